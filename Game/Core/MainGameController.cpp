@@ -3,12 +3,14 @@
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/HolidayCalendar.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Rendering/Camera.h"
+#include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -34,6 +36,12 @@ srt::String* ControllerActorName(srt::Object* actor)
     if (actor != nullptr && srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<KavelEngine::Object>()))
         return static_cast<KavelEngine::Object*>(actor)->get_name();
     return srt::ObjectToString(srt::Checked(actor));
+}
+
+WorldMapManager* ControllerFindWorld(const char* name)
+{
+    kvapi::Ref<KavelEngine::GameObject> found = KavelEngine::GameObject::Find(srt::StringNew(name));
+    return found != nullptr ? found->GetComponent<WorldMapManager>().object() : nullptr;
 }
 
 void ControllerLog(const char* text, srt::Object* actor)
@@ -69,7 +77,11 @@ void MainGameController::Awake()
     turnEndedHandler = static_cast<TurnEndedHandler*>(srt::DelegateNew(
         srt::ClassOf<TurnEndedHandler>(), this,
         srt::ClassGetMethodByName(srt::ClassOf<MainGameController>(), "OnTurnEnded", 1, srt::kLookupInstanceOnly)));
-    // The scene's objects by name join here with the issues that bring them.
+    // The scene's objects, found by name; the rest join with the issues
+    // that bring them.
+    mainWorld = ControllerFindWorld(names::kMainWorld);
+    tutorialWorld = ControllerFindWorld(names::kTutorialWorld);
+    dialogManager = KavelEngine::Object::FindObjectOfType<DialogManager>().object();
     if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
         camera->set_orthographicSize(GameSettings::GetZoom());
     // Today's holiday is known before any tile or character asks.

@@ -26,6 +26,17 @@ inline constexpr char kGameController[] = "Game Controller";
 inline constexpr char kWorld[] = "World";
 inline constexpr char kHud[] = "Hud";
 inline constexpr char kDialogs[] = "Dialogs";
+// The two worlds: nine maps of a normal game, two of the tutorial, each map
+// "Map <n>" under its world, 11 units apart.
+inline constexpr char kMainWorld[] = "Main World";
+inline constexpr char kTutorialWorld[] = "Tutorial World";
+inline constexpr int kMainWorldMaps = 9;
+inline constexpr int kTutorialWorldMaps = 2;
+inline constexpr int kMapSize = 10;
+inline constexpr float kMapSpacing = 11.0f;
+
+// Objects of the menu scene that live on into the game.
+inline constexpr char kDebugOptions[] = "Debug Options";
 
 // Resources, as Resources.Load names them.
 inline constexpr char kTileSpritesPath[] = "Sprites/Tiles";

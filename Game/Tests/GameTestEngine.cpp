@@ -148,6 +148,10 @@ void EngineSetOrthographicSize(ScriptingObject*, float size)
 {
     g_Engine.orthographicSizes.push_back(size);
 }
+ScriptingObject* EngineFindNothing(ScriptingObject*)
+{
+    return nullptr;
+}
 bool EngineIsEditor()
 {
     return g_Engine.isEditor;
@@ -197,6 +201,8 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &EngineInvoke);
     srt::RegisterInternalCall("KavelEngine.Camera::get_main", &EngineMainCamera);
     srt::RegisterInternalCall("KavelEngine.Camera::set_orthographicSize", &EngineSetOrthographicSize);
+    srt::RegisterInternalCall("KavelEngine.GameObject::Find", &EngineFindNothing);
+    srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &EngineFindNothing);
     srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);

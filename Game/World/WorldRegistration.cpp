@@ -73,17 +73,17 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
     c.field<&WorldMap::tiles>("tiles", srt::Private);
-    c.field<&WorldMap::isLoaded>("isLoaded");
+    c.field<&WorldMap::isLoaded>("isLoaded", srt::Public | srt::NotSerialized);
     c.field<&WorldMap::groundPrefab>("groundPrefab", srt::Private);
     c.field<&WorldMap::townCount>("townCount");
     c.field<&WorldMap::hasTilePair>("hasTilePair");
     c.field<&WorldMap::width>("width");
     c.field<&WorldMap::height>("height");
-    c.field<&WorldMap::freeCells>("freeCells");
-    c.field<&WorldMap::singleStart>("singleStart");
-    c.field<&WorldMap::onTurnsFinished>("onTurnsFinished");
-    c.field<&WorldMap::onTilePlaced>("onTilePlaced");
-    c.field<&WorldMap::pendingTurns>("pendingTurns");
+    c.field<&WorldMap::freeCells>("freeCells", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::singleStart>("singleStart", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::onTurnsFinished>("onTurnsFinished", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::onTilePlaced>("onTilePlaced", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::pendingTurns>("pendingTurns", srt::Public | srt::NotSerialized);
     c.field<&WorldMap::started>("started", srt::Private);
     c.field<&WorldMap::Started>("Started", srt::Private);
     c.field<&WorldMap::locationTiles>("locationTiles", srt::Private);

@@ -84,12 +84,24 @@ GameContent MakeGameContent(bool debugBuild)
     title.behaviours.push_back({"FloatMotion", {{"float", "speed", 2.0}, {"float", "increment", 0.01}, {"float", "limit", 0.25}}});
     menu.objects.push_back(title);
     menu.objects.push_back(Object(names::kMenuBadge, 1, {0, -2, 0}, names::kBadgeSprite));
+    ContentObject options = Object(names::kDebugOptions, -1, {0, 0, 0});
+    options.behaviours.push_back({"DebugOptions",
+                                  {{"bool", "tutorialActive", 0},
+                                   {"int", "saveSlot", 0},
+                                   {"int", "holidayOverride", 0},
+                                   {"bool", "returnToEndPage", 0},
+                                   {"bool", "loadFailed", 0},
+                                   {"bool", "simulateMobile", 0}}});
+    menu.objects.push_back(options);
     content.scenes.push_back(menu);
 
     ContentScene game;
     game.path = names::kGameScenePath;
     game.objects.push_back(Camera());
-    game.objects.push_back(Object(names::kGameController, -1, {0, 0, 0}));
+    ContentObject controller = Object(names::kGameController, -1, {0, 0, 0});
+    for (const char* behaviour : {"MainGameController", "QuestManager", "HintManager"})
+        controller.behaviours.push_back({behaviour, {}});
+    game.objects.push_back(controller);
     game.objects.push_back(Object(names::kWorld, -1, {0, 0, 0}));
     // One of each tile in a row, so a frame of the game scene shows the set.
     const int tileCount = static_cast<int>(std::size(names::kTileSpriteNames));
@@ -97,7 +109,34 @@ GameContent MakeGameContent(bool debugBuild)
         game.objects.push_back(Object(names::kTileSpriteNames[i], 2, {static_cast<float>(i) - (tileCount - 1) / 2.0f, 0, 0},
                                       names::kTileSpriteNames[i]));
     game.objects.push_back(Object(names::kHud, -1, {0, 0, 0}));
-    game.objects.push_back(Object(names::kDialogs, -1, {0, 0, 0}));
+    ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
+    dialogs.behaviours.push_back({"DialogManager", {}});
+    game.objects.push_back(dialogs);
+    // The worlds, away from the tile row: maps on a grid three wide, 11 units
+    // apart; maps have no sprites of their own.
+    const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps},
+                                                  {names::kTutorialWorld, names::kTutorialWorldMaps}};
+    float worldY = 100.0f;
+    for (const auto& [worldName, mapCount] : worlds)
+    {
+        const int world = static_cast<int>(game.objects.size());
+        ContentObject worldObject = Object(worldName, -1, {0, worldY, 0});
+        worldObject.behaviours.push_back({"WorldMapManager", {}});
+        game.objects.push_back(worldObject);
+        for (int m = 0; m < mapCount; ++m)
+        {
+            ContentObject map = Object("Map " + std::to_string(m), world,
+                                       {static_cast<float>(m % 3) * names::kMapSpacing,
+                                        static_cast<float>(m / 3) * names::kMapSpacing, 0});
+            map.behaviours.push_back({"WorldMap",
+                                      {{"int", "townCount", 4},
+                                       {"bool", "hasTilePair", 1},
+                                       {"int", "width", names::kMapSize},
+                                       {"int", "height", names::kMapSize}}});
+            game.objects.push_back(map);
+        }
+        worldY += 100.0f;
+    }
     content.scenes.push_back(game);
 
     content.prefabs.push_back({names::kTilePrefabPath, {Object(names::kTileObject, -1, {0, 0, 0}, names::kTileSpriteNames[0])}});
@@ -108,9 +147,10 @@ GameContent MakeGameContent(bool debugBuild)
     for (const ContentScene* scene : {&menu, &game})
         for (const char* name : {names::kMainCamera})
             content.lookups.push_back({Lookup::kSceneObject, scene->path, name});
-    for (const char* name : {names::kMenuRoot, names::kMenuTitle, names::kMenuBadge})
+    for (const char* name : {names::kMenuRoot, names::kMenuTitle, names::kMenuBadge, names::kDebugOptions})
         content.lookups.push_back({Lookup::kSceneObject, menu.path, name});
-    for (const char* name : {names::kGameController, names::kWorld, names::kHud, names::kDialogs})
+    for (const char* name :
+         {names::kGameController, names::kWorld, names::kHud, names::kDialogs, names::kMainWorld, names::kTutorialWorld})
         content.lookups.push_back({Lookup::kSceneObject, game.path, name});
     for (const auto& [sprite, path] : tiles)
         content.lookups.push_back({Lookup::kResource, "", path});
@@ -249,8 +289,8 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
                                                   w.Float(f.name, static_cast<float>(f.value));
                                               else if (f.type == "int")
                                                   w.Int(f.name, static_cast<int32_t>(f.value));
-                                              else
-                                                  w.Bool(f.name, f.value != 0.0).Align();
+                                              else // script booleans are stored as bytes
+                                                  w.UInt8(f.name, f.value != 0.0 ? 1 : 0).Align();
                                           }
                                       });
 }

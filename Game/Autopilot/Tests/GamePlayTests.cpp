@@ -15,6 +15,8 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "TestSupport/FreshProcess.h"
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/MainGameController.h"
 #include "Tools/GameData/GameData.h"
 
 #include <unistd.h>
@@ -177,6 +179,15 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             ExpectObjectsPresent(content.scenes[1]);
             ExpectBehavioursAsWritten(content.scenes[1]);
             Step();
+            // The game scene woke its controller, which found its worlds and
+            // dialogs; the menu's options came along.
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            EXPECT_NE(controller->mainWorld, nullptr);
+            EXPECT_NE(controller->tutorialWorld, nullptr);
+            EXPECT_NE(controller->GetDialogManager(), nullptr);
+            ASSERT_NE(kvgame::DebugOptions::GetInstance(), nullptr);
+            EXPECT_NE(kvgame::DebugOptions::GetInstance()->m_NativePtr.value, 0);
             for (const LogCapture::Line& line : log.lines())
                 if ((line.kind == kConsoleError || line.kind == kConsoleAssert) &&
                     line.text.rfind("Unable to find ", 0) != 0)
