@@ -1,5 +1,6 @@
 #include "Game/Core/MainGameController.h"
 
+#include "Game/Characters/Character.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/HolidayCalendar.h"
@@ -12,6 +13,7 @@
 #include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Object.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
@@ -44,6 +46,14 @@ WorldMapManager* ControllerFindWorld(const char* name)
     return found != nullptr ? found->GetComponent<WorldMapManager>().object() : nullptr;
 }
 
+// A handler of class D on one of the controller's own methods.
+template <class D> D* ControllerHandler(MainGameController* controller, const char* method, int argCount)
+{
+    return static_cast<D*>(srt::DelegateNew(
+        srt::ClassOf<D>(), controller,
+        srt::ClassGetMethodByName(srt::ClassOf<MainGameController>(), method, argCount, srt::kLookupInstanceOnly)));
+}
+
 void ControllerLog(const char* text, srt::Object* actor)
 {
     KavelEngine::Debug::Log(srt::StringOps::Concat(srt::StringNew(text), ControllerActorName(actor)));
@@ -74,9 +84,10 @@ void MainGameController::Awake()
     if (DebugOptions* options = DebugOptions::GetInstance())
         KavelEngine::Debug::Log(srt::StringOps::Concat(srt::StringNew("Save slot: "),
                                                        srt::ObjectToString(srt::Box(options->saveSlot))));
-    turnEndedHandler = static_cast<TurnEndedHandler*>(srt::DelegateNew(
-        srt::ClassOf<TurnEndedHandler>(), this,
-        srt::ClassGetMethodByName(srt::ClassOf<MainGameController>(), "OnTurnEnded", 1, srt::kLookupInstanceOnly)));
+    turnEndedHandler = ControllerHandler<TurnEndedHandler>(this, "OnTurnEnded", 1);
+    worldTurnDoneHandler = ControllerHandler<TurnsFinishedCallback>(this, "OnWorldTurnDone", 0);
+    stepStartedHandler = ControllerHandler<CharacterHandler>(this, "OnPlayerStepStarted", 1);
+    dialogClosedHandler = ControllerHandler<OpenChangedHandler>(this, "OnDialogClosedResume", 1);
     // The scene's objects, found by name; the rest join with the issues
     // that bring them.
     mainWorld = ControllerFindWorld(names::kMainWorld);
@@ -216,15 +227,30 @@ bool MainGameController::CanPlayerAct()
     return kvapi::Ref<DialogManager>(dialogManager) == nullptr || !dialogManager->IsOpen();
 }
 
+// The end of a round hands over to the player; the end of the world turn's
+// encounter ends the year.
 void MainGameController::OnQueueEmpty()
 {
+    if (kvapi::Ref<Character>(player) != nullptr)
+        player->RemoveStepStartedHandler(stepStartedHandler);
+    KavelEngine::Debug::Log(srt::StringOps::Concat(srt::StringNew("Queue empty in phase "),
+                                                   srt::ObjectToString(srt::Box(phase))));
     if (phase != GamePhaseWorldTurn)
     {
         SaveAndResume();
         return;
     }
     SetYear(year + 1);
+    if (kvapi::Ref<Character>(player) != nullptr && !player->HasYearsLeft())
+        return;
+    // The notice at the age of 150 joins with the message box issue.
     StartRound();
+}
+
+// The player beginning a map step during the encounter ends the year there.
+void MainGameController::OnPlayerStepStarted(Character*)
+{
+    OnQueueEmpty();
 }
 
 void MainGameController::ClearTurnQueues()
@@ -242,12 +268,91 @@ void MainGameController::SaveAndResume()
     SetPhase(GamePhasePlayerTurn);
 }
 
-// The world's planning and the round's actors join with the world-map
-// manager and the map tiles issues; the round's queue then runs.
+// The map cursor, music, achievements and the tile's own actors join with
+// their issues.
 void MainGameController::StartRound()
 {
     SetPhase(GamePhaseRoundStart);
+    if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
+        currentWorld->PlanMoves();
+    if (kvapi::Ref<Character>(player) != nullptr && player->CanAct())
+        EnqueueTurn(player, 0);
     RunNextTurn();
+}
+
+void MainGameController::BeginWorldTurn()
+{
+    SetPhase(GamePhaseWorldTurn);
+    srt::Checked(currentWorld)->AddTurnsFinishedHandler(worldTurnDoneHandler);
+    currentWorld->StartTurns();
+}
+
+// The encounter on the player's tile: its occupants and the tile itself
+// join with the map tiles issue; the player is queued when it can act.
+void MainGameController::OnWorldTurnDone()
+{
+    srt::Checked(currentWorld)->RemoveTurnsFinishedHandler(worldTurnDoneHandler);
+    if (kvapi::Ref<Character>(player) != nullptr)
+    {
+        player->AddStepStartedHandler(stepStartedHandler);
+        if (player->CanAct())
+        {
+            KavelEngine::Debug::Log(srt::StringNew("The player joins the encounter."));
+            EnqueueTurn(player, 0);
+        }
+    }
+    RunNextTurn();
+}
+
+// Sixteen years of the world pass at once, with no encounter.
+void MainGameController::StartNextGeneration()
+{
+    SetPhase(GamePhaseWorldTurn);
+    WorldMapManager* world = srt::Checked(currentWorld);
+    world->HideAll();
+    SetYear(year + 16);
+    ++generation;
+    // The world's own turns must not reach the encounter.
+    world->RemoveTurnsFinishedHandler(worldTurnDoneHandler);
+    for (int32_t i = 0; i < 16; ++i)
+    {
+        world->PlanMoves();
+        world->StartTurns();
+    }
+    world->RunTileTurns();
+    if (kvapi::Ref<DialogManager>(dialogManager) != nullptr && dialogManager->IsOpen())
+        dialogManager->AddOpenChangedHandler(dialogClosedHandler);
+}
+
+void MainGameController::OnDialogClosedResume(bool open)
+{
+    if (open)
+        return;
+    srt::Checked(dialogManager)->RemoveOpenChangedHandler(dialogClosedHandler);
+    DebugOptions* options = DebugOptions::GetInstance();
+    if ((options == nullptr || !options->tutorialActive) && kvapi::Ref<HintManager>(hintManager) != nullptr)
+        EnqueueTurn(hintManager, 1);
+    StartRound();
+}
+
+// Game over: the queues go, the game is saved even in the tutorial (with
+// the saves issue), and the menu opens on its end-of-game page.
+void MainGameController::OnPlayerDied(Character*)
+{
+    ClearTurnQueues();
+    KavelEngine::Debug::Log(srt::StringNew("The player died: game over."));
+    SetPhase(GamePhaseGameOver);
+    GameOverSequence();
+}
+
+// The fade to white joins with the screen fader issue; the menu is the
+// scene before this one.
+void MainGameController::GameOverSequence()
+{
+    if (DebugOptions* options = DebugOptions::GetInstance())
+        options->returnToEndPage = true;
+    const int32_t active = KavelEngine::SceneManagement::SceneManager::GetActiveScene().get_buildIndex();
+    KavelEngine::SceneManagement::SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, active - 1, false, true);
 }
 
 void YearChangedHandler::RegisterClass(srt::ClassBuilder<YearChangedHandler>& c)
@@ -255,11 +360,6 @@ void YearChangedHandler::RegisterClass(srt::ClassBuilder<YearChangedHandler>& c)
     c.extends<srt::MulticastDelegate>();
     c.flags(srt::TypeSealed);
     c.method<&YearChangedHandler::Invoke>("Invoke");
-}
-
-void TurnEndedHandler::Invoke(srt::Object* actor)
-{
-    KavelEngine::EventAction<srt::Object*>::InvokeAll(this, actor);
 }
 
 void TurnEndedHandler::RegisterClass(srt::ClassBuilder<TurnEndedHandler>& c)
@@ -301,6 +401,9 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.field<&MainGameController::eventCountA>("eventCountA", srt::Private);
     c.field<&MainGameController::eventCountB>("eventCountB", srt::Private);
     c.field<&MainGameController::eventCountC>("eventCountC", srt::Private);
+    c.field<&MainGameController::worldTurnDoneHandler>("worldTurnDoneHandler", srt::Private);
+    c.field<&MainGameController::stepStartedHandler>("stepStartedHandler", srt::Private);
+    c.field<&MainGameController::dialogClosedHandler>("dialogClosedHandler", srt::Private);
     c.constructor<&MainGameController::ctor>();
     c.method<&MainGameController::Awake>("Awake", srt::Private);
     c.method<&MainGameController::GetInstance>("GetInstance");
@@ -330,5 +433,12 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.method<&MainGameController::OnQueueEmpty>("OnQueueEmpty");
     c.method<&MainGameController::SaveAndResume>("SaveAndResume");
     c.method<&MainGameController::StartRound>("StartRound");
+    c.method<&MainGameController::BeginWorldTurn>("BeginWorldTurn");
+    c.method<&MainGameController::OnWorldTurnDone>("OnWorldTurnDone");
+    c.method<&MainGameController::OnPlayerStepStarted>("OnPlayerStepStarted");
+    c.method<&MainGameController::StartNextGeneration>("StartNextGeneration");
+    c.method<&MainGameController::OnDialogClosedResume>("OnDialogClosedResume");
+    c.method<&MainGameController::OnPlayerDied>("OnPlayerDied");
+    c.method<&MainGameController::GameOverSequence>("GameOverSequence");
 }
 } // namespace kvgame

@@ -39,6 +39,9 @@ struct QuestManager;
 struct HintManager;
 struct Item;
 struct CountdownDwellingTile;
+struct CharacterHandler;
+struct TurnsFinishedCallback;
+struct OpenChangedHandler;
 
 struct MainGameController : KavelEngine::MonoBehaviour
 {
@@ -65,6 +68,9 @@ struct MainGameController : KavelEngine::MonoBehaviour
     int32_t eventCountA;
     int32_t eventCountB;
     int32_t eventCountC;
+    TurnsFinishedCallback* worldTurnDoneHandler; // OnWorldTurnDone
+    CharacterHandler* stepStartedHandler;        // OnPlayerStepStarted
+    OpenChangedHandler* dialogClosedHandler;     // OnDialogClosedResume
 
     void ctor();
     void Awake();
@@ -100,6 +106,13 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void ClearTurnQueues();
     void SaveAndResume();
     void StartRound();
+    void BeginWorldTurn();
+    void OnWorldTurnDone();
+    void OnPlayerStepStarted(Character* character);
+    void StartNextGeneration();
+    void OnDialogClosedResume(bool open);
+    void OnPlayerDied(Character* character);
+    void GameOverSequence();
     // The HUD's refresh; the HUD issue completes it.
     void UpdateHud() {}
 };

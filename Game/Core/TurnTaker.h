@@ -22,4 +22,9 @@ struct ITurnTaker : srt::Interface
     KV_INTERFACE_METHOD(CanAct, bool());
     KV_INTERFACE_METHOD(StartTurn, void());
 };
+// The turn-ended event of a turn taker: its field, the add and remove
+// operations, and the end a taker raises with itself.
+void AddTurnEnded(TurnEndedHandler*& event, TurnEndedHandler* handler);
+void RemoveTurnEnded(TurnEndedHandler*& event, TurnEndedHandler* handler);
+void RaiseTurnEnded(TurnEndedHandler* event, srt::Object* actor);
 } // namespace kvgame

@@ -152,6 +152,19 @@ ScriptingObject* EngineFindNothing(ScriptingObject*)
 {
     return nullptr;
 }
+void EngineActiveScene(int32_t* handle)
+{
+    *handle = 77;
+}
+int32_t EngineSceneBuildIndex(int32_t handle)
+{
+    return handle == 77 ? g_Engine.activeBuildIndex : -1;
+}
+ScriptingObject* EngineLoadScene(ScriptingObject*, int32_t index, bool additive, bool)
+{
+    g_Engine.sceneLoads.emplace_back(index, additive);
+    return nullptr;
+}
 bool EngineIsEditor()
 {
     return g_Engine.isEditor;
@@ -203,6 +216,11 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Camera::set_orthographicSize", &EngineSetOrthographicSize);
     srt::RegisterInternalCall("KavelEngine.GameObject::Find", &EngineFindNothing);
     srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &EngineFindNothing);
+    srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
+                              &EngineActiveScene);
+    srt::RegisterInternalCall("KavelEngine.SceneManagement.Scene::GetBuildIndexInternal", &EngineSceneBuildIndex);
+    srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
+                              &EngineLoadScene);
     srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);
@@ -227,11 +245,11 @@ bool StartGameTestEngine()
 
 void TestActor::AddTurnEndedHandler(kvgame::TurnEndedHandler* handler)
 {
-    turnEnded = static_cast<kvgame::TurnEndedHandler*>(srt::Delegate::Combine(turnEnded, handler));
+    kvgame::AddTurnEnded(turnEnded, handler);
 }
 void TestActor::RemoveTurnEndedHandler(kvgame::TurnEndedHandler* handler)
 {
-    turnEnded = static_cast<kvgame::TurnEndedHandler*>(srt::Delegate::Remove(turnEnded, handler));
+    kvgame::RemoveTurnEnded(turnEnded, handler);
 }
 void TestActor::StartTurn()
 {
@@ -241,8 +259,7 @@ void TestActor::StartTurn()
 }
 void TestActor::EndTurn()
 {
-    if (turnEnded != nullptr)
-        turnEnded->Invoke(this);
+    kvgame::RaiseTurnEnded(turnEnded, this);
 }
 void TestActor::RegisterClass(srt::ClassBuilder<TestActor>& c)
 {

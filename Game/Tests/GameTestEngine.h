@@ -100,6 +100,8 @@ struct FakeEngine
     std::vector<std::pair<std::string, float>> invokes; // MonoBehaviour.Invoke
     KavelEngine::Object* mainCamera = nullptr; // Camera.main
     std::vector<float> orthographicSizes;      // what was set on it
+    int32_t activeBuildIndex = 1;
+    std::vector<std::pair<int32_t, bool>> sceneLoads; // (build index, additive)
     std::vector<int32_t> actorStarts; // test actor ids, in start order
     std::vector<kvgame::WorldMap*> startedMaps;
     std::vector<int32_t> years;

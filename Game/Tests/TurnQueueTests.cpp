@@ -1,5 +1,8 @@
 #include "Game/Core/MainGameController.h"
+#include "Game/Characters/Character.h"
+#include "Game/Core/DebugOptions.h"
 #include "Game/Tests/GameTestEngine.h"
+#include "Game/World/WorldMap.h"
 #include "Game/Ui/DialogManager.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 
@@ -190,4 +193,126 @@ TEST_F(TurnQueueTest, ASecondControllerRemovesItselfAndTheFirstStays)
     EXPECT_EQ(MainGameController::GetInstance(), m_Controller);
     EXPECT_EQ(g_Engine.LogsOfType(kTurnWarning), 1);
     EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{second}));
+}
+
+namespace
+{
+// The yearly cycle on a world whose maps end their turns at once.
+class YearCycleTest : public TurnQueueTest
+{
+protected:
+    void SetUp() override
+    {
+        TurnQueueTest::SetUp();
+        kvgame::DebugOptions::s_Instance = nullptr;
+        m_Controller->currentWorld = game_test::NewAlive<kvgame::WorldMapManager>();
+        m_Player = game_test::NewAlive<kvgame::Character>();
+        m_Controller->player = m_Player;
+        m_Controller->year = 20;
+    }
+    void TearDown() override
+    {
+        kvgame::DebugOptions::s_Instance = nullptr;
+        TurnQueueTest::TearDown();
+    }
+    kvgame::Character* m_Player = nullptr;
+};
+} // namespace
+
+// The world turn, its encounter and the round that follows: one year, one
+// event, and the player's turn again.
+TEST_F(YearCycleTest, AWorldTurnEndsInOneYearAndThePlayersTurn)
+{
+    m_Controller->phase = kvgame::GamePhasePlayerTurn;
+    m_Controller->BeginWorldTurn();
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{21}));
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+    EXPECT_EQ(m_Controller->currentWorld->TurnsFinished, nullptr);
+    EXPECT_EQ(m_Player->StepStarted, nullptr);
+}
+
+// A map step of the player while an encounter actor still runs ends the
+// year at once, and only once.
+TEST_F(YearCycleTest, ThePlayersStepDuringTheEncounterEndsTheYearOnce)
+{
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    TestActor* fighter = NewTestActor(1);
+    fighter->holdTurn = true;
+    m_Controller->EnqueueTurn(fighter, 1);
+    m_Controller->OnWorldTurnDone();
+    ASSERT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1}));
+    ASSERT_NE(m_Player->StepStarted, nullptr);
+    m_Player->StepStarted->Invoke(m_Player);
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{21}));
+    EXPECT_EQ(m_Player->StepStarted, nullptr);
+    fighter->EndTurn();
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{21}));
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+}
+
+// Sixteen years and one generation pass in one step, with one event and no
+// encounter.
+TEST_F(YearCycleTest, ANewGenerationMovesTheYearBySixteenWithOneEvent)
+{
+    m_Controller->generation = 2;
+    TestActor* waiting = NewTestActor(5);
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    m_Controller->EnqueueTurn(waiting, 0);
+    m_Controller->StartNextGeneration();
+    EXPECT_EQ(m_Controller->year, 36);
+    EXPECT_EQ(m_Controller->generation, 3);
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{36}));
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseWorldTurn);
+    EXPECT_TRUE(g_Engine.actorStarts.empty());
+}
+
+// After a generation change with a dialog open, its closing starts the round
+// once, in the tutorial or not; the dialog's opening does not.
+TEST_F(YearCycleTest, AGenerationChangeResumesWhenTheOpenDialogCloses)
+{
+    const bool tutorial[] = {false, true};
+    for (bool inTutorial : tutorial)
+    {
+        auto* options = game_test::NewGameObject<kvgame::DebugOptions>();
+        kvgame::DebugOptions::s_Instance = options;
+        options->tutorialActive = inTutorial;
+        g_Engine.children = srt::Array<kvapi::Ref<kvgame::StagePanel>>::New(0);
+        auto* dialogs = game_test::NewGameObject<kvgame::DialogManager>();
+        dialogs->Awake();
+        dialogs->AddOpenChangedHandler(static_cast<kvgame::OpenChangedHandler*>(
+            game_test::NewListener(srt::ClassOf<kvgame::OpenChangedHandler>(), "OnOpenChanged")));
+        m_Controller->dialogManager = dialogs;
+        m_Controller->hintManager = nullptr;
+        dialogs->SetOpen(true);
+        m_Controller->StartNextGeneration();
+        const int32_t year = m_Controller->year;
+        EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseWorldTurn);
+        dialogs->SetOpen(false);
+        EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn) << inTutorial;
+        EXPECT_EQ(m_Controller->year, year);
+        // The controller's handler went with the close.
+        m_Controller->phase = kvgame::GamePhaseWorldTurn;
+        dialogs->SetOpen(true);
+        dialogs->SetOpen(false);
+        EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseWorldTurn);
+        EXPECT_EQ(g_Engine.openChanges, (std::vector<bool>{true, false, true, false}));
+        g_Engine.openChanges.clear();
+    }
+}
+
+// Game over clears the queues, notes the end page and returns to the menu.
+TEST_F(YearCycleTest, GameOverReturnsToTheMenuOnItsEndPage)
+{
+    auto* options = game_test::NewGameObject<kvgame::DebugOptions>();
+    kvgame::DebugOptions::s_Instance = options;
+    options->tutorialActive = true;
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    m_Controller->EnqueueTurn(NewTestActor(1), 0);
+    m_Controller->OnPlayerDied(m_Player);
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseGameOver);
+    EXPECT_EQ(m_Controller->turnQueues->get_Item(0)->get_Count(), 0);
+    EXPECT_TRUE(options->returnToEndPage);
+    EXPECT_EQ(g_Engine.sceneLoads, (std::vector<std::pair<int32_t, bool>>{{0, false}}));
+    m_Controller->RunNextTurn(); // an empty queue does not leave the game-over phase
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseGameOver);
 }

@@ -108,6 +108,13 @@ struct FogOfWar : KavelEngine::MonoBehaviour
 struct WorldMapManager : KavelEngine::MonoBehaviour
 {
     KV_CLASS(WorldMapManager);
+    TurnsFinishedCallback* TurnsFinished;
+    void AddTurnsFinishedHandler(TurnsFinishedCallback* handler);
+    void RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler);
+    void PlanMoves() {}    // completed by the world-map manager issue
+    void StartTurns();     // completed by the world-map manager issue
+    void HideAll() {}      // completed by the world-map manager issue
+    void RunTileTurns() {} // completed by the world-map manager issue
     void Save(srt::BinaryWriter*) {}                             // completed by the saves issue
     void SaveLinks(srt::BinaryWriter*) {}                        // completed by the saves issue
     int32_t Load(srt::BinaryReader*, int32_t) { return 0; }      // completed by the saves issue

@@ -131,6 +131,27 @@ void FogOfWar::RegisterClass(srt::ClassBuilder<FogOfWar>& c)
 void WorldMapManager::RegisterClass(srt::ClassBuilder<WorldMapManager>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&WorldMapManager::TurnsFinished>("TurnsFinished", srt::Private);
+    c.method<&WorldMapManager::AddTurnsFinishedHandler>("AddTurnsFinishedHandler");
+    c.method<&WorldMapManager::RemoveTurnsFinishedHandler>("RemoveTurnsFinishedHandler");
+}
+
+void WorldMapManager::AddTurnsFinishedHandler(TurnsFinishedCallback* handler)
+{
+    TurnsFinished = static_cast<TurnsFinishedCallback*>(srt::Delegate::Combine(TurnsFinished, handler));
+}
+
+void WorldMapManager::RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler)
+{
+    TurnsFinished = static_cast<TurnsFinishedCallback*>(srt::Delegate::Remove(TurnsFinished, handler));
+}
+
+// Until the world-map manager issue lands every map's turns end at once, so
+// the yearly cycle keeps running.
+void WorldMapManager::StartTurns()
+{
+    if (TurnsFinished != nullptr)
+        TurnsFinished->Invoke();
 }
 
 void MapTile::RegisterClass(srt::ClassBuilder<MapTile>& c)
@@ -173,6 +194,12 @@ void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
 void HintManager::RegisterClass(srt::ClassBuilder<HintManager>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.implements<ITurnTaker>();
+    c.field<&HintManager::turnEnded>("turnEnded", srt::Private);
+    c.method<&HintManager::AddTurnEndedHandler>("AddTurnEndedHandler");
+    c.method<&HintManager::RemoveTurnEndedHandler>("RemoveTurnEndedHandler");
+    c.method<&HintManager::CanAct>("CanAct");
+    c.method<&HintManager::StartTurn>("StartTurn");
 }
 
 void Quest::RegisterClass(srt::ClassBuilder<Quest>& c)
@@ -208,6 +235,7 @@ void RegisterTileTypes(srt::ImageBuilder& image)
 
 void RegisterCharacterTypes(srt::ImageBuilder& image)
 {
+    image.add<CharacterHandler>("", "CharacterHandler");
     image.add<Character>("", "Character");
     image.add<PlayerCharacter>("", "PlayerCharacter");
     image.add_generic<srt::List<Character*>>();
