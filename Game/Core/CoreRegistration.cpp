@@ -56,6 +56,15 @@ void HolidayCalendar::RegisterClass(srt::ClassBuilder<HolidayCalendar>& c)
 
 void RegisterCoreTypes(srt::ImageBuilder& image)
 {
+    image.add_enum<GamePhase>("", "GamePhase",
+                              [](srt::EnumBuilder<GamePhase>& e)
+                              {
+                                  e.value("None", GamePhaseNone);
+                                  e.value("RoundStart", GamePhaseRoundStart);
+                                  e.value("PlayerTurn", GamePhasePlayerTurn);
+                                  e.value("WorldTurn", GamePhaseWorldTurn);
+                                  e.value("GameOver", GamePhaseGameOver);
+                              });
     image.add<TurnEndedHandler>("", "TurnEndedHandler");
     image.add<ITurnTaker>("", "ITurnTaker");
     image.add<YearChangedHandler>("", "YearChangedHandler");

@@ -6,6 +6,7 @@
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
@@ -38,6 +39,20 @@ srt::String* ControllerActorName(srt::Object* actor)
     if (actor != nullptr && srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<KavelEngine::Object>()))
         return static_cast<KavelEngine::Object*>(actor)->get_name();
     return srt::ObjectToString(srt::Checked(actor));
+}
+
+void ControllerSetActive(WorldMapManager* world, bool active)
+{
+    if (kvapi::Ref<WorldMapManager>(world) != nullptr)
+        world->get_gameObject()->SetActive(active);
+}
+
+// The menu is the scene before the game's.
+void ControllerLoadPreviousScene()
+{
+    using KavelEngine::SceneManagement::SceneManager;
+    const int32_t active = SceneManager::GetActiveScene().get_buildIndex();
+    SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, active - 1, false, true);
 }
 
 WorldMapManager* ControllerFindWorld(const char* name)
@@ -345,14 +360,72 @@ void MainGameController::OnPlayerDied(Character*)
     GameOverSequence();
 }
 
-// The fade to white joins with the screen fader issue; the menu is the
-// scene before this one.
+// The fade to white joins with the screen fader issue.
 void MainGameController::GameOverSequence()
 {
     if (DebugOptions* options = DebugOptions::GetInstance())
         options->returnToEndPage = true;
-    const int32_t active = KavelEngine::SceneManagement::SceneManager::GetActiveScene().get_buildIndex();
-    KavelEngine::SceneManagement::SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, active - 1, false, true);
+    ControllerLoadPreviousScene();
+}
+
+// Exactly one road into the game: the tutorial, the chosen slot or a new
+// game. A slot that fails to load returns to the menu with the note set.
+void MainGameController::Start()
+{
+    DebugOptions* options = DebugOptions::GetInstance();
+    if (options != nullptr && options->tutorialActive)
+    {
+        ControllerSetActive(mainWorld, false);
+        generation = -1;
+        ResetGame(tutorialWorld);
+        return;
+    }
+    ControllerSetActive(tutorialWorld, false);
+    currentWorld = mainWorld;
+    const int32_t slot = options != nullptr ? options->saveSlot : 0;
+    if (!SaveSlots::SlotExists(slot))
+    {
+        StartNewGame();
+        return;
+    }
+    if (SaveSlots::loadSlot(slot))
+    {
+        OpeningSequence();
+        return;
+    }
+    if (options != nullptr)
+        options->loadFailed = true;
+    ControllerLoadPreviousScene();
+}
+
+void MainGameController::StartNewGame()
+{
+    generation = 1;
+    ControllerSetActive(currentWorld, false);
+    ResetGame(mainWorld);
+}
+
+// The quests, the start tile and the player's placing join with their
+// issues; the world becomes the current one and the game opens.
+void MainGameController::ResetGame(WorldMapManager* world)
+{
+    ControllerSetActive(currentWorld, false);
+    currentWorld = world;
+    ControllerSetActive(currentWorld, true);
+    if (yearChanged != nullptr)
+        yearChanged->Invoke(year);
+    ClearTurnQueues();
+    if (turnRunning && currentActor != nullptr)
+        OnTurnEnded(currentActor);
+    OpeningSequence();
+}
+
+// The camera move and the fade join with the map camera and screen fader
+// issues; the first round starts.
+void MainGameController::OpeningSequence()
+{
+    UpdateHud();
+    StartRound();
 }
 
 void YearChangedHandler::RegisterClass(srt::ClassBuilder<YearChangedHandler>& c)
@@ -440,5 +513,9 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.method<&MainGameController::OnDialogClosedResume>("OnDialogClosedResume");
     c.method<&MainGameController::OnPlayerDied>("OnPlayerDied");
     c.method<&MainGameController::GameOverSequence>("GameOverSequence");
+    c.method<&MainGameController::Start>("Start", srt::Private);
+    c.method<&MainGameController::StartNewGame>("StartNewGame");
+    c.method<&MainGameController::ResetGame>("ResetGame");
+    c.method<&MainGameController::OpeningSequence>("OpeningSequence");
 }
 } // namespace kvgame

@@ -113,6 +113,10 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void OnDialogClosedResume(bool open);
     void OnPlayerDied(Character* character);
     void GameOverSequence();
+    void Start();
+    void StartNewGame();
+    void ResetGame(WorldMapManager* world);
+    void OpeningSequence();
     // The HUD's refresh; the HUD issue completes it.
     void UpdateHud() {}
 };

@@ -152,3 +152,41 @@ TEST_F(ControllerStateTest, AwakeSetsTheCameraZoomFromTheSettings)
     game_test::NewGameObject<MainGameController>()->Awake();
     EXPECT_EQ(g_Engine.orthographicSizes, (std::vector<float>{2.7f, 4.0f}));
 }
+
+// Exactly one road into the game: the tutorial's world with generation -1,
+// or, without a slot file, a new game in the main world with generation 1.
+TEST_F(ControllerStateTest, StartEntersByTheTutorialOrANewGame)
+{
+    const struct
+    {
+        bool tutorial;
+        int32_t generation;
+    } roads[] = {{true, -1}, {false, 1}};
+    for (const auto& road : roads)
+    {
+        g_Engine.active.clear();
+        g_Engine.years.clear();
+        auto* mainWorld = game_test::NewAlive<kvgame::WorldMapManager>();
+        auto* tutorialWorld = game_test::NewAlive<kvgame::WorldMapManager>();
+        m_Controller->mainWorld = mainWorld;
+        m_Controller->tutorialWorld = tutorialWorld;
+        m_Controller->currentWorld = nullptr;
+        m_Controller->phase = kvgame::GamePhaseNone;
+        m_Controller->year = 4;
+        m_Controller->yearChanged = nullptr;
+        m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
+            game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
+        m_Options->tutorialActive = road.tutorial;
+        m_Controller->Start();
+        kvgame::WorldMapManager* played = road.tutorial ? tutorialWorld : mainWorld;
+        kvgame::WorldMapManager* other = road.tutorial ? mainWorld : tutorialWorld;
+        EXPECT_EQ(m_Controller->generation, road.generation) << road.tutorial;
+        EXPECT_EQ(m_Controller->currentWorld, played);
+        EXPECT_TRUE(g_Engine.active.at(played));
+        EXPECT_FALSE(g_Engine.active.at(other));
+        EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{4}));
+        // The opening's first round ran empty and handed over to the player.
+        EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+        EXPECT_TRUE(g_Engine.sceneLoads.empty());
+    }
+}

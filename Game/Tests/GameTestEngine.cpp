@@ -165,6 +165,11 @@ ScriptingObject* EngineLoadScene(ScriptingObject*, int32_t index, bool additive,
     g_Engine.sceneLoads.emplace_back(index, additive);
     return nullptr;
 }
+void EngineSetParent(ScriptingObject* transform, ScriptingObject* parent, bool worldPositionStays)
+{
+    g_Engine.parents[transform] = FromBinding<KavelEngine::Transform>(parent);
+    g_Engine.keptWorldPose = worldPositionStays;
+}
 bool EngineIsEditor()
 {
     return g_Engine.isEditor;
@@ -221,6 +226,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.SceneManagement.Scene::GetBuildIndexInternal", &EngineSceneBuildIndex);
     srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
                               &EngineLoadScene);
+    srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &EngineSetParent);
     srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);
@@ -291,8 +297,13 @@ void TestListener::OnOpenChanged(bool open)
 {
     g_Engine.openChanges.push_back(open);
 }
+void TestListener::OnTilePlaced(kvgame::MapTile* tile)
+{
+    g_Engine.placedTiles.push_back(tile);
+}
 void TestListener::RegisterClass(srt::ClassBuilder<TestListener>& c)
 {
+    c.method<&TestListener::OnTilePlaced>("OnTilePlaced");
     c.method<&TestListener::OnOpenChanged>("OnOpenChanged");
     c.method<&TestListener::OnMapStarted>("OnMapStarted");
     c.method<&TestListener::OnYearChanged>("OnYearChanged");

@@ -19,6 +19,7 @@ namespace kvgame
 {
 struct TurnEndedHandler;
 struct WorldMap;
+struct MapTile;
 } // namespace kvgame
 
 namespace game_test
@@ -50,6 +51,7 @@ struct TestListener : srt::Object
     static void OnMapStarted(kvgame::WorldMap* map);
     static void OnYearChanged(int32_t year);
     static void OnOpenChanged(bool open);
+    static void OnTilePlaced(kvgame::MapTile* tile);
 };
 // A delegate of class D on the listener's static method `name`.
 srt::Delegate* NewListener(const srt::Class* delegateClass, const char* name);
@@ -88,6 +90,7 @@ struct FakeEngine
     // Objects' components (one each) and transforms' parents.
     std::map<const void*, srt::Object*> componentOf;
     std::map<const void*, KavelEngine::Transform*> parents;
+    bool keptWorldPose = false; // of the last SetParent
     // Random.Range(int, int): the draws to give, in order (then min), and
     // the ranges asked for.
     std::vector<int32_t> draws;
@@ -106,6 +109,7 @@ struct FakeEngine
     std::vector<kvgame::WorldMap*> startedMaps;
     std::vector<int32_t> years;
     std::vector<bool> openChanges;
+    std::vector<kvgame::MapTile*> placedTiles;
 
     int LogsOfType(int type) const;
 };

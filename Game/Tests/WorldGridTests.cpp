@@ -236,3 +236,30 @@ TEST_F(WorldGridTest, StartedIsRaisedOnceWhenTheFlagBecomesTrue)
     map->SetStarted(true);
     EXPECT_EQ(g_Engine.startedMaps.size(), 1u);
 }
+
+// Placing into a filled cell: the new tile takes the cell at its world
+// position under the map, the old object goes at the end of the frame, and
+// the placed callback runs.
+TEST_F(WorldGridTest, PlacingATileReplacesTheCellsTileAndRunsTheCallback)
+{
+    WorldMap* map = NewMap(10, 10, Vector3{11.0f, 0.0f, 0.0f});
+    KavelEngine::Transform* mapTransform = g_Engine.transforms[map];
+    map->onTilePlaced = static_cast<kvgame::TilePlacedCallback*>(
+        game_test::NewListener(srt::ClassOf<kvgame::TilePlacedCallback>(), "OnTilePlaced"));
+    game_test::FakeTransform oldNative, newNative;
+    MapTile* old = NewTile(1);
+    MapTile* tile = NewTile(2);
+    g_Engine.transforms[old] = game_test::NewTransform(oldNative);
+    g_Engine.transforms[tile] = game_test::NewTransform(newNative);
+    map->PlaceTile(old, GridCoord{3, 7}, false);
+    EXPECT_TRUE(g_Engine.destroyed.empty());
+    map->PlaceTile(tile, 3, 7, false);
+    EXPECT_EQ(map->GetTile(3, 7), tile);
+    EXPECT_EQ(tile->worldMap, map);
+    EXPECT_EQ(newNative.position.x, 9.0f);
+    EXPECT_EQ(newNative.position.y, 2.0f);
+    EXPECT_EQ(g_Engine.parents[g_Engine.transforms[tile]], mapTransform);
+    EXPECT_TRUE(g_Engine.keptWorldPose);
+    EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{old}));
+    EXPECT_EQ(g_Engine.placedTiles, (std::vector<MapTile*>{old, tile}));
+}

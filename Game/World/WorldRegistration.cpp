@@ -3,6 +3,7 @@
 #include "Game/Characters/Character.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/GridCoord.h"
@@ -202,6 +203,13 @@ void HintManager::RegisterClass(srt::ClassBuilder<HintManager>& c)
     c.method<&HintManager::StartTurn>("StartTurn");
 }
 
+void SaveSlots::RegisterClass(srt::ClassBuilder<SaveSlots>& c)
+{
+    c.method<&SaveSlots::SlotExists>("SlotExists");
+    c.method<&SaveSlots::loadSlot>("loadSlot");
+    c.method<&SaveSlots::saveSlot>("saveSlot");
+}
+
 void Quest::RegisterClass(srt::ClassBuilder<Quest>& c)
 {
     (void)c;
@@ -245,6 +253,7 @@ void RegisterQuestTypes(srt::ImageBuilder& image)
 {
     image.add<Quest>("", "Quest");
     image.add<QuestManager>("", "QuestManager");
+    image.add<SaveSlots>("", "SaveSlots");
     image.add<HintManager>("", "HintManager");
     image.add_generic<srt::List<Quest*>>();
 }

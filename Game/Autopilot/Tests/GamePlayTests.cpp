@@ -179,13 +179,18 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             ExpectObjectsPresent(content.scenes[1]);
             ExpectBehavioursAsWritten(content.scenes[1]);
             Step();
-            // The game scene woke its controller, which found its worlds and
-            // dialogs; the menu's options came along.
+            // The game scene woke and started its controller, which found
+            // its worlds and dialogs; the menu's options came along.
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
             EXPECT_NE(controller->mainWorld, nullptr);
             EXPECT_NE(controller->tutorialWorld, nullptr);
             EXPECT_NE(controller->GetDialogManager(), nullptr);
+            // Without a slot file the game opened as a new game and handed
+            // the first turn to the player.
+            EXPECT_EQ(controller->GetGeneration(), 1);
+            EXPECT_EQ(controller->GetWorldMapManager(), controller->mainWorld);
+            EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn);
             ASSERT_NE(kvgame::DebugOptions::GetInstance(), nullptr);
             EXPECT_NE(kvgame::DebugOptions::GetInstance()->m_NativePtr.value, 0);
             for (const LogCapture::Line& line : log.lines())
