@@ -131,8 +131,8 @@ struct BenchReference : srt::Object
     }
     static void Log(const char* text, srt::Object* actor)
     {
-        KavelEngine::Debug::Log(srt::StringOps::Concat(
-            srt::StringNew(text), static_cast<KavelEngine::Object*>(actor)->get_name()));
+        KavelEngine::Debug::Log(
+            srt::StringOps::Concat(srt::StringNew(text), static_cast<KavelEngine::Object*>(actor)->get_name()));
     }
 };
 

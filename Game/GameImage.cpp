@@ -15,8 +15,8 @@ namespace
 {
 // One registration function per area of the game.
 const srt::ImageRegistration kGameRegistrations[] = {
-    &RegisterCoreTypes, &RegisterWorldTypes, &RegisterTileTypes, &RegisterCharacterTypes, &RegisterQuestTypes,
-    &RegisterUiTypes,     &RegisterUtilTypes,
+    &RegisterCoreTypes,  &RegisterWorldTypes, &RegisterTileTypes, &RegisterCharacterTypes,
+    &RegisterQuestTypes, &RegisterUiTypes,    &RegisterUtilTypes,
 };
 } // namespace
 

@@ -24,8 +24,8 @@ struct Character : KavelEngine::MonoBehaviour
 
     void AddTurnEndedHandler(TurnEndedHandler* handler);
     void RemoveTurnEndedHandler(TurnEndedHandler* handler);
-    bool CanAct() { return true; } // completed by the character issues (years left)
-    void StartTurn();              // completed by the character issues
+    bool CanAct() { return true; }       // completed by the character issues (years left)
+    void StartTurn();                    // completed by the character issues
     bool HasYearsLeft() { return true; } // completed by the character issues
     int32_t GetAge() { return 0; }       // completed by the character issues
     void AddStepStartedHandler(CharacterHandler* handler);

@@ -2,8 +2,8 @@
 
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/GameSettings.h"
-#include "ScriptAPI/Core/ClassStatics.h"
 #include "Platform/ScriptRuntime/Text.h"
+#include "ScriptAPI/Core/ClassStatics.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 
 namespace kvgame
@@ -17,8 +17,8 @@ srt::DateTime CalendarDate(int32_t year, int32_t month, int32_t day)
     return date;
 }
 
-const char* const kHolidayNames[] = {"none",         "New Year", "Valentine's Day", "Easter",
-                                     "Halloween",    "Thanksgiving", "Christmas"};
+const char* const kHolidayNames[] = {"none",      "New Year",     "Valentine's Day", "Easter",
+                                     "Halloween", "Thanksgiving", "Christmas"};
 } // namespace
 
 int32_t HolidayCalendar::GetCurrentHoliday()
@@ -88,6 +88,7 @@ int32_t HolidayCalendar::HolidayOf(srt::DateTime date)
 void HolidayCalendar::DetectHoliday()
 {
     s_Holiday = HolidayOf(srt::DateTime::get_Today());
-    KavelEngine::Debug::Log(srt::StringOps::Concat(srt::StringNew("Holiday: "), srt::StringNew(kHolidayNames[s_Holiday])));
+    KavelEngine::Debug::Log(
+        srt::StringOps::Concat(srt::StringNew("Holiday: "), srt::StringNew(kHolidayNames[s_Holiday])));
 }
 } // namespace kvgame

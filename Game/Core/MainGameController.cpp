@@ -11,14 +11,14 @@
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/World/WorldMap.h"
-#include "ScriptAPI/Rendering/Camera.h"
+#include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
-#include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Object.h"
-#include "Platform/ScriptRuntime/Text.h"
+#include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Events/EventAction.h"
+#include "ScriptAPI/Rendering/Camera.h"
 
 namespace kvgame
 {
@@ -97,8 +97,8 @@ void MainGameController::Awake()
     }
     s_Instance = this;
     if (DebugOptions* options = DebugOptions::GetInstance())
-        KavelEngine::Debug::Log(srt::StringOps::Concat(srt::StringNew("Save slot: "),
-                                                       srt::ObjectToString(srt::Box(options->saveSlot))));
+        KavelEngine::Debug::Log(
+            srt::StringOps::Concat(srt::StringNew("Save slot: "), srt::ObjectToString(srt::Box(options->saveSlot))));
     turnEndedHandler = ControllerHandler<TurnEndedHandler>(this, "OnTurnEnded", 1);
     worldTurnDoneHandler = ControllerHandler<TurnsFinishedCallback>(this, "OnWorldTurnDone", 0);
     stepStartedHandler = ControllerHandler<CharacterHandler>(this, "OnPlayerStepStarted", 1);
@@ -248,8 +248,8 @@ void MainGameController::OnQueueEmpty()
 {
     if (kvapi::Ref<Character>(player) != nullptr)
         player->RemoveStepStartedHandler(stepStartedHandler);
-    KavelEngine::Debug::Log(srt::StringOps::Concat(srt::StringNew("Queue empty in phase "),
-                                                   srt::ObjectToString(srt::Box(phase))));
+    KavelEngine::Debug::Log(
+        srt::StringOps::Concat(srt::StringNew("Queue empty in phase "), srt::ObjectToString(srt::Box(phase))));
     if (phase != GamePhaseWorldTurn)
     {
         SaveAndResume();

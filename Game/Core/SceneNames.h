@@ -43,19 +43,28 @@ inline constexpr char kTileSpritesPath[] = "Sprites/Tiles";
 inline constexpr char kMarkerSpritePath[] = "Sprites/Marker";
 inline constexpr char kTilePrefabPath[] = "Prefabs/Tile";
 inline constexpr char kCharacterPrefabPath[] = "Prefabs/Character";
+inline constexpr char kGroundCellPrefabPath[] = "Prefabs/GroundCell";
+inline constexpr char kHalloweenGroundPath[] = "Sprites/GroundHalloween";
+inline constexpr char kChristmasGroundPath[] = "Sprites/GroundChristmas";
 
 // Sprites: the catalogue of tiles, numbered by their order (an id written
 // as one byte), and the single sprites.
-inline constexpr const char* kTileSpriteNames[] = {"tile_grass", "tile_water", "tile_sand", "tile_stone",
-                                                   "tile_forest", "tile_road", "tile_field", "tile_hill"};
+inline constexpr const char* kTileSpriteNames[] = {"tile_grass",  "tile_water", "tile_sand",  "tile_stone",
+                                                   "tile_forest", "tile_road",  "tile_field", "tile_hill"};
 inline constexpr char kMarkerSprite[] = "marker";
 inline constexpr char kTitleSprite[] = "title";
 inline constexpr char kBadgeSprite[] = "badge";
+inline constexpr char kGroundSprite[] = "ground";
+inline constexpr char kHalloweenGroundSprite[] = "ground_halloween";
+inline constexpr char kChristmasGroundSprite[] = "ground_christmas";
 
 // Children of the prefabs.
 inline constexpr char kTileObject[] = "Tile";
 inline constexpr char kCharacterObject[] = "Character";
 inline constexpr char kCharacterBody[] = "Body";
+inline constexpr char kGroundCellObject[] = "GroundCell";
+// The child of every map that holds its ground cells.
+inline constexpr char kGroundContainer[] = "Ground";
 // Player preferences of the settings: booleans stored as 0 and 1.
 inline constexpr char kPrefParticlesOn[] = "settings.particles";
 inline constexpr char kPrefEffectsOn[] = "settings.effects";

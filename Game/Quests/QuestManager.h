@@ -13,10 +13,10 @@ namespace kvgame
 struct QuestManager : KavelEngine::MonoBehaviour
 {
     KV_CLASS(QuestManager);
-    void Save(srt::BinaryWriter*) {}                  // completed by the quest issue
-    void SaveLate(srt::BinaryWriter*) {}              // completed by the quest issue
+    void Save(srt::BinaryWriter*) {}                   // completed by the quest issue
+    void SaveLate(srt::BinaryWriter*) {}               // completed by the quest issue
     void Load(srt::BinaryReader*, int32_t, int32_t) {} // completed by the quest issue
-    void LoadLate(srt::BinaryReader*, int32_t) {}     // completed by the quest issue
+    void LoadLate(srt::BinaryReader*, int32_t) {}      // completed by the quest issue
 };
 
 // The numbered hints. Scaffolding; the quest issue completes it. As a turn
@@ -27,9 +27,9 @@ struct HintManager : KavelEngine::MonoBehaviour
     TurnEndedHandler* turnEnded;
     void AddTurnEndedHandler(TurnEndedHandler* handler) { AddTurnEnded(turnEnded, handler); }
     void RemoveTurnEndedHandler(TurnEndedHandler* handler) { RemoveTurnEnded(turnEnded, handler); }
-    bool CanAct() { return true; }                  // completed by the quest issue
+    bool CanAct() { return true; }                        // completed by the quest issue
     void StartTurn() { RaiseTurnEnded(turnEnded, this); } // completed by the quest issue
-    void Save(srt::BinaryWriter*) {}         // completed by the quest issue
-    void Load(srt::BinaryReader*, int32_t) {} // completed by the quest issue
+    void Save(srt::BinaryWriter*) {}                      // completed by the quest issue
+    void Load(srt::BinaryReader*, int32_t) {}             // completed by the quest issue
 };
 } // namespace kvgame

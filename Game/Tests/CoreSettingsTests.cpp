@@ -142,8 +142,12 @@ TEST_F(CoreSettingsTest, IsMobileFollowsTheDeviceAndInTheEditorTheSwitch)
         bool simulate;
         bool mobile;
     } cases[] = {
-        {false, kPhonePlatform, false, true}, {false, kPhonePlatform, true, true}, {true, 7, true, true},
-        {true, 7, false, false},              {false, 1, true, false},             {false, 1, false, false},
+        {false, kPhonePlatform, false, true},
+        {false, kPhonePlatform, true, true},
+        {true, 7, true, true},
+        {true, 7, false, false},
+        {false, 1, true, false},
+        {false, 1, false, false},
     };
     for (const auto& c : cases)
     {
@@ -180,9 +184,9 @@ TEST_F(CoreSettingsTest, HolidaysOfTheCalendar)
     {
         int32_t year, month, day, holiday;
     } cases[] = {
-        {2023, 10, 23, 0}, {2023, 10, 24, 4}, {2023, 11, 1, 4}, {2023, 11, 2, 0},   {2023, 12, 15, 0},
+        {2023, 10, 23, 0}, {2023, 10, 24, 4}, {2023, 11, 1, 4},  {2023, 11, 2, 0},  {2023, 12, 15, 0},
         {2023, 12, 16, 6}, {2023, 12, 30, 6}, {2023, 12, 31, 1}, {2024, 1, 1, 1},   {2024, 1, 2, 0},
-        {2024, 2, 14, 2},  {2024, 3, 31, 3},  {2024, 4, 1, 0},  {2022, 11, 24, 5}, {2022, 11, 17, 0},
+        {2024, 2, 14, 2},  {2024, 3, 31, 3},  {2024, 4, 1, 0},   {2022, 11, 24, 5}, {2022, 11, 17, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HolidayCalendar::HolidayOf(Date(c.year, c.month, c.day)), c.holiday)
@@ -194,6 +198,7 @@ TEST_F(CoreSettingsTest, HolidaysOfTheCalendar)
 TEST_F(CoreSettingsTest, TodaysHolidayIsReadOnceAndTheSwitchAndOverrideAtEveryCall)
 {
     srt::DateTime::SetFixedLocalDate(2024, 12, 25);
+    HolidayCalendar::DetectHoliday(); // the static set-up, whichever test ran it first
     EXPECT_EQ(HolidayCalendar::GetCurrentHoliday(), 6);
     srt::DateTime::SetFixedLocalDate(2024, 7, 1);
     EXPECT_EQ(HolidayCalendar::GetCurrentHoliday(), 6);

@@ -5,6 +5,8 @@
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
 #include <algorithm>
@@ -170,6 +172,45 @@ void EngineSetParent(ScriptingObject* transform, ScriptingObject* parent, bool w
     g_Engine.parents[transform] = FromBinding<KavelEngine::Transform>(parent);
     g_Engine.keptWorldPose = worldPositionStays;
 }
+ScriptingObject* EngineClone(ScriptingObject* original)
+{
+    auto* clone = NewAlive<KavelEngine::GameObject>();
+    (void)original;
+    g_Engine.clones.push_back(clone);
+    return kvapi::ToBinding(clone);
+}
+void EngineCreateGameObject(ScriptingObject* wrapper, ScriptingObject*)
+{
+    static scriptapi_test::FakeNativeObject native{0, -40};
+    FromBinding<KavelEngine::GameObject>(wrapper)->m_NativePtr.value = reinterpret_cast<intptr_t>(&native);
+    g_Engine.createdGameObjects.push_back(wrapper);
+}
+// A game object's sprite renderer: one shared renderer stands in for all.
+void EngineGameObjectFastPath(ScriptingObject* self, ScriptingObject* type, void* oneFurther)
+{
+    static KavelEngine::SpriteRenderer* renderer = nullptr;
+    if (renderer == nullptr || renderer->klass != srt::ClassOf<KavelEngine::SpriteRenderer>())
+        renderer = NewAlive<KavelEngine::SpriteRenderer>();
+    EngineFastPath(self, type, oneFurther);
+    if (static_cast<srt::Object**>(oneFurther)[-1] == nullptr)
+        static_cast<srt::Object**>(oneFurther)[-1] = renderer;
+}
+ScriptingObject* EngineGameObjectTransform(ScriptingObject* gameObject)
+{
+    return EngineGetTransform(gameObject);
+}
+ScriptingObject* EngineTransformFind(ScriptingObject*, ScriptingObject*)
+{
+    return nullptr;
+}
+ScriptingObject* EngineNoChildComponent(ScriptingObject*, ScriptingObject*, bool)
+{
+    return nullptr;
+}
+void EngineSetSprite(ScriptingObject*, ScriptingObject* sprite)
+{
+    g_Engine.spritesSet.push_back(FromBinding<srt::Object>(sprite));
+}
 bool EngineIsEditor()
 {
     return g_Engine.isEditor;
@@ -227,6 +268,13 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
                               &EngineLoadScene);
     srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &EngineSetParent);
+    srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &EngineClone);
+    srt::RegisterInternalCall("KavelEngine.GameObject::Internal_CreateGameObject", &EngineCreateGameObject);
+    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &EngineGameObjectFastPath);
+    srt::RegisterInternalCall("KavelEngine.GameObject::get_transform", &EngineGameObjectTransform);
+    srt::RegisterInternalCall("KavelEngine.Transform::Find", &EngineTransformFind);
+    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentInChildren", &EngineNoChildComponent);
+    srt::RegisterInternalCall("KavelEngine.SpriteRenderer::SetSprite_INTERNAL", &EngineSetSprite);
     srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);

@@ -99,13 +99,18 @@ struct FakeEngine
     std::map<std::string, srt::Object*> resources;
     std::map<std::string, srt::ArrayBase*> resourceSets;
     std::vector<std::string> loads;
-    std::map<const void*, std::string> names; // objects' names; others are "actor"
+    std::map<const void*, std::string> names;           // objects' names; others are "actor"
     std::vector<std::pair<std::string, float>> invokes; // MonoBehaviour.Invoke
-    KavelEngine::Object* mainCamera = nullptr; // Camera.main
-    std::vector<float> orthographicSizes;      // what was set on it
+    KavelEngine::Object* mainCamera = nullptr;          // Camera.main
+    std::vector<float> orthographicSizes;               // what was set on it
+    // Instantiate: each clone is a new live game object; the sprites set on
+    // sprite renderers; the game objects made by script code.
+    std::vector<const void*> clones;
+    std::vector<srt::Object*> spritesSet;
+    std::vector<const void*> createdGameObjects;
     int32_t activeBuildIndex = 1;
     std::vector<std::pair<int32_t, bool>> sceneLoads; // (build index, additive)
-    std::vector<int32_t> actorStarts; // test actor ids, in start order
+    std::vector<int32_t> actorStarts;                 // test actor ids, in start order
     std::vector<kvgame::WorldMap*> startedMaps;
     std::vector<int32_t> years;
     std::vector<bool> openChanges;

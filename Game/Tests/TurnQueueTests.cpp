@@ -1,9 +1,9 @@
-#include "Game/Core/MainGameController.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/DebugOptions.h"
+#include "Game/Core/MainGameController.h"
 #include "Game/Tests/GameTestEngine.h"
-#include "Game/World/WorldMap.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/World/WorldMap.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+#include "Game/Core/GameSettings.h"
+#include "Game/Core/HolidayCalendar.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Tests/GameTestEngine.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/GridCoord.h"
@@ -86,8 +89,8 @@ TEST_F(WorldGridTest, TryGetDirectionAcceptsOnlyUnitStepsAndZero)
         GridCoord offset;
         bool found;
         int32_t direction;
-    } cases[] = {{{0, 0}, true, 0},  {{1, 1}, false, 0}, {{0, 2}, false, 0},
-                 {{1, 0}, true, 3},  {{0, -1}, true, 4}, {{-1, 0}, true, 1}};
+    } cases[] = {{{0, 0}, true, 0}, {{1, 1}, false, 0}, {{0, 2}, false, 0},
+                 {{1, 0}, true, 3}, {{0, -1}, true, 4}, {{-1, 0}, true, 1}};
     for (const auto& k : cases)
     {
         int32_t direction = 99;
@@ -262,4 +265,47 @@ TEST_F(WorldGridTest, PlacingATileReplacesTheCellsTileAndRunsTheCallback)
     EXPECT_TRUE(g_Engine.keptWorldPose);
     EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{old}));
     EXPECT_EQ(g_Engine.placedTiles, (std::vector<MapTile*>{old, tile}));
+}
+
+// Awake lays one ground cell under every cell in the skin's sprite, or the
+// holiday's at Halloween and Christmas when holidays are on.
+TEST_F(WorldGridTest, TheGroundUsesTheHolidaySpriteOnlyAtHalloweenAndChristmas)
+{
+    auto* skinSprite = game_test::NewAlive<KavelEngine::Sprite>();
+    auto* halloween = game_test::NewAlive<KavelEngine::Sprite>();
+    auto* christmas = game_test::NewAlive<KavelEngine::Sprite>();
+    (void)kvgame::HolidayCalendar::GetCurrentHoliday(); // today's is found first
+    const int32_t today = kvgame::HolidayCalendar::s_Holiday;
+    const struct
+    {
+        int32_t holiday;
+        bool holidaysOff;
+        KavelEngine::Sprite* sprite;
+    } cases[] = {{4, false, halloween},  {6, false, christmas}, {3, false, skinSprite}, {0, false, skinSprite},
+                 {1, false, skinSprite}, {4, true, skinSprite}, {6, true, skinSprite}};
+    for (const auto& c : cases)
+    {
+        g_Engine.resources[kvgame::names::kGroundCellPrefabPath] = game_test::NewAlive<KavelEngine::GameObject>();
+        g_Engine.resources[kvgame::names::kHalloweenGroundPath] = halloween;
+        g_Engine.resources[kvgame::names::kChristmasGroundPath] = christmas;
+        g_Engine.clones.clear();
+        g_Engine.spritesSet.clear();
+        g_Engine.createdGameObjects.clear();
+        kvgame::HolidayCalendar::s_Holiday = c.holiday;
+        kvgame::GameSettings::SetHolidaysOff(c.holidaysOff);
+        WorldMap* map = NewMap(4, 3, Vector3{});
+        auto* skin = game_test::NewAlive<kvgame::TownSkin>();
+        skin->groundSprite = skinSprite;
+        g_Engine.componentOf[map] = skin;
+        map->Awake();
+        EXPECT_EQ(g_Engine.clones.size(), 12u) << c.holiday;
+        ASSERT_EQ(g_Engine.spritesSet.size(), 12u) << c.holiday;
+        for (srt::Object* set : g_Engine.spritesSet)
+            EXPECT_EQ(set, c.sprite) << c.holiday << " " << c.holidaysOff;
+        EXPECT_EQ(g_Engine.createdGameObjects.size(), 1u); // the ground container
+        EXPECT_FALSE(map->IsStarted());
+        EXPECT_EQ(map->tiles->Length(), 12);
+        EXPECT_EQ(map->neighbours->Length(), 4);
+    }
+    kvgame::HolidayCalendar::s_Holiday = today;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Rendering/Renderer.h"
 
 #include <cstdint>
 
@@ -44,5 +45,6 @@ struct CountdownDwellingTile : MapTile
 struct TownSkin : KavelEngine::MonoBehaviour
 {
     KV_CLASS(TownSkin);
+    KavelEngine::Sprite* groundSprite;
 };
 } // namespace kvgame

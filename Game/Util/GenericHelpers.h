@@ -19,7 +19,7 @@ namespace helpers_detail
 template <class T> T* As(srt::Object* object)
 {
     return object != nullptr && srt::ClassIsSubclassOf(object->klass, srt::ClassOf<T>()) ? static_cast<T*>(object)
-                                                                                           : nullptr;
+                                                                                         : nullptr;
 }
 template <class T> bool Alive(T* object)
 {

@@ -1,11 +1,15 @@
 #include "Game/World/WorldMap.h"
 
+#include "Game/Core/HolidayCalendar.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Tiles/MapTile.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Events/EventAction.h"
 #include "ScriptAPI/Math/Mathf.h"
+#include "ScriptAPI/Rendering/Renderer.h"
 
 namespace kvgame
 {
@@ -50,15 +54,16 @@ void WorldMap::ctor()
     height = 10;
 }
 
-// The ground layer is laid by the scene content for now; the map finds its
-// parts here (the border, fog and manager are scaffolding until their issues).
 void WorldMap::Awake()
 {
     tiles = kvapi::NewArray<MapTile*>(static_cast<intptr_t>(width) * height);
+    groundPrefab =
+        KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew(names::kGroundCellPrefabPath)).object();
     locationTiles = WorldMapNewList<LocationTile*>(townCount);
     portalTiles = WorldMapNewList<MapTile*>(1);
     characters = WorldMapNewList<Character*>(0);
     townSkin = GetComponent<TownSkin>().object();
+    LayGround();
     border = GetComponentInChildren<MapBorder>().object();
     neighbours = kvapi::NewArray<WorldMap*>(4);
     fog = GetComponentInChildren<FogOfWar>().object();
@@ -73,6 +78,45 @@ MapTile* WorldMap::GetTile(int32_t x, int32_t y)
     if (x < 0 || y < 0 || x >= width || y >= height)
         return nullptr;
     return (*srt::Checked(tiles))[static_cast<intptr_t>(x) * height + y];
+}
+
+// One ground cell under every cell, in the skin's sprite or, at Halloween
+// and Christmas, the holiday's.
+void WorldMap::LayGround()
+{
+    using KavelEngine::GameObject;
+    using KavelEngine::Transform;
+    kvapi::Ref<Transform> self = get_transform();
+    kvapi::Ref<Transform> container = self->Find(srt::StringNew(names::kGroundContainer));
+    if (container == nullptr)
+    {
+        auto* created = kvapi::NewObject<GameObject>();
+        created->ctor(srt::StringNew(names::kGroundContainer));
+        container = created->get_transform();
+        container->SetParent(self.object(), true);
+    }
+    KavelEngine::Sprite* sprite = kvapi::Ref<TownSkin>(townSkin) != nullptr ? townSkin->groundSprite : nullptr;
+    const int32_t holiday = HolidayCalendar::GetCurrentHoliday();
+    if (holiday == 4 || holiday == 6)
+        sprite = KavelEngine::Resources::Load<KavelEngine::Sprite>(
+                     srt::StringNew(holiday == 4 ? names::kHalloweenGroundPath : names::kChristmasGroundPath))
+                     .object();
+    if (kvapi::Ref<KavelEngine::Object>(groundPrefab) == nullptr)
+        return;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            kvapi::Ref<GameObject> cell =
+                kvapi::GenericCast<GameObject>(KavelEngine::Object::Instantiate(groundPrefab));
+            if (cell == nullptr)
+                continue;
+            if (kvapi::Ref<KavelEngine::SpriteRenderer> renderer = cell->GetComponent<KavelEngine::SpriteRenderer>())
+                if (sprite != nullptr)
+                    renderer->set_sprite(sprite);
+            kvapi::Ref<Transform> cellTransform = cell->get_transform();
+            cellTransform->set_position(GridToWorld(x, y));
+            cellTransform->SetParent(container.object(), true);
+        }
 }
 
 GridCoord WorldMap::WorldToGrid(Vector3 position)

@@ -73,6 +73,7 @@ struct WorldMap : KavelEngine::MonoBehaviour
 
     void ctor();
     void Awake();
+    void LayGround();
 
     MapTile* GetTile(int32_t x, int32_t y);
     MapTile* GetTileAt(GridCoord c) { return GetTile(c.x, c.y); }
@@ -111,13 +112,13 @@ struct WorldMapManager : KavelEngine::MonoBehaviour
     TurnsFinishedCallback* TurnsFinished;
     void AddTurnsFinishedHandler(TurnsFinishedCallback* handler);
     void RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler);
-    void PlanMoves() {}    // completed by the world-map manager issue
-    void StartTurns();     // completed by the world-map manager issue
-    void HideAll() {}      // completed by the world-map manager issue
-    void RunTileTurns() {} // completed by the world-map manager issue
-    void Save(srt::BinaryWriter*) {}                             // completed by the saves issue
-    void SaveLinks(srt::BinaryWriter*) {}                        // completed by the saves issue
-    int32_t Load(srt::BinaryReader*, int32_t) { return 0; }      // completed by the saves issue
-    void LoadLinks(srt::BinaryReader*, int32_t) {}               // completed by the saves issue
+    void PlanMoves() {}                                     // completed by the world-map manager issue
+    void StartTurns();                                      // completed by the world-map manager issue
+    void HideAll() {}                                       // completed by the world-map manager issue
+    void RunTileTurns() {}                                  // completed by the world-map manager issue
+    void Save(srt::BinaryWriter*) {}                        // completed by the saves issue
+    void SaveLinks(srt::BinaryWriter*) {}                   // completed by the saves issue
+    int32_t Load(srt::BinaryReader*, int32_t) { return 0; } // completed by the saves issue
+    void LoadLinks(srt::BinaryReader*, int32_t) {}          // completed by the saves issue
 };
 } // namespace kvgame

@@ -107,8 +107,7 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<static_cast<bool (WorldMap::*)(GridCoord)>(&WorldMap::IsInBounds)>("IsInBounds");
     c.method<static_cast<bool (WorldMap::*)(int32_t, int32_t)>(&WorldMap::IsInBounds)>("IsInBounds");
     c.method<&WorldMap::WorldToGrid>("WorldToGrid");
-    c.method<static_cast<KavelEngine::Vector3 (WorldMap::*)(int32_t, int32_t)>(&WorldMap::GridToWorld)>(
-        "GridToWorld");
+    c.method<static_cast<KavelEngine::Vector3 (WorldMap::*)(int32_t, int32_t)>(&WorldMap::GridToWorld)>("GridToWorld");
     c.method<static_cast<KavelEngine::Vector3 (WorldMap::*)(GridCoord)>(&WorldMap::GridToWorld)>("GridToWorld");
     c.method<&WorldMap::GetTileAtWorldPosition>("GetTileAtWorldPosition");
     c.method<&WorldMap::GetTilesOfKind>("GetTilesOfKind");
@@ -175,6 +174,7 @@ void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTil
 void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&TownSkin::groundSprite>("groundSprite", srt::Public | srt::NotSerialized);
 }
 
 void Item::RegisterClass(srt::ClassBuilder<Item>& c)
