@@ -239,7 +239,8 @@ BenchGrid& Grid()
     return tiles->data()[static_cast<intptr_t>(x) * height + y];
 }
 
-void BM_WorldMapGetTile(benchmark::State& state)
+// One row: every call through `lookup`, checked against the tiles it must find.
+template <class Lookup> void RunGetTileRow(benchmark::State& state, Lookup lookup)
 {
     if (!BenchStart())
         return state.SkipWithError("the script runtime did not start");
@@ -248,29 +249,23 @@ void BM_WorldMapGetTile(benchmark::State& state)
     {
         int64_t found = 0;
         for (int i = 0; i < kCalls; ++i)
-            found += g.map->GetTile(g.xs[i], g.ys[i]) != nullptr;
+            found += lookup(g.map, g.xs[i], g.ys[i]) != nullptr;
         if (found != g.inside)
-            return state.SkipWithError("GetTile missed tiles");
+            return state.SkipWithError("the lookup missed tiles");
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
+void BM_WorldMapGetTile(benchmark::State& state)
+{
+    RunGetTileRow(state, [](WorldMap* map, int32_t x, int32_t y) { return map->GetTile(x, y); });
+}
+
 void BM_ReferenceGetTile(benchmark::State& state)
 {
-    if (!BenchStart())
-        return state.SkipWithError("the script runtime did not start");
-    BenchGrid& g = Grid();
-    for (auto _ : state)
-    {
-        int64_t found = 0;
-        for (int i = 0; i < kCalls; ++i)
-            found += ReferenceGetTile(g.map->tiles, g.map->width, g.map->height, g.xs[i], g.ys[i]) != nullptr;
-        if (found != g.inside)
-            return state.SkipWithError("the reference missed tiles");
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    RunGetTileRow(state, [](WorldMap* map, int32_t x, int32_t y)
+                  { return ReferenceGetTile(map->tiles, map->width, map->height, x, y); });
 }
 
 // ---- The turn queue --------------------------------------------------------

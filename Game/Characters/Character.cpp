@@ -1,5 +1,6 @@
 #include "Game/Characters/Character.h"
 
+#include "Game/Util/HandlerRegistration.h"
 #include "ScriptAPI/Events/EventAction.h"
 
 namespace kvgame
@@ -31,9 +32,7 @@ void CharacterHandler::Invoke(Character* character)
 
 void CharacterHandler::RegisterClass(srt::ClassBuilder<CharacterHandler>& c)
 {
-    c.extends<srt::MulticastDelegate>();
-    c.flags(srt::TypeSealed);
-    c.method<&CharacterHandler::Invoke>("Invoke");
+    RegisterHandlerClass(c);
 }
 
 // Until the character issues land, a turn ends as soon as it starts, so the

@@ -10,6 +10,7 @@
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Util/HandlerRegistration.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -430,16 +431,12 @@ void MainGameController::OpeningSequence()
 
 void YearChangedHandler::RegisterClass(srt::ClassBuilder<YearChangedHandler>& c)
 {
-    c.extends<srt::MulticastDelegate>();
-    c.flags(srt::TypeSealed);
-    c.method<&YearChangedHandler::Invoke>("Invoke");
+    RegisterHandlerClass(c);
 }
 
 void TurnEndedHandler::RegisterClass(srt::ClassBuilder<TurnEndedHandler>& c)
 {
-    c.extends<srt::MulticastDelegate>();
-    c.flags(srt::TypeSealed);
-    c.method<&TurnEndedHandler::Invoke>("Invoke");
+    RegisterHandlerClass(c);
 }
 
 void ITurnTaker::RegisterClass(srt::ClassBuilder<ITurnTaker>& c)

@@ -2,26 +2,17 @@
 
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/StagePanel.h"
+#include "Game/Util/HandlerRegistration.h"
 
 namespace kvgame
 {
-namespace
-{
-template <class D> void UiRegisterHandler(srt::ClassBuilder<D>& c)
-{
-    c.template extends<srt::MulticastDelegate>();
-    c.flags(srt::TypeSealed);
-    c.template method<&D::Invoke>("Invoke");
-}
-} // namespace
-
 void PanelEventHandler::RegisterClass(srt::ClassBuilder<PanelEventHandler>& c)
 {
-    UiRegisterHandler(c);
+    RegisterHandlerClass(c);
 }
 void OpenChangedHandler::RegisterClass(srt::ClassBuilder<OpenChangedHandler>& c)
 {
-    UiRegisterHandler(c);
+    RegisterHandlerClass(c);
 }
 
 // The id is set in the scene data.

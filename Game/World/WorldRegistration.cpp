@@ -6,21 +6,12 @@
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Util/HandlerRegistration.h"
 #include "Game/World/GridCoord.h"
 #include "Game/World/WorldMap.h"
 
 namespace kvgame
 {
-namespace
-{
-template <class D> void WorldRegisterCallback(srt::ClassBuilder<D>& c)
-{
-    c.template extends<srt::MulticastDelegate>();
-    c.flags(srt::TypeSealed);
-    c.template method<&D::Invoke>("Invoke");
-}
-} // namespace
-
 void GridCoord::RegisterClass(srt::ClassBuilder<GridCoord>& c)
 {
     c.flags(srt::TypeSerializable);
@@ -58,15 +49,15 @@ void GridDirections::RegisterClass(srt::ClassBuilder<GridDirections>& c)
 
 void TurnsFinishedCallback::RegisterClass(srt::ClassBuilder<TurnsFinishedCallback>& c)
 {
-    WorldRegisterCallback(c);
+    RegisterHandlerClass(c);
 }
 void TilePlacedCallback::RegisterClass(srt::ClassBuilder<TilePlacedCallback>& c)
 {
-    WorldRegisterCallback(c);
+    RegisterHandlerClass(c);
 }
 void MapStartedHandler::RegisterClass(srt::ClassBuilder<MapStartedHandler>& c)
 {
-    WorldRegisterCallback(c);
+    RegisterHandlerClass(c);
 }
 
 // The scene may override the serialized defaults per map.
