@@ -320,6 +320,26 @@ void MainGameController::OnWorldTurnDone()
     RunNextTurn();
 }
 
+// The player's choice of a destination starts the world turn; while the
+// tutorial awaits one tile, only that tile does. The occupants' targets and
+// the camera's move join with the tile and camera issues.
+void MainGameController::OnPlayerDestinationChosen(MapTile* tile)
+{
+    if (kvapi::Ref<MapTile>(tile) == nullptr)
+        return;
+    if (awaitedTile != nullptr && awaitedTile != tile)
+        return;
+    awaitedTile = nullptr;
+    BeginWorldTurn();
+}
+
+// The reveal of the target tile joins with the map's reveal issue.
+void MainGameController::RevealAtDestination()
+{
+    KavelEngine::Debug::Log(srt::StringNew("Revealing at the destination."));
+    ClearTurnQueues();
+}
+
 // Sixteen years of the world pass at once, with no encounter.
 void MainGameController::StartNextGeneration()
 {
@@ -474,6 +494,7 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.field<&MainGameController::worldTurnDoneHandler>("worldTurnDoneHandler", srt::Private);
     c.field<&MainGameController::stepStartedHandler>("stepStartedHandler", srt::Private);
     c.field<&MainGameController::dialogClosedHandler>("dialogClosedHandler", srt::Private);
+    c.field<&MainGameController::awaitedTile>("awaitedTile", srt::Private);
     c.constructor<&MainGameController::ctor>();
     c.method<&MainGameController::Awake>("Awake", srt::Private);
     c.method<&MainGameController::GetInstance>("GetInstance");
@@ -510,6 +531,10 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.method<&MainGameController::OnDialogClosedResume>("OnDialogClosedResume");
     c.method<&MainGameController::OnPlayerDied>("OnPlayerDied");
     c.method<&MainGameController::GameOverSequence>("GameOverSequence");
+    c.method<&MainGameController::OnPlayerDestinationChosen>("OnPlayerDestinationChosen");
+    c.method<&MainGameController::RevealAtDestination>("RevealAtDestination");
+    c.method<&MainGameController::GetAwaitedTile>("GetAwaitedTile");
+    c.method<&MainGameController::SetAwaitedTile>("SetAwaitedTile");
     c.method<&MainGameController::Start>("Start", srt::Private);
     c.method<&MainGameController::StartNewGame>("StartNewGame");
     c.method<&MainGameController::ResetGame>("ResetGame");

@@ -39,6 +39,7 @@ struct QuestManager;
 struct HintManager;
 struct Item;
 struct CountdownDwellingTile;
+struct MapTile;
 struct CharacterHandler;
 struct TurnsFinishedCallback;
 struct OpenChangedHandler;
@@ -71,6 +72,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     TurnsFinishedCallback* worldTurnDoneHandler; // OnWorldTurnDone
     CharacterHandler* stepStartedHandler;        // OnPlayerStepStarted
     OpenChangedHandler* dialogClosedHandler;     // OnDialogClosedResume
+    MapTile* awaitedTile;
 
     void ctor();
     void Awake();
@@ -112,6 +114,10 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void StartNextGeneration();
     void OnDialogClosedResume(bool open);
     void OnPlayerDied(Character* character);
+    void OnPlayerDestinationChosen(MapTile* tile);
+    void RevealAtDestination();
+    MapTile* GetAwaitedTile() { return awaitedTile; }
+    void SetAwaitedTile(MapTile* tile) { awaitedTile = tile; }
     void GameOverSequence();
     void Start();
     void StartNewGame();

@@ -2,6 +2,7 @@
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Tests/GameTestEngine.h"
+#include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
@@ -315,4 +316,37 @@ TEST_F(YearCycleTest, GameOverReturnsToTheMenuOnItsEndPage)
     EXPECT_EQ(g_Engine.sceneLoads, (std::vector<std::pair<int32_t, bool>>{{0, false}}));
     m_Controller->RunNextTurn(); // an empty queue does not leave the game-over phase
     EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseGameOver);
+}
+
+// A chosen destination starts the world turn; while a tile is awaited only
+// that tile does, and a missing tile never does.
+TEST_F(YearCycleTest, OnlyTheAwaitedDestinationStartsTheWorldTurn)
+{
+    auto* awaited = game_test::NewAlive<kvgame::MapTile>();
+    auto* other = game_test::NewAlive<kvgame::MapTile>();
+    m_Controller->phase = kvgame::GamePhasePlayerTurn;
+    m_Controller->SetAwaitedTile(awaited);
+    const struct
+    {
+        kvgame::MapTile* tile;
+        std::vector<int32_t> years;
+    } choices[] = {{nullptr, {}}, {other, {}}, {awaited, {21}}, {other, {21, 22}}};
+    for (const auto& choice : choices)
+    {
+        m_Controller->OnPlayerDestinationChosen(choice.tile);
+        EXPECT_EQ(g_Engine.years, choice.years);
+        EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+    }
+    EXPECT_EQ(m_Controller->GetAwaitedTile(), nullptr);
+}
+
+TEST_F(YearCycleTest, RevealAtTheDestinationClearsTheQueues)
+{
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    m_Controller->EnqueueTurn(NewTestActor(1), 2);
+    m_Controller->EnqueueTurn(NewTestActor(2), 0);
+    m_Controller->RevealAtDestination();
+    for (int32_t level = 0; level < m_Controller->turnQueues->get_Count(); ++level)
+        EXPECT_EQ(m_Controller->turnQueues->get_Item(level)->get_Count(), 0) << level;
+    EXPECT_TRUE(g_Engine.actorStarts.empty());
 }
