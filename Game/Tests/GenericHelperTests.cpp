@@ -172,3 +172,25 @@ TEST_F(GenericHelperTest, ResourceCacheResolvesASubAssetThroughLoadAll)
     EXPECT_EQ(cache->Load<MapTile>(srt::StringNew("Sprites/Tiles[sand]")), nullptr);
     EXPECT_EQ(g_Engine.loads, (std::vector<std::string>{"all:Sprites/Tiles", "all:Sprites/Tiles"}));
 }
+
+// By object name among live entries of the class; the others are passed over.
+TEST_F(GenericHelperTest, FindInListMatchesLiveEntriesOfTheClassByName)
+{
+    auto* plain = game_test::NewAlive<MapTile>();
+    auto* town = game_test::NewAlive<kvgame::LocationTile>();
+    auto* gone = game_test::NewAlive<kvgame::LocationTile>();
+    gone->m_NativePtr.value = 0;
+    g_Engine.names[plain] = "market";
+    g_Engine.names[gone] = "market";
+    g_Engine.names[town] = "market";
+    auto* list = kvapi::NewObject<srt::List<MapTile*>>();
+    list->ctor();
+    list->Add(plain);
+    list->Add(gone);
+    list->Add(town);
+    using kvgame::NamedLookup;
+    EXPECT_EQ((NamedLookup::FindInList<kvgame::LocationTile>(list, srt::StringNew("market"))), town);
+    EXPECT_EQ((NamedLookup::FindInList<MapTile>(list, srt::StringNew("market"))), plain);
+    EXPECT_EQ((NamedLookup::FindInList<MapTile>(list, srt::StringNew("bank"))), nullptr);
+    EXPECT_EQ((NamedLookup::FindInList<MapTile>(list, srt::StringNew(""))), nullptr);
+}

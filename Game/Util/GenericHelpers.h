@@ -104,6 +104,36 @@ struct NamedLookup
     // The characters after which a name may carry a prefix of its owner.
     static constexpr char16_t kSeparators[] = u"/\\.:";
 
+    // The T among the components whose object is named `name`, or null.
+    template <class T, class C> static T* FindInList(srt::List<C*>* components, srt::String* name)
+    {
+        if (name == nullptr || name->length == 0 || components == nullptr)
+            return nullptr;
+        for (int32_t i = 0; i < components->get_Count(); ++i)
+        {
+            T* entry = helpers_detail::As<T>(components->get_Item(i));
+            if (helpers_detail::Alive(entry) && srt::ObjectEquals(entry->get_name(), name))
+                return entry;
+        }
+        return nullptr;
+    }
+
+    // The owner's lookup of the key's translation, else of the alternate key.
+    template <class T, class Lookup, class Translate>
+    static T* FindWithAlternateKey(Lookup lookup, Translate translate, srt::String* key, srt::String* alternate)
+    {
+        T* found = lookup(translate(key));
+        return helpers_detail::Alive(found) ? found : lookup(alternate);
+    }
+
+    // The owner's lookup as a T while it lives, else the fallback lookup.
+    template <class T, class Lookup, class Fallback>
+    static T* FindAsOrFallback(Lookup lookup, Fallback fallback, srt::String* name)
+    {
+        T* found = helpers_detail::As<T>(lookup(name));
+        return helpers_detail::Alive(found) ? found : fallback(name);
+    }
+
     // Lookup by name; when it finds nothing and the name holds a separator,
     // lookup again with the part after the last one. Lookup is the owner's
     // own search: T* (name).
