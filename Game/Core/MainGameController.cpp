@@ -275,10 +275,13 @@ void MainGameController::ClearTurnQueues()
         turnQueues->get_Item(level)->Clear();
 }
 
-// The autosave joins with the saves issue (never in the tutorial); the
-// player's turn begins unless the game is over.
+// The autosave, never in the tutorial; the player's turn begins unless the
+// game is over.
 void MainGameController::SaveAndResume()
 {
+    DebugOptions* options = DebugOptions::GetInstance();
+    if (options == nullptr || !options->tutorialActive)
+        SaveSlots::saveSlot(options != nullptr ? options->saveSlot : 0);
     if (phase == GamePhasePlayerTurn || phase == GamePhaseGameOver)
         return;
     SetPhase(GamePhasePlayerTurn);
@@ -371,13 +374,15 @@ void MainGameController::OnDialogClosedResume(bool open)
     StartRound();
 }
 
-// Game over: the queues go, the game is saved even in the tutorial (with
-// the saves issue), and the menu opens on its end-of-game page.
+// Game over: the queues go, the game is saved even in the tutorial, and the
+// menu opens on its end-of-game page.
 void MainGameController::OnPlayerDied(Character*)
 {
     ClearTurnQueues();
     KavelEngine::Debug::Log(srt::StringNew("The player died: game over."));
     SetPhase(GamePhaseGameOver);
+    DebugOptions* options = DebugOptions::GetInstance();
+    SaveSlots::saveSlot(options != nullptr ? options->saveSlot : 0); // the tutorial's too
     GameOverSequence();
 }
 

@@ -41,6 +41,13 @@ struct CountdownDwellingTile : MapTile
     int32_t turnsUntilStrike;
 };
 
+// The tile prefabs by kind. Scaffolding; the map tiles issue completes it.
+struct TilePrefabCache : srt::Object
+{
+    KV_CLASS(TilePrefabCache);
+    static MapTile* CreateTile(int32_t) { return nullptr; } // completed by the map tiles issue
+};
+
 // The visual theme of a map. Scaffolding; completed by the map tiles issue.
 struct TownSkin : KavelEngine::MonoBehaviour
 {

@@ -170,6 +170,13 @@ void WorldMap::PlaceTile(MapTile* tile, int32_t x, int32_t y, bool runSetup)
         onTilePlaced->Invoke(tile);
 }
 
+MapTile* WorldMap::CreateTileAt(int32_t kind, int32_t x, int32_t y, bool runSetup)
+{
+    if (MapTile* tile = TilePrefabCache::CreateTile(kind); WorldMapTileExists(tile))
+        PlaceTile(tile, x, y, runSetup);
+    return GetTile(x, y);
+}
+
 KavelEngine::Vector2 WorldMap::GetCenterPoint()
 {
     const Vector3 origin = get_transform()->get_position();

@@ -86,6 +86,10 @@ struct WorldMap : KavelEngine::MonoBehaviour
     srt::List<MapTile*>* GetTilesOfKind(int32_t kind);
     void PlaceTile(MapTile* tile, int32_t x, int32_t y, bool runSetup);
     void PlaceTile(MapTile* tile, GridCoord c, bool runSetup) { PlaceTile(tile, c.x, c.y, runSetup); }
+    // The kind's new tile placed in the cell; a kind that makes no tile
+    // leaves the cell as it was. The tile now in the cell.
+    MapTile* CreateTileAt(int32_t kind, int32_t x, int32_t y, bool runSetup);
+    MapTile* CreateTileAt(int32_t kind, GridCoord c, bool runSetup) { return CreateTileAt(kind, c.x, c.y, runSetup); }
     KavelEngine::Vector2 GetCenterPoint();
     bool IsStarted() { return started; }
     void SetStarted(bool value);

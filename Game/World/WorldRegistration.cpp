@@ -104,6 +104,9 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<&WorldMap::GetTilesOfKind>("GetTilesOfKind");
     c.method<static_cast<void (WorldMap::*)(MapTile*, int32_t, int32_t, bool)>(&WorldMap::PlaceTile)>("PlaceTile");
     c.method<static_cast<void (WorldMap::*)(MapTile*, GridCoord, bool)>(&WorldMap::PlaceTile)>("PlaceTile");
+    c.method<static_cast<MapTile* (WorldMap::*)(int32_t, int32_t, int32_t, bool)>(&WorldMap::CreateTileAt)>(
+        "CreateTileAt");
+    c.method<static_cast<MapTile* (WorldMap::*)(int32_t, GridCoord, bool)>(&WorldMap::CreateTileAt)>("CreateTileAt");
     c.method<&WorldMap::GetCenterPoint>("GetCenterPoint");
     c.method<&WorldMap::IsStarted>("IsStarted");
     c.method<&WorldMap::SetStarted>("SetStarted");
@@ -161,6 +164,10 @@ void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTil
 {
     c.extends<MapTile>();
     c.field<&CountdownDwellingTile::turnsUntilStrike>("turnsUntilStrike");
+}
+void TilePrefabCache::RegisterClass(srt::ClassBuilder<TilePrefabCache>& c)
+{
+    c.method<&TilePrefabCache::CreateTile>("CreateTile");
 }
 void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
 {
@@ -225,6 +232,7 @@ void RegisterTileTypes(srt::ImageBuilder& image)
     image.add<MapTile>("", "MapTile");
     image.add<LocationTile>("", "LocationTile");
     image.add<CountdownDwellingTile>("", "CountdownDwellingTile");
+    image.add<TilePrefabCache>("", "TilePrefabCache");
     image.add<TownSkin>("", "TownSkin");
     image.add<Item>("", "Item");
     image.add<Loot>("", "Loot");
