@@ -234,13 +234,19 @@ void MainGameController::OnTurnEnded(srt::Object* actor)
     RunNextTurn();
 }
 
-// The HUD panels and menus that also hold the player back join with their
-// issues.
+// The quest log, the inventory and the pause menu join with the HUD issues.
 bool MainGameController::CanPlayerAct()
 {
-    if (phase != GamePhasePlayerTurn || turnRunning)
+    if (phase != GamePhasePlayerTurn || turnRunning || IsMenuScreenShowing())
         return false;
     return kvapi::Ref<DialogManager>(dialogManager) == nullptr || !dialogManager->IsOpen();
+}
+
+// The one place that decides which full-screen menu screen holds the player
+// back: the generation gallery, which lands with the HUD's map panels.
+bool MainGameController::IsMenuScreenShowing()
+{
+    return false;
 }
 
 // The end of a round hands over to the player; the end of the world turn's
@@ -526,6 +532,7 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.method<&MainGameController::RunNextTurn>("RunNextTurn");
     c.method<&MainGameController::OnTurnEnded>("OnTurnEnded");
     c.method<&MainGameController::CanPlayerAct>("CanPlayerAct");
+    c.method<&MainGameController::IsMenuScreenShowing>("IsMenuScreenShowing");
     c.method<&MainGameController::OnQueueEmpty>("OnQueueEmpty");
     c.method<&MainGameController::SaveAndResume>("SaveAndResume");
     c.method<&MainGameController::StartRound>("StartRound");

@@ -104,6 +104,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void RunNextTurn();
     void OnTurnEnded(srt::Object* actor);
     bool CanPlayerAct();
+    bool IsMenuScreenShowing();
     void OnQueueEmpty();
     void ClearTurnQueues();
     void SaveAndResume();
