@@ -1,6 +1,9 @@
 #include "Game/GameImage.h"
 
+#include "Game/Core/CoreRegistration.h"
+#include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
+#include "Game/World/WorldRegistration.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 
@@ -12,7 +15,8 @@ namespace
 {
 // One registration function per area of the game.
 const srt::ImageRegistration kGameRegistrations[] = {
-    &RegisterUtilTypes,
+    &RegisterCoreTypes,  &RegisterWorldTypes, &RegisterTileTypes, &RegisterCharacterTypes,
+    &RegisterQuestTypes, &RegisterUiTypes,    &RegisterUtilTypes,
 };
 } // namespace
 

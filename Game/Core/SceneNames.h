@@ -26,23 +26,51 @@ inline constexpr char kGameController[] = "Game Controller";
 inline constexpr char kWorld[] = "World";
 inline constexpr char kHud[] = "Hud";
 inline constexpr char kDialogs[] = "Dialogs";
+// The two worlds: nine maps of a normal game, two of the tutorial, each map
+// "Map <n>" under its world, 11 units apart.
+inline constexpr char kMainWorld[] = "Main World";
+inline constexpr char kTutorialWorld[] = "Tutorial World";
+inline constexpr int kMainWorldMaps = 9;
+inline constexpr int kTutorialWorldMaps = 2;
+inline constexpr int kMapSize = 10;
+inline constexpr float kMapSpacing = 11.0f;
+
+// Objects of the menu scene that live on into the game.
+inline constexpr char kDebugOptions[] = "Debug Options";
 
 // Resources, as Resources.Load names them.
 inline constexpr char kTileSpritesPath[] = "Sprites/Tiles";
 inline constexpr char kMarkerSpritePath[] = "Sprites/Marker";
 inline constexpr char kTilePrefabPath[] = "Prefabs/Tile";
 inline constexpr char kCharacterPrefabPath[] = "Prefabs/Character";
+inline constexpr char kGroundCellPrefabPath[] = "Prefabs/GroundCell";
+inline constexpr char kHalloweenGroundPath[] = "Sprites/GroundHalloween";
+inline constexpr char kChristmasGroundPath[] = "Sprites/GroundChristmas";
 
 // Sprites: the catalogue of tiles, numbered by their order (an id written
 // as one byte), and the single sprites.
-inline constexpr const char* kTileSpriteNames[] = {"tile_grass", "tile_water", "tile_sand", "tile_stone",
-                                                   "tile_forest", "tile_road", "tile_field", "tile_hill"};
+inline constexpr const char* kTileSpriteNames[] = {"tile_grass",  "tile_water", "tile_sand",  "tile_stone",
+                                                   "tile_forest", "tile_road",  "tile_field", "tile_hill"};
 inline constexpr char kMarkerSprite[] = "marker";
 inline constexpr char kTitleSprite[] = "title";
 inline constexpr char kBadgeSprite[] = "badge";
+inline constexpr char kGroundSprite[] = "ground";
+inline constexpr char kHalloweenGroundSprite[] = "ground_halloween";
+inline constexpr char kChristmasGroundSprite[] = "ground_christmas";
 
 // Children of the prefabs.
 inline constexpr char kTileObject[] = "Tile";
 inline constexpr char kCharacterObject[] = "Character";
 inline constexpr char kCharacterBody[] = "Body";
+inline constexpr char kGroundCellObject[] = "GroundCell";
+// The child of every map that holds its ground cells.
+inline constexpr char kGroundContainer[] = "Ground";
+// Player preferences of the settings: booleans stored as 0 and 1.
+inline constexpr char kPrefParticlesOn[] = "settings.particles";
+inline constexpr char kPrefEffectsOn[] = "settings.effects";
+inline constexpr char kPrefFilter[] = "settings.filter";
+inline constexpr char kPrefHolidaysOff[] = "settings.holidaysOff";
+inline constexpr char kPrefZoom[] = "settings.zoom";
+inline constexpr char kPrefMusicVolume[] = "settings.musicVolume";
+inline constexpr char kPrefSoundVolume[] = "settings.soundVolume";
 } // namespace kvgame::names

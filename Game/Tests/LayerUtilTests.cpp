@@ -1,3 +1,4 @@
+#include "Game/Tests/GameTestEngine.h"
 #include "Game/Util/LayerUtil.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
@@ -62,7 +63,6 @@ class LayerUtilTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &LayerGetGameObject);
         srt::RegisterInternalCall("KavelEngine.GameObject::set_layer", &LayerSetLayer);
         srt::RegisterInternalCall("KavelEngine.Transform::get_childCount", &LayerGetChildCount);
         srt::RegisterInternalCall("KavelEngine.Transform::GetChild", &LayerGetChild);
@@ -71,7 +71,8 @@ protected:
     // root > {a > {a1 > {a1x}}, b}: three levels below the root.
     void SetUp() override
     {
-        ASSERT_TRUE(scriptapi_test::StartScriptAPIRuntime());
+        ASSERT_TRUE(game_test::StartGameTestEngine());
+        game_test::g_Engine.gameObjectOf = &LayerGetGameObject;
         g_LayerNodes = {{"root", {1, 4}}, {"a", {2}}, {"a1", {3}}, {"a1x", {}}, {"b", {}}};
         g_LayerOrder.clear();
         for (LayerFakeNode& node : g_LayerNodes)

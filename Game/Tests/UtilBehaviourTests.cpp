@@ -1,4 +1,4 @@
-#include "Game/GameImage.h"
+#include "Game/Tests/GameTestEngine.h"
 #include "Game/Util/FloatMotion.h"
 #include "Game/Util/HoverBob.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
@@ -20,75 +20,12 @@ using scriptapi_test::NewWrapper;
 
 namespace
 {
-// The game's image joins the engine's before the runtime starts.
-const bool g_UtilGameImageAtStart = (kvgame::DeclareGameImage(), true);
-
-// The engine side of one transform and the frame clock, behind fakes
-// registered under the scripting names the members bind to.
-struct UtilFakeTransform
-{
-    Vector3 localPosition;
-    Vector3 position;
-};
-struct UtilFakeEngine
-{
-    UtilFakeTransform transform;
-    KavelEngine::Transform* transformWrapper = nullptr;
-    float time = 0.0f;
-    float deltaTime = 0.0f;
-    int calls = 0;
-};
-UtilFakeEngine g_UtilEngine;
-
-UtilFakeTransform& UtilNative(ScriptingObject* transform)
-{
-    ++g_UtilEngine.calls;
-    return *reinterpret_cast<UtilFakeTransform*>(FromBinding<KavelEngine::Transform>(transform)->m_NativePtr.value);
-}
-ScriptingObject* UtilGetTransform(ScriptingObject*)
-{
-    ++g_UtilEngine.calls;
-    return kvapi::ToBinding(g_UtilEngine.transformWrapper);
-}
-void UtilSetLocalPosition(ScriptingObject* transform, const Vector3f* value)
-{
-    UtilNative(transform).localPosition = *reinterpret_cast<const Vector3*>(value);
-}
-void UtilGetPosition(ScriptingObject* transform, Vector3f* value)
-{
-    *reinterpret_cast<Vector3*>(value) = UtilNative(transform).position;
-}
-void UtilSetPosition(ScriptingObject* transform, const Vector3f* value)
-{
-    UtilNative(transform).position = *reinterpret_cast<const Vector3*>(value);
-}
-float UtilGetTime()
-{
-    return g_UtilEngine.time;
-}
-float UtilGetDeltaTime()
-{
-    return g_UtilEngine.deltaTime;
-}
+using game_test::g_Engine;
 
 class UtilBehaviourTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        srt::RegisterInternalCall("KavelEngine.Component::get_transform", &UtilGetTransform);
-        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition", &UtilSetLocalPosition);
-        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position", &UtilGetPosition);
-        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_position", &UtilSetPosition);
-        srt::RegisterInternalCall("KavelEngine.Time::get_time", &UtilGetTime);
-        srt::RegisterInternalCall("KavelEngine.Time::get_deltaTime", &UtilGetDeltaTime);
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(g_UtilGameImageAtStart && scriptapi_test::StartScriptAPIRuntime());
-        g_UtilEngine = UtilFakeEngine{};
-        g_UtilEngine.transformWrapper = NewWrapper<KavelEngine::Transform>(&g_UtilEngine.transform);
-    }
+    void SetUp() override { ASSERT_TRUE(game_test::StartGameTestEngine()); }
 
     // A behaviour of the game image's class `name`, constructed as the engine
     // constructs script instances, on a stand-in engine object.
@@ -129,12 +66,12 @@ TEST_F(UtilBehaviourTest, HoverBobSetsTheLocalPositionFromGameTime)
     } cases[] = {{0.5f, 145.0f}, {1.5f, 85.0f}, {0.0f, 115.0f}, {2.5f, 145.0f}, {3.5f, 85.0f}};
     for (const auto& c : cases)
     {
-        g_UtilEngine.time = c.time;
-        g_UtilEngine.transform.localPosition = Vector3{4.0f, -3.0f, 9.0f};
+        g_Engine.time = c.time;
+        g_Engine.defaultTransform.localPosition = Vector3{4.0f, -3.0f, 9.0f};
         Send(bob, "Update");
-        EXPECT_EQ(g_UtilEngine.transform.localPosition.x, 0.0f) << c.time;
-        EXPECT_EQ(g_UtilEngine.transform.localPosition.y, c.y) << c.time;
-        EXPECT_EQ(g_UtilEngine.transform.localPosition.z, 0.0f) << c.time;
+        EXPECT_EQ(g_Engine.defaultTransform.localPosition.x, 0.0f) << c.time;
+        EXPECT_EQ(g_Engine.defaultTransform.localPosition.y, c.y) << c.time;
+        EXPECT_EQ(g_Engine.defaultTransform.localPosition.z, 0.0f) << c.time;
     }
 }
 
@@ -148,7 +85,7 @@ TEST_F(UtilBehaviourTest, FloatMotionStartsFromItsDefaultsAndRecordsItsStartPosi
     EXPECT_EQ(motion->direction, 1.0f);
 
     motion->offset = 0.5f;
-    g_UtilEngine.transform.position = Vector3{1.0f, 2.0f, 3.0f};
+    g_Engine.defaultTransform.position = Vector3{1.0f, 2.0f, 3.0f};
     Send(motion, "Start");
     EXPECT_EQ(motion->startPosition.x, 1.0f);
     EXPECT_EQ(motion->startPosition.y, 2.0f);
@@ -180,7 +117,7 @@ TEST_F(UtilBehaviourTest, FloatMotionOffsetTurnsAtItsLimits)
         EXPECT_EQ(motion->offset, c.offsetAfter) << c.offset;
         EXPECT_EQ(motion->direction, c.directionAfter) << c.offset;
     }
-    EXPECT_EQ(g_UtilEngine.calls, 0);
+    EXPECT_EQ(g_Engine.transformCalls, 0);
 }
 
 // One frame: the step, then the position eases toward itself raised by the
@@ -202,13 +139,13 @@ TEST_F(UtilBehaviourTest, FloatMotionUpdateEasesTowardTheRaisedPosition)
         motion->speed = c.speed;
         motion->offset = 0.99f;
         motion->direction = 1.0f;
-        g_UtilEngine.deltaTime = c.deltaTime;
-        g_UtilEngine.transform.position = Vector3{2.0f, 3.0f, 4.0f};
+        g_Engine.deltaTime = c.deltaTime;
+        g_Engine.defaultTransform.position = Vector3{2.0f, 3.0f, 4.0f};
         Send(motion, "Update");
         EXPECT_EQ(motion->direction, -1.0f);
         EXPECT_FLOAT_EQ(motion->target.y, 3.0f + 1.01f) << c.speed;
-        EXPECT_EQ(g_UtilEngine.transform.position.x, 2.0f) << c.speed;
-        EXPECT_FLOAT_EQ(g_UtilEngine.transform.position.y, c.y) << c.speed;
-        EXPECT_EQ(g_UtilEngine.transform.position.z, 4.0f) << c.speed;
+        EXPECT_EQ(g_Engine.defaultTransform.position.x, 2.0f) << c.speed;
+        EXPECT_FLOAT_EQ(g_Engine.defaultTransform.position.y, c.y) << c.speed;
+        EXPECT_EQ(g_Engine.defaultTransform.position.z, 4.0f) << c.speed;
     }
 }

@@ -3,6 +3,7 @@
 #include "Game/Util/FloatMotion.h"
 #include "Game/Util/HoverBob.h"
 #include "Game/Util/LayerUtil.h"
+#include "Game/Util/ResourceCache.h"
 #include "ScriptAPI/Core/Transform.h"
 
 namespace kvgame
@@ -41,5 +42,7 @@ void RegisterUtilTypes(srt::ImageBuilder& image)
     image.add<HoverBob>("", "HoverBob");
     image.add<FloatMotion>("", "FloatMotion");
     image.add<LayerUtil>("", "LayerUtil");
+    image.add<ResourceCache>("", "ResourceCache");
+    image.add_generic<ResourceCache::Table>();
 }
 } // namespace kvgame

@@ -73,52 +73,104 @@ GameContent MakeGameContent(bool debugBuild)
     for (const char* tile : names::kTileSpriteNames)
         tiles.emplace_back(tile, std::string(names::kTileSpritesPath) + "/" + tile);
     AddSprites(content, random, "tiles", tiles);
-    AddSprites(content, random, "singles",
-               {{names::kMarkerSprite, names::kMarkerSpritePath}, {names::kTitleSprite, ""}, {names::kBadgeSprite, ""}});
+    AddSprites(
+        content, random, "singles",
+        {{names::kMarkerSprite, names::kMarkerSpritePath}, {names::kTitleSprite, ""}, {names::kBadgeSprite, ""}});
+    AddSprites(content, random, "ground",
+               {{names::kGroundSprite, ""},
+                {names::kHalloweenGroundSprite, names::kHalloweenGroundPath},
+                {names::kChristmasGroundSprite, names::kChristmasGroundPath}});
 
     ContentScene menu;
     menu.path = names::kMenuScenePath;
     menu.objects.push_back(Camera());
     menu.objects.push_back(Object(names::kMenuRoot, -1, {0, 0, 0}));
     ContentObject title = Object(names::kMenuTitle, 1, {0, 2, 0}, names::kTitleSprite);
-    title.behaviours.push_back({"FloatMotion", {{"float", "speed", 2.0}, {"float", "increment", 0.01}, {"float", "limit", 0.25}}});
+    title.behaviours.push_back(
+        {"FloatMotion", {{"float", "speed", 2.0}, {"float", "increment", 0.01}, {"float", "limit", 0.25}}});
     menu.objects.push_back(title);
     menu.objects.push_back(Object(names::kMenuBadge, 1, {0, -2, 0}, names::kBadgeSprite));
+    ContentObject options = Object(names::kDebugOptions, -1, {0, 0, 0});
+    options.behaviours.push_back({"DebugOptions",
+                                  {{"bool", "tutorialActive", 0},
+                                   {"int", "saveSlot", 0},
+                                   {"int", "holidayOverride", 0},
+                                   {"bool", "returnToEndPage", 0},
+                                   {"bool", "loadFailed", 0},
+                                   {"bool", "simulateMobile", 0}}});
+    menu.objects.push_back(options);
     content.scenes.push_back(menu);
 
     ContentScene game;
     game.path = names::kGameScenePath;
     game.objects.push_back(Camera());
-    game.objects.push_back(Object(names::kGameController, -1, {0, 0, 0}));
+    ContentObject controller = Object(names::kGameController, -1, {0, 0, 0});
+    for (const char* behaviour : {"MainGameController", "QuestManager", "HintManager"})
+        controller.behaviours.push_back({behaviour, {}});
+    game.objects.push_back(controller);
     game.objects.push_back(Object(names::kWorld, -1, {0, 0, 0}));
     // One of each tile in a row, so a frame of the game scene shows the set.
     const int tileCount = static_cast<int>(std::size(names::kTileSpriteNames));
     for (int i = 0; i < tileCount; ++i)
-        game.objects.push_back(Object(names::kTileSpriteNames[i], 2, {static_cast<float>(i) - (tileCount - 1) / 2.0f, 0, 0},
+        game.objects.push_back(Object(names::kTileSpriteNames[i], 2,
+                                      {static_cast<float>(i) - (tileCount - 1) / 2.0f, 0, 0},
                                       names::kTileSpriteNames[i]));
     game.objects.push_back(Object(names::kHud, -1, {0, 0, 0}));
-    game.objects.push_back(Object(names::kDialogs, -1, {0, 0, 0}));
+    ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
+    dialogs.behaviours.push_back({"DialogManager", {}});
+    game.objects.push_back(dialogs);
+    // The worlds, away from the tile row: maps on a grid three wide, 11 units
+    // apart; maps have no sprites of their own.
+    const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps},
+                                                  {names::kTutorialWorld, names::kTutorialWorldMaps}};
+    float worldY = 100.0f;
+    for (const auto& [worldName, mapCount] : worlds)
+    {
+        const int world = static_cast<int>(game.objects.size());
+        ContentObject worldObject = Object(worldName, -1, {0, worldY, 0});
+        worldObject.behaviours.push_back({"WorldMapManager", {}});
+        game.objects.push_back(worldObject);
+        for (int m = 0; m < mapCount; ++m)
+        {
+            ContentObject map = Object(
+                "Map " + std::to_string(m), world,
+                {static_cast<float>(m % 3) * names::kMapSpacing, static_cast<float>(m / 3) * names::kMapSpacing, 0});
+            map.behaviours.push_back({"WorldMap",
+                                      {{"int", "townCount", 4},
+                                       {"bool", "hasTilePair", 1},
+                                       {"int", "width", names::kMapSize},
+                                       {"int", "height", names::kMapSize}}});
+            game.objects.push_back(map);
+        }
+        worldY += 100.0f;
+    }
     content.scenes.push_back(game);
 
-    content.prefabs.push_back({names::kTilePrefabPath, {Object(names::kTileObject, -1, {0, 0, 0}, names::kTileSpriteNames[0])}});
+    content.prefabs.push_back(
+        {names::kTilePrefabPath, {Object(names::kTileObject, -1, {0, 0, 0}, names::kTileSpriteNames[0])}});
     content.prefabs.push_back({names::kCharacterPrefabPath,
                                {Object(names::kCharacterObject, -1, {0, 0, 0}),
                                 Object(names::kCharacterBody, 0, {0, 0, 0}, names::kMarkerSprite)}});
+    content.prefabs.push_back(
+        {names::kGroundCellPrefabPath, {Object(names::kGroundCellObject, -1, {0, 0, 0}, names::kGroundSprite)}});
 
     for (const ContentScene* scene : {&menu, &game})
         for (const char* name : {names::kMainCamera})
             content.lookups.push_back({Lookup::kSceneObject, scene->path, name});
-    for (const char* name : {names::kMenuRoot, names::kMenuTitle, names::kMenuBadge})
+    for (const char* name : {names::kMenuRoot, names::kMenuTitle, names::kMenuBadge, names::kDebugOptions})
         content.lookups.push_back({Lookup::kSceneObject, menu.path, name});
-    for (const char* name : {names::kGameController, names::kWorld, names::kHud, names::kDialogs})
+    for (const char* name : {names::kGameController, names::kWorld, names::kHud, names::kDialogs, names::kMainWorld,
+                             names::kTutorialWorld})
         content.lookups.push_back({Lookup::kSceneObject, game.path, name});
     for (const auto& [sprite, path] : tiles)
         content.lookups.push_back({Lookup::kResource, "", path});
-    for (const char* path : {names::kMarkerSpritePath, names::kTilePrefabPath, names::kCharacterPrefabPath})
+    for (const char* path : {names::kMarkerSpritePath, names::kTilePrefabPath, names::kCharacterPrefabPath,
+                             names::kGroundCellPrefabPath, names::kHalloweenGroundPath, names::kChristmasGroundPath})
         content.lookups.push_back({Lookup::kResource, "", path});
     content.lookups.push_back({Lookup::kPrefabObject, names::kTilePrefabPath, names::kTileObject});
     content.lookups.push_back({Lookup::kPrefabObject, names::kCharacterPrefabPath, names::kCharacterObject});
     content.lookups.push_back({Lookup::kPrefabObject, names::kCharacterPrefabPath, names::kCharacterBody});
+    content.lookups.push_back({Lookup::kPrefabObject, names::kGroundCellPrefabPath, names::kGroundCellObject});
     return content;
 }
 
@@ -141,7 +193,8 @@ std::string CheckObjects(const std::vector<ContentObject>& objects, const std::s
         if (o.parent >= static_cast<int>(i))
             return "object \"" + o.name + "\" of " + where + " names a parent that does not come before it";
         if (!o.sprite.empty() && sprites.count(o.sprite) == 0)
-            return "object \"" + o.name + "\" of " + where + " shows sprite \"" + o.sprite + "\", which no catalogue holds";
+            return "object \"" + o.name + "\" of " + where + " shows sprite \"" + o.sprite +
+                   "\", which no catalogue holds";
         for (const ContentBehaviour& b : o.behaviours)
             for (const FieldValue& f : b.fields)
                 if (f.type != "float" && f.type != "int" && f.type != "bool")
@@ -249,8 +302,8 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
                                                   w.Float(f.name, static_cast<float>(f.value));
                                               else if (f.type == "int")
                                                   w.Int(f.name, static_cast<int32_t>(f.value));
-                                              else
-                                                  w.Bool(f.name, f.value != 0.0).Align();
+                                              else // script booleans are stored as bytes
+                                                  w.UInt8(f.name, f.value != 0.0 ? 1 : 0).Align();
                                           }
                                       });
 }
@@ -303,8 +356,9 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         for (size_t c = 0; c < objects.size(); ++c)
             if (objects[c].parent == static_cast<int>(i))
                 children.push_back(ids[c].transform);
-        out.push_back({ids[i].transform, tools::TransformObject(ids[i].gameObject, o.position, children,
-                                                                o.parent < 0 ? 0 : ids[static_cast<size_t>(o.parent)].transform)});
+        out.push_back({ids[i].transform,
+                       tools::TransformObject(ids[i].gameObject, o.position, children,
+                                              o.parent < 0 ? 0 : ids[static_cast<size_t>(o.parent)].transform)});
         if (o.camera)
         {
             tools::CameraSource camera;
@@ -429,9 +483,10 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         files.push_back({"level" + std::to_string(i), level.Build()});
         files.push_back({"sharedassets" + std::to_string(i) + ".assets", tools::BuildSharedAssets(options, i)});
     }
-    files.push_back({tools::kResourcesFile,
-                     tools::BuildAssetFile(resources, shaders.empty() ? std::vector<std::string>{}
-                                                                      : std::vector<std::string>{tools::kBuiltinExtraExternal})});
+    files.push_back(
+        {tools::kResourcesFile,
+         tools::BuildAssetFile(resources, shaders.empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{tools::kBuiltinExtraExternal})});
     for (const char* file : {tools::kDefaultResourcesFile, tools::kBuiltinExtraFile})
         files.push_back({file, tools::BuildBuiltinResources(shaders, file)});
     return files;

@@ -3,6 +3,8 @@
 #include "Game/Autopilot/Autopilot.h"
 #include "Game/Autopilot/GameStateDump.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Util/FloatMotion.h"
 #include "Platform/System/Device.h"
@@ -94,7 +96,8 @@ void ExpectBehavioursAsWritten(const gamedata::ContentScene& scene)
     if (std::freopen(output.c_str(), "w", stdout) == nullptr)
         std::_Exit(3);
     static int64_t shotFrame = -1;
-    kvauto::AddAutopilotRule({"end", [](const kvauto::AutopilotFrame& f) { return shotFrame > 0 && f.frame >= shotFrame + 3; },
+    kvauto::AddAutopilotRule({"end",
+                              [](const kvauto::AutopilotFrame& f) { return shotFrame > 0 && f.frame >= shotFrame + 3; },
                               [](kvauto::AutopilotFrame& f)
                               {
                                   f.host.Print("autopilot: the run ends at frame " + std::to_string(f.frame));
@@ -106,8 +109,16 @@ void ExpectBehavioursAsWritten(const gamedata::ContentScene& scene)
                                   shotFrame = f.frame;
                                   f.host.RequestScreenshot("autopilot.png");
                               }});
-    const char* argv[] = {"kavel-player", "-kavel-bundle", bundle.c_str(), "-kavel-sandbox", sandbox.c_str(),
-                          "-kavel-frames", "30", "-kavel-autopilot", "1", nullptr};
+    const char* argv[] = {"kavel-player",
+                          "-kavel-bundle",
+                          bundle.c_str(),
+                          "-kavel-sandbox",
+                          sandbox.c_str(),
+                          "-kavel-frames",
+                          "30",
+                          "-kavel-autopilot",
+                          "1",
+                          nullptr};
     KavelPlayerMain(9, const_cast<char**>(argv));
     std::_Exit(4);
 }
@@ -177,6 +188,22 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             ExpectObjectsPresent(content.scenes[1]);
             ExpectBehavioursAsWritten(content.scenes[1]);
             Step();
+            // The game scene woke and started its controller, which found
+            // its worlds and dialogs; the menu's options came along.
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            EXPECT_NE(controller->mainWorld, nullptr);
+            EXPECT_NE(controller->tutorialWorld, nullptr);
+            EXPECT_NE(controller->GetDialogManager(), nullptr);
+            // Without a slot file the game opened as a new game and handed
+            // the first turn to the player.
+            EXPECT_EQ(controller->GetGeneration(), 1);
+            EXPECT_EQ(controller->GetWorldMapManager(), controller->mainWorld);
+            EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn);
+            // The maps laid their ground.
+            EXPECT_NE(FindLiveGameObject(names::kGroundContainer), nullptr);
+            ASSERT_NE(kvgame::DebugOptions::GetInstance(), nullptr);
+            EXPECT_NE(kvgame::DebugOptions::GetInstance()->m_NativePtr.value, 0);
             for (const LogCapture::Line& line : log.lines())
                 if ((line.kind == kConsoleError || line.kind == kConsoleAssert) &&
                     line.text.rfind("Unable to find ", 0) != 0)
@@ -270,7 +297,8 @@ TEST_F(GamePlay, EventScriptInputReachesTheInputManager)
                             buttonDown.push_back(frame);
                             const sys::Screen& screen = sys::MainScreen();
                             EXPECT_EQ(input.GetMousePosition().x, static_cast<float>(100 * screen.scale));
-                            EXPECT_EQ(input.GetMousePosition().y, static_cast<float>((screen.height - 50) * screen.scale));
+                            EXPECT_EQ(input.GetMousePosition().y,
+                                      static_cast<float>((screen.height - 50) * screen.scale));
                         }
                         if (input.GetMouseButton(1))
                             buttonHeld.push_back(frame);
@@ -306,7 +334,8 @@ TEST_F(GamePlay, AutopilotRulesActThroughInputOnTheirFrames)
             if (::testing::Test::HasFatalFailure())
                 return;
             int asked = 0;
-            kvauto::AddAutopilotRule({"press", [&](const kvauto::AutopilotFrame& f) { return ++asked, f.frame % 10 == 0; },
+            kvauto::AddAutopilotRule({"press",
+                                      [&](const kvauto::AutopilotFrame& f) { return ++asked, f.frame % 10 == 0; },
                                       [](kvauto::AutopilotFrame& f) { f.host.Key(275, true); }});
             kvauto::AddAutopilotRule({"release", [](const kvauto::AutopilotFrame& f) { return f.frame % 10 == 1; },
                                       [](kvauto::AutopilotFrame& f) { f.host.Key(275, false); }});

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Game/Core/TurnTaker.h"
+#include "Platform/ScriptRuntime/Collections.h"
+#include "Platform/ScriptRuntime/IO.h"
+#include "Platform/ScriptRuntime/List.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
+
+#include <cstdint>
+
+namespace kvgame
+{
+// The phases of the yearly cycle.
+enum GamePhase : int32_t
+{
+    GamePhaseNone = 0,
+    GamePhaseRoundStart = 1,
+    GamePhasePlayerTurn = 2,
+    GamePhaseWorldTurn = 3,
+    GamePhaseGameOver = 4,
+};
+
+// Raised with the new year when the year changes.
+struct YearChangedHandler : srt::MulticastDelegate
+{
+    KV_CLASS(YearChangedHandler);
+    void Invoke(int32_t year);
+};
+
+using TurnQueue = srt::Queue<srt::Object*>;
+
+// The one controller of the game scene: the year, the generation, the phase
+// and the queue of turn takers. Higher levels run first, first in first out
+// within a level.
+struct DialogManager;
+struct WorldMapManager;
+struct Character;
+struct QuestManager;
+struct HintManager;
+struct Item;
+struct CountdownDwellingTile;
+struct MapTile;
+struct CharacterHandler;
+struct TurnsFinishedCallback;
+struct OpenChangedHandler;
+
+struct MainGameController : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(MainGameController);
+    static inline MainGameController* s_Instance = nullptr;
+
+    srt::List<TurnQueue*>* turnQueues;
+    srt::Object* currentActor; // ITurnTaker
+    bool turnRunning;
+    int32_t phase;
+    int32_t year;
+    int32_t generation;
+    YearChangedHandler* yearChanged;
+    TurnEndedHandler* turnEndedHandler; // OnTurnEnded, made once
+    DialogManager* dialogManager;
+    WorldMapManager* mainWorld;
+    WorldMapManager* tutorialWorld;
+    WorldMapManager* currentWorld;
+    Character* player;
+    QuestManager* questManager;
+    HintManager* hintManager;
+    int32_t scoreCollected;
+    int32_t goldCollected;
+    int32_t eventCountA;
+    int32_t eventCountB;
+    int32_t eventCountC;
+    TurnsFinishedCallback* worldTurnDoneHandler; // OnWorldTurnDone
+    CharacterHandler* stepStartedHandler;        // OnPlayerStepStarted
+    OpenChangedHandler* dialogClosedHandler;     // OnDialogClosedResume
+    MapTile* awaitedTile;
+
+    void ctor();
+    void Awake();
+    static MainGameController* GetInstance() { return s_Instance; }
+
+    DialogManager* GetDialogManager() { return dialogManager; }
+    int32_t GetYear() { return year; }
+    void SetYear(int32_t value);
+    int32_t GetGeneration() { return generation; }
+    void SetGeneration(int32_t value) { generation = value; }
+    Character* GetPlayerCharacter() { return player; }
+    WorldMapManager* GetWorldMapManager() { return currentWorld; }
+    QuestManager* GetQuestManager() { return questManager; }
+    HintManager* GetHintManager() { return hintManager; }
+    // A piece of the world that the countdown dwelling issue fills in.
+    CountdownDwellingTile* GetSpecialTown() { return nullptr; }
+    void CountLoot(Item* item);
+    void CountEventA() { ++eventCountA; }
+    void CountEventB() { ++eventCountB; }
+    void CountEventC() { ++eventCountC; }
+    void WriteState(srt::BinaryWriter* writer);
+    void ReadState(srt::BinaryReader* reader, int32_t version);
+    int32_t GetPhase() { return phase; }
+    void SetPhase(int32_t value);
+    void AddYearChangedHandler(YearChangedHandler* handler);
+    void RemoveYearChangedHandler(YearChangedHandler* handler);
+
+    void EnqueueTurn(srt::Object* actor, int32_t level);
+    void RunNextTurn();
+    void OnTurnEnded(srt::Object* actor);
+    bool CanPlayerAct();
+    bool IsMenuScreenShowing();
+    void OnQueueEmpty();
+    void ClearTurnQueues();
+    void SaveAndResume();
+    void StartRound();
+    void BeginWorldTurn();
+    void OnWorldTurnDone();
+    void OnPlayerStepStarted(Character* character);
+    void StartNextGeneration();
+    void OnDialogClosedResume(bool open);
+    void OnPlayerDied(Character* character);
+    void OnPlayerDestinationChosen(MapTile* tile);
+    void RevealAtDestination();
+    MapTile* GetAwaitedTile() { return awaitedTile; }
+    void SetAwaitedTile(MapTile* tile) { awaitedTile = tile; }
+    void GameOverSequence();
+    void Start();
+    void StartNewGame();
+    void ResetGame(WorldMapManager* world);
+    void OpeningSequence();
+    // The HUD's refresh; the HUD issue completes it.
+    void UpdateHud() {}
+};
+} // namespace kvgame

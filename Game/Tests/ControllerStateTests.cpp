@@ -1,0 +1,192 @@
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Tests/GameTestEngine.h"
+#include "Game/Tiles/Item.h"
+#include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/IO.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Rendering/Camera.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using game_test::g_Engine;
+using kvgame::DebugOptions;
+using kvgame::MainGameController;
+
+namespace
+{
+class ControllerStateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(game_test::StartGameTestEngine());
+        MainGameController::s_Instance = nullptr;
+        DebugOptions::s_Instance = nullptr;
+        m_Options = game_test::NewGameObject<DebugOptions>();
+        m_Options->Awake();
+        m_Controller = game_test::NewGameObject<MainGameController>();
+        m_Controller->currentWorld = game_test::NewAlive<kvgame::WorldMapManager>();
+        m_Controller->questManager = game_test::NewAlive<kvgame::QuestManager>();
+        m_Controller->hintManager = game_test::NewAlive<kvgame::HintManager>();
+        m_Path = ::testing::TempDir() + "controller-state.bin";
+    }
+    void TearDown() override
+    {
+        MainGameController::s_Instance = nullptr;
+        DebugOptions::s_Instance = nullptr;
+        std::remove(m_Path.c_str());
+    }
+
+    std::vector<uint8_t> Written()
+    {
+        auto* stream = kvapi::NewObject<srt::FileStream>();
+        stream->ctor(srt::StringNew(m_Path.c_str()), srt::FileMode::Create);
+        auto* writer = kvapi::NewObject<srt::BinaryWriter>();
+        writer->ctor(stream);
+        m_Controller->WriteState(writer);
+        stream->Close();
+        std::ifstream file(m_Path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    }
+    // Reads the bytes back; false when the read raised.
+    bool Read(const std::vector<uint8_t>& bytes)
+    {
+        {
+            std::ofstream file(m_Path, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        auto* stream = kvapi::NewObject<srt::FileStream>();
+        stream->ctor(srt::StringNew(m_Path.c_str()), srt::FileMode::Open);
+        auto* reader = kvapi::NewObject<srt::BinaryReader>();
+        reader->ctor(stream);
+        bool read = true;
+        try
+        {
+            m_Controller->ReadState(reader, 1);
+        }
+        catch (...)
+        {
+            read = false;
+        }
+        stream->Close();
+        return read;
+    }
+
+    DebugOptions* m_Options = nullptr;
+    MainGameController* m_Controller = nullptr;
+    std::string m_Path;
+};
+} // namespace
+
+// The year in 16 bits, little-endian, and the generation's low byte.
+TEST_F(ControllerStateTest, WriteStateStoresTheYearIn16BitsAndTheGenerationInOneByte)
+{
+    const struct
+    {
+        int32_t year, generation;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{312, 300, {0x38, 0x01, 0x2C}}, {7, 1, {0x07, 0x00, 0x01}}, {-1, -1, {0xFF, 0xFF, 0xFF}}};
+    for (const auto& c : cases)
+    {
+        m_Controller->year = c.year;
+        m_Controller->generation = c.generation;
+        EXPECT_EQ(Written(), c.bytes) << c.year;
+    }
+}
+
+// A whole read raises the year event and clears the load-failed note; a
+// read cut short leaves the note standing.
+TEST_F(ControllerStateTest, ReadStateClearsLoadFailedOnlyAfterAWholeRead)
+{
+    m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
+        game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
+    m_Options->loadFailed = true;
+    EXPECT_FALSE(Read({0x38, 0x01}));
+    EXPECT_TRUE(m_Options->loadFailed);
+
+    m_Controller->year = 0;
+    g_Engine.years.clear();
+    EXPECT_TRUE(Read({0x38, 0x01, 0x2C}));
+    EXPECT_FALSE(m_Options->loadFailed);
+    EXPECT_EQ(m_Controller->year, 312);
+    EXPECT_EQ(m_Controller->generation, 44);
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{312}));
+}
+
+TEST_F(ControllerStateTest, CountLootCountsScoreAndGoldOnly)
+{
+    const struct
+    {
+        int32_t kind, amount;
+        int32_t score, gold;
+    } cases[] = {{1, 30, 30, 0}, {5, 200, 30, 200}, {3, 9, 30, 200}, {5, -50, 30, 150}, {1, 5, 35, 150}};
+    for (const auto& c : cases)
+    {
+        auto* loot = game_test::NewAlive<kvgame::Loot>();
+        loot->id = c.kind;
+        loot->amount = c.amount;
+        m_Controller->CountLoot(loot);
+        EXPECT_EQ(m_Controller->scoreCollected, c.score) << c.kind;
+        EXPECT_EQ(m_Controller->goldCollected, c.gold) << c.kind;
+    }
+    m_Controller->CountLoot(nullptr);
+    EXPECT_EQ(m_Controller->scoreCollected, 35);
+}
+
+// Without a stored zoom the camera gets 2.7; a stored one is used.
+TEST_F(ControllerStateTest, AwakeSetsTheCameraZoomFromTheSettings)
+{
+    g_Engine.mainCamera = game_test::NewAlive<KavelEngine::Camera>();
+    m_Controller->Awake();
+    g_Engine.floatPrefs[kvgame::names::kPrefZoom] = 4.0f;
+    MainGameController::s_Instance = nullptr;
+    game_test::NewGameObject<MainGameController>()->Awake();
+    EXPECT_EQ(g_Engine.orthographicSizes, (std::vector<float>{2.7f, 4.0f}));
+}
+
+// Exactly one road into the game: the tutorial's world with generation -1,
+// or, without a slot file, a new game in the main world with generation 1.
+TEST_F(ControllerStateTest, StartEntersByTheTutorialOrANewGame)
+{
+    const struct
+    {
+        bool tutorial;
+        int32_t generation;
+    } roads[] = {{true, -1}, {false, 1}};
+    for (const auto& road : roads)
+    {
+        g_Engine.active.clear();
+        g_Engine.years.clear();
+        auto* mainWorld = game_test::NewAlive<kvgame::WorldMapManager>();
+        auto* tutorialWorld = game_test::NewAlive<kvgame::WorldMapManager>();
+        m_Controller->mainWorld = mainWorld;
+        m_Controller->tutorialWorld = tutorialWorld;
+        m_Controller->currentWorld = nullptr;
+        m_Controller->phase = kvgame::GamePhaseNone;
+        m_Controller->year = 4;
+        m_Controller->yearChanged = nullptr;
+        m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
+            game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
+        m_Options->tutorialActive = road.tutorial;
+        m_Controller->Start();
+        kvgame::WorldMapManager* played = road.tutorial ? tutorialWorld : mainWorld;
+        kvgame::WorldMapManager* other = road.tutorial ? mainWorld : tutorialWorld;
+        EXPECT_EQ(m_Controller->generation, road.generation) << road.tutorial;
+        EXPECT_EQ(m_Controller->currentWorld, played);
+        EXPECT_TRUE(g_Engine.active.at(played));
+        EXPECT_FALSE(g_Engine.active.at(other));
+        EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{4}));
+        // The opening's first round ran empty and handed over to the player.
+        EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+        EXPECT_TRUE(g_Engine.sceneLoads.empty());
+    }
+}

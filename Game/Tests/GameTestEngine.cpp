@@ -1,0 +1,368 @@
+#include "Game/Tests/GameTestEngine.h"
+
+#include "Game/Core/TurnTaker.h"
+#include "Game/GameImage.h"
+#include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Rendering/Renderer.h"
+#include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+
+#include <algorithm>
+
+namespace game_test
+{
+FakeEngine g_Engine;
+
+namespace
+{
+using KavelEngine::Vector3;
+using kvapi::FromBinding;
+
+// The game's image joins the engine's before the runtime starts.
+const bool g_GameImageAtStart = (kvgame::DeclareGameImage(), true);
+
+FakeTransform& EngineTransform(ScriptingObject* transform)
+{
+    ++g_Engine.transformCalls;
+    return *reinterpret_cast<FakeTransform*>(FromBinding<KavelEngine::Transform>(transform)->m_NativePtr.value);
+}
+ScriptingObject* EngineGetTransform(ScriptingObject* component)
+{
+    ++g_Engine.transformCalls;
+    const auto found = g_Engine.transforms.find(component);
+    return kvapi::ToBinding(found != g_Engine.transforms.end() ? found->second : g_Engine.transform);
+}
+ScriptingObject* EngineGetGameObject(ScriptingObject* component)
+{
+    return g_Engine.gameObjectOf != nullptr ? g_Engine.gameObjectOf(component) : component;
+}
+void EngineSetLocalPosition(ScriptingObject* transform, const Vector3f* value)
+{
+    EngineTransform(transform).localPosition = *reinterpret_cast<const Vector3*>(value);
+}
+void EngineGetPosition(ScriptingObject* transform, Vector3f* value)
+{
+    *reinterpret_cast<Vector3*>(value) = EngineTransform(transform).position;
+}
+void EngineSetPosition(ScriptingObject* transform, const Vector3f* value)
+{
+    EngineTransform(transform).position = *reinterpret_cast<const Vector3*>(value);
+}
+float EngineGetTime()
+{
+    return g_Engine.time;
+}
+float EngineGetDeltaTime()
+{
+    return g_Engine.deltaTime;
+}
+void EngineLog(int32_t type, ScriptingObject* message, ScriptingObject*)
+{
+    g_Engine.logs.emplace_back(type, srt::StringToUTF8(FromBinding<srt::String>(message)));
+}
+void EngineDestroy(ScriptingObject* object, float)
+{
+    g_Engine.destroyed.push_back(object);
+}
+void EngineDontDestroyOnLoad(ScriptingObject* object)
+{
+    g_Engine.keptAcrossLoads.push_back(object);
+}
+ScriptingObject* EngineGetName(ScriptingObject* object)
+{
+    const auto found = g_Engine.names.find(object);
+    return kvapi::ToBinding(srt::StringNew(found != g_Engine.names.end() ? found->second.c_str() : "actor"));
+}
+int32_t EngineGetInt(ScriptingObject* key, int32_t defaultValue)
+{
+    const auto found = g_Engine.intPrefs.find(srt::StringToUTF8(FromBinding<srt::String>(key)));
+    return found != g_Engine.intPrefs.end() ? found->second : defaultValue;
+}
+float EngineGetFloat(ScriptingObject* key, float defaultValue)
+{
+    const auto found = g_Engine.floatPrefs.find(srt::StringToUTF8(FromBinding<srt::String>(key)));
+    return found != g_Engine.floatPrefs.end() ? found->second : defaultValue;
+}
+bool EngineSetInt(ScriptingObject* key, int32_t value)
+{
+    g_Engine.intPrefs[srt::StringToUTF8(FromBinding<srt::String>(key))] = value;
+    return true;
+}
+bool EngineSetFloat(ScriptingObject* key, float value)
+{
+    g_Engine.floatPrefs[srt::StringToUTF8(FromBinding<srt::String>(key))] = value;
+    return true;
+}
+ScriptingObject* EngineGetComponents(ScriptingObject*, ScriptingObject*, bool, bool, bool includeInactive, bool,
+                                     ScriptingObject*)
+{
+    g_Engine.childrenIncludedInactive = includeInactive;
+    return reinterpret_cast<ScriptingObject*>(g_Engine.children);
+}
+void EngineSetActive(ScriptingObject* gameObject, bool value)
+{
+    g_Engine.active[gameObject] = value;
+}
+void EngineFastPath(ScriptingObject* self, ScriptingObject*, void* oneFurther)
+{
+    const auto found = g_Engine.componentOf.find(self);
+    static_cast<srt::Object**>(oneFurther)[-1] = found != g_Engine.componentOf.end() ? found->second : nullptr;
+}
+ScriptingObject* EngineGetParent(ScriptingObject* transform)
+{
+    const auto found = g_Engine.parents.find(transform);
+    return kvapi::ToBinding(found != g_Engine.parents.end() ? found->second : nullptr);
+}
+int32_t EngineRandomRange(int32_t min, int32_t max)
+{
+    g_Engine.ranges.emplace_back(min, max);
+    if (g_Engine.draws.empty())
+        return min;
+    const int32_t draw = g_Engine.draws.front();
+    g_Engine.draws.erase(g_Engine.draws.begin());
+    return draw;
+}
+ScriptingObject* EngineLoad(ScriptingObject* path, ScriptingObject*)
+{
+    const std::string text = srt::StringToUTF8(FromBinding<srt::String>(path));
+    g_Engine.loads.push_back(text);
+    const auto found = g_Engine.resources.find(text);
+    return reinterpret_cast<ScriptingObject*>(found != g_Engine.resources.end() ? found->second : nullptr);
+}
+ScriptingObject* EngineLoadAll(ScriptingObject* path, ScriptingObject*)
+{
+    const std::string text = srt::StringToUTF8(FromBinding<srt::String>(path));
+    g_Engine.loads.push_back("all:" + text);
+    const auto found = g_Engine.resourceSets.find(text);
+    return reinterpret_cast<ScriptingObject*>(found != g_Engine.resourceSets.end() ? found->second : nullptr);
+}
+void EngineInvoke(ScriptingObject*, ScriptingObject* method, float time)
+{
+    g_Engine.invokes.emplace_back(srt::StringToUTF8(FromBinding<srt::String>(method)), time);
+}
+ScriptingObject* EngineMainCamera()
+{
+    return kvapi::ToBinding(g_Engine.mainCamera);
+}
+void EngineSetOrthographicSize(ScriptingObject*, float size)
+{
+    g_Engine.orthographicSizes.push_back(size);
+}
+ScriptingObject* EngineFindNothing(ScriptingObject*)
+{
+    return nullptr;
+}
+void EngineActiveScene(int32_t* handle)
+{
+    *handle = 77;
+}
+int32_t EngineSceneBuildIndex(int32_t handle)
+{
+    return handle == 77 ? g_Engine.activeBuildIndex : -1;
+}
+ScriptingObject* EngineLoadScene(ScriptingObject*, int32_t index, bool additive, bool)
+{
+    g_Engine.sceneLoads.emplace_back(index, additive);
+    return nullptr;
+}
+void EngineSetParent(ScriptingObject* transform, ScriptingObject* parent, bool worldPositionStays)
+{
+    g_Engine.parents[transform] = FromBinding<KavelEngine::Transform>(parent);
+    g_Engine.keptWorldPose = worldPositionStays;
+}
+ScriptingObject* EngineClone(ScriptingObject* original)
+{
+    auto* clone = NewAlive<KavelEngine::GameObject>();
+    (void)original;
+    g_Engine.clones.push_back(clone);
+    return kvapi::ToBinding(clone);
+}
+void EngineCreateGameObject(ScriptingObject* wrapper, ScriptingObject*)
+{
+    static scriptapi_test::FakeNativeObject native{0, -40};
+    FromBinding<KavelEngine::GameObject>(wrapper)->m_NativePtr.value = reinterpret_cast<intptr_t>(&native);
+    g_Engine.createdGameObjects.push_back(wrapper);
+}
+// A game object's sprite renderer: one shared renderer stands in for all.
+void EngineGameObjectFastPath(ScriptingObject* self, ScriptingObject* type, void* oneFurther)
+{
+    static KavelEngine::SpriteRenderer* renderer = nullptr;
+    if (renderer == nullptr || renderer->klass != srt::ClassOf<KavelEngine::SpriteRenderer>())
+        renderer = NewAlive<KavelEngine::SpriteRenderer>();
+    EngineFastPath(self, type, oneFurther);
+    if (static_cast<srt::Object**>(oneFurther)[-1] == nullptr)
+        static_cast<srt::Object**>(oneFurther)[-1] = renderer;
+}
+ScriptingObject* EngineGameObjectTransform(ScriptingObject* gameObject)
+{
+    return EngineGetTransform(gameObject);
+}
+ScriptingObject* EngineTransformFind(ScriptingObject*, ScriptingObject*)
+{
+    return nullptr;
+}
+ScriptingObject* EngineNoChildComponent(ScriptingObject*, ScriptingObject*, bool)
+{
+    return nullptr;
+}
+void EngineSetSprite(ScriptingObject*, ScriptingObject* sprite)
+{
+    g_Engine.spritesSet.push_back(FromBinding<srt::Object>(sprite));
+}
+bool EngineIsEditor()
+{
+    return g_Engine.isEditor;
+}
+int32_t EnginePlatform()
+{
+    return g_Engine.platform;
+}
+bool EngineIsDebugBuild()
+{
+    return g_Engine.isDebugBuild;
+}
+
+const srt::ImageRegistration kGameTestImage[] = {
+    [](srt::ImageBuilder& image)
+    {
+        image.add<TestActor>("GameTest", "TestActor");
+        image.add<TestListener>("GameTest", "TestListener");
+    },
+};
+const bool g_GameTestImageAtStart = (srt::DeclareImage("GameTests.dll", kGameTestImage, 1), true);
+
+void RegisterFakes()
+{
+    srt::RegisterInternalCall("KavelEngine.Component::get_transform", &EngineGetTransform);
+    srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &EngineGetGameObject);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition", &EngineSetLocalPosition);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position", &EngineGetPosition);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_position", &EngineSetPosition);
+    srt::RegisterInternalCall("KavelEngine.Time::get_time", &EngineGetTime);
+    srt::RegisterInternalCall("KavelEngine.Time::get_deltaTime", &EngineGetDeltaTime);
+    srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &EngineLog);
+    srt::RegisterInternalCall("KavelEngine.Object::Destroy", &EngineDestroy);
+    srt::RegisterInternalCall("KavelEngine.Object::DontDestroyOnLoad", &EngineDontDestroyOnLoad);
+    srt::RegisterInternalCall("KavelEngine.Object::get_name", &EngineGetName);
+    srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &EngineGetInt);
+    srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetFloat", &EngineGetFloat);
+    srt::RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetInt", &EngineSetInt);
+    srt::RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetFloat", &EngineSetFloat);
+    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentsInternal", &EngineGetComponents);
+    srt::RegisterInternalCall("KavelEngine.GameObject::SetActive", &EngineSetActive);
+    srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &EngineFastPath);
+    srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &EngineGetParent);
+    srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt", &EngineRandomRange);
+    srt::RegisterInternalCall("KavelEngine.Resources::Load", &EngineLoad);
+    srt::RegisterInternalCall("KavelEngine.Resources::LoadAll", &EngineLoadAll);
+    srt::RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &EngineInvoke);
+    srt::RegisterInternalCall("KavelEngine.Camera::get_main", &EngineMainCamera);
+    srt::RegisterInternalCall("KavelEngine.Camera::set_orthographicSize", &EngineSetOrthographicSize);
+    srt::RegisterInternalCall("KavelEngine.GameObject::Find", &EngineFindNothing);
+    srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &EngineFindNothing);
+    srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
+                              &EngineActiveScene);
+    srt::RegisterInternalCall("KavelEngine.SceneManagement.Scene::GetBuildIndexInternal", &EngineSceneBuildIndex);
+    srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
+                              &EngineLoadScene);
+    srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &EngineSetParent);
+    srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &EngineClone);
+    srt::RegisterInternalCall("KavelEngine.GameObject::Internal_CreateGameObject", &EngineCreateGameObject);
+    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &EngineGameObjectFastPath);
+    srt::RegisterInternalCall("KavelEngine.GameObject::get_transform", &EngineGameObjectTransform);
+    srt::RegisterInternalCall("KavelEngine.Transform::Find", &EngineTransformFind);
+    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentInChildren", &EngineNoChildComponent);
+    srt::RegisterInternalCall("KavelEngine.SpriteRenderer::SetSprite_INTERNAL", &EngineSetSprite);
+    srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
+    srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
+    srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);
+}
+} // namespace
+
+int FakeEngine::LogsOfType(int type) const
+{
+    return static_cast<int>(
+        std::count_if(logs.begin(), logs.end(), [type](const auto& entry) { return entry.first == type; }));
+}
+
+bool StartGameTestEngine()
+{
+    static const bool registered = (RegisterFakes(), true);
+    if (!registered || !g_GameImageAtStart || !g_GameTestImageAtStart || !scriptapi_test::StartScriptAPIRuntime())
+        return false;
+    g_Engine = FakeEngine{};
+    g_Engine.transform = NewTransform(g_Engine.defaultTransform);
+    return true;
+}
+
+void TestActor::AddTurnEndedHandler(kvgame::TurnEndedHandler* handler)
+{
+    kvgame::AddTurnEnded(turnEnded, handler);
+}
+void TestActor::RemoveTurnEndedHandler(kvgame::TurnEndedHandler* handler)
+{
+    kvgame::RemoveTurnEnded(turnEnded, handler);
+}
+void TestActor::StartTurn()
+{
+    g_Engine.actorStarts.push_back(id);
+    if (!holdTurn)
+        EndTurn();
+}
+void TestActor::EndTurn()
+{
+    kvgame::RaiseTurnEnded(turnEnded, this);
+}
+void TestActor::RegisterClass(srt::ClassBuilder<TestActor>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.implements<kvgame::ITurnTaker>();
+    c.field<&TestActor::turnEnded>("turnEnded", srt::Private);
+    c.method<&TestActor::AddTurnEndedHandler>("AddTurnEndedHandler");
+    c.method<&TestActor::RemoveTurnEndedHandler>("RemoveTurnEndedHandler");
+    c.method<&TestActor::CanAct>("CanAct");
+    c.method<&TestActor::StartTurn>("StartTurn");
+}
+TestActor* NewTestActor(int32_t id)
+{
+    auto* actor = NewAlive<TestActor>();
+    actor->id = id;
+    actor->canAct = true;
+    return actor;
+}
+
+void TestListener::OnMapStarted(kvgame::WorldMap* map)
+{
+    g_Engine.startedMaps.push_back(map);
+}
+void TestListener::OnYearChanged(int32_t year)
+{
+    g_Engine.years.push_back(year);
+}
+void TestListener::OnOpenChanged(bool open)
+{
+    g_Engine.openChanges.push_back(open);
+}
+void TestListener::OnTilePlaced(kvgame::MapTile* tile)
+{
+    g_Engine.placedTiles.push_back(tile);
+}
+void TestListener::RegisterClass(srt::ClassBuilder<TestListener>& c)
+{
+    c.method<&TestListener::OnTilePlaced>("OnTilePlaced");
+    c.method<&TestListener::OnOpenChanged>("OnOpenChanged");
+    c.method<&TestListener::OnMapStarted>("OnMapStarted");
+    c.method<&TestListener::OnYearChanged>("OnYearChanged");
+}
+srt::Delegate* NewListener(const srt::Class* delegateClass, const char* name)
+{
+    return srt::DelegateNew(delegateClass, nullptr, srt::ClassGetMethodByName(srt::ClassOf<TestListener>(), name, 1));
+}
+
+KavelEngine::Transform* NewTransform(FakeTransform& transform)
+{
+    return scriptapi_test::NewWrapper<KavelEngine::Transform>(&transform);
+}
+} // namespace game_test

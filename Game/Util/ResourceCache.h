@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/ScriptRuntime/Collections.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Core/Resources.h"
+
+namespace kvgame
+{
+// Resources by path, misses included, kept until the clearing that the
+// first store schedules a moment later. "asset[name]" names the sub-asset
+// `name` of the asset `asset`.
+struct ResourceCache : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(ResourceCache);
+    using Table = srt::Dictionary<srt::String*, KavelEngine::Object*>;
+    Table* cache;
+    bool clearScheduled;
+
+    void ClearCache();
+    template <class T> T* Load(srt::String* path)
+    {
+        KavelEngine::Object* found = nullptr;
+        if (!Lookup(path, found))
+        {
+            if (path == nullptr || path->length == 0)
+                return nullptr;
+            found = LoadUncached(path, srt::ClassOf<T>());
+            Store(path, found);
+        }
+        return found != nullptr && srt::ClassIsSubclassOf(found->klass, srt::ClassOf<T>()) ? static_cast<T*>(found)
+                                                                                           : nullptr;
+    }
+
+    // True with the cached object when the path has a live entry or a miss.
+    bool Lookup(srt::String* path, KavelEngine::Object*& found);
+    static KavelEngine::Object* LoadUncached(srt::String* path, const srt::Class* klass);
+    void Store(srt::String* path, KavelEngine::Object* found);
+};
+} // namespace kvgame

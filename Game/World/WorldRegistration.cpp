@@ -1,0 +1,259 @@
+#include "Game/World/WorldRegistration.h"
+
+#include "Game/Characters/Character.h"
+#include "Game/Quests/Quest.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveSlots.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Util/HandlerRegistration.h"
+#include "Game/World/GridCoord.h"
+#include "Game/World/WorldMap.h"
+
+namespace kvgame
+{
+void GridCoord::RegisterClass(srt::ClassBuilder<GridCoord>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&GridCoord::x>("x");
+    c.field<&GridCoord::y>("y");
+    c.static_field<&GridCoord::Zero>("Zero", srt::Public | srt::InitOnly);
+    c.static_field<&GridCoord::Left>("Left", srt::Public | srt::InitOnly);
+    c.static_field<&GridCoord::Up>("Up", srt::Public | srt::InitOnly);
+    c.static_field<&GridCoord::Right>("Right", srt::Public | srt::InitOnly);
+    c.static_field<&GridCoord::Down>("Down", srt::Public | srt::InitOnly);
+    c.static_field<&GridCoord::Neighbours>("Neighbours", srt::Public | srt::InitOnly);
+    c.constructor<&GridCoord::ctor>();
+    c.method<&GridCoord::get_Neighbours>("get_Neighbours");
+    c.method<&GridCoord::op_Addition>("op_Addition");
+    c.method<&GridCoord::op_Subtraction>("op_Subtraction");
+    c.method<&GridCoord::op_Equality>("op_Equality");
+    c.method<&GridCoord::op_Inequality>("op_Inequality");
+    c.virtual_method<&GridCoord::Equals>("Equals");
+    c.virtual_method<&GridCoord::GetHashCode>("GetHashCode");
+    c.virtual_method<&GridCoord::ToString>("ToString");
+    c.method<&GridCoord::SqrDistance>("SqrDistance");
+    c.method<&GridCoord::DirectionOffset>("DirectionOffset");
+    c.method<&GridCoord::TryGetDirection>("TryGetDirection");
+    c.method<&GridCoord::Step>("Step");
+    c.method<&GridCoord::StepBack>("StepBack");
+}
+
+void GridDirections::RegisterClass(srt::ClassBuilder<GridDirections>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.static_field<&GridDirections::All>("All", srt::Public | srt::InitOnly);
+    c.method<&GridDirections::get_All>("get_All");
+    c.method<&GridDirections::Opposite>("Opposite");
+}
+
+void TurnsFinishedCallback::RegisterClass(srt::ClassBuilder<TurnsFinishedCallback>& c)
+{
+    RegisterHandlerClass(c);
+}
+void TilePlacedCallback::RegisterClass(srt::ClassBuilder<TilePlacedCallback>& c)
+{
+    RegisterHandlerClass(c);
+}
+void MapStartedHandler::RegisterClass(srt::ClassBuilder<MapStartedHandler>& c)
+{
+    RegisterHandlerClass(c);
+}
+
+// The scene may override the serialized defaults per map.
+void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&WorldMap::tiles>("tiles", srt::Private);
+    c.field<&WorldMap::isLoaded>("isLoaded", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::groundPrefab>("groundPrefab", srt::Private);
+    c.field<&WorldMap::townCount>("townCount");
+    c.field<&WorldMap::hasTilePair>("hasTilePair");
+    c.field<&WorldMap::width>("width");
+    c.field<&WorldMap::height>("height");
+    c.field<&WorldMap::freeCells>("freeCells", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::singleStart>("singleStart", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::onTurnsFinished>("onTurnsFinished", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::onTilePlaced>("onTilePlaced", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::pendingTurns>("pendingTurns", srt::Public | srt::NotSerialized);
+    c.field<&WorldMap::started>("started", srt::Private);
+    c.field<&WorldMap::Started>("Started", srt::Private);
+    c.field<&WorldMap::locationTiles>("locationTiles", srt::Private);
+    c.field<&WorldMap::characters>("characters", srt::Private);
+    c.field<&WorldMap::townSkin>("townSkin", srt::Private);
+    c.field<&WorldMap::border>("border", srt::Private);
+    c.field<&WorldMap::neighbours>("neighbours", srt::Private);
+    c.field<&WorldMap::fog>("fog", srt::Private);
+    c.field<&WorldMap::level>("level", srt::Private);
+    c.field<&WorldMap::generationValue>("generationValue", srt::Private);
+    c.field<&WorldMap::monsterCount>("monsterCount", srt::Private);
+    c.field<&WorldMap::quests>("quests", srt::Private);
+    c.field<&WorldMap::player>("player", srt::Private);
+    c.field<&WorldMap::portalTiles>("portalTiles", srt::Private);
+    c.field<&WorldMap::manager>("manager", srt::Private);
+    c.constructor<&WorldMap::ctor>();
+    c.method<&WorldMap::Awake>("Awake", srt::Private);
+    c.method<&WorldMap::GetTile>("GetTile");
+    c.method<&WorldMap::GetTileAt>("GetTileAt");
+    c.method<static_cast<bool (WorldMap::*)(GridCoord)>(&WorldMap::IsInBounds)>("IsInBounds");
+    c.method<static_cast<bool (WorldMap::*)(int32_t, int32_t)>(&WorldMap::IsInBounds)>("IsInBounds");
+    c.method<&WorldMap::WorldToGrid>("WorldToGrid");
+    c.method<static_cast<KavelEngine::Vector3 (WorldMap::*)(int32_t, int32_t)>(&WorldMap::GridToWorld)>("GridToWorld");
+    c.method<static_cast<KavelEngine::Vector3 (WorldMap::*)(GridCoord)>(&WorldMap::GridToWorld)>("GridToWorld");
+    c.method<&WorldMap::GetTileAtWorldPosition>("GetTileAtWorldPosition");
+    c.method<&WorldMap::GetTilesOfKind>("GetTilesOfKind");
+    c.method<static_cast<void (WorldMap::*)(MapTile*, int32_t, int32_t, bool)>(&WorldMap::PlaceTile)>("PlaceTile");
+    c.method<static_cast<void (WorldMap::*)(MapTile*, GridCoord, bool)>(&WorldMap::PlaceTile)>("PlaceTile");
+    c.method<static_cast<MapTile* (WorldMap::*)(int32_t, int32_t, int32_t, bool)>(&WorldMap::CreateTileAt)>(
+        "CreateTileAt");
+    c.method<static_cast<MapTile* (WorldMap::*)(int32_t, GridCoord, bool)>(&WorldMap::CreateTileAt)>("CreateTileAt");
+    c.method<&WorldMap::GetCenterPoint>("GetCenterPoint");
+    c.method<&WorldMap::IsStarted>("IsStarted");
+    c.method<&WorldMap::SetStarted>("SetStarted");
+    c.method<&WorldMap::AddStartedHandler>("AddStartedHandler");
+    c.method<&WorldMap::RemoveStartedHandler>("RemoveStartedHandler");
+}
+
+void MapBorder::RegisterClass(srt::ClassBuilder<MapBorder>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+}
+void FogOfWar::RegisterClass(srt::ClassBuilder<FogOfWar>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+}
+void WorldMapManager::RegisterClass(srt::ClassBuilder<WorldMapManager>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&WorldMapManager::TurnsFinished>("TurnsFinished", srt::Private);
+    c.method<&WorldMapManager::AddTurnsFinishedHandler>("AddTurnsFinishedHandler");
+    c.method<&WorldMapManager::RemoveTurnsFinishedHandler>("RemoveTurnsFinishedHandler");
+}
+
+void WorldMapManager::AddTurnsFinishedHandler(TurnsFinishedCallback* handler)
+{
+    TurnsFinished = static_cast<TurnsFinishedCallback*>(srt::Delegate::Combine(TurnsFinished, handler));
+}
+
+void WorldMapManager::RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler)
+{
+    TurnsFinished = static_cast<TurnsFinishedCallback*>(srt::Delegate::Remove(TurnsFinished, handler));
+}
+
+// Until the world-map manager issue lands every map's turns end at once, so
+// the yearly cycle keeps running.
+void WorldMapManager::StartTurns()
+{
+    if (TurnsFinished != nullptr)
+        TurnsFinished->Invoke();
+}
+
+void MapTile::RegisterClass(srt::ClassBuilder<MapTile>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&MapTile::kind>("kind");
+    c.field<&MapTile::worldMap>("worldMap", srt::Private);
+    c.method<&MapTile::SetWorldMap>("SetWorldMap");
+    c.virtual_method<&MapTile::Setup_impl>("Setup");
+}
+void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
+{
+    c.extends<MapTile>();
+}
+void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&CountdownDwellingTile::turnsUntilStrike>("turnsUntilStrike");
+}
+void TilePrefabCache::RegisterClass(srt::ClassBuilder<TilePrefabCache>& c)
+{
+    c.method<&TilePrefabCache::CreateTile>("CreateTile");
+}
+void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&TownSkin::groundSprite>("groundSprite", srt::Public | srt::NotSerialized);
+}
+
+void Item::RegisterClass(srt::ClassBuilder<Item>& c)
+{
+    c.extends<KavelEngine::ScriptableObject>();
+    c.field<&Item::id>("id");
+    c.field<&Item::level>("level");
+}
+void Loot::RegisterClass(srt::ClassBuilder<Loot>& c)
+{
+    c.extends<Item>();
+    c.field<&Loot::amount>("amount");
+}
+void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+}
+void HintManager::RegisterClass(srt::ClassBuilder<HintManager>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.implements<ITurnTaker>();
+    c.field<&HintManager::turnEnded>("turnEnded", srt::Private);
+    c.method<&HintManager::AddTurnEndedHandler>("AddTurnEndedHandler");
+    c.method<&HintManager::RemoveTurnEndedHandler>("RemoveTurnEndedHandler");
+    c.method<&HintManager::CanAct>("CanAct");
+    c.method<&HintManager::StartTurn>("StartTurn");
+}
+
+void SaveSlots::RegisterClass(srt::ClassBuilder<SaveSlots>& c)
+{
+    c.method<&SaveSlots::SlotExists>("SlotExists");
+    c.method<&SaveSlots::loadSlot>("loadSlot");
+    c.method<&SaveSlots::saveSlot>("saveSlot");
+}
+
+void Quest::RegisterClass(srt::ClassBuilder<Quest>& c)
+{
+    (void)c;
+}
+
+void RegisterWorldTypes(srt::ImageBuilder& image)
+{
+    image.add<GridCoord>("", "GridCoord");
+    image.add<GridDirections>("", "GridDirections");
+    image.add<TurnsFinishedCallback>("", "TurnsFinishedCallback");
+    image.add<TilePlacedCallback>("", "TilePlacedCallback");
+    image.add<MapStartedHandler>("", "MapStartedHandler");
+    image.add<MapBorder>("", "MapBorder");
+    image.add<FogOfWar>("", "FogOfWar");
+    image.add<WorldMapManager>("", "WorldMapManager");
+    image.add<WorldMap>("", "WorldMap");
+    image.add_generic<srt::List<GridCoord>>();
+}
+
+void RegisterTileTypes(srt::ImageBuilder& image)
+{
+    image.add<MapTile>("", "MapTile");
+    image.add<LocationTile>("", "LocationTile");
+    image.add<CountdownDwellingTile>("", "CountdownDwellingTile");
+    image.add<TilePrefabCache>("", "TilePrefabCache");
+    image.add<TownSkin>("", "TownSkin");
+    image.add<Item>("", "Item");
+    image.add<Loot>("", "Loot");
+    image.add_generic<srt::List<MapTile*>>();
+    image.add_generic<srt::List<LocationTile*>>();
+}
+
+void RegisterCharacterTypes(srt::ImageBuilder& image)
+{
+    image.add<CharacterHandler>("", "CharacterHandler");
+    image.add<Character>("", "Character");
+    image.add<PlayerCharacter>("", "PlayerCharacter");
+    image.add_generic<srt::List<Character*>>();
+}
+
+void RegisterQuestTypes(srt::ImageBuilder& image)
+{
+    image.add<Quest>("", "Quest");
+    image.add<QuestManager>("", "QuestManager");
+    image.add<SaveSlots>("", "SaveSlots");
+    image.add<HintManager>("", "HintManager");
+    image.add_generic<srt::List<Quest*>>();
+}
+} // namespace kvgame
