@@ -55,10 +55,10 @@ int32_t TextVertexCapacity(int32_t textLength)
 TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int32_t length, Font& font,
                                      const TextLayoutSettings& settings, UIVertex* vertices, int32_t vertexCount)
     : m_Vertices(vertices), m_OutputCount(vertexCount), m_Font(font), m_Scale(settings.scale),
-      m_Text(text, text + std::max(length, 0)), m_Alignment(settings.alignment), m_MaxWidth(settings.maxWidth),
-      m_MaxHeight(settings.maxHeight), m_RichText(settings.richText), m_PixelSnap(settings.pixelSnap),
-      m_FontStyle(settings.fontStyle), m_TabSize(settings.tabSize), m_LineSpacing(settings.lineSpacing),
-      m_SizeRatio(settings.sizeRatio), m_SnapScale(settings.snapScale),
+      m_Text(text, text + std::min(std::max(length, 0), kMaxTextCharacters + 1)), m_Alignment(settings.alignment),
+      m_MaxWidth(settings.maxWidth), m_MaxHeight(settings.maxHeight), m_RichText(settings.richText),
+      m_PixelSnap(settings.pixelSnap), m_FontStyle(settings.fontStyle), m_TabSize(settings.tabSize),
+      m_LineSpacing(settings.lineSpacing), m_SizeRatio(settings.sizeRatio), m_SnapScale(settings.snapScale),
       m_KeepLinesOutOfBounds(settings.keepLinesOutOfBounds), m_AlignByGeometry(settings.alignByGeometry),
       m_Color(settings.color)
 {

@@ -64,7 +64,8 @@ int32_t TextVertexCapacity(int32_t textLength);
 class TextMeshGenerator
 {
 public:
-    // The vertex array is the caller's, its vertices' normal, second uv and
+    // Characters past the cut are never laid out and are not kept. The
+    // vertex array is the caller's, its vertices' normal, second uv and
     // tangent filled beforehand; it holds TextVertexCapacity(length) vertices.
     TextMeshGenerator(const uint16_t* text, int32_t length, Font& font, const TextLayoutSettings& settings,
                       UIVertex* vertices, int32_t vertexCount);
