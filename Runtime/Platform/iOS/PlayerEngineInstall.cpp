@@ -53,6 +53,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
+#include "Runtime/Text/TextRendering.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
@@ -236,6 +237,7 @@ void InstallPlayerEngineInterface()
     InstallPlatformBindings();
     AddAnimationToBuildLists();
     AddPlayerFonts();
+    TextRenderingPrivate::AddTextRenderingModule();
     AddParticleSystemRegistrations();
     AddPhysicsClassRegistrations();
     subsystems.initializeModules = &InstallInitializeModules;

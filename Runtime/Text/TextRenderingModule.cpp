@@ -1,0 +1,132 @@
+#include "Runtime/Text/TextRendering.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Player/PlayerLoopHooks.h"
+#include "Runtime/Scripting/ModuleList.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMeshCache.h"
+
+#include <new>
+
+namespace TextRenderingPrivate
+{
+namespace
+{
+
+class TextRenderingModule : public TextRendering::ITextRendering
+{
+public:
+    CachedTextMesh* GetCachedTextMesh(const uint16_t* text, int32_t length, Font* font, int32_t anchor,
+                                      int32_t alignment, bool richText, bool pixelCorrect, ColorRGBA32 color,
+                                      int32_t fontSize, float wrapWidth, float tabSize, float lineSpacing,
+                                      float snapScale, int32_t fontStyle) override
+    {
+        return TextRenderingPrivate::GetCachedTextMesh(text, length, font, anchor, alignment, richText, pixelCorrect,
+                                                       color, fontSize, wrapWidth, tabSize, lineSpacing, snapScale,
+                                                       fontStyle);
+    }
+    Vector2f GetCursorPosition(const CachedTextMesh& mesh, const Rectf& rect, int32_t index) override
+    {
+        return mesh.GetCursorPosition(rect, index);
+    }
+    int32_t GetCursorIndexAtPosition(const CachedTextMesh& mesh, const Rectf& rect, const Vector2f& position) override
+    {
+        return mesh.GetCursorIndexAtPosition(rect, position);
+    }
+    void ClearTextMeshCache() override { TextRenderingPrivate::ClearTextMeshCache(); }
+    int32_t CountCharactersThatFit(Font& font, const uint16_t* text, int32_t length, int32_t size, int32_t style,
+                                   float width) override
+    {
+        font.CacheFontForText(text, length, 0, 0, nullptr, 1.0f);
+        float sum = 0;
+        for (int32_t i = 0; i < length; ++i)
+        {
+            const float advance = font.GetCharacterAdvance(text[i], size, style, 1.0f);
+            if (advance == 0)
+                return -1;
+            sum += advance;
+            if (sum > width)
+                return i;
+        }
+        return length;
+    }
+};
+
+TextRenderingModule* s_Module = nullptr;
+bool s_HooksRegistered = false;
+
+// The per-frame and event reactions stay registered after the module goes;
+// without it they do nothing.
+void PurgeHook(int32_t)
+{
+    if (GetITextRendering() != nullptr)
+        PurgeUnusedTextMeshes();
+}
+
+void ClearHook()
+{
+    if (GetITextRendering() != nullptr)
+        ClearTextMeshCache();
+}
+
+void RebuildHook()
+{
+    if (GetITextRendering() != nullptr)
+        RebuildAllFontTextures();
+}
+
+} // namespace
+
+void CreateTextRenderingModule()
+{
+    if (s_Module != nullptr)
+        return;
+    void* memory = NewWithLabel(sizeof(TextRenderingModule), kMemFont, 16, __FILE__, __LINE__);
+    s_Module = new (memory) TextRenderingModule();
+    SetITextRendering(s_Module);
+    SetRefreshAllTextMeshesFunction(&RefreshAllTextMeshesNow);
+    GetPlayerLoopHooks().slots[kLoopHookTextMeshCleanup] = &PurgeHook;
+    if (!s_HooksRegistered)
+    {
+        s_HooksRegistered = true;
+        GlobalCallbacks::Get().didLoadLevel.Register(&ClearHook);
+        GetGfxDeviceRecreateCallbacks().Register(&RebuildHook);
+        GetGfxDeviceCleanupCallbacks().Register(&ClearHook);
+    }
+}
+
+void DestroyTextRenderingModule()
+{
+    if (s_Module == nullptr)
+        return;
+    s_Module->~TextRenderingModule();
+    DeleteWithLabel(s_Module, kMemFont);
+    s_Module = nullptr;
+    SetITextRendering(nullptr);
+    ClearTextMeshCache();
+}
+
+void AddTextRenderingModule()
+{
+    AddModuleRegistration(EngineModule::kTextRendering, &CreateTextRenderingModule, &DestroyTextRenderingModule);
+}
+
+void RefreshAllTextMeshesNow()
+{
+    ClearTextMeshCache();
+}
+
+void RebuildAllFontTextures()
+{
+    dynamic_array<Object*> fonts;
+    Object::FindObjectsOfType(Font::kClassID, fonts);
+    for (Object* object : fonts)
+        static_cast<Font*>(object)->ResetGlyphAtlas();
+    RefreshAllTextMeshesNow();
+}
+
+} // namespace TextRenderingPrivate
