@@ -53,7 +53,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
-#include "Runtime/Text/TextRendering.h"
+#include "Runtime/Text/TextInstall.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture.h"
 #include "ScriptAPI/KavelEngineImage.h"
@@ -237,7 +237,7 @@ void InstallPlayerEngineInterface()
     InstallPlatformBindings();
     AddAnimationToBuildLists();
     AddPlayerFonts();
-    TextRenderingPrivate::AddTextRenderingModule();
+    AddTextEngineParts();
     AddParticleSystemRegistrations();
     AddPhysicsClassRegistrations();
     subsystems.initializeModules = &InstallInitializeModules;

@@ -1,0 +1,7 @@
+#pragma once
+
+// The font and UI text generator bindings, handed down to the build's
+// binding list at install.
+void AddTextBindingFamilies();
+void RegisterFontBindings();
+void RegisterTextGeneratorBindings();
