@@ -248,10 +248,7 @@ int32_t CachedTextMesh::GetCursorIndexAtPosition(const Rectf& r, const Vector2f&
     const float px = position.x - offset.x, py = position.y - offset.y;
     float H = 0;
     if (const Font* f = dynamic_cast<Font*>(Object::IDToPointer(font)))
-    {
-        const float s = std::min(static_cast<float>(fontSize), static_cast<float>(Font::kMaxFontSize));
-        H = s == 0 || f->m_FontSize == 0 ? f->m_LineSpacing : s * f->m_LineSpacing / static_cast<float>(f->m_FontSize);
-    }
+        H = FontLineHeight(*f, static_cast<float>(fontSize));
     H = RoundIf(pixelCorrect, H);
     const float q = py - H;
     int32_t low = 0, high = static_cast<int32_t>(cursorPositions.size()) - 1;

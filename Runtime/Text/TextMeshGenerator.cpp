@@ -68,6 +68,14 @@ TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int32_t length, Font&
         m_FontSize = 0;
 }
 
+float FontLineHeight(const Font& font, float size)
+{
+    const float s = std::min(size, static_cast<float>(Font::kMaxFontSize));
+    if (s == 0 || font.m_FontSize == 0)
+        return font.m_LineSpacing;
+    return s * font.m_LineSpacing / static_cast<float>(font.m_FontSize);
+}
+
 float TextMeshGenerator::Snap(float v) const
 {
     return m_PixelSnap ? std::floor(v * m_SnapScale + 0.5f) / m_SnapScale : v;

@@ -61,6 +61,10 @@ struct TextLayoutSettings
 // virtual line end, never more than the layout can fill.
 int32_t TextVertexCapacity(int32_t textLength);
 
+// A font's line height at a size (capped): its own when the size or its
+// size is 0.
+float FontLineHeight(const Font& font, float size);
+
 class TextMeshGenerator
 {
 public:
