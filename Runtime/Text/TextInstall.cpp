@@ -5,6 +5,6 @@
 
 void AddTextEngineParts()
 {
-    TextRenderingPrivate::AddTextRenderingModule();
+    TextRenderingPrivate::RegisterTextRenderingModule();
     AddTextBindingFamilies();
 }

@@ -44,11 +44,28 @@ public:
 namespace TextRenderingPrivate
 {
 
-// The module's life, run from the engine's module lists.
-void CreateTextRenderingModule();
-void DestroyTextRenderingModule();
-// Hands the module down to the build's module list, at its place.
-void AddTextRenderingModule();
+// The module: forwards the interface to the text mesh cache and counts
+// characters; one instance (label Font) exists while it is initialised.
+class TextRenderingModule : public TextRendering::ITextRendering
+{
+public:
+    // Run from the engine's module lists.
+    static void Create();
+    static void Destroy();
+
+    CachedTextMesh* GetCachedTextMesh(const uint16_t* text, int32_t length, Font* font, int32_t anchor,
+                                      int32_t alignment, bool richText, bool pixelCorrect, ColorRGBA32 color,
+                                      int32_t fontSize, float wrapWidth, float tabSize, float lineSpacing,
+                                      float snapScale, int32_t fontStyle) override;
+    Vector2f GetCursorPosition(const CachedTextMesh& mesh, const Rectf& rect, int32_t index) override;
+    int32_t GetCursorIndexAtPosition(const CachedTextMesh& mesh, const Rectf& rect, const Vector2f& position) override;
+    void ClearTextMeshCache() override;
+    int32_t CountCharactersThatFit(Font& font, const uint16_t* text, int32_t length, int32_t size, int32_t style,
+                                   float width) override;
+};
+
+// Hands Create and Destroy down to the build's module list, at the module's place.
+void RegisterTextRenderingModule();
 
 // After a font texture rebuild: the cache cleared and every text mesh
 // applied again.

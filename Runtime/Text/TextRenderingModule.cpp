@@ -17,45 +17,6 @@ namespace TextRenderingPrivate
 namespace
 {
 
-class TextRenderingModule : public TextRendering::ITextRendering
-{
-public:
-    CachedTextMesh* GetCachedTextMesh(const uint16_t* text, int32_t length, Font* font, int32_t anchor,
-                                      int32_t alignment, bool richText, bool pixelCorrect, ColorRGBA32 color,
-                                      int32_t fontSize, float wrapWidth, float tabSize, float lineSpacing,
-                                      float snapScale, int32_t fontStyle) override
-    {
-        return TextRenderingPrivate::GetCachedTextMesh(text, length, font, anchor, alignment, richText, pixelCorrect,
-                                                       color, fontSize, wrapWidth, tabSize, lineSpacing, snapScale,
-                                                       fontStyle);
-    }
-    Vector2f GetCursorPosition(const CachedTextMesh& mesh, const Rectf& rect, int32_t index) override
-    {
-        return mesh.GetCursorPosition(rect, index);
-    }
-    int32_t GetCursorIndexAtPosition(const CachedTextMesh& mesh, const Rectf& rect, const Vector2f& position) override
-    {
-        return mesh.GetCursorIndexAtPosition(rect, position);
-    }
-    void ClearTextMeshCache() override { TextRenderingPrivate::ClearTextMeshCache(); }
-    int32_t CountCharactersThatFit(Font& font, const uint16_t* text, int32_t length, int32_t size, int32_t style,
-                                   float width) override
-    {
-        font.CacheFontForText(text, length, 0, 0, nullptr, 1.0f);
-        float sum = 0;
-        for (int32_t i = 0; i < length; ++i)
-        {
-            const float advance = font.GetCharacterAdvance(text[i], size, style, 1.0f);
-            if (advance == 0)
-                return -1;
-            sum += advance;
-            if (sum > width)
-                return i;
-        }
-        return length;
-    }
-};
-
 TextRenderingModule* s_Module = nullptr;
 bool s_HooksRegistered = false;
 
@@ -81,7 +42,50 @@ void RebuildHook()
 
 } // namespace
 
-void CreateTextRenderingModule()
+CachedTextMesh* TextRenderingModule::GetCachedTextMesh(const uint16_t* text, int32_t length, Font* font, int32_t anchor,
+                                                       int32_t alignment, bool richText, bool pixelCorrect,
+                                                       ColorRGBA32 color, int32_t fontSize, float wrapWidth,
+                                                       float tabSize, float lineSpacing, float snapScale,
+                                                       int32_t fontStyle)
+{
+    return TextRenderingPrivate::GetCachedTextMesh(text, length, font, anchor, alignment, richText, pixelCorrect, color,
+                                                   fontSize, wrapWidth, tabSize, lineSpacing, snapScale, fontStyle);
+}
+
+Vector2f TextRenderingModule::GetCursorPosition(const CachedTextMesh& mesh, const Rectf& rect, int32_t index)
+{
+    return mesh.GetCursorPosition(rect, index);
+}
+
+int32_t TextRenderingModule::GetCursorIndexAtPosition(const CachedTextMesh& mesh, const Rectf& rect,
+                                                      const Vector2f& position)
+{
+    return mesh.GetCursorIndexAtPosition(rect, position);
+}
+
+void TextRenderingModule::ClearTextMeshCache()
+{
+    TextRenderingPrivate::ClearTextMeshCache();
+}
+
+int32_t TextRenderingModule::CountCharactersThatFit(Font& font, const uint16_t* text, int32_t length, int32_t size,
+                                                    int32_t style, float width)
+{
+    font.CacheFontForText(text, length, 0, 0, nullptr, 1.0f);
+    float sum = 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const float advance = font.GetCharacterAdvance(text[i], size, style, 1.0f);
+        if (advance == 0)
+            return -1;
+        sum += advance;
+        if (sum > width)
+            return i;
+    }
+    return length;
+}
+
+void TextRenderingModule::Create()
 {
     if (s_Module != nullptr)
         return;
@@ -99,7 +103,7 @@ void CreateTextRenderingModule()
     }
 }
 
-void DestroyTextRenderingModule()
+void TextRenderingModule::Destroy()
 {
     if (s_Module == nullptr)
         return;
@@ -107,12 +111,12 @@ void DestroyTextRenderingModule()
     DeleteWithLabel(s_Module, kMemFont);
     s_Module = nullptr;
     SetITextRendering(nullptr);
-    ClearTextMeshCache();
+    TextRenderingPrivate::ClearTextMeshCache();
 }
 
-void AddTextRenderingModule()
+void RegisterTextRenderingModule()
 {
-    AddModuleRegistration(EngineModule::kTextRendering, &CreateTextRenderingModule, &DestroyTextRenderingModule);
+    AddModuleRegistration(EngineModule::kTextRendering, &TextRenderingModule::Create, &TextRenderingModule::Destroy);
 }
 
 void RefreshAllTextMeshesNow()

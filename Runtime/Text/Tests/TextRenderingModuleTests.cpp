@@ -21,11 +21,11 @@ protected:
         TextLayoutTest::SetUp();
         s_Rebuilt = 0;
         TextRenderingPrivate::SetTextureRebuiltObserver([](Font&) { ++s_Rebuilt; });
-        TextRenderingPrivate::CreateTextRenderingModule();
+        TextRenderingPrivate::TextRenderingModule::Create();
     }
     void TearDown() override
     {
-        TextRenderingPrivate::DestroyTextRenderingModule();
+        TextRenderingPrivate::TextRenderingModule::Destroy();
         TextRenderingPrivate::ClearTextMeshCache();
         TextRenderingPrivate::SetTextureRebuiltObserver(nullptr);
         TextLayoutTest::TearDown();
@@ -99,7 +99,7 @@ TEST_F(TextRenderingModuleTest, ReactionsInstalledAtCreationOutliveTheModule)
     EXPECT_FALSE(font.IsCharacterCached('g', 0, 0, 1.0f));
     EXPECT_EQ(s_Rebuilt, 0);
 
-    TextRenderingPrivate::DestroyTextRenderingModule();
+    TextRenderingPrivate::TextRenderingModule::Destroy();
     EXPECT_EQ(GetITextRendering(), nullptr);
     EXPECT_NE(GetPlayerLoopHooks().slots[kLoopHookTextMeshCleanup], nullptr);
     for (const Case& c : lists)
@@ -114,7 +114,7 @@ TEST_F(TextRenderingModuleTest, ReactionsInstalledAtCreationOutliveTheModule)
     EXPECT_EQ(TextRenderingPrivate::GetTextMeshCacheSize(), 1u);
 
     // Made again, the module does not register twice.
-    TextRenderingPrivate::CreateTextRenderingModule();
+    TextRenderingPrivate::TextRenderingModule::Create();
     ASSERT_NE(GetITextRendering(), nullptr);
     GlobalCallbacks::Get().didLoadLevel.Invoke();
     EXPECT_EQ(TextRenderingPrivate::GetTextMeshCacheSize(), 0u);
