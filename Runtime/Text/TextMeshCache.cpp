@@ -39,7 +39,7 @@ int32_t FrameCount()
 
 void DestroyEntry(CachedTextMesh& entry)
 {
-    if (entry.mesh != nullptr)
+    if (entry.mesh != nullptr && Object::IDToPointer(entry.meshID) == entry.mesh)
         DestroySingleObject(entry.mesh);
     entry.mesh = nullptr;
 }
@@ -88,15 +88,13 @@ void Generate(CachedTextMesh& entry, Font& font)
     generator.Layout();
     entry.rect = generator.GetRect();
 
-    if (entry.mesh == nullptr)
-    {
-        entry.mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject));
-        entry.mesh->ResetToDefaults();
-        entry.mesh->AwakeAfterLoad(kAwakeCreatedFromCode);
-        entry.mesh->SetHideFlags(kTextMeshHideFlags);
-    }
-    else
+    if (entry.mesh != nullptr && Object::IDToPointer(entry.meshID) == entry.mesh)
         entry.mesh->Clear(false);
+    else
+    {
+        entry.mesh = CreateHiddenTextMesh();
+        entry.meshID = entry.mesh->GetInstanceID();
+    }
     Mesh& mesh = *entry.mesh;
 
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(output.size(), kMaxTextMeshVertices));
@@ -134,6 +132,15 @@ float RoundIf(bool round, float v)
 }
 
 } // namespace
+
+Mesh* CreateHiddenTextMesh()
+{
+    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemBaseObject));
+    mesh->ResetToDefaults();
+    mesh->AwakeAfterLoad(kAwakeCreatedFromCode);
+    mesh->SetHideFlags(kTextMeshHideFlags);
+    return mesh;
+}
 
 Font* GetBuiltinFont()
 {

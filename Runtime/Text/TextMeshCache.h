@@ -25,6 +25,8 @@ constexpr int32_t kAnyTextAnchor = 9;
 struct CachedTextMesh
 {
     Mesh* mesh = nullptr;
+    // The mesh's id, so that an entry outliving its mesh never touches it.
+    InstanceID meshID = 0;
     InstanceID font = 0;
     Rectf rect{0, 0, 0, 0};
     int32_t anchor = 0;
@@ -62,6 +64,9 @@ void PurgeUnusedTextMeshes();
 void ClearTextMeshCache();
 // The number of entries, for the module's users and tests.
 size_t GetTextMeshCacheSize();
+
+// A mesh of the text code's own: made from code, hidden and never saved.
+Mesh* CreateHiddenTextMesh();
 
 // The built-in "Arial.ttf", found once; null when missing.
 Font* GetBuiltinFont();

@@ -8,6 +8,7 @@
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshCache.h"
 
 #include <new>
@@ -122,6 +123,10 @@ void RegisterTextRenderingModule()
 void RefreshAllTextMeshesNow()
 {
     ClearTextMeshCache();
+    dynamic_array<Object*> textMeshes;
+    Object::FindObjectsOfType(TextMesh::kClassID, textMeshes);
+    for (Object* object : textMeshes)
+        static_cast<TextMesh*>(object)->ApplyToMesh();
 }
 
 void RebuildAllFontTextures()
