@@ -1,7 +1,9 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -31,9 +33,11 @@ protected:
                                &Renderer::PostInitializeClass, &Renderer::CleanupClass);
         RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
                                nullptr, &MeshRenderer::CleanupClass);
+        RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(TextMesh::kClassID, &TextMesh::RegisterClass, &TextMesh::InitializeClass, nullptr,
                                nullptr);
         GameObjectTest::SetUp();
+        SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
         font = Produce<Font>();
         font->m_FontSize = 10;
         font->m_LineSpacing = 10;
@@ -46,6 +50,7 @@ protected:
     void TearDown() override
     {
         TextRenderingPrivate::ClearTextMeshCache();
+        SetManagerInContext(ManagerContext::kTagManager, nullptr);
         GameObjectTest::TearDown();
     }
     TextMesh* MakeText(const char* text, int16_t anchor, int16_t alignment, float characterSize = 1)
