@@ -6,12 +6,15 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/NativeTextGenerator.h"
+#include "Runtime/Text/TextMesh.h"
 
 #include <cstring>
+#include <string>
 
 using TextRenderingPrivate::Font;
 using TextRenderingPrivate::NativeTextGenerator;
 using TextRenderingPrivate::TextGenerationSettings;
+using TextRenderingPrivate::TextMesh;
 using TextRenderingPrivate::UICharInfo;
 using TextRenderingPrivate::UILineInfo;
 
@@ -87,6 +90,41 @@ bool Font_get_dynamic(Obj self)
 int32_t Font_get_fontSize(Obj self)
 {
     return FontReceiver(self).m_FontSize;
+}
+
+// ---- KavelEngine.TextMesh ----
+
+TextMesh& TextMeshReceiver(Obj self)
+{
+    return *static_cast<TextMesh*>(GetEngineObjectOfClassOrRaise(self, TextMesh::kClassID));
+}
+ScriptingStringPtr TextMesh_get_text(Obj self)
+{
+    return ScriptingStringNew(TextMeshReceiver(self).GetText().c_str());
+}
+void TextMesh_set_text(Obj self, ScriptingStringPtr text)
+{
+    TextMesh& mesh = TextMeshReceiver(self);
+    mesh.SetText(text != nullptr ? ScriptingStringToUTF8(text) : std::string());
+}
+Obj TextMesh_get_font(Obj self)
+{
+    Font* font = TextMeshReceiver(self).GetFont();
+    return font != nullptr ? GetOrCreateScriptingWrapper(font) : nullptr;
+}
+void TextMesh_set_font(Obj self, Obj font)
+{
+    TextMesh& mesh = TextMeshReceiver(self);
+    Object* object = GetEngineObjectOfClassOrNull(font, Font::kClassID);
+    mesh.SetFont(PPtr<Font>(object != nullptr ? object->GetInstanceID() : 0));
+}
+int32_t TextMesh_get_alignment(Obj self)
+{
+    return TextMeshReceiver(self).GetAlignment();
+}
+void TextMesh_set_alignment(Obj self, int32_t alignment)
+{
+    TextMeshReceiver(self).SetAlignment(static_cast<int16_t>(alignment));
 }
 
 // ---- KavelEngine.TextGenerator ----
@@ -181,6 +219,16 @@ void RegisterFontBindings()
     RegisterInternalCall("KavelEngine.Font::get_fontSize", &Font_get_fontSize);
 }
 
+void RegisterTextMeshBindings()
+{
+    RegisterInternalCall("KavelEngine.TextMesh::get_text", &TextMesh_get_text);
+    RegisterInternalCall("KavelEngine.TextMesh::set_text", &TextMesh_set_text);
+    RegisterInternalCall("KavelEngine.TextMesh::get_font", &TextMesh_get_font);
+    RegisterInternalCall("KavelEngine.TextMesh::set_font", &TextMesh_set_font);
+    RegisterInternalCall("KavelEngine.TextMesh::get_alignment", &TextMesh_get_alignment);
+    RegisterInternalCall("KavelEngine.TextMesh::set_alignment", &TextMesh_set_alignment);
+}
+
 void RegisterTextGeneratorBindings()
 {
     RegisterInternalCall("KavelEngine.TextGenerator::Init", &TextGenerator_Init);
@@ -199,4 +247,5 @@ void AddTextBindingFamilies()
 {
     AddBindingFamily("Font", &RegisterFontBindings);
     AddBindingFamily("TextGenerator", &RegisterTextGeneratorBindings);
+    AddBindingFamily("TextMesh", &RegisterTextMeshBindings);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The font and UI text generator bindings, handed down to the build's
+// The font, text mesh and UI text generator bindings, handed down to the build's
 // binding list at install.
 void AddTextBindingFamilies();
 void RegisterFontBindings();
 void RegisterTextGeneratorBindings();
+void RegisterTextMeshBindings();

@@ -2,12 +2,15 @@
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Text/NativeTextGenerator.h"
 #include "Runtime/Text/Tests/TextTestSupport.h"
 #include "Runtime/Text/TextBindings.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Text/TextMeshCache.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -35,6 +38,11 @@ struct FontObject : srt::Object
     KV_CLASS(FontObject);
     IntPtr m_CachedPtr;
 };
+struct TextMeshObject : srt::Object
+{
+    KV_CLASS(TextMeshObject);
+    IntPtr m_CachedPtr;
+};
 struct GeneratorObject : srt::Object
 {
     KV_CLASS(GeneratorObject);
@@ -56,6 +64,10 @@ void FontObject::RegisterClass(ClassBuilder<FontObject>& c)
 {
     c.field<&FontObject::m_CachedPtr>("m_CachedPtr");
 }
+void TextMeshObject::RegisterClass(ClassBuilder<TextMeshObject>& c)
+{
+    c.field<&TextMeshObject::m_CachedPtr>("m_CachedPtr");
+}
 void GeneratorObject::RegisterClass(ClassBuilder<GeneratorObject>& c)
 {
     c.field<&GeneratorObject::m_Ptr>("m_Ptr");
@@ -66,6 +78,7 @@ void RegisterImage(ImageBuilder& image)
     image.add<UILineInfoValue>("KavelEngine", "UILineInfo");
     image.add<GeneratorObject>("KavelEngine", "TextGenerator");
     image.add<FontObject>("KavelEngine", "Font");
+    image.add<TextMeshObject>("KavelEngine", "TextMesh");
     image.add_generic<List<UICharInfoValue>>();
     image.add_generic<List<UILineInfoValue>>();
 }
@@ -112,8 +125,12 @@ class TextBindingTest : public TextLayoutTest
 protected:
     void SetUp() override
     {
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(TextRenderingPrivate::TextMesh::kClassID, &TextRenderingPrivate::TextMesh::RegisterClass,
+                               nullptr, nullptr, nullptr);
         TextLayoutTest::SetUp();
-        static const bool registered = (RegisterFontBindings(), RegisterTextGeneratorBindings(), true);
+        static const bool registered =
+            (RegisterFontBindings(), RegisterTextGeneratorBindings(), RegisterTextMeshBindings(), true);
         static const bool started = ScriptingStart("Kavel Root Domain");
         ASSERT_TRUE(text_binding_test::g_Declared && registered && started);
     }
@@ -225,4 +242,35 @@ TEST_F(TextBindingTest, GeneratorsWithoutNativeObject)
     EXPECT_EQ(
         Raised([&] { Binding<void(Obj, Obj)>("KavelEngine.TextGenerator::GetCharactersInternal")(generator, list); }),
         "NullReferenceException:GetRef");
+}
+
+TEST_F(TextBindingTest, TextMeshBindingsRebuildOnlyOnChange)
+{
+    using TextRenderingPrivate::TextMesh;
+    Font& font = MakeStaticFont();
+    auto* text = static_cast<TextMesh*>(Object::Produce(TextMesh::kClassID));
+    text->ResetToDefaults();
+    text->m_Font = &font;
+    Obj wrapper = BindScriptingWrapper(ScriptingObjectNew(Class("TextMesh")), text);
+    auto setText = Binding<void(Obj, ScriptingStringPtr)>("KavelEngine.TextMesh::set_text");
+    auto getText = Binding<ScriptingStringPtr(Obj)>("KavelEngine.TextMesh::get_text");
+    auto setAlignment = Binding<void(Obj, int32_t)>("KavelEngine.TextMesh::set_alignment");
+    auto getAlignment = Binding<int32_t(Obj)>("KavelEngine.TextMesh::get_alignment");
+    auto setFont = Binding<void(Obj, Obj)>("KavelEngine.TextMesh::set_font");
+    EXPECT_NE(srt::ResolveInternalCallRaw("KavelEngine.TextMesh::get_font", &typeid(Obj(Obj))), nullptr);
+
+    setText(wrapper, ScriptingStringNew("h\xc3\xa9"));
+    EXPECT_EQ(ScriptingStringToUTF8(getText(wrapper)), "h\xc3\xa9");
+    EXPECT_EQ(TextRenderingPrivate::GetTextMeshCacheSize(), 1u);
+    TextRenderingPrivate::ClearTextMeshCache();
+    setAlignment(wrapper, 0);
+    setText(wrapper, ScriptingStringNew("h\xc3\xa9"));
+    EXPECT_EQ(TextRenderingPrivate::GetTextMeshCacheSize(), 0u);
+    setAlignment(wrapper, 0x10002); // narrowed to 16 bits: 2
+    EXPECT_EQ(getAlignment(wrapper), 2);
+    EXPECT_EQ(TextRenderingPrivate::GetTextMeshCacheSize(), 1u);
+    setFont(wrapper, nullptr);
+    EXPECT_EQ(text->m_Font.GetInstanceID(), 0);
+    EXPECT_EQ(Raised([&] { getAlignment(nullptr); }).rfind("NullReferenceException", 0), 0u);
+    TextRenderingPrivate::ClearTextMeshCache();
 }
