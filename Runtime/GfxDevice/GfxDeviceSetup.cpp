@@ -223,6 +223,12 @@ CallbackArray<>& GetGfxDeviceCleanupCallbacks()
     return callbacks;
 }
 
+CallbackArray<>& GetGfxDeviceRecreateCallbacks()
+{
+    static CallbackArray<> callbacks;
+    return callbacks;
+}
+
 void SetGfxThreadingMode(int32_t mode)
 {
     g_ThreadingMode.store(mode, std::memory_order_relaxed);

@@ -125,6 +125,9 @@ void DestroyRealGfxDevice();
 // Run when the device layer cleans up, so that users of device resources
 // drop them first.
 CallbackArray<>& GetGfxDeviceCleanupCallbacks();
+// Run when the device has been made again after it lost its resources, so
+// that users of device resources rebuild them.
+CallbackArray<>& GetGfxDeviceRecreateCallbacks();
 
 void SetGfxThreadingMode(int32_t mode);
 int32_t GetGfxThreadingMode();

@@ -128,6 +128,8 @@ public:
     void RecalculateBounds();
     void RecalculateSubMeshBounds(size_t subMesh);
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
+    // Bounds known to the caller (no recalculation); the caller tells the users.
+    void SetLocalAABB(const AABB& aabb) { m_LocalAABB = aabb; }
 
     // This mesh becomes source's geometry moved by matrix: positions by the
     // matrix, normals by its inverse transpose, tangents by its 3x3 part (w

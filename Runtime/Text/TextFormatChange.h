@@ -31,3 +31,14 @@ struct TextFormatChange
 };
 
 } // namespace TextRenderingPrivate
+
+#include <vector>
+
+namespace TextRenderingPrivate
+{
+
+// The records of the text's markup in text order, or none when the markup
+// is invalid or unbalanced (the text is then laid out with its tags visible).
+std::vector<TextFormatChange> ParseRichTextTags(const uint16_t* text, int32_t length);
+
+} // namespace TextRenderingPrivate

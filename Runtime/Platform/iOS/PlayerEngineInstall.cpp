@@ -55,6 +55,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
+#include "Runtime/Text/TextInstall.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture.h"
 #include "Runtime/UI/UIInstall.h"
@@ -239,6 +240,7 @@ void InstallPlayerEngineInterface()
     InstallPlatformBindings();
     AddAnimationToBuildLists();
     AddPlayerFonts();
+    AddTextEngineParts();
     AddParticleSystemRegistrations();
     AddPhysicsClassRegistrations();
     AddAudioClassesAndModule();
