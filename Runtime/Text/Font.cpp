@@ -134,7 +134,9 @@ int32_t Font::CharacterToIndex(uint32_t code) const
             low = static_cast<uint8_t>(low - 'a' + 'A');
         else if (m_ConvertCase == 2 && low >= 'A' && low <= 'Z')
             low = static_cast<uint8_t>(low - 'A' + 'a');
-        return static_cast<int32_t>(static_cast<int8_t>(low)) - m_AsciiStartOffset;
+        // A start offset read from a damaged file may be anything: the
+        // difference is taken in 64 bits and wraps into the index.
+        return static_cast<int32_t>(static_cast<int64_t>(static_cast<int8_t>(low)) - m_AsciiStartOffset);
     }
     return static_cast<int32_t>(static_cast<int64_t>(code) - m_AsciiStartOffset);
 }

@@ -51,6 +51,9 @@ TEST_F(FontTest, CharacterToIndexFollowsTheCaseConversion)
     } cases[] = {
         {1, 32, 'a', 33}, {1, 32, 0x0161, 33},     {1, 32, 'A', 33},        {1, 0, 0xe9, -23},      {2, 32, 'A', 65},
         {2, 0, 'z', 'z'}, {0, 32, 0x0161, 0x0141}, {-2, 0, 0x4e2d, 0x4e2d}, {3, 10, 'a', 'a' - 10},
+        // Offsets of a damaged file wrap instead of overflowing.
+        {1, INT32_MIN, 'A', static_cast<int32_t>(65 - static_cast<int64_t>(INT32_MIN))},
+        {1, INT32_MAX, 0xe9, static_cast<int32_t>(-23 - static_cast<int64_t>(INT32_MAX))},
     };
     Font& font = Make<Font>();
     for (const Case& c : cases)
