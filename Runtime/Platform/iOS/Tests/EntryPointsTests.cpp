@@ -184,6 +184,10 @@ TEST_F(EntryPointsTest, FocusOnlyOnceBuildSettingsAreLoaded)
 
 TEST_F(EntryPointsTest, EngineQuitCleansUpAndExitsWithZero)
 {
+    // Earlier tests of the suite leave threads behind: a forked child would
+    // inherit their records without the threads, and the leak check at its
+    // exit fails on them. A child of its own start has none.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     KavelPlayerLoop();
     EXPECT_EQ(Fake().calls, std::vector<std::string>{"playerLoop render"});
     EXPECT_EXIT(
