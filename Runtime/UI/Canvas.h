@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/UI/CanvasRenderData.h"
 
 #include <cstdint>
 #include <map>
@@ -120,6 +121,8 @@ public:
     // The cell size of the batcher's overlap sort.
     int32_t GetSortingBucketSize() const;
 
+    CanvasRenderData& GetRenderData() { return m_RenderData; }
+    const CanvasRenderData& GetRenderData() const { return m_RenderData; }
     uint16_t GetRenderDataFlags() const { return m_RenderDataFlags; }
     void SetRenderDataFlags(uint16_t flags) { m_RenderDataFlags = static_cast<uint16_t>(m_RenderDataFlags | flags); }
     void ClearRenderDataFlags() { m_RenderDataFlags = 0; }
@@ -174,6 +177,7 @@ private:
     int16_t m_SortingLayerValue;
     bool m_BeingDestroyed;
     std::vector<Canvas*> m_NestedCanvases;
+    CanvasRenderData m_RenderData;
 };
 
 // The canvases that render on their own and the per-frame hooks through
