@@ -126,6 +126,9 @@ public:
     uint16_t GetRenderDataFlags() const { return m_RenderDataFlags; }
     void SetRenderDataFlags(uint16_t flags) { m_RenderDataFlags = static_cast<uint16_t>(m_RenderDataFlags | flags); }
     void ClearRenderDataFlags() { m_RenderDataFlags = 0; }
+    void ClearRenderDataFlags(uint16_t flags) { m_RenderDataFlags = static_cast<uint16_t>(m_RenderDataFlags & ~flags); }
+    // For the order rebuild, which sorts them.
+    std::vector<Canvas*>& GetNestedCanvasesInternal() { return m_NestedCanvases; }
     const Matrix4x4f& GetRootWorldToLocalMatrix() const { return m_RootWorldToLocal; }
     bool IsCombinedBoundsDirty() const { return m_CombinedBoundsDirty; }
     void SetCombinedBoundsClean() { m_CombinedBoundsDirty = false; }

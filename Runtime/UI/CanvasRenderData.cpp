@@ -1,5 +1,7 @@
 #include "Runtime/UI/CanvasRenderData.h"
 
+#include "Runtime/UI/CanvasBatching.h"
+
 #include <limits>
 
 namespace UI

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ObjectTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace UI
@@ -17,6 +18,7 @@ namespace UI
 class Canvas;
 class CanvasRenderData;
 class CanvasRenderer;
+struct CanvasBatchResult;
 
 // A canvas renderer's link to its render element.
 struct CanvasRendererSlot
@@ -88,6 +90,8 @@ public:
     std::vector<CanvasRendererSlot*> slots;
     int32_t vertexCount = 0;
     int32_t indexCount = 0;
+    // The last batch build; null before the first.
+    std::unique_ptr<CanvasBatchResult> batchData;
 
 private:
     Canvas* m_Canvas;

@@ -10,6 +10,7 @@
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasUpdate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,7 @@ void CanvasRenderer::InitializeClass()
                                        kMessageParamNone);
     GameObject::RegisterMessageHandler(kClassID, kOnCanvasHierarchyChanged, &CanvasRenderer::OnCanvasHierarchyChanged,
                                        kMessageParamNone);
+    SetCanvasBatchUpdateFunction(&UpdateBatches);
 }
 
 template <class TransferFunction> void CanvasRenderer::Transfer(TransferFunction& transfer)

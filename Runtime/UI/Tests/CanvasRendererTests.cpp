@@ -4,8 +4,10 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasBatching.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/CanvasUpdate.h"
 #include "Runtime/UI/Tests/UITestSupport.h"
 #include "Runtime/UI/UIVertexStreams.h"
 
@@ -20,6 +22,7 @@ using namespace ui_test;
 using UI::Canvas;
 using UI::CanvasRenderElement;
 using UI::CanvasRenderer;
+using UI::CanvasRendererSlot;
 
 namespace
 {
@@ -376,6 +379,83 @@ TEST_F(CanvasRendererTest, AReparentIntoAnotherCanvasMovesTheRendererBetweenDirt
     DestroyObjectImmediate(other);
     EXPECT_FALSE(scene.renderer->GetSlot(false).IsAttached());
     EXPECT_EQ(scene.renderer->GetCanvas(), nullptr);
+}
+
+// root: A, B (pop, with child C), a holder with nested canvas N and its
+// renderer D, then E: elements A, B, C, B's pop, N's placeholder, E; depths
+// run through N in order.
+TEST_F(CanvasRendererTest, TheOrderRebuildAttachesInHierarchyOrderAndNumbersThroughNestedCanvases)
+{
+    GameObject* root = MakeObject("root", {Canvas::kClassID});
+    Canvas& canvas = Get<Canvas>(root);
+    auto graphic = [&](const char* name, GameObject* parent)
+    {
+        GameObject* child = MakeChild(name, parent, {CanvasRenderer::kClassID});
+        return &Get<CanvasRenderer>(child);
+    };
+    CanvasRenderer* a = graphic("A", root);
+    CanvasRenderer* b = graphic("B", root);
+    b->SetHasPopInstruction(true);
+    CanvasRenderer* c = graphic("C", b->GetGameObjectPtr());
+    GameObject* holder = MakeChild("holder", root, {Canvas::kClassID});
+    Canvas& nested = Get<Canvas>(holder);
+    CanvasRenderer* d = graphic("D", holder);
+    CanvasRenderer* e = graphic("E", root);
+    ASSERT_EQ(nested.GetParentCanvas(), &canvas);
+
+    RebuildOrder(canvas);
+    RebuildOrder(nested);
+    const UI::CanvasRenderData& data = canvas.GetRenderData();
+    ASSERT_EQ(data.elements.size(), 6u);
+    EXPECT_TRUE(data.elements[4].nestedPlaceholder);
+    EXPECT_EQ(nested.GetNestedOrderIndex(), 0.0f);
+    const std::vector<std::pair<CanvasRendererSlot*, int32_t>> slots = {{&a->GetSlot(false), 0},
+                                                                        {&b->GetSlot(false), 1},
+                                                                        {&c->GetSlot(false), 2},
+                                                                        {&b->GetSlot(true), 3},
+                                                                        {&e->GetSlot(false), 5}};
+    for (size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(slots[i].first->elementIndex, slots[i].second) << i;
+    const std::vector<int32_t> depths = {a->GetAbsoluteDepth(),          b->GetAbsoluteDepth(), c->GetAbsoluteDepth(),
+                                         b->GetSlot(true).absoluteDepth, d->GetAbsoluteDepth(), e->GetAbsoluteDepth()};
+    EXPECT_EQ(depths, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(canvas.GetRenderDataFlags() & Canvas::kRebuildAll, Canvas::kRebuildBatches);
+}
+
+// Two quads of one material and texture, side by side, make one draw; the
+// order is rebuilt and the renderers synced by the frame's update.
+TEST_F(CanvasRendererTest, TheFrameUpdateTurnsRenderersIntoDraws)
+{
+    GameObject* root = MakeObject("root", {Canvas::kClassID});
+    Canvas& canvas = Get<Canvas>(root);
+    Material* material = MakeMaterial();
+    Mesh* mesh = MakeMesh(1);
+    std::vector<CanvasRenderer*> renderers;
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* child = MakeChild("quad", root, {CanvasRenderer::kClassID});
+        Rect(child).SetLocalPosition(Vector3f(static_cast<float>(i) * 20, 0, 0));
+        CanvasRenderer& r = Get<CanvasRenderer>(child);
+        r.SetMesh(mesh);
+        r.SetMaterialCount(1);
+        r.SetMaterial(material, 0);
+        renderers.push_back(&r);
+    }
+    canvas.SetRenderDataFlags(Canvas::kRebuildOrder);
+    UpdateBatches(canvas);
+    const UI::CanvasBatchResult* result = canvas.GetRenderData().batchData.get();
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->subBatches.size(), 1u);
+    EXPECT_EQ(result->vertexCount, 8u);
+    EXPECT_EQ(result->indexCount, 12u);
+    EXPECT_EQ(result->bounds.m_Max.x, 30.0f);
+    EXPECT_EQ(canvas.GetRenderDataFlags() & Canvas::kRebuildAll, 0);
+
+    // A renderer of colour alpha 0 and a culled one draw nothing.
+    renderers[0]->SetColor(ColorRGBA(1, 1, 1, 0));
+    renderers[1]->SetCull(true);
+    UpdateBatches(canvas);
+    EXPECT_TRUE(canvas.GetRenderData().batchData->subBatches.empty());
 }
 
 TEST(UIVertexStreams, JoiningBuildsOneVertexPerIndexAndSplittingInverts)
