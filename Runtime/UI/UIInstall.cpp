@@ -35,6 +35,9 @@ void AddUIEngineParts()
                              c.callbacks.cleanup);
     AddBindingFamily("RectTransform", &RegisterRectTransformBindings);
     AddBindingFamily("RectTransformUtility", &RegisterRectTransformUtilityBindings);
+    AddBindingFamily("Canvas", &RegisterCanvasBindings);
+    AddBindingFamily("CanvasGroup", &RegisterCanvasGroupBindings);
+    AddBindingFamily("CanvasRenderer", &RegisterCanvasRendererBindings);
 }
 
 void RegisterUIClassCallbacks()
