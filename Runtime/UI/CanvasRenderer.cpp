@@ -379,11 +379,11 @@ void CanvasRenderer::RecountGeometry()
     int32_t indices = m_Cull ? 0 : SubMeshShare(m_SubMeshes, false);
     if (m_HasPopInstruction)
         vertices *= 2, indices *= 2;
-    if (m_Canvas != nullptr)
+    // Only an attached renderer's share is in its canvas's totals.
+    if (CanvasRenderData* data = m_Main.renderData)
     {
-        CanvasRenderData& data = m_Canvas->GetRenderData();
-        data.vertexCount += vertices - m_VertexCount;
-        data.indexCount += indices - m_IndexCount;
+        data->vertexCount += vertices - m_VertexCount;
+        data->indexCount += indices - m_IndexCount;
     }
     m_VertexCount = vertices;
     m_IndexCount = indices;
@@ -422,12 +422,15 @@ void CanvasRenderer::DetachFromCanvas(bool popSlot)
 
 void CanvasRenderer::ApplyToElement(CanvasRenderElement& element, uint16_t mask, bool popSlot)
 {
+    // The canvas that holds the element, which the renderer may have forgotten
+    // until the next order rebuild.
+    const Canvas& canvas = *m_Main.renderData->GetCanvas();
     if ((mask & kDirtyMatrix) != 0)
     {
         const Transform* transform = TransformOf(*this);
         const Matrix4x4f localToWorld =
             transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f().SetIdentity();
-        MultiplyAffineMatrices(m_Canvas->GetRootWorldToLocalMatrix(), localToWorld, element.matrix);
+        MultiplyAffineMatrices(canvas.GetRootWorldToLocalMatrix(), localToWorld, element.matrix);
     }
     if ((mask & kDirtyCull) != 0)
         element.cull = m_Cull;
@@ -465,7 +468,7 @@ void CanvasRenderer::ApplyToElement(CanvasRenderElement& element, uint16_t mask,
     if ((mask & kDirtyGroupAlpha) != 0)
     {
         bool cut = false;
-        element.groupAlpha = GetGroupAlpha(TransformOf(*this), TransformOf(*m_Canvas), cut);
+        element.groupAlpha = GetGroupAlpha(TransformOf(*this), TransformOf(canvas), cut);
     }
     if ((mask & kDirtyMaterials) != 0)
     {
@@ -488,7 +491,7 @@ void CanvasRenderer::ApplyToElement(CanvasRenderElement& element, uint16_t mask,
 void CanvasRenderer::SyncToCanvas()
 {
     const uint16_t mask = m_DirtyMask;
-    if (!m_Main.IsAttached() || mask == 0 || m_Canvas == nullptr)
+    if (!m_Main.IsAttached() || mask == 0)
         return;
     if (!IsActive(*this) && (mask & kDirtyWhileInactive) == 0)
         return;
