@@ -33,6 +33,14 @@ bool IsEmptyBounds(const MinMaxAABB& bounds)
 CanvasRenderData::~CanvasRenderData()
 {
     DetachAll();
+    delete m_BatchData;
+}
+
+CanvasBatchResult& CanvasRenderData::GetBatchData()
+{
+    if (m_BatchData == nullptr)
+        m_BatchData = new CanvasBatchResult();
+    return *m_BatchData;
 }
 
 void CanvasRenderData::DetachAll()

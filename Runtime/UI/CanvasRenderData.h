@@ -10,7 +10,6 @@
 #include "Runtime/Objects/ObjectTypes.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace UI
@@ -90,10 +89,12 @@ public:
     std::vector<CanvasRendererSlot*> slots;
     int32_t vertexCount = 0;
     int32_t indexCount = 0;
-    // The last batch build; null before the first.
-    std::unique_ptr<CanvasBatchResult> batchData;
+    // The last batch build, made on first use and owned here.
+    CanvasBatchResult& GetBatchData();
+    const CanvasBatchResult* FindBatchData() const { return m_BatchData; }
 
 private:
     Canvas* m_Canvas;
+    CanvasBatchResult* m_BatchData = nullptr;
 };
 } // namespace UI

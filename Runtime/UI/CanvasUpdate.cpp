@@ -160,14 +160,13 @@ void UpdateBatches(Canvas& canvas)
     if ((canvas.GetRenderDataFlags() & Canvas::kRebuildBatches) != 0)
     {
         CanvasRenderData& data = canvas.GetRenderData();
-        if (data.batchData == nullptr)
-            data.batchData = std::make_unique<CanvasBatchResult>();
         CanvasBatchSettings settings;
         settings.screenSpace = canvas.GetRenderMode() != kWorldSpace;
         settings.normalizedBucketSize = canvas.GetRootCanvas()->GetSortingBucketNormalizedSize();
         settings.bucketSize = canvas.GetSortingBucketSize();
         const size_t count = alpha > 0.0f ? data.elements.size() : 0;
-        BuildCanvasBatches(data.elements.data(), count, settings, alpha, GetActiveColorSpace() == 1, *data.batchData);
+        BuildCanvasBatches(data.elements.data(), count, settings, alpha, GetActiveColorSpace() == 1,
+                           data.GetBatchData());
         canvas.ClearRenderDataFlags(Canvas::kRebuildBatches);
     }
     const std::vector<Canvas*> nested = canvas.GetNestedCanvases();

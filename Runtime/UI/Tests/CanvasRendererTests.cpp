@@ -443,7 +443,7 @@ TEST_F(CanvasRendererTest, TheFrameUpdateTurnsRenderersIntoDraws)
     }
     canvas.SetRenderDataFlags(Canvas::kRebuildOrder);
     UpdateBatches(canvas);
-    const UI::CanvasBatchResult* result = canvas.GetRenderData().batchData.get();
+    const UI::CanvasBatchResult* result = canvas.GetRenderData().FindBatchData();
     ASSERT_NE(result, nullptr);
     ASSERT_EQ(result->subBatches.size(), 1u);
     EXPECT_EQ(result->vertexCount, 8u);
@@ -455,7 +455,7 @@ TEST_F(CanvasRendererTest, TheFrameUpdateTurnsRenderersIntoDraws)
     renderers[0]->SetColor(ColorRGBA(1, 1, 1, 0));
     renderers[1]->SetCull(true);
     UpdateBatches(canvas);
-    EXPECT_TRUE(canvas.GetRenderData().batchData->subBatches.empty());
+    EXPECT_TRUE(canvas.GetRenderData().FindBatchData()->subBatches.empty());
 }
 
 TEST(UIVertexStreams, JoiningBuildsOneVertexPerIndexAndSplittingInverts)
