@@ -1,8 +1,8 @@
-# Rect transforms, canvases and canvas groups read from arbitrary bytes
+# Rect transforms, canvases, canvas groups and canvas renderers read from arbitrary bytes
 # through the three stream readers, checked, then woken in a small canvas
 # hierarchy and laid out. The seeds are written by MakeUIObjectsReadCorpus
 # (normal build) with the objects' own writers.
-foreach(target RectTransformRead CanvasRead CanvasGroupRead)
+foreach(target RectTransformRead CanvasRead CanvasGroupRead CanvasRendererRead)
   string(REGEX REPLACE "Read$" "" stem ${target})
   string(REGEX REPLACE "([a-z])([A-Z])" "\\1-\\2" folder ${stem})
   string(TOLOWER ${folder} folder)

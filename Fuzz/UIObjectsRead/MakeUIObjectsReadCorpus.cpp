@@ -1,10 +1,11 @@
-// Writes the seed corpora of the rect transform, canvas and canvas group
-// targets into the three folders given on the command line, each seed
+// Writes the seed corpora of the rect transform, canvas, canvas group and
+// canvas renderer targets into the four folders given on the command line, each seed
 // written by the object's own plain writer without its links, as the targets
 // read them.
 
 #include "Fuzz/CorpusFiles.h"
 #include "Fuzz/UIObjectsRead/UIObjectsFuzz.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 #include <cstdio>
 #include <string>
@@ -56,13 +57,14 @@ std::vector<uint8_t> GroupSeed(float alpha, bool interactable, bool blocks, bool
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 5)
     {
-        std::fprintf(stderr, "usage: MakeUIObjectsReadCorpus <rect transform folder> <canvas folder> <group folder>\n");
+        std::fprintf(stderr, "usage: MakeUIObjectsReadCorpus <rect transform folder> <canvas folder> <group folder> "
+                             "<canvas renderer folder>\n");
         return 2;
     }
     StartUIFuzzRuntime();
-    const std::string rects = argv[1], canvases = argv[2], groups = argv[3];
+    const std::string rects = argv[1], canvases = argv[2], groups = argv[3], renderers = argv[4];
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     bool ok =
@@ -79,5 +81,6 @@ int main(int argc, char** argv)
     ok &= WriteCorpusFile(groups, "seed-ignoring", GroupSeed(0.25f, false, true, true));
     ok &= WriteCorpusFile(groups, "seed-out-of-range", GroupSeed(2, true, false, false));
     ok &= WriteCorpusFile(groups, "seed-nan", GroupSeed(nan, false, false, true));
+    ok &= WriteCorpusFile(renderers, "seed-default", Written(*Make<UI::CanvasRenderer>()));
     return ok ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransform.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ Canvas::Canvas(MemLabelId label, ObjectCreationMode mode)
       m_OverridePixelPerfect(false), m_ReceivesEvents(true), m_PlaneDistance(100.0f), m_SortingLayerID(0),
       m_SortingOrder(0), m_TargetDisplay(0), m_OverrideSorting(false), m_CombinedBoundsMin(0, 0, 0),
       m_CombinedBoundsMax(0, 0, 0), m_CombinedBoundsDirty(true), m_SortingBucketNormalizedSize(0.0f),
-      m_SortingLayerValue(0), m_BeingDestroyed(false)
+      m_SortingLayerValue(0), m_BeingDestroyed(false), m_RenderData(this)
 {
     m_RootWorldToLocal.SetIdentity();
 }
@@ -263,6 +264,8 @@ void Canvas::CheckConsistency()
 void Canvas::CleanupBeforeDestroy()
 {
     m_BeingDestroyed = true;
+    CanvasRenderer::ForgetCanvas(*this);
+    m_RenderData.DetachAll();
     // A canvas destroyed while still listed leaves every list, and its nested
     // canvases find their parent anew.
     if (g_CanvasManager != nullptr)
@@ -619,7 +622,8 @@ void Canvas::OnTransformChanged(Object* receiver, int32_t messageID, MessageData
         canvas.UpdateParentCanvas();
     if ((mask & ChangeSiblingOrder) != 0 && canvas.m_ParentCanvas != nullptr)
         canvas.m_ParentCanvas->SetRenderDataFlags(kRebuildOrder);
-    // The renderers' pixel-perfect checks come with the canvas renderers.
+    if (Transform* transform = TransformOf(canvas))
+        CanvasRenderer::SetPixelPerfectCheckInSubtree(*transform);
     canvas.RefreshRootMatrix();
     canvas.SetRenderDataFlags(kRebuildAll);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/TransferMacros.h"
+#include "Runtime/UI/CanvasRenderData.h"
 
 #include <cstdint>
 #include <map>
@@ -120,9 +121,14 @@ public:
     // The cell size of the batcher's overlap sort.
     int32_t GetSortingBucketSize() const;
 
+    CanvasRenderData& GetRenderData() { return m_RenderData; }
+    const CanvasRenderData& GetRenderData() const { return m_RenderData; }
     uint16_t GetRenderDataFlags() const { return m_RenderDataFlags; }
     void SetRenderDataFlags(uint16_t flags) { m_RenderDataFlags = static_cast<uint16_t>(m_RenderDataFlags | flags); }
     void ClearRenderDataFlags() { m_RenderDataFlags = 0; }
+    void ClearRenderDataFlags(uint16_t flags) { m_RenderDataFlags = static_cast<uint16_t>(m_RenderDataFlags & ~flags); }
+    // For the order rebuild, which sorts them.
+    std::vector<Canvas*>& GetNestedCanvasesInternal() { return m_NestedCanvases; }
     const Matrix4x4f& GetRootWorldToLocalMatrix() const { return m_RootWorldToLocal; }
     bool IsCombinedBoundsDirty() const { return m_CombinedBoundsDirty; }
     void SetCombinedBoundsClean() { m_CombinedBoundsDirty = false; }
@@ -174,6 +180,7 @@ private:
     int16_t m_SortingLayerValue;
     bool m_BeingDestroyed;
     std::vector<Canvas*> m_NestedCanvases;
+    CanvasRenderData m_RenderData;
 };
 
 // The canvases that render on their own and the per-frame hooks through

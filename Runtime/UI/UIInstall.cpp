@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransform.h"
 
 namespace
@@ -16,6 +17,8 @@ struct UIClass
 
 // By ascending id, as the registry runs them.
 const UIClass kUIClasses[] = {
+    {UI::CanvasRenderer::kClassID,
+     {&UI::CanvasRenderer::RegisterClass, &UI::CanvasRenderer::InitializeClass, nullptr, nullptr}},
     {UI::Canvas::kClassID,
      {&UI::Canvas::RegisterClass, &UI::Canvas::InitializeClass, nullptr, &UI::Canvas::CleanupClass}},
     {UI::RectTransform::kClassID,
@@ -32,6 +35,9 @@ void AddUIEngineParts()
                              c.callbacks.cleanup);
     AddBindingFamily("RectTransform", &RegisterRectTransformBindings);
     AddBindingFamily("RectTransformUtility", &RegisterRectTransformUtilityBindings);
+    AddBindingFamily("Canvas", &RegisterCanvasBindings);
+    AddBindingFamily("CanvasGroup", &RegisterCanvasGroupBindings);
+    AddBindingFamily("CanvasRenderer", &RegisterCanvasRendererBindings);
 }
 
 void RegisterUIClassCallbacks()

@@ -1,11 +1,12 @@
 #pragma once
 
-// Hands the UI library's engine classes (Canvas, RectTransform, CanvasGroup)
+// Hands the UI library's engine classes (CanvasRenderer, Canvas,
+// RectTransform, CanvasGroup)
 // and its binding families to the build's lists; runs at install, before the
 // engine and the script runtime start.
 void AddUIEngineParts();
 
-// The same three classes' callbacks straight into the class registry, for
+// The same classes' callbacks straight into the class registry, for
 // tests and tools that start the object model themselves.
 void RegisterUIClassCallbacks();
 
@@ -13,3 +14,7 @@ void RegisterUIClassCallbacks();
 // families, for tests that register them without the list.
 void RegisterRectTransformBindings();
 void RegisterRectTransformUtilityBindings();
+// KavelEngine.Canvas, KavelEngine.CanvasGroup and KavelEngine.CanvasRenderer.
+void RegisterCanvasBindings();
+void RegisterCanvasGroupBindings();
+void RegisterCanvasRendererBindings();

@@ -36,6 +36,10 @@ struct BehaviourClass : ComponentClass
 {
     KV_CLASS(BehaviourClass);
 };
+struct CanvasRendererClass : ComponentClass
+{
+    KV_CLASS(CanvasRendererClass);
+};
 struct CanvasClass : BehaviourClass
 {
     KV_CLASS(CanvasClass);
@@ -63,6 +67,10 @@ void BehaviourClass::RegisterClass(ClassBuilder<BehaviourClass>& c)
 {
     c.extends<ComponentClass>();
 }
+void CanvasRendererClass::RegisterClass(ClassBuilder<CanvasRendererClass>& c)
+{
+    c.extends<ComponentClass>();
+}
 void CanvasClass::RegisterClass(ClassBuilder<CanvasClass>& c)
 {
     c.extends<BehaviourClass>();
@@ -86,11 +94,13 @@ void RegisterImage(ImageBuilder& image)
     image.add<RectTransformClass>("KavelEngine", "RectTransform");
     image.add<BehaviourClass>("KavelEngine", "Behaviour");
     image.add<CanvasClass>("KavelEngine", "Canvas");
+    image.add<CanvasRendererClass>("KavelEngine", "CanvasRenderer");
 }
 const ImageRegistration kImage[] = {&RegisterImage};
 // Declared before the runtime starts; the binding family is registered then too.
 const bool g_Declared = (DeclareImage("KavelEngine.dll", kImage, 1), RegisterRectTransformBindings(),
-                         RegisterRectTransformUtilityBindings(), true);
+                         RegisterRectTransformUtilityBindings(), RegisterCanvasBindings(),
+                         RegisterCanvasGroupBindings(), RegisterCanvasRendererBindings(), true);
 } // namespace ui_script_image
 
 namespace ui_test

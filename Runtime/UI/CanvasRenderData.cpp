@@ -1,0 +1,58 @@
+#include "Runtime/UI/CanvasRenderData.h"
+
+#include "Runtime/UI/CanvasBatching.h"
+
+#include <limits>
+
+namespace UI
+{
+CanvasRenderElement::CanvasRenderElement()
+    : localBounds(EmptyBounds()), canvasBounds(EmptyBounds()), rectA(0, 0, 0, 0), rectB(0, 0, 0, 0)
+{
+    matrix.SetIdentity();
+}
+
+void CanvasRenderElement::ReleaseMeshData()
+{
+    if (meshData != nullptr)
+        meshData->ReleaseWithLabel(kMemVertexData);
+    meshData = nullptr;
+}
+
+MinMaxAABB EmptyBounds()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    return MinMaxAABB(Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf));
+}
+
+bool IsEmptyBounds(const MinMaxAABB& bounds)
+{
+    return !(bounds.m_Min.x <= bounds.m_Max.x && bounds.m_Min.y <= bounds.m_Max.y && bounds.m_Min.z <= bounds.m_Max.z);
+}
+
+CanvasRenderData::~CanvasRenderData()
+{
+    DetachAll();
+    delete m_BatchData;
+}
+
+CanvasBatchResult& CanvasRenderData::GetBatchData()
+{
+    if (m_BatchData == nullptr)
+        m_BatchData = new CanvasBatchResult();
+    return *m_BatchData;
+}
+
+void CanvasRenderData::DetachAll()
+{
+    for (CanvasRendererSlot* slot : slots)
+        if (slot != nullptr)
+            *slot = CanvasRendererSlot();
+    slots.clear();
+    for (CanvasRenderElement& element : elements)
+        element.ReleaseMeshData();
+    elements.clear();
+    vertexCount = 0;
+    indexCount = 0;
+}
+} // namespace UI
