@@ -1,10 +1,20 @@
 #include "Runtime/Physics/PhysicsInstall.h"
 
+#include "Runtime/Physics/Physics2DManager.h"
+#include "Runtime/Physics/Physics2DSettings.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 
 void AddPhysicsClassRegistrations()
 {
     AddClassRegistration(PhysicsManager::kClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                          nullptr, &PhysicsManager::CleanupClass);
+}
+
+void AddPhysics2DEngineParts()
+{
+    AddModuleRegistration(EngineModule::kPhysics2D, &CreatePhysics2DManager, &DestroyPhysics2DManager);
+    AddClassRegistration(Physics2DSettings::kClassID, &Physics2DSettings::RegisterClass,
+                         &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
 }

@@ -241,6 +241,7 @@ void InstallPlayerEngineInterface()
     AddPlayerFonts();
     AddParticleSystemRegistrations();
     AddPhysicsClassRegistrations();
+    AddPhysics2DEngineParts();
     AddAudioClassesAndModule();
     AddUIEngineParts();
     subsystems.initializeModules = &InstallInitializeModules;

@@ -1,0 +1,540 @@
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Physics/Box2DGlue/Box2DGlue.h"
+#include "Runtime/Physics/Physics2DManager.h"
+#include "Runtime/Physics/Physics2DSettings.h"
+#include "Runtime/Physics/Physics2DWorld.h"
+#include "Runtime/Physics/PhysicsInstall.h"
+#include "Runtime/Scripting/ModuleList.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
+#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Player/PlayerLoopHooks.h"
+#include "Tools/SerializedFile/ByteWriter.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace physics_test;
+
+namespace
+{
+// The stored form of the first version, with the old names of the query
+// options, and a later one still naming the callback option the old way.
+struct Physics2DSettingsStoredOld
+{
+    static const char* GetTypeString() { return "Physics2DSettings"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(velocityIterations, "m_VelocityIterations");
+        transfer.Transfer(hitTriggers, version == 1 ? "m_RaycastsHitTriggers" : "m_QueriesHitTriggers");
+        transfer.Transfer(startInColliders, version == 1 ? "m_RaycastsStartInColliders" : "m_QueriesStartInColliders");
+        transfer.Transfer(deleteStopsCallbacks, "m_DeleteStopsCallbacks");
+        transfer.Align();
+    }
+    int16_t version = 1;
+    int32_t velocityIterations = 0;
+    bool hitTriggers = false;
+    bool startInColliders = false;
+    bool deleteStopsCallbacks = true;
+};
+
+void ReadStored(Physics2DSettings& settings, Physics2DSettingsStoredOld stored)
+{
+    const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.Transfer(stored, "Base"); });
+    TypeTree tree;
+    TypeTreeBuilder builder(0, tree, nullptr, 0);
+    builder.Transfer(stored, "Base");
+    ReadObjectConverting(settings, tree, bytes);
+    settings.CheckConsistency();
+}
+
+// A body the test drives: its Box2D body, transform and modes.
+class TestBody2D : public Physics2DBody
+{
+public:
+    b2Body* GetBody() const override { return body; }
+    Transform* GetTransform() const override { return transform; }
+    int32_t GetInterpolation() const override { return interpolation; }
+    Vector2f GetVelocity() const override
+    {
+        const b2Vec2 v = body->GetLinearVelocity();
+        return Vector2f(v.x, v.y);
+    }
+    float GetAngularVelocityDegrees() const override { return body->GetAngularVelocity() * 57.29578f; }
+    // Records when the write-back reached the body.
+    void FinishPendingMoves() override { visitedAt = ++Sequence(); }
+    static int& Sequence()
+    {
+        static int sequence = 0;
+        return sequence;
+    }
+
+    b2Body* body = nullptr;
+    Transform* transform = nullptr;
+    int32_t interpolation = 0;
+    int visitedAt = 0;
+};
+
+class Physics2DTest : public PhysicsTest
+{
+protected:
+    void SetUp() override
+    {
+        // The module's callback runs before class initialisation makes the world.
+        CreatePhysics2DManager();
+        RegisterClassCallbacks(Physics2DSettings::kClassID, &Physics2DSettings::RegisterClass,
+                               &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
+        PhysicsTest::SetUp();
+        Physics2DSettings* settings = static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::kClassID));
+        settings->ResetToDefaults();
+        SetManagerInContext(ManagerContext::kPhysics2DSettings, settings);
+        settings->AwakeAfterLoad(0);
+    }
+    void TearDown() override
+    {
+        m_Bodies2D.clear();
+        PhysicsTest::TearDown();
+        DestroyPhysics2DManager();
+    }
+
+    static Physics2DSettings& Settings() { return GetPhysics2DSettings(); }
+    static Physics2DManager& Manager2D() { return *GetPhysics2DManagerPtr(); }
+    static b2World& World() { return *GetPhysics2DWorld(); }
+
+    static b2Body* MakeBody(b2BodyType type, b2Vec2 position = b2Vec2(0.0f, 0.0f), float gravityScale = 1.0f)
+    {
+        b2BodyDef definition;
+        definition.type = type;
+        definition.position = position;
+        definition.gravityScale = gravityScale;
+        return World().CreateBody(&definition);
+    }
+    // A body on the game object's transform, placed in its depth bucket.
+    TestBody2D& Track(b2Body* body, GameObject* gameObject, int32_t interpolation = 0)
+    {
+        m_Bodies2D.push_back(std::make_unique<TestBody2D>());
+        TestBody2D& tracked = *m_Bodies2D.back();
+        tracked.body = body;
+        tracked.transform = gameObject->QueryTransform();
+        tracked.interpolation = interpolation;
+        Manager2D().UpdateRigidbodyDepth(tracked);
+        return tracked;
+    }
+    static void Step() { GetIPhysics2D()->FixedUpdate(); }
+
+    std::vector<std::unique_ptr<TestBody2D>> m_Bodies2D;
+};
+} // namespace
+
+// ---------------------------------------------------------------- settings
+
+TEST_F(Physics2DTest, TheDefaultsAreStoredInFieldOrderAndReadBackByEveryReader)
+{
+    const std::unique_ptr<TypeTree> tree = BuildObjectTree(Settings());
+    TypeTreeIterator root = tree->Root();
+    EXPECT_STREQ(root.Type(), "Physics2DSettings");
+    EXPECT_EQ(root->m_Version, 2);
+    EXPECT_EQ(FindChild(root, "m_Gravity")->m_MetaFlag & 0x200000u, 0x200000u);
+    ExpectChildFields(FindChild(root, "m_Gravity"), {{"x", "float"}, {"y", "float"}});
+    EXPECT_STREQ(FindChild(root, "m_DefaultMaterial").Type(), "PPtr<PhysicsMaterial2D>");
+    EXPECT_EQ(FindChild(root, "m_LayerCollisionMatrix")->m_MetaFlag & ~static_cast<uint32_t>(kMetaAlignAfter), 1u);
+
+    tools::ByteWriter expected;
+    expected.F32(0).F32(-9.81f).PPtr(0, 0).I32(8).I32(3);
+    for (float v : {1.0f, 0.2f, 8.0f, 100.0f, 360.0f, 0.01f, 0.2f, 0.75f, 0.5f, 0.01f, 2.0f})
+        expected.F32(v);
+    expected.U8(1).U8(1).U8(0).Align4().I32(32);
+    for (int i = 0; i < 32; ++i)
+        expected.U32(0xFFFFFFFFu);
+    ASSERT_EQ(expected.Size(), 208u);
+    EXPECT_EQ(StoreObject(Settings()).Bytes(), expected.Bytes());
+
+    Settings().m_Gravity = Vector2f(1.5f, -2.0f);
+    Settings().m_PositionIterations = 7;
+    Settings().m_TimeToSleep = 3.25f;
+    Settings().m_ChangeStopsCallbacks = true;
+    Settings().m_LayerCollisionMatrix[5] = 0x0F0F0F0Fu;
+    for (int way = 0; way < 3; ++way)
+    {
+        SCOPED_TRACE(way);
+        const uint32_t flags = way == 1 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
+        const StoredBytes stored = StoreObject(Settings(), flags);
+        Physics2DSettings* copy = static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::kClassID));
+        if (way == 2)
+            ReadObjectConverting(*copy, *tree, stored);
+        else
+            EXPECT_EQ(ReadObject(*copy, stored, flags), stored.Size());
+        EXPECT_EQ(copy->m_Gravity.x, 1.5f);
+        EXPECT_EQ(copy->m_Gravity.y, -2.0f);
+        EXPECT_EQ(copy->m_PositionIterations, 7);
+        EXPECT_EQ(copy->m_TimeToSleep, 3.25f);
+        EXPECT_TRUE(copy->m_ChangeStopsCallbacks);
+        ASSERT_EQ(copy->m_LayerCollisionMatrix.size(), 32u);
+        EXPECT_EQ(copy->m_LayerCollisionMatrix[5], 0x0F0F0F0Fu);
+    }
+}
+
+TEST_F(Physics2DTest, ConsistencyClampsIterationsAndTuningValues)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float Physics2DSettings::*field;
+        float stored;
+        float expected;
+    } floats[] = {
+        {&Physics2DSettings::m_MinPenetrationForPenalty, 5.0f, 1.0f},
+        {&Physics2DSettings::m_MinPenetrationForPenalty, 0.0f, 1e-4f},
+        {&Physics2DSettings::m_TimeToSleep, -1.0f, 1e-4f},
+        {&Physics2DSettings::m_BaumgarteScale, 5e6f, 1e6f},
+        {&Physics2DSettings::m_VelocityThreshold, nan, 1e-4f},
+        {&Physics2DSettings::m_MaxTranslationSpeed, inf, 1e6f},
+        {&Physics2DSettings::m_AngularSleepTolerance, 2.0f, 2.0f},
+    };
+    for (const auto& c : floats)
+    {
+        Settings().*c.field = c.stored;
+        Settings().CheckConsistency();
+        EXPECT_EQ(Settings().*c.field, c.expected) << c.stored;
+    }
+    const struct
+    {
+        int32_t stored;
+        int32_t expected;
+    } iterations[] = {{0, 1}, {-4, 1}, {1, 1}, {2, 2}};
+    for (const auto& c : iterations)
+    {
+        Settings().m_VelocityIterations = c.stored;
+        Settings().m_PositionIterations = c.stored;
+        Settings().CheckConsistency();
+        EXPECT_EQ(Settings().m_VelocityIterations, c.expected) << c.stored;
+        EXPECT_EQ(Settings().m_PositionIterations, c.expected) << c.stored;
+    }
+}
+
+TEST_F(Physics2DTest, OldDataLandsUnderTheNewNames)
+{
+    const struct
+    {
+        int16_t version;
+        bool queriesExpected;
+    } cases[] = {{1, false}, {2, false}};
+    for (const auto& c : cases)
+    {
+        Physics2DSettings* settings = static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::kClassID));
+        Physics2DSettingsStoredOld stored;
+        stored.version = c.version;
+        ReadStored(*settings, stored);
+        EXPECT_EQ(settings->m_QueriesHitTriggers, c.queriesExpected) << c.version;
+        EXPECT_EQ(settings->m_QueriesStartInColliders, c.queriesExpected) << c.version;
+        EXPECT_TRUE(settings->m_ChangeStopsCallbacks) << c.version; // "m_DeleteStopsCallbacks"
+        EXPECT_EQ(settings->m_VelocityIterations, 1) << c.version;  // 0 -> 1
+    }
+}
+
+TEST_F(Physics2DTest, TheLayerMatrixAnswersAndRefusesLayersOutOfRange)
+{
+    Settings().m_LayerCollisionMatrix[3] = ~(1u << 7);
+    EXPECT_TRUE(Settings().GetIgnoreLayerCollision(3, 7));
+    EXPECT_FALSE(Settings().GetIgnoreLayerCollision(3, 6));
+    EXPECT_FALSE(Settings().GetIgnoreLayerCollision(7, 3)); // rows are not mirrored
+    m_Log.clear();
+    EXPECT_FALSE(Settings().GetIgnoreLayerCollision(40, 1));
+    EXPECT_FALSE(Settings().GetIgnoreLayerCollision(1, -1));
+    EXPECT_EQ(m_Log.Count("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31"), 2);
+    EXPECT_TRUE(m_Log.Contains("Failed GetIgnoreLayerCollision", kConsoleError));
+    // A short stored matrix: the rows it lacks collide, nothing read past it.
+    Settings().m_LayerCollisionMatrix.assign(2, 0u);
+    EXPECT_TRUE(Settings().GetIgnoreLayerCollision(1, 30));
+    EXPECT_FALSE(Settings().GetIgnoreLayerCollision(2, 30));
+    EXPECT_FALSE(Settings().GetIgnoreLayerCollision(31, 0));
+}
+
+TEST_F(Physics2DTest, WakingWithGravityWakesOnlyDynamicBodiesThatFeelIt)
+{
+    b2Body* falling = MakeBody(b2_dynamicBody);
+    b2Body* floating = MakeBody(b2_dynamicBody, b2Vec2(0.0f, 0.0f), 0.0f);
+    b2Body* kinematic = MakeBody(b2_kinematicBody);
+    for (b2Body* body : {falling, floating, kinematic})
+        body->SetAwake(false);
+    const struct
+    {
+        Vector2f gravity;
+        bool fallingAwake;
+    } cases[] = {{Vector2f(0.0f, 0.0f), false}, {Vector2f(0.0f, -20.0f), true}};
+    for (const auto& c : cases)
+    {
+        Settings().m_Gravity = c.gravity;
+        Settings().AwakeAfterLoad(0);
+        EXPECT_EQ(World().GetGravity().y, c.gravity.y);
+        EXPECT_EQ(falling->IsAwake(), c.fallingAwake) << c.gravity.y;
+        EXPECT_FALSE(floating->IsAwake());
+        EXPECT_FALSE(kinematic->IsAwake());
+    }
+}
+
+TEST_F(Physics2DTest, SolverTuningIsConvertedInOrderAndTheThresholdReachesFixtures)
+{
+    b2Body* body = MakeBody(b2_dynamicBody);
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    b2FixtureDef definition;
+    definition.shape = &box;
+    definition.density = 1.0f;
+    b2Fixture* before = CreateFixture2D(*body, definition);
+    EXPECT_EQ(before->GetRestitutionThreshold(), 1.0f);
+
+    Settings().m_MinPenetrationForPenalty = 0.03f;
+    Settings().m_VelocityThreshold = 2.5f;
+    Settings().m_MaxTranslationSpeed = 50.0f;
+    Settings().m_AngularSleepTolerance = 180.0f;
+    Settings().AwakeAfterLoad(0);
+    const Physics2DSolverTuning& tuning = GetPhysics2DSolverTuning();
+    const struct
+    {
+        float value;
+        float expected;
+    } cases[] = {
+        {tuning.linearSlop, 0.03f},
+        {tuning.velocityThreshold, 2.5f},
+        {tuning.maxLinearCorrection, 0.2f},
+        {tuning.maxAngularCorrection, 0.13962634f},
+        {tuning.maxTranslation, 50.0f},
+        {tuning.maxTranslationSquared, 2500.0f},
+        {tuning.maxRotation, 6.2831855f},
+        {tuning.maxRotationSquared, 6.2831855f * 6.2831855f},
+        {tuning.baumgarte, 0.2f},
+        {tuning.toiBaumgarte, 0.75f},
+        {tuning.timeToSleep, 0.5f},
+        {tuning.linearSleepTolerance, 0.01f},
+        {tuning.angularSleepTolerance, 3.1415927f},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_FLOAT_EQ(cases[i].value, cases[i].expected) << i;
+    EXPECT_EQ(before->GetRestitutionThreshold(), 2.5f);
+    EXPECT_EQ(CreateFixture2D(*body, definition)->GetRestitutionThreshold(), 2.5f);
+}
+
+TEST_F(Physics2DTest, TheDataToolWritesTheSettingsDefaultsInTheirLayout)
+{
+    const tools::BuiltObject written = tools::Physics2DSettingsObject();
+    EXPECT_EQ(written.classID, Physics2DSettings::kClassID);
+    TypeTree stored;
+    ToTypeTree(written.tree, stored);
+    const std::unique_ptr<TypeTree> own = BuildObjectTree(Settings());
+    std::vector<std::string> storedNodes, ownNodes;
+    Flatten(stored.Root(), storedNodes);
+    Flatten(own->Root(), ownNodes);
+    EXPECT_EQ(storedNodes, ownNodes);
+    EXPECT_EQ(written.data, StoreObject(Settings()).Bytes());
+}
+
+TEST(Physics2DInstall, TheModuleAndTheSettingsJoinTheBuildsLists)
+{
+    RuntimeForTest runtime;
+    AddPhysics2DEngineParts();
+    RegisterClassList();
+    Object::RegisterAllClasses();
+    EXPECT_STREQ(Object::ClassIDToString(Physics2DSettings::kClassID), "Physics2DSettings");
+    EXPECT_TRUE(Object::IsDerivedFromClassID(Physics2DSettings::kClassID, GlobalGameManager::kClassID));
+    ModuleCallbacks callbacks;
+    RegisterModuleList(callbacks);
+    callbacks.initialize.Invoke();
+    EXPECT_NE(GetPhysics2DManagerPtr(), nullptr);
+    EXPECT_EQ(GetIPhysics2D(), GetPhysics2DManagerPtr());
+    callbacks.cleanup.Invoke();
+    EXPECT_EQ(GetIPhysics2D(), nullptr);
+    Object::CleanupAllClasses();
+    AddClassRegistration(Physics2DSettings::kClassID, nullptr, nullptr, nullptr, nullptr);
+    AddModuleRegistration(EngineModule::kPhysics2D, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- the world and the manager
+
+TEST_F(Physics2DTest, StartUpMakesTheWorldItsGroundBodyAndTheHooks)
+{
+    EXPECT_EQ(GetIPhysics2D(), GetPhysics2DManagerPtr());
+    EXPECT_EQ(GetPhysics2DManager(), GetPhysics2DManagerPtr());
+    EXPECT_EQ(World().GetGravity().x, 0.0f);
+    EXPECT_FLOAT_EQ(World().GetGravity().y, -9.81f);
+    ASSERT_EQ(World().GetBodyCount(), 1);
+    b2Body* ground = GetPhysics2DGroundBody();
+    EXPECT_EQ(World().GetBodyList(), ground);
+    EXPECT_EQ(ground->GetType(), b2_staticBody);
+    EXPECT_EQ(ground->GetUserData().pointer, 0u);
+    EXPECT_EQ(ground->GetPosition().x, 0.0f);
+    EXPECT_EQ(ground->GetAngle(), 0.0f);
+    // The fixed-step hook steps the world.
+    b2Body* body = MakeBody(b2_dynamicBody);
+    body->SetLinearVelocity(b2Vec2(5.0f, 0.0f));
+    GetPlayerLoopHooks().slots[kLoopHookPhysics2DSimulate](0);
+    EXPECT_NEAR(body->GetPosition().x, 5.0f * GetTimeManager().GetFixedDeltaTime(), 1e-5f);
+    EXPECT_NE(GetPlayerLoopHooks().slots[kLoopHookPhysics2DPostSimulation], nullptr);
+    // Nothing can be hit yet.
+    EXPECT_EQ(GetIPhysics2D()->RaycastForGameObject(Ray{Vector3f(0, 0, -1), Vector3f(0, 0, 1)}, 10.0f, ~0u), nullptr);
+}
+
+TEST_F(Physics2DTest, TheEmptyWorldIsMadeAgainAfterASceneUnloadWithTheSettingsGravity)
+{
+    Settings().m_Gravity = Vector2f(2.0f, -3.0f);
+    b2Body* left = MakeBody(b2_dynamicBody);
+    GlobalCallbacks::Get().didUnloadSceneObjects.Invoke();
+    EXPECT_EQ(World().GetBodyCount(), 2); // a body remains: untouched
+    EXPECT_FLOAT_EQ(World().GetGravity().y, -9.81f);
+    World().DestroyBody(left);
+    GlobalCallbacks::Get().didUnloadSceneObjects.Invoke();
+    EXPECT_EQ(World().GetBodyCount(), 1);
+    EXPECT_EQ(World().GetGravity().x, 2.0f);
+    EXPECT_EQ(World().GetGravity().y, -3.0f);
+    EXPECT_EQ(World().GetBodyList(), GetPhysics2DGroundBody());
+    // A ground body that carries a fixture keeps its world.
+    b2PolygonShape box;
+    box.SetAsBox(1.0f, 1.0f);
+    b2FixtureDef definition;
+    definition.shape = &box;
+    CreateFixture2D(*GetPhysics2DGroundBody(), definition);
+    Settings().m_Gravity = Vector2f(0.0f, -1.0f);
+    GlobalCallbacks::Get().didUnloadSceneObjects.Invoke();
+    EXPECT_EQ(World().GetGravity().y, -3.0f);
+}
+
+TEST_F(Physics2DTest, TheWriteBackGoesByDepthAndAChildKeepsItsSimulatedPose)
+{
+    GameObject* parent = MakeGameObject("Parent");
+    GameObject* child = MakeGameObject("Child");
+    child->QueryTransform()->SetParent(parent->QueryTransform());
+    // A chain 70 levels deep below the parent.
+    Transform* deepest = parent->QueryTransform();
+    GameObject* deep = nullptr;
+    for (int i = 0; i < 70; ++i)
+    {
+        deep = MakeGameObject("Link");
+        deep->QueryTransform()->SetParent(deepest);
+        deepest = deep->QueryTransform();
+    }
+    TestBody2D& deepBody = Track(MakeBody(b2_dynamicBody, b2Vec2(5.0f, 5.0f)), deep);
+    b2Body* childBody = MakeBody(b2_dynamicBody, b2Vec2(1.0f, 2.0f));
+    childBody->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
+    TestBody2D& childTracked = Track(childBody, child);
+    b2Body* parentBody = MakeBody(b2_dynamicBody, b2Vec2(-4.0f, 0.0f));
+    parentBody->SetAngularVelocity(1.0f);
+    TestBody2D& parentTracked = Track(parentBody, parent);
+    EXPECT_TRUE(Manager2D().GetDepthBucket(63).head.next == &deepBody.depthNode);
+    EXPECT_TRUE(Manager2D().GetDepthBucket(1).head.next == &childTracked.depthNode);
+
+    Step();
+    EXPECT_LT(parentTracked.visitedAt, childTracked.visitedAt);
+    EXPECT_LT(childTracked.visitedAt, deepBody.visitedAt);
+    const Vector3f childPosition = child->QueryTransform()->GetPosition();
+    EXPECT_NEAR(childPosition.x, childBody->GetPosition().x, 1e-4f);
+    EXPECT_NEAR(childPosition.y, childBody->GetPosition().y, 1e-4f);
+    const Quaternionf childRotation = child->QueryTransform()->GetRotation();
+    EXPECT_NEAR(2.0f * std::atan2(childRotation.z, childRotation.w), childBody->GetAngle(), 1e-4f);
+    EXPECT_NEAR(deep->QueryTransform()->GetPosition().y, deepBody.body->GetPosition().y, 1e-4f);
+    EXPECT_TRUE(Manager2D().GetColliderTransformChangeMessages());
+    EXPECT_FALSE(Manager2D().GetListsChanged());
+}
+
+TEST_F(Physics2DTest, TheWriteBackKeepsTiltsSkipsSleepersAndResetsBrokenPoses)
+{
+    GameObject* tilted = MakeGameObject("Tilted");
+    const Quaternionf tilt(std::sin(0.3f), 0.0f, 0.0f, std::cos(0.3f)); // 0.6 rad about x
+    tilted->QueryTransform()->SetPositionAndRotation(Vector3f(0, 0, 7.0f), tilt);
+    b2BodyDef spinning;
+    spinning.type = b2_dynamicBody;
+    spinning.angle = 1.0f;
+    spinning.gravityScale = 0.0f;
+    b2Body* spinner = World().CreateBody(&spinning);
+    Track(spinner, tilted);
+
+    GameObject* sleeper = MakeGameObject("Sleeper");
+    b2Body* asleep = MakeBody(b2_dynamicBody, b2Vec2(3.0f, 3.0f));
+    asleep->SetAwake(false);
+    Track(asleep, sleeper);
+
+    GameObject* broken = MakeGameObject("Broken");
+    broken->QueryTransform()->SetPosition(Vector3f(9.0f, 9.0f, 0.0f));
+    b2Body* nan = MakeBody(b2_dynamicBody);
+    nan->SetTransform(b2Vec2(std::numeric_limits<float>::quiet_NaN(), 0.0f), 0.0f);
+    Track(nan, broken);
+
+    m_Log.clear();
+    Step();
+    const Quaternionf q = tilted->QueryTransform()->GetRotation();
+    // The result is the z twist by the angle applied to the tilt.
+    const Quaternionf expected = Quaternionf(0.0f, 0.0f, std::sin(0.5f), std::cos(0.5f)) * tilt;
+    EXPECT_NEAR(q.x, expected.x, 1e-5f);
+    EXPECT_NEAR(q.y, expected.y, 1e-5f);
+    EXPECT_NEAR(q.z, expected.z, 1e-5f);
+    EXPECT_NEAR(q.w, expected.w, 1e-5f);
+    EXPECT_FLOAT_EQ(tilted->QueryTransform()->GetPosition().z, 7.0f);
+
+    EXPECT_EQ(sleeper->QueryTransform()->GetPosition().x, 0.0f);
+
+    EXPECT_EQ(nan->GetPosition().x, 0.0f);
+    EXPECT_EQ(nan->GetPosition().y, 0.0f);
+    EXPECT_EQ(nan->GetLinearVelocity().y, 0.0f);
+    EXPECT_EQ(broken->QueryTransform()->GetPosition().x, 0.0f);
+    EXPECT_TRUE(m_Log.lines().empty());
+}
+
+TEST_F(Physics2DTest, InterpolationFollowsTheListBuiltAtTheLastRebuild)
+{
+    GameObject* smooth = MakeGameObject("Smooth");
+    b2Body* body = MakeBody(b2_dynamicBody, b2Vec2(0.0f, 0.0f), 0.0f);
+    body->SetLinearVelocity(b2Vec2(10.0f, 0.0f));
+    TestBody2D& tracked = Track(body, smooth, 0);
+
+    // An empty list: nothing changes, the message switches included.
+    Manager2D().SetColliderTransformChangeMessages(false);
+    Manager2D().InterpolatePoses();
+    EXPECT_FALSE(Manager2D().GetColliderTransformChangeMessages());
+    Manager2D().SetColliderTransformChangeMessages(true);
+
+    Step(); // rebuilds the list: the body does not interpolate yet
+    EXPECT_FALSE(tracked.interpolationNode.IsInList());
+    tracked.interpolation = 1;
+    Step(); // no body entered or left a bucket: no rebuild
+    EXPECT_FALSE(tracked.interpolationNode.IsInList());
+    GameObject* other = MakeGameObject("Other");
+    Track(MakeBody(b2_staticBody), other);
+    Step(); // rebuilt: the body joins
+    EXPECT_TRUE(tracked.interpolationNode.IsInList());
+    EXPECT_FALSE(tracked.motion.hasTarget);
+    Step();
+    EXPECT_TRUE(tracked.motion.hasTarget);
+    EXPECT_NEAR(tracked.motion.target.position.x - tracked.motion.previous.position.x, 0.2f, 1e-4f);
+
+    // t = current - fixed time; f = min(t / dt, 1) blends from the previous pose.
+    const TimeManager& time = GetTimeManager();
+    const float t = static_cast<float>(time.GetCurTime()) - static_cast<float>(time.GetFixedTime());
+    const float g = std::min(t / time.GetFixedDeltaTime(), 1.0f);
+    Manager2D().InterpolatePoses();
+    EXPECT_NEAR(smooth->QueryTransform()->GetPosition().x,
+                tracked.motion.previous.position.x * (1.0f - g) + tracked.motion.target.position.x * g, 1e-4f);
+
+    // Extrapolation moves along the velocity by t; a sleeping body stays.
+    tracked.interpolation = 2;
+    Manager2D().InterpolatePoses();
+    EXPECT_NEAR(smooth->QueryTransform()->GetPosition().x, tracked.motion.target.position.x + t * 10.0f, 1e-4f);
+    smooth->QueryTransform()->SetPosition(Vector3f(-1.0f, 0.0f, 0.0f));
+    body->SetAwake(false);
+    Manager2D().InterpolatePoses();
+    EXPECT_EQ(smooth->QueryTransform()->GetPosition().x, -1.0f);
+    EXPECT_TRUE(Manager2D().GetColliderTransformChangeMessages());
+
+    // A removed body leaves every list and marks them changed.
+    Manager2D().RemoveRigidbody(tracked);
+    EXPECT_FALSE(tracked.interpolationNode.IsInList());
+    EXPECT_FALSE(tracked.depthNode.IsInList());
+    EXPECT_TRUE(Manager2D().GetListsChanged());
+}
