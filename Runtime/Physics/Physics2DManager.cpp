@@ -31,12 +31,6 @@ Quaternionf RotationAboutZ(float angle)
 {
     return Quaternionf(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
 }
-
-Quaternionf NormalizedQuaternion(const Quaternionf& q)
-{
-    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
-}
 } // namespace
 
 bool Physics2DBody::IsSimulated() const
@@ -52,7 +46,8 @@ bool ResetInvalidPose(b2Body& body)
         return false;
     body.SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);
     body.SetLinearVelocity(b2Vec2(0.0f, 0.0f));
-    body.SetAngularVelocity(0.0f);
+    if (!body.IsFixedRotation())
+        body.SetAngularVelocity(0.0f);
     return true;
 }
 
@@ -217,7 +212,7 @@ void Physics2DManager::InterpolatePoses()
                     if (std::fabs(omega * kPi2D / 180.0f) <= 1e-5f || length < 1e-5f)
                         r = Quaternionf::Identity();
                     else
-                        r = NormalizedQuaternion(r);
+                        r = Normalize(r);
                     rotation = r * target.rotation;
                 }
             }

@@ -15,14 +15,6 @@ KAVEL_IMPLEMENT_CLASS(Physics2DSettings)
 namespace
 {
 constexpr float kDegreesToRadians2D = 3.14159265358979f / 180.0f;
-
-// NaN lands on the lower bound.
-float ClampTuning(float value, float upper)
-{
-    if (!(value >= 1e-4f))
-        return 1e-4f;
-    return value > upper ? upper : value;
-}
 } // namespace
 
 template <class TransferFunction> void PhysicsMaterial2DReference::Transfer(TransferFunction& transfer)
@@ -102,12 +94,11 @@ void Physics2DSettings::CheckConsistency()
         m_VelocityIterations = 1;
     if (m_PositionIterations < 1)
         m_PositionIterations = 1;
-    for (float* value : {&m_VelocityThreshold, &m_MaxLinearCorrection, &m_MaxAngularCorrection,
-                         &m_MaxTranslationSpeed, &m_MaxRotationSpeed, &m_BaumgarteScale,
-                         &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep, &m_LinearSleepTolerance,
-                         &m_AngularSleepTolerance})
-        *value = ClampTuning(*value, 1e6f);
-    m_MinPenetrationForPenalty = ClampTuning(m_MinPenetrationForPenalty, 1.0f);
+    for (float* value : {&m_VelocityThreshold, &m_MaxLinearCorrection, &m_MaxAngularCorrection, &m_MaxTranslationSpeed,
+                         &m_MaxRotationSpeed, &m_BaumgarteScale, &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep,
+                         &m_LinearSleepTolerance, &m_AngularSleepTolerance})
+        *value = ClampPhysics2D(*value, 1e-4f, 1e6f);
+    m_MinPenetrationForPenalty = ClampPhysics2D(m_MinPenetrationForPenalty, 1e-4f, 1.0f);
 }
 
 void Physics2DSettings::ResetToDefaults()

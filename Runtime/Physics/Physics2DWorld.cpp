@@ -27,8 +27,8 @@ void InterpolatePoses2DHook(int32_t)
 
 void MakeWorld(Physics2DWorldHolder& holder, const b2Vec2& gravity)
 {
-    holder.world = new (MallocWithLabel(sizeof(b2World), alignof(b2World), kMemPhysics, 0, nullptr, 0))
-        b2World(gravity);
+    holder.world =
+        new (MallocWithLabel(sizeof(b2World), alignof(b2World), kMemPhysics, 0, nullptr, 0)) b2World(gravity);
     const b2BodyDef ground;
     holder.groundBody = holder.world->CreateBody(&ground);
 }
@@ -49,8 +49,9 @@ void CreatePhysics2DWorld()
 {
     if (g_Holder != nullptr)
         return;
-    g_Holder = new (MallocWithLabel(sizeof(Physics2DWorldHolder), alignof(Physics2DWorldHolder), kMemPhysics, 0,
-                                    nullptr, 0)) Physics2DWorldHolder();
+    g_Holder =
+        new (MallocWithLabel(sizeof(Physics2DWorldHolder), alignof(Physics2DWorldHolder), kMemPhysics, 0, nullptr, 0))
+            Physics2DWorldHolder();
     g_Holder->manager = GetIPhysics2D();
     MakeWorld(*g_Holder, b2Vec2(0.0f, -9.81f));
 

@@ -44,6 +44,9 @@ void SetBodyType2D(b2Body& body, b2BodyType type)
 
 void SetFixedRotation2D(b2Body& body, bool fixed)
 {
+    // The library resets the mass only when the flag changes; so does the rule.
+    if (body.IsFixedRotation() == fixed)
+        return;
     body.SetFixedRotation(fixed);
     AfterMassReset(body);
 }

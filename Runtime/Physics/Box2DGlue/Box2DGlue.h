@@ -27,6 +27,15 @@ struct Physics2DSolverTuning
 };
 Physics2DSolverTuning& GetPhysics2DSolverTuning();
 
+// value within [lower, upper]; NaN lands on the lower bound, so that stored
+// values reach the library only finite.
+inline float ClampPhysics2D(float value, float lower, float upper)
+{
+    if (!(value >= lower))
+        return lower;
+    return value > upper ? upper : value;
+}
+
 // Run after every mass reset of a body whose user data names a rigid body.
 using Physics2DMassRule = void (*)(b2Body& body);
 void SetPhysics2DMassRule(Physics2DMassRule rule);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/RootMotionRecord.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Physics/Box2DGlue/Box2DGlue.h"
@@ -10,11 +11,12 @@
 #include "Runtime/Physics/Physics2DSettings.h"
 #include "Runtime/Physics/Physics2DWorld.h"
 #include "Runtime/Physics/PhysicsInstall.h"
+#include "Runtime/Physics/Rigidbody2D.h"
+#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
-#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Player/PlayerLoopHooks.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
 #include <cmath>
@@ -92,6 +94,8 @@ protected:
         CreatePhysics2DManager();
         RegisterClassCallbacks(Physics2DSettings::kClassID, &Physics2DSettings::RegisterClass,
                                &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
+        RegisterClassCallbacks(Rigidbody2D::kClassID, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass,
+                               nullptr, &Rigidbody2D::CleanupClass);
         PhysicsTest::SetUp();
         Physics2DSettings* settings = static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::kClassID));
         settings->ResetToDefaults();
@@ -129,6 +133,32 @@ protected:
         return tracked;
     }
     static void Step() { GetIPhysics2D()->FixedUpdate(); }
+    // A game object at the position with a rigid body woken as loaded.
+    static Rigidbody2D& MakeRigidbody(const char* name, Vector3f position = Vector3f(0, 0, 0),
+                                      void (*configure)(Rigidbody2D&) = nullptr)
+    {
+        GameObject* gameObject = MakeGameObject(name);
+        gameObject->QueryTransform()->SetPosition(position);
+        Rigidbody2D& body = *static_cast<Rigidbody2D*>(Object::Produce(Rigidbody2D::kClassID));
+        body.ResetToDefaults();
+        if (configure != nullptr)
+            configure(body);
+        // Joining the active game object wakes the component and makes the body.
+        gameObject->AddComponentInternal(&body);
+        return body;
+    }
+    // A box fixture of the half sizes and density, centred at the offset.
+    static b2Fixture* AddBox(Rigidbody2D& body, float halfX, float halfY, float density, b2Vec2 offset = b2Vec2(0, 0),
+                             bool sensor = false)
+    {
+        b2PolygonShape box;
+        box.SetAsBox(halfX, halfY, offset, 0.0f);
+        b2FixtureDef definition;
+        definition.shape = &box;
+        definition.density = density;
+        definition.isSensor = sensor;
+        return CreateFixture2D(*body.GetBody(), definition);
+    }
 
     std::vector<std::unique_ptr<TestBody2D>> m_Bodies2D;
 };
@@ -537,4 +567,311 @@ TEST_F(Physics2DTest, InterpolationFollowsTheListBuiltAtTheLastRebuild)
     EXPECT_FALSE(tracked.interpolationNode.IsInList());
     EXPECT_FALSE(tracked.depthNode.IsInList());
     EXPECT_TRUE(Manager2D().GetListsChanged());
+}
+
+// ---------------------------------------------------------------- rigid bodies
+
+TEST_F(Physics2DTest, TheRigidBodyIsStoredInItsLayoutAndClampedAfterReading)
+{
+    Rigidbody2D& body = MakeRigidbody("Stored");
+    const StoredBytes stored = StoreObject(body);
+    tools::ByteWriter tail;
+    tail.U8(0).Align4().F32(1.0f).F32(0.0f).F32(0.05f).F32(1.0f).U8(0).U8(0).U8(1).U8(0).I32(0);
+    ASSERT_EQ(tail.Size(), 28u);
+    const std::vector<uint8_t> bytes = stored.Bytes();
+    ASSERT_EQ(bytes.size(), 12u + 28u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 28, bytes.end()), tail.Bytes());
+    const std::unique_ptr<TypeTree> tree = BuildObjectTree(body);
+    EXPECT_EQ(tree->Root()->m_Version, 2);
+    EXPECT_EQ(FindChild(tree->Root(), "m_Constraints")->m_MetaFlag & ~static_cast<uint32_t>(kMetaAlignAfter),
+              0x400001u);
+
+    const struct
+    {
+        void (*set)(Rigidbody2D&);
+        bool (*holds)(const Rigidbody2D&);
+        const char* what;
+    } clamps[] = {
+        {[](Rigidbody2D& b) { b.m_Interpolate = 3; }, [](const Rigidbody2D& b) { return b.m_Interpolate == 0; },
+         "interpolate"},
+        {[](Rigidbody2D& b) { b.m_SleepingMode = 3; }, [](const Rigidbody2D& b) { return b.m_SleepingMode == 1; },
+         "sleeping"},
+        {[](Rigidbody2D& b) { b.m_CollisionDetection = 2; },
+         [](const Rigidbody2D& b) { return b.m_CollisionDetection == 0; }, "detection"},
+        {[](Rigidbody2D& b) { b.m_Mass = 0.0f; }, [](const Rigidbody2D& b) { return b.m_Mass == 1e-4f; }, "mass"},
+        {[](Rigidbody2D& b) { b.m_LinearDrag = -1.0f; }, [](const Rigidbody2D& b) { return b.m_LinearDrag == 0.0f; },
+         "drag"},
+        {[](Rigidbody2D& b) { b.m_GravityScale = -5e6f; },
+         [](const Rigidbody2D& b) { return b.m_GravityScale == -1e6f; }, "gravity"},
+    };
+    for (const auto& c : clamps)
+    {
+        Rigidbody2D* copy = static_cast<Rigidbody2D*>(Object::Produce(Rigidbody2D::kClassID));
+        c.set(*copy);
+        copy->CheckConsistency();
+        EXPECT_TRUE(c.holds(*copy)) << c.what;
+    }
+}
+
+namespace
+{
+struct Rigidbody2DStoredV1
+{
+    static const char* GetTypeString() { return "Rigidbody2D"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(constraints, "m_Constraints");
+        if (withFixedAngle)
+            transfer.Transfer(fixedAngle, "m_FixedAngle");
+        transfer.Align();
+    }
+    int32_t constraints = 0;
+    bool withFixedAngle = true;
+    bool fixedAngle = false;
+};
+} // namespace
+
+TEST_F(Physics2DTest, AnOldFixedAngleFlagBecomesTheRotationFreeze)
+{
+    const struct
+    {
+        int32_t constraints;
+        bool withFlag;
+        bool flag;
+        int32_t expected;
+    } cases[] = {{1, true, true, 5}, {7, true, false, 3}, {4, false, false, 4}, {0, false, false, 0}};
+    for (const auto& c : cases)
+    {
+        Rigidbody2D* body = static_cast<Rigidbody2D*>(Object::Produce(Rigidbody2D::kClassID));
+        Rigidbody2DStoredV1 stored{c.constraints, c.withFlag, c.flag};
+        const StoredBytes bytes([&](BinaryStreamWriter& writer) { writer.Transfer(stored, "Base"); });
+        TypeTree tree;
+        TypeTreeBuilder builder(0, tree, nullptr, 0);
+        builder.Transfer(stored, "Base");
+        ReadObjectConverting(*body, tree, bytes);
+        EXPECT_EQ(body->m_Constraints, c.expected) << c.constraints << " " << c.withFlag << c.flag;
+    }
+}
+
+TEST_F(Physics2DTest, TheMassRuleHoldsAfterEveryMassReset)
+{
+    // Trigger colliders only, auto mass: mass 1, inertia 1, centre 0.
+    Rigidbody2D& triggers =
+        MakeRigidbody("Triggers", Vector3f(0, 0, 0), [](Rigidbody2D& b) { b.m_UseAutoMass = true; });
+    AddBox(triggers, 1.0f, 1.0f, 1.0f, b2Vec2(2.0f, 0.0f), true);
+    EXPECT_FLOAT_EQ(triggers.GetBody()->GetMass(), 1.0f);
+    EXPECT_FLOAT_EQ(triggers.GetBody()->GetInertia(), 1.0f);
+    EXPECT_EQ(triggers.GetBody()->GetLocalCenter().x, 0.0f);
+
+    // Auto mass over densities 1 and 3 of equal area at x = -1 and x = 1.
+    Rigidbody2D& weighted =
+        MakeRigidbody("Weighted", Vector3f(0, 0, 0), [](Rigidbody2D& b) { b.m_UseAutoMass = true; });
+    AddBox(weighted, 0.5f, 0.5f, 1.0f, b2Vec2(-1.0f, 0.0f));
+    AddBox(weighted, 0.5f, 0.5f, 3.0f, b2Vec2(1.0f, 0.0f));
+    EXPECT_FLOAT_EQ(weighted.m_Mass, 4.0f);
+    EXPECT_FLOAT_EQ(weighted.GetBody()->GetMass(), 4.0f);
+    EXPECT_FLOAT_EQ(weighted.GetBody()->GetLocalCenter().x, 0.5f);
+
+    // m_Mass 5 over fixtures of mass 2: inertia 2.5 times theirs about their centre.
+    Rigidbody2D& scaled = MakeRigidbody("Scaled", Vector3f(0, 0, 0), [](Rigidbody2D& b) { b.m_Mass = 5.0f; });
+    b2Fixture* box = AddBox(scaled, 1.0f, 0.25f, 1.0f);
+    b2MassData own;
+    box->GetMassData(&own);
+    ASSERT_FLOAT_EQ(own.mass, 1.0f);
+    AddBox(scaled, 1.0f, 0.25f, 1.0f);
+    EXPECT_FLOAT_EQ(scaled.GetBody()->GetMass(), 5.0f);
+    EXPECT_FLOAT_EQ(scaled.GetBody()->GetInertia(), 2.5f * 2.0f * own.I);
+    // Setting the mass keeps the rule; under auto mass it is refused.
+    scaled.SetMass(10.0f);
+    EXPECT_FLOAT_EQ(scaled.GetBody()->GetInertia(), 5.0f * 2.0f * own.I);
+    m_Log.clear();
+    weighted.SetMass(2.0f);
+    EXPECT_EQ(m_Log.Count("Mass cannot be set on the rigid-body when it is using auto-mass."), 1);
+    EXPECT_FLOAT_EQ(weighted.m_Mass, 4.0f);
+
+    // A frozen rotation gives zero inertia.
+    Rigidbody2D& frozen = MakeRigidbody("Frozen", Vector3f(0, 0, 0), [](Rigidbody2D& b) { b.m_Constraints = 4; });
+    AddBox(frozen, 1.0f, 1.0f, 1.0f, b2Vec2(0.5f, 0.0f));
+    const b2Vec2 centre = frozen.GetBody()->GetLocalCenter();
+    EXPECT_NEAR(frozen.GetBody()->GetInertia() - frozen.GetBody()->GetMass() * b2Dot(centre, centre), 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(frozen.GetBody()->GetMass(), 1.0f);
+    frozen.GetBody()->ApplyForce(b2Vec2(0, 100), b2Vec2(3, 0), true);
+    Step();
+    EXPECT_EQ(frozen.GetBody()->GetAngle(), 0.0f);
+}
+
+TEST_F(Physics2DTest, ConstraintsSleepingModesAndFalling)
+{
+    // Both positions frozen: it stays under gravity but may turn; a moved
+    // transform brings the joints along.
+    Rigidbody2D& pinned = MakeRigidbody("Pinned", Vector3f(1, 1, 0), [](Rigidbody2D& b) { b.m_Constraints = 3; });
+    AddBox(pinned, 0.5f, 0.5f, 1.0f);
+    pinned.GetBody()->SetAngularVelocity(2.0f);
+    for (int i = 0; i < 10; ++i)
+        Step();
+    EXPECT_NEAR(pinned.GetBody()->GetPosition().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(pinned.GetBody()->GetPosition().y, 1.0f, 1e-3f);
+    EXPECT_GT(std::fabs(pinned.GetBody()->GetAngle()), 0.1f);
+    ASSERT_NE(pinned.GetFrozenXJoint(), nullptr);
+    ASSERT_NE(pinned.GetFrozenYJoint(), nullptr);
+    pinned.GetTransform()->SetPosition(Vector3f(4, -2, 0));
+    pinned.OnTransformChanged(0x1);
+    EXPECT_NEAR(pinned.GetFrozenXJoint()->GetAnchorA().x, 4.0f, 1e-4f);
+    EXPECT_NEAR(pinned.GetFrozenYJoint()->GetAnchorA().y, -2.0f, 1e-4f);
+    Step();
+    EXPECT_NEAR(pinned.GetBody()->GetPosition().y, -2.0f, 1e-3f);
+
+    Rigidbody2D& asleep = MakeRigidbody("Asleep", Vector3f(0, 0, 0), [](Rigidbody2D& b) { b.m_SleepingMode = 2; });
+    EXPECT_FALSE(asleep.GetBody()->IsAwake());
+    Rigidbody2D& restless = MakeRigidbody("Restless", Vector3f(0, 0, 0), [](Rigidbody2D& b) { b.m_SleepingMode = 0; });
+    EXPECT_FALSE(restless.GetBody()->IsSleepingAllowed());
+
+    // A free body falls by semi-implicit Euler: 50 steps of 0.02 s.
+    Rigidbody2D& free = MakeRigidbody("Free");
+    AddBox(free, 0.5f, 0.5f, 1.0f);
+    ASSERT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.02f);
+    for (int i = 0; i < 50; ++i)
+        Step();
+    EXPECT_NEAR(free.GetBody()->GetPosition().y, -5.0031f, 1e-3f);
+    EXPECT_NEAR(free.GetTransform()->GetPosition().y, -5.0031f, 1e-3f);
+    free.DestroyBody();
+    EXPECT_EQ(free.GetBody(), nullptr);
+    EXPECT_FALSE(free.depthNode.IsInList());
+}
+
+TEST_F(Physics2DTest, AMoveByPositionFinishesAfterOneStepWithTheFirstSavedVelocity)
+{
+    Rigidbody2D& body = MakeRigidbody("Mover", Vector3f(0, 0, 0), [](Rigidbody2D& b) { b.m_GravityScale = 0.0f; });
+    AddBox(body, 0.5f, 0.5f, 1.0f);
+    body.GetBody()->SetLinearVelocity(b2Vec2(1.0f, 0.0f));
+    // Within the solver's built-in 2 units per step.
+    body.MovePosition(Vector2f(1.5f, 0.0f));
+    body.MovePosition(Vector2f(0.5f, 0.25f));
+    EXPECT_EQ(body.GetVelocity().x, 1.0f); // the saved velocity shows
+    Step();
+    EXPECT_NEAR(body.GetBody()->GetPosition().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(body.GetBody()->GetPosition().y, 0.25f, 1e-4f);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetLinearVelocity().x, 1.0f);
+    EXPECT_EQ(body.GetBody()->GetLinearVelocity().y, 0.0f);
+    EXPECT_EQ(body.GetBody()->GetLinearDamping(), body.m_LinearDrag);
+    Step();
+    EXPECT_NEAR(body.GetBody()->GetPosition().x, 0.52f, 1e-4f);
+}
+
+TEST_F(Physics2DTest, RootMotionMovesKinematicBodiesAndMixesIntoDynamicOnes)
+{
+    Rigidbody2D& kinematic =
+        MakeRigidbody("Kinematic", Vector3f(1, 1, 0), [](Rigidbody2D& b) { b.m_IsKinematic = true; });
+    RootMotionRecord record;
+    record.positionDelta = Vector3f(0.5f, -0.25f, 0.0f);
+    record.targetRotation = Quaternionf(0.0f, 0.0f, -std::sin(0.2f), -std::cos(0.2f)); // 0.4 about z, negated
+    MessageData data;
+    data.SetPointer(&record, kMessageParamAnimatorMoveBuiltin);
+    kinematic.GetGameObject().SendMessage(kOnAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(record.applied);
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().x, 1.5f, 1e-5f);
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().y, 0.75f, 1e-5f);
+    EXPECT_NEAR(kinematic.GetBody()->GetAngle(), 0.4f, 1e-5f);
+    kinematic.OnAnimatorMove(record); // applied: nothing more
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().x, 1.5f, 1e-5f);
+
+    // Dynamic: x from the animation, y mixed by the gravity weight, and the
+    // animation's share of gravity cancelled by a force.
+    Rigidbody2D& dynamic = MakeRigidbody("Dynamic", Vector3f(0, 0, 0),
+                                         [](Rigidbody2D& b)
+                                         {
+                                             b.m_GravityScale = 2.0f;
+                                             b.m_Mass = 3.0f;
+                                         });
+    AddBox(dynamic, 0.5f, 0.5f, 1.0f);
+    dynamic.GetBody()->SetLinearVelocity(b2Vec2(0.0f, -4.0f));
+    GetTimeManager().Update();
+    const float inverseDelta = GetTimeManager().GetInvDeltaTime();
+    RootMotionRecord moving;
+    moving.positionDelta = Vector3f(0.01f, 0.02f, 0.0f);
+    moving.gravityWeight = 0.25f;
+    dynamic.OnAnimatorMove(moving);
+    const float vx = 0.01f * inverseDelta;
+    const float vy = 0.25f * -4.0f + 0.75f * 0.02f * inverseDelta;
+    EXPECT_NEAR(dynamic.GetBody()->GetLinearVelocity().x, vx, 1e-4f);
+    EXPECT_NEAR(dynamic.GetBody()->GetLinearVelocity().y, vy, 1e-4f);
+    Step();
+    // Gravity 2 x -9.81, of which 0.75 is cancelled: -4.905 per second.
+    EXPECT_NEAR(dynamic.GetBody()->GetLinearVelocity().y, vy - 0.02f * 4.905f, 1e-4f);
+}
+
+TEST_F(Physics2DTest, DuringTheWriteBackAKinematicChildIsCarriedAndADynamicChildKeepsItsPose)
+{
+    Rigidbody2D& parent = MakeRigidbody("Parent", Vector3f(0, 0, 0), [](Rigidbody2D& b) { b.m_GravityScale = 0.0f; });
+    AddBox(parent, 0.5f, 0.5f, 1.0f);
+    parent.GetBody()->SetLinearVelocity(b2Vec2(10.0f, 0.0f));
+    Rigidbody2D& kinematic =
+        MakeRigidbody("KinematicChild", Vector3f(0, 2, 0), [](Rigidbody2D& b) { b.m_IsKinematic = true; });
+    kinematic.GetTransform()->SetParent(parent.GetTransform());
+    Rigidbody2D& dynamic =
+        MakeRigidbody("DynamicChild", Vector3f(0, -2, 0), [](Rigidbody2D& b) { b.m_GravityScale = 0.0f; });
+    AddBox(dynamic, 0.5f, 0.5f, 1.0f);
+    dynamic.GetTransform()->SetParent(parent.GetTransform());
+    dynamic.GetBody()->SetLinearVelocity(b2Vec2(0.0f, -1.0f));
+    EXPECT_EQ(FindRigidbody2D(&kinematic.GetGameObject(), &kinematic), &parent);
+    EXPECT_EQ(FindRigidbody2D(&kinematic.GetGameObject(), nullptr), &kinematic);
+
+    Step();
+    EXPECT_NEAR(parent.GetTransform()->GetPosition().x, 0.2f, 1e-4f);
+    // The kinematic body followed its transform, moved with the parent.
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().x, 0.2f, 1e-4f);
+    EXPECT_NEAR(kinematic.GetTransform()->GetPosition().x, 0.2f, 1e-4f);
+    // The dynamic child's own pose is written after the parent's.
+    EXPECT_NEAR(dynamic.GetBody()->GetPosition().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(dynamic.GetTransform()->GetPosition().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(dynamic.GetTransform()->GetPosition().y, -2.02f, 1e-4f);
+}
+
+TEST_F(Physics2DTest, TheKinematicSwitchAndTransformMovesKeepTheBodyInStep)
+{
+    Rigidbody2D& body = MakeRigidbody("Switch", Vector3f(0, 0, 0), [](Rigidbody2D& b) { b.m_GravityScale = 0.0f; });
+    AddBox(body, 0.5f, 0.5f, 1.0f);
+    // Becoming kinematic stops the body; during a pending move only the
+    // saved velocity is cleared.
+    body.GetBody()->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
+    body.GetBody()->SetAngularVelocity(1.0f);
+    body.SetIsKinematic(true);
+    EXPECT_EQ(body.GetBody()->GetType(), b2_kinematicBody);
+    EXPECT_EQ(body.GetBody()->GetLinearVelocity().x, 0.0f);
+    EXPECT_EQ(body.GetBody()->GetAngularVelocity(), 0.0f);
+    body.SetIsKinematic(false);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetMass(), 1.0f); // the mass rule after the type change
+    body.GetBody()->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
+    body.MovePosition(Vector2f(0.5f, 0.0f));
+    body.SetIsKinematic(true);
+    EXPECT_EQ(body.GetVelocity().x, 0.0f);
+    EXPECT_FLOAT_EQ(body.GetBody()->GetLinearVelocity().x, 25.0f);
+    body.FinishPendingMoves();
+    body.SetIsKinematic(false);
+
+    // An interpolated body: a move within 1e-4 of the current pose leaves
+    // the body; a larger one teleports it and ends the smear.
+    body.m_Interpolate = 1;
+    body.motion.hasTarget = true;
+    body.GetBody()->SetTransform(b2Vec2(0.3f, 0.0f), 0.0f);
+    body.motion.current.position = Vector3f(1.0f, 1.0f, 0.0f);
+    const struct
+    {
+        Vector3f moved;
+        float expectedX;
+        bool hasTarget;
+    } cases[] = {{Vector3f(1.00005f, 1.0f, 0.0f), 0.3f, true}, {Vector3f(2.0f, 1.0f, 0.0f), 2.0f, false}};
+    for (const auto& c : cases)
+    {
+        body.GetTransform()->SetPosition(c.moved);
+        body.OnTransformChanged(0x1);
+        EXPECT_NEAR(body.GetBody()->GetPosition().x, c.expectedX, 1e-5f) << c.moved.x;
+        EXPECT_EQ(body.motion.hasTarget, c.hasTarget) << c.moved.x;
+    }
+    // A rotation about z turns the body, other axes do not.
+    body.GetTransform()->SetRotation(Quaternionf(std::sin(0.1f), 0.0f, std::sin(0.25f), std::cos(0.25f)));
+    body.OnTransformChanged(0x2);
+    const Quaternionf q = body.GetTransform()->GetRotation();
+    EXPECT_NEAR(body.GetBody()->GetAngle(), 2.0f * std::atan2(q.z, q.w), 1e-5f);
 }
