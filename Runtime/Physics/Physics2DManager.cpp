@@ -63,12 +63,6 @@ Physics2DManager::~Physics2DManager()
         bucket.Clear();
 }
 
-GameObject* Physics2DManager::RaycastForGameObject(const Ray& ray, float distance, uint32_t mask)
-{
-    (void)ray, (void)distance, (void)mask;
-    return nullptr;
-}
-
 void Physics2DManager::UpdateRigidbodyDepth(Physics2DBody& body)
 {
     const Transform* transform = body.GetTransform();

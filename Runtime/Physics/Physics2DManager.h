@@ -18,8 +18,6 @@ public:
 
     void FixedUpdate() override;
     void InterpolatePoses() override;
-    // No collider exists yet, so nothing is hit.
-    GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask) override;
 
     // Moves the body to the front of the bucket of its transform's depth.
     void UpdateRigidbodyDepth(Physics2DBody& body);
