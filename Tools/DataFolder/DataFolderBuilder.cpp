@@ -93,6 +93,7 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
         {kDataSlotBuildSettings, BuildSettingsObject(options)},
         {kDataSlotQualitySettings, QualitySettingsObject()},
         {kDataSlotResourceManager, ResourceManagerObject(options.resources, resourcesFile)},
+        {kDataSlotPhysics2DSettings, Physics2DSettingsObject()},
         {kDataSlotRuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManagerObject()},
     };
     for (const auto& [slot, object] : managers)

@@ -89,6 +89,7 @@ BuiltObject GraphicsSettingsObject(int32_t spriteMaterialFileID = 0, int64_t spr
                                    int32_t builtinShadersFileID = 0);
 BuiltObject TimeManagerObject();
 BuiltObject PhysicsManagerObject();
+BuiltObject Physics2DSettingsObject();
 BuiltObject DelayedCallManagerObject();
 BuiltObject BuildSettingsObject(const DataFolderOptions& options);
 BuiltObject QualitySettingsObject();
@@ -122,6 +123,7 @@ enum DataFolderSlot : int32_t
     kDataSlotBuildSettings = 10,
     kDataSlotQualitySettings = 11,
     kDataSlotResourceManager = 12,
+    kDataSlotPhysics2DSettings = 16,
     kDataSlotRuntimeInitializeOnLoadManager = 19,
 };
 

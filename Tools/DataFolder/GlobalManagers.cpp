@@ -284,6 +284,24 @@ BuiltObject PhysicsManagerObject()
     return w.Finish();
 }
 
+BuiltObject Physics2DSettingsObject()
+{
+    FieldWriter w(19, "Physics2DSettings", 2);
+    w.Begin("Vector2f", "m_Gravity", 0x200000).Float("x", 0.0f).Float("y", -9.81f).End();
+    w.PPtr("m_DefaultMaterial", "PhysicsMaterial2D", 0, 0);
+    w.Int("m_VelocityIterations", 8).Int("m_PositionIterations", 3);
+    w.Float("m_VelocityThreshold", 1.0f).Float("m_MaxLinearCorrection", 0.2f).Float("m_MaxAngularCorrection", 8.0f);
+    w.Float("m_MaxTranslationSpeed", 100.0f).Float("m_MaxRotationSpeed", 360.0f);
+    w.Float("m_MinPenetrationForPenalty", 0.01f).Float("m_BaumgarteScale", 0.2f);
+    w.Float("m_BaumgarteTimeOfImpactScale", 0.75f).Float("m_TimeToSleep", 0.5f);
+    w.Float("m_LinearSleepTolerance", 0.01f).Float("m_AngularSleepTolerance", 2.0f);
+    ManagersFlags(w, {{"m_QueriesHitTriggers", true}, {"m_QueriesStartInColliders", true},
+                      {"m_ChangeStopsCallbacks", false}});
+    w.Vector("m_LayerCollisionMatrix", std::vector<uint32_t>(32, 0xFFFFFFFFu),
+             [](FieldWriter& f, uint32_t v) { f.UInt("data", v); }, "vector", 0x1);
+    return w.Finish();
+}
+
 BuiltObject ScriptMapperObject(const std::vector<ShaderNameEntry>& shaders, bool preloadShaders, bool bigEndian)
 {
     FieldWriter w(94, "ScriptMapper", 1, bigEndian);

@@ -59,6 +59,15 @@ class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() = default;
-    // As IPhysics::RaycastForGameObject, against 2D colliders.
-    virtual GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask) = 0;
+    // One fixed step of the 2D world with the write-back to the transforms.
+    virtual void FixedUpdate() = 0;
+    // The per-frame interpolation or extrapolation of the bodies that ask.
+    virtual void InterpolatePoses() = 0;
+    // As IPhysics::RaycastForGameObject, against 2D colliders. A module
+    // without 2D queries hits nothing.
+    virtual GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask)
+    {
+        (void)ray, (void)distance, (void)mask;
+        return nullptr;
+    }
 };

@@ -325,18 +325,6 @@ TEST_F(PhysicsTest, AnUnloadRecreatesOnlyAnEmptyScene)
     EXPECT_EQ(&GetPhysicsKitObjects().controllerManager->getScene(), GetPhysicsKitObjects().scene);
 }
 
-namespace
-{
-// Every node's name, type and version, depth first, with the flags of the
-// fields (the engine's nested nodes also carry the flags they inherit).
-void Flatten(TypeTreeIterator node, std::vector<std::string>& out, int depth = 0)
-{
-    out.push_back(std::string(node.Name()) + ":" + node.Type() + ":" + std::to_string(node->m_Version) +
-                  (depth <= 1 ? ":" + std::to_string(node->m_MetaFlag) : ""));
-    for (TypeTreeIterator child = node.Children(); child; child = child.Next())
-        Flatten(child, out, depth + 1);
-}
-} // namespace
 
 TEST_F(PhysicsTest, TheDataToolWritesTheManagersDefaultsInItsLayout)
 {

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Serialization/TypeTree.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,16 @@ public:
     int enforced = 0;
     PhysicsInterpolation interpolation = kPhysicsInterpolationNone;
 };
+
+// Every node's name, type and version, depth first, with the flags of the
+// fields (the engine's nested nodes also carry the flags they inherit).
+inline void Flatten(TypeTreeIterator node, std::vector<std::string>& out, int depth = 0)
+{
+    out.push_back(std::string(node.Name()) + ":" + node.Type() + ":" + std::to_string(node->m_Version) +
+                  (depth <= 1 ? ":" + std::to_string(node->m_MetaFlag) : ""));
+    for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+        Flatten(child, out, depth + 1);
+}
 
 // Registers the classes the physics tests use (the manager with its class
 // callbacks), as the build's class list does.

@@ -243,6 +243,7 @@ void InstallPlayerEngineInterface()
     AddTextEngineParts();
     AddParticleSystemRegistrations();
     AddPhysicsClassRegistrations();
+    AddPhysics2DEngineParts();
     AddAudioClassesAndModule();
     AddUIEngineParts();
     subsystems.initializeModules = &InstallInitializeModules;

@@ -128,6 +128,8 @@ public:
 class CbPhysics2D : public IPhysics2D
 {
 public:
+    void FixedUpdate() override {}
+    void InterpolatePoses() override {}
     GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask) override
     {
         casts.push_back({ray, distance, mask, -1});
