@@ -81,6 +81,6 @@ int main(int argc, char** argv)
     ok &= WriteCorpusFile(groups, "seed-ignoring", GroupSeed(0.25f, false, true, true));
     ok &= WriteCorpusFile(groups, "seed-out-of-range", GroupSeed(2, true, false, false));
     ok &= WriteCorpusFile(groups, "seed-nan", GroupSeed(nan, false, false, true));
-    ok &= WriteCorpusFile(renderers, "seed-default", Written(*Make<UI::CanvasRenderer>()));
+    ok &= WriteCorpusFile(renderers, "seed-default", WrittenUIObject(*Make<UI::CanvasRenderer>()));
     return ok ? 0 : 1;
 }
