@@ -1,6 +1,12 @@
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/ForwardLighting.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/GI/RenderSettingsSources.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -679,5 +685,46 @@ TEST_F(RenderSettingsTest, ApplyingSetsTheGlobalDefaultsAndHandsOnTheDefaultRefl
     settings->ApplySettings();
     EXPECT_EQ(reflection.calls[1], (std::pair<InstanceID, float>{72, 0.75f}));
     EXPECT_EQ(refreshed, 2);
+}
+TEST_F(RenderSettingsTest, TheLightingSeamsAnswerFromTheCurrentSettings)
+{
+    InstallRenderSettingsSources();
+    auto* skybox = Make<Material>();
+    auto* cookie = Make<Texture2D>();
+    settings->m_SkyboxMaterial.SetInstanceID(skybox->GetInstanceID());
+    settings->m_SpotCookie.SetInstanceID(cookie->GetInstanceID());
+    settings->m_AmbientSkyColor = ColorRGBA(0.4f, 0.6f, 0.8f, 1);
+    settings->m_AmbientMode = 3;
+    settings->m_HaloStrength = 0.25f;
+    settings->m_FlareStrength = 2;
+    settings->m_FlareFadeSpeed = 7;
+    settings->m_Fog = true;
+    settings->m_FogDensity = 0.1f;
+    settings->UpdateAmbientProbe();
+    SetColorSpace(0);
+
+    GetForwardLightingSource().SetupAmbientShaderValues();
+    ExpectVector(Builtin("glstate_lightmodel_ambient"), 0.2f, 0.3f, 0.4f, 0.5f);
+    ExpectVector(GetDeferredLightingSource().GetAmbientColor(), 0.4f, 0.6f, 0.8f, 1);
+    EXPECT_EQ(GetDeferredLightingSource().GetSpotCookie(), cookie);
+    SphericalHarmonicsL2 probe;
+    GetLightingSceneSource().GetAmbientProbe(probe);
+    EXPECT_EQ(probe.sh[9], settings->GetAmbientProbeInUse().sh[9]);
+    EXPECT_NE(probe.sh[9], 0.0f);
+    const FlareLightingSource& flares = GetFlareLightingSource();
+    // A flare's brightness is scaled by one minus this.
+    EXPECT_NEAR(flares.CalcFogFactor(10), 0.6321206f, 1e-6f);
+    EXPECT_EQ(flares.GetHaloStrength(), 0.25f);
+    EXPECT_EQ(flares.GetFlareStrength(), 2.0f);
+    EXPECT_EQ(flares.GetFlareFadeSpeed(), 7.0f);
+    EXPECT_EQ(GetCameraRenderSetupHooks().getSceneSkyboxMaterial(), skybox);
+
+    // Without settings the seams answer as their bases.
+    SetManagerInContext(ManagerContext::kRenderSettings, nullptr);
+    EXPECT_EQ(flares.CalcFogFactor(10), 0.0f);
+    EXPECT_EQ(GetCameraRenderSetupHooks().getSceneSkyboxMaterial(), nullptr);
+    EXPECT_EQ(GetDeferredLightingSource().GetSpotCookie(), nullptr);
+    UninstallRenderSettingsSources();
+    EXPECT_EQ(GetCameraRenderSetupHooks().getSceneSkyboxMaterial, nullptr);
 }
 } // namespace
