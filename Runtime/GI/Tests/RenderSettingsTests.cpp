@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PointerRemapTransfer.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/Cubemap.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <cmath>
 #include <cstring>
@@ -726,5 +728,65 @@ TEST_F(RenderSettingsTest, TheLightingSeamsAnswerFromTheCurrentSettings)
     EXPECT_EQ(GetDeferredLightingSource().GetSpotCookie(), nullptr);
     UninstallRenderSettingsSources();
     EXPECT_EQ(GetCameraRenderSetupHooks().getSceneSkyboxMaterial, nullptr);
+}
+TEST_F(RenderSettingsTest, TheDataToolsSettingsLoadThroughEveryReader)
+{
+    // The current layout with a new scene's values: the engine writes the same bytes.
+    settings->m_SpotCookie.SetInstanceID(0);
+    const tools::BuiltObject defaults = tools::RenderSettingsObject({});
+    EXPECT_EQ(defaults.data, StoreObject(*settings).Bytes());
+    tools::RenderSettingsSource bigSource;
+    bigSource.bigEndian = true;
+    bigSource.fogDensity = 0.25f;
+    const tools::BuiltObject big = tools::RenderSettingsObject(bigSource);
+    auto* swapped = Make<RenderSettings>();
+    const StoredBytes bigBytes([&](BinaryStreamWriter& writer) { writer.WriteDirect(big.data.data(), big.data.size()); });
+    EXPECT_EQ(ReadObject(*swapped, bigBytes, kTransferSwapEndianness), big.data.size());
+    EXPECT_EQ(swapped->m_FogDensity, 0.25f);
+    EXPECT_EQ(swapped->m_LinearFogEnd, 300.0f);
+
+    // Older versions through the converting reader, upgraded and repaired.
+    struct Case
+    {
+        int16_t version;
+        int32_t mode;
+        float intensity;
+        ColorRGBA sky, ground;
+        int32_t wantMode;
+    };
+    const Case cases[] = {
+        {1, 1, 1, {0.2f, 0.3f, 0.4f, 1}, {0.2f, 0.3f, 0.4f, 1}, 3},
+        {4, 3, 1, {0.114f, 0.125f, 0.133f, 1}, {0.047f, 0.043f, 0.035f, 1}, 3},
+        {5, 3, 0.5f, {0.106f, 0.1135f, 0.1295f, 0.5f}, {0.0235f, 0.0215f, 0.0175f, 0.5f}, 3},
+        {6, 1, 0.5f, {0.106f, 0.1135f, 0.1295f, 0.5f}, {0.0235f, 0.0215f, 0.0175f, 0.5f}, 1},
+        {7, 1, 0.5f, {0.212f, 0.227f, 0.259f, 1}, {0.047f, 0.043f, 0.035f, 1}, 1},
+    };
+    SetColorSpace(0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        tools::RenderSettingsSource source;
+        source.version = c.version;
+        source.ambientMode = c.mode;
+        source.ambientIntensity = c.intensity;
+        source.ambientLight = {0.2f, 0.3f, 0.4f, 1};
+        source.fogDensity = 1.7f;
+        source.reflectionBounces = 9;
+        source.oldIntensityName = c.version == 5;
+        const tools::BuiltObject written = tools::RenderSettingsObject(source);
+        auto* read = Make<RenderSettings>();
+        read->ResetToDefaults();
+        EXPECT_FALSE(ReadAgainstStoredTree(written, 0, [&](ConvertingBinaryReader& reader)
+                                           { read->TransferReadConverting(reader); }));
+        read->CheckConsistency();
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(read->m_AmbientSkyColor[i], c.sky[i], 1e-5f) << i;
+            EXPECT_NEAR(read->m_AmbientGroundColor[i], c.ground[i], 1e-5f) << i;
+        }
+        EXPECT_EQ(read->m_AmbientMode, c.wantMode);
+        EXPECT_EQ(read->m_FogDensity, 1.0f);
+        EXPECT_EQ(read->m_ReflectionBounces, 5);
+    }
 }
 } // namespace
