@@ -162,6 +162,7 @@ void RenderSettings::InitializeClass()
         g_RenderSettingsLightManager = new LightManager();
         SetLightManager(g_RenderSettingsLightManager);
     }
+    CreateLightProbeProxyVolumeManager();
     GlobalCallbacks::Get().activeSceneChanged.Register(&RenderSettings::OnActiveSceneChanged);
 }
 
@@ -176,6 +177,7 @@ void RenderSettings::PostInitializeClass()
 void RenderSettings::CleanupClass()
 {
     GlobalCallbacks::Get().activeSceneChanged.Unregister(&RenderSettings::OnActiveSceneChanged);
+    DestroyLightProbeProxyVolumeManager();
     if (g_RenderSettingsLightManager != nullptr)
     {
         if (GetLightManager() == g_RenderSettingsLightManager)

@@ -63,8 +63,8 @@ class RenderSettings : public LevelGameManager
 public:
     RenderSettings(MemLabelId label, ObjectCreationMode mode);
 
-    // Makes the light list and the light-probe proxy volume manager and
-    // follows active-scene changes; cleanup undoes it.
+    // Makes the light list (when none is installed) and the light-probe
+    // proxy volume manager and follows active-scene changes; cleanup undoes it.
     static void InitializeClass();
     // The built-in generated textures.
     static void PostInitializeClass();

@@ -3,6 +3,8 @@
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GI/RenderSettings.h"
@@ -788,5 +790,30 @@ TEST_F(RenderSettingsTest, TheDataToolsSettingsLoadThroughEveryReader)
         EXPECT_EQ(read->m_FogDensity, 1.0f);
         EXPECT_EQ(read->m_ReflectionBounces, 5);
     }
+}
+TEST_F(RenderSettingsTest, TheClassMakesTheEngineWideServicesAndFollowsTheActiveScene)
+{
+    SetLightManager(nullptr);
+    RenderSettings::InitializeClass();
+    EXPECT_NE(GetLightManager(), nullptr);
+    EXPECT_NE(GetLightProbeProxyVolumeManagerPtr(), nullptr);
+    settings->m_Fog = true;
+    settings->m_FogMode = 1;
+    GlobalCallbacks::Get().activeSceneChanged.Invoke(1, 2);
+    EXPECT_TRUE(Keyword("FOG_LINEAR"));
+    EXPECT_EQ(reflection.calls.size(), 1u);
+
+    RenderSettings::CleanupClass();
+    EXPECT_EQ(GetLightManager(), nullptr);
+    EXPECT_EQ(GetLightProbeProxyVolumeManagerPtr(), nullptr);
+    GlobalCallbacks::Get().activeSceneChanged.Invoke(2, 3);
+    EXPECT_EQ(reflection.calls.size(), 1u);
+
+    // An installed light list is kept.
+    SetLightManager(&lights);
+    RenderSettings::InitializeClass();
+    EXPECT_EQ(GetLightManager(), &lights);
+    RenderSettings::CleanupClass();
+    EXPECT_EQ(GetLightManager(), &lights);
 }
 } // namespace
