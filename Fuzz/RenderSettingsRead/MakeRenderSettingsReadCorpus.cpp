@@ -1,27 +1,14 @@
 // Writes the seed corpus of RenderSettingsRead into the folder given on the
-// command line: the data tool's settings at each stored version for the
-// converting reader, and the current layout for the plain and swapped ones.
+// command line: the data tool's settings in both byte orders and at each
+// stored version, with values out of range.
 
 #include "Fuzz/CorpusFiles.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 using namespace tools;
-
-namespace
-{
-// The reader byte, then the object.
-std::vector<uint8_t> RenderSettingsSeed(uint8_t reader, const RenderSettingsSource& source)
-{
-    std::vector<uint8_t> bytes{reader};
-    const std::vector<uint8_t> object = RenderSettingsObject(source).data;
-    bytes.insert(bytes.end(), object.begin(), object.end());
-    return bytes;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,12 +19,12 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     bool ok = true;
-    ok &= WriteCorpusFile(folder, "seed-plain", RenderSettingsSeed(0, {}));
+    ok &= WriteCorpusFile(folder, "seed-plain", RenderSettingsObject({}).data);
     RenderSettingsSource big;
     big.bigEndian = true;
     big.fog = true;
     big.fogMode = 1;
-    ok &= WriteCorpusFile(folder, "seed-big-endian", RenderSettingsSeed(1, big));
+    ok &= WriteCorpusFile(folder, "seed-big-endian", RenderSettingsObject(big).data);
     for (int16_t version : {1, 4, 5, 6, 7})
     {
         RenderSettingsSource old;
@@ -51,7 +38,7 @@ int main(int argc, char** argv)
         old.reflectionBounces = 9;
         old.defaultReflectionResolution = -4;
         const std::string name = "seed-version-" + std::to_string(version);
-        ok &= WriteCorpusFile(folder, name.c_str(), RenderSettingsSeed(2, old));
+        ok &= WriteCorpusFile(folder, name.c_str(), RenderSettingsObject(old).data);
     }
     return ok ? 0 : 1;
 }

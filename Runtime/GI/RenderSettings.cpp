@@ -163,7 +163,12 @@ void RenderSettings::InitializeClass()
         SetLightManager(g_RenderSettingsLightManager);
     }
     CreateLightProbeProxyVolumeManager();
-    GlobalCallbacks::Get().activeSceneChanged.Register(&RenderSettings::OnActiveSceneChanged);
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.activeSceneChanged.Register(&RenderSettings::OnActiveSceneChanged);
+    // The built-in textures go before the engine's sweep of the remaining
+    // objects, so that none of their pointers outlives its texture.
+    callbacks.beforeObjectsDestroyed.Unregister(&BuiltinTextures::DestroyAll);
+    callbacks.beforeObjectsDestroyed.Register(&BuiltinTextures::DestroyAll);
 }
 
 void RenderSettings::PostInitializeClass()
@@ -176,7 +181,9 @@ void RenderSettings::PostInitializeClass()
 
 void RenderSettings::CleanupClass()
 {
-    GlobalCallbacks::Get().activeSceneChanged.Unregister(&RenderSettings::OnActiveSceneChanged);
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.activeSceneChanged.Unregister(&RenderSettings::OnActiveSceneChanged);
+    callbacks.beforeObjectsDestroyed.Unregister(&BuiltinTextures::DestroyAll);
     DestroyLightProbeProxyVolumeManager();
     if (g_RenderSettingsLightManager != nullptr)
     {
