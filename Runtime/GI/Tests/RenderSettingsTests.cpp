@@ -250,17 +250,11 @@ TEST_F(RenderSettingsTest, TheStoredFormHasItsLayout)
 TEST_F(RenderSettingsTest, EveryReaderReadsWhatTheWriterWrote)
 {
     Fill(*settings);
-    const std::unique_ptr<TypeTree> tree = BuildObjectTree(*settings);
     for (int way = 0; way < 3; ++way)
     {
         SCOPED_TRACE(way);
-        const uint32_t flags = way == 1 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
-        const StoredBytes stored = StoreObject(*settings, flags);
         auto* copy = Make<RenderSettings>();
-        if (way == 2)
-            ReadObjectConverting(*copy, *tree, stored);
-        else
-            EXPECT_EQ(ReadObject(*copy, stored, flags), stored.Size());
+        CopyThroughReader(*settings, *copy, way);
         EXPECT_TRUE(copy->m_Fog);
         EXPECT_EQ(copy->m_FogColor, settings->m_FogColor);
         EXPECT_EQ(copy->m_FogMode, 2);
