@@ -2,11 +2,13 @@
 # (renderer scene, render nodes, culling) call one another in both
 # directions, so their folders build one library, above the player whose
 # device and GPU-check slots it fills. A folder joins when it has files.
-set(graphics_dirs GfxDevice Shaders Meshes Textures/Texture Camera)
+set(graphics_dirs GfxDevice Shaders Meshes Textures/Texture Camera GI)
 set(graphics_sources)
 foreach(d ${graphics_dirs})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d})
     kavel_collect_sources(s ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+    # The realtime GI integration is a library of its own.
+    list(FILTER s EXCLUDE REGEX "/GI/Enlighten/")
     list(APPEND graphics_sources ${s})
   endif()
 endforeach()
@@ -86,5 +88,6 @@ kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_g
   ForwardLoopThreadedDeviceThreadTests.cpp DepthReplacementPassThreadTests.cpp
   DeferredLoopThreadedDeviceThreadTests.cpp DeferredVolumeMeshThreadTests.cpp LightProbeProxyVolumeThreadTests.cpp
   LensFlareThreadTests.cpp)
+kavel_add_test_suite(GITests ${CMAKE_CURRENT_SOURCE_DIR}/GI LIBS kavel_graphics kavel_tools)
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp Texture2DStreamedUploadTests.cpp)

@@ -26,8 +26,7 @@ bool PassChannelsAllowBatching(const ShaderChannelBindings* channels)
 }
 
 BatchRenderer::BatchRenderer(const RenderNodeQueue& queue, bool allowDynamicBatching)
-    : m_Builtins(GetGfxDevice()->GetBuiltinValues()), m_Device(*GetGfxDevice()), m_Properties(kMemTempAlloc),
-      m_Pending(kMemTempAlloc), m_AllowDynamicBatching(allowDynamicBatching), m_Queue(queue)
+    : m_Context(*GetGfxDevice()), m_Pending(kMemTempAlloc), m_AllowDynamicBatching(allowDynamicBatching), m_Queue(queue)
 {
     m_Pending.reserve(kReservedInstances);
 }
@@ -49,11 +48,9 @@ void BatchRenderer::SetAppliedPass(const ShaderChannelBindings* channels, bool m
 
 void BatchRenderer::SendPendingProperties()
 {
-    if (m_Properties.GetPropertyCount() == 0)
+    if (m_Context.m_Sheet.GetPropertyCount() == 0 && !m_Context.m_Sheet.HasDynamicEntries())
         return;
-    m_Properties.ComputeHash();
-    m_Device.SetShaderPropertiesCopied(m_Properties);
-    m_Properties.Clear(true);
+    ApplyDynamicProperties(m_Context);
 }
 
 void BatchRenderer::Add(BatchInstance instance)
@@ -130,24 +127,23 @@ void BatchRenderer::SetSHConstants(const SphericalHarmonicsL2& coefficients)
 
 void BatchRenderer::ReservePerObjectProperties(int32_t count)
 {
-    m_Properties.ReserveProperties(m_Properties.GetPropertyCount() + count);
+    m_Context.m_Sheet.ReserveProperties(m_Context.m_Sheet.GetPropertyCount() + count);
 }
 
 void BatchRenderer::SetPerObjectVector(int32_t builtinVector, const Vector4f& value)
 {
-    m_Builtins.vectors[builtinVector] = value;
-    m_Properties.SetVector(BuiltinName(FastPropertyName::kBuiltinVector, builtinVector), value, 0);
+    m_Context.SetBuiltinVector(builtinVector, value);
 }
 
 void BatchRenderer::SetPerObjectMatrix(int32_t builtinMatrix, const Matrix4x4f& value)
 {
-    m_Builtins.matrices[builtinMatrix] = value;
-    m_Properties.SetMatrix(BuiltinName(FastPropertyName::kBuiltinMatrix, builtinMatrix), value, 0);
+    m_Context.SetBuiltinMatrix(builtinMatrix, value);
 }
 
 void BatchRenderer::SetPerObjectTexture(int32_t builtinTexture, TextureID texture, int32_t dimension)
 {
-    m_Builtins.textures[builtinTexture].textureID = texture;
-    m_Builtins.textures[builtinTexture].dimension = dimension;
-    m_Properties.SetTextureByID(BuiltinName(FastPropertyName::kBuiltinTexture, builtinTexture), texture, dimension);
+    BuiltinShaderValues& builtins = *m_Context.m_Builtins;
+    builtins.textures[builtinTexture].textureID = texture;
+    builtins.textures[builtinTexture].dimension = dimension;
+    m_Context.m_Sheet.SetTextureByID(BuiltinName(FastPropertyName::kBuiltinTexture, builtinTexture), texture, dimension);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/GI/DynamicPropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstdint>
@@ -80,8 +81,8 @@ public:
     bool HasPending() const { return !m_Pending.empty(); }
     uint32_t GetBatchKey() const { return m_BatchKey; }
     const ShaderChannelBindings* GetAppliedChannels() const { return m_AppliedChannels; }
-    GfxDevice& GetDevice() const { return m_Device; }
-    BuiltinShaderValues& GetBuiltinValues() const { return m_Builtins; }
+    GfxDevice& GetDevice() const { return *m_Context.m_Device; }
+    BuiltinShaderValues& GetBuiltinValues() const { return *m_Context.m_Builtins; }
 
     // A per-object value: stored in the device's built-in values and kept
     // to reach the device before the next draw.
@@ -95,9 +96,8 @@ private:
     void DrawSingle(uint32_t nodeIndex, uint32_t subsetIndex, const ShaderChannelBindings* channels,
                     bool useAlternativeDraw);
 
-    BuiltinShaderValues& m_Builtins;
-    GfxDevice& m_Device;
-    ShaderPropertySheet m_Properties;
+    // The device, its built-in values and the per-object overrides.
+    DynamicPropertySheetContext m_Context;
     dynamic_array<BatchInstance> m_Pending;
     bool m_AllowDynamicBatching;
     const RenderNodeQueue& m_Queue;

@@ -69,6 +69,9 @@ public:
                                         const ForwardLightSettings& settings, uint32_t& offset) const;
 
     // ---- Scene data (main thread) ----
+    // The scene's ambient built-in vectors, set at the start of every
+    // forward pass. The base sets none.
+    virtual void SetupAmbientShaderValues() const {}
     // The scene's shared lightmap data with one reference, given back by
     // ReleaseLightmapData. The base has no lightmaps.
     virtual const LightmapSettingsData* AcquireLightmapData() const;

@@ -733,7 +733,8 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     GfxDevice* device = GetGfxDevice();
     Camera* camera = context.m_Camera;
 
-    // 1. Set-up.
+    // 1. Set-up; the ambient colours may have changed since the last pass.
+    lighting.SetupAmbientShaderValues();
     const QualitySettings* quality = GetQualitySettingsIfLoaded();
     const QualitySetting defaults;
     const QualitySetting& level = quality != nullptr ? quality->GetCurrent() : defaults;

@@ -1,6 +1,5 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/ShaderVariantCollection.h"
@@ -41,12 +40,10 @@ GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode)
 void GraphicsSettings::InitializeClass()
 {
     InitializeRenderManager();
-    CreateLightProbeProxyVolumeManager();
 }
 
 void GraphicsSettings::CleanupClass()
 {
-    DestroyLightProbeProxyVolumeManager();
     CleanupRenderManager();
 }
 

@@ -76,9 +76,25 @@ public:
     bool IsInList() const { return m_Next != nullptr; }
     void RemoveFromList();
 
+    // What the light's owner refreshes when the scene's halo and flare
+    // settings change (its halo, then its flare); none by default.
+    using EffectsRefresh = void (*)(void* owner);
+    void SetEffectsRefresh(EffectsRefresh refresh, void* owner)
+    {
+        m_EffectsRefresh = refresh;
+        m_EffectsOwner = owner;
+    }
+    void RefreshEffects() const
+    {
+        if (m_EffectsRefresh != nullptr)
+            m_EffectsRefresh(m_EffectsOwner);
+    }
+
 private:
     friend class LightManager;
     LightData* m_Data;
+    EffectsRefresh m_EffectsRefresh = nullptr;
+    void* m_EffectsOwner = nullptr;
     LightListNode* m_Prev = nullptr;
     LightListNode* m_Next = nullptr;
     LightManager* m_Manager = nullptr; // the registry that counts this node

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -294,6 +295,8 @@ void RegisterClassList()
     RegisterClassCallbacks(PreloadData::kClassID, &PreloadData::RegisterClass, &PreloadData::InitializeClass, nullptr,
                            &PreloadData::CleanupClass);
     RegisterClassCallbacks(LevelGameManager::kClassID, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(RenderSettings::kClassID, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass,
+                           &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass);
     RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(InputManager::kClassID, &InputManager::RegisterClass, &InputManager::InitializeClass,
                            nullptr, &InputManager::CleanupClass);

@@ -185,6 +185,29 @@ bool ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyType 
     return true;
 }
 
+int32_t ShaderPropertySheet::AppendUnnamedValue(FastPropertyName name, const void* value, int32_t bytes)
+{
+    const size_t oldSize = GetValueBufferSize();
+    if (oldSize + static_cast<size_t>(bytes) > kShaderPropOffsetMask)
+    {
+        LogSheetError(FormatString("Property (%s) does not fit: a property sheet holds at most %u bytes of values.",
+                                   name.GetName(), kShaderPropOffsetMask));
+        return -1;
+    }
+    m_ValueBuffer.resize_uninitialized(m_ValueBuffer.size() + static_cast<size_t>(bytes) / sizeof(uint32_t));
+    std::memcpy(reinterpret_cast<uint8_t*>(m_ValueBuffer.data()) + oldSize, value, static_cast<size_t>(bytes));
+    return static_cast<int32_t>(oldSize);
+}
+
+void ShaderPropertySheet::NameValueAt(FastPropertyName name, ShaderPropertyType type, int32_t offset)
+{
+    const int32_t index = m_TypeStart[type + 1];
+    for (int32_t t = type + 1; t <= kShaderPropTypeCount; ++t)
+        ++m_TypeStart[t];
+    InsertAt(m_Names, index, name);
+    InsertAt(m_Descs, index, static_cast<uint32_t>(offset));
+}
+
 int32_t ShaderPropertySheet::LookupOrAdd(FastPropertyName name, ShaderPropertyType type, int32_t bytes,
                                          int32_t flags)
 {

@@ -181,6 +181,13 @@ public:
         return GetValueAt<TexturePropertyValue>(offset);
     }
 
+protected:
+    // Value bytes no property names yet, at the end of the value buffer:
+    // their offset, or -1 (logged) when the sheet is out of value room.
+    int32_t AppendUnnamedValue(FastPropertyName name, const void* value, int32_t bytes);
+    // Names a value appended that way: a property at the end of its type's group.
+    void NameValueAt(FastPropertyName name, ShaderPropertyType type, int32_t offset);
+
 private:
     int32_t GetValueOffset(FastPropertyName name, ShaderPropertyType type) const;
     template <class T> T& ValueAt(int32_t offset)

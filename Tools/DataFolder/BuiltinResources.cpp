@@ -57,6 +57,31 @@ namespace
 {
 constexpr int32_t kBuiltinFontAtlasSide = 256;
 constexpr int32_t kAlpha8Format = 1;
+// The default cookie of spot lights: "Soft.psd", at the id the engine's
+// resource table expects.
+constexpr int64_t kSoftCookieLocalID = 10001;
+constexpr int32_t kSoftCookieSide = 16;
+
+// A round falloff, opaque at the centre and clear at the edge.
+BuiltObject SoftCookieObject()
+{
+    Texture2DSource t;
+    t.name = "Soft";
+    t.width = t.height = kSoftCookieSide;
+    t.format = kAlpha8Format;
+    t.imageSize = kSoftCookieSide * kSoftCookieSide;
+    t.colorSpace = 0;
+    const float half = kSoftCookieSide * 0.5f;
+    for (int32_t y = 0; y < kSoftCookieSide; ++y)
+        for (int32_t x = 0; x < kSoftCookieSide; ++x)
+        {
+            const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+            const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+            const float falloff = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+            t.bytes.push_back(static_cast<uint8_t>(falloff * 255.0f + 0.5f));
+        }
+    return Texture2DFileObject(t);
+}
 
 void AddBuiltinFont(SerializedFileBuilder& built, const std::vector<uint8_t>& fontFile)
 {
@@ -134,6 +159,8 @@ std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shade
     }
     if (file == kDefaultResourcesFile && !builtinFont.empty())
         AddBuiltinFont(built, builtinFont);
+    if (file == kDefaultResourcesFile)
+        AddBuiltObject(built, kSoftCookieLocalID, SoftCookieObject());
     if (file == kDefaultResourcesFile)
         for (const BuiltinMesh& mesh : BuiltinMeshes())
             AddBuiltObject(built, mesh.localID, MeshObject(mesh.mesh));

@@ -255,6 +255,39 @@ struct CameraSource
     float farClip = 1000;
 };
 BuiltObject CameraObject(const CameraSource& camera);
+// A scene's render settings at a class version: 7 is the current layout;
+// version 1 stores the single old "m_AmbientLight" colour in place of the
+// three ambient colours. The values default to those of a new scene.
+struct RenderSettingsSource
+{
+    int16_t version = 7;
+    bool bigEndian = false;
+    // "m_AmbientSkyboxAmount", the intensity's old name.
+    bool oldIntensityName = false;
+    bool fog = false;
+    std::array<float, 4> fogColor = {0.5f, 0.5f, 0.5f, 1};
+    int32_t fogMode = 3;
+    float fogDensity = 0.01f;
+    float linearFogStart = 0;
+    float linearFogEnd = 300;
+    std::array<float, 4> ambientLight = {0.2f, 0.2f, 0.2f, 1};
+    std::array<float, 4> ambientSky = {0.212f, 0.227f, 0.259f, 1};
+    std::array<float, 4> ambientEquator = {0.114f, 0.125f, 0.133f, 1};
+    std::array<float, 4> ambientGround = {0.047f, 0.043f, 0.035f, 1};
+    float ambientIntensity = 1;
+    int32_t ambientMode = 0;
+    int64_t skyboxMaterialPathID = 0;
+    float haloStrength = 0.5f;
+    float flareStrength = 1;
+    float flareFadeSpeed = 3;
+    int32_t defaultReflectionMode = 0;
+    int32_t defaultReflectionResolution = 128;
+    int32_t reflectionBounces = 1;
+    float reflectionIntensity = 1;
+    std::array<float, 27> ambientProbe = {};
+    std::array<float, 4> indirectSpecularColor = {0, 0, 0, 1};
+};
+BuiltObject RenderSettingsObject(const RenderSettingsSource& settings);
 // A white, unflipped sprite renderer without shadows or probes, drawing the
 // sprite with the material (none when both ids are 0).
 struct SpriteRendererSource

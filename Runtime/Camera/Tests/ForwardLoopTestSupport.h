@@ -76,6 +76,7 @@ public:
         block.mainLight = main != mains.end() ? main->second : nullptr;
     }
     bool ShadowsSupported() const override { return shadows; }
+    void SetupAmbientShaderValues() const override { ++ambientSetups; }
     bool IsInShadowCullingVolume(const RenderLoopContext&, const AABB&) const override { return true; }
 
     // Cached lights come with map 1000 + their range; castable ones render
@@ -119,6 +120,7 @@ public:
     std::set<const ActiveLight*> castable;
     mutable ThreadSharedObject casterResult;
     mutable std::vector<std::string> events;
+    mutable int ambientSetups = 0;
     mutable std::map<uint32_t, uint8_t> settingsFlags;
     bool shadows = false;
 };

@@ -324,6 +324,17 @@ TEST_F(ForwardShaderRenderLoopTest, ZeroRecordsStillMakeOneLastJob)
     EXPECT_EQ(std::vector<std::string>{"job 0-0 cursor 2 queue 2501 range 2501-5000 last"}, Run(false));
 }
 
+TEST_F(ForwardShaderRenderLoopTest, EveryPassSetsTheAmbientValuesFirst)
+{
+    AddObject(casterOnly);
+    for (bool opaque : {true, false, true})
+        Run(opaque);
+    EXPECT_EQ(lighting.ambientSetups, 3);
+    objects.clear();
+    Run(false);
+    EXPECT_EQ(lighting.ambientSetups, 4);
+}
+
 TEST_F(ForwardShaderRenderLoopTest, AssignExtraNodeCursorsStartsEachJobWherePreviousStopped)
 {
     // Records at queues 1000, 1000, 2000, 2450; callback nodes at 500, 1000, 1500, 2450.

@@ -208,17 +208,11 @@ TEST_F(GraphicsSettingsTest, TheStoredFormHasItsLayout)
 TEST_F(GraphicsSettingsTest, TheStoredFormRoundTripsThroughEveryReader)
 {
     Fill(*settings);
-    const std::unique_ptr<TypeTree> tree = BuildObjectTree(*settings);
     for (int way = 0; way < 3; ++way)
     {
         SCOPED_TRACE(way);
-        const uint32_t flags = way == 1 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
-        const StoredBytes stored = StoreObject(*settings, flags);
         GraphicsSettings* copy = Make();
-        if (way == 2)
-            ReadObjectConverting(*copy, *tree, stored);
-        else
-            EXPECT_EQ(ReadObject(*copy, stored, flags), stored.Size());
+        CopyThroughReader(*settings, *copy, way);
         for (int32_t type : kGraphicsStreamOrder)
         {
             EXPECT_EQ(copy->GetBuiltinShaderSettings(type).m_Mode, 10 + type);

@@ -83,6 +83,18 @@ inline std::unique_ptr<TypeTree> BuildObjectTree(Object& object)
     return tree;
 }
 
+// Writes source and reads it into copy by one of the three ways stored data
+// is read: 0 plain, 1 byte-swapped, 2 converting against source's own tree.
+inline void CopyThroughReader(Object& source, Object& copy, int way)
+{
+    const uint32_t flags = way == 1 ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u;
+    const StoredBytes stored = StoreObject(source, flags);
+    if (way == 2)
+        ReadObjectConverting(copy, *BuildObjectTree(source), stored);
+    else
+        EXPECT_EQ(ReadObject(copy, stored, flags), stored.Size());
+}
+
 // The child of node named name, or an empty iterator.
 inline TypeTreeIterator FindChild(TypeTreeIterator node, const char* name)
 {

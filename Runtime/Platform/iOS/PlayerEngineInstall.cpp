@@ -17,6 +17,7 @@
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GI/RenderSettingsSources.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Meshes/SkinnedMeshSlots.h"
@@ -275,6 +276,7 @@ void InstallPlayerEngineInterface()
     InstallCommandBufferSlots();
     InstallBillboardSlots();
     InstallRenderScriptHooks();
+    InstallRenderSettingsSources();
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
     InstallSharedPassContextSlots();
