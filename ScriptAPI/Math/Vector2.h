@@ -67,3 +67,6 @@ inline bool operator!=(Vector2 a, Vector2 b)
     return Vector2::op_Inequality(a, b);
 }
 } // namespace KavelEngine
+
+// The conversions between the vectors are defined with Vector4.
+#include "ScriptAPI/Math/Vector4.h"

@@ -90,5 +90,7 @@ inline bool operator!=(Vector3 a, Vector3 b)
 }
 } // namespace KavelEngine
 
-// The conversions above are defined with the other vectors.
-#include "ScriptAPI/Math/Vector4.h"
+// The conversions above are defined with the other vectors: Vector2 first,
+// which brings Vector4 and the conversions after it, whichever of the three
+// headers a file includes first.
+#include "ScriptAPI/Math/Vector2.h"
