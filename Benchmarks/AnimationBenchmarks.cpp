@@ -3,6 +3,7 @@
 // controller constant with and without its stored blob size, choosing and
 // firing the events of a looping clip beside a plain loop doing the same lap
 // arithmetic and method lookups, and the converting read of a whole clip.
+#include "Benchmarks/RuntimeStaticsBenchmarkMain.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Kinetra/Tests/KinetraTestSupport.h"
@@ -363,14 +364,5 @@ BENCHMARK(BM_ClipConvertingRead)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    RuntimeStaticRegistry::InitializeAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    RuntimeStaticRegistry::CleanupAll();
-    return 0;
+    return RunBenchmarksWithRuntimeStatics(argc, argv);
 }

@@ -4,6 +4,7 @@
 // and a connection block through the pool against the same steps by hand on
 // an AtomicStack of blocks made beforehand. Beside them, without a target,
 // the two malloc'd arrays the pool saves.
+#include "Benchmarks/RuntimeStaticsBenchmarkMain.h"
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Animation/Playable.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -318,14 +319,5 @@ BENCHMARK(BM_MallocTwoArrays);
 
 int main(int argc, char** argv)
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    RuntimeStaticRegistry::InitializeAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    RuntimeStaticRegistry::CleanupAll();
-    return 0;
+    return RunBenchmarksWithRuntimeStatics(argc, argv);
 }
