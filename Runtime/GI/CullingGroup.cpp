@@ -176,7 +176,7 @@ Vector3f CullingGroup::GetReferencePosition() const
     return referencePoint;
 }
 
-CullingGroupRegistry::CullingGroupRegistry() : m_Groups(kMemCulling) {}
+CullingGroupRegistry::CullingGroupRegistry() : m_Groups(kMemCulling), m_PendingDisposals(kMemCulling) {}
 
 CullingGroupRegistry::~CullingGroupRegistry()
 {
@@ -253,20 +253,54 @@ void CullingGroupRegistry::CullAndNotify(const CullingParameters& parameters, In
                              CullingGroupCombine, JobFence());
     SyncFence(fence);
 
-    // A handler may dispose groups: walk a copy, skipping those gone since.
+    // A handler may dispose groups, this one or others: the walk goes over the
+    // groups targeted when it began, and disposals wait until it is over.
     dynamic_array<CullingGroup*> targeted(kMemTempAlloc);
     for (CullingGroup* group : m_Groups)
         if (group->targetCamera == cameraInstanceID)
             targeted.push_back(group);
+    ++m_DispatchDepth;
     for (CullingGroup* group : targeted)
     {
-        if (std::find(m_Groups.begin(), m_Groups.end(), group) == m_Groups.end())
+        if (group->disposePending)
             continue;
         SendCullingGroupEvents(*group, [](uint8_t state) { return (state & kCullingGroupVisibleBit) != 0; });
-        if (std::find(m_Groups.begin(), m_Groups.end(), group) == m_Groups.end())
+        if (group->disposePending)
             continue;
         SendCullingGroupEvents(*group, [](uint8_t) { return true; });
     }
+    if (--m_DispatchDepth == 0)
+    {
+        dynamic_array<CullingGroup*> disposals = static_cast<dynamic_array<CullingGroup*>&&>(m_PendingDisposals);
+        m_PendingDisposals = dynamic_array<CullingGroup*>(kMemCulling);
+        for (CullingGroup* group : disposals)
+        {
+            Remove(*group);
+            KavelDelete(group, kMemCulling);
+        }
+    }
+}
+
+void CullingGroupRegistry::Dispose(CullingGroup* group)
+{
+    if (group == nullptr || group->disposePending)
+        return;
+    if (m_DispatchDepth > 0)
+    {
+        group->disposePending = true;
+        m_PendingDisposals.push_back(group);
+        return;
+    }
+    Remove(*group);
+    KavelDelete(group, kMemCulling);
+}
+
+void DisposeCullingGroup(CullingGroup* group)
+{
+    if (g_CullingGroupRegistry != nullptr)
+        g_CullingGroupRegistry->Dispose(group);
+    else
+        KavelDelete(group, kMemCulling);
 }
 
 CullingGroupRegistry* GetCullingGroupRegistry()

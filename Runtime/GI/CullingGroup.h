@@ -61,6 +61,8 @@ public:
     dynamic_array<CullingGroupThreshold> bandDistances;
     uint8_t keepBeyondLastBand = 0;
     ScriptingGCHandle callbackHandle = 0;
+    // Disposed while events were being sent: destroyed once they are.
+    bool disposePending = false;
 };
 
 // One job item: a run of one group's spheres.
@@ -87,10 +89,18 @@ public:
     // Updates every group's states from this camera's culling on jobs, waits,
     // then sends the events of the groups that target the camera.
     void CullAndNotify(const CullingParameters& parameters, InstanceID cameraInstanceID, const void* occlusionData);
+    // Destroys a group (culling label). While events are being sent the group
+    // is only marked, gets no further events and is destroyed afterwards.
+    void Dispose(CullingGroup* group);
 
 private:
     dynamic_array<CullingGroup*> m_Groups;
+    dynamic_array<CullingGroup*> m_PendingDisposals;
+    int32_t m_DispatchDepth = 0;
 };
+
+// Through the registry when there is one, else at once.
+void DisposeCullingGroup(CullingGroup* group);
 
 // Null before start-up and after shutdown.
 CullingGroupRegistry* GetCullingGroupRegistry();

@@ -16,7 +16,7 @@ void CullingGroup_Dispose(ScriptingObjectPtr self)
     if (auto* group = static_cast<CullingGroup*>(GetPlainHandle(self)))
     {
         SetPlainHandle(self, nullptr);
-        KavelDelete(group, kMemCulling);
+        DisposeCullingGroup(group);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GI/CullingGroup.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ namespace
 // Every call of the script side's entry: the group's handle and its records
 // as "index:previous>current".
 std::vector<std::string> g_CullingGroupCalls;
+// Run after each call is recorded.
+void (*g_AfterCullingGroupCall)(ScriptingGCHandle managedObject) = nullptr;
 
 void RecordCullingGroupEvents(ScriptingGCHandle managedObject, const CullingGroupStateChange* events, int32_t count)
 {
@@ -20,6 +23,8 @@ void RecordCullingGroupEvents(ScriptingGCHandle managedObject, const CullingGrou
         text += " " + std::to_string(events[i].index) + ":" + std::to_string(events[i].previousState) + ">" +
                 std::to_string(events[i].currentState);
     g_CullingGroupCalls.push_back(text);
+    if (g_AfterCullingGroupCall != nullptr)
+        g_AfterCullingGroupCall(managedObject);
 }
 
 class CullingGroupTest : public ::testing::Test
@@ -34,7 +39,11 @@ protected:
                                  {0, -1, 0, 10}, {0, 0, 1, 10}, {0, 0, -1, 10}};
         parameters.Init(false, {}, ~0u, planes, 6);
     }
-    void TearDown() override { SetCullingGroupEventFunc(nullptr); }
+    void TearDown() override
+    {
+        SetCullingGroupEventFunc(nullptr);
+        g_AfterCullingGroupCall = nullptr;
+    }
 
     CullingGroup& AddGroup(InstanceID camera, const std::vector<Vector4f>& spheres, ScriptingGCHandle handle = 0)
     {
@@ -185,4 +194,45 @@ TEST(CullingGroupItems, SpheresAreCutIntoItemsOfAnEvenShare)
             got.push_back({static_cast<uint32_t>(item.group), item.first, item.count});
         EXPECT_EQ(got, c.items) << c.jobs << " jobs";
     }
+}
+
+namespace
+{
+CullingGroupRegistry* g_DisposingRegistry = nullptr;
+CullingGroup* g_DisposedByHandler[2] = {};
+} // namespace
+
+// A handler that disposes its own group and the next one: both are only
+// marked while the events go out, get no further call and are destroyed
+// afterwards; the third group's events arrive as usual.
+TEST_F(CullingGroupTest, GroupsDisposedByAHandlerAreDestroyedOnceTheEventsAreSent)
+{
+    std::vector<Vector4f> spheres = {{0, 0, 0, 1}};
+    CullingGroup* owned[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        owned[i] = KavelNew<CullingGroup>(kMemCulling);
+        owned[i]->managedObject = 0;
+        owned[i]->targetCamera = 7;
+        owned[i]->SetBoundingSpheres(spheres.data(), 1);
+        registry.Add(*owned[i]);
+    }
+    g_DisposingRegistry = &registry;
+    g_DisposedByHandler[0] = owned[0];
+    g_DisposedByHandler[1] = owned[1];
+    g_AfterCullingGroupCall = [](ScriptingGCHandle)
+    {
+        if (g_DisposedByHandler[0] == nullptr)
+            return;
+        g_DisposingRegistry->Dispose(g_DisposedByHandler[0]);
+        g_DisposingRegistry->Dispose(g_DisposedByHandler[1]);
+        g_DisposedByHandler[0] = nullptr;
+    };
+    registry.CullAndNotify(parameters, 7, nullptr);
+    EXPECT_EQ(g_CullingGroupCalls, (std::vector<std::string>{"0: 0:0>128", "0: 0:0>128", "0:"}));
+    ASSERT_EQ(registry.GetGroupCount(), 1u);
+    EXPECT_EQ(registry.GetGroup(0), owned[2]);
+    EXPECT_EQ(owned[2]->index, 0);
+    registry.Dispose(owned[2]);
+    EXPECT_EQ(registry.GetGroupCount(), 0u);
 }

@@ -17,8 +17,10 @@ void CountCullingGroupThreadEvents(ScriptingGCHandle, const CullingGroupStateCha
 }
 } // namespace
 
-// Groups updated by the job workers end in the states of a plain walk over
-// the same spheres, and every change is reported once.
+// Three groups of 10,000 spheres updated by the job workers, while a fourth
+// group of another camera gets its bands, end in the states of a plain walk
+// over the same spheres, and every change of this camera's groups is
+// reported once.
 TEST(CullingGroupThreadTest, WorkersReachTheStatesOfAPlainWalk)
 {
     CreateJobSystem();
@@ -32,25 +34,25 @@ TEST(CullingGroupThreadTest, WorkersReachTheStatesOfAPlainWalk)
 
         std::mt19937 random(3);
         std::uniform_real_distribution<float> position(-30.0f, 30.0f);
-        std::vector<std::vector<Vector4f>> spheres(3);
-        CullingGroup groups[3];
+        std::vector<std::vector<Vector4f>> spheres(4);
+        CullingGroup groups[4];
         CullingGroupRegistry registry;
         const float borders[3] = {5.0f, 10.0f, 20.0f};
-        for (int g = 0; g < 3; ++g)
+        for (int g = 0; g < 4; ++g)
         {
-            for (int i = 0; i < 2000 + 333 * g; ++i)
+            for (int i = 0; i < 10000; ++i)
                 spheres[g].emplace_back(position(random), position(random), position(random), 1.0f);
-            groups[g].targetCamera = 7;
+            groups[g].targetCamera = g == 3 ? 8 : 7;
             groups[g].SetBoundingSpheres(spheres[g].data(), static_cast<uint32_t>(spheres[g].size()));
             groups[g].SetBoundingDistances(borders, g == 0 ? 0 : 3);
-            groups[g].keepBeyondLastBand = g == 2 ? 1 : 0;
+            groups[g].keepBeyondLastBand = g >= 2 ? 1 : 0;
             registry.Add(groups[g]);
         }
         g_CullingGroupThreadEvents = 0;
         registry.CullAndNotify(parameters, 7, nullptr);
 
         int changed = 0;
-        for (int g = 0; g < 3; ++g)
+        for (int g = 0; g < 4; ++g)
             for (size_t i = 0; i < spheres[g].size(); ++i)
             {
                 const Vector4f& s = spheres[g][i];
@@ -61,11 +63,11 @@ TEST(CullingGroupThreadTest, WorkersReachTheStatesOfAPlainWalk)
                 int band = 0;
                 for (int b = 0; b < (g == 0 ? 0 : 3); ++b)
                     band += t > borders[b] * borders[b] ? 1 : 0;
-                if (g == 1 && band >= 3)
+                if ((g == 1 && band >= 3) || g == 3)
                     visible = false;
                 const int expected = (visible ? 128 : 0) | band;
                 ASSERT_EQ(groups[g].states[i], expected) << "group " << g << " sphere " << i;
-                changed += expected != 0 ? 1 : 0;
+                changed += expected != 0 && g != 3 ? 1 : 0;
             }
         EXPECT_EQ(g_CullingGroupThreadEvents, changed);
         SetCullingGroupEventFunc(nullptr);

@@ -243,12 +243,8 @@ TEST_F(ValueHandleBindings, CullingGroupsAreDisposedOnceAndAFinalizedOneIsReport
     auto* dispose = CheckedBinding<VhSelf>("KavelEngine.CullingGroup::Dispose()");
     auto* failure = CheckedBinding<VhSelf>("KavelEngine.CullingGroup::FinalizerFailure()");
     ASSERT_TRUE(dispose && failure);
-    CullingGroupRegistry registry;
-
     HandleHolder* holder = NewHolder();
-    auto* group = KavelNew<CullingGroup>(kMemCulling);
-    registry.Add(*group);
-    holder->m_Ptr.value = reinterpret_cast<intptr_t>(group);
+    holder->m_Ptr.value = reinterpret_cast<intptr_t>(KavelNew<CullingGroup>(kMemCulling));
     {
         scripting_test::LogRecorder log;
         dispose(Wrap(holder));
