@@ -2,6 +2,9 @@
 // - CullScene over 10,000 and 100,000 scene nodes (random boxes on random
 //   layers, six planes), against a loop testing the same boxes against the
 //   same planes and layer mask and appending the indices;
+// - ScheduleSceneCulling over five lists of 20,000 random nodes with six
+//   planes and spherical layer distances, against one thread calling the
+//   same test functions over the same lists;
 // - BuildRenderNodes of 10,000 visible renderers with a job filler, against
 //   a loop running the same fill for every renderer on the calling thread.
 // The worker count is printed as the "workers" counter.
@@ -14,6 +17,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/GI/SceneCulling.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,6 +132,82 @@ void BM_CullBruteForce(benchmark::State& state)
 BENCHMARK(BM_CullBruteForce)->Arg(10000)->Arg(100000)->UseRealTime();
 // bench-target: BM_CullScene/10000 >= 0.5x BM_CullBruteForce/10000
 // bench-target: BM_CullScene/100000 >= 2x BM_CullBruteForce/100000
+
+constexpr uint32_t kNodesPerList = 20000;
+
+// Five lists of random nodes on random layers; each list's output memory
+// comes from the C heap, as the one-thread reference's does.
+struct BenchFiveLists
+{
+    BenchFiveLists()
+    {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> position(-100.0f, 100.0f);
+        BaseRenderer* const renderer = reinterpret_cast<BaseRenderer*>(uintptr_t{0x40});
+        const Plane planes[6] = {{1, 0, 0, 60},  {-1, 0, 0, 60}, {0, 1, 0, 60},
+                                 {0, -1, 0, 60}, {0, 0, 1, 60},  {0, 0, -1, 60}};
+        parameters.Init(false, {}, 0x7FFFFFFFu, planes, 6);
+        parameters.layerCull = kLayerCullSpherical;
+        for (int32_t layer = 0; layer < 32; ++layer)
+            parameters.layerCullDistances[layer] = layer % 2 == 0 ? 0.0f : 80.0f;
+        for (int32_t list = 0; list < kVisibleListCount; ++list)
+        {
+            for (uint32_t i = 0; i < kNodesPerList; ++i)
+            {
+                nodes[list].push_back({renderer, static_cast<int32_t>(random() % 32), -1, 0, 0, 0, 0, 0, 0});
+                bounds[list].emplace_back(Vector3f(position(random), position(random), position(random)),
+                                          Vector3f(1, 1, 1));
+            }
+            indices[list].resize(kNodesPerList);
+            parameters.renderers[list] = {bounds[list].data(), nodes[list].data(), kNodesPerList};
+        }
+    }
+    SceneCullingParameters parameters;
+    std::vector<SceneNode, sys::Allocator<SceneNode>> nodes[kVisibleListCount];
+    std::vector<AABB, sys::Allocator<AABB>> bounds[kVisibleListCount];
+    std::vector<uint32_t, sys::Allocator<uint32_t>> indices[kVisibleListCount];
+};
+
+void BM_ScheduleSceneCulling(benchmark::State& state)
+{
+    BenchFiveLists bench;
+    SceneCullingVisibleSets visible;
+    for (int32_t list = 0; list < kVisibleListCount; ++list)
+        visible.lists[list] = {bench.indices[list].data(), 0, kNodesPerList};
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleSceneCulling(fence, bench.parameters, visible, JobFence());
+        SyncFence(fence);
+        benchmark::DoNotOptimize(visible.lists[kVisibleListCount - 1].count);
+    }
+    for (const IndexList& list : visible.lists)
+        if (list.count == 0 || list.count == kNodesPerList)
+            state.SkipWithError("a list kept every node or none");
+    state.counters["workers"] = GetJobWorkerCount();
+    state.SetItemsProcessed(state.iterations() * kVisibleListCount * kNodesPerList);
+}
+BENCHMARK(BM_ScheduleSceneCulling)->UseRealTime();
+
+void BM_SceneCullingOneThread(benchmark::State& state)
+{
+    BenchFiveLists bench;
+    const SceneCullingParameters& p = bench.parameters;
+    for (auto _ : state)
+    {
+        for (int32_t list = 0; list < kVisibleListCount; ++list)
+        {
+            IndexList out = {bench.indices[list].data(), 0, kNodesPerList};
+            out.count = CullNodesByVisibility(0, kNodesPerList, p.renderers[list].nodes, p, out.indices);
+            CullNodesAgainstPlanes(out, p.renderers[list].bounds, p.optimizedPlanes, p.optimizedPlaneCount);
+            CullNodesByLayerDistance(out, p.renderers[list].nodes, p.renderers[list].bounds, p);
+            benchmark::DoNotOptimize(out.count);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kVisibleListCount * kNodesPerList);
+}
+BENCHMARK(BM_SceneCullingOneThread)->UseRealTime();
+// bench-target: BM_ScheduleSceneCulling >= 2x BM_SceneCullingOneThread
 
 constexpr int32_t kVisibleRenderers = 10000;
 

@@ -14,6 +14,7 @@
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 #include "ScriptAPI/Rendering/Camera.h"
+#include "ScriptAPI/Rendering/CullingGroup.h"
 #include "ScriptAPI/Rendering/Graphics.h"
 #include "ScriptAPI/Rendering/Material.h"
 #include "ScriptAPI/Rendering/Mesh.h"
@@ -44,6 +45,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterSocialPlatformTypes,
     &RegisterTextureTypes,
     &RegisterCameraTypes,
+    &RegisterCullingGroupTypes,
     &RegisterMaterialTypes,
     &RegisterRendererTypes,
     &RegisterMeshTypes,

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GI/CullingGroup.h"
 #include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -192,7 +193,7 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
     m_IsCulling = true;
 
     // No occlusion data exists on this platform, so the occlusion flag
-    // finds nothing to use; terrain and culling groups are absent as well.
+    // finds nothing to use; terrain is absent as well.
     SceneCullingParameters& scene = results.sceneCullParameters;
     CalculateCullingParameters(scene);
     scene.cullLights = (parameters.cullFlags & kCullFlagNeedsLighting) != 0;
@@ -225,6 +226,8 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
         GetRenderModuleHooks().prepareShadowCulling(*this, results);
 
     CullScene(scene, *this, GetWorldToCameraMatrix(), results);
+    if (CullingGroupRegistry* cullingGroups = GetCullingGroupRegistry())
+        cullingGroups->CullAndNotify(scene, GetInstanceID(), scene.occlusionData);
 
     results.isCulled = true;
     m_IsCulling = false;

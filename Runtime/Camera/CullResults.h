@@ -46,8 +46,9 @@ struct CullingParameters
     void SetPlanes(const Plane* planes, int32_t count);
 };
 
-// Drops a node that passed the other tests when it returns false.
-using CustomCullFunc = bool (*)(void* userData, const SceneNode& node, const AABB& bounds);
+// Called once per culling range with the range's survivors of the other
+// tests (positions into nodes and bounds); compacts them and sets the count.
+using CustomCullFunc = void (*)(const SceneNode* nodes, const AABB* bounds, IndexList& visible, void* userData);
 
 struct SceneCullingParameters : CullingParameters
 {
@@ -55,6 +56,10 @@ struct SceneCullingParameters : CullingParameters
     bool cullLights = false;
     CustomCullFunc customCull = nullptr;
     void* customCullUserData = nullptr;
+    // The scene's baked occlusion data; null here, where no scene has any.
+    const void* occlusionData = nullptr;
+    // The occlusion queries run as one job instead of six.
+    bool singleOcclusionJob = false;
     // Per LOD group manager, the culling camera's active levels; null or a
     // missing entry keeps every LOD member.
     const dynamic_array<CameraLODResult>* lodResults = nullptr;

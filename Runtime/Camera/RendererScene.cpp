@@ -5,11 +5,11 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/GI/SceneCulling.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,87 +20,7 @@ RendererScene* g_RendererScene = nullptr;
 RuntimeStaticRegistration s_RendererSceneRegistration([](void*) { CreateRendererScene(); },
                                                       [](void*) { DestroyRendererScene(); }, 0);
 
-constexpr uint64_t kMinNodesPerCullingJob = 256;
 constexpr uint64_t kMinIndicesPerSplitJob = 500;
-
-// A LOD member is drawn while one of its levels is active for the culling
-// camera; without a selection of its manager it is kept.
-bool IsLODLevelActive(const dynamic_array<CameraLODResult>* lodResults, const SceneNode& node)
-{
-    if (node.lodMask == 0 || lodResults == nullptr || node.lodSystemIndex >= lodResults->size())
-        return true;
-    const CameraLODResult& result = (*lodResults)[node.lodSystemIndex];
-    if (result.activeLODMasks == nullptr || node.lodGroup >= result.count)
-        return true;
-    return (result.activeLODMasks[node.lodGroup] & node.lodMask) != 0;
-}
-
-bool PassesSceneNodeTests(const SceneCullingParameters& p, const SceneNode& node, const AABB& bounds)
-{
-    if ((p.cullingMask & (1u << (node.layer & 31))) == 0 || node.renderer == nullptr || node.pendingRemoval != 0)
-        return false;
-    if (!IsLODLevelActive(p.lodResults, node))
-        return false;
-    if (!IntersectAABBPlaneBlocks(bounds, p.optimizedPlanes, p.optimizedPlaneCount))
-        return false;
-    const float distance = p.layerCullDistances[node.layer & 31];
-    if (p.layerCull == kLayerCullSpherical)
-    {
-        const Vector3f d = bounds.m_Center - p.position;
-        if (distance != 0.0f && d.x * d.x + d.y * d.y + d.z * d.z > distance * distance)
-            return false;
-    }
-    else if (p.layerCull == kLayerCullPlanar)
-    {
-        const Plane layerPlane(p.cullingPlanes[kFarCullingPlane].normal, distance);
-        if (!IntersectAABBPlaneBounds(bounds, &layerPlane, 1))
-            return false;
-    }
-    return p.customCull == nullptr || p.customCull(p.customCullUserData, node, bounds);
-}
-
-struct CullRange
-{
-    int32_t list;
-    uint32_t start;
-    uint32_t count;
-    uint32_t written;
-};
-
-struct SceneCullJob
-{
-    const SceneCullingParameters* parameters;
-    SceneCullingVisibleSets* visible;
-    int32_t rangeCount;
-    CullRange ranges[kVisibleListCount * kMaxJobRanges];
-};
-
-void SceneCullRangeJob(void* userData, unsigned index)
-{
-    SceneCullJob& job = *static_cast<SceneCullJob*>(userData);
-    CullRange& range = job.ranges[index];
-    const SceneNodeArray& array = job.parameters->renderers[range.list];
-    uint32_t* out = job.visible->lists[range.list].indices + range.start;
-    uint32_t written = 0;
-    for (uint32_t i = range.start, end = range.start + range.count; i < end; ++i)
-        if (PassesSceneNodeTests(*job.parameters, array.nodes[i], array.bounds[i]))
-            out[written++] = i;
-    range.written = written;
-}
-
-// Packs each list's range results in range order.
-void SceneCullCombine(void* userData)
-{
-    SceneCullJob& job = *static_cast<SceneCullJob*>(userData);
-    for (int32_t r = 0; r < job.rangeCount; ++r)
-    {
-        const CullRange& range = job.ranges[r];
-        IndexList& list = job.visible->lists[range.list];
-        if (list.count != range.start)
-            std::memmove(list.indices + list.count, list.indices + range.start, range.written * sizeof(uint32_t));
-        list.count += range.written;
-    }
-}
 
 struct SplitRange
 {
@@ -366,25 +286,13 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
             break;
         }
 
-    SceneCullJob* cull = KavelNew<SceneCullJob>(kMemTempJobAlloc);
-    cull->parameters = &parameters;
-    cull->visible = &results.visible;
-    cull->rangeCount = 0;
-    for (int32_t list = 0; list < kVisibleListCount; ++list)
-    {
-        results.visible.lists[list].count = 0;
-        JobRange ranges[kMaxJobRanges];
-        const int32_t count = SplitIntoJobRanges(ranges, parameters.renderers[list].count, kMinNodesPerCullingJob);
-        for (int32_t r = 0; r < count; ++r)
-            cull->ranges[cull->rangeCount++] = {list, static_cast<uint32_t>(ranges[r].start),
-                                                static_cast<uint32_t>(ranges[r].count), 0};
-    }
-    ScheduleCameraJobForEach(results.sceneFence, SceneCullRangeJob, cull, cull->rangeCount, SceneCullCombine,
-                             JobFence());
+    JobFence occlusionFence;
+    ScheduleOcclusionCulling(occlusionFence, parameters, results.visible, JobFence());
+    ScheduleSceneCulling(results.sceneFence, parameters, results.visible, occlusionFence);
     if (parameters.cullLights)
         CullLights(camera, parameters, results);
     SyncFence(results.sceneFence);
-    KavelDelete(cull, kMemTempJobAlloc);
+    SyncFence(occlusionFence);
 
     // The split reads the renderers' flag words, which the became-visible
     // notifications write, so it is done before the listeners run.

@@ -62,6 +62,7 @@ void RegisterApplicationBindings();
 void RegisterBoundsBindings();
 void RegisterCameraBindings();
 void RegisterComputeBufferBindings();
+void RegisterCullingGroupBindings();
 void RegisterCoroutineBindings();
 void RegisterCursorBindings();
 void RegisterDebugBindings();
@@ -116,6 +117,7 @@ const BindingFamily kBridgeFamilies[] = {
     {"Component", &RegisterComponentBindings},
     {"ComputeBuffer", &RegisterComputeBufferBindings},
     {"Coroutine", &RegisterCoroutineBindings},
+    {"CullingGroup", &RegisterCullingGroupBindings},
     {"Cursor", &RegisterCursorBindings},
     {"Debug", &RegisterDebugBindings},
     {"DebugLogHandler", &RegisterDebugLogHandlerBindings},

@@ -10,11 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
-#include <thread>
 
 namespace
 {
@@ -32,24 +30,19 @@ template <int Type> void CountType(BaseRenderer** renderers, int32_t count, Came
         EXPECT_EQ(renderers[i]->GetRendererType(), static_cast<uint32_t>(Type));
 }
 
-// Counts where a culling thread did not go on from the node before: each such
-// node starts a job range, though ranges one thread runs back to back count once.
-struct RangeStarts
+// The custom test is called once per culling range with that range's survivors.
+struct RangeCalls
 {
-    const SceneNode* nodes = nullptr;
     std::mutex mutex;
-    std::map<std::thread::id, const SceneNode*> last;
-    int starts = 0;
+    int calls = 0;
+    uint32_t nodes = 0;
 };
-bool CountRangeStarts(void* userData, const SceneNode& node, const AABB&)
+void CountRangeCalls(const SceneNode*, const AABB*, IndexList& visible, void* userData)
 {
-    RangeStarts& r = *static_cast<RangeStarts*>(userData);
+    RangeCalls& r = *static_cast<RangeCalls*>(userData);
     std::lock_guard<std::mutex> lock(r.mutex);
-    const SceneNode*& last = r.last[std::this_thread::get_id()];
-    if (last == nullptr || last + 1 != &node)
-        ++r.starts;
-    last = &node;
-    return true;
+    ++r.calls;
+    r.nodes += visible.count;
 }
 
 class CullSceneThreadTest : public ::testing::Test
@@ -163,13 +156,14 @@ TEST_F(CullSceneThreadTest, CullingRangesCoverAtLeast256Nodes)
         SceneCullingParameters& p = results.sceneCullParameters;
         p.Init(false, {}, ~0u, planes, 6);
         scene->GetSceneNodeArrays(p.renderers);
-        RangeStarts starts;
-        p.customCull = &CountRangeStarts;
-        p.customCullUserData = &starts;
+        RangeCalls calls;
+        p.customCull = &CountRangeCalls;
+        p.customCullUserData = &calls;
         CullScene(p, TestCamera(), Matrix4x4f().SetIdentity(), results);
         EXPECT_EQ(results.visible.lists[kVisibleDynamic].count, static_cast<uint32_t>(count));
-        EXPECT_GE(starts.starts, 1);
-        EXPECT_LE(starts.starts, (count + 255) / 256) << count << " nodes";
+        EXPECT_EQ(calls.nodes, static_cast<uint32_t>(count));
+        EXPECT_GE(calls.calls, 1);
+        EXPECT_LE(calls.calls, (count + 255) / 256) << count << " nodes";
     }
 }
 

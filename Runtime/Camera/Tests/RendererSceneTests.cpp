@@ -204,7 +204,14 @@ TEST_F(RendererSceneTest, NodesPassMaskPlanesLayerDistancesAndTheCustomTest)
         Add(kRendererMesh, c.layer, c.position);
         p.layerCull = c.mode;
         p.cullingPlanes[kFarCullingPlane] = Plane(-1, 0, 0, 0);
-        p.customCull = [](void*, const SceneNode& node, const AABB&) { return node.layer != 4; };
+        p.customCull = [](const SceneNode* nodes, const AABB*, IndexList& visible, void*)
+        {
+            uint32_t kept = 0;
+            for (uint32_t i = 0; i < visible.count; ++i)
+                if (nodes[visible.indices[i]].layer != 4)
+                    visible.indices[kept++] = visible.indices[i];
+            visible.count = kept;
+        };
         EXPECT_EQ(Cull(&p).size(), c.visible ? 1u : 0u);
     }
 }

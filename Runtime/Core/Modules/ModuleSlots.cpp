@@ -1,9 +1,11 @@
 #include "Runtime/Core/Modules/ModuleSlots.h"
+#include "Runtime/Core/Modules/OcclusionCullingInterface.h"
 
 namespace
 {
 constinit IRaycast* g_Raycast = nullptr;
 constinit IAudio* g_Audio = nullptr;
+constinit IOcclusionCulling* g_OcclusionCulling = nullptr;
 constinit IParticleSystem* g_ParticleSystem = nullptr;
 } // namespace
 
@@ -32,7 +34,11 @@ void SetIAudio(IAudio* audio)
 
 IOcclusionCulling* GetIOcclusionCulling()
 {
-    return nullptr;
+    return g_OcclusionCulling;
+}
+void SetIOcclusionCulling(IOcclusionCulling* module)
+{
+    g_OcclusionCulling = module;
 }
 
 IFrameGate* GetIFrameGate()

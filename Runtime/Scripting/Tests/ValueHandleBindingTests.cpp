@@ -5,6 +5,8 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GI/CullingGroup.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Tests/ScriptBehaviourTestSupport.h"
@@ -230,4 +232,33 @@ TEST_F(ValueHandleBindings, RectOffsetHoldsFourZeroedInsets)
     EXPECT_EQ(ScriptRaiseText([&] { horizontal(nullptr); }), "NullReferenceException:GetRef");
 }
 } // namespace
+} // namespace behaviour_test
+
+namespace behaviour_test
+{
+// Dispose frees the engine group once and clears the handle; the finalizer's
+// failure report logs its error, then disposes; a missing group does nothing.
+TEST_F(ValueHandleBindings, CullingGroupsAreDisposedOnceAndAFinalizedOneIsReported)
+{
+    auto* dispose = CheckedBinding<VhSelf>("KavelEngine.CullingGroup::Dispose()");
+    auto* failure = CheckedBinding<VhSelf>("KavelEngine.CullingGroup::FinalizerFailure()");
+    ASSERT_TRUE(dispose && failure);
+    HandleHolder* holder = NewHolder();
+    holder->m_Ptr.value = reinterpret_cast<intptr_t>(KavelNew<CullingGroup>(kMemCulling));
+    {
+        scripting_test::LogRecorder log;
+        dispose(Wrap(holder));
+        dispose(Wrap(holder));
+        EXPECT_TRUE(log.Messages().empty());
+    }
+    EXPECT_EQ(holder->m_Ptr.value, 0);
+
+    holder->m_Ptr.value = reinterpret_cast<intptr_t>(KavelNew<CullingGroup>(kMemCulling));
+    scripting_test::LogRecorder log;
+    failure(Wrap(holder));
+    EXPECT_EQ(holder->m_Ptr.value, 0);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Culling group was not disposed. You have to call Dispose "
+                                                       "explicitly from the main thread. This will likely result "
+                                                       "in a crash."});
+}
 } // namespace behaviour_test
