@@ -288,6 +288,39 @@ struct RenderSettingsSource
     std::array<float, 4> indirectSpecularColor = {0, 0, 0, 1};
 };
 BuiltObject RenderSettingsObject(const RenderSettingsSource& settings);
+
+// A light-probe asset (class 258) as its field table lays it out. The
+// occlusion lists are written as given (the engine writes one value each).
+struct LightProbesSource
+{
+    struct Cell
+    {
+        std::array<int32_t, 4> indices = {};
+        std::array<int32_t, 4> neighbors = {};
+        std::array<float, 12> matrixByRows = {}; // e00, e01, .., e23
+    };
+    struct ProbeSet
+    {
+        std::array<uint8_t, 16> hash = {};
+        int32_t offset = 0;
+        int32_t size = 0;
+    };
+    struct Occlusion
+    {
+        std::vector<int32_t> bakedLightIndex;
+        std::vector<float> occlusion;
+    };
+    bool bigEndian = false;
+    std::string name;
+    std::vector<Cell> tetrahedra;
+    std::vector<std::array<float, 3>> hullRays;
+    std::vector<ProbeSet> probeSets;
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::pair<std::array<uint8_t, 16>, int32_t>> nonTetrahedralizedMap;
+    std::vector<std::array<float, 27>> coefficients;
+    std::vector<Occlusion> occlusion;
+};
+BuiltObject LightProbesObject(const LightProbesSource& probes);
 // A white, unflipped sprite renderer without shadows or probes, drawing the
 // sprite with the material (none when both ids are 0).
 struct SpriteRendererSource
