@@ -31,24 +31,13 @@ template <class Table> struct StoredSortedMap
     Table& items;
 };
 
-bool HashLess(const Hash128& a, const Hash128& b)
-{
-    return a.u64[0] != b.u64[0] ? a.u64[0] < b.u64[0] : a.u64[1] < b.u64[1];
-}
-
-bool HashEqual(const Hash128& a, const Hash128& b)
-{
-    return a.u64[0] == b.u64[0] && a.u64[1] == b.u64[1];
-}
-
 // The value of the first pair whose key is not less than key, when that key
 // is equal; all zero otherwise.
-template <class Table, class Key, class Less, class Equal>
-Hash128 FindSortedHash(const Table& table, const Key& key, Less less, Equal equal)
+template <class Table, class Key> Hash128 FindSortedHash(const Table& table, const Key& key)
 {
     const auto it = std::lower_bound(table.begin(), table.end(), key,
-                                     [&](const auto& pair, const Key& k) { return less(pair.first, k); });
-    if (it != table.end() && equal(it->first, key))
+                                     [&](const auto& pair, const Key& k) { return pair.first < k; });
+    if (it != table.end() && it->first == key)
         return it->second;
     Hash128 zero;
     Hash128Clear(zero);
@@ -122,14 +111,12 @@ int32_t BuildSettings::GetSceneBuildIndex(const std::string& name) const
 
 Hash128 BuildSettings::GetRuntimeClassHash(int32_t classID) const
 {
-    return FindSortedHash(
-        runtimeClassHashes, classID, [](int32_t a, int32_t b) { return a < b; },
-        [](int32_t a, int32_t b) { return a == b; });
+    return FindSortedHash(runtimeClassHashes, classID);
 }
 
 Hash128 BuildSettings::GetScriptHash(const Hash128& scriptIdentity) const
 {
-    return FindSortedHash(scriptHashes, scriptIdentity, HashLess, HashEqual);
+    return FindSortedHash(scriptHashes, scriptIdentity);
 }
 
 template <class TransferFunction> void BuildSettings::Transfer(TransferFunction& transfer)
@@ -200,7 +187,7 @@ std::string GetCacheNameForURL(const std::string& url, const Hash128& hash)
         name.resize(query);
     Hash128 zero;
     Hash128Clear(zero);
-    if (!HashEqual(hash, zero))
+    if (hash != zero)
         name += Hash128ToString(hash);
     return SHA1HexDigest(name.data(), name.size());
 }

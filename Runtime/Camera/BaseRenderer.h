@@ -152,6 +152,8 @@ public:
     void RefreshBoundsIfDirty();
 
     uint32_t GetRendererType() const { return m_RendererData.flags & kRendererTypeMask; }
+    // Per-renderer data beyond the shared mesh; none for every renderer here.
+    virtual int32_t GetExtraDataCount() const { return 0; }
     uint32_t GetFlags() const { return m_RendererData.flags; }
     RendererData& GetRendererData() { return m_RendererData; }
     const RendererData& GetRendererData() const { return m_RendererData; }

@@ -41,7 +41,7 @@ void WriteTexture(BatchRenderer& batch, bool perObject, int32_t builtin, Texture
 }
 
 // The tetrahedron of a sampling, or null when its index is not one of the data's.
-const LightProbeTetrahedron* FindSampledTetrahedron(const LightmapSnapshot& snapshot,
+const Tetrahedron* FindSampledTetrahedron(const LightmapSnapshot& snapshot,
                                                     const LightProbeSampling& sampling)
 {
     const LightProbeDataView& probes = snapshot.probes;
@@ -52,9 +52,9 @@ const LightProbeTetrahedron* FindSampledTetrahedron(const LightmapSnapshot& snap
 }
 
 // Outer cells have a negative fourth probe.
-int SampledProbeCount(const LightProbeTetrahedron& tetrahedron)
+int SampledProbeCount(const Tetrahedron& tetrahedron)
 {
-    return tetrahedron.probes[3] < 0 ? 3 : 4;
+    return tetrahedron.indices[3] < 0 ? 3 : 4;
 }
 } // namespace
 
@@ -296,14 +296,14 @@ void GetProbeSH(const LightmapSnapshot& snapshot, int32_t probe, SphericalHarmon
 void InterpolateProbeSH(const LightmapSnapshot& snapshot, const LightProbeSampling& sampling, SphericalHarmonicsL2& out)
 {
     out.SetZero();
-    const LightProbeTetrahedron* tetrahedron = FindSampledTetrahedron(snapshot, sampling);
+    const Tetrahedron* tetrahedron = FindSampledTetrahedron(snapshot, sampling);
     if (tetrahedron == nullptr)
         return;
     const int count = SampledProbeCount(*tetrahedron);
     for (int i = 0; i < count; ++i)
     {
         SphericalHarmonicsL2 probe;
-        GetProbeSH(snapshot, tetrahedron->probes[i], probe);
+        GetProbeSH(snapshot, tetrahedron->indices[i], probe);
         out.AddWeighted(probe, sampling.weights[i]);
     }
 }
@@ -314,19 +314,19 @@ float GetProbeOcclusion(const LightmapSnapshot& snapshot, int32_t probe, int32_t
     // Probe indices come from stored tetrahedra: one the entries lack has none for the light.
     if (probes.occlusion == nullptr || probe < 0 || static_cast<uint32_t>(probe) >= probes.occlusionCount)
         return 1.0f;
-    const LightProbeOcclusionEntry& entry = probes.occlusion[probe];
-    return entry.lightBakeID == lightBakeID ? entry.occlusion : 1.0f;
+    const LightProbeOcclusion& entry = probes.occlusion[probe];
+    return entry.m_BakedLightIndex == lightBakeID ? entry.m_Occlusion : 1.0f;
 }
 
 float InterpolateProbeOcclusion(const LightmapSnapshot& snapshot, const LightProbeSampling& sampling,
                                 int32_t lightBakeID)
 {
-    const LightProbeTetrahedron* tetrahedron = FindSampledTetrahedron(snapshot, sampling);
+    const Tetrahedron* tetrahedron = FindSampledTetrahedron(snapshot, sampling);
     if (snapshot.probes.occlusion == nullptr || snapshot.probes.occlusionCount == 0 || tetrahedron == nullptr)
         return 1.0f;
     const int count = SampledProbeCount(*tetrahedron);
     float occlusion = 0.0f;
     for (int i = 0; i < count; ++i)
-        occlusion += sampling.weights[i] * GetProbeOcclusion(snapshot, tetrahedron->probes[i], lightBakeID);
+        occlusion += sampling.weights[i] * GetProbeOcclusion(snapshot, tetrahedron->indices[i], lightBakeID);
     return occlusion;
 }

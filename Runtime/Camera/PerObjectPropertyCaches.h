@@ -7,6 +7,7 @@
 // batch first, so equal values keep a batch going. Also the light-probe
 // sampling that the loops read from a per-frame snapshot.
 
+#include "Runtime/Camera/LightProbeRecords.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
@@ -145,25 +146,15 @@ private:
     BatchRenderer* m_BatchRenderer = nullptr;
 };
 
-struct LightProbeTetrahedron
-{
-    int32_t probes[4]; // a negative fourth: an outer cell of three probes
-};
-
-struct LightProbeOcclusionEntry
-{
-    int32_t lightBakeID;
-    float occlusion;
-};
 
 // The scene's baked light-probe data as the sampling reads it.
 struct LightProbeDataView
 {
-    const LightProbeTetrahedron* tetrahedra = nullptr;
+    const Tetrahedron* tetrahedra = nullptr;
     uint32_t tetrahedronCount = 0;
     const SphericalHarmonicsL2* coefficients = nullptr;
     uint32_t probeCount = 0;
-    const LightProbeOcclusionEntry* occlusion = nullptr;
+    const LightProbeOcclusion* occlusion = nullptr;
     uint32_t occlusionCount = 0;
     const SphericalHarmonicsL2* secondCoefficients = nullptr; // optional
     uint32_t secondCount = 0;

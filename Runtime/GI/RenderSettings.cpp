@@ -4,6 +4,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GI/StoredSphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -23,22 +24,6 @@ KAVEL_IMPLEMENT_CLASS(RenderSettings)
 
 namespace
 {
-// The 27 floats of a probe, each a field of its own.
-struct RenderSettingsStoredProbe
-{
-    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[SphericalHarmonicsL2::kFloatCount] = {
-            "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
-            "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
-            "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
-        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
-            transfer.Transfer(probe.sh[i], kNames[i]);
-    }
-    SphericalHarmonicsL2& probe;
-};
-
 // The global light and lightmap defaults and the halo falloff. Named at
 // each use: the property registry may be rebuilt, and its ids with it.
 struct RenderSettingsPropertyNames
@@ -273,8 +258,7 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
     TRANSFER(m_ReflectionBounces);
     TRANSFER(m_ReflectionIntensity);
     TRANSFER_WITH_FLAGS(m_CustomReflection, kMetaScriptField);
-    RenderSettingsStoredProbe probe{m_AmbientProbe};
-    transfer.Transfer(probe, "m_AmbientProbe");
+    TRANSFER(m_AmbientProbe);
     TRANSFER_WITH_FLAGS(m_GeneratedSkyboxReflection, kMetaScriptField);
     TRANSFER(m_Sun);
     TRANSFER(m_IndirectSpecularColor);

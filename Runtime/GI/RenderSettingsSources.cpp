@@ -5,6 +5,8 @@
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
+#include "Runtime/GI/LightProbes.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
@@ -18,6 +20,27 @@ public:
     {
         if (const RenderSettings* settings = GetRenderSettingsPtr())
             settings->SetupAmbientShaderValues();
+    }
+    // A counted reference on the lightmap snapshot, given back on release.
+    const LightmapSettingsData* AcquireLightmapData() const override
+    {
+        if (LightmapSettings* settings = GetLightmapSettingsIfLoaded())
+            return settings->AcquireSharedData();
+        return ForwardLightingSource::AcquireLightmapData();
+    }
+    void ReleaseLightmapData(const LightmapSettingsData* data) const override
+    {
+        if (data == nullptr || data == ForwardLightingSource::AcquireLightmapData())
+            return;
+        static_cast<const SharedLightmapSettingsData*>(data)->ReleaseWithLabel(kMemDefault);
+    }
+    void GetLightmapDecodeValues(Vector4f& staticDecode, Vector4f& dynamicDecode) const override
+    {
+        const LightmapSettings* settings = GetLightmapSettingsIfLoaded();
+        if (settings == nullptr)
+            return ForwardLightingSource::GetLightmapDecodeValues(staticDecode, dynamicDecode);
+        staticDecode = settings->GetLightmapDecodeValues();
+        dynamicDecode = settings->GetDynamicLightmapDecodeValues();
     }
 };
 
@@ -48,6 +71,39 @@ public:
             out = settings->GetAmbientProbeInUse();
         else
             LightingSceneSource::GetAmbientProbe(out);
+    }
+    float GetSecondProbeFactor() const override
+    {
+        const LightmapSettings* settings = GetLightmapSettingsIfLoaded();
+        return settings != nullptr ? settings->GetGISettings().m_IndirectOutputScale : 0.0f;
+    }
+    bool HasLightProbes() const override
+    {
+        const LightmapSettings* settings = GetLightmapSettingsIfLoaded();
+        return settings != nullptr && settings->HasLightProbes();
+    }
+    bool SecondLightProbeConditionHolds() const override
+    {
+        const LightmapSettings* settings = GetLightmapSettingsIfLoaded();
+        return settings != nullptr && settings->HasLightProbes() && settings->HasTetrahedralizedLightProbes();
+    }
+    // The probes' own arrays: the render loops read them where they lie.
+    bool GetLightProbeData(LightProbeDataView& out) const override
+    {
+        const LightProbes* probes = GetCurrentLightProbes();
+        if (probes == nullptr || probes->GetProbeCount() == 0)
+            return false;
+        const LightProbeData& data = probes->GetData();
+        out.tetrahedra = data.m_Tetrahedralization.m_Tetrahedra.data();
+        out.tetrahedronCount = static_cast<uint32_t>(data.m_Tetrahedralization.m_Tetrahedra.size());
+        out.coefficients = probes->m_BakedCoefficients.data();
+        out.probeCount = static_cast<uint32_t>(probes->m_BakedCoefficients.size());
+        out.occlusion = probes->m_BakedLightOcclusion.data();
+        out.occlusionCount = static_cast<uint32_t>(probes->m_BakedLightOcclusion.size());
+        const dynamic_array<SphericalHarmonicsL2>* realtime = probes->GetRealtimeCoefficients();
+        out.secondCoefficients = realtime != nullptr ? realtime->data() : nullptr;
+        out.secondCount = realtime != nullptr ? static_cast<uint32_t>(realtime->size()) : 0;
+        return true;
     }
 };
 

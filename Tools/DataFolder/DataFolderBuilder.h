@@ -288,6 +288,75 @@ struct RenderSettingsSource
     std::array<float, 4> indirectSpecularColor = {0, 0, 0, 1};
 };
 BuiltObject RenderSettingsObject(const RenderSettingsSource& settings);
+
+// A light-probe asset (class 258) as its field table lays it out. The
+// occlusion lists are written as given (the engine writes one value each).
+struct LightProbesSource
+{
+    struct Cell
+    {
+        std::array<int32_t, 4> indices = {};
+        std::array<int32_t, 4> neighbors = {};
+        std::array<float, 12> matrixByRows = {}; // e00, e01, .., e23
+    };
+    struct ProbeSet
+    {
+        std::array<uint8_t, 16> hash = {};
+        int32_t offset = 0;
+        int32_t size = 0;
+    };
+    struct Occlusion
+    {
+        std::vector<int32_t> bakedLightIndex;
+        std::vector<float> occlusion;
+    };
+    bool bigEndian = false;
+    std::string name;
+    std::vector<Cell> tetrahedra;
+    std::vector<std::array<float, 3>> hullRays;
+    std::vector<ProbeSet> probeSets;
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::pair<std::array<uint8_t, 16>, int32_t>> nonTetrahedralizedMap;
+    std::vector<std::array<float, 27>> coefficients;
+    std::vector<Occlusion> occlusion;
+};
+BuiltObject LightProbesObject(const LightProbesSource& probes);
+
+// A scene's lightmap settings (class 157) at versions 1 to 7, with its
+// GI settings at version 1 or 2 and a realtime GI scene mapping.
+struct LightmapSettingsSource
+{
+    struct Renderer
+    {
+        int64_t pathID = 0;
+        std::array<float, 4> st = {1, 1, 0, 0};
+        int32_t systemId = 0;
+    };
+    struct System
+    {
+        uint32_t rendererIndex = 0;
+        uint32_t rendererSize = 0;
+        int32_t atlasIndex = 0;
+        std::array<uint8_t, 16> inputHash = {};
+    };
+    int16_t version = 7;
+    int16_t giVersion = 2;
+    bool bigEndian = false;
+    std::vector<Renderer> renderers;
+    std::vector<System> systems;
+    std::vector<std::array<uint8_t, 16>> probeSets;
+    std::vector<int32_t> atlasSizes; // one atlas each, first system 0
+    int64_t lightProbesPathID = 0;
+    std::vector<std::pair<int64_t, int64_t>> lightmaps; // lightmap and indirect path ids
+    int32_t lightmapsMode = 1;
+    float bounceScale = 1, indirectOutputScale = 1, albedoBoost = 1, temporalCoherenceThreshold = 1;
+    uint32_t environmentLightingMode = 0;
+    bool enableBaked = true, enableRealtime = true;
+    // Version-1 GI settings only: -1 leaves "m_DynamicEnv" out.
+    int dynamicEnvironment = -1;
+    int32_t runtimeCPUUsage = 25;
+};
+BuiltObject LightmapSettingsObject(const LightmapSettingsSource& settings);
 // A white, unflipped sprite renderer without shadows or probes, drawing the
 // sprite with the material (none when both ids are 0).
 struct SpriteRendererSource

@@ -302,8 +302,8 @@ TEST(LightProbeSamplingTest, SamplesOnlyProbesTheDataHolds)
     const SphericalHarmonicsL2 coefficients[5] = {Filled(1), Filled(2), Filled(4), Filled(8), Filled(16)};
     const SphericalHarmonicsL2 second[2] = {Filled(100), Filled(200)};
     // Probe 4 has no occlusion entry; 9 is past every array.
-    const LightProbeOcclusionEntry occlusion[4] = {{7, 0.5f}, {7, 0.25f}, {8, 0.1f}, {7, 0.0f}};
-    const LightProbeTetrahedron tetrahedra[3] = {{{0, 1, 2, 3}}, {{1, 2, 3, -1}}, {{4, 9, 0, 1}}};
+    const LightProbeOcclusion occlusion[4] = {{7, 0.5f}, {7, 0.25f}, {8, 0.1f}, {7, 0.0f}};
+    const Tetrahedron tetrahedra[3] = {{{0, 1, 2, 3}, {}, {}}, {{1, 2, 3, -1}, {}, {}}, {{4, 9, 0, 1}, {}, {}}};
     LightmapSnapshot snapshot = {};
     snapshot.secondProbeFactor = 0.5f;
     snapshot.probes = {tetrahedra, 3, coefficients, 5, occlusion, 4, second, 2};

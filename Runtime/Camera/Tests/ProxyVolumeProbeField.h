@@ -54,7 +54,7 @@ public:
     }
 
     SphericalHarmonicsL2 probes[4];
-    LightProbeTetrahedron tetrahedron = {{0, 1, 2, 3}};
+    Tetrahedron tetrahedron = {{0, 1, 2, 3}, {}, {}};
     uint32_t probeCount = 4;
     // The search hints, when set; single-threaded use only.
     std::vector<int32_t>* hints = nullptr;
