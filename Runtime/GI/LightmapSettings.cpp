@@ -1,6 +1,17 @@
 #include "Runtime/GI/LightmapSettings.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Modules/EnlightenInterface.h"
+#include "Runtime/Core/Modules/ITerrainManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/ModuleSlots.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/Persistent/AwakeOrderQueue.h"
 #include "Runtime/GI/LightProbes.h"
+#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/StoredAsVector.h"
@@ -266,4 +277,214 @@ LightProbes* GetCurrentLightProbes()
 TextureID GetTextureIDOrBlack(const Texture* texture)
 {
     return texture != nullptr ? texture->GetTextureID() : GetBlackTextureID();
+}
+
+// ---- Lightmaps across scene loads ----
+
+namespace
+{
+constexpr uint16_t kFirstUnmovedLightmapIndex = 65534;
+constexpr int32_t kMaxLightmaps = 65533;
+
+RuntimeStaticRegistration s_LightmapSceneCallbackRegistration([](void*) { RegisterLightmapSceneCallbacks(); },
+                                                              [](void*) { UnregisterLightmapSceneCallbacks(); });
+
+void OffsetLightmapIndex(uint16_t& index, int32_t offset)
+{
+    if (index < kFirstUnmovedLightmapIndex)
+        index = static_cast<uint16_t>(index + offset);
+}
+
+void ShiftLightmapIndex(uint16_t& index, const LightmapIndexShift& shift)
+{
+    if (shift.delta != 0 && index >= shift.threshold && index < kFirstUnmovedLightmapIndex)
+        index = static_cast<uint16_t>(index + shift.delta);
+}
+
+LightmapSettings* SceneLightmapSettings(int32_t sceneHandle)
+{
+    const RuntimeScene* scene = GetRuntimeSceneManager().GetSceneByHandle(sceneHandle);
+    if (scene == nullptr)
+        return nullptr;
+    Object* manager = scene->GetLevelManager(ManagerContext::kLightmapSettings - ManagerContext::kSceneSettings);
+    return manager != nullptr && manager->IsDerivedFrom(LightmapSettings::kClassID)
+               ? static_cast<LightmapSettings*>(manager)
+               : nullptr;
+}
+} // namespace
+
+void LightmapSettings::AppendLightmaps(int32_t sceneHandle, const dynamic_array<LightmapData>& lightmaps)
+{
+    const int64_t n = static_cast<int64_t>(lightmaps.size());
+    if (n <= 0)
+        return;
+    if (static_cast<int64_t>(m_Lightmaps.size()) + n > kMaxLightmaps)
+    {
+        LogMessage(FormatString("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. ",
+                                static_cast<int>(n), kMaxLightmaps)
+                       .c_str(),
+                   0, "", __LINE__, kLogModeError);
+        return;
+    }
+    const int32_t first = static_cast<int32_t>(m_Lightmaps.size());
+    m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.end());
+    m_LightmapSceneRanges.push_back({sceneHandle, first, static_cast<int32_t>(n)});
+    RebuildLightmapTextureIDs();
+}
+
+LightmapIndexShift LightmapSettings::RemoveSceneLightmaps(int32_t sceneHandle)
+{
+    const LightmapIndexShift none = {0xFFFFFFFFu, 0};
+    size_t k = 0;
+    while (k < m_LightmapSceneRanges.size() && m_LightmapSceneRanges[k].sceneHandle != sceneHandle)
+        ++k;
+    if (k == m_LightmapSceneRanges.size())
+        return none;
+    const LightmapSceneRange range = m_LightmapSceneRanges[k];
+    // A range that no longer lies inside the list removes nothing.
+    if (range.firstLightmap < 0 || range.lightmapCount < 0 ||
+        static_cast<size_t>(range.firstLightmap) + static_cast<size_t>(range.lightmapCount) > m_Lightmaps.size())
+        return none;
+    m_Lightmaps.erase(m_Lightmaps.begin() + range.firstLightmap,
+                      m_Lightmaps.begin() + range.firstLightmap + range.lightmapCount);
+    m_LightmapSceneRanges.erase(m_LightmapSceneRanges.begin() + k, m_LightmapSceneRanges.begin() + k + 1);
+    for (size_t i = k; i < m_LightmapSceneRanges.size(); ++i)
+        m_LightmapSceneRanges[i].firstLightmap -= range.lightmapCount;
+    RebuildLightmapTextureIDs();
+    if (k == m_LightmapSceneRanges.size())
+        return none;
+    return {static_cast<uint32_t>(range.firstLightmap + range.lightmapCount), -range.lightmapCount};
+}
+
+void LightmapSettings::InitSceneRanges(int32_t sceneHandle)
+{
+    m_EnlightenSceneMapping.ResetSceneRanges(sceneHandle);
+    m_LightmapSceneRanges.clear();
+    if (!m_Lightmaps.empty())
+        m_LightmapSceneRanges.push_back({sceneHandle, 0, static_cast<int32_t>(m_Lightmaps.size())});
+}
+
+LightmapSettings* FindLoadedLightmapSettings(const AwakeOrderQueue& loaded)
+{
+    for (const AwakeOrderQueue::Item& item : loaded.GetBucketItems(0))
+    {
+        Object* object = Object::IDToPointer(item.instanceID);
+        if (object != nullptr && object->IsDerivedFrom(LightmapSettings::kClassID))
+            return static_cast<LightmapSettings*>(object);
+    }
+    return nullptr;
+}
+
+void MergeAdditiveSceneLightmaps(int32_t sceneHandle, const AwakeOrderQueue& loaded)
+{
+    LightmapSettings* scene = FindLoadedLightmapSettings(loaded);
+    if (scene == nullptr)
+        return;
+    LightmapSettings& active = GetLightmapSettings();
+    const bool hasSystems = !scene->m_EnlightenSceneMapping.m_Systems.empty();
+    if (!scene->m_Lightmaps.empty() || hasSystems)
+    {
+        if (active.GetLightmapsMode() != scene->GetLightmapsMode())
+            LogMessage(FormatString("The loaded level has a different lightmaps mode than the current one. Current: "
+                                    "%d. Loaded: %d. Will use: %d.",
+                                    active.GetLightmapsMode(), scene->GetLightmapsMode(), active.GetLightmapsMode())
+                           .c_str(),
+                       0, "", __LINE__, kLogModeWarningWithLocation);
+        const int32_t staticOffset = static_cast<int32_t>(active.m_Lightmaps.size());
+        const int32_t realtimeOffset = static_cast<int32_t>(active.m_EnlightenSceneMapping.m_SystemAtlases.size());
+        if (staticOffset != 0 || realtimeOffset != 0)
+        {
+            for (const AwakeOrderQueue::Item& item : loaded.GetBucketItems(11))
+            {
+                if (!Object::IsDerivedFromClassID(item.classID, Renderer::kClassID))
+                    continue;
+                // Only what the load put in memory moves; nothing is loaded for it.
+                Object* object = Object::FindInIDMap(item.instanceID);
+                if (object == nullptr)
+                    continue;
+                RendererData& data = static_cast<Renderer*>(object)->GetRendererData();
+                OffsetLightmapIndex(data.lightmapIndex, staticOffset);
+                OffsetLightmapIndex(data.dynamicLightmapIndex, realtimeOffset);
+            }
+            if (ITerrainManager* terrain = GetITerrainManager())
+                terrain->OffsetLightmapIndices(loaded, staticOffset, realtimeOffset);
+        }
+        active.AppendLightmaps(sceneHandle, scene->m_Lightmaps);
+        if (hasSystems)
+            active.m_EnlightenSceneMapping.AppendScene(sceneHandle, scene->m_EnlightenSceneMapping);
+    }
+    if (scene->GetLightProbes() != nullptr)
+        active.m_LightProbes = scene->m_LightProbes;
+}
+
+void OnSceneLoadedLightmaps(int32_t sceneHandle, AwakeOrderQueue& loaded, int32_t loadMode)
+{
+    if ((loadMode & ~4) == 1)
+        MergeAdditiveSceneLightmaps(sceneHandle, loaded);
+    else if (LightmapSettings* settings = GetLightmapSettingsIfLoaded())
+        settings->InitSceneRanges(sceneHandle);
+    if (IEnlighten* enlighten = GetIEnlighten())
+        enlighten->SceneLoaded(sceneHandle);
+}
+
+void OnSceneUnloadedLightmaps(int32_t sceneHandle)
+{
+    LightmapSettings* settings = GetLightmapSettingsIfLoaded();
+    if (settings == nullptr)
+        return;
+    LightmapIndexShift realtimeShift = {0xFFFFFFFFu, 0};
+    EnlightenSceneMapping& mapping = settings->m_EnlightenSceneMapping;
+    const int32_t range = mapping.FindSceneRange(sceneHandle);
+    if (range >= 0)
+    {
+        realtimeShift = mapping.RemoveScene(range);
+        if (IEnlighten* enlighten = GetIEnlighten())
+            enlighten->UpdateSceneData(std::string());
+    }
+    const LightmapIndexShift staticShift = settings->RemoveSceneLightmaps(sceneHandle);
+    if (staticShift.delta == 0 && realtimeShift.delta == 0)
+        return;
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    Object::FindObjectsOfType(Renderer::kClassID, renderers);
+    for (Object* object : renderers)
+    {
+        if (object->IsPersistent())
+            continue;
+        RendererData& data = static_cast<Renderer*>(object)->GetRendererData();
+        ShiftLightmapIndex(data.lightmapIndex, staticShift);
+        ShiftLightmapIndex(data.dynamicLightmapIndex, realtimeShift);
+    }
+    if (ITerrainManager* terrain = GetITerrainManager())
+        terrain->ShiftLightmapIndices(staticShift, realtimeShift);
+}
+
+void OnActiveSceneChangedLightmaps(int32_t previousScene, int32_t newScene)
+{
+    LightmapSettings* source = SceneLightmapSettings(previousScene);
+    LightmapSettings* destination = SceneLightmapSettings(newScene);
+    if (source == nullptr || destination == nullptr || source == destination)
+        return;
+    destination->m_LightProbes = source->m_LightProbes;
+    destination->m_Lightmaps = source->m_Lightmaps;
+    destination->m_LightmapSceneRanges = source->m_LightmapSceneRanges;
+    destination->m_EnlightenSceneMapping = source->m_EnlightenSceneMapping;
+    destination->RebuildLightmapTextureIDs();
+    const SharedLightmapSettingsData& sourceData = source->GetSharedData();
+    destination->SetRealtimeLightmapTextures(sourceData.dynamicLightmaps, sourceData.dynamicLightmapCount);
+}
+
+void RegisterLightmapSceneCallbacks()
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.sceneLoaded.Register(&OnSceneLoadedLightmaps);
+    callbacks.sceneUnloaded.Register(&OnSceneUnloadedLightmaps);
+    callbacks.activeSceneChanged.Register(&OnActiveSceneChangedLightmaps);
+}
+
+void UnregisterLightmapSceneCallbacks()
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.sceneLoaded.Unregister(&OnSceneLoadedLightmaps);
+    callbacks.sceneUnloaded.Unregister(&OnSceneUnloadedLightmaps);
+    callbacks.activeSceneChanged.Unregister(&OnActiveSceneChangedLightmaps);
 }

@@ -110,6 +110,14 @@ public:
     int32_t GetLightmapsMode() const { return m_SharedData != nullptr ? m_SharedData->lightmapsMode : 1; }
     void SetLightmapsMode(int32_t mode);
 
+    // A scene's lightmaps go behind the others; refused (logged) when the
+    // count would pass the limit.
+    void AppendLightmaps(int32_t sceneHandle, const dynamic_array<LightmapData>& lightmaps);
+    // Cuts the scene's lightmaps out; the shift for the static indices.
+    LightmapIndexShift RemoveSceneLightmaps(int32_t sceneHandle);
+    // This manager's own lightmaps and systems belong to the scene.
+    void InitSceneRanges(int32_t sceneHandle);
+
     PPtr<LightProbes> m_LightProbes;
     dynamic_array<LightmapData> m_Lightmaps{kMemDynamicArray};
     dynamic_array<LightmapSceneRange> m_LightmapSceneRanges{kMemDynamicArray};
@@ -129,3 +137,16 @@ GISettings& GetGISettings();
 LightProbes* GetCurrentLightProbes();
 // The texture's id, or the built-in black texture's for null.
 TextureID GetTextureIDOrBlack(const Texture* texture);
+
+class AwakeOrderQueue;
+// The loaded scene's lightmap settings among a load's objects, or null.
+LightmapSettings* FindLoadedLightmapSettings(const AwakeOrderQueue& loaded);
+// An additively loaded scene's lightmaps and mapping join the active manager.
+void MergeAdditiveSceneLightmaps(int32_t sceneHandle, const AwakeOrderQueue& loaded);
+// The scene events that keep the active manager's lightmaps right; made at
+// runtime start-up, removed at its cleanup.
+void OnSceneLoadedLightmaps(int32_t sceneHandle, AwakeOrderQueue& loaded, int32_t loadMode);
+void OnSceneUnloadedLightmaps(int32_t sceneHandle);
+void OnActiveSceneChangedLightmaps(int32_t previousScene, int32_t newScene);
+void RegisterLightmapSceneCallbacks();
+void UnregisterLightmapSceneCallbacks();

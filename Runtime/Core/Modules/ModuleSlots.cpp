@@ -6,6 +6,7 @@ namespace
 constinit IRaycast* g_Raycast = nullptr;
 constinit IAudio* g_Audio = nullptr;
 constinit IOcclusionCulling* g_OcclusionCulling = nullptr;
+constinit ITerrainManager* g_TerrainManager = nullptr;
 constinit IParticleSystem* g_ParticleSystem = nullptr;
 } // namespace
 
@@ -20,7 +21,11 @@ void SetIRaycast(IRaycast* raycast)
 
 ITerrainManager* GetITerrainManager()
 {
-    return nullptr;
+    return g_TerrainManager;
+}
+void SetITerrainManager(ITerrainManager* terrain)
+{
+    g_TerrainManager = terrain;
 }
 
 IAudio* GetIAudio()

@@ -18,6 +18,8 @@ IRaycast* GetIRaycast();
 void SetIRaycast(IRaycast* raycast);
 
 ITerrainManager* GetITerrainManager();
+// None is registered in this program; tests install one of their own.
+void SetITerrainManager(ITerrainManager* terrain);
 
 IAudio* GetIAudio();
 void SetIAudio(IAudio* audio);

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/RenderSettingsSources.h"
@@ -248,4 +249,38 @@ TEST_F(LightmapSettingsTest, ResetRestoresTheBudgetAndTheGISettingsOnly)
     EXPECT_FALSE(gi.HasRealtimeEnvironmentLighting());
     gi.m_EnableBakedLightmaps = false;
     EXPECT_TRUE(gi.HasRealtimeEnvironmentLighting());
+}
+
+// A scene's lightmaps go behind the others as one range; the limit refuses
+// the whole scene; removing a range moves the later ones down.
+TEST_F(LightmapSettingsTest, SceneLightmapRangesAreAppendedAndRemoved)
+{
+    dynamic_array<LightmapData> three(3, LightmapData{}, kMemDefault), two(2, LightmapData{}, kMemDefault);
+    settings->m_Lightmaps = three;
+    settings->InitSceneRanges(1);
+    settings->AppendLightmaps(2, two);
+    ASSERT_EQ(settings->m_LightmapSceneRanges.size(), 2u);
+    EXPECT_EQ(settings->m_LightmapSceneRanges[1].firstLightmap, 3);
+    EXPECT_EQ(settings->m_LightmapSceneRanges[1].lightmapCount, 2);
+    EXPECT_EQ(settings->GetSharedData().lightmapCount, 5u);
+
+    const LightmapIndexShift last = settings->RemoveSceneLightmaps(2);
+    EXPECT_EQ(last.delta, 0);
+    settings->AppendLightmaps(2, two);
+    const LightmapIndexShift first = settings->RemoveSceneLightmaps(1);
+    EXPECT_EQ(first.threshold, 3u);
+    EXPECT_EQ(first.delta, -3);
+    EXPECT_EQ(settings->m_LightmapSceneRanges[0].firstLightmap, 0);
+    EXPECT_EQ(settings->m_Lightmaps.size(), 2u);
+    EXPECT_EQ(settings->RemoveSceneLightmaps(9).delta, 0);
+
+    settings->m_Lightmaps.resize_initialized(65530, LightmapData{});
+    settings->m_LightmapSceneRanges.clear();
+    settings->AppendLightmaps(3, dynamic_array<LightmapData>(3, LightmapData{}, kMemDefault));
+    EXPECT_EQ(settings->m_Lightmaps.size(), 65533u);
+    LogCapture log;
+    settings->AppendLightmaps(4, dynamic_array<LightmapData>(1, LightmapData{}, kMemDefault));
+    EXPECT_EQ(settings->m_Lightmaps.size(), 65533u);
+    EXPECT_EQ(settings->m_LightmapSceneRanges.size(), 1u);
+    EXPECT_TRUE(log.Contains("Can't append 1 lightmaps, since that would exceed the 65533 lightmaps limit. "));
 }

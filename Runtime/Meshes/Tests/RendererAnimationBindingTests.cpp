@@ -21,6 +21,10 @@ public:
         updates.emplace_back(&renderer, color);
         return true;
     }
+    bool UpdateRendererMaterials(int32_t) override { return false; }
+    void SceneLoaded(int32_t) override {}
+    void UpdateSceneData(const std::string&) override {}
+    void UpdateAllMaterials() override {}
     std::vector<std::pair<Renderer*, ColorRGBA>> updates;
 };
 
