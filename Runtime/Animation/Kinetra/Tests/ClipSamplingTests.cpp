@@ -234,3 +234,18 @@ TEST(ClipSampling, NormalizedTimeMapsToClipTimeByLoopReverseAndCycle)
         EXPECT_EQ(t.m_Duration, 4.0f);
     }
 }
+
+TEST(ClipSampling, ValidationRefusesDenseCurvesWithoutFramesAndKeepsBuiltClips)
+{
+    memory::ChainedAllocator blocks;
+    ClipSpec spec = ThreeCurveStream();
+    spec.denseFrameCount = 2;
+    spec.denseCurveCount = 1;
+    spec.denseSampleRate = 30;
+    spec.denseSamples = {1, 2};
+    spec.constants = {4};
+    EXPECT_TRUE(ValidateClipMuscleConstant(*BuildClipConstant(spec, blocks), blocks));
+    spec.denseFrameCount = 0;
+    spec.denseSamples.clear();
+    EXPECT_FALSE(ValidateClipMuscleConstant(*BuildClipConstant(spec, blocks), blocks));
+}

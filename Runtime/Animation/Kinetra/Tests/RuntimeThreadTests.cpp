@@ -6,6 +6,7 @@
 #include "TestSupport/FreshProcess.h"
 
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
 
