@@ -148,15 +148,23 @@ void EvaluateStreamedClip(const StreamedClip& streamed, float time, ClipMemory& 
     const uint32_t count = memory.m_CacheCount;
     const math::vec4 t = math::Splat(time);
     uint32_t i = 0;
-    // Four entries at a time, each coefficient gathered into one register.
+    // Four entries of five floats are five registers; shuffles gather each
+    // coefficient of the four into one.
     for (; i + 4 <= count; i += 4)
     {
         const float* f = &cache[i].time;
-        const math::vec4 start = _mm_setr_ps(f[0], f[5], f[10], f[15]);
-        const math::vec4 a = _mm_setr_ps(f[1], f[6], f[11], f[16]);
-        const math::vec4 b = _mm_setr_ps(f[2], f[7], f[12], f[17]);
-        const math::vec4 c = _mm_setr_ps(f[3], f[8], f[13], f[18]);
-        const math::vec4 d = _mm_setr_ps(f[4], f[9], f[14], f[19]);
+        const math::vec4 v0 = _mm_loadu_ps(f), v1 = _mm_loadu_ps(f + 4), v2 = _mm_loadu_ps(f + 8),
+                         v3 = _mm_loadu_ps(f + 12), v4 = _mm_loadu_ps(f + 16);
+        // (x[i0], x[i1], y[i2], y[i3]) then the even lanes of two pairs.
+#define KINETRA_PICK(x, y, i0, i2) _mm_shuffle_ps(x, y, _MM_SHUFFLE(i2, i2, i0, i0))
+#define KINETRA_JOIN(lo, hi) _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))
+        const math::vec4 start = KINETRA_JOIN(KINETRA_PICK(v0, v1, 0, 1), KINETRA_PICK(v2, v3, 2, 3));
+        const math::vec4 a = KINETRA_JOIN(KINETRA_PICK(v0, v1, 1, 2), KINETRA_PICK(v2, v4, 3, 0));
+        const math::vec4 b = KINETRA_JOIN(KINETRA_PICK(v0, v1, 2, 3), KINETRA_PICK(v3, v4, 0, 1));
+        const math::vec4 c = KINETRA_JOIN(KINETRA_PICK(v0, v2, 3, 0), KINETRA_PICK(v3, v4, 1, 2));
+        const math::vec4 d = KINETRA_JOIN(KINETRA_PICK(v1, v2, 0, 1), KINETRA_PICK(v3, v4, 2, 3));
+#undef KINETRA_PICK
+#undef KINETRA_JOIN
         const math::vec4 r = _mm_sub_ps(t, start);
         const math::vec4 value =
             _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, r), b), r), c), r), d);

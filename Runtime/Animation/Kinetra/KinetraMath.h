@@ -63,6 +63,13 @@ inline bool SignBitSet(vec4 v)
     return (_mm_movemask_ps(v) & 1) != 0;
 }
 
+// v with its sign flipped in every lane where the sign bit of s is set
+// (s holding one dot product in all lanes): the same as negating v there.
+inline vec4 FlipBySign(vec4 v, vec4 s)
+{
+    return _mm_xor_ps(v, _mm_and_ps(s, _mm_set1_ps(-0.0f)));
+}
+
 // Rounds each lane to the nearest integer, ties to even (the default
 // rounding mode of the conversion); lanes must lie within the int range.
 inline vec4 RoundToEven(vec4 v)

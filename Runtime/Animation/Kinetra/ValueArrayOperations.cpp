@@ -232,25 +232,64 @@ void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, con
 
 namespace
 {
+// The loops below work on raw element pointers taken once: the offset
+// pointers would otherwise be resolved again after every store.
+
 // Positions and scales: weight += w, output += w × input.
 template <class V>
 void AccumulateVectors(BlobArray<V>& output, BlobArray<float>& weights, BlobArray<bool>& outputMask,
                        const BlobArray<V>& input, const BlobArray<bool>& inputMask, float w)
 {
+    const uint32_t count = output.size();
+    V* out = output.data();
+    float* weight = weights.data();
+    bool* written = outputMask.data();
+    const V* in = input.data();
+    const bool* flags = inputMask.data();
     const vec4 wv = Splat(w);
-    for (uint32_t i = 0; i < output.size(); ++i)
+    for (uint32_t i = 0; i < count; ++i)
     {
-        if (!inputMask[i])
+        if (!flags[i])
             continue;
-        vec4 sum = Load(output[i]);
-        if (!outputMask[i])
+        vec4 sum = Load(out[i]);
+        float total = weight[i];
+        if (!written[i])
         {
-            weights[i] = 0;
+            total = 0;
             sum = _mm_setzero_ps();
-            outputMask[i] = true;
+            written[i] = true;
         }
-        weights[i] += w;
-        Store(_mm_add_ps(sum, _mm_mul_ps(wv, Load(input[i]))), output[i]);
+        weight[i] = total + w;
+        Store(_mm_add_ps(sum, _mm_mul_ps(wv, Load(in[i]))), out[i]);
+    }
+}
+
+void AccumulateQuaternions(BlobArray<float4>& output, BlobArray<float>& weights, BlobArray<bool>& outputMask,
+                           const BlobArray<float4>& input, const BlobArray<bool>& inputMask, float w)
+{
+    const uint32_t count = output.size();
+    float4* out = output.data();
+    float* weight = weights.data();
+    bool* written = outputMask.data();
+    const float4* in = input.data();
+    const bool* flags = inputMask.data();
+    const vec4 wv = Splat(w);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!flags[i])
+            continue;
+        vec4 sum = Load(out[i]);
+        float total = weight[i];
+        if (!written[i])
+        {
+            total = 0;
+            sum = _mm_setzero_ps();
+            written[i] = true;
+        }
+        weight[i] = total + w;
+        const vec4 q = Load(in[i]);
+        // Subtracting when the dot product's sign bit is set, without a branch.
+        Store(_mm_add_ps(sum, FlipBySign(_mm_mul_ps(wv, q), Dot4(sum, q))), out[i]);
     }
 }
 } // namespace
@@ -260,53 +299,55 @@ void AccumulateValueArray(ValueArray& output, ValueArrayWeight& weights, ValueAr
 {
     AccumulateVectors(output.m_PositionValues, weights.m_PositionValues, outputMask.m_PositionValues,
                       input.m_PositionValues, inputMask.m_PositionValues, w);
-    const vec4 wv = Splat(w);
-    for (uint32_t i = 0; i < output.m_QuaternionValues.size(); ++i)
-    {
-        if (!inputMask.m_QuaternionValues[i])
-            continue;
-        vec4 sum = Load(output.m_QuaternionValues[i]);
-        if (!outputMask.m_QuaternionValues[i])
-        {
-            weights.m_QuaternionValues[i] = 0;
-            sum = _mm_setzero_ps();
-            outputMask.m_QuaternionValues[i] = true;
-        }
-        weights.m_QuaternionValues[i] += w;
-        const vec4 q = Load(input.m_QuaternionValues[i]);
-        const vec4 scaled = _mm_mul_ps(wv, q);
-        sum = SignBitSet(Dot4(sum, q)) ? _mm_sub_ps(sum, scaled) : _mm_add_ps(sum, scaled);
-        Store(sum, output.m_QuaternionValues[i]);
-    }
+    AccumulateQuaternions(output.m_QuaternionValues, weights.m_QuaternionValues, outputMask.m_QuaternionValues,
+                          input.m_QuaternionValues, inputMask.m_QuaternionValues, w);
     AccumulateVectors(output.m_ScaleValues, weights.m_ScaleValues, outputMask.m_ScaleValues, input.m_ScaleValues,
                       inputMask.m_ScaleValues, w);
-    for (uint32_t i = 0; i < output.m_FloatValues.size(); ++i)
     {
-        if (!inputMask.m_FloatValues[i])
-            continue;
-        if (!outputMask.m_FloatValues[i])
+        const uint32_t count = output.m_FloatValues.size();
+        float* out = output.m_FloatValues.data();
+        float* weight = weights.m_FloatValues.data();
+        bool* written = outputMask.m_FloatValues.data();
+        const float* in = input.m_FloatValues.data();
+        const bool* flags = inputMask.m_FloatValues.data();
+        for (uint32_t i = 0; i < count; ++i)
         {
-            weights.m_FloatValues[i] = 0;
-            output.m_FloatValues[i] = 0;
-            outputMask.m_FloatValues[i] = true;
+            if (!flags[i])
+                continue;
+            float sum = out[i];
+            float total = weight[i];
+            if (!written[i])
+            {
+                total = 0;
+                sum = 0;
+                written[i] = true;
+            }
+            weight[i] = total + w;
+            out[i] = sum + w * in[i];
         }
-        weights.m_FloatValues[i] += w;
-        output.m_FloatValues[i] += w * input.m_FloatValues[i];
     }
-    for (uint32_t i = 0; i < output.m_IntValues.size(); ++i)
     {
-        if (!inputMask.m_IntValues[i])
-            continue;
-        if (!outputMask.m_IntValues[i])
+        const uint32_t count = output.m_IntValues.size();
+        int32_t* out = output.m_IntValues.data();
+        float* weight = weights.m_IntValues.data();
+        bool* written = outputMask.m_IntValues.data();
+        const int32_t* in = input.m_IntValues.data();
+        const bool* flags = inputMask.m_IntValues.data();
+        for (uint32_t i = 0; i < count; ++i)
         {
-            weights.m_IntValues[i] = -1;
-            output.m_IntValues[i] = 0;
-            outputMask.m_IntValues[i] = true;
-        }
-        if (weights.m_IntValues[i] < w)
-        {
-            weights.m_IntValues[i] = w;
-            output.m_IntValues[i] = input.m_IntValues[i];
+            if (!flags[i])
+                continue;
+            if (!written[i])
+            {
+                weight[i] = -1;
+                out[i] = 0;
+                written[i] = true;
+            }
+            if (weight[i] < w)
+            {
+                weight[i] = w;
+                out[i] = in[i];
+            }
         }
     }
 }
@@ -317,39 +358,52 @@ template <class V>
 void CompleteVectors(BlobArray<V>& output, const BlobArray<bool>& mask, const BlobArray<float>& weights,
                      const BlobArray<V>& defaults)
 {
-    for (uint32_t i = 0; i < output.size(); ++i)
-        if (mask[i] && weights[i] < 1.0f)
-            Store(_mm_add_ps(Load(output[i]), _mm_mul_ps(Splat(1.0f - weights[i]), Load(defaults[i]))), output[i]);
+    const uint32_t count = output.size();
+    V* out = output.data();
+    const bool* written = mask.data();
+    const float* weight = weights.data();
+    const V* fallback = defaults.data();
+    for (uint32_t i = 0; i < count; ++i)
+        if (written[i] && weight[i] < 1.0f)
+            Store(_mm_add_ps(Load(out[i]), _mm_mul_ps(Splat(1.0f - weight[i]), Load(fallback[i]))), out[i]);
 }
 } // namespace
 
 void FinishValueArrayBlend(ValueArray& output, const ValueArrayMask& outputMask, const ValueArrayWeight& weights,
                            const ValueArray* defaults)
 {
+    const uint32_t quaternionCount = output.m_QuaternionValues.size();
+    float4* quaternions = output.m_QuaternionValues.data();
+    const bool* quaternionWritten = outputMask.m_QuaternionValues.data();
     if (defaults != nullptr)
     {
         CompleteVectors(output.m_PositionValues, outputMask.m_PositionValues, weights.m_PositionValues,
                         defaults->m_PositionValues);
         CompleteVectors(output.m_ScaleValues, outputMask.m_ScaleValues, weights.m_ScaleValues,
                         defaults->m_ScaleValues);
-        for (uint32_t i = 0; i < output.m_QuaternionValues.size(); ++i)
+        const float* weight = weights.m_QuaternionValues.data();
+        const float4* fallback = defaults->m_QuaternionValues.data();
+        for (uint32_t i = 0; i < quaternionCount; ++i)
         {
-            if (!outputMask.m_QuaternionValues[i] || !(weights.m_QuaternionValues[i] < 1.0f))
+            if (!quaternionWritten[i] || !(weight[i] < 1.0f))
                 continue;
-            const vec4 sum = Load(output.m_QuaternionValues[i]);
-            vec4 d = Load(defaults->m_QuaternionValues[i]);
-            if (SignBitSet(Dot4(sum, d)))
-                d = _mm_sub_ps(_mm_setzero_ps(), d);
-            Store(_mm_add_ps(sum, _mm_mul_ps(Splat(1.0f - weights.m_QuaternionValues[i]), d)),
-                  output.m_QuaternionValues[i]);
+            const vec4 sum = Load(quaternions[i]);
+            const vec4 d = Load(fallback[i]);
+            // The default joins on the running sum's side.
+            Store(_mm_add_ps(sum, _mm_mul_ps(Splat(1.0f - weight[i]), FlipBySign(d, Dot4(sum, d)))), quaternions[i]);
         }
-        for (uint32_t i = 0; i < output.m_FloatValues.size(); ++i)
-            if (outputMask.m_FloatValues[i] && weights.m_FloatValues[i] < 1.0f)
-                output.m_FloatValues[i] += (1.0f - weights.m_FloatValues[i]) * defaults->m_FloatValues[i];
+        const uint32_t floatCount = output.m_FloatValues.size();
+        float* floats = output.m_FloatValues.data();
+        const bool* floatWritten = outputMask.m_FloatValues.data();
+        const float* floatWeight = weights.m_FloatValues.data();
+        const float* floatDefaults = defaults->m_FloatValues.data();
+        for (uint32_t i = 0; i < floatCount; ++i)
+            if (floatWritten[i] && floatWeight[i] < 1.0f)
+                floats[i] += (1.0f - floatWeight[i]) * floatDefaults[i];
     }
-    for (uint32_t i = 0; i < output.m_QuaternionValues.size(); ++i)
-        if (outputMask.m_QuaternionValues[i])
-            Store(Normalize(Load(output.m_QuaternionValues[i])), output.m_QuaternionValues[i]);
+    for (uint32_t i = 0; i < quaternionCount; ++i)
+        if (quaternionWritten[i])
+            Store(Normalize(Load(quaternions[i])), quaternions[i]);
 }
 
 namespace
