@@ -76,21 +76,21 @@ void SampleFuzzedClip(ClipSamplingBytes& in)
         slotCounts[k] = in.U8() % 3;
         types.insert(types.end(), slotCounts[k], kinds[k]);
     }
-    std::vector<int16_t> position, quaternion, euler, order, scale, floats, ints;
-    for (uint32_t i = 0; i < slotCounts[0]; ++i)
-        position.push_back(SlotCurveIndex(in, curves, 3));
+    ClipBindingArrays arrays(slotCounts[0], slotCounts[1], slotCounts[2], slotCounts[3], slotCounts[4]);
+    for (int16_t& index : arrays.position)
+        index = SlotCurveIndex(in, curves, 3);
     for (uint32_t i = 0; i < slotCounts[1]; ++i)
     {
-        quaternion.push_back(SlotCurveIndex(in, curves, 4));
-        euler.push_back(SlotCurveIndex(in, curves, 3));
-        order.push_back(static_cast<int16_t>(in.U8() % 6));
+        arrays.quaternion[i] = SlotCurveIndex(in, curves, 4);
+        arrays.euler[i] = SlotCurveIndex(in, curves, 3);
+        arrays.order[i] = static_cast<int16_t>(in.U8() % 6);
     }
-    for (uint32_t i = 0; i < slotCounts[2]; ++i)
-        scale.push_back(SlotCurveIndex(in, curves, 3));
-    for (uint32_t i = 0; i < slotCounts[3]; ++i)
-        floats.push_back(SlotCurveIndex(in, curves, 1));
-    for (uint32_t i = 0; i < slotCounts[4]; ++i)
-        ints.push_back(SlotCurveIndex(in, curves, 1));
+    for (int16_t& index : arrays.scale)
+        index = SlotCurveIndex(in, curves, 3);
+    for (int16_t& index : arrays.floatIndex)
+        index = SlotCurveIndex(in, curves, 1);
+    for (int16_t& index : arrays.intIndex)
+        index = SlotCurveIndex(in, curves, 1);
     std::vector<uint32_t> table(in.U8() % 4);
     for (uint32_t& entry : table)
         entry = in.U32();
@@ -111,14 +111,7 @@ void SampleFuzzedClip(ClipSamplingBytes& in)
     ValueArrayConstant* valueConstant = BuildValueConstant(types, blocks);
     ValueArray* defaults = NewValueArray(valueConstant, blocks);
     ValueArrayMask* mask = NewValueArrayMask(valueConstant, blocks);
-    ClipValueBinding binding;
-    binding.m_PositionIndex = position.data();
-    binding.m_QuaternionIndex = quaternion.data();
-    binding.m_EulerIndex = euler.data();
-    binding.m_RotationOrder = order.data();
-    binding.m_ScaleIndex = scale.data();
-    binding.m_FloatIndex = floats.data();
-    binding.m_IntIndex = ints.data();
+    ClipValueBinding& binding = arrays.binding;
     binding.m_IntTable = table.empty() ? nullptr : table.data();
 
     CountingAllocator allocator;

@@ -235,8 +235,10 @@ namespace
 // The loops below work on raw element pointers taken once: the offset
 // pointers would otherwise be resolved again after every store.
 
-// Positions and scales: weight += w, output += w × input.
-template <class V>
+// weight += w and output += w × input (all four components); quaternions
+// subtract instead when their dot product with the running sum has its sign
+// bit set, without a branch.
+template <bool kQuaternion, class V>
 void AccumulateVectors(BlobArray<V>& output, BlobArray<float>& weights, BlobArray<bool>& outputMask,
                        const BlobArray<V>& input, const BlobArray<bool>& inputMask, float w)
 {
@@ -260,36 +262,11 @@ void AccumulateVectors(BlobArray<V>& output, BlobArray<float>& weights, BlobArra
             written[i] = true;
         }
         weight[i] = total + w;
-        Store(_mm_add_ps(sum, _mm_mul_ps(wv, Load(in[i]))), out[i]);
-    }
-}
-
-void AccumulateQuaternions(BlobArray<float4>& output, BlobArray<float>& weights, BlobArray<bool>& outputMask,
-                           const BlobArray<float4>& input, const BlobArray<bool>& inputMask, float w)
-{
-    const uint32_t count = output.size();
-    float4* out = output.data();
-    float* weight = weights.data();
-    bool* written = outputMask.data();
-    const float4* in = input.data();
-    const bool* flags = inputMask.data();
-    const vec4 wv = Splat(w);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (!flags[i])
-            continue;
-        vec4 sum = Load(out[i]);
-        float total = weight[i];
-        if (!written[i])
-        {
-            total = 0;
-            sum = _mm_setzero_ps();
-            written[i] = true;
-        }
-        weight[i] = total + w;
-        const vec4 q = Load(in[i]);
-        // Subtracting when the dot product's sign bit is set, without a branch.
-        Store(_mm_add_ps(sum, FlipBySign(_mm_mul_ps(wv, q), Dot4(sum, q))), out[i]);
+        const vec4 value = Load(in[i]);
+        if constexpr (kQuaternion)
+            Store(_mm_add_ps(sum, FlipBySign(_mm_mul_ps(wv, value), Dot4(sum, value))), out[i]);
+        else
+            Store(_mm_add_ps(sum, _mm_mul_ps(wv, value)), out[i]);
     }
 }
 } // namespace
@@ -297,11 +274,11 @@ void AccumulateQuaternions(BlobArray<float4>& output, BlobArray<float>& weights,
 void AccumulateValueArray(ValueArray& output, ValueArrayWeight& weights, ValueArrayMask& outputMask,
                           const ValueArray& input, const ValueArrayMask& inputMask, float w)
 {
-    AccumulateVectors(output.m_PositionValues, weights.m_PositionValues, outputMask.m_PositionValues,
+    AccumulateVectors<false>(output.m_PositionValues, weights.m_PositionValues, outputMask.m_PositionValues,
                       input.m_PositionValues, inputMask.m_PositionValues, w);
-    AccumulateQuaternions(output.m_QuaternionValues, weights.m_QuaternionValues, outputMask.m_QuaternionValues,
+    AccumulateVectors<true>(output.m_QuaternionValues, weights.m_QuaternionValues, outputMask.m_QuaternionValues,
                           input.m_QuaternionValues, inputMask.m_QuaternionValues, w);
-    AccumulateVectors(output.m_ScaleValues, weights.m_ScaleValues, outputMask.m_ScaleValues, input.m_ScaleValues,
+    AccumulateVectors<false>(output.m_ScaleValues, weights.m_ScaleValues, outputMask.m_ScaleValues, input.m_ScaleValues,
                       inputMask.m_ScaleValues, w);
     {
         const uint32_t count = output.m_FloatValues.size();

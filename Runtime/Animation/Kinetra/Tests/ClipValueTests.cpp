@@ -11,24 +11,7 @@ using namespace kinetra_test;
 
 namespace
 {
-// One binding's index arrays, all -1.
-struct BindingArrays
-{
-    explicit BindingArrays(uint32_t slots)
-        : position(slots, -1), quaternion(slots, -1), euler(slots, -1), order(slots, 0), scale(slots, -1),
-          floats(slots, -1), ints(slots, -1)
-    {
-        binding.m_PositionIndex = position.data();
-        binding.m_QuaternionIndex = quaternion.data();
-        binding.m_EulerIndex = euler.data();
-        binding.m_RotationOrder = order.data();
-        binding.m_ScaleIndex = scale.data();
-        binding.m_FloatIndex = floats.data();
-        binding.m_IntIndex = ints.data();
-    }
-    std::vector<int16_t> position, quaternion, euler, order, scale, floats, ints;
-    ClipValueBinding binding;
-};
+using BindingArrays = ClipBindingArrays;
 
 // Two slots of each of position, quaternion, scale, float and int.
 const std::vector<uint32_t> kSlotTypes = {kPositionType, kPositionType, kQuaternionType, kQuaternionType,
@@ -111,8 +94,8 @@ TEST(ClipValues, SlotsTakeTheirCurvesOrTheDefaultsWithTheMask)
     arrays.quaternion[0] = 10;
     arrays.euler[0] = 4;
     arrays.scale[0] = 0;
-    arrays.floats[0] = 3;
-    arrays.ints[0] = 2;
+    arrays.floatIndex[0] = 3;
+    arrays.intIndex[0] = 2;
     const int32_t table[] = {100, 101, 102, 103};
     arrays.binding.m_IntTable = table;
     for (bool defaultFlag : {false, true})
@@ -172,7 +155,7 @@ TEST(ClipValues, IntCurvesPickTableEntriesWithinTheTable)
         ClipOutput sampled;
         sampled.m_Values = &curve;
         BindingArrays arrays(1);
-        arrays.ints[0] = 0;
+        arrays.intIndex[0] = 0;
         arrays.binding.m_IntTable = table;
         ValueArray* values = NewValueArray(constant, blocks);
         ValueArrayMask* mask = NewValueArrayMask(constant, blocks);
@@ -200,7 +183,7 @@ TEST(ClipValues, DeltaValuesComeFromTheClipsStartStopAndReferencePose)
     arrays.position[0] = 0;
     arrays.position[1] = 1;
     arrays.euler[0] = 4;
-    arrays.floats[0] = 7;
+    arrays.floatIndex[0] = 7;
     arrays.scale[1] = 1;
     for (ClipMuscleConstant* clip : {withoutReference, withReference})
     {

@@ -5,6 +5,7 @@
 // allocator that counts what is live.
 
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
+#include "Runtime/Animation/Kinetra/ClipValues.h"
 #include "Runtime/Animation/Kinetra/ControllerConstant.h"
 #include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
 #include "Runtime/Animation/Kinetra/RuntimeMemory.h"
@@ -287,5 +288,29 @@ inline ValueArrayConstant* BuildValueConstant(const std::vector<uint32_t>& types
     FillBuiltArray(constant->m_ValueArray, entries, allocator);
     return constant;
 }
+
+// The index arrays of one clip value binding, slots per kind, all -1 (orders
+// 0) to start; binding points at them.
+struct ClipBindingArrays
+{
+    ClipBindingArrays(uint32_t positions, uint32_t quaternions, uint32_t scales, uint32_t floats, uint32_t ints)
+        : position(positions, -1), quaternion(quaternions, -1), euler(quaternions, -1), order(quaternions, 0),
+          scale(scales, -1), floatIndex(floats, -1), intIndex(ints, -1)
+    {
+        binding.m_PositionIndex = position.data();
+        binding.m_QuaternionIndex = quaternion.data();
+        binding.m_EulerIndex = euler.data();
+        binding.m_RotationOrder = order.data();
+        binding.m_ScaleIndex = scale.data();
+        binding.m_FloatIndex = floatIndex.data();
+        binding.m_IntIndex = intIndex.data();
+    }
+    explicit ClipBindingArrays(uint32_t slots) : ClipBindingArrays(slots, slots, slots, slots, slots) {}
+    ClipBindingArrays(const ClipBindingArrays&) = delete;
+    ClipBindingArrays& operator=(const ClipBindingArrays&) = delete;
+
+    std::vector<int16_t> position, quaternion, euler, order, scale, floatIndex, intIndex;
+    ClipValueBinding binding;
+};
 
 } // namespace kinetra_test
