@@ -249,3 +249,30 @@ TEST(ClipSampling, ValidationRefusesDenseCurvesWithoutFramesAndKeepsBuiltClips)
     spec.denseSamples.clear();
     EXPECT_FALSE(ValidateClipMuscleConstant(*BuildClipConstant(spec, blocks), blocks));
 }
+
+TEST(ClipSampling, FourCurveStepsEqualTheScalarHornerForm)
+{
+    // Nine curves: two vector steps and one curve on its own.
+    ClipSpec spec;
+    spec.streamedCurveCount = 9;
+    for (int g = 0; g < 4; ++g)
+    {
+        StreamGroup group{0.3f * g, {}};
+        for (uint32_t c = 0; c < 9; ++c)
+            if ((c + g) % 3 != 0 || g == 0)
+                group.keys.push_back(StreamKey{c, 0.37f * c - 1.1f * g, 0.013f * c * g - 0.5f, 1.7f - 0.21f * c,
+                                               0.1f * g + c});
+        spec.groups.push_back(group);
+    }
+    Sampler s(spec);
+    for (float t : {0.0f, 0.11f, 0.45f, 0.61f, 0.9f, 1.37f, 5.0f})
+    {
+        const float* v = s.At(t);
+        for (uint32_t c = 0; c < 9; ++c)
+        {
+            const StreamedCacheEntry& e = s.memory->m_StreamedCache[c];
+            const float r = t - e.time;
+            EXPECT_EQ(v[c], ((e.a * r + e.b) * r + e.c) * r + e.d) << t << " curve " << c;
+        }
+    }
+}
