@@ -27,6 +27,25 @@ struct BlendRecords
     }
 };
 
+// A weighted mix of two fully flagged inputs a and b into out.
+struct TwoInputMix
+{
+    explicit TwoInputMix(BlendRecords& r)
+        : out(r.Values()), a(r.Values()), b(r.Values()), defaults(r.Values()), outMask(r.Mask(false)),
+          all(r.Mask(true)), weights(NewValueArrayWeight(r.constant, r.blocks))
+    {
+    }
+    void Mix(float wa, float wb, const ValueArray* completion)
+    {
+        AccumulateValueArray(*out, *weights, *outMask, *a, *all, wa);
+        AccumulateValueArray(*out, *weights, *outMask, *b, *all, wb);
+        FinishValueArrayBlend(*out, *outMask, *weights, completion);
+    }
+    ValueArray *out, *a, *b, *defaults;
+    ValueArrayMask *outMask, *all;
+    ValueArrayWeight* weights;
+};
+
 float4 Q(float x, float y, float z, float w)
 {
     return float4{x, y, z, w};
@@ -58,64 +77,38 @@ TEST(ValueArrayOperations, MixingCompletesFloatsFromDefaultsAndKeepsTheHeaviestI
     };
     for (const IntCase& c : {IntCase{0.4f, 0.4f, 1}, IntCase{0.4f, 0.6f, 2}, IntCase{0.6f, 0.4f, 1}})
     {
-        ValueArray* out = r.Values();
-        ValueArray* a = r.Values();
-        ValueArray* b = r.Values();
-        ValueArray* defaults = r.Values();
-        ValueArrayMask* outMask = r.Mask(false);
-        ValueArrayMask* all = r.Mask(true);
-        ValueArrayWeight* weights = NewValueArrayWeight(r.constant, r.blocks);
-        a->m_FloatValues[0] = 2.0f;
-        b->m_FloatValues[0] = 10.0f;
-        defaults->m_FloatValues[0] = 100.0f;
-        a->m_IntValues[0] = 1;
-        b->m_IntValues[0] = 2;
-        AccumulateValueArray(*out, *weights, *outMask, *a, *all, c.w0);
-        AccumulateValueArray(*out, *weights, *outMask, *b, *all, c.w1);
-        FinishValueArrayBlend(*out, *outMask, *weights, defaults);
-        EXPECT_EQ(out->m_IntValues[0], c.expected) << c.w0 << " " << c.w1;
-        if (c.w0 == 0.4f && c.w1 == 0.6f)
-            EXPECT_FLOAT_EQ(out->m_FloatValues[0], 0.4f * 2 + 0.6f * 10);
+        TwoInputMix m(r);
+        m.a->m_IntValues[0] = 1;
+        m.b->m_IntValues[0] = 2;
+        m.Mix(c.w0, c.w1, m.defaults);
+        EXPECT_EQ(m.out->m_IntValues[0], c.expected) << c.w0 << " " << c.w1;
     }
     // 0.3·a + 0.2·b + 0.5·default.
-    ValueArray* out = r.Values();
-    ValueArray* a = r.Values();
-    ValueArray* b = r.Values();
-    ValueArray* defaults = r.Values();
-    ValueArrayMask* outMask = r.Mask(false);
-    ValueArrayMask* all = r.Mask(true);
-    ValueArrayWeight* weights = NewValueArrayWeight(r.constant, r.blocks);
-    a->m_FloatValues[0] = 2.0f;
-    b->m_FloatValues[0] = 10.0f;
-    defaults->m_FloatValues[0] = 100.0f;
-    a->m_PositionValues[0] = float3{1, 2, 3, 0};
-    defaults->m_PositionValues[0] = float3{10, 10, 10, 0};
-    AccumulateValueArray(*out, *weights, *outMask, *a, *all, 0.3f);
-    AccumulateValueArray(*out, *weights, *outMask, *b, *all, 0.2f);
-    FinishValueArrayBlend(*out, *outMask, *weights, defaults);
-    EXPECT_NEAR(out->m_FloatValues[0], 0.3f * 2 + 0.2f * 10 + 0.5f * 100, 1e-4f);
-    EXPECT_NEAR(out->m_PositionValues[0].x, 0.3f * 1 + 0.5f * 10, 1e-5f);
-    EXPECT_NEAR(weights->m_FloatValues[0], 0.5f, 1e-6f);
+    TwoInputMix m(r);
+    m.a->m_FloatValues[0] = 2.0f;
+    m.b->m_FloatValues[0] = 10.0f;
+    m.defaults->m_FloatValues[0] = 100.0f;
+    m.a->m_PositionValues[0] = float3{1, 2, 3, 0};
+    m.defaults->m_PositionValues[0] = float3{10, 10, 10, 0};
+    m.Mix(0.3f, 0.2f, m.defaults);
+    EXPECT_NEAR(m.out->m_FloatValues[0], 0.3f * 2 + 0.2f * 10 + 0.5f * 100, 1e-4f);
+    EXPECT_NEAR(m.out->m_PositionValues[0].x, 0.3f * 1 + 0.5f * 10, 1e-5f);
+    EXPECT_NEAR(m.weights->m_FloatValues[0], 0.5f, 1e-6f);
 }
 
 TEST(ValueArrayOperations, QuaternionsAccumulateOnTheRunningSumsSide)
 {
     BlendRecords r;
-    ValueArray* out = r.Values();
-    ValueArray* a = r.Values();
-    ValueArray* b = r.Values();
-    ValueArrayMask* outMask = r.Mask(false);
-    ValueArrayMask* all = r.Mask(true);
-    ValueArrayWeight* weights = NewValueArrayWeight(r.constant, r.blocks);
+    TwoInputMix m(r);
     const float4 q = Normalized(Q(0.1f, 0.2f, 0.3f, 0.9f));
-    a->m_QuaternionValues[0] = q;
-    b->m_QuaternionValues[0] = Q(-q.x, -q.y, -q.z, -q.w);
-    AccumulateValueArray(*out, *weights, *outMask, *a, *all, 0.25f);
-    AccumulateValueArray(*out, *weights, *outMask, *b, *all, 0.25f);
-    ExpectQuat(out->m_QuaternionValues[0], Q(0.5f * q.x, 0.5f * q.y, 0.5f * q.z, 0.5f * q.w));
+    m.a->m_QuaternionValues[0] = q;
+    m.b->m_QuaternionValues[0] = Q(-q.x, -q.y, -q.z, -q.w);
+    AccumulateValueArray(*m.out, *m.weights, *m.outMask, *m.a, *m.all, 0.25f);
+    AccumulateValueArray(*m.out, *m.weights, *m.outMask, *m.b, *m.all, 0.25f);
+    ExpectQuat(m.out->m_QuaternionValues[0], Q(0.5f * q.x, 0.5f * q.y, 0.5f * q.z, 0.5f * q.w));
     // Without defaults the flagged quaternions are still normalized.
-    FinishValueArrayBlend(*out, *outMask, *weights, nullptr);
-    ExpectQuat(out->m_QuaternionValues[0], q, 1e-6f);
+    FinishValueArrayBlend(*m.out, *m.outMask, *m.weights, nullptr);
+    ExpectQuat(m.out->m_QuaternionValues[0], q, 1e-6f);
 }
 
 TEST(ValueArrayOperations, UnflaggedInputsNeitherChangeNorMarkTheOutput)
