@@ -231,6 +231,9 @@ bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, const memory
         if (dense.m_FrameCount < 0 ||
             static_cast<uint64_t>(dense.m_FrameCount) * dense.m_CurveCount != dense.m_SampleArray.size())
             return false;
+        // Sampling dense curves reads a first and a last frame.
+        if (dense.m_CurveCount != 0 && dense.m_FrameCount < 1)
+            return false;
         if (!StreamedFramesValid(clip->m_StreamedClip))
             return false;
         uint64_t bindingCount = 0;

@@ -159,10 +159,10 @@ void ReadMuscleClip(ConvertingBinaryReader& reader, uint32_t& muscleClipSize, Cl
                     memory::ChainedAllocator& allocator);
 
 // Whether the constant keeps what sampling relies on: one binding value per
-// curve, a dense sample array of frames x curves, streamed frames in
-// increasing time whose keys fit the data and name streamed curves, index
-// entries that are -1 or name a curve, and every record and array inside the
-// allocator's blocks.
+// curve, a dense sample array of frames x curves (at least one frame for
+// dense curves), streamed frames in increasing time whose keys fit the data
+// and name streamed curves, index entries that are -1 or name a curve, and
+// every record and array inside the allocator's blocks.
 bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, const memory::ChainedAllocator& allocator);
 
 // The number of curves of the three sections.
