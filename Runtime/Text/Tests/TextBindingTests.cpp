@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace text_binding_test
@@ -363,4 +364,56 @@ TEST_F(TextBindingTest, FontMaterialsAndTextMeshFontsComeBackAsTheirWrappers)
     EXPECT_EQ(getFont(wrapper), fontWrapper);
     EXPECT_EQ(Raised([&] { getFont(nullptr); }).rfind("NullReferenceException", 0), 0u);
     TextRenderingPrivate::ClearTextMeshCache();
+}
+
+TEST_F(TextBindingTest, TheTwentySixNamesAreRegisteredOnceWithTheirTypes)
+{
+    AddTextBindingFamilies();
+    RegisterBindingList();
+    std::map<std::string, const std::type_info*> registered;
+    for (const BindingRegistration& r : GetBindingRegistrations())
+        for (const char* prefix :
+             {"KavelEngine.GUIText::", "KavelEngine.TextMesh::", "KavelEngine.Font::", "KavelEngine.TextGenerator::"})
+            if (std::string(r.name).rfind(prefix, 0) == 0)
+                EXPECT_TRUE(registered.emplace(r.name, r.signature).second) << r.name;
+    using GetObject = Obj(Obj);
+    using SetObject = void(Obj, Obj);
+    using GetString = ScriptingStringPtr(Obj);
+    using SetString = void(Obj, ScriptingStringPtr);
+    using GetInt = int32_t(Obj);
+    using SetInt = void(Obj, int32_t);
+    const std::map<std::string, const std::type_info*> expected = {
+        {"KavelEngine.GUIText::get_text", &typeid(GetString)},
+        {"KavelEngine.GUIText::set_text", &typeid(SetString)},
+        {"KavelEngine.GUIText::get_font", &typeid(GetObject)},
+        {"KavelEngine.GUIText::set_font", &typeid(SetObject)},
+        {"KavelEngine.GUIText::get_alignment", &typeid(GetInt)},
+        {"KavelEngine.GUIText::set_alignment", &typeid(SetInt)},
+        {"KavelEngine.TextMesh::get_text", &typeid(GetString)},
+        {"KavelEngine.TextMesh::set_text", &typeid(SetString)},
+        {"KavelEngine.TextMesh::get_font", &typeid(GetObject)},
+        {"KavelEngine.TextMesh::set_font", &typeid(SetObject)},
+        {"KavelEngine.TextMesh::get_alignment", &typeid(GetInt)},
+        {"KavelEngine.TextMesh::set_alignment", &typeid(SetInt)},
+        {"KavelEngine.Font::get_material", &typeid(GetObject)},
+        {"KavelEngine.Font::HasCharacter", &typeid(bool(Obj, uint16_t))},
+        {"KavelEngine.Font::get_dynamic", &typeid(bool(Obj))},
+        {"KavelEngine.Font::get_fontSize", &typeid(GetInt)},
+        {"KavelEngine.TextGenerator::Init", &typeid(void(Obj))},
+        {"KavelEngine.TextGenerator::Dispose_cpp", &typeid(void(Obj))},
+        {"KavelEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", &typeid(PopulateBinding)},
+        {"KavelEngine.TextGenerator::INTERNAL_get_rectExtents", &typeid(void(Obj, Rectf*))},
+        {"KavelEngine.TextGenerator::get_vertexCount", &typeid(GetInt)},
+        {"KavelEngine.TextGenerator::GetVerticesInternal", &typeid(SetObject)},
+        {"KavelEngine.TextGenerator::get_characterCount", &typeid(GetInt)},
+        {"KavelEngine.TextGenerator::GetCharactersInternal", &typeid(SetObject)},
+        {"KavelEngine.TextGenerator::get_lineCount", &typeid(GetInt)},
+        {"KavelEngine.TextGenerator::GetLinesInternal", &typeid(SetObject)},
+    };
+    ASSERT_EQ(registered.size(), expected.size());
+    for (const auto& [name, type] : expected)
+    {
+        ASSERT_EQ(registered.count(name), 1u) << name;
+        EXPECT_TRUE(*registered[name] == *type) << name;
+    }
 }
