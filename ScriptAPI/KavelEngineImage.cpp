@@ -21,6 +21,7 @@
 #include "ScriptAPI/Rendering/Texture.h"
 #include "ScriptAPI/Social/GameCenterPlatform.h"
 #include "ScriptAPI/Social/SocialRecords.h"
+#include "ScriptAPI/Text/Text.h"
 #include "ScriptAPI/UI/RectTransform.h"
 #include "ScriptAPI/iOS/IOS.h"
 
@@ -54,6 +55,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterHashAndStackTypes,
     &RegisterDirectorTypes,
     &RegisterUITypes,
+    &RegisterTextTypes,
 };
 } // namespace
 
