@@ -135,7 +135,15 @@ TEST_F(GUITextTest, PixelCorrectTextIsCentredOnItsAnchorPoint)
 {
     // "AA": 20 x 10 pixels.
     GUIText* text = MakeText("AA", 4, 1);
-    const Matrix4x4f before = device.GetViewMatrix();
+    Matrix4x4f world, view, projection;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    view.SetScale(Vector3f(2, 3, 4));
+    projection.SetOrtho(-1, 2, -3, 4, -5, 6);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view); // resets the world matrix
+    device.SetWorldMatrix(world);
+    device.views.clear();
+    device.projections.clear();
     text->RenderGUIElement(cameraRect);
     ASSERT_EQ(device.views.size(), 3u); // the pixel matrix's identity, the text's, the saved one
     const Rectf drawn = DrawnBounds(*text);
@@ -146,7 +154,9 @@ TEST_F(GUITextTest, PixelCorrectTextIsCentredOnItsAnchorPoint)
     // The projection maps the camera's pixels.
     EXPECT_NEAR(device.projections[device.projections.size() - 2].MultiplyPoint3(Vector3f(640, 480, 0)).x, 1, 1e-5);
     // The matrices are back exactly.
-    EXPECT_EQ(std::memcmp(&device.GetViewMatrix(), &before, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&device.GetWorldMatrix(), &world, sizeof world), 0);
+    EXPECT_EQ(std::memcmp(&device.GetViewMatrix(), &view, sizeof view), 0);
+    EXPECT_EQ(std::memcmp(&device.GetProjectionMatrix(), &projection, sizeof projection), 0);
 
     const Rectf screen = text->GetScreenRect(cameraRect);
     EXPECT_TRUE(SameRect(screen, drawn));

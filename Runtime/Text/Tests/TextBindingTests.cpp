@@ -2,6 +2,7 @@
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -324,8 +325,18 @@ TEST_F(TextBindingTest, GUITextBindingsReadAndWriteTheComponent)
     EXPECT_EQ(text->m_Text, "");
     setAlignment(wrapper, 2);
     EXPECT_EQ(getAlignment(wrapper), 2);
-    // Without a font (and without a built-in one here) the getter gives null.
+    // Without a font: the built-in font's wrapper, null while there is none.
     EXPECT_EQ(getFont(wrapper), nullptr);
+    {
+        FakePersistentManager persistent;
+        InitializeBuiltinResources();
+        const InstanceID arialID = GetBuiltinResourceManager().GetResourceInstanceID(Font::kClassID, "Arial.ttf");
+        Object* arial = Object::Produce(Font::kClassID, arialID, kMemBaseObject, kCreateObjectDefault);
+        Obj arialWrapper = BindScriptingWrapper(ScriptingObjectNew(Class("Font")), arial);
+        EXPECT_EQ(getFont(wrapper), arialWrapper);
+        DestroySingleObject(arial);
+        DestroyBuiltinResources();
+    }
     setFont(wrapper, fontWrapper);
     EXPECT_EQ(text->m_Font.GetInstanceID(), font.GetInstanceID());
     EXPECT_EQ(getFont(wrapper), fontWrapper);
