@@ -1,9 +1,10 @@
 #pragma once
 
-// The GUI text read target's world: the text targets' classes and font, and
-// a 640 x 480 screen for the screen rectangles.
+// The GUI text read target's world: the text targets' classes and font, the
+// text module and a 640 x 480 screen for the screen rectangles.
 #include "Fuzz/TextMeshRead/TextMeshFuzz.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Text/TextRendering.h"
 
 class GUITextFuzzScreen : public ScreenManager
 {
@@ -19,6 +20,7 @@ inline TextRenderingPrivate::Font& StartGUITextFuzzRuntime()
         TextRenderingPrivate::Font& made = StartTextMeshFuzzRuntime();
         SetScreenManagerFactory([]() -> ScreenManager* { return new GUITextFuzzScreen; });
         InitScreenManager();
+        TextRenderingPrivate::TextRenderingModule::Create();
         return made;
     }();
     return font;

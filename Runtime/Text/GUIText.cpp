@@ -4,6 +4,7 @@
 #include "Runtime/Camera/ScreenSpace.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshCache.h"
+#include "Runtime/Text/TextRendering.h"
 
 #include <cmath>
 
@@ -124,12 +126,16 @@ bool GUIText::GetFontAndMaterial(Font*& font, Material*& material) const
 
 CachedTextMesh* GUIText::GetPlacedText(Font& font, Vector2f& anchorOffset) const
 {
-    if (m_Text.empty())
+    // Through the text module, as every text user outside it: without it
+    // there is nothing to draw.
+    TextRendering::ITextRendering* textRendering = GetITextRendering();
+    if (m_Text.empty() || textRendering == nullptr)
         return nullptr;
     const UTF16String text(m_Text.c_str());
     CachedTextMesh* entry =
-        GetCachedTextMesh(text.text(), text.length(), &font, m_Anchor, m_Alignment, m_RichText, m_PixelCorrect, m_Color,
-                          m_FontSize, 0, m_TabSize, m_LineSpacing, 1, m_FontStyle);
+        textRendering->GetCachedTextMesh(text.text(), text.length(), &font, m_Anchor, m_Alignment, m_RichText,
+                                         m_PixelCorrect, m_Color, m_FontSize, 0, m_TabSize, m_LineSpacing, 1,
+                                         m_FontStyle);
     if (entry == nullptr)
         return nullptr;
     anchorOffset = entry->GetTextOffset(Rectf{0, 0, -entry->rect.width, 2 * entry->rect.height});

@@ -65,7 +65,7 @@ public:
 
 private:
     // The cache entry and the anchor offset of its text; null for an empty
-    // text or without font.
+    // text or without the text module.
     CachedTextMesh* GetPlacedText(Font& font, Vector2f& anchorOffset) const;
 };
 

@@ -16,6 +16,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMeshCache.h"
+#include "Runtime/Text/TextRendering.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
 using TextRenderingPrivate::Font;
@@ -75,6 +76,7 @@ protected:
         SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
         SetGfxDevice(&device);
         CreateSharedPassContext();
+        TextRenderingPrivate::TextRenderingModule::Create();
         font = Produce<Font>();
         font->m_FontSize = 10;
         font->m_LineSpacing = 10;
@@ -88,7 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        TextRenderingPrivate::ClearTextMeshCache();
+        TextRenderingPrivate::TextRenderingModule::Destroy();
         DestroySharedPassContext();
         SetGfxDevice(nullptr);
         SetManagerInContext(ManagerContext::kTagManager, nullptr);
@@ -205,13 +207,21 @@ TEST_F(GUITextTest, WithoutPixelCorrectAFontPixelIsAFiftiethOfTheViewport)
     EXPECT_NEAR(screen.height, 240, 1e-3);
 }
 
-TEST_F(GUITextTest, EmptyTextsDrawNothing)
+TEST_F(GUITextTest, EmptyTextsAndTextsWithoutTheModuleDrawNothing)
 {
     GUIText* text = MakeText("", 4, 1);
     text->RenderGUIElement(cameraRect);
     EXPECT_TRUE(device.views.empty());
     EXPECT_TRUE(SameRect(text->GetScreenRect(cameraRect), (Rectf{0, 0, 0, 0})));
     EXPECT_EQ(TextRenderingPrivate::GetTextMeshCacheSize(), 0u);
+
+    text->m_Text = "AA";
+    TextRenderingPrivate::TextRenderingModule::Destroy();
+    text->RenderGUIElement(cameraRect);
+    EXPECT_TRUE(device.views.empty());
+    EXPECT_TRUE(SameRect(text->GetScreenRect(cameraRect), (Rectf{0, 0, 0, 0})));
+    EXPECT_EQ(TextRenderingPrivate::GetTextMeshCacheSize(), 0u);
+    TextRenderingPrivate::TextRenderingModule::Create();
 }
 
 TEST_F(GUITextTest, FontsAndMaterialsFallBack)

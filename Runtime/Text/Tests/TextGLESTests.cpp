@@ -13,6 +13,7 @@
 #include "Runtime/Text/Tests/FontTestSupport.h"
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshCache.h"
+#include "Runtime/Text/TextRendering.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/UI/IMGUI/GUILayer.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -51,6 +52,7 @@ protected:
         if (HasFatalFailure())
             return;
         ResolveStaticVertexFormats();
+        TextRenderingPrivate::TextRenderingModule::Create();
         tools::ShaderAsset asset;
         std::string error;
         ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + tools::kBuiltinFontShaderFolder,
@@ -74,7 +76,7 @@ protected:
     }
     void TearDown() override
     {
-        TextRenderingPrivate::ClearTextMeshCache();
+        TextRenderingPrivate::TextRenderingModule::Destroy();
         CameraGLESTest::TearDown();
     }
 
