@@ -298,6 +298,9 @@ TEST_F(GUITextTest, StoredFormIsVersionThree)
                                      {"m_Color", "ColorRGBA"},
                                      {"m_PixelCorrect", "bool"},
                                      {"m_RichText", "bool"}});
+    for (const char* name : {"m_Text", "m_Anchor", "m_Alignment"})
+        EXPECT_EQ(FindChild(tree->Root(), name)->m_MetaFlag & 0x800, 0x800u) << name;
+    EXPECT_EQ(FindChild(tree->Root(), "m_LineSpacing")->m_MetaFlag & 0x800, 0u);
     for (const uint32_t flags : {0u, static_cast<uint32_t>(kTransferSwapEndianness)})
     {
         const StoredBytes stored = StoreObject(*text, flags);
