@@ -7,11 +7,13 @@
 #include "Runtime/Text/TextRendering.h"
 #include "Runtime/UI/IMGUI/GUIElement.h"
 #include "Runtime/UI/IMGUI/GUILayer.h"
+#include "Runtime/UI/IMGUI/GUILayerBindings.h"
 
 void AddTextEngineParts()
 {
     TextRenderingPrivate::RegisterTextRenderingModule();
     AddTextBindingFamilies();
+    AddBindingFamily("GUILayer", &RegisterGUILayerBindings);
     AddClassRegistration(TextRenderingPrivate::TextMesh::kClassID, &TextRenderingPrivate::TextMesh::RegisterClass,
                          &TextRenderingPrivate::TextMesh::InitializeClass, nullptr, nullptr);
     // The GUI layer's registration creates the element registry and installs

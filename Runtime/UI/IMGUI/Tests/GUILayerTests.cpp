@@ -1,3 +1,6 @@
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -8,12 +11,45 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/UI/IMGUI/GUIElement.h"
 #include "Runtime/UI/IMGUI/GUILayer.h"
+#include "Runtime/UI/IMGUI/GUILayerBindings.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+namespace gui_layer_test
+{
+// Stand-ins for the script side's layer and element wrappers.
+struct GUILayerObject : srt::Object
+{
+    KV_CLASS(GUILayerObject);
+    srt::IntPtr m_CachedPtr;
+};
+struct GUIElementObject : srt::Object
+{
+    KV_CLASS(GUIElementObject);
+    srt::IntPtr m_CachedPtr;
+};
+void GUILayerObject::RegisterClass(srt::ClassBuilder<GUILayerObject>& c)
+{
+    c.field<&GUILayerObject::m_CachedPtr>("m_CachedPtr");
+}
+void GUIElementObject::RegisterClass(srt::ClassBuilder<GUIElementObject>& c)
+{
+    c.field<&GUIElementObject::m_CachedPtr>("m_CachedPtr");
+}
+void RegisterGUILayerTestImage(srt::ImageBuilder& image)
+{
+    image.add<GUILayerObject>("KavelEngine", "GUILayer");
+    image.add<GUIElementObject>("KavelEngine", "GUIElement");
+}
+const srt::ImageRegistration kGUILayerTestImage[] = {&RegisterGUILayerTestImage};
+const bool g_GUILayerImageDeclared = (srt::DeclareImage("KavelEngine.dll", kGUILayerTestImage, 1), true);
+} // namespace gui_layer_test
 
 namespace
 {
@@ -171,4 +207,38 @@ TEST_F(GUILayerTest, RegistryChangesWaitForTheNextRender)
     EXPECT_EQ(Hit(5, 5), "none");
     layer->Render();
     EXPECT_TRUE(GetRegisteredGUIElements().empty());
+}
+
+TEST_F(GUILayerTest, TheHitTestBindingReadsXAndYAndGivesTheElementsWrapper)
+{
+    static const bool started = (RegisterGUILayerBindings(), ScriptingStart("Kavel Root Domain"));
+    ASSERT_TRUE(gui_layer_test::g_GUILayerImageDeclared && started);
+    using Obj = ScriptingObjectPtr;
+    auto* hitTest = reinterpret_cast<Obj (*)(Obj, const Vector3f*)>(srt::ResolveInternalCallRaw(
+        "KavelEngine.GUILayer::INTERNAL_CALL_HitTest", &typeid(Obj(Obj, const Vector3f*))));
+    ASSERT_NE(hitTest, nullptr);
+    ScriptingImagePtr image = ScriptingImageOpen("KavelEngine.dll");
+    Obj layerWrapper = BindScriptingWrapper(ScriptingObjectNew(ScriptingClassFromName(image, "KavelEngine", "GUILayer")),
+                                            layer);
+    FixedGUIElement* element = MakeElement("a", Rectf{10, 10, 20, 20});
+    Obj elementWrapper =
+        BindScriptingWrapper(ScriptingObjectNew(ScriptingClassFromName(image, "KavelEngine", "GUIElement")), element);
+    layer->Render();
+    for (float z : {0.0f, -100.0f, 1e6f})
+    {
+        const Vector3f point(15, 15, z);
+        EXPECT_EQ(hitTest(layerWrapper, &point), elementWrapper) << z;
+    }
+    const Vector3f miss(5, 5, 0);
+    EXPECT_EQ(hitTest(layerWrapper, &miss), nullptr);
+    bool raised = false;
+    try
+    {
+        hitTest(nullptr, &miss);
+    }
+    catch (const srt::ScriptException&)
+    {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
 }
