@@ -94,13 +94,16 @@ GUIElement* ResolveGUIElement(InstanceID id)
 
 float GUIElementLocalZ(GUIElement& element)
 {
-    Transform* transform = element.GetGameObject().QueryTransform();
+    GameObject* gameObject = element.GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
     return transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
 }
 
+// No bit for an element without a game object: it is neither drawn nor hit.
 uint32_t GUIElementLayerBit(GUIElement& element)
 {
-    return 1u << (element.GetGameObject().GetLayer() & 31u);
+    GameObject* gameObject = element.GetGameObjectPtr();
+    return gameObject != nullptr ? 1u << (gameObject->GetLayer() & 31u) : 0u;
 }
 
 Camera* GUILayerCamera(const GUILayer& layer)
