@@ -22,6 +22,7 @@
 #include "ScriptAPI/Rendering/Texture.h"
 #include "ScriptAPI/Social/GameCenterPlatform.h"
 #include "ScriptAPI/Social/SocialRecords.h"
+#include "ScriptAPI/Text/Text.h"
 #include "ScriptAPI/UI/RectTransform.h"
 #include "ScriptAPI/iOS/IOS.h"
 
@@ -56,6 +57,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterHashAndStackTypes,
     &RegisterDirectorTypes,
     &RegisterUITypes,
+    &RegisterTextTypes,
 };
 } // namespace
 

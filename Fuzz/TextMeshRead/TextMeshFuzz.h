@@ -1,12 +1,13 @@
 #pragma once
 
-// The text mesh read target's world: the classes a text mesh uses and a
-// static font with a small glyph table. Shared by the target and its seed
-// writer.
+// The text read targets' world: the classes text meshes and GUI texts use
+// and a static font with a small glyph table. Shared by the targets and
+// their seed writers.
 #include "Fuzz/FuzzRuntime.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshCache.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
@@ -25,6 +26,8 @@ inline TextRenderingPrivate::Font& StartTextMeshFuzzRuntime()
         RegisterClassCallbacks(Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, nullptr,
                                &Font::CleanupClass);
         RegisterClassCallbacks(TextMesh::kClassID, &TextMesh::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(TextRenderingPrivate::GUIText::kClassID, &TextRenderingPrivate::GUIText::RegisterClass,
+                               nullptr, nullptr, nullptr);
         Object::RegisterAllClasses();
         Object::InitializeAllClasses();
         Font& made = *static_cast<Font*>(Object::Produce(Font::kClassID));

@@ -5,6 +5,7 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/NativeTextGenerator.h"
 #include "Runtime/Text/TextMesh.h"
 
@@ -12,6 +13,7 @@
 #include <string>
 
 using TextRenderingPrivate::Font;
+using TextRenderingPrivate::GUIText;
 using TextRenderingPrivate::NativeTextGenerator;
 using TextRenderingPrivate::TextGenerationSettings;
 using TextRenderingPrivate::TextMesh;
@@ -92,6 +94,49 @@ int32_t Font_get_fontSize(Obj self)
     return FontReceiver(self).m_FontSize;
 }
 
+Obj FontWrapperOrNull(Font* font)
+{
+    return font != nullptr ? GetOrCreateScriptingWrapper(font) : nullptr;
+}
+
+PPtr<Font> FontArgument(Obj font)
+{
+    Object* object = GetEngineObjectOfClassOrNull(font, Font::kClassID);
+    return PPtr<Font>(object != nullptr ? object->GetInstanceID() : 0);
+}
+
+// ---- KavelEngine.GUIText ----
+
+GUIText& GUITextReceiver(Obj self)
+{
+    return *static_cast<GUIText*>(GetEngineObjectOfClassOrRaise(self, GUIText::kClassID));
+}
+ScriptingStringPtr GUIText_get_text(Obj self)
+{
+    return ScriptingStringNew(GUITextReceiver(self).GetText().c_str());
+}
+void GUIText_set_text(Obj self, ScriptingStringPtr text)
+{
+    GUIText& guiText = GUITextReceiver(self);
+    guiText.SetText(text != nullptr ? ScriptingStringToUTF8(text) : std::string());
+}
+Obj GUIText_get_font(Obj self)
+{
+    return FontWrapperOrNull(GUITextReceiver(self).GetFont());
+}
+void GUIText_set_font(Obj self, Obj font)
+{
+    GUITextReceiver(self).SetFont(FontArgument(font));
+}
+int32_t GUIText_get_alignment(Obj self)
+{
+    return GUITextReceiver(self).GetAlignment();
+}
+void GUIText_set_alignment(Obj self, int32_t alignment)
+{
+    GUITextReceiver(self).SetAlignment(static_cast<int16_t>(alignment));
+}
+
 // ---- KavelEngine.TextMesh ----
 
 TextMesh& TextMeshReceiver(Obj self)
@@ -109,14 +154,11 @@ void TextMesh_set_text(Obj self, ScriptingStringPtr text)
 }
 Obj TextMesh_get_font(Obj self)
 {
-    Font* font = TextMeshReceiver(self).GetFont();
-    return font != nullptr ? GetOrCreateScriptingWrapper(font) : nullptr;
+    return FontWrapperOrNull(TextMeshReceiver(self).GetFont());
 }
 void TextMesh_set_font(Obj self, Obj font)
 {
-    TextMesh& mesh = TextMeshReceiver(self);
-    Object* object = GetEngineObjectOfClassOrNull(font, Font::kClassID);
-    mesh.SetFont(PPtr<Font>(object != nullptr ? object->GetInstanceID() : 0));
+    TextMeshReceiver(self).SetFont(FontArgument(font));
 }
 int32_t TextMesh_get_alignment(Obj self)
 {
@@ -219,6 +261,16 @@ void RegisterFontBindings()
     RegisterInternalCall("KavelEngine.Font::get_fontSize", &Font_get_fontSize);
 }
 
+void RegisterGUITextBindings()
+{
+    RegisterInternalCall("KavelEngine.GUIText::get_text", &GUIText_get_text);
+    RegisterInternalCall("KavelEngine.GUIText::set_text", &GUIText_set_text);
+    RegisterInternalCall("KavelEngine.GUIText::get_font", &GUIText_get_font);
+    RegisterInternalCall("KavelEngine.GUIText::set_font", &GUIText_set_font);
+    RegisterInternalCall("KavelEngine.GUIText::get_alignment", &GUIText_get_alignment);
+    RegisterInternalCall("KavelEngine.GUIText::set_alignment", &GUIText_set_alignment);
+}
+
 void RegisterTextMeshBindings()
 {
     RegisterInternalCall("KavelEngine.TextMesh::get_text", &TextMesh_get_text);
@@ -246,6 +298,7 @@ void RegisterTextGeneratorBindings()
 void AddTextBindingFamilies()
 {
     AddBindingFamily("Font", &RegisterFontBindings);
+    AddBindingFamily("GUIText", &RegisterGUITextBindings);
     AddBindingFamily("TextGenerator", &RegisterTextGeneratorBindings);
     AddBindingFamily("TextMesh", &RegisterTextMeshBindings);
 }

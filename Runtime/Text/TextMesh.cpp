@@ -120,12 +120,7 @@ void TextMesh::ApplyToMesh()
     if (entry == nullptr || font == nullptr)
         return;
     const float W = entry->rect.width, H = entry->rect.height;
-    Vector2f offset(0, 0);
-    if (m_Anchor >= 0 && m_Anchor <= 8)
-    {
-        const int32_t column = m_Anchor % 3, row = m_Anchor / 3;
-        offset = Vector2f(column == 0 ? 0 : column == 1 ? -W / 2 : -W, row == 0 ? 0 : row == 1 ? H / 2 : H);
-    }
+    Vector2f offset = entry->GetTextOffset(Rectf{0, 0, -W, 2 * H});
     if (m_Alignment == 1)
         offset.x += W / 2;
     else if (m_Alignment == 2)

@@ -2,10 +2,13 @@
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/NativeTextGenerator.h"
 #include "Runtime/Text/Tests/TextTestSupport.h"
 #include "Runtime/Text/TextBindings.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace text_binding_test
@@ -43,6 +47,16 @@ struct TextMeshObject : srt::Object
     KV_CLASS(TextMeshObject);
     IntPtr m_CachedPtr;
 };
+struct GUITextObject : srt::Object
+{
+    KV_CLASS(GUITextObject);
+    IntPtr m_CachedPtr;
+};
+struct MaterialObject : srt::Object
+{
+    KV_CLASS(MaterialObject);
+    IntPtr m_CachedPtr;
+};
 struct GeneratorObject : srt::Object
 {
     KV_CLASS(GeneratorObject);
@@ -68,6 +82,14 @@ void TextMeshObject::RegisterClass(ClassBuilder<TextMeshObject>& c)
 {
     c.field<&TextMeshObject::m_CachedPtr>("m_CachedPtr");
 }
+void GUITextObject::RegisterClass(ClassBuilder<GUITextObject>& c)
+{
+    c.field<&GUITextObject::m_CachedPtr>("m_CachedPtr");
+}
+void MaterialObject::RegisterClass(ClassBuilder<MaterialObject>& c)
+{
+    c.field<&MaterialObject::m_CachedPtr>("m_CachedPtr");
+}
 void GeneratorObject::RegisterClass(ClassBuilder<GeneratorObject>& c)
 {
     c.field<&GeneratorObject::m_Ptr>("m_Ptr");
@@ -79,6 +101,8 @@ void RegisterImage(ImageBuilder& image)
     image.add<GeneratorObject>("KavelEngine", "TextGenerator");
     image.add<FontObject>("KavelEngine", "Font");
     image.add<TextMeshObject>("KavelEngine", "TextMesh");
+    image.add<GUITextObject>("KavelEngine", "GUIText");
+    image.add<MaterialObject>("KavelEngine", "Material");
     image.add_generic<List<UICharInfoValue>>();
     image.add_generic<List<UILineInfoValue>>();
 }
@@ -128,9 +152,13 @@ protected:
         RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(TextRenderingPrivate::TextMesh::kClassID, &TextRenderingPrivate::TextMesh::RegisterClass,
                                nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(TextRenderingPrivate::GUIText::kClassID, &TextRenderingPrivate::GUIText::RegisterClass,
+                               nullptr, nullptr, &TextRenderingPrivate::GUIText::CleanupClass);
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, nullptr, nullptr, nullptr);
         TextLayoutTest::SetUp();
         static const bool registered =
-            (RegisterFontBindings(), RegisterTextGeneratorBindings(), RegisterTextMeshBindings(), true);
+            (RegisterFontBindings(), RegisterGUITextBindings(), RegisterTextGeneratorBindings(),
+             RegisterTextMeshBindings(), true);
         static const bool started = ScriptingStart("Kavel Root Domain");
         ASSERT_TRUE(text_binding_test::g_Declared && registered && started);
     }
@@ -273,4 +301,130 @@ TEST_F(TextBindingTest, TextMeshBindingsRebuildOnlyOnChange)
     EXPECT_EQ(text->m_Font.GetInstanceID(), 0);
     EXPECT_EQ(Raised([&] { getAlignment(nullptr); }).rfind("NullReferenceException", 0), 0u);
     TextRenderingPrivate::ClearTextMeshCache();
+}
+
+TEST_F(TextBindingTest, GUITextBindingsReadAndWriteTheComponent)
+{
+    using TextRenderingPrivate::GUIText;
+    Font& font = MakeStaticFont();
+    auto* text = static_cast<GUIText*>(Object::Produce(GUIText::kClassID));
+    text->ResetToDefaults();
+    Obj wrapper = BindScriptingWrapper(ScriptingObjectNew(Class("GUIText")), text);
+    Obj fontWrapper = BindScriptingWrapper(ScriptingObjectNew(Class("Font")), &font);
+    auto getText = Binding<ScriptingStringPtr(Obj)>("KavelEngine.GUIText::get_text");
+    auto setText = Binding<void(Obj, ScriptingStringPtr)>("KavelEngine.GUIText::set_text");
+    auto getFont = Binding<Obj(Obj)>("KavelEngine.GUIText::get_font");
+    auto setFont = Binding<void(Obj, Obj)>("KavelEngine.GUIText::set_font");
+    auto getAlignment = Binding<int32_t(Obj)>("KavelEngine.GUIText::get_alignment");
+    auto setAlignment = Binding<void(Obj, int32_t)>("KavelEngine.GUIText::set_alignment");
+
+    setText(wrapper, ScriptingStringNew("h\xc3\xa9"));
+    EXPECT_EQ(text->m_Text, "h\xc3\xa9");
+    EXPECT_EQ(ScriptingStringToUTF8(getText(wrapper)), "h\xc3\xa9");
+    setText(wrapper, nullptr);
+    EXPECT_EQ(text->m_Text, "");
+    setAlignment(wrapper, 2);
+    EXPECT_EQ(getAlignment(wrapper), 2);
+    // Without a font: the built-in font's wrapper, null while there is none.
+    EXPECT_EQ(getFont(wrapper), nullptr);
+    {
+        FakePersistentManager persistent;
+        InitializeBuiltinResources();
+        const InstanceID arialID = GetBuiltinResourceManager().GetResourceInstanceID(Font::kClassID, "Arial.ttf");
+        Object* arial = Object::Produce(Font::kClassID, arialID, kMemBaseObject, kCreateObjectDefault);
+        Obj arialWrapper = BindScriptingWrapper(ScriptingObjectNew(Class("Font")), arial);
+        EXPECT_EQ(getFont(wrapper), arialWrapper);
+        DestroySingleObject(arial);
+        DestroyBuiltinResources();
+    }
+    setFont(wrapper, fontWrapper);
+    EXPECT_EQ(text->m_Font.GetInstanceID(), font.GetInstanceID());
+    EXPECT_EQ(getFont(wrapper), fontWrapper);
+    setFont(wrapper, nullptr);
+    EXPECT_EQ(text->m_Font.GetInstanceID(), 0);
+    // Nothing is generated by the accessors.
+    EXPECT_EQ(TextRenderingPrivate::GetTextMeshCacheSize(), 0u);
+
+    for (const std::function<void()>& call : std::vector<std::function<void()>>{
+             [&] { getText(nullptr); }, [&] { setText(nullptr, nullptr); }, [&] { getFont(nullptr); },
+             [&] { setFont(nullptr, fontWrapper); }, [&] { getAlignment(nullptr); }, [&] { setAlignment(nullptr, 0); }})
+        EXPECT_EQ(Raised(call).rfind("NullReferenceException", 0), 0u);
+}
+
+TEST_F(TextBindingTest, FontMaterialsAndTextMeshFontsComeBackAsTheirWrappers)
+{
+    using TextRenderingPrivate::TextMesh;
+    Font& font = MakeStaticFont();
+    Obj fontWrapper = BindScriptingWrapper(ScriptingObjectNew(Class("Font")), &font);
+    auto getMaterial = Binding<Obj(Obj)>("KavelEngine.Font::get_material");
+    EXPECT_EQ(getMaterial(fontWrapper), nullptr);
+    auto* material = static_cast<Material*>(Object::Produce(Material::kClassID));
+    Obj materialWrapper = BindScriptingWrapper(ScriptingObjectNew(Class("Material")), material);
+    font.m_DefaultMaterial = material;
+    EXPECT_EQ(getMaterial(fontWrapper), materialWrapper);
+    DestroySingleObject(material);
+    EXPECT_EQ(getMaterial(fontWrapper), nullptr); // no longer resolves
+    EXPECT_EQ(Raised([&] { getMaterial(nullptr); }).rfind("NullReferenceException", 0), 0u);
+
+    auto* text = static_cast<TextMesh*>(Object::Produce(TextMesh::kClassID));
+    text->ResetToDefaults();
+    Obj wrapper = BindScriptingWrapper(ScriptingObjectNew(Class("TextMesh")), text);
+    auto getFont = Binding<Obj(Obj)>("KavelEngine.TextMesh::get_font");
+    EXPECT_EQ(getFont(wrapper), nullptr); // no font and no built-in font
+    text->m_Font = &font;
+    EXPECT_EQ(getFont(wrapper), fontWrapper);
+    EXPECT_EQ(Raised([&] { getFont(nullptr); }).rfind("NullReferenceException", 0), 0u);
+    TextRenderingPrivate::ClearTextMeshCache();
+}
+
+TEST_F(TextBindingTest, TheTwentySixNamesAreRegisteredOnceWithTheirTypes)
+{
+    AddTextBindingFamilies();
+    RegisterBindingList();
+    std::map<std::string, const std::type_info*> registered;
+    for (const BindingRegistration& r : GetBindingRegistrations())
+        for (const char* prefix :
+             {"KavelEngine.GUIText::", "KavelEngine.TextMesh::", "KavelEngine.Font::", "KavelEngine.TextGenerator::"})
+            if (std::string(r.name).rfind(prefix, 0) == 0)
+                EXPECT_TRUE(registered.emplace(r.name, r.signature).second) << r.name;
+    using GetObject = Obj(Obj);
+    using SetObject = void(Obj, Obj);
+    using GetString = ScriptingStringPtr(Obj);
+    using SetString = void(Obj, ScriptingStringPtr);
+    using GetInt = int32_t(Obj);
+    using SetInt = void(Obj, int32_t);
+    const std::map<std::string, const std::type_info*> expected = {
+        {"KavelEngine.GUIText::get_text", &typeid(GetString)},
+        {"KavelEngine.GUIText::set_text", &typeid(SetString)},
+        {"KavelEngine.GUIText::get_font", &typeid(GetObject)},
+        {"KavelEngine.GUIText::set_font", &typeid(SetObject)},
+        {"KavelEngine.GUIText::get_alignment", &typeid(GetInt)},
+        {"KavelEngine.GUIText::set_alignment", &typeid(SetInt)},
+        {"KavelEngine.TextMesh::get_text", &typeid(GetString)},
+        {"KavelEngine.TextMesh::set_text", &typeid(SetString)},
+        {"KavelEngine.TextMesh::get_font", &typeid(GetObject)},
+        {"KavelEngine.TextMesh::set_font", &typeid(SetObject)},
+        {"KavelEngine.TextMesh::get_alignment", &typeid(GetInt)},
+        {"KavelEngine.TextMesh::set_alignment", &typeid(SetInt)},
+        {"KavelEngine.Font::get_material", &typeid(GetObject)},
+        {"KavelEngine.Font::HasCharacter", &typeid(bool(Obj, uint16_t))},
+        {"KavelEngine.Font::get_dynamic", &typeid(bool(Obj))},
+        {"KavelEngine.Font::get_fontSize", &typeid(GetInt)},
+        {"KavelEngine.TextGenerator::Init", &typeid(void(Obj))},
+        {"KavelEngine.TextGenerator::Dispose_cpp", &typeid(void(Obj))},
+        {"KavelEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", &typeid(PopulateBinding)},
+        {"KavelEngine.TextGenerator::INTERNAL_get_rectExtents", &typeid(void(Obj, Rectf*))},
+        {"KavelEngine.TextGenerator::get_vertexCount", &typeid(GetInt)},
+        {"KavelEngine.TextGenerator::GetVerticesInternal", &typeid(SetObject)},
+        {"KavelEngine.TextGenerator::get_characterCount", &typeid(GetInt)},
+        {"KavelEngine.TextGenerator::GetCharactersInternal", &typeid(SetObject)},
+        {"KavelEngine.TextGenerator::get_lineCount", &typeid(GetInt)},
+        {"KavelEngine.TextGenerator::GetLinesInternal", &typeid(SetObject)},
+    };
+    ASSERT_EQ(registered.size(), expected.size());
+    for (const auto& [name, type] : expected)
+    {
+        ASSERT_EQ(registered.count(name), 1u) << name;
+        EXPECT_TRUE(*registered[name] == *type) << name;
+    }
 }

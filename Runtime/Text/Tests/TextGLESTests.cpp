@@ -1,0 +1,154 @@
+// A text mesh and a GUI text drawn by a camera on the GL device (Mesa) with
+// DejaVu Sans through the dynamic font path and the built-in font shader,
+// compared with the golden frame.
+
+#include "Runtime/Camera/Tests/CameraGLESFixture.h"
+#include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
+#include "Runtime/Meshes/VertexFormat.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/Tests/FontTestSupport.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Text/TextMeshCache.h"
+#include "Runtime/Text/TextRendering.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+#include "Runtime/UI/IMGUI/GUILayer.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
+#include "Tools/Shaders/ShaderAssetBuilder.h"
+
+using TextRenderingPrivate::Font;
+using TextRenderingPrivate::GUIText;
+using TextRenderingPrivate::TextMesh;
+
+namespace
+{
+constexpr int32_t kTextFrameWidth = 128, kTextFrameHeight = 64;
+
+class TextCameraGLES : public CameraGLESTest
+{
+protected:
+    void RegisterClasses() override
+    {
+        RegisterMeshRenderingClasses();
+        RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
+                               &Behaviour::CleanupClass);
+        RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(PlayerSettings::kClassID, &PlayerSettings::RegisterClass,
+                               &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass, nullptr);
+        RegisterClassCallbacks(Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, nullptr,
+                               &Font::CleanupClass);
+        RegisterClassCallbacks(TextMesh::kClassID, &TextMesh::RegisterClass, &TextMesh::InitializeClass, nullptr,
+                               nullptr);
+        RegisterClassCallbacks(GUILayer::kClassID, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr,
+                               &GUILayer::CleanupClass);
+        RegisterClassCallbacks(GUIText::kClassID, &GUIText::RegisterClass, nullptr, nullptr, &GUIText::CleanupClass);
+    }
+    void SetUp() override
+    {
+        CameraGLESTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ResolveStaticVertexFormats();
+        TextRenderingPrivate::TextRenderingModule::Create();
+        tools::ShaderAsset asset;
+        std::string error;
+        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + tools::kBuiltinFontShaderFolder,
+                                            tools::ShaderCodeForm::kBlob, asset, error))
+            << error;
+        Shader* shader = ProduceShaderFromAsset(asset);
+        ASSERT_TRUE(shader->IsSupported());
+
+        auto* texture = Produce<Texture2D>();
+        font = Produce<Font>();
+        font->m_ConvertCase = Font::kDynamicConvertCase;
+        font->m_FontData = ReadFontFile("DejaVuSans.ttf");
+        font->m_FontNames = {"DejaVu Sans"};
+        font->m_FontSize = 16;
+        font->m_Texture = PPtr<Texture>(texture);
+        font->AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
+        Material* material = Material::CreateMaterial(shader, 0);
+        material->SetTexture(MaterialTestName("_MainTex"), texture);
+        material->SetColor(MaterialTestName("_Color"), ColorRGBA(1, 1, 1, 1));
+        font->m_DefaultMaterial = material;
+    }
+    void TearDown() override
+    {
+        TextRenderingPrivate::TextRenderingModule::Destroy();
+        CameraGLESTest::TearDown();
+    }
+
+    // Cleared to opaque dark blue; the frame as read back, rows top to bottom.
+    gfxtest::RGBAImage RenderTextFrame()
+    {
+        GameObject* eye = MakeGameObject("camera", {Camera::kClassID, GUILayer::kClassID});
+        TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
+        auto* camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(1.0f); // 32 pixels a unit
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBA(0, 0, 0.25f, 1));
+        auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+        target->ResetToDefaults();
+        target->SetWidth(kTextFrameWidth);
+        target->SetHeight(kTextFrameHeight);
+        EXPECT_TRUE(target->Create());
+        camera->SetTargetTexture(target);
+        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+        EXPECT_TRUE(RenderTexture::SetActive(target));
+
+        gfxtest::RGBAImage frame(kTextFrameWidth, kTextFrameHeight);
+        Image read(kTextFrameWidth, kTextFrameHeight, kTexFormatRGBA32);
+        EXPECT_TRUE(gles.device->ReadbackImage(read, 0, 0, kTextFrameWidth, kTextFrameHeight, 0, 0));
+        const size_t row = size_t(kTextFrameWidth) * 4;
+        for (int y = 0; y < kTextFrameHeight; ++y)
+            std::memcpy(&frame.pixels[size_t(y) * row], read.GetRowPtr(kTextFrameHeight - 1 - y), row);
+        return frame;
+    }
+
+    Font* font = nullptr;
+};
+} // namespace
+
+// The text mesh (white, one font pixel a screen pixel) centred in the upper
+// half, the GUI text (orange, pixel correct) centred in the lower half.
+TEST_F(TextCameraGLES, ATextMeshAndAGUITextMatchTheGolden)
+{
+    GameObject* world = MakeGameObject("world text", {MeshRenderer::kClassID, TextMesh::kClassID});
+    TransformOf(world).SetPosition(Vector3f(0, 0.5f, 0));
+    auto* renderer = static_cast<MeshRenderer*>(world->QueryComponentExactClassID(MeshRenderer::kClassID));
+    renderer->SetMaterialCount(1);
+    auto* textMesh = static_cast<TextMesh*>(world->QueryComponentExactClassID(TextMesh::kClassID));
+    textMesh->m_Font = font;
+    textMesh->m_Anchor = 4;
+    textMesh->m_Alignment = 1;
+    textMesh->m_CharacterSize = 1.0f / (32 * font->m_PixelScale);
+    textMesh->ApplyToMeshRenderer();
+    textMesh->SetText("Kavel");
+
+    GameObject* screen = MakeGameObject("screen text", {GUIText::kClassID});
+    TransformOf(screen).SetPosition(Vector3f(0.5f, 0.25f, 0));
+    auto* guiText = static_cast<GUIText*>(screen->QueryComponentExactClassID(GUIText::kClassID));
+    guiText->m_Font = font;
+    guiText->m_Anchor = 4;
+    guiText->m_Alignment = 1;
+    guiText->m_Color = ColorRGBA32(255, 160, 0, 255);
+    guiText->m_Text = "GUI 98";
+
+    const gfxtest::RGBAImage frame = RenderTextFrame();
+    EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_TEXT_GOLDEN_FOLDER, frame, "TextMeshAndGUIText"));
+
+    // Some of each text reached the frame, in its colour and half.
+    int white = 0, orange = 0;
+    for (int y = 0; y < kTextFrameHeight; ++y)
+        for (int x = 0; x < kTextFrameWidth; ++x)
+        {
+            const gfxtest::RGBA c = frame.At(x, y);
+            white += y < kTextFrameHeight / 2 && c[0] > 200 && c[1] > 200 && c[2] > 200;
+            orange += y >= kTextFrameHeight / 2 && c[0] > 200 && c[1] > 100 && c[1] < 200 && c[2] < 100;
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_GT(orange, 20);
+}

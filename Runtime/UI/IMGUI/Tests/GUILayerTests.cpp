@@ -1,0 +1,244 @@
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/ComponentRules.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/UI/IMGUI/GUIElement.h"
+#include "Runtime/UI/IMGUI/GUILayer.h"
+#include "Runtime/UI/IMGUI/GUILayerBindings.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace gui_layer_test
+{
+// Stand-ins for the script side's layer and element wrappers.
+struct GUILayerObject : srt::Object
+{
+    KV_CLASS(GUILayerObject);
+    srt::IntPtr m_CachedPtr;
+};
+struct GUIElementObject : srt::Object
+{
+    KV_CLASS(GUIElementObject);
+    srt::IntPtr m_CachedPtr;
+};
+void GUILayerObject::RegisterClass(srt::ClassBuilder<GUILayerObject>& c)
+{
+    c.field<&GUILayerObject::m_CachedPtr>("m_CachedPtr");
+}
+void GUIElementObject::RegisterClass(srt::ClassBuilder<GUIElementObject>& c)
+{
+    c.field<&GUIElementObject::m_CachedPtr>("m_CachedPtr");
+}
+void RegisterGUILayerTestImage(srt::ImageBuilder& image)
+{
+    image.add<GUILayerObject>("KavelEngine", "GUILayer");
+    image.add<GUIElementObject>("KavelEngine", "GUIElement");
+}
+const srt::ImageRegistration kGUILayerTestImage[] = {&RegisterGUILayerTestImage};
+const bool g_GUILayerImageDeclared = (srt::DeclareImage("KavelEngine.dll", kGUILayerTestImage, 1), true);
+} // namespace gui_layer_test
+
+namespace
+{
+std::vector<std::string>& GUILayerDraws()
+{
+    static std::vector<std::string> draws;
+    return draws;
+}
+
+// An element with a fixed screen rectangle that logs its draws.
+class FixedGUIElement : public GUIElement
+{
+    KAVEL_DECLARE_OBJECT_CLASS(FixedGUIElement, GUIElement, 311)
+
+public:
+    FixedGUIElement(MemLabelId label, ObjectCreationMode mode) : GUIElement(label, mode) {}
+    void RenderGUIElement(const Rectf& cameraRect) override
+    {
+        GUILayerDraws().push_back(std::string(GetGameObject().GetName()) + "@" +
+                                  std::to_string(int(cameraRect.width)) + "x" + std::to_string(int(cameraRect.height)) +
+                                  (GetGfxDevice()->GetSRGBWrite() ? " srgb" : ""));
+    }
+    Rectf GetScreenRect(const Rectf&) override { return rect; }
+    Rectf rect{0, 0, 0, 0};
+};
+KAVEL_IMPLEMENT_CLASS(FixedGUIElement)
+
+class GUILayerScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 640; }
+    int32_t GetHeight() const override { return 480; }
+};
+
+class GUILayerTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
+                               &Behaviour::CleanupClass);
+        RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
+        RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(GUILayer::kClassID, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr,
+                               &GUILayer::CleanupClass);
+        RegisterClassCallbacks(FixedGUIElement::kClassID, &FixedGUIElement::RegisterClass, nullptr, nullptr, nullptr);
+        SetScreenManagerFactory([]() -> ScreenManager* { return new GUILayerScreen; });
+        InitScreenManager();
+        GameObjectTest::SetUp();
+        SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
+        SetGfxDevice(&device);
+        GUILayerDraws().clear();
+        GameObject* eye = MakeGameObject("camera", {Camera::kClassID, GUILayer::kClassID});
+        camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
+        layer = static_cast<GUILayer*>(eye->QueryComponentExactClassID(GUILayer::kClassID));
+    }
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        SetManagerInContext(ManagerContext::kTagManager, nullptr);
+        GameObjectTest::TearDown();
+        ReleaseScreenManager();
+        SetScreenManagerFactory(nullptr);
+    }
+    FixedGUIElement* MakeElement(const char* name, Rectf rect, float z = 0, int32_t layerIndex = 0)
+    {
+        GameObject* gameObject = MakeGameObject(name, {FixedGUIElement::kClassID});
+        gameObject->SetLayer(layerIndex);
+        TransformOf(gameObject).SetLocalPosition(Vector3f(0.5f, 0.5f, z));
+        auto* element = static_cast<FixedGUIElement*>(gameObject->QueryComponentExactClassID(FixedGUIElement::kClassID));
+        element->rect = rect;
+        return element;
+    }
+    std::string Hit(float x, float y)
+    {
+        GUIElement* element = layer->HitTest(Vector2f(x, y));
+        return element != nullptr ? element->GetGameObject().GetName() : "none";
+    }
+
+    FakeThreadableDevice device;
+    Camera* camera = nullptr;
+    GUILayer* layer = nullptr;
+};
+} // namespace
+
+TEST_F(GUILayerTest, ElementsDrawInLocalZOrderWithinTheCullingMask)
+{
+    MakeElement("top", Rectf{0, 0, 10, 10}, 1);
+    MakeElement("bottom", Rectf{0, 0, 10, 10}, 0);
+    MakeElement("layer2", Rectf{0, 0, 10, 10}, 0.5f, 2);
+    MakeElement("layer5", Rectf{0, 0, 10, 10}, 0.5f, 5);
+    camera->SetCullingMask(~(1u << 5));
+    device.SetSRGBWrite(true);
+    layer->Render();
+    EXPECT_EQ(GUILayerDraws(), (std::vector<std::string>{"bottom@640x480", "layer2@640x480", "top@640x480"}));
+    EXPECT_TRUE(device.GetSRGBWrite()); // off while drawing (no " srgb"), then restored
+}
+
+TEST_F(GUILayerTest, TheCameraStepDrawsThroughItsEnabledLayer)
+{
+    MakeElement("text", Rectf{0, 0, 10, 10});
+    ASSERT_NE(GetRenderModuleHooks().renderGUILayer, nullptr);
+    GetRenderModuleHooks().renderGUILayer(*camera);
+    EXPECT_EQ(GUILayerDraws().size(), 1u);
+    layer->SetEnabled(false);
+    GetRenderModuleHooks().renderGUILayer(*camera);
+    EXPECT_EQ(GUILayerDraws().size(), 1u);
+}
+
+TEST_F(GUILayerTest, HitTestsTakeTheHighestZAndSkipLayerTwo)
+{
+    MakeElement("low", Rectf{100, 100, 50, 50}, 0);
+    MakeElement("high", Rectf{120, 120, 50, 50}, 1);
+    MakeElement("ignored", Rectf{0, 0, 640, 480}, 5, 2);
+    // Before any render the registry is empty.
+    EXPECT_EQ(Hit(130, 130), "none");
+    layer->Render();
+
+    struct Case
+    {
+        float x, y;
+        const char* hit;
+    };
+    const Case cases[] = {
+        {130, 130, "high"},  // both cover it: the higher z
+        {110, 110, "low"},   // only the lower one
+        {100, 100, "low"},   // left and bottom edges are inside
+        {150, 110, "none"},  // the right edge is outside
+        {110, 150, "none"},  // the top edge is outside
+        {169.9f, 169.9f, "high"},
+        {5, 5, "none"},      // only the layer-2 element covers it
+        {-1, 130, "none"},   // outside the viewport
+        {640, 130, "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Hit(c.x, c.y), c.hit) << c.x << "," << c.y;
+}
+
+TEST_F(GUILayerTest, RegistryChangesWaitForTheNextRender)
+{
+    FixedGUIElement* element = MakeElement("a", Rectf{0, 0, 10, 10});
+    layer->Render();
+    EXPECT_EQ(Hit(5, 5), "a");
+    // Enabled in this frame: not hit before a layer renders.
+    FixedGUIElement* later = MakeElement("b", Rectf{0, 0, 10, 10}, 1);
+    EXPECT_EQ(Hit(5, 5), "a");
+    element->SetEnabled(false);
+    EXPECT_EQ(Hit(5, 5), "a");
+    GUILayerDraws().clear();
+    layer->Render();
+    EXPECT_EQ(Hit(5, 5), "b");
+    EXPECT_EQ(GUILayerDraws(), (std::vector<std::string>{"b@640x480"}));
+    // A destroyed element resolves no more, before and after the next render.
+    DestroyObjectImmediate(&later->GetGameObject());
+    EXPECT_EQ(Hit(5, 5), "none");
+    layer->Render();
+    EXPECT_TRUE(GetRegisteredGUIElements().empty());
+}
+
+TEST_F(GUILayerTest, TheHitTestBindingReadsXAndYAndGivesTheElementsWrapper)
+{
+    static const bool started = (RegisterGUILayerBindings(), ScriptingStart("Kavel Root Domain"));
+    ASSERT_TRUE(gui_layer_test::g_GUILayerImageDeclared && started);
+    using Obj = ScriptingObjectPtr;
+    auto* hitTest = reinterpret_cast<Obj (*)(Obj, const Vector3f*)>(srt::ResolveInternalCallRaw(
+        "KavelEngine.GUILayer::INTERNAL_CALL_HitTest", &typeid(Obj(Obj, const Vector3f*))));
+    ASSERT_NE(hitTest, nullptr);
+    ScriptingImagePtr image = ScriptingImageOpen("KavelEngine.dll");
+    Obj layerWrapper = BindScriptingWrapper(ScriptingObjectNew(ScriptingClassFromName(image, "KavelEngine", "GUILayer")),
+                                            layer);
+    FixedGUIElement* element = MakeElement("a", Rectf{10, 10, 20, 20});
+    Obj elementWrapper =
+        BindScriptingWrapper(ScriptingObjectNew(ScriptingClassFromName(image, "KavelEngine", "GUIElement")), element);
+    layer->Render();
+    for (float z : {0.0f, -100.0f, 1e6f})
+    {
+        const Vector3f point(15, 15, z);
+        EXPECT_EQ(hitTest(layerWrapper, &point), elementWrapper) << z;
+    }
+    const Vector3f miss(5, 5, 0);
+    EXPECT_EQ(hitTest(layerWrapper, &miss), nullptr);
+    bool raised = false;
+    try
+    {
+        hitTest(nullptr, &miss);
+    }
+    catch (const srt::ScriptException&)
+    {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+}
