@@ -283,7 +283,10 @@ void ParticleSystem::Play(bool allowPrewarm)
     if (state.culled && IsProcedural())
     {
         if (HasRenderer())
+        {
             UpdateEmitterMatrix();
+            HandBoundsToRenderer();
+        }
         // Stays paused until its renderer is seen again.
         state.cullTime = GetTimeManager().GetCurTime();
         RemoveFromUpdateList();
@@ -533,7 +536,10 @@ void ParticleSystem::SetParticles(const ParticleSystemParticle* records, size_t 
     storage.Resize(live);
     UpdateBounds();
     if (HasRenderer())
+    {
         UpdateEmitterMatrix();
+        HandBoundsToRenderer();
+    }
 }
 
 size_t ParticleSystem::GetParticles(ParticleSystemParticle* records, size_t count)

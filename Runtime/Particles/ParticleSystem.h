@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
@@ -244,6 +245,10 @@ public:
     float SubStepLength(bool fixedSteps, float s) const;
     size_t EstimateBirths(bool fixedSteps, float dt);
     void UpdateBounds();
+    // The particles' box in world space, with room for their size.
+    AABB GetWorldBounds() const;
+    // Gives the renderer on the game object the world bounds.
+    void HandBoundsToRenderer();
     static void UpdateJob(void* system);
 
     // Runs the initial module on the particles [first, count) emitted at cycle time t.
