@@ -22,9 +22,38 @@
 
 namespace particle_test
 {
-// The recording device of the sprite tests: its dynamic vertex buffer
-// keeps every chunk and draw.
-using ParticleRecordingDevice = SpriteDevice;
+// A recording device whose dynamic vertex buffer keeps every chunk and draw;
+// it records what was scheduled and hands out numbered CPU fences.
+class ParticleRecordingDevice final : public RecordingGfxDevice
+{
+public:
+    KeptChunks* chunks = nullptr;
+    struct Schedule
+    {
+        GfxPrimitiveType topology;
+        std::vector<std::pair<uint32_t, uint32_t>> counts; // vertices, indices
+        std::vector<uint32_t> strides;
+    };
+    std::vector<Schedule> schedules;
+    std::vector<CPUFence> waits;
+    CPUFence nextFence = 0;
+
+    DynamicVBO* CreateDynamicVBO() override { return chunks = new KeptChunks(); }
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, const GeometryJobInstruction* jobs, int32_t count,
+                                        GfxPrimitiveType topology, DynamicVBOChunkHandle* chunkOut) override
+    {
+        Schedule schedule{topology, {}, {}};
+        for (int32_t i = 0; i < count; ++i)
+        {
+            schedule.counts.emplace_back(jobs[i].vertexCount, jobs[i].indexCount);
+            schedule.strides.push_back(jobs[i].vertexStride);
+        }
+        schedules.push_back(schedule);
+        RecordingGfxDevice::ScheduleDynamicVBOGeometryJobs(function, jobs, count, topology, chunkOut);
+    }
+    CPUFence InsertCPUFence() override { return nextFence != 0 ? ++nextFence : 0; }
+    void WaitOnCPUFence(CPUFence fence) override { waits.push_back(fence); }
+};
 
 class ParticleRenderTest : public ParticleSystemTest
 {
