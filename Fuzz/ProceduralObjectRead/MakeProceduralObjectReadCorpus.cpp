@@ -23,7 +23,7 @@ template <class ObjectType> Bytes WrittenProceduralObject(uint8_t classByte, Obj
     return bytes;
 }
 
-template <class ObjectType> ObjectType& Make(const char* name)
+template <class ObjectType> ObjectType& MakeProceduralSeedObject(const char* name)
 {
     auto* object =
         static_cast<ObjectType*>(Object::Produce(ObjectType::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -51,7 +51,7 @@ SubstanceInput ProceduralInput(const char* name, int32_t type, int32_t internalT
 Bytes MaterialSeed(const char* name, uint32_t flags, int32_t behaviour, const std::vector<SubstanceInput>& inputs,
                    int textures)
 {
-    ProceduralMaterial& material = Make<ProceduralMaterial>(name);
+    ProceduralMaterial& material = MakeProceduralSeedObject<ProceduralMaterial>(name);
     material.GetData().flags = flags;
     material.GetData().loadingBehavior = behaviour;
     material.GetData().inputs = inputs;
@@ -62,7 +62,7 @@ Bytes MaterialSeed(const char* name, uint32_t flags, int32_t behaviour, const st
 
 Bytes TextureSeed(const char* name, int32_t format, ProceduralBakedParameters baked, size_t bakedBytes)
 {
-    ProceduralTexture& texture = Make<ProceduralTexture>(name);
+    ProceduralTexture& texture = MakeProceduralSeedObject<ProceduralTexture>(name);
     texture.GetParameters().format = format;
     texture.GetParameters().substanceTextureUID = uint64_t{7} << 32;
     texture.GetBakedParameters() = baked;
