@@ -326,3 +326,37 @@ TEST_F(ParticleRendererTest, SizeLimitsScaleWithTheViewWidthAndNonFiniteOnesAreR
     EXPECT_EQ((settings.sheetLayout >> 14) & 0x3FFF, 1u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleRendererTest, VisibilityChangesReachTheSystem)
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer& renderer = MakeRendered(system);
+    system->GetState().culled = true;
+    renderer.OnBecameVisible();
+    EXPECT_FALSE(system->GetState().culled) << "the system's catch-up ran";
+    EXPECT_TRUE(renderer.IsVisible());
+    renderer.OnBecameInvisible();
+    EXPECT_FALSE(renderer.IsVisible());
+}
+
+TEST_F(ParticleRendererTest, TheSystemHandsItsWorldBoundsToTheRenderer)
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer& renderer = MakeRendered(system);
+    TransformOf(system->GetGameObjectPtr()).SetPosition(Vector3f(10, 0, 0));
+    system->UpdateEmitterMatrix();
+    Place(*system, {Vector3f(-1, 0, 0), Vector3f(1, 2, 0)});
+    system->UpdateBounds();
+    system->HandBoundsToRenderer();
+    // Local simulation: the box moves with the system; the start size of 1
+    // adds 0.71 on every side.
+    const AABB& bounds = renderer.GetWorldBounds();
+    EXPECT_FLOAT_EQ(bounds.m_Center.x, 10.0f);
+    EXPECT_FLOAT_EQ(bounds.m_Center.y, 1.0f);
+    EXPECT_FLOAT_EQ(bounds.m_Extent.x, 1.0f + 0.71f * system->GetInitialModule().startSize.FindMinMax().high);
+    renderer.UpdateWorldBounds();
+    EXPECT_FLOAT_EQ(renderer.GetRendererData().worldAABB.m_Center.x, 10.0f);
+}
+} // namespace
