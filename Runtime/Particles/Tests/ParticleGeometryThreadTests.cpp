@@ -2,6 +2,7 @@
 // render thread ends the jobs: two cameras a frame over sorted systems, and
 // a system destroyed while its job still holds the particles.
 
+#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Particles/Tests/ParticleRenderTestSupport.h"
 
@@ -18,6 +19,21 @@ GfxDevice* CreateRecordingForParticles(GfxDeviceRenderer renderer)
     return KavelNew<RecordingGfxDevice>(kMemGfxDevice, renderer);
 }
 
+// The Metal stand-in's device kind behind the client, its dynamic vertex
+// buffer keeping every chunk and draw the render thread replays.
+class KeptChunksMetalDevice final : public RecordingGfxDevice
+{
+public:
+    explicit KeptChunksMetalDevice(GfxDeviceRenderer renderer) : RecordingGfxDevice(renderer) {}
+    KeptChunks* chunks = nullptr;
+    DynamicVBO* CreateDynamicVBO() override { return chunks = new KeptChunks(); }
+};
+
+GfxDevice* CreateKeptChunksMetal()
+{
+    return KavelNew<KeptChunksMetalDevice>(kMemGfxDevice, kGfxRendererMetal);
+}
+
 class ParticleGeometryThreadTest : public ParticleRenderTest
 {
 protected:
@@ -28,8 +44,9 @@ protected:
         ParticleRenderTest::SetUp();
         m_SavedSlots = GetGfxDeviceCreationSlots();
         GetGfxDeviceCreationSlots().createGLESDevice = &CreateRecordingForParticles;
-        m_Client =
-            static_cast<GfxDeviceClient*>(CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded));
+        GetGfxDeviceCreationSlots().createMetalDevice = &CreateKeptChunksMetal;
+        m_Client = static_cast<GfxDeviceClient*>(
+            CreateThreadedGfxDeviceClient(Renderer(), kGfxCreateThreaded));
         ASSERT_NE(m_Client, nullptr);
         SetGfxDevice(m_Client);
     }
@@ -58,9 +75,59 @@ protected:
                                 &view);
     }
 
+    virtual GfxDeviceRenderer Renderer() const { return kGfxRendererOpenGLES3x; }
+
     GfxDeviceClient* m_Client = nullptr;
     GfxDeviceCreationSlots m_SavedSlots;
 };
+
+class ParticleMetalThreadTest : public ParticleGeometryThreadTest
+{
+protected:
+    GfxDeviceRenderer Renderer() const override { return kGfxRendererMetal; }
+};
+
+// The billboard ranges of the direct device's draw reach the Metal stand-in
+// through the client unchanged.
+TEST_F(ParticleMetalThreadTest, TheStandInRecordsTheBillboardRangesOfOneDrawChunk)
+{
+    GetGraphicsCaps().hasQuadPrimitives = false;
+    ParticleSystem* small = nullptr;
+    ParticleSystem* large = nullptr;
+    ParticleSystemRenderer& first = MakeRendered(small, "Small");
+    ParticleSystemRenderer& second = MakeRendered(large, "Large");
+    Place(*small, {Vector3f(0, 0, 0)}, 100);
+    Place(*large, {Vector3f(0, 0, 0)}, 20000);
+    Camera& camera = MakeCamera();
+    m_Client->AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
+    PrepareThrough({&first, &second}, camera);
+
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    const uint32_t nodes = BuildRenderNodes(queue, std::vector<ParticleSystemRenderer*>{&first, &second});
+    ASSERT_EQ(nodes, 2u);
+    BatchInstance instances[2] = {{0, 0}, {1, 0}};
+    BatchDrawRequest request{};
+    request.instances = instances;
+    request.count = 2;
+    ShaderChannelBindings channels{};
+    channels.channelMask = kParticleVertexChannels;
+    ParticleSystemRenderer::DrawNodes(queue, request, &channels);
+    m_Client->FinishRendering();
+    queue.Cleanup();
+
+    KeptChunks& kept = *static_cast<KeptChunksMetalDevice*>(m_Client->GetRealDevice())->chunks;
+    ASSERT_EQ(kept.draws.size(), 1u);
+    const std::vector<DynamicVBODrawRange>& ranges = kept.draws[0].ranges;
+    ASSERT_EQ(ranges.size(), 3u);
+    const DynamicVBODrawRange expected[3] = {
+        {52, 0, 400, 0, 600}, {52, 20800, 65536, 0, 98304}, {52, 20800 + 16384 * 208, 3616 * 4, 0, 3616 * 6}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(&ranges[size_t(i)], &expected[i], sizeof(DynamicVBODrawRange)), 0) << i;
+    // The jobs wrote the shared quad indices into the stand-in's chunk.
+    const KeptChunks::Chunk& chunk = *kept.chunks.back();
+    ASSERT_EQ(chunk.indices.size(), 98304u);
+    EXPECT_EQ(chunk.indices[98303], 4 * 16383 + 3);
+}
 
 TEST_F(ParticleGeometryThreadTest, TwoCamerasAFrameOverFiftySortedSystems)
 {
