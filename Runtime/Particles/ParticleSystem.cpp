@@ -246,7 +246,6 @@ size_t ParticleSystem::ComputeListReservation() const
 
 void ParticleSystem::Play(bool allowPrewarm)
 {
-    (void)allowPrewarm;
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
@@ -270,6 +269,8 @@ void ParticleSystem::Play(bool allowPrewarm)
             m_Settings->randomSeed = static_cast<int32_t>(NextListSeed());
         if (!m_Settings->prewarm)
             state.delayRemaining = EvaluateStartDelay();
+        else if (allowPrewarm)
+            AutoPrewarm();
         state.playing = true;
         state.time = 0.0f;
         state.loopCount = 0;

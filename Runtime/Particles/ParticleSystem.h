@@ -176,6 +176,15 @@ public:
 
     // --- Playback ---------------------------------------------------------
     void Play(bool allowPrewarm);
+    // A looping system with prewarm set starts its run already populated.
+    void AutoPrewarm();
+    // Restarts and simulates on the calling thread with fixed steps.
+    void Simulate(float t);
+    // False when nothing is to be simulated; else the time to simulate, with
+    // the cycle time and the emission carry-over set for it.
+    bool CalculatePrewarm(float x, float& simulationTime);
+    // The longest chain of start lifetimes through the sub-emitter systems.
+    float GetMaxSubEmitterLifetime(float x) const;
     void Stop();
     // flags bit 0: recompute the bounds.
     void Clear(int32_t flags);
