@@ -265,31 +265,26 @@ void PrepareParticleGeometry(BaseRenderer** renderers, int32_t count, Camera& ca
                 billboardId, indices, 1, 0, uint32_t(6 * std::min<size_t>(largest, kMaxParticlesPerChunk)));
     }
 
+    // One mapping for each list; every renderer of it draws from that chunk.
     bool scheduled = false;
-    if (meshCount != 0)
+    const auto schedule = [&](GeometryJobInstruction* jobs, int32_t jobCount, ParticleSystemRenderer** slots,
+                              int32_t slotCount, uint32_t jobId, GfxPrimitiveType topology)
     {
+        if (jobCount == 0)
+        {
+            jobIds.Free(jobId);
+            return;
+        }
         DynamicVBOChunkHandle chunk;
-        device.ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, meshes.data(), meshCount, kPrimitiveTriangles,
-                                              &chunk);
-        for (int32_t i = 0; i < meshCount; ++i)
-            meshSlots[size_t(i)]->GetDrawData().chunk = chunk;
-        device.EndGeometryJob(meshId);
+        device.ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, jobs, jobCount, topology, &chunk);
+        for (int32_t i = 0; i < slotCount; ++i)
+            slots[i]->GetDrawData().chunk = chunk;
+        device.EndGeometryJob(jobId);
         scheduled = true;
-    }
-    else
-        jobIds.Free(meshId);
-    if (billboardCount != 0)
-    {
-        DynamicVBOChunkHandle chunk;
-        device.ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, billboards.data(), billboardCount,
-                                              quads ? kPrimitiveQuads : kPrimitiveTriangles, &chunk);
-        for (int32_t i = 0; i < billboardRenderers; ++i)
-            billboardSlots[size_t(i)]->GetDrawData().chunk = chunk;
-        device.EndGeometryJob(billboardId);
-        scheduled = true;
-    }
-    else
-        jobIds.Free(billboardId);
+    };
+    schedule(meshes.data(), meshCount, meshSlots.data(), meshCount, meshId, kPrimitiveTriangles);
+    schedule(billboards.data(), billboardCount, billboardSlots.data(), billboardRenderers, billboardId,
+             quads ? kPrimitiveQuads : kPrimitiveTriangles);
     if (scheduled)
         ParticleSystem::SetPendingGpuFence(device.InsertCPUFence());
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -33,6 +34,16 @@ Matrix4x4f IdentityMatrix()
     Matrix4x4f m;
     m.SetIdentity();
     return m;
+}
+
+ParticleRendererSettings DefaultParticleRendererSettings()
+{
+    ParticleRendererSettings s{};
+    s.m_MaxParticleSize = 0.5f;
+    s.m_LengthScale = 2.0f;
+    s.m_NormalDirection = 1.0f;
+    s.m_Pivot = Vector3f(0.0f, 0.0f, 0.0f);
+    return s;
 }
 
 // Billboard ranges of up to this many nodes' chunks stay on the stack.
@@ -62,10 +73,7 @@ bool MeshHasFloatChannel(const SharedMeshData& data, int32_t channel, uint32_t d
 } // namespace
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode)
-    : Renderer(kRendererParticleSystem, label, mode), m_RenderMode(0), m_SortMode(0), m_MinParticleSize(0.0f),
-      m_MaxParticleSize(0.5f), m_CameraVelocityScale(0.0f), m_VelocityScale(0.0f), m_LengthScale(2.0f),
-      m_SortingFudge(0.0f), m_NormalDirection(1.0f), m_RenderAlignment(0), m_Pivot(0.0f, 0.0f, 0.0f),
-      m_MaxMeshExtent(0.0f), m_UsedMeshes{},
+    : Renderer(kRendererParticleSystem, label, mode), m_Settings(DefaultParticleRendererSettings()),
       m_MeshTriangleIndices{dynamic_array<uint16_t>(label), dynamic_array<uint16_t>(label),
                             dynamic_array<uint16_t>(label), dynamic_array<uint16_t>(label)},
       m_WorldBounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0))
@@ -110,17 +118,9 @@ void ParticleSystemRenderer::WaitForGeometryReaders()
 void ParticleSystemRenderer::ResetToDefaults()
 {
     Super::ResetToDefaults();
-    m_RenderMode = 0;
-    m_SortMode = 0;
-    m_MinParticleSize = 0.0f;
-    m_MaxParticleSize = 0.5f;
-    m_CameraVelocityScale = 0.0f;
-    m_VelocityScale = 0.0f;
-    m_LengthScale = 2.0f;
-    m_SortingFudge = 0.0f;
-    m_NormalDirection = 1.0f;
-    m_RenderAlignment = 0;
-    m_Pivot = Vector3f(0.0f, 0.0f, 0.0f);
+    // The meshes in use stay until the next wake resolves the references.
+    const ParticleRendererSettings defaults = DefaultParticleRendererSettings();
+    std::memcpy(&m_Settings, &defaults, offsetof(ParticleRendererSettings, maxMeshExtent));
     for (PPtr<Mesh>& mesh : m_Meshes)
         mesh = PPtr<Mesh>();
 }
@@ -128,28 +128,29 @@ void ParticleSystemRenderer::ResetToDefaults()
 void ParticleSystemRenderer::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (!(m_MinParticleSize > 0.0f))
-        m_MinParticleSize = 0.0f;
-    if (m_MaxParticleSize < m_MinParticleSize)
-        m_MaxParticleSize = m_MinParticleSize;
+    if (!(m_Settings.m_MinParticleSize > 0.0f))
+        m_Settings.m_MinParticleSize = 0.0f;
+    if (m_Settings.m_MaxParticleSize < m_Settings.m_MinParticleSize)
+        m_Settings.m_MaxParticleSize = m_Settings.m_MinParticleSize;
     // NaN becomes 0, like an out-of-range value becomes its bound.
-    m_NormalDirection = m_NormalDirection >= 0.0f ? std::min(m_NormalDirection, 1.0f) : 0.0f;
+    m_Settings.m_NormalDirection = m_Settings.m_NormalDirection >= 0.0f ? std::min(m_Settings.m_NormalDirection, 1.0f) : 0.0f;
 }
 
 template <class TransferFunction> void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    TRANSFER(m_RenderMode);
-    TRANSFER(m_SortMode);
-    TRANSFER(m_MinParticleSize);
-    TRANSFER(m_MaxParticleSize);
-    TRANSFER(m_CameraVelocityScale);
-    TRANSFER(m_VelocityScale);
-    TRANSFER(m_LengthScale);
-    TRANSFER(m_SortingFudge);
-    TRANSFER(m_NormalDirection);
-    TRANSFER(m_RenderAlignment);
-    TRANSFER_WITH_FLAGS(m_Pivot, kMetaValueTypeVector);
+    ParticleRendererSettings& s = m_Settings;
+    transfer.Transfer(s.m_RenderMode, "m_RenderMode");
+    transfer.Transfer(s.m_SortMode, "m_SortMode");
+    transfer.Transfer(s.m_MinParticleSize, "m_MinParticleSize");
+    transfer.Transfer(s.m_MaxParticleSize, "m_MaxParticleSize");
+    transfer.Transfer(s.m_CameraVelocityScale, "m_CameraVelocityScale");
+    transfer.Transfer(s.m_VelocityScale, "m_VelocityScale");
+    transfer.Transfer(s.m_LengthScale, "m_LengthScale");
+    transfer.Transfer(s.m_SortingFudge, "m_SortingFudge");
+    transfer.Transfer(s.m_NormalDirection, "m_NormalDirection");
+    transfer.Transfer(s.m_RenderAlignment, "m_RenderAlignment");
+    transfer.Transfer(s.m_Pivot, "m_Pivot", kMetaValueTypeVector);
     transfer.Transfer(m_Meshes[0], "m_Mesh");
     transfer.Transfer(m_Meshes[1], "m_Mesh1");
     transfer.Transfer(m_Meshes[2], "m_Mesh2");
@@ -199,16 +200,16 @@ void ParticleSystemRenderer::UpdateMeshes()
 {
     // The triangle copies are rebuilt: no job may still read them.
     WaitForGeometryReaders();
-    m_MaxMeshExtent = 0.0f;
+    m_Settings.maxMeshExtent = 0.0f;
     int32_t n = 0;
     for (int32_t k = 0; k < kMaxParticleMeshes; ++k)
-        m_UsedMeshes[k] = nullptr;
+        m_Settings.usedMeshes[k] = nullptr;
     for (int32_t k = 0; k < kMaxParticleMeshes; ++k)
     {
         Mesh* mesh = m_Meshes[k];
         if (mesh == nullptr || mesh->GetSubMeshCount() != 1)
             continue;
-        m_UsedMeshes[n] = mesh;
+        m_Settings.usedMeshes[n] = mesh;
         const SharedMeshData& data = mesh->GetSharedMeshData();
         dynamic_array<uint16_t>& triangles = m_MeshTriangleIndices[n];
         triangles.clear();
@@ -225,7 +226,7 @@ void ParticleSystemRenderer::UpdateMeshes()
         }
         if (m_MeshUserNodes[n]->GetTarget() != &mesh->GetUsers())
             m_MeshUserNodes[n]->SetTarget(mesh->GetUsers());
-        m_MaxMeshExtent = std::max(m_MaxMeshExtent, Magnitude(mesh->GetLocalAABB().m_Extent));
+        m_Settings.maxMeshExtent = std::max(m_Settings.maxMeshExtent, Magnitude(mesh->GetLocalAABB().m_Extent));
         ++n;
     }
     for (int32_t k = n; k < kMaxParticleMeshes; ++k)
@@ -238,9 +239,9 @@ void ParticleSystemRenderer::UpdateMeshes()
 void ParticleSystemRenderer::OnMeshDeleted(Mesh* mesh)
 {
     for (int32_t k = 0; k < kMaxParticleMeshes; ++k)
-        if (m_UsedMeshes[k] == mesh)
+        if (m_Settings.usedMeshes[k] == mesh)
         {
-            m_UsedMeshes[k] = nullptr;
+            m_Settings.usedMeshes[k] = nullptr;
             m_MeshUserNodes[k]->Clear();
         }
 }
@@ -271,20 +272,10 @@ void ParticleSystemRenderer::UpdateLocalBounds()
 
 void ParticleSystemRenderer::UpdateWorldBounds()
 {
-    RendererData& data = m_RendererData;
-    if (data.transformDirty)
-    {
-        const GameObject* gameObject = GetGameObjectPtr();
-        const Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
-        if (transform != nullptr)
-            data.worldMatrix = transform->GetLocalToWorldMatrix();
-        else
-            data.worldMatrix.SetIdentity();
-        data.transformType = 0;
-    }
-    if (data.boundsDirty)
-        UpdateLocalBounds();
-    data.worldAABB = m_WorldBounds;
+    // The matrix and local bounds as every renderer refreshes them; the world
+    // bounds are the particles' own, not a transformed local box.
+    Super::UpdateWorldBounds();
+    m_RendererData.worldAABB = m_WorldBounds;
 }
 
 void ParticleSystemRenderer::RefreshSceneRegistration()
@@ -316,9 +307,9 @@ int32_t ParticleSystemRenderer::FillRenderNode(RenderNodeQueue& queue, const Ren
     if (!m_DrawData.worldToCamera.InvertAffine(record->cameraToWorld))
         record->cameraToWorld.SetIdentity();
     std::memcpy(static_cast<void*>(&record->draw), &m_DrawData, sizeof(ParticleDrawData));
-    record->renderMode = m_RenderMode;
+    record->renderMode = m_Settings.m_RenderMode;
     RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
-    node.sortingFudge = m_SortingFudge;
+    node.sortingFudge = m_Settings.m_SortingFudge;
     node.customData = record;
     node.drawCallback = &DrawNode;
     node.alternativeDrawCallback = nullptr;
@@ -430,29 +421,14 @@ void ParticleSystemRenderer::DrawNodes(const RenderNodeQueue& queue, const Batch
 
 ParticleRendererSettings ParticleSystemRenderer::GetSettingsCopy() const
 {
-    ParticleRendererSettings s;
-    s.m_RenderMode = m_RenderMode;
-    s.m_SortMode = m_SortMode;
-    s.m_MinParticleSize = m_MinParticleSize;
-    s.m_MaxParticleSize = m_MaxParticleSize;
-    s.m_CameraVelocityScale = m_CameraVelocityScale;
-    s.m_VelocityScale = m_VelocityScale;
-    s.m_LengthScale = m_LengthScale;
-    s.m_SortingFudge = m_SortingFudge;
-    s.m_NormalDirection = m_NormalDirection;
-    s.m_RenderAlignment = m_RenderAlignment;
-    s.m_Pivot = m_Pivot;
-    s.maxMeshExtent = m_MaxMeshExtent;
-    for (int32_t k = 0; k < kMaxParticleMeshes; ++k)
-        s.usedMeshes[k] = m_UsedMeshes[k];
-    return s;
+    return m_Settings;
 }
 
 void ParticleSystemRenderer::PrepareFrame(ParticleSystem& system, const Camera& camera, const Matrix4x4f& view,
                                           ParticleStorage& storage, ParticleGeometrySettings& settings,
                                           float farWidth) const
 {
-    if (m_RenderMode == kParticleMeshParticles && !storage.hasAxisOfRotation)
+    if (m_Settings.m_RenderMode == kParticleMeshParticles && !storage.hasAxisOfRotation)
         storage.AddAxisOfRotation();
 
     Matrix4x4f emitter;
@@ -470,13 +446,13 @@ void ParticleSystemRenderer::PrepareFrame(ParticleSystem& system, const Camera& 
     float minSlope = 0.0f, maxSlope = 0.0f, minOffset = 0.0f, maxOffset = 0.0f;
     if (camera.GetOrthographic())
     {
-        minOffset = m_MinParticleSize * farWidth;
-        maxOffset = m_MaxParticleSize * farWidth;
+        minOffset = m_Settings.m_MinParticleSize * farWidth;
+        maxOffset = m_Settings.m_MaxParticleSize * farWidth;
     }
     else
     {
-        minSlope = m_MinParticleSize * (-farWidth / far);
-        maxSlope = m_MaxParticleSize * (-farWidth / far);
+        minSlope = m_Settings.m_MinParticleSize * (-farWidth / far);
+        maxSlope = m_Settings.m_MaxParticleSize * (-farWidth / far);
     }
     const auto minimum = [](float v) { return std::isfinite(v) ? v : 3.4028235e38f; };
     const auto maximum = [](float v) { return std::isfinite(v) ? v : 1.1754944e-38f; };
@@ -660,8 +636,8 @@ void ParticleSystemRenderer::PlanMeshBatches(const ParticleStorage& storage, Par
 {
     std::memset(&plan, 0, sizeof(plan));
     int32_t meshCount = 0;
-    while (meshCount < kMaxParticleMeshes && m_UsedMeshes[meshCount] != nullptr &&
-           m_UsedMeshes[meshCount]->GetSharedMeshData().GetVertexCount() != 0)
+    while (meshCount < kMaxParticleMeshes && m_Settings.usedMeshes[meshCount] != nullptr &&
+           m_Settings.usedMeshes[meshCount]->GetSharedMeshData().GetVertexCount() != 0)
         ++meshCount;
     plan.meshCount = uint16_t(meshCount);
     plan.batchCount = 1;
@@ -674,7 +650,7 @@ void ParticleSystemRenderer::PlanMeshBatches(const ParticleStorage& storage, Par
     int64_t vertexSum = 0;
     for (int32_t j = 0; j < meshCount; ++j)
     {
-        Mesh& mesh = *m_UsedMeshes[j];
+        Mesh& mesh = *m_Settings.usedMeshes[j];
         ParticleMeshSource& source = plan.meshes[j];
         SharedMeshData* data = mesh.AcquireSharedMeshData();
         source.data = data;

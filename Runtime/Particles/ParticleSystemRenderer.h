@@ -66,14 +66,14 @@ public:
     void SetWorldBounds(const AABB& bounds);
     const AABB& GetWorldBounds() const { return m_WorldBounds; }
     AABB GetLocalBounds() const;
-    float GetSortingFudge() const { return m_SortingFudge; }
+    float GetSortingFudge() const { return m_Settings.m_SortingFudge; }
 
     // Resolves m_Mesh .. m_Mesh3 into the used meshes.
     void UpdateMeshes();
     void OnMeshDeleted(Mesh* mesh);
-    Mesh* GetUsedMesh(int32_t slot) const { return m_UsedMeshes[slot]; }
+    Mesh* GetUsedMesh(int32_t slot) const { return m_Settings.usedMeshes[slot]; }
     const dynamic_array<uint16_t>& GetMeshTriangleIndices(int32_t slot) const { return m_MeshTriangleIndices[slot]; }
-    float GetMaxMeshExtent() const { return m_MaxMeshExtent; }
+    float GetMaxMeshExtent() const { return m_Settings.maxMeshExtent; }
 
     // --- Geometry preparation -------------------------------------------
     ParticleRendererSettings GetSettingsCopy() const;
@@ -96,27 +96,27 @@ public:
     const ParticleDrawData& GetDrawData() const { return m_DrawData; }
 
     // --- Settings -----------------------------------------------------------
-    uint16_t GetRenderMode() const { return m_RenderMode; }
-    void SetRenderMode(uint16_t mode) { m_RenderMode = mode; }
-    uint16_t GetSortMode() const { return m_SortMode; }
-    void SetSortMode(uint16_t mode) { m_SortMode = mode; }
-    float GetMinParticleSize() const { return m_MinParticleSize; }
-    void SetMinParticleSize(float value) { m_MinParticleSize = value; }
-    float GetMaxParticleSize() const { return m_MaxParticleSize; }
-    void SetMaxParticleSize(float value) { m_MaxParticleSize = value; }
-    float GetCameraVelocityScale() const { return m_CameraVelocityScale; }
-    void SetCameraVelocityScale(float value) { m_CameraVelocityScale = value; }
-    float GetVelocityScale() const { return m_VelocityScale; }
-    void SetVelocityScale(float value) { m_VelocityScale = value; }
-    float GetLengthScale() const { return m_LengthScale; }
-    void SetLengthScale(float value) { m_LengthScale = value; }
-    void SetSortingFudge(float value) { m_SortingFudge = value; }
-    float GetNormalDirection() const { return m_NormalDirection; }
-    void SetNormalDirection(float value) { m_NormalDirection = value; }
-    int32_t GetRenderAlignment() const { return m_RenderAlignment; }
-    void SetRenderAlignment(int32_t value) { m_RenderAlignment = value; }
-    const Vector3f& GetPivot() const { return m_Pivot; }
-    void SetPivot(const Vector3f& value) { m_Pivot = value; }
+    uint16_t GetRenderMode() const { return m_Settings.m_RenderMode; }
+    void SetRenderMode(uint16_t mode) { m_Settings.m_RenderMode = mode; }
+    uint16_t GetSortMode() const { return m_Settings.m_SortMode; }
+    void SetSortMode(uint16_t mode) { m_Settings.m_SortMode = mode; }
+    float GetMinParticleSize() const { return m_Settings.m_MinParticleSize; }
+    void SetMinParticleSize(float value) { m_Settings.m_MinParticleSize = value; }
+    float GetMaxParticleSize() const { return m_Settings.m_MaxParticleSize; }
+    void SetMaxParticleSize(float value) { m_Settings.m_MaxParticleSize = value; }
+    float GetCameraVelocityScale() const { return m_Settings.m_CameraVelocityScale; }
+    void SetCameraVelocityScale(float value) { m_Settings.m_CameraVelocityScale = value; }
+    float GetVelocityScale() const { return m_Settings.m_VelocityScale; }
+    void SetVelocityScale(float value) { m_Settings.m_VelocityScale = value; }
+    float GetLengthScale() const { return m_Settings.m_LengthScale; }
+    void SetLengthScale(float value) { m_Settings.m_LengthScale = value; }
+    void SetSortingFudge(float value) { m_Settings.m_SortingFudge = value; }
+    float GetNormalDirection() const { return m_Settings.m_NormalDirection; }
+    void SetNormalDirection(float value) { m_Settings.m_NormalDirection = value; }
+    int32_t GetRenderAlignment() const { return m_Settings.m_RenderAlignment; }
+    void SetRenderAlignment(int32_t value) { m_Settings.m_RenderAlignment = value; }
+    const Vector3f& GetPivot() const { return m_Settings.m_Pivot; }
+    void SetPivot(const Vector3f& value) { m_Settings.m_Pivot = value; }
     PPtr<Mesh> GetMesh(int32_t slot) const { return m_Meshes[slot]; }
     void SetMesh(int32_t slot, PPtr<Mesh> mesh) { m_Meshes[slot] = mesh; }
 
@@ -127,19 +127,9 @@ private:
     static void WaitForGeometryReaders();
     ParticleSystem* FindSystem() const;
 
-    uint16_t m_RenderMode;
-    uint16_t m_SortMode;
-    float m_MinParticleSize;
-    float m_MaxParticleSize;
-    float m_CameraVelocityScale;
-    float m_VelocityScale;
-    float m_LengthScale;
-    float m_SortingFudge;
-    float m_NormalDirection;
-    int32_t m_RenderAlignment;
-    Vector3f m_Pivot;
-    float m_MaxMeshExtent;
-    Mesh* m_UsedMeshes[kMaxParticleMeshes];
+    // m_RenderMode .. m_Pivot, maxMeshExtent and usedMeshes: what a geometry
+    // job copies.
+    ParticleRendererSettings m_Settings;
     std::unique_ptr<UserListNode> m_MeshUserNodes[kMaxParticleMeshes];
     dynamic_array<uint16_t> m_MeshTriangleIndices[kMaxParticleMeshes];
     PPtr<Mesh> m_Meshes[kMaxParticleMeshes];

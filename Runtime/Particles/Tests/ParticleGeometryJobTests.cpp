@@ -21,20 +21,11 @@ protected:
         ParticleRenderTest::TearDown();
     }
 
-    // The nodes of the renderers drawn in one batch; the draws the buffer kept.
+    // The draws the buffer kept of the renderers' nodes drawn in one batch.
     std::vector<KeptChunks::Draw> DrawAll(const std::vector<ParticleSystemRenderer*>& renderers)
     {
-        const uint32_t nodes = BuildRenderNodes(m_Queue, renderers);
-        std::vector<BatchInstance> instances;
-        for (uint32_t i = 0; i < nodes; ++i)
-            instances.push_back({i, 0});
-        BatchDrawRequest request{};
-        request.instances = instances.data();
-        request.count = nodes;
-        ShaderChannelBindings channels{};
-        channels.channelMask = kParticleVertexChannels;
         Chunks().draws.clear();
-        ParticleSystemRenderer::DrawNodes(m_Queue, request, &channels);
+        DrawParticleNodes(m_Queue, renderers);
         return Chunks().draws;
     }
 
@@ -74,13 +65,7 @@ TEST_F(ParticleGeometryJobTest, BillboardsShareOneQuadIndexListAndDrawInChunksOf
     const std::vector<KeptChunks::Draw> draws = DrawAll({&first, &second});
     ASSERT_EQ(draws.size(), 1u) << "all billboard nodes in one call";
     EXPECT_EQ(draws[0].availableChannels, kParticleVertexChannels);
-    const std::vector<DynamicVBODrawRange>& ranges = draws[0].ranges;
-    ASSERT_EQ(ranges.size(), 3u);
-    const auto same = [](const DynamicVBODrawRange& a, const DynamicVBODrawRange& b)
-    { return std::memcmp(&a, &b, sizeof(a)) == 0; };
-    EXPECT_TRUE(same(ranges[0], {52, 0, 400, 0, 600}));
-    EXPECT_TRUE(same(ranges[1], {52, 20800, 65536, 0, 98304}));
-    EXPECT_TRUE(same(ranges[2], {52, 20800 + 16384 * 208, 3616 * 4, 0, 3616 * 6}));
+    EXPECT_TRUE(AreHundredAndTwentyThousandRanges(draws[0].ranges));
 }
 
 TEST_F(ParticleGeometryJobTest, TheQuadPathSchedulesQuadsWithoutAnIndexList)

@@ -2,7 +2,6 @@
 // render thread ends the jobs: two cameras a frame over sorted systems, and
 // a system destroyed while its job still holds the particles.
 
-#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Particles/Tests/ParticleRenderTestSupport.h"
 
@@ -103,26 +102,13 @@ TEST_F(ParticleMetalThreadTest, TheStandInRecordsTheBillboardRangesOfOneDrawChun
     PrepareThrough({&first, &second}, camera);
 
     RenderNodeQueue queue(kMemTempJobAlloc);
-    const uint32_t nodes = BuildRenderNodes(queue, std::vector<ParticleSystemRenderer*>{&first, &second});
-    ASSERT_EQ(nodes, 2u);
-    BatchInstance instances[2] = {{0, 0}, {1, 0}};
-    BatchDrawRequest request{};
-    request.instances = instances;
-    request.count = 2;
-    ShaderChannelBindings channels{};
-    channels.channelMask = kParticleVertexChannels;
-    ParticleSystemRenderer::DrawNodes(queue, request, &channels);
+    DrawParticleNodes(queue, {&first, &second});
     m_Client->FinishRendering();
     queue.Cleanup();
 
     KeptChunks& kept = *static_cast<KeptChunksMetalDevice*>(m_Client->GetRealDevice())->chunks;
     ASSERT_EQ(kept.draws.size(), 1u);
-    const std::vector<DynamicVBODrawRange>& ranges = kept.draws[0].ranges;
-    ASSERT_EQ(ranges.size(), 3u);
-    const DynamicVBODrawRange expected[3] = {
-        {52, 0, 400, 0, 600}, {52, 20800, 65536, 0, 98304}, {52, 20800 + 16384 * 208, 3616 * 4, 0, 3616 * 6}};
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(std::memcmp(&ranges[size_t(i)], &expected[i], sizeof(DynamicVBODrawRange)), 0) << i;
+    EXPECT_TRUE(AreHundredAndTwentyThousandRanges(kept.draws[0].ranges));
     // The jobs wrote the shared quad indices into the stand-in's chunk.
     const KeptChunks::Chunk& chunk = *kept.chunks.back();
     ASSERT_EQ(chunk.indices.size(), 98304u);

@@ -4,6 +4,7 @@
 // test, a recording device whose dynamic vertex buffer keeps every chunk the
 // geometry jobs write, and cameras. Test code only.
 
+#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
@@ -54,6 +57,35 @@ public:
     CPUFence InsertCPUFence() override { return nextFence != 0 ? ++nextFence : 0; }
     void WaitOnCPUFence(CPUFence fence) override { waits.push_back(fence); }
 };
+
+// The nodes of the renderers, drawn in one batch with the billboard channels.
+inline void DrawParticleNodes(RenderNodeQueue& queue, const std::vector<ParticleSystemRenderer*>& renderers)
+{
+    const uint32_t nodes = BuildRenderNodes(queue, renderers);
+    std::vector<BatchInstance> instances;
+    for (uint32_t i = 0; i < nodes; ++i)
+        instances.push_back({i, 0});
+    BatchDrawRequest request{};
+    request.instances = instances.data();
+    request.count = nodes;
+    ShaderChannelBindings channels{};
+    channels.channelMask = kParticleVertexChannels;
+    ParticleSystemRenderer::DrawNodes(queue, request, &channels);
+}
+
+// The ranges of systems of 100 and 20,000 billboards: the second in chunks
+// of 16384 and 3616 particles, each from index 0.
+inline testing::AssertionResult AreHundredAndTwentyThousandRanges(const std::vector<DynamicVBODrawRange>& ranges)
+{
+    const DynamicVBODrawRange expected[3] = {
+        {52, 0, 400, 0, 600}, {52, 20800, 65536, 0, 98304}, {52, 20800 + 16384 * 208, 3616 * 4, 0, 3616 * 6}};
+    if (ranges.size() != 3)
+        return testing::AssertionFailure() << ranges.size() << " ranges";
+    for (int i = 0; i < 3; ++i)
+        if (std::memcmp(&ranges[size_t(i)], &expected[i], sizeof(DynamicVBODrawRange)) != 0)
+            return testing::AssertionFailure() << "range " << i << " differs";
+    return testing::AssertionSuccess();
+}
 
 class ParticleRenderTest : public ParticleSystemTest
 {
