@@ -34,15 +34,9 @@ protected:
 
 TEST_F(ParticleGeometryJobTest, BillboardsShareOneQuadIndexListAndDrawInChunksOf16384)
 {
-    GetGraphicsCaps().hasQuadPrimitives = false;
-    ParticleSystem* small = nullptr;
-    ParticleSystem* large = nullptr;
-    ParticleSystemRenderer& first = MakeRendered(small, "Small");
-    ParticleSystemRenderer& second = MakeRendered(large, "Large");
-    Place(*small, {Vector3f(0, 0, 0)}, 100);
-    Place(*large, {Vector3f(0, 0, 0)}, 20000);
-    Camera& camera = MakeCamera();
-    Prepare({&first, &second}, camera);
+    const std::vector<ParticleSystemRenderer*> renderers = MakeHundredAndTwentyThousand();
+    const ParticleSystemRenderer& second = *renderers[1];
+    Prepare(renderers, MakeCamera());
 
     ASSERT_EQ(m_Device.schedules.size(), 1u);
     const ParticleRecordingDevice::Schedule& schedule = m_Device.schedules[0];
@@ -62,7 +56,7 @@ TEST_F(ParticleGeometryJobTest, BillboardsShareOneQuadIndexListAndDrawInChunksOf
     EXPECT_EQ(last.color, ColorRGBA32(255, 255, 255, 255));
     EXPECT_EQ(second.GetDrawData().vertexByteOffset, 100u * 208u);
 
-    const std::vector<KeptChunks::Draw> draws = DrawAll({&first, &second});
+    const std::vector<KeptChunks::Draw> draws = DrawAll(renderers);
     ASSERT_EQ(draws.size(), 1u) << "all billboard nodes in one call";
     EXPECT_EQ(draws[0].availableChannels, kParticleVertexChannels);
     EXPECT_TRUE(AreHundredAndTwentyThousandRanges(draws[0].ranges));

@@ -90,19 +90,12 @@ protected:
 // through the client unchanged.
 TEST_F(ParticleMetalThreadTest, TheStandInRecordsTheBillboardRangesOfOneDrawChunk)
 {
-    GetGraphicsCaps().hasQuadPrimitives = false;
-    ParticleSystem* small = nullptr;
-    ParticleSystem* large = nullptr;
-    ParticleSystemRenderer& first = MakeRendered(small, "Small");
-    ParticleSystemRenderer& second = MakeRendered(large, "Large");
-    Place(*small, {Vector3f(0, 0, 0)}, 100);
-    Place(*large, {Vector3f(0, 0, 0)}, 20000);
-    Camera& camera = MakeCamera();
+    const std::vector<ParticleSystemRenderer*> renderers = MakeHundredAndTwentyThousand();
     m_Client->AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
-    PrepareThrough({&first, &second}, camera);
+    PrepareThrough({renderers[0], renderers[1]}, MakeCamera());
 
     RenderNodeQueue queue(kMemTempJobAlloc);
-    DrawParticleNodes(queue, {&first, &second});
+    DrawParticleNodes(queue, renderers);
     m_Client->FinishRendering();
     queue.Cleanup();
 

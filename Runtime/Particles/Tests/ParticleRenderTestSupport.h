@@ -135,6 +135,19 @@ protected:
         return *renderer;
     }
 
+    // Systems of 100 and 20,000 billboards on a device that draws no quads.
+    std::vector<ParticleSystemRenderer*> MakeHundredAndTwentyThousand()
+    {
+        GetGraphicsCaps().hasQuadPrimitives = false;
+        ParticleSystem* small = nullptr;
+        ParticleSystem* large = nullptr;
+        ParticleSystemRenderer& first = MakeRendered(small, "Small");
+        ParticleSystemRenderer& second = MakeRendered(large, "Large");
+        Place(*small, {Vector3f(0, 0, 0)}, 100);
+        Place(*large, {Vector3f(0, 0, 0)}, 20000);
+        return {&first, &second};
+    }
+
     // count particles at the given positions (repeated), size 1, white.
     static void Place(ParticleSystem& system, const std::vector<Vector3f>& positions, size_t count = 0)
     {
