@@ -319,3 +319,75 @@ TEST_F(MeshParticleTest, AnAnimatedThreeComponentSetCarriesTheBlendAndAnUnknownM
     EXPECT_EQ(std::vector<uint16_t>(w.indices.begin(), w.indices.end()), (std::vector<uint16_t>{0, 1, 2}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleGeometryJobTest, StoragesAndTriangleCopiesAJobMayStillReadAreChangedOnlyAfterItsFence)
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer& renderer = MakeRendered(system);
+    Place(*system, {Vector3f(0, 0, 0)}, 4);
+    // No job holds the storage: no wait.
+    GetParticleUpdateList()->pendingGpuFence = 9;
+    Prepare({&renderer}, MakeCamera());
+    EXPECT_TRUE(m_Device.waits.empty());
+    // A job of an earlier camera still holds it (as with a render thread).
+    const ParticleRenderParts held = system->AcquireRenderParts();
+    GetParticleUpdateList()->pendingGpuFence = 9;
+    Prepare({&renderer}, MakeCamera(Vector3f(0, 1, -5)));
+    EXPECT_EQ(m_Device.waits, (std::vector<CPUFence>{9}));
+    ReleaseParticleRenderParts(held);
+
+    // The triangle copies are rebuilt only after the fence.
+    m_Device.waits.clear();
+    GetParticleUpdateList()->pendingGpuFence = 11;
+    renderer.SetMesh(0, MakeMesh(6, kPrimitiveTriangleStrip));
+    renderer.UpdateMeshes();
+    EXPECT_EQ(m_Device.waits, (std::vector<CPUFence>{11}));
+    GetParticleUpdateList()->pendingGpuFence = 0;
+}
+
+TEST_F(MeshParticleTest, SortedParticlesOfSeveralMeshesFillTheBatchesThePlanDraws)
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer& renderer = MakeRendered(system);
+    renderer.SetRenderMode(kParticleMeshParticles);
+    renderer.SetSortMode(kParticleSortFarthestFirst);
+    renderer.SetMesh(0, MakeMesh(300));
+    renderer.SetMesh(1, MakeMesh(702));
+    renderer.UpdateMeshes();
+    const struct
+    {
+        size_t particles;
+        bool overflows;
+    } cases[] = {{400, false}, {2000, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.particles);
+        Place(*system, {Vector3f(0, 0, 0)}, c.particles);
+        ParticleStorage& storage = system->GetStorage();
+        for (size_t i = 0; i < c.particles; ++i)
+            storage.positionZ[i] = float((i * 37) % 101);
+        LogCapture log;
+        Prepare({&renderer}, MakeCamera(Vector3f(0, 0, -5 - float(c.particles))));
+        EXPECT_EQ(log.Contains("Mesh particle system has too many vertices"), c.overflows);
+        // Farthest first along +z.
+        for (size_t i = 1; i < c.particles; ++i)
+            ASSERT_GE(storage.positionZ[i - 1], storage.positionZ[i]) << i;
+        const ParticleMeshPlan& plan = renderer.GetDrawData().meshPlan;
+        const KeptChunks::Chunk& chunk = *Chunks().chunks.back();
+        const int32_t last = plan.batchCount - 1;
+        ASSERT_EQ(chunk.indices.size(), size_t(plan.batchIndexCount[last]));
+        ASSERT_EQ(chunk.vertices.size(), size_t(plan.batchVertexCount[last]) * plan.vertexStride);
+        // Every index of a batch stays inside the vertices the plan draws with it.
+        int32_t vStart = 0, iStart = 0;
+        for (int32_t k = 0; k < plan.batchCount; ++k)
+        {
+            for (int32_t i = iStart; i < plan.batchIndexCount[k]; ++i)
+                ASSERT_LT(int32_t(chunk.indices[size_t(i)]), plan.batchVertexCount[k] - vStart) << k;
+            vStart = plan.batchVertexCount[k];
+            iStart = plan.batchIndexCount[k];
+        }
+    }
+}
+} // namespace
