@@ -110,3 +110,34 @@ TEST_F(ParticleCameraGLES, AMeshParticleDrawsItsMeshScaledByTheParticleSize)
     EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_PARTICLE_GOLDEN_FOLDER, frame, "particles-mesh"));
 }
 } // namespace
+
+namespace
+{
+// A 2 x 2 sheet of four colours: a particle at its first frame shows the
+// top-left tile only (tile rows count from the top of the texture).
+TEST_F(ParticleCameraGLES, TheFirstFrameOfASheetShowsItsTopLeftTile)
+{
+    auto* sheet = Produce<Texture2D>();
+    ASSERT_TRUE(sheet->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, -1, 0));
+    // Rows from the bottom: red, green; then blue, white on top.
+    const ColorRGBA32 texels[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                   ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+    ASSERT_TRUE(sheet->SetPixels32(0, texels, 4));
+    sheet->SetFilterMode(kTexFilterNearest);
+    sheet->SetWrapMode(kTexWrapClamp);
+    sheet->Apply(false, false);
+    m_Material->SetTexture(MaterialTestName("_MainTex"), sheet);
+    ParticleSystemRenderer& renderer =
+        MakeParticle(kParticleFacingBillboard, Vector3f(0, 0, 0), 1.0f, ColorRGBA32(255, 255, 255, 255));
+    auto* system = static_cast<ParticleSystem*>(
+        renderer.GetGameObjectPtr()->QueryComponentExactClassID(ParticleSystem::kClassID));
+    UVModule& uv = system->GetUVModule();
+    uv.enabled = true;
+    uv.tilesX = 2;
+    uv.tilesY = 2;
+    uv.uvChannelMask = 1;
+    RenderSquareView();
+    const gfxtest::RGBAImage frame = ReadActiveFrame();
+    EXPECT_TRUE(gfxtest::ImagesMatch(frame, Box(-0.5f, 0.5f, -0.5f, 0.5f, {0, 0, 255, 255})));
+}
+} // namespace
