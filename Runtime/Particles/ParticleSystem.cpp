@@ -6,6 +6,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformHierarchy.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleUpdateList.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
@@ -557,9 +558,24 @@ size_t ParticleSystem::GetParticles(ParticleSystemParticle* records, size_t coun
 // ---------------------------------------------------------------------------
 // Visibility.
 
+bool ParticleSystem::IsProcedural() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    const auto* renderer = gameObject != nullptr ? static_cast<const ParticleSystemRenderer*>(
+                                                       gameObject->QueryComponentExactClassID(kRendererClassID))
+                                                 : nullptr;
+    if (renderer != nullptr && renderer->GetRenderMode() == kParticleStretchedBillboard)
+        return false;
+    return m_State->proceduralAllowed && !m_State->proceduralSuspended;
+}
+
 void ParticleSystem::OnRendererBecameInvisible()
 {
-    if (!HasRenderer() || m_State->culled || !IsProcedural() || !IsWorldPlaying())
+    const GameObject* gameObject = GetGameObjectPtr();
+    const auto* renderer = gameObject != nullptr ? static_cast<const ParticleSystemRenderer*>(
+                                                       gameObject->QueryComponentExactClassID(kRendererClassID))
+                                                 : nullptr;
+    if (renderer == nullptr || !renderer->IsInScene() || m_State->culled || !IsProcedural() || !IsWorldPlaying())
         return;
     m_State->culled = true;
     m_State->cullTime = GetTimeManager().GetCurTime();

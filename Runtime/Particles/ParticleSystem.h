@@ -222,7 +222,8 @@ public:
     void ComputeEmitterMatrix(Matrix4x4f& localToWorld, Vector3f& shapeScale, Vector3f& emitterScale) const;
     void OnTransformChanged(int32_t mask);
     // Whether the system may be simulated analytically.
-    bool IsProcedural() const { return m_State->proceduralAllowed && !m_State->proceduralSuspended; }
+    // Never while its renderer stretches the particles along their velocity.
+    bool IsProcedural() const;
     bool ComputeProceduralAllowed() const;
     // The reservation when the system is listed: min(max particles, the
     // expected count, 50000) rounded up to a multiple of 64.

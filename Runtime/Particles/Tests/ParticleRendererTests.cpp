@@ -341,6 +341,17 @@ TEST_F(ParticleRendererTest, VisibilityChangesReachTheSystem)
     EXPECT_FALSE(renderer.IsVisible());
 }
 
+TEST_F(ParticleRendererTest, AStretchingRendererMakesItsSystemNonProcedural)
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer& renderer = MakeRendered(system);
+    system->GetState().proceduralAllowed = true;
+    system->GetState().proceduralSuspended = false;
+    EXPECT_TRUE(system->IsProcedural());
+    renderer.SetRenderMode(kParticleStretchedBillboard);
+    EXPECT_FALSE(system->IsProcedural());
+}
+
 TEST_F(ParticleRendererTest, TheSystemHandsItsWorldBoundsToTheRenderer)
 {
     ParticleSystem* system = nullptr;
