@@ -6,6 +6,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformHierarchy.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleUpdateList.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
@@ -246,7 +247,6 @@ size_t ParticleSystem::ComputeListReservation() const
 
 void ParticleSystem::Play(bool allowPrewarm)
 {
-    (void)allowPrewarm;
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
@@ -270,6 +270,8 @@ void ParticleSystem::Play(bool allowPrewarm)
             m_Settings->randomSeed = static_cast<int32_t>(NextListSeed());
         if (!m_Settings->prewarm)
             state.delayRemaining = EvaluateStartDelay();
+        else if (allowPrewarm)
+            AutoPrewarm();
         state.playing = true;
         state.time = 0.0f;
         state.loopCount = 0;
@@ -283,7 +285,10 @@ void ParticleSystem::Play(bool allowPrewarm)
     if (state.culled && IsProcedural())
     {
         if (HasRenderer())
+        {
             UpdateEmitterMatrix();
+            HandBoundsToRenderer();
+        }
         // Stays paused until its renderer is seen again.
         state.cullTime = GetTimeManager().GetCurTime();
         RemoveFromUpdateList();
@@ -533,7 +538,10 @@ void ParticleSystem::SetParticles(const ParticleSystemParticle* records, size_t 
     storage.Resize(live);
     UpdateBounds();
     if (HasRenderer())
+    {
         UpdateEmitterMatrix();
+        HandBoundsToRenderer();
+    }
 }
 
 size_t ParticleSystem::GetParticles(ParticleSystemParticle* records, size_t count)
@@ -550,9 +558,24 @@ size_t ParticleSystem::GetParticles(ParticleSystemParticle* records, size_t coun
 // ---------------------------------------------------------------------------
 // Visibility.
 
+bool ParticleSystem::IsProcedural() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    const auto* renderer = gameObject != nullptr ? static_cast<const ParticleSystemRenderer*>(
+                                                       gameObject->QueryComponentExactClassID(kRendererClassID))
+                                                 : nullptr;
+    if (renderer != nullptr && renderer->GetRenderMode() == kParticleStretchedBillboard)
+        return false;
+    return m_State->proceduralAllowed && !m_State->proceduralSuspended;
+}
+
 void ParticleSystem::OnRendererBecameInvisible()
 {
-    if (!HasRenderer() || m_State->culled || !IsProcedural() || !IsWorldPlaying())
+    const GameObject* gameObject = GetGameObjectPtr();
+    const auto* renderer = gameObject != nullptr ? static_cast<const ParticleSystemRenderer*>(
+                                                       gameObject->QueryComponentExactClassID(kRendererClassID))
+                                                 : nullptr;
+    if (renderer == nullptr || !renderer->IsInScene() || m_State->culled || !IsProcedural() || !IsWorldPlaying())
         return;
     m_State->culled = true;
     m_State->cullTime = GetTimeManager().GetCurTime();

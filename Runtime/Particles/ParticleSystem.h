@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
@@ -175,6 +176,15 @@ public:
 
     // --- Playback ---------------------------------------------------------
     void Play(bool allowPrewarm);
+    // A looping system with prewarm set starts its run already populated.
+    void AutoPrewarm();
+    // Restarts and simulates on the calling thread with fixed steps.
+    void Simulate(float t);
+    // False when nothing is to be simulated; else the time to simulate, with
+    // the cycle time and the emission carry-over set for it.
+    bool CalculatePrewarm(float x, float& simulationTime);
+    // The longest chain of start lifetimes through the sub-emitter systems.
+    float GetMaxSubEmitterLifetime(float x) const;
     void Stop();
     // flags bit 0: recompute the bounds.
     void Clear(int32_t flags);
@@ -212,7 +222,8 @@ public:
     void ComputeEmitterMatrix(Matrix4x4f& localToWorld, Vector3f& shapeScale, Vector3f& emitterScale) const;
     void OnTransformChanged(int32_t mask);
     // Whether the system may be simulated analytically.
-    bool IsProcedural() const { return m_State->proceduralAllowed && !m_State->proceduralSuspended; }
+    // Never while its renderer stretches the particles along their velocity.
+    bool IsProcedural() const;
     bool ComputeProceduralAllowed() const;
     // The reservation when the system is listed: min(max particles, the
     // expected count, 50000) rounded up to a multiple of 64.
@@ -244,6 +255,10 @@ public:
     float SubStepLength(bool fixedSteps, float s) const;
     size_t EstimateBirths(bool fixedSteps, float dt);
     void UpdateBounds();
+    // The particles' box in world space, with room for their size.
+    AABB GetWorldBounds() const;
+    // Gives the renderer on the game object the world bounds.
+    void HandBoundsToRenderer();
     static void UpdateJob(void* system);
 
     // Runs the initial module on the particles [first, count) emitted at cycle time t.

@@ -11,7 +11,9 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformHierarchy.h"
+#include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleUpdateList.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 
@@ -24,13 +26,6 @@
 namespace
 {
 ParticleUpdateList* s_UpdateList = nullptr;
-
-// The render loop hands over a camera's visible particle renderers: their
-// particles must be final before geometry is made from them.
-void PrepareParticleRenderers(BaseRenderer**, int32_t, Camera&, const void*)
-{
-    ParticleSystem::SyncJobs(false);
-}
 
 void AdvanceLoadedScene()
 {
@@ -85,12 +80,12 @@ ParticleUpdateList::ParticleUpdateList()
       generator(static_cast<uint32_t>(std::time(nullptr)))
 {
     systems.reserve(32);
-    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Register(&PrepareParticleRenderers);
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Register(&PrepareParticleGeometry);
 }
 
 ParticleUpdateList::~ParticleUpdateList()
 {
-    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Unregister(&PrepareParticleRenderers);
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Unregister(&PrepareParticleGeometry);
 }
 
 ParticleUpdateList* GetParticleUpdateList()
@@ -601,6 +596,7 @@ void ParticleSystem::EndUpdate()
     storage.triggerExit.clear();
     FreeSubEmitters();
     m_ShapeModule.ReleaseMeshData();
+    HandBoundsToRenderer();
     if (m_State->scalingChanged)
     {
         m_State->scalingChanged = false;
@@ -679,6 +675,51 @@ void ParticleSystem::UpdateBounds()
     }
     state.boundsMin = low;
     state.boundsMax = high;
+}
+
+AABB ParticleSystem::GetWorldBounds() const
+{
+    // The simulation-space box grown by the largest particle size it may
+    // draw and the renderer's pivot, in world space.
+    const PlaybackState& state = *m_State;
+    const ParticleStorage& storage = *m_Storage;
+    float margin = m_InitialModule->startSize.FindMinMax().high;
+    if (storage.has3DSize)
+        margin = std::max({margin, m_InitialModule->startSizeY.FindMinMax().high,
+                           m_InitialModule->startSizeZ.FindMinMax().high});
+    margin *= 0.71f;
+    if (m_SizeModule->enabled)
+        margin *= m_SizeModule->curve.FindMinMax().high;
+    margin = std::max(margin, state.maxScriptedSize);
+    const GameObject* gameObject = GetGameObjectPtr();
+    const auto* renderer = gameObject != nullptr ? static_cast<const ParticleSystemRenderer*>(
+                                                       gameObject->QueryComponentExactClassID(kRendererClassID))
+                                                 : nullptr;
+    if (renderer != nullptr)
+    {
+        if (renderer->GetRenderMode() == kParticleMeshParticles && renderer->GetMaxMeshExtent() != 0.0f)
+            margin *= renderer->GetMaxMeshExtent();
+        const Vector3f& pivot = renderer->GetPivot();
+        margin += std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});
+    }
+    if (!std::isfinite(margin) || margin < 0.0f)
+        margin = 0.0f;
+    AABB box((state.boundsMin + state.boundsMax) * 0.5f,
+             (state.boundsMax - state.boundsMin) * 0.5f + Vector3f(margin, margin, margin));
+    if (!m_Settings->moveWithTransform)
+        return box;
+    AABB world;
+    TransformAABB(box, state.localToWorld, world);
+    return world;
+}
+
+void ParticleSystem::HandBoundsToRenderer()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (auto* renderer = gameObject != nullptr ? static_cast<ParticleSystemRenderer*>(
+                                                     gameObject->QueryComponentExactClassID(kRendererClassID))
+                                               : nullptr)
+        renderer->SetWorldBounds(GetWorldBounds());
 }
 
 void ParticleSystem::StartInitialModule(size_t first, float t)

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Modules/ModuleSlots.h"
 #include "Runtime/Core/Modules/ParticleSystemInterface.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 
@@ -43,5 +44,7 @@ void AddParticleSystemRegistrations()
 {
     AddClassRegistration(ParticleSystem::kClassID, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
                          nullptr, &ParticleSystem::CleanupClass);
+    AddClassRegistration(ParticleSystemRenderer::kClassID, &ParticleSystemRenderer::RegisterClass,
+                         &ParticleSystemRenderer::InitializeClass, nullptr, &ParticleSystemRenderer::CleanupClass);
     AddModuleRegistration(EngineModule::kParticleSystem, &InitializeParticlesModule, &CleanupParticlesModule);
 }
