@@ -1,7 +1,9 @@
 #include "Platform/AudioKit/SoundWriters.h"
 #include "Runtime/Audio/Tests/AudioSourceTestSupport.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferFunctions.h"
+#include "Tools/Audio/AudioClipWriter.h"
 
 #include <cstring>
 
@@ -339,4 +341,48 @@ TEST_F(AudioClipTest, StoredLayoutAndEveryTransferKind)
         EXPECT_EQ(copy->m_CompressionFormat, 5);
         DestroySingleObject(copy);
     }
+}
+
+TEST_F(AudioClipTest, TheEngineReadsTheToolsClipsAndPlaysFromTheirResourceFile)
+{
+    std::vector<uint64_t> offsets;
+    const std::vector<uint8_t> file =
+        tools::WriteAudioResourceFile({ConstantWav(0.25f, 480), ConstantWav(0.5f, 4800)}, offsets);
+    const std::string path = WriteTestFile("kavel-clips-" + std::to_string(::getpid()) + ".resource", file);
+    m_Files.push_back(path);
+    tools::AudioClipFields fields;
+    fields.name = "Second";
+    fields.source = path;
+    fields.offset = offsets[1];
+    fields.size = file.size() - offsets[1];
+    fields.length = 0.1f;
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const tools::BuiltObject stored = tools::WriteAudioClip(fields, bigEndian);
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::kClassID));
+        ReadAgainstStoredTree(stored, bigEndian ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u,
+                              [&](ConvertingBinaryReader& r) { clip->TransferReadConverting(r); });
+        EXPECT_STREQ(clip->GetName(), "Second");
+        EXPECT_EQ(clip->GetResource().m_Offset, offsets[1]);
+        EXPECT_EQ(clip->GetResource().m_Size, fields.size);
+        clip->AwakeAfterLoad(0);
+        ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+        DestroySingleObject(clip);
+    }
+    // The plain reader takes the same bytes.
+    fields.offset = (1ull << 32) + 7;
+    const tools::BuiltObject stored = tools::WriteAudioClip(fields);
+    std::vector<uint8_t> data = stored.data;
+    data.push_back(0);
+    uint8_t* block = data.data();
+    MemoryCacherReadBlocks memory(&block, stored.data.size(), data.size());
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::kClassID));
+    BinaryStreamReader reader(0, nullptr, clip->GetMemoryLabel());
+    reader.GetCursor().Begin(memory, 0, stored.data.size());
+    clip->TransferRead(reader);
+    EXPECT_EQ(reader.GetCursor().End(), stored.data.size());
+    EXPECT_EQ(clip->GetResource().m_Offset, fields.offset);
+    EXPECT_EQ(clip->GetResource().m_Source, path);
+    DestroySingleObject(clip);
 }
