@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioEffectDefinition.h"
 #include "Runtime/Objects/ComponentRules.h"
+#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Audio/Tests/AudioSourceTestSupport.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
@@ -543,4 +544,89 @@ TEST_F(SourcePlayTest, ADestroyedSourceLeavesNoChannelPointingAtIt)
     AudioFrame();
     oneShot->Stop();
     EXPECT_FALSE(oneShot);
+}
+
+namespace
+{
+struct SpatializerRecord
+{
+    int answer = 1;
+    float attenuation = 0.25f;
+    float distance = -1.0f;
+    float gain = -1.0f;
+} g_SpatializerRecord;
+
+int SourceTestDistanceCallback(AudioEffectState*, float distance, float gain, float* attenuation)
+{
+    g_SpatializerRecord.distance = distance;
+    g_SpatializerRecord.gain = gain;
+    *attenuation = g_SpatializerRecord.attenuation;
+    return g_SpatializerRecord.answer;
+}
+
+int SourceTestSpatializerCreate(AudioEffectState* state)
+{
+    if (state->spatializerData != nullptr)
+        static_cast<AudioSpatializerData*>(state->spatializerData)->distanceAttenuationCallback =
+            &SourceTestDistanceCallback;
+    return 0;
+}
+
+int SourceTestSpatializerProcess(AudioEffectState*, float* in, float* out, unsigned int length, int channels, int)
+{
+    std::memcpy(out, in, sizeof(float) * length * static_cast<size_t>(channels));
+    return 0;
+}
+
+AudioEffectDefinition g_SourceTestSpatializer;
+AudioEffectDefinition* g_SourceTestDefinitions[] = {&g_SourceTestSpatializer};
+int32_t SourceTestSpatializerList(void* output)
+{
+    *static_cast<AudioEffectDefinition***>(output) = g_SourceTestDefinitions;
+    return 1;
+}
+} // namespace
+
+TEST_F(SourcePlayTest, ASpatializerScalesTheVolumeByBlendAndItsDistanceCallback)
+{
+    g_SourceTestSpatializer = AudioEffectDefinition{};
+    g_SourceTestSpatializer.structSize = sizeof(AudioEffectDefinition);
+    g_SourceTestSpatializer.parameterStructSize = sizeof(AudioEffectParameterDefinition);
+    std::strncpy(g_SourceTestSpatializer.name, "Room", sizeof(g_SourceTestSpatializer.name));
+    g_SourceTestSpatializer.flags = kAudioEffectFlagSpatializer;
+    g_SourceTestSpatializer.create = &SourceTestSpatializerCreate;
+    g_SourceTestSpatializer.process = &SourceTestSpatializerProcess;
+    NativePlugin plugin;
+    plugin.audioDefinitions = &SourceTestSpatializerList;
+    RegisterNativePlugin(plugin);
+    manager->SetSpatializerPluginName("Room");
+    g_SpatializerRecord = SpatializerRecord();
+
+    AudioClip* clip = MakeWavClip(0.5f, 48000);
+    AudioSource* source = MakeSource("Spatial", clip);
+    AddListener(Vector3f(0, 0, 0));
+    TransformOf(source->GetGameObjectPtr()).SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    SetCurveKeysForTest(source->GetPanLevelCustomCurve(), {{0.0f, 0.5f}});
+    source->SetSpatialize(true);
+    AudioKitTest::ClearJournal();
+    source->Play();
+    ASSERT_NE(source->GetSpatializerDSP(), nullptr);
+    ASSERT_NE(source->GetSpatializerData(), nullptr);
+    EXPECT_TRUE(m_Log.lines().empty());
+    EXPECT_FALSE(JournalWith("Channel::set3DSpread(180)").empty());
+    EXPECT_EQ(source->GetSpatializerData()->spatialBlend, 0.5f);
+
+    // The callback keeps the gain: g = 1 / 2 (logarithmic, minimum 1).
+    source->SetVolume(0.8f);
+    EXPECT_FLOAT_EQ(source->GetMainChannel()->m_Volume, 0.8f * ((0.5f - 1.0f) * 0.5f + 1.0f));
+    EXPECT_FLOAT_EQ(g_SpatializerRecord.distance, 2.0f);
+    EXPECT_FLOAT_EQ(g_SpatializerRecord.gain, 0.5f);
+    // It answers 0: its output is the gain.
+    g_SpatializerRecord.answer = 0;
+    source->SetVolume(0.8f);
+    EXPECT_FLOAT_EQ(source->GetMainChannel()->m_Volume, 0.8f * ((0.25f - 1.0f) * 0.5f + 1.0f));
+    source->Stop(true);
+    source->SetSpatialize(false);
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    UnregisterAllNativePlugins();
 }
