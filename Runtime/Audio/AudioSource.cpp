@@ -1027,35 +1027,26 @@ float AudioSource::GetDistanceGain()
 
 // ---------------------------------------------------------------- class passes
 
+namespace
+{
+// Calls call on every live object of class T.
+template <class T> void ForEachLiveAudioObject(void (*call)(T&))
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(T::kClassID, objects);
+    for (Object* object : objects)
+        call(*static_cast<T*>(object));
+}
+} // namespace
+
 void InstallAudioSourcePasses()
 {
     AudioClassPasses& passes = GetAudioClassPasses();
     passes.releaseSourceKitObjects = []
-    {
-        dynamic_array<Object*> sources(kMemTempAlloc);
-        Object::FindObjectsOfType(AudioSource::kClassID, sources);
-        for (Object* object : sources)
-            static_cast<AudioSource*>(object)->ReleaseKitObjects();
-    };
+    { ForEachLiveAudioObject<AudioSource>([](AudioSource& source) { source.ReleaseKitObjects(); }); };
     passes.awakeSourcesAfterReset = []
-    {
-        dynamic_array<Object*> sources(kMemTempAlloc);
-        Object::FindObjectsOfType(AudioSource::kClassID, sources);
-        for (Object* object : sources)
-            static_cast<AudioSource*>(object)->AwakeAfterLoad(0);
-    };
-    passes.unloadClips = []
-    {
-        dynamic_array<Object*> clips(kMemTempAlloc);
-        Object::FindObjectsOfType(AudioClip::kClassID, clips);
-        for (Object* object : clips)
-            static_cast<AudioClip*>(object)->UnloadSound();
-    };
+    { ForEachLiveAudioObject<AudioSource>([](AudioSource& source) { source.AwakeAfterLoad(0); }); };
+    passes.unloadClips = [] { ForEachLiveAudioObject<AudioClip>([](AudioClip& clip) { clip.UnloadSound(); }); };
     passes.reloadPersistentClips = []
-    {
-        dynamic_array<Object*> clips(kMemTempAlloc);
-        Object::FindObjectsOfType(AudioClip::kClassID, clips);
-        for (Object* object : clips)
-            static_cast<AudioClip*>(object)->ReloadAfterReset();
-    };
+    { ForEachLiveAudioObject<AudioClip>([](AudioClip& clip) { clip.ReloadAfterReset(); }); };
 }

@@ -630,3 +630,24 @@ TEST_F(SourcePlayTest, ASpatializerScalesTheVolumeByBlendAndItsDistanceCallback)
     EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
     UnregisterAllNativePlugins();
 }
+
+TEST_F(SourcePlayTest, ClosingTheKitReleasesEverySourcesKitObjectsAndEveryClipsSound)
+{
+    InstallAudioSourcePasses();
+    AudioClip* clip = MakeWavClip(0.5f, 48000);
+    AudioSource* source = MakeSource("Closing", clip);
+    source->Play();
+    AudioFrame();
+    ASSERT_NE(source->GetDryGroup(), nullptr);
+    ASSERT_FALSE(clip->GetSoundHandle().IsNull());
+    manager->CloseFMOD();
+    EXPECT_EQ(source->GetDryGroup(), nullptr);
+    EXPECT_EQ(source->GetWetGroup(), nullptr);
+    EXPECT_EQ(source->GetMainChannel(), nullptr);
+    EXPECT_TRUE(clip->GetSoundHandle().IsNull());
+    AudioClassPasses& passes = GetAudioClassPasses();
+    passes.releaseSourceKitObjects = nullptr;
+    passes.awakeSourcesAfterReset = nullptr;
+    passes.unloadClips = nullptr;
+    passes.reloadPersistentClips = nullptr;
+}
