@@ -386,3 +386,15 @@ TEST_F(AudioClipTest, TheEngineReadsTheToolsClipsAndPlaysFromTheirResourceFile)
     EXPECT_EQ(clip->GetResource().m_Source, path);
     DestroySingleObject(clip);
 }
+
+TEST_F(AudioClipTest, UnloadingAClipDisposesTheSoundsItMadeFromAnEarlierResource)
+{
+    AudioClip* clip = MakeWavClip(0.5f, 4800);
+    ASSERT_TRUE(clip->ReloadSound());
+    SoundHandle earlier = clip->GetSoundHandle();
+    AudioClip* other = MakeWavClip(0.25f, 4800);
+    clip->SetResource(other->GetResource());
+    clip->UnloadSound();
+    EXPECT_TRUE(earlier.IsNull());
+    EXPECT_TRUE(manager->GetSoundManager()->GetDisposed().empty());
+}

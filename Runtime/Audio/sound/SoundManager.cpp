@@ -283,7 +283,9 @@ void SoundManager::UnloadClip(SampleClip* clip)
         list->ForEach(
             [&](SoundHandle::Instance& instance)
             {
-                if (instance.m_Resource == wanted)
+                // A sound the clip made from an earlier resource would keep
+                // pointing at the clip after it is gone.
+                if (instance.m_Resource == wanted || instance.m_Clip == clip)
                     instance.Dispose();
             });
     FlushDisposedSounds();
