@@ -557,20 +557,28 @@ void AudioSource::AttachFilterDSPs()
 
 // ---------------------------------------------------------------- playing
 
-void AudioSource::Play(double time)
+AudioManager* AudioSource::PrepareToPlay(AudioClip* clip)
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->IsAudioDisabled())
-        return;
+        return nullptr;
     if (!IsActiveAndEnabled())
     {
         SourceWarning("Can not play a disabled audio source", this);
-        return;
+        return nullptr;
     }
     CreateAudioGroups();
-    AudioClip* clip = GetAudioClip();
     if (clip != nullptr && clip->GetLoadState() == SoundHandle::kLoadStateNone)
         clip->LoadAudioData();
+    return manager;
+}
+
+void AudioSource::Play(double time)
+{
+    AudioClip* clip = GetAudioClip();
+    AudioManager* manager = PrepareToPlay(clip);
+    if (manager == nullptr)
+        return;
 
     if (SoundChannelInstance* channel = m_Channel.Get())
     {
@@ -667,17 +675,9 @@ void AudioSource::Play(double time)
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    AudioManager* manager = GetAudioManagerPtr();
-    if (manager == nullptr || manager->IsAudioDisabled())
+    AudioManager* manager = PrepareToPlay(&clip);
+    if (manager == nullptr)
         return;
-    if (!IsActiveAndEnabled())
-    {
-        SourceWarning("Can not play a disabled audio source", this);
-        return;
-    }
-    CreateAudioGroups();
-    if (clip.GetLoadState() == SoundHandle::kLoadStateNone)
-        clip.LoadAudioData();
     OneShot* oneShot = KavelNew<OneShot>(kMemAudio);
     oneShot->channel = clip.CreateChannel(true);
     SoundChannelInstance* channel = oneShot->channel.Get();

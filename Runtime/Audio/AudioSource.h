@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class AudioClip;
+class AudioManager;
 struct AudioSpatializerData;
 
 // The mixer group a source may name as its output. No mixer group object
@@ -146,6 +147,9 @@ private:
     };
 
     void ApplyParameters();
+    // The checks and set-up Play and PlayOneShot share: the audio manager, or
+    // null when the source may not play.
+    AudioManager* PrepareToPlay(AudioClip* clip);
     void CreateAudioGroups();
     void UpdateChannelParameters(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
     void ApplySpatialParameters(SoundChannelInstance& channel, float distance);
