@@ -651,3 +651,19 @@ TEST_F(SourcePlayTest, ClosingTheKitReleasesEverySourcesKitObjectsAndEveryClipsS
     passes.unloadClips = nullptr;
     passes.reloadPersistentClips = nullptr;
 }
+
+TEST_F(SourcePlayTest, ANegativeTimeStartsThatLongAfterTheNextUpdate)
+{
+    AudioClip* clip = MakeWavClip(0.5f, 48000);
+    AudioSource* source = MakeSource("Delayed", clip);
+    Mix(1);
+    source->Play(-0.5);
+    EXPECT_TRUE(source->IsPlaying());
+    const uint64_t now = manager->GetDSPClock();
+    AudioFrame();
+    unsigned int hi = 0, lo = 0;
+    source->GetMainChannel()->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    EXPECT_EQ((static_cast<uint64_t>(hi) << 32) | lo, now + 24000);
+    const std::vector<float> frames = Mix(30);
+    EXPECT_EQ(FirstSoundingFrame(frames), 24000);
+}
