@@ -338,7 +338,9 @@ template <class F> void AudioSource::ForEachChannel(F&& f)
 
 void AudioSource::SetVolume(float volume)
 {
-    m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    // NaN would pass the clamp and leave no volume in range: it is refused.
+    if (!std::isnan(volume))
+        m_Volume = std::clamp(volume, 0.0f, 1.0f);
     float value = m_Volume;
     if (m_SpatializerData != nullptr)
         value *= (GetDistanceGain() - 1.0f) * m_SpatializerData->spatialBlend + 1.0f;

@@ -7,6 +7,7 @@
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Tools/Audio/AudioSourceWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -666,4 +667,22 @@ TEST_F(SourcePlayTest, ANegativeTimeStartsThatLongAfterTheNextUpdate)
     EXPECT_EQ((static_cast<uint64_t>(hi) << 32) | lo, now + 24000);
     const std::vector<float> frames = Mix(30);
     EXPECT_EQ(FirstSoundingFrame(frames), 24000);
+}
+
+TEST_F(SourcePlayTest, AVolumeOfNaNIsRefusedAndInfinitiesAreClamped)
+{
+    AudioClip* clip = MakeWavClip(0.5f, 48000);
+    AudioSource* source = MakeSource("Loud", clip);
+    source->SetVolume(0.5f);
+    source->SetVolume(NAN);
+    EXPECT_EQ(source->GetVolume(), 0.5f);
+    source->Play();
+    AudioFrame();
+    const std::vector<float> frames = Mix(2);
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](float v) { return std::isfinite(v); }));
+    EXPECT_GT(SourceRms(frames), 0.05f);
+    source->SetVolume(INFINITY);
+    EXPECT_EQ(source->GetVolume(), 1.0f);
+    source->SetVolume(-INFINITY);
+    EXPECT_EQ(source->GetVolume(), 0.0f);
 }
