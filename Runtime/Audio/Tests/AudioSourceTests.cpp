@@ -686,3 +686,22 @@ TEST_F(SourcePlayTest, AVolumeOfNaNIsRefusedAndInfinitiesAreClamped)
     source->SetVolume(-INFINITY);
     EXPECT_EQ(source->GetVolume(), 0.0f);
 }
+
+TEST_F(SourcePlayTest, IsPlayingFollowsTheScheduleThePauseAndTheChannel)
+{
+    AudioClip* clip = MakeWavClip(0.5f, 48000);
+    AudioSource* source = MakeSource("Asked", clip);
+    EXPECT_FALSE(source->IsPlaying());
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying()); // scheduled
+    AudioFrame();
+    EXPECT_TRUE(source->IsPlaying()); // its channel plays
+    manager->SetPause(true);
+    EXPECT_FALSE(source->IsPlaying()); // paused by the manager
+    manager->SetPause(false);
+    EXPECT_TRUE(source->IsPlaying());
+    source->Stop(true);
+    EXPECT_FALSE(source->IsPlaying());
+    source->PlayOneShot(*clip, 1.0f);
+    EXPECT_TRUE(source->IsPlaying()); // a one-shot
+}
