@@ -9,13 +9,25 @@
 // manager, beside the same kit calls made directly on the same files
 // (createSound with the same mode and creation info, retried without the bank
 // suggestion as the manager does, getNumSubSounds, setUserData, release).
+//
+// And the per-frame parameters of 100 3D sources with two channels each
+// beside a loop that, for the same 200 kit channels, reads the same world
+// positions, evaluates the same three curves, works out velocity, distance,
+// blend, spread, pan, room level and volume by the same formulas and makes
+// the same kit calls; and a channel's buffered parameters applied when its
+// kit channel arrives beside the same kit calls made directly.
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/SystemAllocator.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitTest.h"
 #include "Platform/AudioKit/SoundWriters.h"
 #include "Runtime/Audio/AudioEffectDefinition.h"
 #include "Runtime/Audio/AudioHostClock.h"
+#include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
@@ -27,7 +39,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -193,8 +207,6 @@ BENCHMARK(BM_DirectKit1000Sounds)->Unit(benchmark::kMillisecond);
 
 bool StartAudio()
 {
-    RegisterClassCallbacks(AudioManager::kClassID, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
-    Object::RegisterAllClasses();
     g_Manager = static_cast<AudioManager*>(Object::Produce(AudioManager::kClassID));
     g_Manager->ResetToDefaults();
     SetManagerInContext(ManagerContext::kAudioManager, g_Manager);
@@ -207,31 +219,323 @@ bool StartAudio()
     g_Manager->GetFMODSystem()->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
     return g_Manager->InitFMOD();
 }
+
+// ---------------------------------------------------------------- source parameters
+
+const int kSources = 100;
+
+class BenchListener : public AudioListenerLink
+{
+public:
+    void AudioFixedUpdate() override {}
+    void AudioUpdate() override {}
+    void ReapplyFilters() override {}
+    Vector3f GetLastPosition() const override { return Vector3f(0.0f, 0.0f, 0.0f); }
+};
+
+void SetBenchCurve(AnimationCurve& curve, float first, float last)
+{
+    curve.RemoveKeys(0, curve.GetKeyCount());
+    curve.AddKey(AnimationCurve::Keyframe(0.0f, first));
+    curve.AddKey(AnimationCurve::Keyframe(1.0f, last));
+    curve.InvalidateCache();
+}
+
+struct SourceScene
+{
+    BenchListener listener;
+    AudioClip* clip = nullptr;
+    std::vector<GameObject*> gameObjects;
+    std::vector<AudioSource*> sources;
+
+    SourceScene()
+    {
+        clip = static_cast<AudioClip*>(Object::Produce(AudioClip::kClassID));
+        clip->SetResource(g_Resources[0]);
+        clip->m_LoadType = SampleClip::kDecompressOnLoad;
+        clip->ReloadSound();
+        g_Manager->AddAudioListener(listener);
+        for (int i = 0; i < kSources; ++i)
+        {
+            GameObject* gameObject = MakeActiveGameObject();
+            gameObject->QueryTransform()->SetPosition(Vector3f(static_cast<float>(i % 10), 1.0f, static_cast<float>(i / 10)));
+            AudioSource* source = static_cast<AudioSource*>(Object::Produce(AudioSource::kClassID));
+            source->ResetToDefaults();
+            source->SetPlayOnAwake(false);
+            source->SetAudioClip(clip);
+            source->SetLoop(true);
+            source->SetMaxDistance(100.0f);
+            SetBenchCurve(source->GetPanLevelCustomCurve(), 1.0f, 0.5f);
+            SetBenchCurve(source->GetSpreadCustomCurve(), 0.1f, 0.3f);
+            SetBenchCurve(source->GetReverbZoneMixCustomCurve(), 1.0f, 0.2f);
+            gameObject->AddComponentInternal(source);
+            source->AwakeAfterLoad(4);
+            source->Play();
+            source->PlayOneShot(*clip, 0.5f);
+            gameObjects.push_back(gameObject);
+            sources.push_back(source);
+        }
+        g_Manager->Update();
+        g_Manager->GetSoundManager()->Update();
+    }
+    ~SourceScene()
+    {
+        for (AudioSource* source : sources)
+            source->Stop(true);
+        DestroyGameObjects(gameObjects);
+        g_Manager->RemoveAudioListener(listener);
+        clip->UnloadSound();
+        DestroySingleObject(clip);
+    }
+};
+LazyFixture<SourceScene> g_SourceScene;
+
+// Moves every source a little so that the velocity is not zero.
+void MoveSources(SourceScene& scene, float step)
+{
+    for (GameObject* gameObject : scene.gameObjects)
+    {
+        Transform* transform = gameObject->QueryTransform();
+        Vector3f position = transform->GetPosition();
+        position.x += step;
+        transform->SetPosition(position);
+    }
+}
+
+void BM_SourceUpdateParameters(benchmark::State& state)
+{
+    SourceScene& scene = g_SourceScene.Get();
+    float step = 0.01f;
+    for (auto _ : state)
+    {
+        step = -step;
+        MoveSources(scene, step);
+        for (AudioSource* source : scene.sources)
+            source->UpdateParameters();
+    }
+    // Each channel went where its source is.
+    bool placed = true;
+    for (AudioSource* source : scene.sources)
+    {
+        const Vector3f position = source->GetGameObjectPtr()->QueryTransform()->GetPosition();
+        for (SoundChannelInstance* channel : {source->GetMainChannel(), source->GetOneShotChannel(0)})
+            placed = placed && channel != nullptr && channel->GetParameters().position.x == position.x;
+    }
+    if (!placed)
+        state.SkipWithError("the sources did not place their channels");
+    state.SetItemsProcessed(state.iterations() * kSources * 2);
+}
+BENCHMARK(BM_SourceUpdateParameters);
+
+// The same per-channel work made directly on the kit channels.
+struct DirectSource
+{
+    Transform* transform;
+    FMOD::Channel* channels[2];
+    float scales[2];
+    AnimationCurve panLevel;
+    AnimationCurve spread;
+    AnimationCurve reverbMix;
+    Vector3f lastPosition;
+};
+
+void BM_DirectSourceParameters(benchmark::State& state)
+{
+    SourceScene& scene = g_SourceScene.Get();
+    std::vector<DirectSource, sys::Allocator<DirectSource>> direct;
+    direct.reserve(kSources);
+    for (AudioSource* source : scene.sources)
+    {
+        DirectSource d;
+        d.transform = source->GetGameObjectPtr()->QueryTransform();
+        d.channels[0] = source->GetOneShotChannel(0)->GetFMODChannel();
+        d.channels[1] = source->GetMainChannel()->GetFMODChannel();
+        d.scales[0] = 0.5f;
+        d.scales[1] = 1.0f;
+        SetBenchCurve(d.panLevel, 1.0f, 0.5f);
+        SetBenchCurve(d.spread, 0.1f, 0.3f);
+        SetBenchCurve(d.reverbMix, 1.0f, 0.2f);
+        d.lastPosition = d.transform->GetPosition();
+        direct.push_back(d);
+    }
+    const float maxDistance = 100.0f;
+    const float invDeltaTime = 1.0f;
+    const Vector3f listener(0.0f, 0.0f, 0.0f);
+    float step = 0.01f;
+    int applied = 0;
+    for (auto _ : state)
+    {
+        step = -step;
+        MoveSources(scene, step);
+        for (DirectSource& d : direct)
+        {
+            const Vector3f position = d.transform->GetPosition();
+            const Vector3f velocity = (position - d.lastPosition) * invDeltaTime;
+            const FMOD_VECTOR pos{position.x, position.y, position.z};
+            const FMOD_VECTOR vel{velocity.x, velocity.y, velocity.z};
+            for (FMOD::Channel* channel : d.channels)
+            {
+                bool playing = false;
+                if (channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
+                    continue;
+                channel->set3DAttributes(&pos, &vel);
+                const float distance = Magnitude(position - listener);
+                const float blend = std::clamp(d.panLevel.Evaluate(distance / maxDistance), 0.0f, 1.0f);
+                const float spread = d.spread.Evaluate(distance / maxDistance);
+                const float degrees = spread < 0.0f ? 0.0f : spread > 1.0f ? 360.0f : spread * 360.0f;
+                channel->set3DPanLevel(blend);
+                channel->set3DSpread(degrees);
+                channel->setPan(0.0f);
+                const float mix = std::clamp(d.reverbMix.Evaluate(distance / maxDistance), 0.0f, 1.1f);
+                FMOD_REVERB_CHANNELPROPERTIES props{};
+                channel->getReverbProperties(&props);
+                props.Room = mix > 1.0f   ? static_cast<int>((mix - 1.0f) * 10000.0f)
+                             : mix > 0.0f ? static_cast<int>(2000.0f * std::log10(mix))
+                                          : -10000;
+                channel->setReverbProperties(&props);
+                ++applied;
+            }
+            d.lastPosition = position;
+            for (int i = 0; i < 2; ++i)
+                d.channels[i]->setVolume(1.0f * d.scales[i]);
+        }
+    }
+    if (applied != state.iterations() * kSources * 2)
+        state.SkipWithError("the reference did not update every channel");
+    state.SetItemsProcessed(state.iterations() * kSources * 2);
+}
+BENCHMARK(BM_DirectSourceParameters);
+// bench-target: BM_SourceUpdateParameters <= 1.5x BM_DirectSourceParameters
+
+// ---------------------------------------------------------------- buffered parameters
+
+// Every one of the fifteen buffered values set while the channel waits.
+void BufferAllChannelParameters(SoundChannelInstance& channel, FMOD::ChannelGroup* group, float value)
+{
+    const FMOD_VECTOR position{value, 0.0f, 1.0f};
+    const FMOD_VECTOR velocity{0.0f, value, 0.0f};
+    FMOD_REVERB_CHANNELPROPERTIES reverb{0, -100, 0};
+    channel.setMute(false);
+    channel.SetLoop(true);
+    channel.SetPositionPCM(0);
+    channel.setChannelGroup(group);
+    channel.setPriority(128);
+    channel.setReverbProperties(&reverb);
+    channel.setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 0);
+    channel.setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    channel.setDelay(FMOD_DELAYTYPE_DSPCLOCK_PAUSE, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    channel.setPan(0.25f);
+    channel.set3DAttributes(&position, &velocity);
+    channel.set3DDopplerLevel(1.0f);
+    channel.set3DMinMaxDistance(1.0f, 100.0f);
+    channel.set3DPanLevel(0.5f);
+    channel.set3DSpread(90.0f);
+}
+
+FMOD::Channel* PlayBenchChannel(FMOD::Sound* sound)
+{
+    FMOD::Channel* kit = nullptr;
+    g_Manager->GetFMODSystem()->playSound(FMOD_CHANNEL_FREE, sound, true, &kit);
+    return kit;
+}
+
+void BM_ChannelApplyBufferedParameters(benchmark::State& state)
+{
+    SourceScene& scene = g_SourceScene.Get();
+    FMOD::Sound* sound = scene.clip->GetSoundHandle()->GetSound();
+    FMOD::Channel* kit = PlayBenchChannel(sound);
+    SoundChannel channel = CreateSoundChannel(SoundHandle(), true);
+    FMOD::ChannelGroup* group = g_Manager->GetChannelGroup_FX_UseVolume();
+    float value = 0.0f;
+    for (auto _ : state)
+    {
+        value += 1.0f;
+        // Waiting again: every setter only buffers; attaching applies them.
+        channel->SetFMODChannel(nullptr);
+        BufferAllChannelParameters(*channel.Get(), group, value);
+        channel->SetFMODChannel(kit);
+    }
+    const bool applied = !channel->GetParameters().anyPending && channel->GetParameters().position.x == value;
+    channel->SetFMODChannel(nullptr);
+    KavelDelete(channel.Get(), kMemAudio);
+    kit->setUserData(nullptr);
+    kit->stop();
+    if (!applied)
+        state.SkipWithError("the channel did not apply its parameters");
+}
+BENCHMARK(BM_ChannelApplyBufferedParameters);
+
+void BM_DirectChannelParameters(benchmark::State& state)
+{
+    SourceScene& scene = g_SourceScene.Get();
+    FMOD::Sound* sound = scene.clip->GetSoundHandle()->GetSound();
+    FMOD::Channel* kit = PlayBenchChannel(sound);
+    FMOD::ChannelGroup* group = g_Manager->GetChannelGroup_FX_UseVolume();
+    SoundUserDataGeneric userData;
+    float value = 0.0f;
+    float frequency = 0.0f;
+    for (auto _ : state)
+    {
+        value += 1.0f;
+        const FMOD_VECTOR position{value, 0.0f, 1.0f};
+        const FMOD_VECTOR velocity{0.0f, value, 0.0f};
+        FMOD_REVERB_CHANNELPROPERTIES reverb{0, -100, 0};
+        // Attaching: user data, callback, base frequency.
+        kit->setUserData(&userData);
+        kit->setCallback(nullptr);
+        kit->getFrequency(&frequency);
+        // The fifteen values, then volume, frequency and pause.
+        kit->setMute(false);
+        kit->setMode(FMOD_LOOP_NORMAL);
+        kit->setPosition(0, FMOD_TIMEUNIT_PCM);
+        kit->setChannelGroup(group);
+        kit->setPriority(128);
+        kit->setReverbProperties(&reverb);
+        kit->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 0);
+        kit->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        kit->setDelay(FMOD_DELAYTYPE_DSPCLOCK_PAUSE, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        kit->setPan(0.25f);
+        kit->set3DAttributes(&position, &velocity);
+        kit->set3DDopplerLevel(1.0f);
+        kit->set3DMinMaxDistance(1.0f, 100.0f);
+        kit->set3DPanLevel(0.5f);
+        kit->set3DSpread(90.0f);
+        kit->setVolume(1.0f);
+        kit->setFrequency(frequency);
+        kit->setPaused(true);
+    }
+    bool playing = false;
+    const bool alive = kit->isPlaying(&playing) == FMOD_OK;
+    kit->setUserData(nullptr);
+    kit->stop();
+    if (!alive)
+        state.SkipWithError("the reference lost its channel");
+}
+BENCHMARK(BM_DirectChannelParameters);
+// bench-target: BM_ChannelApplyBufferedParameters <= 1.3x BM_DirectChannelParameters
 } // namespace
 
 int main(int argc, char** argv)
 {
-    SetMainThreadID(GetCurrentThreadID());
-    GetMemoryManager().ThreadInitialize(0x100000);
-    RuntimeStaticRegistry::InitializeAll();
+    StartObjectModel({{AudioManager::kClassID, &AudioManager::RegisterClass, nullptr, nullptr},
+                      {AudioBehaviour::kClassID, &AudioBehaviour::RegisterClass, nullptr, nullptr},
+                      {SampleClip::kClassID, &SampleClip::RegisterClass, nullptr, nullptr},
+                      {AudioClip::kClassID, &AudioClip::RegisterClass, nullptr, nullptr},
+                      {AudioSource::kClassID, &AudioSource::RegisterClass, &AudioSource::InitializeClass,
+                       &AudioSource::CleanupClass}});
     CreateFileSystem();
     GetFileSystem()->MountMemoryFileSystem();
     if (!StartAudio())
         return 1;
     WriteSoundFiles();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = RunBenchmarks(argc, argv);
 
+    g_SourceScene.Reset();
     SetManagerInContext(ManagerContext::kAudioManager, nullptr);
     DestroySingleObject(g_Manager);
     g_Resources.clear();
-    Object::CleanupAllClasses();
     DestroyFileSystem();
-    RuntimeStaticRegistry::CleanupAll();
-    GetMemoryManager().ThreadCleanup();
-    return 0;
+    StopObjectModel();
+    return ran ? 0 : 1;
 }

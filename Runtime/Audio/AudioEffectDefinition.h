@@ -115,12 +115,20 @@ static_assert(offsetof(AudioEffectState, dsp) == 120);
 
 // What a spatializer gets: two matrices filled by the audio source and room
 // for its own values.
+// The distance callback answers 0 when it wrote the gain to use.
+using AudioDistanceAttenuationCallback = int (*)(AudioEffectState* state, float distance, float gain,
+                                                 float* attenuation);
 struct AudioSpatializerData
 {
     float listenerMatrix[16];
     float sourceMatrix[16];
-    uint8_t reserved[24];
+    float spatialBlend;
+    float reverbZoneMix;
+    float spread;
+    float stereoPan;
+    AudioDistanceAttenuationCallback distanceAttenuationCallback;
 };
+static_assert(offsetof(AudioSpatializerData, distanceAttenuationCallback) == 144);
 static_assert(sizeof(AudioSpatializerData) == 152);
 
 // The kit description built from one definition, with the copies it points

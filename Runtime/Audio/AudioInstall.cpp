@@ -1,6 +1,8 @@
 #include "Runtime/Audio/AudioInstall.h"
 
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Player/PlayerSubsystems.h"
@@ -11,6 +13,11 @@ void AddAudioClassesAndModule()
 {
     AddClassRegistration(AudioManager::kClassID, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
     AddClassRegistration(AudioBehaviour::kClassID, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+    AddClassRegistration(SampleClip::kClassID, &SampleClip::RegisterClass, nullptr, nullptr, nullptr);
+    AddClassRegistration(AudioClip::kClassID, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
+    AddClassRegistration(AudioSource::kClassID, &AudioSource::RegisterClass, &AudioSource::InitializeClass, nullptr,
+                         &AudioSource::CleanupClass);
+    InstallAudioSourcePasses();
     AddModuleRegistration(EngineModule::kAudio, &InitializeAudioModule, &CleanupAudioModule);
 }
 

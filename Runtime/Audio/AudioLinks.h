@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Runtime/Audio/AudioList.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Player/ModuleSlot.h"
 
 class SoundChannelInstance;
@@ -29,6 +31,10 @@ public:
     virtual bool HasSpatializerDSP() const = 0;
     // The distance to the active listener put through the rolloff gain.
     virtual float GetDistanceGain() = 0;
+    // A channel of the source stops or goes away: the source lets go of it.
+    virtual void RemoveChannel(SoundChannelInstance* channel) { (void)channel; }
+    // A channel became virtual, ended or received its kit channel.
+    virtual void ChannelActivityChanged() {}
 
     AudioListNode<AudioSourceLink> m_SourceNode;
     AudioListNode<AudioSourceLink> m_ScheduledNode;
@@ -44,6 +50,15 @@ public:
     virtual void AudioFixedUpdate() = 0;
     virtual void AudioUpdate() = 0;
     virtual void ReapplyFilters() = 0;
+    // The listener's position at its last update, and its world-to-local
+    // matrix (16 floats, column-major).
+    virtual Vector3f GetLastPosition() const { return Vector3f(0.0f, 0.0f, 0.0f); }
+    virtual Matrix4x4f GetWorldToLocalMatrix() const
+    {
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        return matrix;
+    }
 
     AudioListNode<AudioListenerLink> m_ListenerNode;
 };

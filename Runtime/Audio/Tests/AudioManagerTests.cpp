@@ -643,7 +643,8 @@ TEST_F(AudioManagerTest, ScheduledStartDelaysTheChannelToItsFrame)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"scheduled S", "finish S", "pause S"}));
 
     // The channel is silent up to its start frame and sounds from it.
-    sound.channel->setPaused(false);
+    sound.channel->m_Paused = false;
+    sound.channel->UpdatePauseState();
     const std::vector<float> frames = AudioKitTest::Mix(manager->GetFMODSystem(), 13);
     const size_t start = 13024 - 1024;
     ASSERT_GT(frames.size(), (start + 1) * 2);
@@ -726,6 +727,7 @@ TEST_F(AudioManagerTest, RolloffCallbackAsksOnlyEngineChannelsWithoutSpatializer
     sound.channel->GetFMODChannel()->setUserData(nullptr);
     EXPECT_EQ(AudioManager::RolloffCallback(kit, 3.0f), 1.0f);
     sound.channel->GetFMODChannel()->setUserData(&sound.channel->m_UserData);
+    sound.channel->SetOwnerSource(nullptr); // the fake source goes first
 }
 
 TEST_F(AudioManagerTest, OutputDriverSelection)

@@ -2,6 +2,8 @@
 
 #include "Platform/AudioKit/SoundWriters.h"
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -75,14 +77,29 @@ void AudioManagerTest::SetUp()
     CreateFileSystem();
     RegisterClassCallbacks(AudioManager::kClassID, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(AudioBehaviour::kClassID, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(SampleClip::kClassID, &SampleClip::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AudioClip::kClassID, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AudioSource::kClassID, &AudioSource::RegisterClass, &AudioSource::InitializeClass, nullptr,
+                           &AudioSource::CleanupClass);
     Object::RegisterAllClasses();
     manager = static_cast<AudioManager*>(Object::Produce(AudioManager::kClassID));
     manager->ResetToDefaults();
     SetManagerInContext(ManagerContext::kAudioManager, manager);
 }
 
+AudioClip* AudioManagerTest::MakeClip(const StreamedResource& resource)
+{
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::kClassID));
+    clip->SetResource(resource);
+    m_Clips.push_back(clip);
+    return clip;
+}
+
 void AudioManagerTest::TearDown()
 {
+    for (Object* clip : m_Clips)
+        DestroySingleObject(clip);
+    m_Clips.clear();
     if (manager != nullptr)
         DestroySingleObject(manager);
     AudioKitTest::ClearInjections();

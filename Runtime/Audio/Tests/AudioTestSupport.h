@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 class SampleClip;
+class AudioClip;
+struct StreamedResource;
 
 #include <cstdint>
 #include <string>
@@ -85,12 +87,12 @@ protected:
     // these tests do without: a kit system on the no-sound output, not yet
     // started, which the tests mix on their own thread.
     void CreateSilentSystem();
-    // The clip code has not landed: any object serves as a clip, of which the
-    // sound manager uses only the identity and the instance id.
-    SampleClip* AnyObjectAsClip() const { return reinterpret_cast<SampleClip*>(static_cast<Object*>(manager)); }
+    // A run-time clip of that resource, destroyed by TearDown.
+    AudioClip* MakeClip(const StreamedResource& resource);
 
     RuntimeForTest m_Runtime;
     LogCapture m_Log;
     AudioManager* manager = nullptr;
+    std::vector<Object*> m_Clips;
 };
 } // namespace audiotest

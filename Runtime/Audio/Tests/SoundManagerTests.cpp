@@ -1,4 +1,5 @@
 #include "Platform/AudioKit/SoundWriters.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -121,7 +122,8 @@ TEST_F(SoundManagerTest, ABankPlaysTheSubSoundOfItsIndex)
     EXPECT_NE(handle->GetBank(), handle->GetSound());
     SoundChannel channel = handle.CreateChannel(false);
     ASSERT_TRUE(channel);
-    channel->setPaused(false);
+    channel->m_Paused = false;
+    channel->UpdatePauseState();
     EXPECT_NEAR(MixLast(1), 0.4f * 0.70710678f, 1e-3);
     std::remove(path.c_str());
 }
@@ -218,7 +220,7 @@ TEST_F(SoundManagerTest, DisposedSoundsReadEmptyAndRefuseToPlay)
     EXPECT_TRUE(handle.IsNull());
     EXPECT_TRUE(keep.IsNull());
     EXPECT_EQ(handle.GetLoadState(), SoundHandle::kLoadStateNone);
-    EXPECT_TRUE(channel->IsStopped());
+    EXPECT_FALSE(channel); // its kit channel ended with the stop
     EXPECT_FALSE(handle.CreateChannel(false));
     SoundHandle direct;
     EXPECT_FALSE(instance->CreateChannel(direct, false));
@@ -258,7 +260,7 @@ TEST_F(SoundManagerTest, SoundsTakenOverFromTheKitAndTheManagersEndLeaveNoKitSou
 
 TEST_F(SoundManagerTest, UnloadingAClipDisposesItsInstances)
 {
-    SampleClip* clip = AnyObjectAsClip();
+    SampleClip* clip = MakeClip(wavResource);
     SoundHandle::Instance* instance = nullptr;
     ASSERT_EQ(CreateFMODSound(&instance, wavPath.c_str(), FMOD_2D, clip, 0, 0, nullptr), FMOD_OK);
     SoundHandle handle = sounds->IntegrateFMODSound(instance, wavResource, 0, -1, SoundHandle::kLoadStateLoadingBank);

@@ -1,5 +1,6 @@
 #include "Platform/AudioKit/SoundWriters.h"
 #include "Runtime/Audio/AudioHostClock.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -92,7 +93,7 @@ TEST_F(SoundLoadTest, ReleasingWhileLoadingDisposesNothingButStoppedWaitersDispo
 
 TEST_F(SoundLoadTest, UnloadClipWaitsForALoadInProgress)
 {
-    SampleClip* clip = AnyObjectAsClip();
+    SampleClip* clip = MakeClip(resource);
     AudioKitTest::HoldLoader(manager->GetFMODSystem(), true);
     SoundHandle::Instance* instance = nullptr;
     ASSERT_EQ(CreateFMODSound(&instance, resource.m_Source.c_str(), FMOD_2D | FMOD_NONBLOCKING, clip, 0, 0, nullptr),
@@ -166,12 +167,13 @@ TEST_F(AudioManagerTest, LoadsAndStreamsPlayWhileTheMainThreadUpdates)
     StreamedResource streamed{oggPath, 0, ogg.size()};
     StreamedResource loaded{wavPath, 0, wav.size()};
 
-    SampleClip* clip = AnyObjectAsClip();
+    SampleClip* clip = MakeClip(loaded);
     SoundHandle stream = sounds->GetHandle(streamed, -1, FMOD_2D | FMOD_CREATESTREAM, 0, nullptr, false);
     ASSERT_FALSE(stream.IsNull());
     SoundChannel streaming = stream.CreateChannel(false);
     ASSERT_TRUE(streaming);
-    streaming->setPaused(false);
+    streaming->m_Paused = false;
+    streaming->UpdatePauseState();
     SoundHandle::Instance* instance = nullptr;
     ASSERT_EQ(CreateFMODSound(&instance, wavPath.c_str(), FMOD_2D | FMOD_NONBLOCKING, clip, 0, 0, nullptr), FMOD_OK);
     SoundHandle later = sounds->IntegrateFMODSound(instance, loaded, 0, -1, SoundHandle::kLoadStateLoadingBank);

@@ -164,8 +164,16 @@ SoundHandle::Instance::~Instance()
     // that made it.
     if (m_Node.IsInList() || m_Disposed)
         CheckAudioMainThread("SoundHandle::Instance::~Instance()");
+    // An attached channel is destroyed by its kit channel's end inside the
+    // stop; a waiting one only marks itself stopped and is destroyed here.
     while (AudioListNode<SoundChannelInstance>* node = m_Channels.front())
-        node->GetData()->Stop();
+    {
+        SoundChannelInstance* channel = node->GetData();
+        if (!channel->IsStopped())
+            channel->Stop();
+        if (m_Channels.front() == node)
+            KavelDelete(channel, kMemAudio);
+    }
     m_PendingChannels.clear();
     WeakPtr<Instance>::ReleaseSharedData(m_WeakData);
     LeaveSiblingRing();
@@ -200,8 +208,7 @@ void SoundHandle::Instance::Dispose()
 {
     CheckAudioMainThread("void SoundHandle::Instance::Dispose()");
     SoundHandle hold(this);
-    for (AudioListNode<SoundChannelInstance>* node = m_Channels.front(); node != nullptr; node = m_Channels.front())
-        node->GetData()->Stop();
+    m_Channels.ForEach([](SoundChannelInstance& channel) { channel.Stop(); });
     WeakPtr<Instance>::ReleaseSharedData(m_WeakData);
     LeaveSiblingRing();
     if (SoundManager* manager = GetSoundManager())

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
@@ -232,6 +233,8 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
         m_Loaded.push_back(instance->m_Node);
     else
         m_Loading.push_back(instance->m_Node);
+    if (instance->m_Clip != nullptr)
+        instance->m_Clip->ApplyAACLoopPoints(instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound);
     return SoundHandle(instance);
 }
 
@@ -275,23 +278,15 @@ void SoundManager::UnloadClip(SampleClip* clip)
     CheckAudioMainThread("void SoundManager::UnloadClip(SampleClip *)");
     if (clip == nullptr)
         return;
-    // The clip's resource is the one its instances were made from.
-    const StreamedResource* resource = nullptr;
+    const StreamedResource wanted = clip->GetResource();
     for (AudioList<SoundHandle::Instance>* list : {&m_Loading, &m_Loaded})
-        for (AudioListNode<SoundHandle::Instance>* node = list->front(); node != nullptr && resource == nullptr;
-             node = list->next(node))
-            if (node->GetData()->m_Clip == clip)
-                resource = &node->GetData()->m_Resource;
-    if (resource != nullptr)
-    {
-        const StreamedResource wanted = *resource;
-        for (AudioList<SoundHandle::Instance>* list : {&m_Loading, &m_Loaded})
-            list->ForEach(
-                [&](SoundHandle::Instance& instance)
-                {
-                    if (instance.m_Resource == wanted)
-                        instance.Dispose();
-                });
-    }
+        list->ForEach(
+            [&](SoundHandle::Instance& instance)
+            {
+                // A sound the clip made from an earlier resource would keep
+                // pointing at the clip after it is gone.
+                if (instance.m_Resource == wanted || instance.m_Clip == clip)
+                    instance.Dispose();
+            });
     FlushDisposedSounds();
 }
