@@ -6,11 +6,13 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Box2DGlue/Box2DGlue.h"
+#include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/Physics2DSettings.h"
 #include "Runtime/Physics/Physics2DWorld.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 
 KAVEL_IMPLEMENT_CLASS(Rigidbody2D)
@@ -162,8 +164,16 @@ void Rigidbody2D::AwakeAfterLoad(int32_t awakeMode)
     Super::AwakeAfterLoad(awakeMode);
     if (GetGameObjectPtr() != nullptr && GetGameObjectPtr()->IsActiveInHierarchy() && m_Body == nullptr)
         CreateBody();
-    if ((awakeMode & (1 | 4)) != 0)
-        return;
+    if ((awakeMode & (1 | 4)) == 0)
+        ApplyStoredProperties();
+    if ((awakeMode & 4) != 0)
+        RecreateAllColliders();
+    if (awakeMode == 0 || (awakeMode & (4 | 0x10)) != 0)
+        RefilterColliders();
+}
+
+void Rigidbody2D::ApplyStoredProperties()
+{
     if (m_UseAutoMass)
     {
         if (m_Body != nullptr)
@@ -183,16 +193,55 @@ void Rigidbody2D::AwakeAfterLoad(int32_t awakeMode)
     if (m_Body != nullptr)
         m_Body->SetBullet(m_CollisionDetection == 1);
     SetSleepingMode(m_SleepingMode);
-    if (awakeMode == 0 || (awakeMode & (4 | 0x10)) != 0)
-        RefilterColliders();
+}
+
+int32_t Rigidbody2D::GetAttachedColliders(dynamic_array<Collider2D*>& colliders) const
+{
+    colliders.clear();
+    if (m_Body == nullptr)
+        return 0;
+    for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        if (auto* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer))
+            colliders.push_back(collider);
+    std::sort(colliders.begin(), colliders.end());
+    colliders.resize_uninitialized(
+        static_cast<size_t>(std::unique(colliders.begin(), colliders.end()) - colliders.begin()));
+    return static_cast<int32_t>(colliders.size());
+}
+
+namespace
+{
+void RecreateEnabledColliders2D(Transform& transform)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->IsDerivedFrom(Collider2D::kClassID))
+                if (auto* collider = static_cast<Collider2D*>(component); collider->GetEnabled())
+                    collider->RecreateShapes(false);
+        }
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+        RecreateEnabledColliders2D(transform.GetChild(i));
+}
+} // namespace
+
+void Rigidbody2D::RecreateAllColliders()
+{
+    if (Transform* transform = GetTransform())
+        RecreateEnabledColliders2D(*transform);
 }
 
 void Rigidbody2D::RefilterColliders()
 {
-    // The attached colliders refilter their shapes once colliders exist; the
-    // body wakes either way.
-    if (m_Body != nullptr)
-        m_Body->SetAwake(true);
+    if (m_Body == nullptr)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+        if (collider->GetEnabled() && !collider->GetShapes().empty())
+            collider->RefilterShapes();
+    m_Body->SetAwake(true);
 }
 
 bool Rigidbody2D::IsSleeping() const
@@ -239,6 +288,23 @@ void Rigidbody2D::DestroyBody()
 {
     if (m_Body == nullptr)
         return;
+    if (m_Body->GetFixtureList() != nullptr)
+    {
+        // The colliders move to another body up the hierarchy, or to the
+        // ground body, unless their game object is going away.
+        dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+        GetAttachedColliders(colliders);
+        const bool active = GetGameObjectPtr() != nullptr && GetGameObjectPtr()->IsActiveInHierarchy();
+        for (Collider2D* collider : colliders)
+        {
+            if (active)
+                collider->RecreateShapes(false, this);
+            else
+                collider->DestroyShapes(false);
+        }
+    }
+    if (Physics2DManager* manager = GetPhysics2DManagerPtr())
+        manager->NotifyRigidbodyRemoved(*this);
     RebuildConstraints(true);
     if (b2World* world = GetPhysics2DWorld())
         world->DestroyBody(m_Body);
@@ -371,6 +437,10 @@ void Rigidbody2D::SetIsKinematic(bool kinematic)
     m_IsKinematic = kinematic;
     if (m_Body == nullptr)
         return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+        collider->RecreateShapes(true);
     SetBodyType2D(*m_Body, kinematic ? b2_kinematicBody : b2_dynamicBody);
     if (!kinematic)
         return;
