@@ -288,12 +288,11 @@ void Rigidbody2D::DestroyBody()
 {
     if (m_Body == nullptr)
         return;
-    if (m_Body->GetFixtureList() != nullptr)
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    if (GetAttachedColliders(colliders) != 0)
     {
         // The colliders move to another body up the hierarchy, or to the
         // ground body, unless their game object is going away.
-        dynamic_array<Collider2D*> colliders(kMemTempAlloc);
-        GetAttachedColliders(colliders);
         const bool active = GetGameObjectPtr() != nullptr && GetGameObjectPtr()->IsActiveInHierarchy();
         for (Collider2D* collider : colliders)
         {

@@ -63,6 +63,8 @@ public:
     static void InitializeClass();
     // The records of the collision messages, as delivered.
     static std::vector<Contact2DRecord>& Records();
+    // Run after recording each message, when set.
+    static inline void (*afterMessage)() = nullptr;
 };
 
 class Physics2DTest : public PhysicsTest

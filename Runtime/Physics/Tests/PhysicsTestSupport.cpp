@@ -101,6 +101,8 @@ namespace
 void OnTrigger2DMessage(Object* receiver, int32_t messageID, MessageData& data)
 {
     Record(receiver, messageID, NameOf(data.GetPointer<Component>()));
+    if (MessageRecorder2D::afterMessage != nullptr)
+        MessageRecorder2D::afterMessage();
 }
 
 void OnCollision2DMessage(Object* receiver, int32_t messageID, MessageData& data)
@@ -109,6 +111,8 @@ void OnCollision2DMessage(Object* receiver, int32_t messageID, MessageData& data
     MessageRecorder2D::Records().push_back(record);
     Record(receiver, messageID,
            NameOf(record.reversed ? record.colliderB : record.colliderA) + (record.reversed ? " A" : " B"));
+    if (MessageRecorder2D::afterMessage != nullptr)
+        MessageRecorder2D::afterMessage();
 }
 } // namespace
 
@@ -130,6 +134,7 @@ void MessageRecorder2D::RegisterClass()
 void MessageRecorder2D::InitializeClass()
 {
     Records().clear();
+    afterMessage = nullptr;
     for (const MessageIdentifier* message : {&kOnTriggerEnter2D, &kOnTriggerExit2D, &kOnTriggerStay2D})
         GameObject::RegisterMessageHandler(kClassID, *message, &OnTrigger2DMessage, Collider2D::kClassID);
     for (const MessageIdentifier* message : {&kOnCollisionEnter2D, &kOnCollisionExit2D, &kOnCollisionStay2D})
