@@ -48,12 +48,12 @@ bool QueriesStartInColliders2D()
     return settings != nullptr && settings->m_QueriesStartInColliders;
 }
 
-// The record of the collider in the list, or null.
-RaycastHit2D* FindHitOfCollider(dynamic_array<RaycastHit2D>& hits, const Collider2D* collider)
+// The record of the collider among the first `count` of the list, or null.
+RaycastHit2D* FindHitOfCollider(dynamic_array<RaycastHit2D>& hits, const Collider2D* collider, size_t count)
 {
-    for (RaycastHit2D& hit : hits)
-        if (hit.collider == collider)
-            return &hit;
+    for (size_t i = 0; i < count; ++i)
+        if (hits[i].collider == collider)
+            return &hits[i];
     return nullptr;
 }
 
@@ -132,7 +132,10 @@ public:
         const Vector2f at(point.x, point.y);
         const Vector2f offset = at - m_Start;
         const float distance = fraction > 0.0f ? std::sqrt(offset.x * offset.x + offset.y * offset.y) : 0.0f;
-        if (RaycastHit2D* existing = FindHitOfCollider(m_Result, collider))
+        // A collider of one fixture can only meet itself among the records
+        // of the colliders the line starts in.
+        const size_t searched = collider->GetShapes().size() > 1 ? m_Result.size() : m_StartRecords;
+        if (RaycastHit2D* existing = FindHitOfCollider(m_Result, collider, searched))
         {
             if (fraction < existing->fraction)
             {
@@ -161,6 +164,7 @@ public:
                                                                        : Vector2f(0.0f, 0.0f);
             for (Collider2D* collider : inside)
                 m_Result.push_back(RaycastHit2D{m_Start, m_Start, back, 0.0f, 0.0f, collider});
+            m_StartRecords = m_Result.size();
         }
         if (lengthSquared > kMinSegmentSquared2D)
         {
@@ -177,6 +181,7 @@ private:
     DepthRange2D m_Depth;
     const Collider2D* m_Ignored;
     dynamic_array<RaycastHit2D>& m_Result;
+    size_t m_StartRecords = 0;
 };
 
 // The line query into a temporary list, copied out with the fraction scale.
@@ -189,6 +194,7 @@ int32_t RunLineQuery2D(const Vector2f& start, const Vector2f& end, uint32_t mask
     if (maxCount <= 0 || world == nullptr || !FiniteVector2D(start) || !FiniteVector2D(end))
         return 0;
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    hits.reserve(32);
     Raycast2DQuery query(start, end, mask, depth, ignored, hits);
     query.RunQuery(*world, flags);
     return CopyHits2D(hits, out, maxCount, fractionScale);
@@ -347,7 +353,7 @@ private:
         const RaycastHit2D hit{candidate.centroid,          Vector2f(point.x, point.y),
                                Vector2f(world.normal.x, world.normal.y), candidate.distance,
                                candidate.time,              collider};
-        if (RaycastHit2D* existing = FindHitOfCollider(m_Result, collider))
+        if (RaycastHit2D* existing = FindHitOfCollider(m_Result, collider, m_Result.size()))
         {
             if (hit.fraction < existing->fraction)
                 *existing = hit;
