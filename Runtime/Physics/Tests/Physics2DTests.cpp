@@ -272,6 +272,10 @@ TEST(Physics2DInstall, TheModuleAndTheSettingsJoinTheBuildsLists)
     Object::RegisterAllClasses();
     EXPECT_STREQ(Object::ClassIDToString(Physics2DSettings::kClassID), "Physics2DSettings");
     EXPECT_TRUE(Object::IsDerivedFromClassID(Physics2DSettings::kClassID, GlobalGameManager::kClassID));
+    EXPECT_STREQ(Object::ClassIDToString(BoxCollider2D::kClassID), "BoxCollider2D");
+    EXPECT_TRUE(Object::IsDerivedFromClassID(BoxCollider2D::kClassID, Collider2D::kClassID));
+    EXPECT_TRUE(Object::IsDerivedFromClassID(Collider2D::kClassID, Behaviour::kClassID));
+    EXPECT_EQ(Object::Produce(Collider2D::kClassID), nullptr);
     ModuleCallbacks callbacks;
     RegisterModuleList(callbacks);
     callbacks.initialize.Invoke();
@@ -280,7 +284,8 @@ TEST(Physics2DInstall, TheModuleAndTheSettingsJoinTheBuildsLists)
     callbacks.cleanup.Invoke();
     EXPECT_EQ(GetIPhysics2D(), nullptr);
     Object::CleanupAllClasses();
-    AddClassRegistration(Physics2DSettings::kClassID, nullptr, nullptr, nullptr, nullptr);
+    for (int32_t classID : {Physics2DSettings::kClassID, Collider2D::kClassID, BoxCollider2D::kClassID})
+        AddClassRegistration(classID, nullptr, nullptr, nullptr, nullptr);
     AddModuleRegistration(EngineModule::kPhysics2D, nullptr, nullptr);
 }
 
