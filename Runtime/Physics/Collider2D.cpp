@@ -208,11 +208,16 @@ Rigidbody2D* Collider2D::GetAttachedRigidbody(bool search) const
 
 b2Body* Collider2D::GetBody() const
 {
-    return m_Shapes.empty() ? nullptr : m_Shapes[0]->GetBody();
+    // Fixtures left when the world went are gone with it.
+    if (m_Shapes.empty() || GetPhysics2DWorld() == nullptr)
+        return nullptr;
+    return m_Shapes[0]->GetBody();
 }
 
 bool Collider2D::OverlapPoint(const Vector2f& point) const
 {
+    if (GetBody() == nullptr)
+        return false;
     const b2Vec2 at(point.x, point.y);
     for (const b2Fixture* fixture : m_Shapes)
         if (fixture->TestPoint(at))
@@ -275,7 +280,7 @@ void Collider2D::DestroyShapes(bool notify)
 
 void Collider2D::RefilterShapes()
 {
-    if (m_Shapes.empty())
+    if (GetBody() == nullptr)
         return;
     for (b2Fixture* fixture : m_Shapes)
         fixture->Refilter();

@@ -128,6 +128,23 @@ Physics2DScriptingClasses& GetPhysics2DScriptingClasses()
     return *g_Classes2D;
 }
 
+Collision2DContents DescribeCollision2D(const Contact2DRecord& record)
+{
+    const bool receiverIsA = record.reversed;
+    const float sign = receiverIsA ? -1.0f : 1.0f;
+    Collision2DContents contents;
+    contents.rigidbody = receiverIsA ? record.rigidbodyB : record.rigidbodyA;
+    contents.collider = receiverIsA ? record.colliderB : record.colliderA;
+    contents.receiverCollider = receiverIsA ? record.colliderA : record.colliderB;
+    contents.pointCount = record.pointCount < 0 ? 0 : (record.pointCount > 2 ? 2 : record.pointCount);
+    contents.points[0] = record.points[0];
+    contents.points[1] = record.points[1];
+    contents.normal = record.normal * sign;
+    contents.relativeVelocity = record.relativeVelocity * sign;
+    contents.enabled = record.enabled;
+    return contents;
+}
+
 ScriptingObjectPtr CreateCollision2D(const Contact2DRecord& record)
 {
     const Physics2DScriptingClasses& classes = GetPhysics2DScriptingClasses();
@@ -136,26 +153,21 @@ ScriptingObjectPtr CreateCollision2D(const Contact2DRecord& record)
     ScriptingObjectPtr collision = ScriptingObjectNew(classes.collision2D);
     if (collision == nullptr)
         return nullptr;
-    // The object describes the other side, seen from the receiving one.
-    const bool receiverIsA = record.reversed;
-    Collider2D* receiver = receiverIsA ? record.colliderA : record.colliderB;
-    Collider2D* other = receiverIsA ? record.colliderB : record.colliderA;
-    const float sign = receiverIsA ? -1.0f : 1.0f;
+    const Collision2DContents contents = DescribeCollision2D(record);
     ScriptCollision2DFields fields;
-    fields.rigidbody = GetOrCreateScriptingWrapper(receiverIsA ? record.rigidbodyB : record.rigidbodyA);
-    fields.collider = GetOrCreateScriptingWrapper(other);
+    fields.rigidbody = GetOrCreateScriptingWrapper(contents.rigidbody);
+    fields.collider = GetOrCreateScriptingWrapper(contents.collider);
     fields.contacts = ScriptingArrayNew(classes.contactPoint2D, static_cast<int32_t>(sizeof(ScriptContactPoint2D)),
-                                        record.pointCount);
-    const ScriptingObjectPtr otherWrapper = fields.collider;
-    const ScriptingObjectPtr receiverWrapper = GetOrCreateScriptingWrapper(receiver);
-    for (int32_t i = 0; fields.contacts != nullptr && i < record.pointCount; ++i)
+                                        contents.pointCount);
+    const ScriptingObjectPtr receiverWrapper = GetOrCreateScriptingWrapper(contents.receiverCollider);
+    for (int32_t i = 0; fields.contacts != nullptr && i < contents.pointCount; ++i)
     {
-        const ScriptContactPoint2D point{record.points[i], record.normal * sign, otherWrapper, receiverWrapper};
+        const ScriptContactPoint2D point{contents.points[i], contents.normal, fields.collider, receiverWrapper};
         std::memcpy(ScriptingArrayGetElementAddress(fields.contacts, static_cast<uintptr_t>(i), sizeof(point)),
                     &point, sizeof(point));
     }
-    fields.relativeVelocity = record.relativeVelocity * sign;
-    fields.enabled = record.enabled;
+    fields.relativeVelocity = contents.relativeVelocity;
+    fields.enabled = contents.enabled;
     std::memcpy(reinterpret_cast<char*>(collision) + kScriptingObjectHeaderSize, &fields, sizeof(fields));
     return collision;
 }

@@ -57,8 +57,28 @@ Physics2DScriptingClasses& GetPhysics2DScriptingClasses();
 void RebuildPhysics2DScriptingClasses();
 void ClearPhysics2DScriptingClasses();
 
-// The receiving side's Collision2D (side A when the record is reversed);
-// null without the class.
+class Collider2D;
+class Rigidbody2D;
+
+// What the receiving side's Collision2D holds, before its conversion into
+// script objects: the other side's rigid body and collider, the contact
+// points with normals towards the receiver, and the receiver's velocity at
+// the first point minus the other side's.
+struct Collision2DContents
+{
+    Rigidbody2D* rigidbody;
+    Collider2D* collider;
+    Collider2D* receiverCollider;
+    int32_t pointCount;
+    Vector2f points[2];
+    Vector2f normal;
+    Vector2f relativeVelocity;
+    bool enabled;
+};
+// The receiver is side A when the record is reversed, else side B.
+Collision2DContents DescribeCollision2D(const Contact2DRecord& record);
+
+// The receiving side's Collision2D; null without the class.
 ScriptingObjectPtr CreateCollision2D(const Contact2DRecord& record);
 ScriptRaycastHit2D ConvertRaycastHit2D(const RaycastHit2D& hit);
 // A new array of RaycastHit2D holding the records (empty, never null, for none).

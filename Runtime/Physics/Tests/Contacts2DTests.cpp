@@ -1,3 +1,4 @@
+#include "Runtime/Physics/Physics2DBindings.h"
 #include "Runtime/Physics/Tests/Physics2DTestSupport.h"
 
 #include <algorithm>
@@ -128,6 +129,21 @@ TEST_F(Contacts2DTest, TheRecordDescribesBothSidesFromA)
     const b2Vec2 v = m_Body->GetBody()->GetLinearVelocityFromWorldPoint(b2Vec2(record.points[0].x, record.points[0].y));
     EXPECT_NEAR(record.relativeVelocity.x, v.x, 0.5f);
     EXPECT_GT(record.relativeVelocity.x, 0.0f);
+
+    // What each side's Collision2D holds: A (the ground) sees B's collider
+    // and rigid body, normals towards itself and its velocity minus B's.
+    const Collision2DContents seenByA = DescribeCollision2D(record);
+    EXPECT_EQ(seenByA.collider, m_Box);
+    EXPECT_EQ(seenByA.rigidbody, m_Body);
+    EXPECT_EQ(seenByA.receiverCollider, m_Ground);
+    EXPECT_NEAR(seenByA.normal.y, -1.0f, 1e-5f);
+    EXPECT_EQ(seenByA.relativeVelocity, record.relativeVelocity * -1.0f);
+    EXPECT_EQ(seenByA.pointCount, 2);
+    const Collision2DContents seenByB = DescribeCollision2D(MessageRecorder2D::Records()[1]);
+    EXPECT_EQ(seenByB.collider, m_Ground);
+    EXPECT_EQ(seenByB.rigidbody, nullptr);
+    EXPECT_NEAR(seenByB.normal.y, 1.0f, 1e-5f);
+    EXPECT_EQ(seenByB.relativeVelocity, record.relativeVelocity);
 }
 
 TEST_F(Contacts2DTest, TriggersCarryNoPointsAndOnlyTheOtherCollider)
