@@ -253,3 +253,21 @@ TEST_F(Contacts2DTest, ARemovalInACallbackStopsTheRemainingTargetsOnlyWhenAsked)
     }
     MessageRecorder2D::afterMessage = nullptr;
 }
+
+TEST_F(Contacts2DTest, TheDispatchRefusesImmediateDestructionAndRestoresTheSwitch)
+{
+    MakeRestingPair();
+    static std::vector<bool> s_Refused;
+    s_Refused.clear();
+    MessageRecorder2D::afterMessage = [] { s_Refused.push_back(GetDisableImmediateDestruction()); };
+    for (bool before : {false, true})
+    {
+        SetDisableImmediateDestruction(before);
+        Step();
+        EXPECT_EQ(GetDisableImmediateDestruction(), before);
+    }
+    SetDisableImmediateDestruction(false);
+    MessageRecorder2D::afterMessage = nullptr;
+    ASSERT_EQ(s_Refused.size(), 4u);
+    EXPECT_EQ(std::count(s_Refused.begin(), s_Refused.end(), true), 4);
+}

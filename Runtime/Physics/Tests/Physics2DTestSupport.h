@@ -94,6 +94,15 @@ protected:
     void BeforeClassInitialization() override { CreatePhysics2DManager(); }
     void TearDown() override
     {
+        // Colliders go first, then rigid bodies, so that none hands its
+        // fixtures to a transform the sweep below already destroyed.
+        for (int32_t classID : {Collider2D::kClassID, Rigidbody2D::kClassID})
+        {
+            dynamic_array<Object*> objects(kMemTempAlloc);
+            Object::FindObjectsOfType(classID, objects);
+            for (Object* object : objects)
+                DestroySingleObject(object);
+        }
         m_Bodies2D.clear();
         PhysicsTest::TearDown();
         DestroyPhysics2DManager();
