@@ -1,3 +1,5 @@
+#include "Runtime/Core/Geometry/AABB.h"
+#include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Physics/Tests/Physics2DTestSupport.h"
@@ -10,7 +12,44 @@ using namespace physics_test;
 
 namespace
 {
-using Collider2DTest = Physics2DTest;
+// A renderer whose bounds the test sets; it joins no renderer scene.
+class BoundsRenderer2D : public Renderer
+{
+public:
+    using Super = Renderer;
+    static constexpr int32_t kClassID = 247;
+    static inline ClassType s_ClassType;
+
+    BoundsRenderer2D(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+    int32_t GetClassID() const override { return kClassID; }
+    static void RegisterClass()
+    {
+        if (Object::GetClassType(Renderer::kClassID) == nullptr)
+            Renderer::RegisterClass();
+        Object::RegisterClassType(kClassID, s_ClassType, &Renderer::s_ClassType, "BoundsRenderer2D",
+                                  static_cast<int32_t>(sizeof(BoundsRenderer2D)),
+                                  &ConstructObjectOfClass<BoundsRenderer2D>, false);
+    }
+    // The bounds as given, in the space of the world matrix given.
+    void Place(const AABB& local, const Matrix4x4f& world)
+    {
+        m_RendererData.localAABB = local;
+        m_RendererData.worldMatrix = world;
+        m_RendererData.transformDirty = false;
+        m_RendererData.boundsDirty = false;
+    }
+};
+
+class Collider2DTest : public Physics2DTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(BoundsRenderer2D::kClassID, &BoundsRenderer2D::RegisterClass, nullptr, nullptr,
+                               nullptr);
+        Physics2DTest::SetUp();
+    }
+};
 
 // An older box: the offset stored as its centre.
 struct BoxCollider2DStoredV1
@@ -314,4 +353,34 @@ TEST_F(Collider2DTest, ValidatePolygonAnswersAsTheLibraryWould)
         nine[i] = Vector2f(std::cos(i * 0.6981317f), std::sin(i * 0.6981317f));
     EXPECT_TRUE(ValidatePolygon2D(nine, 8));
     EXPECT_FALSE(ValidatePolygon2D(nine, 9));
+}
+
+TEST_F(Collider2DTest, ABoxFitsTheRenderersLocalBounds)
+{
+    GameObject* gameObject = MakeGameObject("Sprite");
+    gameObject->QueryTransform()->SetPosition(Vector3f(10, 0, 0));
+    auto* box = static_cast<BoxCollider2D*>(Object::Produce(BoxCollider2D::kClassID));
+    box->ResetToDefaults();
+    gameObject->AddComponentEntry(box);
+    // Without a renderer nothing changes.
+    box->ResetFromContext();
+    EXPECT_EQ(box->m_Size, Vector2f(1, 1));
+
+    auto* renderer = static_cast<BoundsRenderer2D*>(Object::Produce(BoundsRenderer2D::kClassID));
+    gameObject->AddComponentEntry(renderer);
+    // A renderer drawn with a matrix twice the game object's scale, offset by 2.
+    Matrix4x4f world;
+    world.SetTRS(Vector3f(12, 0, 0), Quaternionf::Identity(), Vector3f(2, 2, 2));
+    renderer->Place(AABB(Vector3f(0.5f, 1, 0), Vector3f(1, 0.5f, 0)), world);
+    box->ResetFromContext();
+    EXPECT_EQ(box->m_Offset, Vector2f(3, 2));
+    EXPECT_EQ(box->m_Size, Vector2f(4, 2));
+    AABB bounds;
+    EXPECT_TRUE(GetRendererLocalBounds(*gameObject, bounds));
+    // All-zero extents count as no bounds.
+    renderer->Place(AABB(Vector3f(5, 5, 5), Vector3f(0, 0, 0)), world);
+    EXPECT_FALSE(GetRendererLocalBounds(*gameObject, bounds));
+    EXPECT_EQ(bounds.m_Center, Vector3f(0, 0, 0));
+    box->ResetFromContext();
+    EXPECT_EQ(box->m_Size, Vector2f(4, 2));
 }
