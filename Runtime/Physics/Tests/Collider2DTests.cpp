@@ -1,10 +1,12 @@
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/AwakeQueue.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Physics/Tests/Physics2DTestSupport.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -383,4 +385,42 @@ TEST_F(Collider2DTest, ABoxFitsTheRenderersLocalBounds)
     EXPECT_EQ(bounds.m_Center, Vector3f(0, 0, 0));
     box->ResetFromContext();
     EXPECT_EQ(box->m_Size, Vector2f(4, 2));
+}
+
+TEST_F(Collider2DTest, ARigidBodyRebuildsItsCollidersWhenInstantiatedAndDropsThemWhenDeactivated)
+{
+    Rigidbody2D& body = MakeRigidbody("Body", Vector3f(0, 0, 0));
+    GameObject* child = MakeGameObject("Child");
+    child->QueryTransform()->SetParent(body.GetGameObject().QueryTransform());
+    BoxCollider2D& box = AddBoxCollider(child);
+    BoxCollider2D& disabled = AddBoxCollider(MakeGameObject("Off"));
+    disabled.GetGameObject().QueryTransform()->SetParent(body.GetGameObject().QueryTransform());
+    disabled.SetEnabled(false);
+    ASSERT_EQ(OnlyFixture(box).GetBody(), body.GetBody());
+    // An instantiated body rebuilds the enabled colliders below it.
+    box.m_Size = Vector2f(2, 2);
+    body.AwakeAfterLoad(4);
+    const b2AABB bounds = OnlyFixture(box).GetAABB(0);
+    EXPECT_NEAR(bounds.upperBound.x - bounds.lowerBound.x, 2.0f + 2 * Settings().m_MinPenetrationForPenalty, 1e-3f);
+    EXPECT_TRUE(disabled.GetShapes().empty());
+    // Deactivating the hierarchy drops the fixtures with the body.
+    body.GetGameObject().SetActive(false);
+    EXPECT_EQ(body.GetBody(), nullptr);
+    EXPECT_TRUE(box.GetShapes().empty());
+    EXPECT_EQ(GetPhysics2DGroundBody()->GetFixtureList(), nullptr);
+    // Reactivated, woken by class as the persistent manager's waker does,
+    // the body exists before its colliders build.
+    SetAwakeQueueRunner(
+        [](const AwakeQueueEntry* entries, size_t count, int32_t mode)
+        {
+            std::vector<AwakeQueueEntry> sorted(entries, entries + count);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const AwakeQueueEntry& a, const AwakeQueueEntry& b) { return a.classID < b.classID; });
+            for (const AwakeQueueEntry& entry : sorted)
+                if (Object* object = Object::IDToPointer(entry.instanceID))
+                    object->AwakeAfterLoad(mode);
+        });
+    body.GetGameObject().SetActive(true);
+    SetAwakeQueueRunner(nullptr);
+    EXPECT_EQ(OnlyFixture(box).GetBody(), body.GetBody());
 }
