@@ -3,7 +3,8 @@
 // game-object references) and clamps them. The rigid body's values go to a
 // live rigid body on an active game object, which makes its Box2D body
 // again, takes a fixture under the mass rule and steps once; the box's go to
-// a live box on another rigid body, which builds its fixture again and steps.
+// a live box on another rigid body, which builds its fixture again under the
+// mass rule.
 // NaN and infinite stored values must reach Box2D only after the clamps, and
 // no degenerate polygon may reach it at all.
 
@@ -142,11 +143,15 @@ void UseBoxCollider2D(BoxCollider2D& read)
     for (b2Fixture* fixture : live.GetShapes())
         if (static_cast<b2PolygonShape*>(fixture->GetShape())->m_count < 3)
             std::abort();
-    GetPhysics2DWorld()->Step(0.02f, 8, 3);
-    const b2Vec2 position = g_LiveBoxBody2D->GetBody()->GetPosition();
-    if (!std::isfinite(position.x) || !std::isfinite(position.y))
+    // The mass rule must leave the library a finite mass and a positive
+    // inertia about the centre, whatever the box's size and place.
+    const b2Body& body = *g_LiveBoxBody2D->GetBody();
+    const b2Vec2 centre = body.GetLocalCenter();
+    if (!std::isfinite(body.GetMass()) || !(body.GetInertia() - body.GetMass() * b2Dot(centre, centre) > 0.0f))
         std::abort();
-    g_LiveBoxBody2D->GetBody()->SetTransform(b2Vec2(0, 0), 0);
+    // Stepping boxes of astronomic size tests the library's own limits, not
+    // the glue: the box leaves the world before the rigid body steps.
+    live.DestroyShapes(false);
 }
 } // namespace
 

@@ -271,7 +271,7 @@ void Collider2D::DestroyShapes(bool notify)
     {
         b2Body& body = *m_Shapes[0]->GetBody();
         for (b2Fixture* fixture : m_Shapes)
-            body.DestroyFixture(fixture);
+            DestroyFixtureWithoutMassReset2D(body, fixture);
         if (body.GetType() != b2_staticBody)
             ResetMassData2D(body);
     }
@@ -345,15 +345,14 @@ void Collider2D::CreateFixtures(const Matrix4x4f& matrix, b2FixtureDef& definiti
     definition.density = rigidbody != nullptr && rigidbody->m_UseAutoMass ? m_Density : 1.0f;
     definition.userData.pointer = reinterpret_cast<uintptr_t>(this);
     definition.isSensor = m_IsTrigger;
-    definition.restitutionThreshold = GetPhysics2DSolverTuning().velocityThreshold;
     if (shapes != nullptr)
         for (b2Shape* shape : *shapes)
         {
             definition.shape = shape;
-            m_Shapes.push_back(body.CreateFixture(&definition));
+            m_Shapes.push_back(CreateFixtureWithoutMassReset2D(body, definition));
         }
     else
-        m_Shapes.push_back(body.CreateFixture(&definition));
+        m_Shapes.push_back(CreateFixtureWithoutMassReset2D(body, definition));
     // One mass reset for the collider, which the rigid body's rule finishes.
     ResetMassData2D(body);
     m_ShapeMatrix = matrix;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 KAVEL_IMPLEMENT_CLASS(Rigidbody2D)
 
@@ -362,9 +363,22 @@ void Rigidbody2D::ApplyMassRule()
         result.I = 0.0f;
     else
     {
-        const float aboutCentre = inertia > 0.0f ? (m_Mass / mass) * (inertia - mass * b2Dot(centre, centre)) : 1.0f;
-        // The library takes the inertia about the body origin.
-        result.I = aboutCentre + m_Mass * b2Dot(centre, centre);
+        float aboutCentre = inertia > 0.0f ? (m_Mass / mass) * (inertia - mass * b2Dot(centre, centre)) : 1.0f;
+        // Huge or far-off fixtures can cancel or overflow the inertia; the
+        // library refuses anything but a positive one.
+        if (!(aboutCentre > 0.0f) || !std::isfinite(aboutCentre))
+            aboutCentre = 1.0f;
+        float offCentre = m_Mass * b2Dot(result.center, result.center);
+        if (!std::isfinite(offCentre))
+        {
+            result.center.SetZero();
+            offCentre = 0.0f;
+        }
+        // The library takes the inertia about the body origin and takes the
+        // centre's part off again, which must leave something positive.
+        result.I = aboutCentre + offCentre;
+        for (int i = 0; i < 64 && !(result.I - offCentre > 0.0f); ++i)
+            result.I = std::nextafter(result.I, std::numeric_limits<float>::max());
     }
     m_Body->SetMassData(&result);
     RebuildConstraints(false);

@@ -424,3 +424,28 @@ TEST_F(Collider2DTest, ARigidBodyRebuildsItsCollidersWhenInstantiatedAndDropsThe
     SetAwakeQueueRunner(nullptr);
     EXPECT_EQ(OnlyFixture(box).GetBody(), body.GetBody());
 }
+
+TEST_F(Collider2DTest, FarAndHugeFixturesLeaveTheBodyAPositiveInertia)
+{
+    const struct
+    {
+        Vector2f offset;
+        Vector2f size;
+        bool autoMass;
+    } cases[] = {{Vector2f(5000, 0), Vector2f(0.01f, 0.01f), false},
+                 {Vector2f(5000, 0), Vector2f(0.01f, 0.01f), true},
+                 {Vector2f(0, 0), Vector2f(1e18f, 1e18f), true},
+                 {Vector2f(1e15f, 1e15f), Vector2f(1, 1), false}};
+    for (const auto& c : cases)
+    {
+        void (*useAutoMass)(Rigidbody2D&) = [](Rigidbody2D& b) { b.m_UseAutoMass = true; };
+        Rigidbody2D& body = MakeRigidbody("Body", Vector3f(0, 0, 0), c.autoMass ? useAutoMass : nullptr);
+        BoxCollider2D& box = AddBoxCollider(&body.GetGameObject(), c.size);
+        box.SetOffset(c.offset);
+        EXPECT_GT(body.GetBody()->GetInertia() - body.GetBody()->GetMass() *
+                                                     b2Dot(body.GetBody()->GetLocalCenter(), body.GetBody()->GetLocalCenter()),
+                  0.0f)
+            << c.offset.x << " " << c.size.x;
+        EXPECT_TRUE(std::isfinite(body.GetBody()->GetMass()));
+    }
+}
