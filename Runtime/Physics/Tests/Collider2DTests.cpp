@@ -73,6 +73,15 @@ b2Fixture& OnlyFixture(const Collider2D& collider)
     return *collider.GetShapes()[0];
 }
 
+// The width of the fixture's box. The library reuses a destroyed fixture's
+// memory, so a rebuild shows in a size changed behind the collider's back,
+// not in the fixture's address.
+float FixtureWidth(const Collider2D& collider)
+{
+    const b2AABB bounds = collider.GetShapes()[0]->GetAABB(0);
+    return bounds.upperBound.x - bounds.lowerBound.x - 2 * 0.01f;
+}
+
 void ExpectCorners(const std::vector<b2Vec2>& corners, std::vector<b2Vec2> expected)
 {
     ASSERT_EQ(corners.size(), expected.size());
@@ -216,8 +225,9 @@ TEST_F(Collider2DTest, DensityFollowsAutoMassAndMovingTheBodysOwnObjectKeepsTheF
         EXPECT_FLOAT_EQ(body.GetBody()->GetMass(), autoMass ? 12.0f : 1.0f);
         // Fixtures sit in the body's frame: the matrix carries no translation.
         ExpectCorners(WorldCorners(fixture), {b2Vec2(0, 1), b2Vec2(2, 1), b2Vec2(2, 3), b2Vec2(0, 3)});
+        box.m_Size = Vector2f(3, 3);
         box.GetGameObject().QueryTransform()->SetPosition(Vector3f(5, 5, 0));
-        EXPECT_EQ(&OnlyFixture(box), &fixture);
+        EXPECT_NEAR(FixtureWidth(box), 2.0f, 1e-3f);
     }
 }
 
@@ -244,11 +254,17 @@ TEST_F(Collider2DTest, DegenerateBoxesBuildNoFixture)
 TEST_F(Collider2DTest, SmallOffsetAndSizeChangesDoNotRebuild)
 {
     BoxCollider2D& box = MakeStaticBox("Box", Vector3f(0, 0, 0));
-    const b2Fixture* before = &OnlyFixture(box);
+    box.m_Size = Vector2f(3, 3);
     box.SetOffset(Vector2f(0.000005f, 0));
-    box.SetSize(Vector2f(1.000005f, 1));
-    EXPECT_EQ(&OnlyFixture(box), before);
     EXPECT_EQ(box.m_Offset, Vector2f(0, 0));
+    EXPECT_NEAR(FixtureWidth(box), 1.0f, 1e-3f);
+    box.m_Size = Vector2f(1, 1);
+    box.m_Offset = Vector2f(2, 0);
+    box.SetSize(Vector2f(1.000005f, 1));
+    EXPECT_EQ(box.m_Size, Vector2f(1, 1));
+    ExpectCorners(WorldCorners(OnlyFixture(box)),
+                  {b2Vec2(-0.5f, -0.5f), b2Vec2(0.5f, -0.5f), b2Vec2(0.5f, 0.5f), b2Vec2(-0.5f, 0.5f)});
+    box.m_Offset = Vector2f(0, 0);
     box.SetOffset(Vector2f(1, 0));
     EXPECT_EQ(box.m_Offset, Vector2f(1, 0));
     ExpectCorners(WorldCorners(OnlyFixture(box)),
@@ -305,11 +321,11 @@ TEST_F(Collider2DTest, TheKinematicSwitchRebuildsAndTheManagersWriteBackDoesNot)
 {
     Rigidbody2D& body = MakeRigidbody("Body", Vector3f(0, 5, 0));
     BoxCollider2D& box = AddBoxCollider(&body.GetGameObject());
-    const b2Fixture* before = &OnlyFixture(box);
     // The write-back moves the transform with the collider's messages off.
+    box.m_Size = Vector2f(2, 2);
     Step();
     EXPECT_LT(body.GetGameObject().QueryTransform()->GetPosition().y, 5.0f);
-    EXPECT_EQ(&OnlyFixture(box), before);
+    EXPECT_NEAR(FixtureWidth(box), 1.0f, 1e-3f);
     EXPECT_TRUE(GameObject::GetMessageHandlers().HasMessageCallback(BoxCollider2D::kClassID,
                                                                     kOnTransformChanged.messageID));
     Manager2D().SetColliderTransformChangeMessages(false);
@@ -320,13 +336,10 @@ TEST_F(Collider2DTest, TheKinematicSwitchRebuildsAndTheManagersWriteBackDoesNot)
     dynamic_array<Collider2D*> attached(kMemTempAlloc);
     EXPECT_EQ(body.GetAttachedColliders(attached), 1);
     EXPECT_EQ(attached[0], &box);
-    // The library reuses the fixture's memory, so the rebuild shows in the
-    // size it takes up.
     box.m_Size = Vector2f(3, 3);
     body.SetIsKinematic(true);
     EXPECT_EQ(OnlyFixture(box).GetBody(), body.GetBody());
-    b2AABB bounds = OnlyFixture(box).GetAABB(0);
-    EXPECT_NEAR(bounds.upperBound.x - bounds.lowerBound.x, 3.0f + 2 * Settings().m_MinPenetrationForPenalty, 1e-3f);
+    EXPECT_NEAR(FixtureWidth(box), 3.0f, 1e-3f);
 }
 
 TEST_F(Collider2DTest, ValidatePolygonAnswersAsTheLibraryWould)
