@@ -564,7 +564,7 @@ int32_t GetColliders2DFromInstanceIDs(const int32_t* instanceIDs, Component** co
     for (int32_t i = 0; i < count; ++i)
     {
         // Loaded objects only: nothing is loaded for the lookup.
-        Object* object = Object::IDToPointer(instanceIDs[i]);
+        Object* object = Object::FindInIDMap(instanceIDs[i]);
         if (object == nullptr)
             continue;
         GameObject* gameObject = nullptr;
