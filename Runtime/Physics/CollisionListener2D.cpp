@@ -39,6 +39,19 @@ bool AwakeRigidbody2D(const Rigidbody2D* body)
     return body != nullptr && !body->IsSleeping();
 }
 
+// Erases the entries the test names and drops the pending records it names.
+template <class EntryTest, class PendingTest>
+void ErasePairs2D(ContactTable2D& table, dynamic_array<Contact2DRecord>& pending, EntryTest namesEntry,
+                  PendingTest namesPending)
+{
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (namesEntry(it->first, it->second))
+            table.erase(it);
+    for (Contact2DRecord& record : pending)
+        if (namesPending(record))
+            record.state = kContactNone;
+}
+
 const MessageIdentifier& MessageFor2D(const Contact2DRecord& record)
 {
     if (record.isTrigger)
@@ -187,22 +200,19 @@ void CollisionListener2D::SetContactStates(const Collider2D& collider, ContactSt
 
 void CollisionListener2D::RemoveCollider(const Collider2D& collider)
 {
-    for (auto it = m_ContactTable.begin(); it != m_ContactTable.end(); ++it)
-        if (it->first.Names(&collider))
-            m_ContactTable.erase(it);
-    for (Contact2DRecord& pending : m_PendingMessages)
-        if (pending.colliderA == &collider || pending.colliderB == &collider)
-            pending.state = kContactNone;
+    ErasePairs2D(
+        m_ContactTable, m_PendingMessages, [&](const ColliderPair2D& pair, const Contact2DRecord&)
+        { return pair.Names(&collider); },
+        [&](const Contact2DRecord& pending) { return pending.colliderA == &collider || pending.colliderB == &collider; });
 }
 
 void CollisionListener2D::RemoveRigidbody(const Rigidbody2D& rigidbody)
 {
-    for (auto it = m_ContactTable.begin(); it != m_ContactTable.end(); ++it)
-        if (it->second.rigidbodyA == &rigidbody || it->second.rigidbodyB == &rigidbody)
-            m_ContactTable.erase(it);
-    for (Contact2DRecord& pending : m_PendingMessages)
-        if (pending.rigidbodyA == &rigidbody || pending.rigidbodyB == &rigidbody)
-            pending.state = kContactNone;
+    const auto names = [&](const Contact2DRecord& record)
+    { return record.rigidbodyA == &rigidbody || record.rigidbodyB == &rigidbody; };
+    ErasePairs2D(
+        m_ContactTable, m_PendingMessages, [&](const ColliderPair2D&, const Contact2DRecord& entry)
+        { return names(entry); }, names);
 }
 
 void CollisionListener2D::DispatchMessages()
