@@ -1,6 +1,7 @@
 // The 2D bindings' native side, called through the names they are registered
 // under, with stand-in script objects: a header and the native pointer where
 // the runtime keeps it.
+#include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Physics/Physics2DBindings.h"
@@ -10,6 +11,8 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -174,4 +177,36 @@ TEST_F(Physics2DBindingsTest, TheClassCacheLooksUpItsClassesAndFollowsTheCallbac
     EXPECT_EQ(GetIPhysics2D()->ConvertCollisionToScripting(&record), nullptr);
     EXPECT_EQ(GetIPhysics2D()->ConvertCollisionToScripting(nullptr), nullptr);
     ClearPhysics2DScriptingClasses();
+}
+
+TEST_F(Physics2DBindingsTest, AReceiverWithoutItsNativeObjectRaisesTheNullReferenceException)
+{
+    // Started once for the program (the runtime cannot start twice).
+    static const bool started = srt::IsRunning() || ScriptingStart("Kavel Root Domain");
+    ASSERT_TRUE(started) << srt::StartError();
+    BoxCollider2D& box = MakeStaticBox("Box", Vector3f(0, 0, 0));
+    const ScriptingObjectPtr boxWrapper = WrapperOf(box);
+    Vector2f position(5, 5);
+    const std::function<void()> calls[] = {
+        [&] { Binding2D<GetPositionBinding>(kGetPositionName)(DeadWrapper(), &position); },
+        [&] { Binding2D<MovePositionBinding>(kMovePositionName)(DeadWrapper(), &position); },
+        [&] { Binding2D<AttachedRigidbodyBinding>(kAttachedRigidbodyName)(DeadWrapper()); },
+        // A collider is no rigid body.
+        [&] { Binding2D<GetPositionBinding>(kGetPositionName)(boxWrapper, &position); },
+        [&] { Binding2D<AttachedRigidbodyBinding>(kAttachedRigidbodyName)(nullptr); },
+    };
+    for (size_t i = 0; i < std::size(calls); ++i)
+    {
+        std::string raised = "no raise";
+        try
+        {
+            calls[i]();
+        }
+        catch (const srt::ScriptException& e)
+        {
+            raised = ScriptingClassGetName(ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(e.Get())));
+        }
+        EXPECT_EQ(raised, "NullReferenceException") << i;
+    }
+    EXPECT_EQ(position, Vector2f(5, 5));
 }
