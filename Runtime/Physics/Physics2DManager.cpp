@@ -7,7 +7,12 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Physics/Box2DGlue/Box2DGlue.h"
+#include "Runtime/Physics/Collider2D.h"
+#include "Runtime/Physics/Physics2DBindings.h"
+#include "Runtime/Physics/PhysicsQuery2D.h"
+#include "Runtime/Physics/Rigidbody2D.h"
 #include "Runtime/Physics/Physics2DSettings.h"
 #include "Runtime/Physics/Physics2DWorld.h"
 
@@ -123,6 +128,8 @@ void Physics2DManager::FixedUpdate()
     // The contact dispatch: scripts may not destroy objects immediately.
     const bool disabled = GetDisableImmediateDestruction();
     SetDisableImmediateDestruction(true);
+    if (CollisionListener2D* listener = GetPhysics2DCollisionListener())
+        listener->DispatchMessages();
     SetDisableImmediateDestruction(disabled);
 }
 
@@ -219,6 +226,73 @@ void Physics2DManager::InterpolatePoses()
 
     handlers.SetMessageCallbackBit(kRigidbody2DClassID, kOnTransformChanged.messageID, rigidbodyMessages);
     SetColliderTransformChangeMessages(true);
+}
+
+void Physics2DManager::NotifyColliderShapesDestroyed(const Collider2D& collider, ContactState2D state)
+{
+    if (CollisionListener2D* listener = GetPhysics2DCollisionListener())
+        listener->SetContactStates(collider, state);
+}
+
+void Physics2DManager::NotifyColliderRemoved(const Collider2D& collider)
+{
+    if (CollisionListener2D* listener = GetPhysics2DCollisionListener())
+        listener->RemoveCollider(collider);
+}
+
+void Physics2DManager::NotifyRigidbodyRemoved(const Rigidbody2D& rigidbody)
+{
+    if (CollisionListener2D* listener = GetPhysics2DCollisionListener())
+        listener->RemoveRigidbody(rigidbody);
+}
+
+bool Physics2DManager::IsIgnoredPair(Collider2D& a, Collider2D& b) const
+{
+    return !m_IgnoredPairs.empty() && m_IgnoredPairs.count(MakeColliderPair2D(&a, &b)) != 0;
+}
+
+void Physics2DManager::RemoveIgnoredPairs(const Collider2D& collider)
+{
+    for (auto it = m_IgnoredPairs.begin(); it != m_IgnoredPairs.end();)
+        it = it->Names(&collider) ? m_IgnoredPairs.erase(it) : std::next(it);
+}
+
+bool Physics2DManager::GetRayIntersection(const Ray& ray, uint32_t layerMask, RaycastHit2D& hit, float distance)
+{
+    return PhysicsQuery2D::GetRayIntersection(ray.origin, ray.direction, layerMask, nullptr, &hit, 1, distance) == 1;
+}
+
+GameObject* Physics2DManager::GetHitGameObject(const RaycastHit2D& hit)
+{
+    if (hit.collider == nullptr)
+        return nullptr;
+    const b2Body* body = hit.collider->GetBody();
+    if (body != nullptr && body->GetType() != b2_staticBody)
+        if (const Rigidbody2D* rigidbody = hit.collider->GetAttachedRigidbody(false))
+            return rigidbody->GetGameObjectPtr();
+    return hit.collider->GetGameObjectPtr();
+}
+
+int32_t Physics2DManager::CastParticleRays(const ParticleRay* rays, int32_t rayCount, ParticleRayHit* hits,
+                                           uint32_t layerMask, int32_t limit)
+{
+    return CastParticleRays2D(rays, rayCount, hits, layerMask, limit);
+}
+
+int32_t Physics2DManager::GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Component** colliders, int32_t count)
+{
+    return GetColliders2DFromInstanceIDs(instanceIDs, colliders, count);
+}
+
+void Physics2DManager::TestParticleOverlaps(ParticleTriggerTest* tests, int32_t testCount,
+                                            Component* const* colliders, int32_t colliderCount)
+{
+    TestParticleOverlaps2D(tests, testCount, colliders, colliderCount);
+}
+
+ScriptingObject* Physics2DManager::ConvertCollisionToScripting(const void* record)
+{
+    return record != nullptr ? CreateCollision2D(*static_cast<const Contact2DRecord*>(record)) : nullptr;
 }
 
 namespace

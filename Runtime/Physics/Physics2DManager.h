@@ -6,7 +6,13 @@
 
 #include "Runtime/Core/Modules/PhysicsInterface.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Physics/CollisionListener2D.h"
 #include "Runtime/Physics/Physics2DBody.h"
+
+#include <unordered_set>
+
+class Collider2D;
+class Rigidbody2D;
 
 class Physics2DManager : public IPhysics2D
 {
@@ -18,6 +24,14 @@ public:
 
     void FixedUpdate() override;
     void InterpolatePoses() override;
+    ScriptingObject* ConvertCollisionToScripting(const void* record) override;
+    bool GetRayIntersection(const Ray& ray, uint32_t layerMask, RaycastHit2D& hit, float distance) override;
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    int32_t CastParticleRays(const ParticleRay* rays, int32_t rayCount, ParticleRayHit* hits, uint32_t layerMask,
+                             int32_t limit) override;
+    int32_t GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Component** colliders, int32_t count) override;
+    void TestParticleOverlaps(ParticleTriggerTest* tests, int32_t testCount, Component* const* colliders,
+                              int32_t colliderCount) override;
 
     // Moves the body to the front of the bucket of its transform's depth.
     void UpdateRigidbodyDepth(Physics2DBody& body);
@@ -26,6 +40,14 @@ public:
     void SetColliderTransformChangeMessages(bool enabled);
     bool GetColliderTransformChangeMessages() const { return m_MessagesEnabled; }
 
+    // Forwarded to the contact listener.
+    void NotifyColliderShapesDestroyed(const Collider2D& collider, ContactState2D state);
+    void NotifyColliderRemoved(const Collider2D& collider);
+    void NotifyRigidbodyRemoved(const Rigidbody2D& rigidbody);
+    // The pairs of colliders that must not touch, each stored once.
+    bool IsIgnoredPair(Collider2D& a, Collider2D& b) const;
+    void RemoveIgnoredPairs(const Collider2D& collider);
+
     PhysicsList<Physics2DBody>& GetDepthBucket(int32_t depth) { return m_DepthBuckets[depth]; }
     PhysicsList<Physics2DBody>& GetInterpolationList() { return m_InterpolationList; }
     bool GetListsChanged() const { return m_ListsChanged; }
@@ -33,6 +55,7 @@ public:
 private:
     void WriteBack(Physics2DBody& body);
 
+    std::unordered_set<ColliderPair2D, ColliderPair2DHash> m_IgnoredPairs;
     PhysicsList<Physics2DBody> m_DepthBuckets[kDepthBucketCount];
     PhysicsList<Physics2DBody> m_InterpolationList;
     dynamic_array<int32_t> m_ColliderClassIDs{kMemPhysics};

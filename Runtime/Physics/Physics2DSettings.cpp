@@ -17,14 +17,6 @@ namespace
 constexpr float kDegreesToRadians2D = 3.14159265358979f / 180.0f;
 } // namespace
 
-template <class TransferFunction> void PhysicsMaterial2DReference::Transfer(TransferFunction& transfer)
-{
-    InstanceID id = m_InstanceID;
-    transfer.TransferPPtr(id);
-    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
-        m_InstanceID = id;
-}
-
 Physics2DSettings::Physics2DSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     SetDefaults();

@@ -14,7 +14,13 @@
 struct PhysicsMaterial2DReference
 {
     static const char* GetTypeString() { return "PPtr<PhysicsMaterial2D>"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        InstanceID id = m_InstanceID;
+        transfer.TransferPPtr(id);
+        if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
+            m_InstanceID = id;
+    }
 
     InstanceID m_InstanceID = 0;
 };

@@ -29,6 +29,8 @@ void MakeWorld(Physics2DWorldHolder& holder, const b2Vec2& gravity)
 {
     holder.world =
         new (MallocWithLabel(sizeof(b2World), alignof(b2World), kMemPhysics, 0, nullptr, 0)) b2World(gravity);
+    holder.world->SetContactListener(&holder.listener);
+    holder.world->SetContactFilter(&holder.filter);
     const b2BodyDef ground;
     holder.groundBody = holder.world->CreateBody(&ground);
 }
@@ -105,4 +107,9 @@ b2World* GetPhysics2DWorld()
 b2Body* GetPhysics2DGroundBody()
 {
     return g_Holder != nullptr ? g_Holder->groundBody : nullptr;
+}
+
+CollisionListener2D* GetPhysics2DCollisionListener()
+{
+    return g_Holder != nullptr ? &g_Holder->listener : nullptr;
 }

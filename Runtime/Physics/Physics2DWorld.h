@@ -1,8 +1,11 @@
 #pragma once
 
 // The process's one 2D world and its holder: the world, the static ground
-// body that carries every collider without a rigid body, and the manager it
-// serves. Main thread only.
+// body that carries every collider without a rigid body, the contact listener
+// and filter, and the manager it serves. Main thread only.
+
+#include "Runtime/Physics/CollisionListener2D.h"
+#include "Runtime/Physics/PhysicsQuery2D.h"
 
 class IPhysics2D;
 class b2Body;
@@ -13,6 +16,8 @@ struct Physics2DWorldHolder
     IPhysics2D* manager = nullptr;
     b2World* world = nullptr;
     b2Body* groundBody = nullptr;
+    CollisionListener2D listener;
+    ContactFilter2D filter;
 };
 
 // Builds the holder and a world with gravity (0, -9.81) and its ground body,
@@ -28,3 +33,5 @@ Physics2DWorldHolder* GetPhysics2DWorldHolder();
 IPhysics2D* GetPhysics2DManager();
 b2World* GetPhysics2DWorld();
 b2Body* GetPhysics2DGroundBody();
+// The holder's contact listener; null without a world.
+CollisionListener2D* GetPhysics2DCollisionListener();

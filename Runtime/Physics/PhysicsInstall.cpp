@@ -1,5 +1,7 @@
 #include "Runtime/Physics/PhysicsInstall.h"
 
+#include "Runtime/Physics/Collider2D.h"
+#include "Runtime/Physics/Physics2DBindings.h"
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/Physics2DSettings.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -20,4 +22,8 @@ void AddPhysics2DEngineParts()
                          &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
     AddClassRegistration(Rigidbody2D::kClassID, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass, nullptr,
                          &Rigidbody2D::CleanupClass);
+    AddClassRegistration(Collider2D::kClassID, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr,
+                         nullptr);
+    AddClassRegistration(BoxCollider2D::kClassID, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+    AddPhysics2DBindingFamilies();
 }

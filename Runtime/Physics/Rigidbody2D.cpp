@@ -6,12 +6,15 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Box2DGlue/Box2DGlue.h"
+#include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/Physics2DSettings.h"
 #include "Runtime/Physics/Physics2DWorld.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 KAVEL_IMPLEMENT_CLASS(Rigidbody2D)
 
@@ -162,8 +165,16 @@ void Rigidbody2D::AwakeAfterLoad(int32_t awakeMode)
     Super::AwakeAfterLoad(awakeMode);
     if (GetGameObjectPtr() != nullptr && GetGameObjectPtr()->IsActiveInHierarchy() && m_Body == nullptr)
         CreateBody();
-    if ((awakeMode & (1 | 4)) != 0)
-        return;
+    if ((awakeMode & (1 | 4)) == 0)
+        ApplyStoredProperties();
+    if ((awakeMode & 4) != 0)
+        RecreateAllColliders();
+    if (awakeMode == 0 || (awakeMode & (4 | 0x10)) != 0)
+        RefilterColliders();
+}
+
+void Rigidbody2D::ApplyStoredProperties()
+{
     if (m_UseAutoMass)
     {
         if (m_Body != nullptr)
@@ -183,16 +194,55 @@ void Rigidbody2D::AwakeAfterLoad(int32_t awakeMode)
     if (m_Body != nullptr)
         m_Body->SetBullet(m_CollisionDetection == 1);
     SetSleepingMode(m_SleepingMode);
-    if (awakeMode == 0 || (awakeMode & (4 | 0x10)) != 0)
-        RefilterColliders();
+}
+
+int32_t Rigidbody2D::GetAttachedColliders(dynamic_array<Collider2D*>& colliders) const
+{
+    colliders.clear();
+    if (m_Body == nullptr)
+        return 0;
+    for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        if (auto* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer))
+            colliders.push_back(collider);
+    std::sort(colliders.begin(), colliders.end());
+    colliders.resize_uninitialized(
+        static_cast<size_t>(std::unique(colliders.begin(), colliders.end()) - colliders.begin()));
+    return static_cast<int32_t>(colliders.size());
+}
+
+namespace
+{
+void RecreateEnabledColliders2D(Transform& transform)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->IsDerivedFrom(Collider2D::kClassID))
+                if (auto* collider = static_cast<Collider2D*>(component); collider->GetEnabled())
+                    collider->RecreateShapes(false);
+        }
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+        RecreateEnabledColliders2D(transform.GetChild(i));
+}
+} // namespace
+
+void Rigidbody2D::RecreateAllColliders()
+{
+    if (Transform* transform = GetTransform())
+        RecreateEnabledColliders2D(*transform);
 }
 
 void Rigidbody2D::RefilterColliders()
 {
-    // The attached colliders refilter their shapes once colliders exist; the
-    // body wakes either way.
-    if (m_Body != nullptr)
-        m_Body->SetAwake(true);
+    if (m_Body == nullptr)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+        if (collider->GetEnabled() && !collider->GetShapes().empty())
+            collider->RefilterShapes();
+    m_Body->SetAwake(true);
 }
 
 bool Rigidbody2D::IsSleeping() const
@@ -239,6 +289,22 @@ void Rigidbody2D::DestroyBody()
 {
     if (m_Body == nullptr)
         return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    if (GetAttachedColliders(colliders) != 0)
+    {
+        // The colliders move to another body up the hierarchy, or to the
+        // ground body, unless their game object is going away.
+        const bool active = GetGameObjectPtr() != nullptr && GetGameObjectPtr()->IsActiveInHierarchy();
+        for (Collider2D* collider : colliders)
+        {
+            if (active)
+                collider->RecreateShapes(false, this);
+            else
+                collider->DestroyShapes(false);
+        }
+    }
+    if (Physics2DManager* manager = GetPhysics2DManagerPtr())
+        manager->NotifyRigidbodyRemoved(*this);
     RebuildConstraints(true);
     if (b2World* world = GetPhysics2DWorld())
         world->DestroyBody(m_Body);
@@ -297,9 +363,22 @@ void Rigidbody2D::ApplyMassRule()
         result.I = 0.0f;
     else
     {
-        const float aboutCentre = inertia > 0.0f ? (m_Mass / mass) * (inertia - mass * b2Dot(centre, centre)) : 1.0f;
-        // The library takes the inertia about the body origin.
-        result.I = aboutCentre + m_Mass * b2Dot(centre, centre);
+        float aboutCentre = inertia > 0.0f ? (m_Mass / mass) * (inertia - mass * b2Dot(centre, centre)) : 1.0f;
+        // Huge or far-off fixtures can cancel or overflow the inertia; the
+        // library refuses anything but a positive one.
+        if (!(aboutCentre > 0.0f) || !std::isfinite(aboutCentre))
+            aboutCentre = 1.0f;
+        float offCentre = m_Mass * b2Dot(result.center, result.center);
+        if (!std::isfinite(offCentre))
+        {
+            result.center.SetZero();
+            offCentre = 0.0f;
+        }
+        // The library takes the inertia about the body origin and takes the
+        // centre's part off again, which must leave something positive.
+        result.I = aboutCentre + offCentre;
+        for (int i = 0; i < 64 && !(result.I - offCentre > 0.0f); ++i)
+            result.I = std::nextafter(result.I, std::numeric_limits<float>::max());
     }
     m_Body->SetMassData(&result);
     RebuildConstraints(false);
@@ -371,6 +450,10 @@ void Rigidbody2D::SetIsKinematic(bool kinematic)
     m_IsKinematic = kinematic;
     if (m_Body == nullptr)
         return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+        collider->RecreateShapes(true);
     SetBodyType2D(*m_Body, kinematic ? b2_kinematicBody : b2_dynamicBody);
     if (!kinematic)
         return;

@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/TransferMacros.h"
 
 class b2Joint;
+class Collider2D;
 struct RootMotionRecord;
 
 class Rigidbody2D : public Component, public Physics2DBody
@@ -78,6 +79,13 @@ public:
     // Adds the force at the centre of mass of an awake dynamic body.
     void AddForce(const Vector2f& force);
 
+    // The colliders owning the body's fixtures, by address, each once.
+    int32_t GetAttachedColliders(dynamic_array<Collider2D*>& colliders) const;
+    // Rebuilds every enabled collider on the game object and below it.
+    void RecreateAllColliders();
+    // The attached colliders refilter their fixtures; the body wakes.
+    void RefilterColliders();
+
     b2Joint* GetFrozenXJoint() const { return m_FrozenXJoint; }
     b2Joint* GetFrozenYJoint() const { return m_FrozenYJoint; }
 
@@ -94,7 +102,8 @@ public:
 
 private:
     void SetDefaults();
-    void RefilterColliders();
+    // The stored properties pushed into the body (a wake that is no load).
+    void ApplyStoredProperties();
 
     b2Body* m_Body = nullptr;
     b2Joint* m_FrozenXJoint = nullptr;

@@ -218,7 +218,10 @@ ScriptingObjectPtr Camera_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, 
     Ray unitRay;
     if (physics == nullptr || !PrepareCameraRay(*ray, distance, unitRay))
         return nullptr;
-    return GetOrCreateScriptingWrapper(physics->RaycastForGameObject(unitRay, distance, CameraRaycastMask(camera)));
+    RaycastHit2D hit{};
+    if (!physics->GetRayIntersection(unitRay, CameraRaycastMask(camera), hit, distance))
+        return nullptr;
+    return GetOrCreateScriptingWrapper(physics->GetHitGameObject(hit));
 }
 } // namespace
 

@@ -40,7 +40,13 @@ inline float ClampPhysics2D(float value, float lower, float upper)
 using Physics2DMassRule = void (*)(b2Body& body);
 void SetPhysics2DMassRule(Physics2DMassRule rule);
 
-// The mass-resetting operations, each followed by the mass rule.
+// A fixture made or destroyed without any mass reset; the caller resets the
+// mass once afterwards.
+b2Fixture* CreateFixtureWithoutMassReset2D(b2Body& body, b2FixtureDef& definition);
+void DestroyFixtureWithoutMassReset2D(b2Body& body, b2Fixture* fixture);
+
+// The mass-resetting operations, each followed by the mass rule. On a body
+// under the rule the library's own mass sum never runs.
 b2Fixture* CreateFixture2D(b2Body& body, b2FixtureDef& definition);
 void DestroyFixture2D(b2Body& body, b2Fixture* fixture);
 void SetBodyType2D(b2Body& body, b2BodyType type);

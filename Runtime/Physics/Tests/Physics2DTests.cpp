@@ -12,7 +12,7 @@
 #include "Runtime/Physics/Physics2DWorld.h"
 #include "Runtime/Physics/PhysicsInstall.h"
 #include "Runtime/Physics/Rigidbody2D.h"
-#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Physics/Tests/Physics2DTestSupport.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -58,110 +58,6 @@ void ReadStored(Physics2DSettings& settings, Physics2DSettingsStoredOld stored)
     settings.CheckConsistency();
 }
 
-// A body the test drives: its Box2D body, transform and modes.
-class TestBody2D : public Physics2DBody
-{
-public:
-    b2Body* GetBody() const override { return body; }
-    Transform* GetTransform() const override { return transform; }
-    int32_t GetInterpolation() const override { return interpolation; }
-    Vector2f GetVelocity() const override
-    {
-        const b2Vec2 v = body->GetLinearVelocity();
-        return Vector2f(v.x, v.y);
-    }
-    float GetAngularVelocityDegrees() const override { return body->GetAngularVelocity() * 57.29578f; }
-    // Records when the write-back reached the body.
-    void FinishPendingMoves() override { visitedAt = ++Sequence(); }
-    static int& Sequence()
-    {
-        static int sequence = 0;
-        return sequence;
-    }
-
-    b2Body* body = nullptr;
-    Transform* transform = nullptr;
-    int32_t interpolation = 0;
-    int visitedAt = 0;
-};
-
-class Physics2DTest : public PhysicsTest
-{
-protected:
-    void SetUp() override
-    {
-        // The module's callback runs before class initialisation makes the world.
-        CreatePhysics2DManager();
-        RegisterClassCallbacks(Physics2DSettings::kClassID, &Physics2DSettings::RegisterClass,
-                               &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
-        RegisterClassCallbacks(Rigidbody2D::kClassID, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass,
-                               nullptr, &Rigidbody2D::CleanupClass);
-        PhysicsTest::SetUp();
-        Physics2DSettings* settings = static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::kClassID));
-        settings->ResetToDefaults();
-        SetManagerInContext(ManagerContext::kPhysics2DSettings, settings);
-        settings->AwakeAfterLoad(0);
-    }
-    void TearDown() override
-    {
-        m_Bodies2D.clear();
-        PhysicsTest::TearDown();
-        DestroyPhysics2DManager();
-    }
-
-    static Physics2DSettings& Settings() { return GetPhysics2DSettings(); }
-    static Physics2DManager& Manager2D() { return *GetPhysics2DManagerPtr(); }
-    static b2World& World() { return *GetPhysics2DWorld(); }
-
-    static b2Body* MakeBody(b2BodyType type, b2Vec2 position = b2Vec2(0.0f, 0.0f), float gravityScale = 1.0f)
-    {
-        b2BodyDef definition;
-        definition.type = type;
-        definition.position = position;
-        definition.gravityScale = gravityScale;
-        return World().CreateBody(&definition);
-    }
-    // A body on the game object's transform, placed in its depth bucket.
-    TestBody2D& Track(b2Body* body, GameObject* gameObject, int32_t interpolation = 0)
-    {
-        m_Bodies2D.push_back(std::make_unique<TestBody2D>());
-        TestBody2D& tracked = *m_Bodies2D.back();
-        tracked.body = body;
-        tracked.transform = gameObject->QueryTransform();
-        tracked.interpolation = interpolation;
-        Manager2D().UpdateRigidbodyDepth(tracked);
-        return tracked;
-    }
-    static void Step() { GetIPhysics2D()->FixedUpdate(); }
-    // A game object at the position with a rigid body woken as loaded.
-    static Rigidbody2D& MakeRigidbody(const char* name, Vector3f position = Vector3f(0, 0, 0),
-                                      void (*configure)(Rigidbody2D&) = nullptr)
-    {
-        GameObject* gameObject = MakeGameObject(name);
-        gameObject->QueryTransform()->SetPosition(position);
-        Rigidbody2D& body = *static_cast<Rigidbody2D*>(Object::Produce(Rigidbody2D::kClassID));
-        body.ResetToDefaults();
-        if (configure != nullptr)
-            configure(body);
-        // Joining the active game object wakes the component and makes the body.
-        gameObject->AddComponentInternal(&body);
-        return body;
-    }
-    // A box fixture of the half sizes and density, centred at the offset.
-    static b2Fixture* AddBox(Rigidbody2D& body, float halfX, float halfY, float density, b2Vec2 offset = b2Vec2(0, 0),
-                             bool sensor = false)
-    {
-        b2PolygonShape box;
-        box.SetAsBox(halfX, halfY, offset, 0.0f);
-        b2FixtureDef definition;
-        definition.shape = &box;
-        definition.density = density;
-        definition.isSensor = sensor;
-        return CreateFixture2D(*body.GetBody(), definition);
-    }
-
-    std::vector<std::unique_ptr<TestBody2D>> m_Bodies2D;
-};
 } // namespace
 
 // ---------------------------------------------------------------- settings
@@ -376,6 +272,10 @@ TEST(Physics2DInstall, TheModuleAndTheSettingsJoinTheBuildsLists)
     Object::RegisterAllClasses();
     EXPECT_STREQ(Object::ClassIDToString(Physics2DSettings::kClassID), "Physics2DSettings");
     EXPECT_TRUE(Object::IsDerivedFromClassID(Physics2DSettings::kClassID, GlobalGameManager::kClassID));
+    EXPECT_STREQ(Object::ClassIDToString(BoxCollider2D::kClassID), "BoxCollider2D");
+    EXPECT_TRUE(Object::IsDerivedFromClassID(BoxCollider2D::kClassID, Collider2D::kClassID));
+    EXPECT_TRUE(Object::IsDerivedFromClassID(Collider2D::kClassID, Behaviour::kClassID));
+    EXPECT_EQ(Object::Produce(Collider2D::kClassID), nullptr);
     ModuleCallbacks callbacks;
     RegisterModuleList(callbacks);
     callbacks.initialize.Invoke();
@@ -384,7 +284,8 @@ TEST(Physics2DInstall, TheModuleAndTheSettingsJoinTheBuildsLists)
     callbacks.cleanup.Invoke();
     EXPECT_EQ(GetIPhysics2D(), nullptr);
     Object::CleanupAllClasses();
-    AddClassRegistration(Physics2DSettings::kClassID, nullptr, nullptr, nullptr, nullptr);
+    for (int32_t classID : {Physics2DSettings::kClassID, Collider2D::kClassID, BoxCollider2D::kClassID})
+        AddClassRegistration(classID, nullptr, nullptr, nullptr, nullptr);
     AddModuleRegistration(EngineModule::kPhysics2D, nullptr, nullptr);
 }
 
@@ -410,7 +311,8 @@ TEST_F(Physics2DTest, StartUpMakesTheWorldItsGroundBodyAndTheHooks)
     EXPECT_NEAR(body->GetPosition().x, 5.0f * GetTimeManager().GetFixedDeltaTime(), 1e-5f);
     EXPECT_NE(GetPlayerLoopHooks().slots[kLoopHookPhysics2DPostSimulation], nullptr);
     // Nothing can be hit yet.
-    EXPECT_EQ(GetIPhysics2D()->RaycastForGameObject(Ray{Vector3f(0, 0, -1), Vector3f(0, 0, 1)}, 10.0f, ~0u), nullptr);
+    RaycastHit2D hit{};
+    EXPECT_FALSE(GetIPhysics2D()->GetRayIntersection(Ray{Vector3f(0, 0, -1), Vector3f(0, 0, 1)}, ~0u, hit, 10.0f));
 }
 
 TEST_F(Physics2DTest, TheEmptyWorldIsMadeAgainAfterASceneUnloadWithTheSettingsGravity)

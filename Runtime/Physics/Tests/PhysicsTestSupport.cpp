@@ -1,5 +1,7 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
+#include "Runtime/Physics/Tests/Physics2DTestSupport.h"
+
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 
@@ -94,6 +96,51 @@ void MessageRecorder::InitializeClass()
                                        kMessageParamVelocityChange);
 }
 
+namespace
+{
+void OnTrigger2DMessage(Object* receiver, int32_t messageID, MessageData& data)
+{
+    Record(receiver, messageID, NameOf(data.GetPointer<Component>()));
+    if (MessageRecorder2D::afterMessage != nullptr)
+        MessageRecorder2D::afterMessage();
+}
+
+void OnCollision2DMessage(Object* receiver, int32_t messageID, MessageData& data)
+{
+    const Contact2DRecord& record = *data.GetPointer<Contact2DRecord>();
+    MessageRecorder2D::Records().push_back(record);
+    Record(receiver, messageID,
+           NameOf(record.reversed ? record.colliderB : record.colliderA) + (record.reversed ? " A" : " B"));
+    if (MessageRecorder2D::afterMessage != nullptr)
+        MessageRecorder2D::afterMessage();
+}
+} // namespace
+
+std::vector<Contact2DRecord>& MessageRecorder2D::Records()
+{
+    static std::vector<Contact2DRecord> records;
+    return records;
+}
+
+void MessageRecorder2D::RegisterClass()
+{
+    if (Object::GetClassType(Component::kClassID) == nullptr)
+        Component::RegisterClass();
+    Object::RegisterClassType(kClassID, s_ClassType, &Component::s_ClassType, "MessageRecorder2D",
+                              static_cast<int32_t>(sizeof(MessageRecorder2D)),
+                              &ConstructObjectOfClass<MessageRecorder2D>, false);
+}
+
+void MessageRecorder2D::InitializeClass()
+{
+    Records().clear();
+    afterMessage = nullptr;
+    for (const MessageIdentifier* message : {&kOnTriggerEnter2D, &kOnTriggerExit2D, &kOnTriggerStay2D})
+        GameObject::RegisterMessageHandler(kClassID, *message, &OnTrigger2DMessage, Collider2D::kClassID);
+    for (const MessageIdentifier* message : {&kOnCollisionEnter2D, &kOnCollisionExit2D, &kOnCollisionStay2D})
+        GameObject::RegisterMessageHandler(kClassID, *message, &OnCollision2DMessage, kMessageParamCollision2D);
+}
+
 void RegisterPhysicsTestClasses()
 {
     RegisterClassCallbacks(EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
@@ -119,6 +166,7 @@ void PhysicsTest::SetUp()
     RegisterPhysicsTestClasses();
     Object::RegisterAllClasses();
     MessageHandler::Initialize();
+    BeforeClassInitialization();
     Object::InitializeAllClasses();
     Object::PostInitializeAllClasses();
     MessageHandler::ResolveCallbacks();

@@ -121,6 +121,9 @@ class PhysicsTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs after class registration, before class initialisation (where the
+    // engine runs its module callbacks).
+    virtual void BeforeClassInitialization() {}
 
     static PhysicsManager& Manager() { return GetPhysicsManager(); }
     static physx::PxScene& Scene() { return *GetPhysicsKitObjects().scene; }

@@ -7,6 +7,8 @@
 #include "Runtime/Animation/AnimationInstall.h"
 #include "Runtime/Animation/DirectorBindings.h"
 #include "Runtime/Audio/AudioInstall.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/PhysicsInterface.h"
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Camera/BillboardParams.h"
 #include "Runtime/Camera/Camera.h"
@@ -196,6 +198,11 @@ void InstallRenderScriptHooks()
     { static_cast<Camera&>(camera).AddImageFilter(ToImageFilter(filter)); };
     behaviours.removeImageFilter = [](Component& camera, const MonoBehaviourImageFilter& filter)
     { static_cast<Camera&>(camera).RemoveImageFilter(ToImageFilter(filter)); };
+    behaviours.convertCollision2D = [](const void* record) -> ScriptingObjectPtr
+    {
+        IPhysics2D* physics = GetIPhysics2D();
+        return physics != nullptr ? physics->ConvertCollisionToScripting(record) : nullptr;
+    };
     SetMonoBehaviourModuleHooks(&behaviours);
 
     RenderModuleHooks hooks = GetRenderModuleHooks();

@@ -130,11 +130,17 @@ class CbPhysics2D : public IPhysics2D
 public:
     void FixedUpdate() override {}
     void InterpolatePoses() override {}
-    GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask) override
+    ScriptingObject* ConvertCollisionToScripting(const void*) override { return nullptr; }
+    bool GetRayIntersection(const Ray& ray, uint32_t mask, RaycastHit2D& found, float distance) override
     {
         casts.push_back({ray, distance, mask, -1});
-        return hit;
+        found = RaycastHit2D{};
+        return hit != nullptr;
     }
+    GameObject* GetHitGameObject(const RaycastHit2D&) override { return hit; }
+    int32_t CastParticleRays(const ParticleRay*, int32_t, ParticleRayHit*, uint32_t, int32_t) override { return 0; }
+    int32_t GetCollidersFromInstanceIDs(const int32_t*, Component**, int32_t) override { return 0; }
+    void TestParticleOverlaps(ParticleTriggerTest*, int32_t, Component* const*, int32_t) override {}
     std::vector<CbCast> casts;
     GameObject* hit = nullptr;
 };
