@@ -1,5 +1,6 @@
 #include "Game/Localization/Tests/LocalizationTestEngine.h"
 
+#include "Game/Localization/LocalizationCore.h"
 #include "Game/Localization/LocalizationRegistration.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -24,6 +25,10 @@ using kvapi::FromBinding;
 const srt::ImageRegistration kLocalizationTestImage[] = {&kvgame::RegisterLocalizationTypes};
 const bool g_ImageAtStart =
     (srt::DeclareImage(srt::kGameImageName, kLocalizationTestImage, std::size(kLocalizationTestImage)), true);
+const srt::ImageRegistration kLocalizationListenerImage[] = {
+    [](srt::ImageBuilder& image) { image.add<TestLocalizeListener>("LocalizationTest", "TestLocalizeListener"); },
+};
+const bool g_ListenerImageAtStart = (srt::DeclareImage("LocalizationTests.dll", kLocalizationListenerImage, 1), true);
 
 // Engine objects of transforms: stable addresses for the whole run.
 std::deque<FakePose>& Poses()
@@ -77,9 +82,12 @@ ScriptingObject* FakeGetGameObject(ScriptingObject* component)
 {
     return kvapi::ToBinding(OwnerOf(component));
 }
+// A transform or component is named as its game object.
 ScriptingObject* FakeGetName(ScriptingObject* object)
 {
-    const auto found = g_World.names.find(object);
+    auto found = g_World.names.find(object);
+    if (found == g_World.names.end())
+        found = g_World.names.find(OwnerOf(object));
     return kvapi::ToBinding(srt::StringNew(found != g_World.names.end() ? found->second.c_str() : ""));
 }
 void FakeDestroy(ScriptingObject* object, float)
@@ -125,6 +133,7 @@ ScriptingObject* FakeLoadAll(ScriptingObject* path, ScriptingObject* type)
 ScriptingObject* FakeUnloadUnusedAssets()
 {
     ++g_World.unloadCalls;
+    g_World.events.push_back("unload");
     return nullptr;
 }
 void FakeInvoke(ScriptingObject*, ScriptingObject* method, float time)
@@ -200,6 +209,7 @@ bool FakeGetEnabled(ScriptingObject* behaviour)
 }
 void FakeSendMessage(ScriptingObject* gameObject, ScriptingObject* method, ScriptingObject* value, int32_t options)
 {
+    g_World.events.push_back("message:" + KeyText(method));
     g_World.messages.push_back(FakeMessage{gameObject, KeyText(method), FromBinding<srt::Object>(value), options});
 }
 int32_t FakeChildCount(ScriptingObject* transform)
@@ -309,11 +319,25 @@ void RegisterLocalizationFakes()
 bool StartLocalizationTestEngine()
 {
     static const bool registered = (RegisterLocalizationFakes(), true);
-    if (!registered || !g_ImageAtStart || !scriptapi_test::StartScriptAPIRuntime())
+    if (!registered || !g_ImageAtStart || !g_ListenerImageAtStart || !scriptapi_test::StartScriptAPIRuntime())
         return false;
     g_World = FakeWorld{};
     kvgame::ResetLocalizationState();
     return true;
+}
+
+void TestLocalizeListener::OnLocalized()
+{
+    g_World.events.push_back("onLocalize");
+}
+void TestLocalizeListener::RegisterClass(srt::ClassBuilder<TestLocalizeListener>& c)
+{
+    c.method<&TestLocalizeListener::OnLocalized>("OnLocalized");
+}
+srt::Delegate* NewLocalizeListener()
+{
+    return srt::DelegateNew(srt::ClassOf<kvgame::LocalizeHandler>(), nullptr,
+                            srt::ClassGetMethodByName(srt::ClassOf<TestLocalizeListener>(), "OnLocalized", 0));
 }
 
 GameObject* NewGameObject(const std::string& name)

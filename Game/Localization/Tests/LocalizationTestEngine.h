@@ -73,6 +73,15 @@ struct FakeWorld
 };
 extern FakeWorld g_World;
 
+// Script methods that record what the localization raises.
+struct TestLocalizeListener : srt::Object
+{
+    KV_CLASS(TestLocalizeListener);
+    static void OnLocalized();
+};
+// A new handler of the localize event on the listener.
+srt::Delegate* NewLocalizeListener();
+
 // Registers the fakes (once), starts the runtime with the localization's
 // image and resets the world and the localization's static state.
 bool StartLocalizationTestEngine();
