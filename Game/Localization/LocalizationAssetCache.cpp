@@ -116,8 +116,10 @@ KavelEngine::Object* LocalizationAssetCache::LoadFromResources(const srt::Class*
         resourceCache = kvapi::NewObject<Table>();
         resourceCache->ctor();
     }
+    // A stored miss is an answer too; a stored object only while it lives.
     KavelEngine::Object* stored = nullptr;
-    if (resourceCache->TryGetValue(path, stored) && KavelEngine::Ref<KavelEngine::Object>(stored) != nullptr)
+    if (resourceCache->TryGetValue(path, stored) &&
+        (stored == nullptr || KavelEngine::Ref<KavelEngine::Object>(stored) != nullptr))
         return CacheIsA(stored, klass) ? stored : nullptr;
     KavelEngine::Object* loaded = LoadResourceByPath(path, klass);
     resourceCache->set_Item(path, loaded);

@@ -2,6 +2,7 @@
 
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Localization/LocalizationRegistration.h"
+#include "Game/Localization/LocalizedComponent.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
@@ -210,6 +211,8 @@ bool FakeGetEnabled(ScriptingObject* behaviour)
 void FakeSendMessage(ScriptingObject* gameObject, ScriptingObject* method, ScriptingObject* value, int32_t options)
 {
     g_World.events.push_back("message:" + KeyText(method));
+    if (!g_World.rewriteMainTranslation.empty())
+        kvgame::LocalizedComponent::s_MainTranslation = srt::StringNew(g_World.rewriteMainTranslation.c_str());
     g_World.messages.push_back(FakeMessage{gameObject, KeyText(method), FromBinding<srt::Object>(value), options});
 }
 int32_t FakeChildCount(ScriptingObject* transform)

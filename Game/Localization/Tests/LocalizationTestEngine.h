@@ -66,6 +66,8 @@ struct FakeWorld
     int unloadCalls = 0;
     int findAllCalls = 0;
     std::vector<FakeMessage> messages;
+    // What a message receiver writes into the pass's main translation (none when empty).
+    std::string rewriteMainTranslation;
     std::vector<std::pair<const void*, const void*>> clones; // (clone, source)
     std::vector<std::string> logs;
     // The order in which localized objects were localized, as seen by fakes.
