@@ -39,7 +39,7 @@ bool SourceIsEmpty(String* s)
 }
 String* SourceEmptyText()
 {
-    return srt::StringNew("");
+    return LocalizationCore::EmptyText();
 }
 
 // The element at `index`, or the empty text outside the array.

@@ -126,7 +126,7 @@ void LocalizationCore::StaticInitializer()
 
 bool LocalizationCore::TryGetTermTranslation(String* term, String** text, bool fixForRtl, int32_t maxLineLength)
 {
-    *text = srt::StringNew("");
+    *text = EmptyText();
     if (CoreIsEmpty(term))
         return false;
     InitializeIfNeeded();
@@ -591,6 +591,7 @@ void LocalizationCore::RegisterClass(srt::ClassBuilder<LocalizationCore>& c)
     c.static_field<&LocalizationCore::s_GlobalSourceNames>("globalSourceNames");
     c.static_field<&LocalizationCore::s_RightToLeftCodes>("rightToLeftCodes", srt::Private);
     c.static_field<&LocalizationCore::s_OnLocalize>("onLocalize", srt::Private);
+    c.static_field<&LocalizationCore::s_EmptyText>("emptyText", srt::Private);
     c.method<static_cast<String* (*)(String*, bool, int32_t)>(&LocalizationCore::GetTermTranslation)>(
         "GetTermTranslation");
     c.method<static_cast<String* (*)(String*, int32_t)>(&LocalizationCore::ApplyRtlFix)>("ApplyRtlFix");

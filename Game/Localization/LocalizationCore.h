@@ -26,6 +26,15 @@ struct LocalizationCore : srt::Object
     static inline srt::Array<srt::String*>* s_GlobalSourceNames = nullptr;
     static inline srt::Array<srt::String*>* s_RightToLeftCodes = nullptr;
     static inline LocalizeHandler* s_OnLocalize = nullptr;
+    static inline srt::String* s_EmptyText = nullptr;
+
+    // The one empty text that lookups answer with (no allocation per miss).
+    static srt::String* EmptyText()
+    {
+        if (s_EmptyText == nullptr)
+            s_EmptyText = srt::StringFromUTF16(u"", 0);
+        return s_EmptyText;
+    }
 
     static void StaticInitializer();
     // Back to the state before first use (tests; a new run of the player).
