@@ -21,16 +21,9 @@ namespace names = kvlocalization;
 constexpr const char* kTermKindNames[kTermKindCount] = {"Text",       "Font",   "Texture",  "AudioClip",
                                                          "GameObject", "Sprite", "Material", "Child"};
 
-srt::Array<char16_t>* SourceCharSet(const char16_t* chars, int32_t n)
-{
-    srt::Array<char16_t>* set = kvapi::NewArray<char16_t>(n);
-    for (int32_t i = 0; i < n; ++i)
-        set->data()[i] = chars[i];
-    return set;
-}
 srt::Array<char16_t>* CategorySeparatorSet()
 {
-    return SourceCharSet(names::kCategorySeparators, names::LiteralLength(names::kCategorySeparators));
+    return LocCharSet(names::kCategorySeparators);
 }
 
 bool SourceIsEmpty(String* s)
@@ -76,8 +69,7 @@ StringList* SourceWordsOf(String* name)
 {
     auto* words = kvapi::NewObject<StringList>();
     words->ctor();
-    srt::Array<String*>* pieces = srt::Str(name)->Split(
-        SourceCharSet(names::kLanguageWordSeparators, names::LiteralLength(names::kLanguageWordSeparators)));
+    srt::Array<String*>* pieces = srt::Str(name)->Split(LocCharSet(names::kLanguageWordSeparators));
     for (int32_t i = 0; i < pieces->Length(); ++i)
         if (!SourceIsEmpty(pieces->data()[i]))
             words->Add(pieces->data()[i]);
@@ -459,30 +451,56 @@ bool LanguageSource::IsEqualTo(LanguageSource* other)
 
 KavelEngine::Ref<KavelEngine::Object> LanguageSource::FindAsset(String* name)
 {
-    const int32_t n = assets == nullptr ? 0 : assets->Length();
-    for (int32_t i = 0; i < n; ++i)
-    {
-        KavelEngine::Ref<KavelEngine::Object> asset = assets->data()[i];
-        if (asset != nullptr && srt::EqualStrings(asset->get_name(), name, false))
-            return asset;
-    }
-    return nullptr;
+    return FindObjectNamed(assets, name);
 }
 
 bool LanguageSource::HasAsset(KavelEngine::Object* object)
 {
-    const int32_t n = assets == nullptr ? 0 : assets->Length();
-    for (int32_t i = 0; i < n; ++i)
-        if (assets->data()[i].object() == object)
-            return true;
-    return false;
+    return HoldsObject(assets, object);
 }
 
 void LanguageSource::AddAsset(KavelEngine::Object* object)
 {
-    const int32_t n = assets == nullptr ? 0 : assets->Length();
-    assets = SourceResized<KavelEngine::Ref<KavelEngine::Object>>(assets, n + 1, nullptr);
-    assets->data()[n] = object;
+    assets = WithObjectAdded(assets, object);
+}
+
+// ---- Object lists ------------------------------------------------------------------------------
+
+KavelEngine::Ref<KavelEngine::Object> FindObjectNamed(ObjectArray* objects, String* name)
+{
+    const int32_t n = objects == nullptr ? 0 : objects->Length();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        KavelEngine::Ref<KavelEngine::Object> object = objects->data()[i];
+        if (object != nullptr && srt::EqualStrings(object->get_name(), name, false))
+            return object;
+    }
+    return nullptr;
+}
+
+bool HoldsObject(ObjectArray* objects, KavelEngine::Object* object)
+{
+    const int32_t n = objects == nullptr ? 0 : objects->Length();
+    for (int32_t i = 0; i < n; ++i)
+        if (objects->data()[i].object() == object)
+            return true;
+    return false;
+}
+
+ObjectArray* WithObjectAdded(ObjectArray* objects, KavelEngine::Object* object)
+{
+    const int32_t n = objects == nullptr ? 0 : objects->Length();
+    ObjectArray* grown = SourceResized<KavelEngine::Ref<KavelEngine::Object>>(objects, n + 1, nullptr);
+    grown->data()[n] = object;
+    return grown;
+}
+
+srt::Array<char16_t>* LocCharSet(const char16_t* chars, int32_t count)
+{
+    srt::Array<char16_t>* set = kvapi::NewArray<char16_t>(count);
+    for (int32_t i = 0; i < count; ++i)
+        set->data()[i] = chars[i];
+    return set;
 }
 
 // The spreadsheet synchronisation (downloads, their cache and the import of
@@ -554,8 +572,7 @@ int32_t LanguageSource::WordOverlapScore(String* a, String* b)
 String* LanguageSource::GetLanguageWithoutRegion(String* name)
 {
     srt::StringOps* s = srt::Str(name);
-    const int32_t at =
-        s->IndexOfAny(SourceCharSet(names::kRegionStart, names::LiteralLength(names::kRegionStart)));
+    const int32_t at = s->IndexOfAny(LocCharSet(names::kRegionStart));
     return at < 0 ? name : srt::Str(s->Substring(0, at))->Trim();
 }
 

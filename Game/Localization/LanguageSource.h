@@ -133,6 +133,20 @@ struct LanguageSource : KavelEngine::MonoBehaviour
 };
 
 void RegisterLanguageSourceTypes(srt::ImageBuilder& image);
+
+using ObjectArray = srt::Array<KavelEngine::Ref<KavelEngine::Object>>;
+// The first live element of `objects` named `name` (ordinal); none without the array.
+KavelEngine::Ref<KavelEngine::Object> FindObjectNamed(ObjectArray* objects, srt::String* name);
+// Whether the very object is an element (false without the array).
+bool HoldsObject(ObjectArray* objects, KavelEngine::Object* object);
+// A copy of the array, one longer, ending with the object.
+ObjectArray* WithObjectAdded(ObjectArray* objects, KavelEngine::Object* object);
+// The characters of a names literal as a set for IndexOfAny and Split.
+srt::Array<char16_t>* LocCharSet(const char16_t* chars, int32_t count);
+template <unsigned N> srt::Array<char16_t>* LocCharSet(const char16_t (&chars)[N])
+{
+    return LocCharSet(chars, static_cast<int32_t>(N - 1));
+}
 // A script string of a names literal.
 template <unsigned N> srt::String* LocString(const char16_t (&text)[N])
 {

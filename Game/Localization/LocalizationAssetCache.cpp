@@ -80,23 +80,12 @@ LocalizationAssetCache* LocalizationAssetCache::GetInstance()
 
 KavelEngine::Ref<KavelEngine::Object> LocalizationAssetCache::FindAssetByName(srt::String* name)
 {
-    const int32_t n = assets == nullptr ? 0 : assets->Length();
-    for (int32_t i = 0; i < n; ++i)
-    {
-        KavelEngine::Ref<KavelEngine::Object> asset = assets->data()[i];
-        if (asset != nullptr && srt::EqualStrings(asset->get_name(), name, false))
-            return asset;
-    }
-    return nullptr;
+    return FindObjectNamed(assets, name);
 }
 
 bool LocalizationAssetCache::HasAsset(KavelEngine::Object* object)
 {
-    const int32_t n = assets == nullptr ? 0 : assets->Length();
-    for (int32_t i = 0; i < n; ++i)
-        if (assets->data()[i].object() == object)
-            return true;
-    return false;
+    return HoldsObject(assets, object);
 }
 
 KavelEngine::Object* LocalizationAssetCache::GetAsset(const srt::Class* klass, srt::String* name)

@@ -28,17 +28,6 @@ bool CoreSame(String* a, String* b)
 {
     return srt::EqualStrings(a == nullptr ? srt::StringNew("") : a, b == nullptr ? srt::StringNew("") : b, false);
 }
-srt::Array<char16_t>* CoreCharSet(const char16_t* chars, int32_t n)
-{
-    srt::Array<char16_t>* set = kvapi::NewArray<char16_t>(n);
-    for (int32_t i = 0; i < n; ++i)
-        set->data()[i] = chars[i];
-    return set;
-}
-template <unsigned N> srt::Array<char16_t>* CoreSetOf(const char16_t (&chars)[N])
-{
-    return CoreCharSet(chars, static_cast<int32_t>(N - 1));
-}
 StringList* CoreNewList()
 {
     auto* list = kvapi::NewObject<StringList>();
@@ -389,11 +378,11 @@ void LocalizationCore::SetCurrentLanguageCode(String* code)
 String* LocalizationCore::GetCurrentRegion()
 {
     srt::StringOps* l = srt::Str(GetCurrentLanguage());
-    const int32_t a = l->IndexOfAny(CoreSetOf(names::kCategorySeparators));
+    const int32_t a = l->IndexOfAny(LocCharSet(names::kCategorySeparators));
     if (a > 0)
         return l->Substring(a + 1);
-    const int32_t c = l->IndexOfAny(CoreSetOf(names::kRegionOpeningBrackets));
-    const int32_t d = l->LastIndexOfAny(CoreSetOf(names::kRegionClosingBrackets));
+    const int32_t c = l->IndexOfAny(LocCharSet(names::kRegionOpeningBrackets));
+    const int32_t d = l->LastIndexOfAny(LocCharSet(names::kRegionClosingBrackets));
     if (c > 0 && d > c)
         return l->Substring(c + 1, d - c - 1);
     return srt::StringNew("");
@@ -402,14 +391,14 @@ String* LocalizationCore::GetCurrentRegion()
 void LocalizationCore::SetCurrentRegion(String* region)
 {
     srt::StringOps* l = srt::Str(GetCurrentLanguage());
-    const int32_t a = l->IndexOfAny(CoreSetOf(names::kCategorySeparators));
+    const int32_t a = l->IndexOfAny(LocCharSet(names::kCategorySeparators));
     if (a > 0)
     {
         SetCurrentLanguage(srt::StringOps::Concat(l->Substring(0, a + 1), region));
         return;
     }
-    const int32_t c = l->IndexOfAny(CoreSetOf(names::kRegionOpeningBrackets));
-    const int32_t d = l->LastIndexOfAny(CoreSetOf(names::kRegionClosingBrackets));
+    const int32_t c = l->IndexOfAny(LocCharSet(names::kRegionOpeningBrackets));
+    const int32_t d = l->LastIndexOfAny(LocCharSet(names::kRegionClosingBrackets));
     String* base = c > 0 && d > c ? l->Substring(0, c) : l;
     SetCurrentLanguage(srt::StringOps::Concat(base, LocString(names::kRegionOpeningText), region,
                                               LocString(names::kRegionClosingText)));
@@ -418,14 +407,14 @@ void LocalizationCore::SetCurrentRegion(String* region)
 String* LocalizationCore::GetCurrentRegionCode()
 {
     srt::StringOps* code = srt::Str(GetCurrentLanguageCode());
-    const int32_t e = code->IndexOfAny(CoreSetOf(names::kCodeSeparators));
+    const int32_t e = code->IndexOfAny(LocCharSet(names::kCodeSeparators));
     return e >= 0 ? code->Substring(e + 1) : srt::StringNew("");
 }
 
 void LocalizationCore::SetCurrentRegionCode(String* regionCode)
 {
     srt::StringOps* code = srt::Str(GetCurrentLanguageCode());
-    const int32_t e = code->IndexOfAny(CoreSetOf(names::kCodeSeparators));
+    const int32_t e = code->IndexOfAny(LocCharSet(names::kCodeSeparators));
     String* base = e > 0 ? code->Substring(0, e) : code;
     SetCurrentLanguageCode(srt::StringOps::Concat(base, LocString(names::kCodeJoiningText), regionCode));
 }

@@ -220,21 +220,12 @@ String* LocalizedComponent::GetMainTargetsText()
 
 void LocalizedComponent::AddTranslatedObject(KavelEngine::Object* object)
 {
-    const int32_t n = translatedObjects == nullptr ? 0 : translatedObjects->Length();
-    srt::Array<Ref<KavelEngine::Object>>* grown = kvapi::NewArray<Ref<KavelEngine::Object>>(n + 1);
-    for (int32_t i = 0; i < n; ++i)
-        grown->data()[i] = translatedObjects->data()[i];
-    grown->data()[n] = object;
-    translatedObjects = grown;
+    translatedObjects = WithObjectAdded(translatedObjects, object);
 }
 
 bool LocalizedComponent::HasTranslatedObject(KavelEngine::Object* object)
 {
-    const int32_t n = translatedObjects == nullptr ? 0 : translatedObjects->Length();
-    for (int32_t i = 0; i < n; ++i)
-        if (translatedObjects->data()[i].object() == object)
-            return true;
-    return LocalizationAssetCache::GetInstance()->HasAsset(object);
+    return HoldsObject(translatedObjects, object) || LocalizationAssetCache::GetInstance()->HasAsset(object);
 }
 
 KavelEngine::Object* LocalizedComponent::GetTranslatedObject(const srt::Class* klass, String* name)
@@ -260,10 +251,7 @@ KavelEngine::Object* LocalizedComponent::FindTranslatedObjectByName(const srt::C
         return nullptr;
     if (KavelEngine::Object* found = GetTranslatedObject(klass, name))
         return found;
-    srt::Array<char16_t>* separators = kvapi::NewArray<char16_t>(names::LiteralLength(names::kCategorySeparators));
-    for (int32_t i = 0; i < separators->Length(); ++i)
-        separators->data()[i] = names::kCategorySeparators[i];
-    const int32_t at = srt::Str(name)->LastIndexOfAny(separators);
+    const int32_t at = srt::Str(name)->LastIndexOfAny(LocCharSet(names::kCategorySeparators));
     return at < 0 ? nullptr : GetTranslatedObject(klass, srt::Str(name)->Substring(at + 1));
 }
 
