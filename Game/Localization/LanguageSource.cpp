@@ -603,8 +603,10 @@ String* LanguageSource::GetHierarchyPath(KavelEngine::Component* component)
 
 // ---- Registration ------------------------------------------------------------------------------
 
+// Rows and columns are stored in the sources' scene and prefab data.
 void TermData::RegisterClass(srt::ClassBuilder<TermData>& c)
 {
+    c.flags(srt::TypeSerializable);
     c.field<&TermData::term>("term");
     c.field<&TermData::kind>("kind");
     c.field<&TermData::description>("description");
@@ -621,6 +623,7 @@ void TermData::RegisterClass(srt::ClassBuilder<TermData>& c)
 
 void LanguageEntry::RegisterClass(srt::ClassBuilder<LanguageEntry>& c)
 {
+    c.flags(srt::TypeSerializable);
     c.field<&LanguageEntry::name>("name");
     c.field<&LanguageEntry::code>("code");
     c.constructor<&LanguageEntry::ctor>();
