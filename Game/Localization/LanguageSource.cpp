@@ -503,9 +503,11 @@ srt::Array<char16_t>* LocCharSet(const char16_t* chars, int32_t count)
     return set;
 }
 
-// The spreadsheet synchronisation (downloads, their cache and the import of
-// their data) lands with the web synchronisation; until then a source keeps
-// the data it was built with.
+// Empty until "Language data and documents from outside: spreadsheet web
+// synchronisation, CSV and text formats, the language-code table with web
+// translation, and the JSON library with its text and binary forms" brings
+// the downloads, their cache and the import of their data; until then a
+// source keeps the data it was built with.
 void LanguageSource::ImportFromWeb(bool) {}
 
 void LanguageSource::AddUpdatedFromWebHandler(SourceUpdatedHandler* handler)
