@@ -185,3 +185,19 @@ TEST_F(LocalizationCoreTest, QueriesOverAllSources)
     EXPECT_NE(LocalizationCore::GetTermData(Text("a/y")), nullptr);
     EXPECT_FALSE(Utf8(LocalizationCore::GetVersion()).empty());
 }
+
+// A destroyed source answers from what it holds until the next update drops it.
+TEST_F(LocalizationCoreTest, ADestroyedSourceAnswersUntilTheNextUpdate)
+{
+    LanguageSource* source = NewSource({{"English", "en"}}, {{"A", {"a"}}});
+    LocalizationCore::AddSource(source);
+    LocalizationCore::AddSource(source); // once only
+    ASSERT_EQ(LocalizationCore::s_Sources->get_Count(), 1);
+    Choose("English", "en");
+    l10n_test::Kill(source);
+    EXPECT_EQ(Utf8(TermLookup::Get(Text("A"))), "a");
+    EXPECT_FALSE(LocalizationCore::UpdateSources());
+    EXPECT_EQ(Utf8(TermLookup::Get(Text("A"))), "");
+    LocalizationCore::RemoveSource(source); // no longer there: nothing
+    EXPECT_EQ(LocalizationCore::s_Sources->get_Count(), 0);
+}
