@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Events/EventAction.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Vector3.h"
 #include "ScriptAPI/Platform/Application.h"
@@ -70,8 +71,8 @@ void LocalizedComponent::ctor()
     callback->ctor();
     prefabInstance = nullptr;
     alignmentNotSaved = true;
-    findTargetKinds = kvapi::NewObject<srt::List<LocalizedTargetKind>>();
-    findTargetKinds->ctor();
+    findTargetHandlers = kvapi::NewObject<srt::List<FindTargetHandler*>>();
+    findTargetHandlers->ctor();
 }
 
 void LocalizedComponent::Awake()
@@ -124,22 +125,40 @@ void LocalizedComponent::OnLocalize(bool force)
     s_CurrentComponent = nullptr;
 }
 
+// Of the kinds' steps only the prefab child's exists: the UI, GUI, text
+// mesh and audio kinds come with their script classes, in front of it.
 void LocalizedComponent::RegisterTargetKinds()
 {
-    if (findTargetKinds->get_Count() != 0)
+    if (findTargetHandlers->get_Count() != 0)
         return;
-    for (int32_t kind = static_cast<int32_t>(LocalizedTargetKind::UiText);
-         kind <= static_cast<int32_t>(LocalizedTargetKind::PrefabChild); ++kind)
-        findTargetKinds->Add(static_cast<LocalizedTargetKind>(kind));
+    const srt::Method* step = srt::ClassGetMethodByName(srt::ClassOf<LocalizedComponent>(), "FindPrefabChildTarget", 0,
+                                                        srt::kLookupInstanceOnly);
+    AddFindTargetHandler(
+        static_cast<FindTargetHandler*>(srt::DelegateNew(srt::ClassOf<FindTargetHandler>(), this, step)));
 }
 
 bool LocalizedComponent::FindTarget()
 {
     RegisterTargetKinds();
-    for (int32_t i = 0; i < findTargetKinds->get_Count(); ++i)
-        if (findTargetKinds->get_Item(i) == LocalizedTargetKind::PrefabChild)
-            FindPrefabChildTarget();
+    for (int32_t i = 0; i < findTargetHandlers->get_Count(); ++i)
+        findTargetHandlers->get_Item(i)->Invoke();
     return boundKind != LocalizedTargetKind::None;
+}
+
+void LocalizedComponent::AddFindTargetHandler(FindTargetHandler* handler)
+{
+    if (handler != nullptr)
+        findTargetHandlers->Add(handler);
+}
+
+void LocalizedComponent::RemoveFindTargetHandler(FindTargetHandler* handler)
+{
+    findTargetHandlers->Remove(handler);
+}
+
+void FindTargetHandler::Invoke()
+{
+    KavelEngine::EventAction<>::InvokeAll(this);
 }
 
 // A set target is taken when it is a game object; otherwise the first child
@@ -339,6 +358,13 @@ void LocalizedComponent::ApplyPrefabChild(String* main)
 
 // ---- Registration ------------------------------------------------------------------------------
 
+void FindTargetHandler::RegisterClass(srt::ClassBuilder<FindTargetHandler>& c)
+{
+    c.extends<srt::MulticastDelegate>();
+    c.flags(srt::TypeSealed);
+    c.method<&FindTargetHandler::Invoke>("Invoke");
+}
+
 void LocalizedCallback::RegisterClass(srt::ClassBuilder<LocalizedCallback>& c)
 {
     c.field<&LocalizedCallback::target>("target");
@@ -377,7 +403,7 @@ void LocalizedComponent::RegisterClass(srt::ClassBuilder<LocalizedComponent>& c)
     c.field<&LocalizedComponent::callback>("callback");
     c.field<&LocalizedComponent::prefabInstance>("prefabInstance", srt::Private);
     c.field<&LocalizedComponent::alignmentNotSaved>("alignmentNotSaved", srt::Private);
-    c.field<&LocalizedComponent::findTargetKinds>("findTargetKinds", srt::Private);
+    c.field<&LocalizedComponent::findTargetHandlers>("findTargetHandlers", srt::Private);
     c.static_field<&LocalizedComponent::s_MainTranslation>("mainTranslation");
     c.static_field<&LocalizedComponent::s_SecondaryTranslation>("secondaryTranslation");
     c.static_field<&LocalizedComponent::s_CallbackTerm>("callbackTerm");
@@ -388,6 +414,9 @@ void LocalizedComponent::RegisterClass(srt::ClassBuilder<LocalizedComponent>& c)
     c.method<&LocalizedComponent::OnEnable>("OnEnable", srt::Private);
     c.method<&LocalizedComponent::OnLocalize>("OnLocalize");
     c.method<&LocalizedComponent::FindTarget>("FindTarget");
+    c.method<&LocalizedComponent::FindPrefabChildTarget>("FindPrefabChildTarget", srt::Private);
+    c.method<&LocalizedComponent::AddFindTargetHandler>("AddFindTargetHandler");
+    c.method<&LocalizedComponent::RemoveFindTargetHandler>("RemoveFindTargetHandler");
     c.method<&LocalizedComponent::RegisterTargetKinds>("RegisterTargetKinds");
     c.method<static_cast<void (LocalizedComponent::*)(String*, String*)>(&LocalizedComponent::SetTerm)>("SetTerm");
     c.method<&LocalizedComponent::GetTerm>("GetTerm");
@@ -423,9 +452,10 @@ void RegisterLocalizedComponentTypes(srt::ImageBuilder& image)
                                             e.value("GuiTexture", LocalizedTargetKind::GuiTexture);
                                             e.value("PrefabChild", LocalizedTargetKind::PrefabChild);
                                         });
+    image.add<FindTargetHandler>("", "FindTargetHandler");
     image.add<LocalizedCallback>("", "LocalizedCallback");
     image.add<SplitText>("", "SplitText");
     image.add<LocalizedComponent>("", "LocalizedComponent");
-    image.add_generic<srt::List<LocalizedTargetKind>>();
+    image.add_generic<srt::List<FindTargetHandler*>>();
 }
 } // namespace kvgame

@@ -35,6 +35,13 @@ enum class LocalizedTargetKind : int32_t
 
 struct LocalizedComponent;
 
+// One find-target step of a component: binds the target when its kind fits.
+struct FindTargetHandler : srt::MulticastDelegate
+{
+    KV_CLASS(FindTargetHandler);
+    void Invoke();
+};
+
 // A script component that sees every translation of its component before it
 // is applied: the message `methodName` goes to its game object.
 struct LocalizedCallback : srt::Object
@@ -80,7 +87,7 @@ struct LocalizedComponent : KavelEngine::MonoBehaviour
     LocalizedCallback* callback;
     KavelEngine::GameObject* prefabInstance;
     bool alignmentNotSaved;
-    srt::List<LocalizedTargetKind>* findTargetKinds; // the find-target steps, in registration order
+    srt::List<FindTargetHandler*>* findTargetHandlers; // the find-target steps, in registration order
 
     // The pass being applied (valid only inside a pass).
     static inline srt::String* s_MainTranslation = nullptr;
@@ -102,6 +109,8 @@ struct LocalizedComponent : KavelEngine::MonoBehaviour
     srt::String* GetTerm() { return primaryTerm; }
     srt::String* GetSecondaryTerm() { return secondaryTerm; }
     srt::String* GetMainTargetsText();
+    void AddFindTargetHandler(FindTargetHandler* handler);
+    void RemoveFindTargetHandler(FindTargetHandler* handler);
     void AddTranslatedObject(KavelEngine::Object* object);
     bool HasTranslatedObject(KavelEngine::Object* object);
     KavelEngine::Object* GetTranslatedObject(const srt::Class* klass, srt::String* name);

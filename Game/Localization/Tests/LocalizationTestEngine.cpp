@@ -337,10 +337,10 @@ void TestLocalizeListener::RegisterClass(srt::ClassBuilder<TestLocalizeListener>
 {
     c.method<&TestLocalizeListener::OnLocalized>("OnLocalized");
 }
-srt::Delegate* NewLocalizeListener()
+srt::Delegate* NewLocalizeListener(const srt::Class* delegateClass)
 {
-    return srt::DelegateNew(srt::ClassOf<kvgame::LocalizeHandler>(), nullptr,
-                            srt::ClassGetMethodByName(srt::ClassOf<TestLocalizeListener>(), "OnLocalized", 0));
+    return srt::DelegateNew(delegateClass != nullptr ? delegateClass : srt::ClassOf<kvgame::LocalizeHandler>(),
+                            nullptr, srt::ClassGetMethodByName(srt::ClassOf<TestLocalizeListener>(), "OnLocalized", 0));
 }
 
 GameObject* NewGameObject(const std::string& name)

@@ -81,8 +81,9 @@ struct TestLocalizeListener : srt::Object
     KV_CLASS(TestLocalizeListener);
     static void OnLocalized();
 };
-// A new handler of the localize event on the listener.
-srt::Delegate* NewLocalizeListener();
+// A new handler on the listener's OnLocalized, of the localize event's class
+// or another delegate class without parameters.
+srt::Delegate* NewLocalizeListener(const srt::Class* delegateClass = nullptr);
 
 // Registers the fakes (once), starts the runtime with the localization's
 // image and resets the world and the localization's static state.

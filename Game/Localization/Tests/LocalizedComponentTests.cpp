@@ -214,3 +214,20 @@ TEST_F(LocalizedComponentTest, TranslatedObjectsAreLookedUpInOrder)
     main = Text("[Unknown]Hello");
     EXPECT_EQ(component->GetSecondaryTranslatedObject(kind, &main, Text("Leaf")), leaf);
 }
+
+// Game code can add find-target steps of its own; they run after the kinds'.
+TEST_F(LocalizedComponentTest, AddedFindTargetStepsRunAfterTheKinds)
+{
+    auto* component = l10n_test::AddScript<LocalizedComponent>(l10n_test::NewGameObject("Holder"));
+    auto* step = static_cast<kvgame::FindTargetHandler*>(
+        l10n_test::NewLocalizeListener(srt::ClassOf<kvgame::FindTargetHandler>()));
+    component->RegisterTargetKinds();
+    component->RegisterTargetKinds(); // once
+    EXPECT_EQ(component->findTargetHandlers->get_Count(), 1);
+    component->AddFindTargetHandler(step);
+    EXPECT_FALSE(component->FindTarget()); // no child: nothing bound
+    EXPECT_EQ(g_World.events, (std::vector<std::string>{"onLocalize"}));
+    component->RemoveFindTargetHandler(step);
+    component->FindTarget();
+    EXPECT_EQ(g_World.events.size(), 1u);
+}
