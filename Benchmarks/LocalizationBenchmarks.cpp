@@ -209,9 +209,8 @@ void BM_ReferenceTermLookup(benchmark::State& state)
 
 std::u16string L10nParagraph()
 {
-    const std::u16string pieces[] = {u"\u0633\u0644\u0627\u0645 ", u"\u0645\u0631\u062D\u0628\u0627 ",
-                                     u"Hello 123 ",                u"(\u0628\u0628) ",
-                                     u"\u0643\u062A\u0627\u0628 ", u"f(x) = 42, "};
+    const std::u16string pieces[] = {u"\u0633\u0644\u0627\u0645 ", u"\u0645\u0631\u062D\u0628\u0627 ", u"Hello 123 ",
+                                     u"(\u0628\u0628) ",           u"\u0643\u062A\u0627\u0628 ",       u"f(x) = 42, "};
     std::u16string text;
     for (int i = 0; text.size() < 400; ++i)
         text += pieces[i % 6];

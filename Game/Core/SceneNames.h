@@ -67,9 +67,9 @@ inline constexpr char kGroundCellObject[] = "GroundCell";
 inline constexpr char kGroundContainer[] = "Ground";
 // Term keys of the game's texts (TermLookup::Get), "<category>/<key>".
 inline constexpr const char* kTermKeys[] = {
-    "Menu/Title",   "Menu/Play",       "Menu/Continue", "Menu/Settings", "Menu/Quit",     "Hud/Year",
-    "Hud/Gold",     "Hud/Lifespan",    "Hud/Generation", "Dialog/Marriage", "Dialog/Fight", "Dialog/Market",
-    "Dialog/Close", "Dialog/GameOver",
+    "Menu/Title",   "Menu/Play",     "Menu/Continue", "Menu/Settings",   "Menu/Quit",
+    "Hud/Year",     "Hud/Gold",      "Hud/Lifespan",  "Hud/Generation",  "Dialog/Marriage",
+    "Dialog/Fight", "Dialog/Market", "Dialog/Close",  "Dialog/GameOver",
 };
 // The menu scene's own language source, which says four of the terms its way.
 inline constexpr char kMenuLanguageSource[] = "Menu Languages";

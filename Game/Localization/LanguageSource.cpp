@@ -19,7 +19,7 @@ using srt::StringComparison;
 namespace names = kvlocalization;
 
 constexpr const char* kTermKindNames[kTermKindCount] = {"Text",       "Font",   "Texture",  "AudioClip",
-                                                         "GameObject", "Sprite", "Material", "Child"};
+                                                        "GameObject", "Sprite", "Material", "Child"};
 
 srt::Array<char16_t>* CategorySeparatorSet()
 {

@@ -69,8 +69,8 @@ LocalizationAssetCache* LocalizationAssetCache::GetInstance()
     {
         auto* holder = kvapi::NewObject<KavelEngine::GameObject>();
         holder->ctor(LocString(names::kAssetCacheObjectName));
-        holder->set_hideFlags(static_cast<KavelEngine::HideFlags>(static_cast<int32_t>(holder->get_hideFlags()) |
-                                                                  kAssetCacheHideFlags));
+        holder->set_hideFlags(
+            static_cast<KavelEngine::HideFlags>(static_cast<int32_t>(holder->get_hideFlags()) | kAssetCacheHideFlags));
         s_Instance = holder->AddComponent<LocalizationAssetCache>().object();
     }
     if (KavelEngine::Ref<LocalizationAssetCache>(s_Instance) != nullptr && KavelEngine::Application::get_isPlaying())

@@ -301,15 +301,19 @@ String* LocalizedComponent::ApplyModifier(String* text, TermModifier modifier)
         return text;
     switch (modifier)
     {
-    case TermModifier::Upper: return srt::Str(text)->ToUpperInvariant();
-    case TermModifier::Lower: return srt::Str(text)->ToLowerInvariant();
+    case TermModifier::Upper:
+        return srt::Str(text)->ToUpperInvariant();
+    case TermModifier::Lower:
+        return srt::Str(text)->ToLowerInvariant();
     case TermModifier::UpperFirst:
     {
         srt::StringOps* lower = srt::Str(srt::Str(text)->ToLowerInvariant());
         return srt::StringOps::Concat(srt::Str(lower->Substring(0, 1))->ToUpperInvariant(), lower->Substring(1));
     }
-    case TermModifier::Title: return srt::ToTitleCaseInvariant(text);
-    default: return text;
+    case TermModifier::Title:
+        return srt::ToTitleCaseInvariant(text);
+    default:
+        return text;
     }
 }
 
@@ -331,8 +335,8 @@ void LocalizedComponent::ApplyPrefabChild(String* main)
     Ref<KavelEngine::GameObject> old = prefabInstance;
     if (old != nullptr && ComponentNamed(old.object(), main))
         return;
-    auto* prefab = static_cast<KavelEngine::GameObject*>(
-        GetTranslatedObject(srt::ClassOf<KavelEngine::GameObject>(), main));
+    auto* prefab =
+        static_cast<KavelEngine::GameObject*>(GetTranslatedObject(srt::ClassOf<KavelEngine::GameObject>(), main));
     if (prefab != nullptr)
     {
         Ref<KavelEngine::GameObject> copy =

@@ -54,8 +54,19 @@ bool RtlIsNonJoining(char16_t c)
 {
     switch (c)
     {
-    case 0xFE80: case 0xFE81: case 0xFE83: case 0xFE87: case 0xFE8D: case 0xFE85: case 0xFEED:
-    case 0xFEA9: case 0xFEAB: case 0xFEAD: case 0xFEAF: case 0xFB8A: case 0xFEEF:
+    case 0xFE80:
+    case 0xFE81:
+    case 0xFE83:
+    case 0xFE87:
+    case 0xFE8D:
+    case 0xFE85:
+    case 0xFEED:
+    case 0xFEA9:
+    case 0xFEAB:
+    case 0xFEAD:
+    case 0xFEAF:
+    case 0xFB8A:
+    case 0xFEEF:
         return true;
     default:
         return false;
@@ -66,11 +77,16 @@ char16_t RtlMirror(char16_t c)
 {
     switch (c)
     {
-    case u'(': return u')';
-    case u')': return u'(';
-    case u'<': return u'>';
-    case u'>': return u'<';
-    default: return c;
+    case u'(':
+        return u')';
+    case u')':
+        return u'(';
+    case u'<':
+        return u'>';
+    case u'>':
+        return u'<';
+    default:
+        return c;
     }
 }
 
@@ -79,11 +95,16 @@ char16_t RtlLamAlefBase(char16_t alef)
 {
     switch (alef)
     {
-    case 0xFE8D: return 0xFEF9;
-    case 0xFE83: return 0xFEF5;
-    case 0xFE87: return 0xFEF7;
-    case 0xFE81: return 0xFEF3;
-    default: return 0;
+    case 0xFE8D:
+        return 0xFEF9;
+    case 0xFE83:
+        return 0xFEF5;
+    case 0xFE87:
+        return 0xFEF7;
+    case 0xFE81:
+        return 0xFEF3;
+    default:
+        return 0;
     }
 }
 

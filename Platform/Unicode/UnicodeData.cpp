@@ -13,36 +13,66 @@ GeneralCategory CategoryFromIcu(int8_t type)
 {
     switch (type)
     {
-    case U_UPPERCASE_LETTER: return GeneralCategory::UppercaseLetter;
-    case U_LOWERCASE_LETTER: return GeneralCategory::LowercaseLetter;
-    case U_TITLECASE_LETTER: return GeneralCategory::TitlecaseLetter;
-    case U_MODIFIER_LETTER: return GeneralCategory::ModifierLetter;
-    case U_OTHER_LETTER: return GeneralCategory::OtherLetter;
-    case U_NON_SPACING_MARK: return GeneralCategory::NonSpacingMark;
-    case U_COMBINING_SPACING_MARK: return GeneralCategory::SpacingCombiningMark;
-    case U_ENCLOSING_MARK: return GeneralCategory::EnclosingMark;
-    case U_DECIMAL_DIGIT_NUMBER: return GeneralCategory::DecimalDigitNumber;
-    case U_LETTER_NUMBER: return GeneralCategory::LetterNumber;
-    case U_OTHER_NUMBER: return GeneralCategory::OtherNumber;
-    case U_SPACE_SEPARATOR: return GeneralCategory::SpaceSeparator;
-    case U_LINE_SEPARATOR: return GeneralCategory::LineSeparator;
-    case U_PARAGRAPH_SEPARATOR: return GeneralCategory::ParagraphSeparator;
-    case U_CONTROL_CHAR: return GeneralCategory::Control;
-    case U_FORMAT_CHAR: return GeneralCategory::Format;
-    case U_SURROGATE: return GeneralCategory::Surrogate;
-    case U_PRIVATE_USE_CHAR: return GeneralCategory::PrivateUse;
-    case U_CONNECTOR_PUNCTUATION: return GeneralCategory::ConnectorPunctuation;
-    case U_DASH_PUNCTUATION: return GeneralCategory::DashPunctuation;
-    case U_START_PUNCTUATION: return GeneralCategory::OpenPunctuation;
-    case U_END_PUNCTUATION: return GeneralCategory::ClosePunctuation;
-    case U_INITIAL_PUNCTUATION: return GeneralCategory::InitialQuotePunctuation;
-    case U_FINAL_PUNCTUATION: return GeneralCategory::FinalQuotePunctuation;
-    case U_OTHER_PUNCTUATION: return GeneralCategory::OtherPunctuation;
-    case U_MATH_SYMBOL: return GeneralCategory::MathSymbol;
-    case U_CURRENCY_SYMBOL: return GeneralCategory::CurrencySymbol;
-    case U_MODIFIER_SYMBOL: return GeneralCategory::ModifierSymbol;
-    case U_OTHER_SYMBOL: return GeneralCategory::OtherSymbol;
-    default: return GeneralCategory::OtherNotAssigned;
+    case U_UPPERCASE_LETTER:
+        return GeneralCategory::UppercaseLetter;
+    case U_LOWERCASE_LETTER:
+        return GeneralCategory::LowercaseLetter;
+    case U_TITLECASE_LETTER:
+        return GeneralCategory::TitlecaseLetter;
+    case U_MODIFIER_LETTER:
+        return GeneralCategory::ModifierLetter;
+    case U_OTHER_LETTER:
+        return GeneralCategory::OtherLetter;
+    case U_NON_SPACING_MARK:
+        return GeneralCategory::NonSpacingMark;
+    case U_COMBINING_SPACING_MARK:
+        return GeneralCategory::SpacingCombiningMark;
+    case U_ENCLOSING_MARK:
+        return GeneralCategory::EnclosingMark;
+    case U_DECIMAL_DIGIT_NUMBER:
+        return GeneralCategory::DecimalDigitNumber;
+    case U_LETTER_NUMBER:
+        return GeneralCategory::LetterNumber;
+    case U_OTHER_NUMBER:
+        return GeneralCategory::OtherNumber;
+    case U_SPACE_SEPARATOR:
+        return GeneralCategory::SpaceSeparator;
+    case U_LINE_SEPARATOR:
+        return GeneralCategory::LineSeparator;
+    case U_PARAGRAPH_SEPARATOR:
+        return GeneralCategory::ParagraphSeparator;
+    case U_CONTROL_CHAR:
+        return GeneralCategory::Control;
+    case U_FORMAT_CHAR:
+        return GeneralCategory::Format;
+    case U_SURROGATE:
+        return GeneralCategory::Surrogate;
+    case U_PRIVATE_USE_CHAR:
+        return GeneralCategory::PrivateUse;
+    case U_CONNECTOR_PUNCTUATION:
+        return GeneralCategory::ConnectorPunctuation;
+    case U_DASH_PUNCTUATION:
+        return GeneralCategory::DashPunctuation;
+    case U_START_PUNCTUATION:
+        return GeneralCategory::OpenPunctuation;
+    case U_END_PUNCTUATION:
+        return GeneralCategory::ClosePunctuation;
+    case U_INITIAL_PUNCTUATION:
+        return GeneralCategory::InitialQuotePunctuation;
+    case U_FINAL_PUNCTUATION:
+        return GeneralCategory::FinalQuotePunctuation;
+    case U_OTHER_PUNCTUATION:
+        return GeneralCategory::OtherPunctuation;
+    case U_MATH_SYMBOL:
+        return GeneralCategory::MathSymbol;
+    case U_CURRENCY_SYMBOL:
+        return GeneralCategory::CurrencySymbol;
+    case U_MODIFIER_SYMBOL:
+        return GeneralCategory::ModifierSymbol;
+    case U_OTHER_SYMBOL:
+        return GeneralCategory::OtherSymbol;
+    default:
+        return GeneralCategory::OtherNotAssigned;
     }
 }
 

@@ -335,8 +335,8 @@ std::string CheckObjects(const std::vector<ContentObject>& objects, const std::s
             if (b.languageTable)
                 for (const auto& [key, texts] : b.languageTable->terms)
                     if (texts.size() != b.languageTable->languages.size())
-                        return "term \"" + key + "\" of the language source on object \"" + o.name + "\" of " +
-                               where + " has " + std::to_string(texts.size()) + " texts for " +
+                        return "term \"" + key + "\" of the language source on object \"" + o.name + "\" of " + where +
+                               " has " + std::to_string(texts.size()) + " texts for " +
                                std::to_string(b.languageTable->languages.size()) + " languages";
         for (const ContentBehaviour& b : o.behaviours)
             for (const FieldValue& f : b.fields)

@@ -177,9 +177,9 @@ void ExpectTermsOfTheMenu()
     { return srt::StringToUTF8(kvgame::TermLookup::Get(srt::StringNew(key.c_str()))); };
     for (const char* key : names::kTermKeys)
     {
-        const bool overridden = std::find_if(std::begin(names::kMenuTermOverrides), std::end(names::kMenuTermOverrides),
-                                             [key](const char* o) { return std::string(o) == key; }) !=
-                                std::end(names::kMenuTermOverrides);
+        const bool overridden =
+            std::find_if(std::begin(names::kMenuTermOverrides), std::end(names::kMenuTermOverrides),
+                         [key](const char* o) { return std::string(o) == key; }) != std::end(names::kMenuTermOverrides);
         EXPECT_EQ(lookup(key), textOf(key, overridden)) << key;
     }
     EXPECT_EQ(lookup("Menu/NoSuchTerm"), "");

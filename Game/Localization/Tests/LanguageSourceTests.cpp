@@ -45,7 +45,8 @@ std::string EmptyCategoryText()
 
 TEST_F(LanguageSourceTest, LanguageNamesMatchExactlyThenByWordOverlap)
 {
-    LanguageSource* source = NewSource({{"German", "de"}, {"English (Canada)", "en-CA"}, {"English (UK)", "en-GB"}}, {});
+    LanguageSource* source =
+        NewSource({{"German", "de"}, {"English (Canada)", "en-CA"}, {"English (UK)", "en-GB"}}, {});
     EXPECT_EQ(source->GetLanguageIndex(Text("german"), false), 0);
     EXPECT_EQ(source->GetLanguageIndex(Text("English"), false), -1);
     EXPECT_EQ(source->GetLanguageIndex(Text("English"), true), 1); // both score 2: the first wins

@@ -36,8 +36,8 @@ protected:
 TEST_F(LocalizationCoreTest, TheFirstRegisteredSourceThatKnowsATermAnswers)
 {
     LanguageSource* first = NewSource({{"English", "en"}}, {{"Menu/Start", {""}}}, "First");
-    LanguageSource* second = NewSource({{"English", "en"}}, {{"Menu/Start", {"Start"}}, {"Menu/Quit", {"Quit"}}},
-                                       "Second");
+    LanguageSource* second =
+        NewSource({{"English", "en"}}, {{"Menu/Start", {"Start"}}, {"Menu/Quit", {"Quit"}}}, "Second");
     LocalizationCore::AddSource(first);
     LocalizationCore::AddSource(second);
     Choose("English", "en");
@@ -68,7 +68,8 @@ TEST_F(LocalizationCoreTest, OnlyAnExplicitRequestShapesAndOnlyRightToLeft)
     ASSERT_TRUE(LocalizationCore::s_IsRightToLeft);
     EXPECT_EQ(Units(TermLookup::Get(Text("Word"))), stored);
     EXPECT_EQ(Units(LocalizationManager::translate(Text("Word"), 0)), stored);
-    EXPECT_EQ(Units(LocalizationManager::translate(Text("Word"), 1, 0)), Units(kvgame::RtlTextFixer::Fix(Text16(stored))));
+    EXPECT_EQ(Units(LocalizationManager::translate(Text("Word"), 1, 0)),
+              Units(kvgame::RtlTextFixer::Fix(Text16(stored))));
     Choose("English", "en");
     EXPECT_FALSE(LocalizationCore::s_IsRightToLeft);
     EXPECT_EQ(Utf8(LocalizationManager::translate(Text("Word"), 1, 0)), "word");
@@ -101,7 +102,7 @@ TEST_F(LocalizationCoreTest, RightToLeftCodesAreExact)
     {
         const char* code;
         bool rtl;
-    } codes[] = {{"ar", true}, {"AR", false}, {"ar-EG", true}, {"he", true}, {"fa", true},
+    } codes[] = {{"ar", true}, {"AR", false}, {"ar-EG", true}, {"he", true},  {"fa", true},
                  {"dv", true}, {"en", false}, {"", false},     {"ar ", false}};
     for (const auto& c : codes)
         EXPECT_EQ(LocalizationCore::IsRightToLeftCode(Text(c.code)), c.rtl) << c.code;

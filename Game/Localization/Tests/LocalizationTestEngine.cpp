@@ -339,8 +339,8 @@ void TestLocalizeListener::RegisterClass(srt::ClassBuilder<TestLocalizeListener>
 }
 srt::Delegate* NewLocalizeListener(const srt::Class* delegateClass)
 {
-    return srt::DelegateNew(delegateClass != nullptr ? delegateClass : srt::ClassOf<kvgame::LocalizeHandler>(),
-                            nullptr, srt::ClassGetMethodByName(srt::ClassOf<TestLocalizeListener>(), "OnLocalized", 0));
+    return srt::DelegateNew(delegateClass != nullptr ? delegateClass : srt::ClassOf<kvgame::LocalizeHandler>(), nullptr,
+                            srt::ClassGetMethodByName(srt::ClassOf<TestLocalizeListener>(), "OnLocalized", 0));
 }
 
 GameObject* NewGameObject(const std::string& name)

@@ -38,18 +38,18 @@ struct FakeMessage
 
 struct FakeWorld
 {
-    std::map<const void*, std::string> names;                       // objects' names
-    std::map<const void*, KavelEngine::GameObject*> gameObjectOf;   // component -> its game object
-    std::map<const void*, std::vector<srt::Object*>> componentsOf;  // game object -> components
-    std::map<const void*, KavelEngine::Transform*> transformOf;     // game object -> transform
-    std::map<const void*, KavelEngine::GameObject*> ownerOf;        // transform -> game object
+    std::map<const void*, std::string> names;                      // objects' names
+    std::map<const void*, KavelEngine::GameObject*> gameObjectOf;  // component -> its game object
+    std::map<const void*, std::vector<srt::Object*>> componentsOf; // game object -> components
+    std::map<const void*, KavelEngine::Transform*> transformOf;    // game object -> transform
+    std::map<const void*, KavelEngine::GameObject*> ownerOf;       // transform -> game object
     std::map<const void*, std::vector<KavelEngine::Transform*>> childrenOf;
     std::map<const void*, KavelEngine::Transform*> parentOf;
     std::map<const void*, int32_t> hideFlags;
-    std::map<const void*, bool> disabled;           // behaviours switched off
+    std::map<const void*, bool> disabled;            // behaviours switched off
     std::map<const void*, bool> inactiveInHierarchy; // game objects
-    std::vector<srt::Object*> inMemory;             // every object, in the engine's order
-    std::vector<srt::Object*> inScene;              // FindObjectsOfType's objects
+    std::vector<srt::Object*> inMemory;              // every object, in the engine's order
+    std::vector<srt::Object*> inScene;               // FindObjectsOfType's objects
     std::map<std::string, srt::Object*> resources;
     std::map<std::string, std::vector<srt::Object*>> resourceSets;
     std::vector<std::string> loads;

@@ -151,7 +151,11 @@ TEST_F(LocalizedComponentTest, ModifiersChangeTheCase)
         {TermModifier::UpperFirst, "hELLO wORLD", "Hello world"},
         {TermModifier::Title, "hello world", "Hello World"},
         {TermModifier::Title, "\xC3\xA9t\xC3\xA9 \xC3\xA0 PARIS", "\xC3\x89t\xC3\xA9 \xC3\x80 Paris"},
-        {TermModifier::Upper, "stra\xC3\x9F" "e \xCE\xB1", "STRA\xC3\x9F" "E \xCE\x91"},
+        {TermModifier::Upper,
+         "stra\xC3\x9F"
+         "e \xCE\xB1",
+         "STRA\xC3\x9F"
+         "E \xCE\x91"},
         {TermModifier::UpperFirst, "", ""},
     };
     for (const auto& c : cases)
@@ -166,8 +170,12 @@ TEST_F(LocalizedComponentTest, TranslationsSplitOffABracketedObjectName)
         const char* text;
         const char* name;
     } cases[] = {
-        {"[Serif]Hello", "Hello", "Serif"}, {"[]x", "x", ""}, {"[", "[", ""},
-        {"[open", "[open", ""},             {"plain", "plain", ""}, {"x[a]", "x[a]", ""},
+        {"[Serif]Hello", "Hello", "Serif"},
+        {"[]x", "x", ""},
+        {"[", "[", ""},
+        {"[open", "[open", ""},
+        {"plain", "plain", ""},
+        {"x[a]", "x[a]", ""},
     };
     for (const auto& c : cases)
     {

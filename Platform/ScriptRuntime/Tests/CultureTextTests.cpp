@@ -23,7 +23,8 @@ TEST(CultureText, CompareAndPrefixTestsOfTheInvariantCulture)
     EXPECT_GT(srt::StringOps::Compare(CultureText("a"), CultureText("B"), StringComparison::Ordinal), 0);
     EXPECT_EQ(srt::StringOps::Compare(CultureText("b"), CultureText("B"), StringComparison::CurrentCultureIgnoreCase),
               0);
-    EXPECT_TRUE(srt::Str(CultureText("Default/x"))->StartsWith(CultureText("Default"), StringComparison::CurrentCulture));
+    EXPECT_TRUE(
+        srt::Str(CultureText("Default/x"))->StartsWith(CultureText("Default"), StringComparison::CurrentCulture));
     EXPECT_FALSE(srt::Str(CultureText("De"))->StartsWith(CultureText("Default"), StringComparison::CurrentCulture));
 }
 

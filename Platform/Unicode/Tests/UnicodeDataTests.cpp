@@ -13,14 +13,22 @@ TEST(UnicodeData, CategoriesOfCodeUnits)
         char16_t c;
         GeneralCategory category;
     } cases[] = {
-        {u'A', GeneralCategory::UppercaseLetter},     {u'z', GeneralCategory::LowercaseLetter},
-        {u'5', GeneralCategory::DecimalDigitNumber},  {u'\u0661', GeneralCategory::DecimalDigitNumber},
-        {u'(', GeneralCategory::OpenPunctuation},     {u'-', GeneralCategory::DashPunctuation},
-        {u'+', GeneralCategory::MathSymbol},          {u'$', GeneralCategory::CurrencySymbol},
-        {u' ', GeneralCategory::SpaceSeparator},      {u'\n', GeneralCategory::Control},
-        {u'\u0628', GeneralCategory::OtherLetter},    {u'\u064E', GeneralCategory::NonSpacingMark},
-        {u'\u0640', GeneralCategory::ModifierLetter}, {static_cast<char16_t>(0xD83D), GeneralCategory::Surrogate},
-        {u'\uFFFF', GeneralCategory::OtherNotAssigned}, {u'\uE000', GeneralCategory::PrivateUse},
+        {u'A', GeneralCategory::UppercaseLetter},
+        {u'z', GeneralCategory::LowercaseLetter},
+        {u'5', GeneralCategory::DecimalDigitNumber},
+        {u'\u0661', GeneralCategory::DecimalDigitNumber},
+        {u'(', GeneralCategory::OpenPunctuation},
+        {u'-', GeneralCategory::DashPunctuation},
+        {u'+', GeneralCategory::MathSymbol},
+        {u'$', GeneralCategory::CurrencySymbol},
+        {u' ', GeneralCategory::SpaceSeparator},
+        {u'\n', GeneralCategory::Control},
+        {u'\u0628', GeneralCategory::OtherLetter},
+        {u'\u064E', GeneralCategory::NonSpacingMark},
+        {u'\u0640', GeneralCategory::ModifierLetter},
+        {static_cast<char16_t>(0xD83D), GeneralCategory::Surrogate},
+        {u'\uFFFF', GeneralCategory::OtherNotAssigned},
+        {u'\uE000', GeneralCategory::PrivateUse},
     };
     for (const auto& c : cases)
         EXPECT_EQ(unicode::CategoryOf(c.c), c.category) << static_cast<int>(c.c);
