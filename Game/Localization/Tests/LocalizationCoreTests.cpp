@@ -70,6 +70,9 @@ TEST_F(LocalizationCoreTest, OnlyAnExplicitRequestShapesAndOnlyRightToLeft)
     EXPECT_EQ(Units(LocalizationManager::translate(Text("Word"), 0)), stored);
     EXPECT_EQ(Units(LocalizationManager::translate(Text("Word"), 1, 0)),
               Units(kvgame::RtlTextFixer::Fix(Text16(stored))));
+    source->AddTerm(Text("Wrap"))->texts->data()[1] = Text("aa bb cc dd ee");
+    EXPECT_EQ(Utf8(LocalizationManager::translate(Text("Wrap"), 1, 5)), "aa bb\ncc dd\nee");
+    EXPECT_EQ(Utf8(TermLookup::Get(Text("Wrap"))), "aa bb cc dd ee");
     Choose("English", "en");
     EXPECT_FALSE(LocalizationCore::s_IsRightToLeft);
     EXPECT_EQ(Utf8(LocalizationManager::translate(Text("Word"), 1, 0)), "word");
