@@ -1,6 +1,7 @@
 #include "Game/GameImage.h"
 
 #include "Game/Core/CoreRegistration.h"
+#include "Game/Localization/LocalizationRegistration.h"
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/World/WorldRegistration.h"
@@ -17,6 +18,7 @@ namespace
 const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterCoreTypes,  &RegisterWorldTypes, &RegisterTileTypes, &RegisterCharacterTypes,
     &RegisterQuestTypes, &RegisterUiTypes,    &RegisterUtilTypes,
+    &RegisterLocalizationTypes,
 };
 } // namespace
 

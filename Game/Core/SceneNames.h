@@ -65,6 +65,15 @@ inline constexpr char kCharacterBody[] = "Body";
 inline constexpr char kGroundCellObject[] = "GroundCell";
 // The child of every map that holds its ground cells.
 inline constexpr char kGroundContainer[] = "Ground";
+// Term keys of the game's texts (TermLookup::Get), "<category>/<key>".
+inline constexpr const char* kTermKeys[] = {
+    "Menu/Title",   "Menu/Play",     "Menu/Continue", "Menu/Settings",   "Menu/Quit",
+    "Hud/Year",     "Hud/Gold",      "Hud/Lifespan",  "Hud/Generation",  "Dialog/Marriage",
+    "Dialog/Fight", "Dialog/Market", "Dialog/Close",  "Dialog/GameOver",
+};
+// The menu scene's own language source, which says four of the terms its way.
+inline constexpr char kMenuLanguageSource[] = "Menu Languages";
+inline constexpr const char* kMenuTermOverrides[] = {"Menu/Title", "Menu/Play", "Menu/Settings", "Menu/Quit"};
 // Player preferences of the settings: booleans stored as 0 and 1.
 inline constexpr char kPrefParticlesOn[] = "settings.particles";
 inline constexpr char kPrefEffectsOn[] = "settings.effects";

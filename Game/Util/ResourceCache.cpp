@@ -1,5 +1,6 @@
 #include "Game/Util/ResourceCache.h"
 
+#include "Game/Localization/LocalizationAssetCache.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/NewObject.h"
 
@@ -7,8 +8,6 @@ namespace kvgame
 {
 namespace
 {
-constexpr char16_t kSubAssetOpen = u'[';
-constexpr char16_t kSubAssetClose = u']';
 constexpr float kClearDelay = 0.1f;
 } // namespace
 
@@ -34,33 +33,10 @@ bool ResourceCache::Lookup(srt::String* path, KavelEngine::Object*& found)
     return true;
 }
 
+// The localization's asset cache loads by path the same way.
 KavelEngine::Object* ResourceCache::LoadUncached(srt::String* path, const srt::Class* klass)
 {
-    const int32_t length = path->length;
-    const char16_t* chars = path->chars();
-    if (chars[length - 1] == kSubAssetClose)
-    {
-        int32_t open = length - 1;
-        while (open >= 0 && chars[open] != kSubAssetOpen)
-            --open;
-        if (open >= 0)
-        {
-            srt::String* asset = srt::StringFromUTF16(chars, static_cast<size_t>(open));
-            srt::String* name = srt::StringFromUTF16(chars + open + 1, static_cast<size_t>(length - open - 2));
-            srt::Array<kvapi::Ref<KavelEngine::Object>>* all =
-                KavelEngine::Resources::LoadAll(asset, kvapi::TypeObjectOf(klass));
-            if (all == nullptr)
-                return nullptr;
-            for (int32_t i = 0; i < all->Length(); ++i)
-            {
-                kvapi::Ref<KavelEngine::Object> candidate = all->data()[i];
-                if (candidate != nullptr && srt::ObjectEquals(candidate->get_name(), name))
-                    return candidate.object();
-            }
-            return nullptr;
-        }
-    }
-    return KavelEngine::Resources::Load(path, kvapi::TypeObjectOf(klass)).object();
+    return LoadResourceByPath(path, klass);
 }
 
 void ResourceCache::Store(srt::String* path, KavelEngine::Object* found)

@@ -43,6 +43,6 @@ void RegisterUtilTypes(srt::ImageBuilder& image)
     image.add<FloatMotion>("", "FloatMotion");
     image.add<LayerUtil>("", "LayerUtil");
     image.add<ResourceCache>("", "ResourceCache");
-    image.add_generic<ResourceCache::Table>();
+    // ResourceCache::Table is the localization asset cache's table, registered with it.
 }
 } // namespace kvgame

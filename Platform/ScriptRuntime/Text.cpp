@@ -1,5 +1,7 @@
 #include "Platform/ScriptRuntime/Text.h"
 
+#include "Platform/Unicode/UnicodeData.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -15,13 +17,7 @@ namespace srt
 {
 namespace
 {
-// The Unicode case tables of the C.UTF-8 locale, whatever the process locale is.
-locale_t CaseLocale()
-{
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
+// The Unicode character database's simple case mapping, whatever the process locale is.
 char16_t MapCase(char16_t c, bool upper)
 {
     if (c < 0x80)
@@ -32,13 +28,7 @@ char16_t MapCase(char16_t c, bool upper)
             return static_cast<char16_t>(c + 32);
         return c;
     }
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return c;
-    const locale_t locale = CaseLocale();
-    if (locale == static_cast<locale_t>(nullptr))
-        return c;
-    const wint_t mapped = upper ? towupper_l(c, locale) : towlower_l(c, locale);
-    return mapped <= 0xFFFF && (mapped < 0xD800 || mapped > 0xDFFF) ? static_cast<char16_t>(mapped) : c;
+    return upper ? unicode::SimpleUpper(c) : unicode::SimpleLower(c);
 }
 
 [[noreturn]] void RaiseFormat(const char* message = "Input string was not in a correct format.")
@@ -71,6 +61,12 @@ bool IgnoresCase(StringComparison comparison)
     if (c < 0 || c > 5)
         RaiseArgument("The string comparison type passed in is currently not supported.");
     return (c & 1) != 0;
+}
+
+// Current and invariant culture: both are the invariant culture here.
+bool IsCultureComparison(StringComparison comparison)
+{
+    return static_cast<int32_t>(comparison) < static_cast<int32_t>(StringComparison::Ordinal);
 }
 
 bool UnitsEqual(const char16_t* a, const char16_t* b, size_t n, bool ignoreCase)
@@ -567,6 +563,29 @@ char16_t ToLowerInvariant(char16_t c)
     return MapCase(c, false);
 }
 
+String* ToTitleCaseInvariant(String* text)
+{
+    String* source = Checked(text);
+    std::u16string out(source->chars(), static_cast<size_t>(source->length));
+    bool wordStart = true;
+    for (char16_t& c : out)
+    {
+        if (IsWhiteSpace(c))
+        {
+            wordStart = true;
+            continue;
+        }
+        c = wordStart ? ToUpperInvariant(c) : ToLowerInvariant(c);
+        wordStart = false;
+    }
+    return NewString(out);
+}
+
+int32_t GetUnicodeCategory(char16_t c)
+{
+    return static_cast<int32_t>(unicode::CategoryOf(c));
+}
+
 bool IsWhiteSpace(char16_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -901,6 +920,9 @@ bool StringOps::Equals(String* a, String* b, StringComparison comparison)
 
 int32_t StringOps::Compare(String* a, String* b, StringComparison comparison)
 {
+    if (IsCultureComparison(comparison) && a != nullptr && b != nullptr)
+        return unicode::CompareRoot(a->chars(), static_cast<size_t>(a->length), b->chars(),
+                                    static_cast<size_t>(b->length), IgnoresCase(comparison));
     return CompareStrings(a, b, IgnoresCase(comparison));
 }
 
@@ -1006,6 +1028,9 @@ bool StringOps::StartsWith(String* value, StringComparison comparison)
     const bool ignoreCase = IgnoresCase(comparison);
     if (value == nullptr)
         RaiseArgumentNull("value");
+    if (IsCultureComparison(comparison))
+        return unicode::StartsWithRoot(chars(), static_cast<size_t>(length), value->chars(),
+                                       static_cast<size_t>(value->length), ignoreCase);
     return value->length <= length &&
            UnitsEqual(chars(), value->chars(), static_cast<size_t>(value->length), ignoreCase);
 }
@@ -1082,6 +1107,16 @@ int32_t StringOps::LastIndexOf(String* value)
 int32_t StringOps::LastIndexOf(String* value, StringComparison comparison)
 {
     return Find(value, 0, IgnoresCase(comparison), true);
+}
+
+int32_t StringOps::IndexOfAny(Array<char16_t>* anyOf)
+{
+    if (anyOf == nullptr)
+        RaiseArgumentNull("anyOf");
+    for (int32_t i = 0; i < length; ++i)
+        if (std::find(anyOf->data(), anyOf->data() + anyOf->Length(), chars()[i]) != anyOf->data() + anyOf->Length())
+            return i;
+    return -1;
 }
 
 int32_t StringOps::LastIndexOfAny(Array<char16_t>* anyOf)
@@ -1370,6 +1405,7 @@ void RegisterTextMembers(Class* stringClass)
     c.method<SRT_TEXT_OVERLOAD(StringOps, int32_t, LastIndexOf, String*)>("LastIndexOf");
     c.method<SRT_TEXT_OVERLOAD(StringOps, int32_t, LastIndexOf, String*, StringComparison)>("LastIndexOf");
     c.method<&StringOps::LastIndexOfAny>("LastIndexOfAny");
+    c.method<&StringOps::IndexOfAny>("IndexOfAny");
     c.method<SRT_TEXT_OVERLOAD(StringOps, String*, Substring, int32_t)>("Substring");
     c.method<SRT_TEXT_OVERLOAD(StringOps, String*, Substring, int32_t, int32_t)>("Substring");
     c.method<SRT_TEXT_OVERLOAD(StringOps, String*, Trim)>("Trim");

@@ -7,14 +7,20 @@
 
 // Text in the invariant culture, whatever the process locale: case mapping,
 // comparison and searching of strings, composite formatting, number texts and
-// parsing, enum names and StringBuilder. Culture-sensitive comparisons are
-// done as their ordinal counterparts.
+// parsing, enum names and StringBuilder. Culture-sensitive Compare and
+// StartsWith follow the root collation; the other culture-sensitive
+// comparisons are done as their ordinal counterparts.
 namespace srt
 {
 // Simple (one unit to one unit) invariant case mapping; surrogates map to themselves.
 char16_t ToUpperInvariant(char16_t c);
 char16_t ToLowerInvariant(char16_t c);
 bool IsWhiteSpace(char16_t c);
+// Title case of the invariant culture: the first letter of each word (a run
+// without white space) upper case, the rest lower case.
+String* ToTitleCaseInvariant(String* text);
+// System.Char.GetUnicodeCategory: the UnicodeCategory number of the unit.
+int32_t GetUnicodeCategory(char16_t c);
 // Ordinal comparison of UTF-16 units, optionally of their upper-case forms; null first.
 int32_t CompareStrings(const String* a, const String* b, bool ignoreCase);
 bool EqualStrings(const String* a, const String* b, bool ignoreCase);
@@ -73,6 +79,7 @@ struct StringOps : String
     int32_t LastIndexOf(String* value);
     int32_t LastIndexOf(String* value, StringComparison comparison);
     int32_t LastIndexOfAny(Array<char16_t>* anyOf);
+    int32_t IndexOfAny(Array<char16_t>* anyOf);
     String* Substring(int32_t startIndex);
     String* Substring(int32_t startIndex, int32_t length);
     String* Trim();

@@ -1,8 +1,11 @@
 #include "Tools/GameData/GameData.h"
 
 #include "Game/Core/SceneNames.h"
+#include "Game/Localization/ArabicLetters.h"
+#include "Game/Localization/LocalizationNames.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -63,6 +66,129 @@ ContentObject Camera()
 }
 } // namespace
 
+namespace
+{
+// A names literal of the localization (plain ASCII) as a string.
+template <unsigned N> std::string LocalizationName(const char16_t (&text)[N])
+{
+    return std::string(text, text + N - 1);
+}
+
+std::string Utf8Of(int32_t code)
+{
+    std::string out;
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+    return out;
+}
+
+// The game's terms in its three languages; the menu's own source says the
+// overridden terms its own way.
+ContentLanguageTable GameLanguageTable(bool menuOverrides)
+{
+    ContentLanguageTable table;
+    table.keepAcrossScenes = !menuOverrides;
+    table.languages = GameLanguages();
+    if (menuOverrides)
+    {
+        for (const char* key : names::kMenuTermOverrides)
+            table.terms.push_back({key,
+                                   {EnglishTermText(key) + "!", "de:menu:" + std::string(key),
+                                    ArabicTermText(std::string("menu:") + key)}});
+        return table;
+    }
+    for (const char* key : names::kTermKeys)
+        table.terms.push_back({key, {EnglishTermText(key), GermanTermText(key), ArabicTermText(key)}});
+    return table;
+}
+
+ContentBehaviour LanguageSourceBehaviour(bool menuOverrides)
+{
+    ContentBehaviour source;
+    source.className = "LanguageSource";
+    source.languageTable = GameLanguageTable(menuOverrides);
+    return source;
+}
+
+// A LanguageSource's fields in its class's order: web settings, the rows,
+// the columns, the index's case, its assets and whether it is kept.
+void WriteLanguageTable(tools::FieldWriter& w, const ContentLanguageTable& table)
+{
+    using Term = std::pair<std::string, std::vector<std::string>>;
+    using Language = std::pair<std::string, std::string>;
+    w.String("webServiceUrl", "").String("spreadsheetKey", "").String("dataVersion", "");
+    w.Int("updateFrequency", 1); // never: the content has no web service
+    w.Vector(
+        "terms", table.terms,
+        [&table](tools::FieldWriter& e, const Term& term)
+        {
+            e.Begin("Generic Mono", "data");
+            e.String("term", term.first).Int("kind", 0).String("description", "");
+            e.StringVector("texts", term.second);
+            e.StringVector("touchTexts", std::vector<std::string>(table.languages.size()));
+            e.Vector("flags", std::vector<uint8_t>(table.languages.size()),
+                     [](tools::FieldWriter& b, uint8_t v) { b.UInt8("data", v); });
+            e.Align();
+            e.End();
+        },
+        "TermData");
+    w.Vector(
+        "languages", table.languages,
+        [](tools::FieldWriter& e, const Language& language)
+        {
+            e.Begin("Generic Mono", "data");
+            e.String("name", language.first).String("code", language.second);
+            e.End();
+        },
+        "LanguageEntry");
+    w.UInt8("caseInsensitiveTerms", 0).Align();
+    w.PPtrVector("assets", "$Object", {});
+    w.UInt8("keepAcrossScenes", table.keepAcrossScenes ? 1 : 0).Align();
+}
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> GameLanguages()
+{
+    return {{"English", "en"}, {"German", "de"}, {"Arabic", "ar"}};
+}
+
+std::string EnglishTermText(const std::string& key)
+{
+    const std::string word = key.substr(key.rfind('/') + 1);
+    std::string phrase;
+    for (size_t i = 0; i < word.size(); ++i)
+    {
+        const char c = word[i];
+        if (i > 0 && std::isupper(static_cast<unsigned char>(c)))
+            phrase += ' ';
+        phrase += static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(c))
+                                           : std::tolower(static_cast<unsigned char>(c)));
+    }
+    return phrase;
+}
+
+std::string GermanTermText(const std::string& key)
+{
+    return "de:" + key;
+}
+
+// FNV-1a of the key picks the length and each letter, so every run writes
+// the same text.
+std::string ArabicTermText(const std::string& key)
+{
+    uint32_t hash = 2166136261u;
+    for (char c : key)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    const int length = 3 + static_cast<int>(hash % 4);
+    std::string text;
+    for (int i = 0; i < length; ++i)
+    {
+        hash = hash * 1103515245u + 12345u;
+        text += Utf8Of(kvlocalization::kArabicLetterRows[(hash >> 8) % kvlocalization::kArabicLetterCount].letter);
+    }
+    return text;
+}
+
 GameContent MakeGameContent(bool debugBuild)
 {
     GameContent content;
@@ -99,6 +225,9 @@ GameContent MakeGameContent(bool debugBuild)
                                    {"bool", "loadFailed", 0},
                                    {"bool", "simulateMobile", 0}}});
     menu.objects.push_back(options);
+    ContentObject menuLanguages = Object(names::kMenuLanguageSource, -1, {0, 0, 0});
+    menuLanguages.behaviours.push_back(LanguageSourceBehaviour(true));
+    menu.objects.push_back(menuLanguages);
     content.scenes.push_back(menu);
 
     ContentScene game;
@@ -153,11 +282,17 @@ GameContent MakeGameContent(bool debugBuild)
                                 Object(names::kCharacterBody, 0, {0, 0, 0}, names::kMarkerSprite)}});
     content.prefabs.push_back(
         {names::kGroundCellPrefabPath, {Object(names::kGroundCellObject, -1, {0, 0, 0}, names::kGroundSprite)}});
+    // The global language source, loaded by its name.
+    const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
+    ContentObject languages = Object(globalSource, -1, {0, 0, 0});
+    languages.behaviours.push_back(LanguageSourceBehaviour(false));
+    content.prefabs.push_back({globalSource, {languages}});
 
     for (const ContentScene* scene : {&menu, &game})
         for (const char* name : {names::kMainCamera})
             content.lookups.push_back({Lookup::kSceneObject, scene->path, name});
-    for (const char* name : {names::kMenuRoot, names::kMenuTitle, names::kMenuBadge, names::kDebugOptions})
+    for (const char* name :
+         {names::kMenuRoot, names::kMenuTitle, names::kMenuBadge, names::kDebugOptions, names::kMenuLanguageSource})
         content.lookups.push_back({Lookup::kSceneObject, menu.path, name});
     for (const char* name : {names::kGameController, names::kWorld, names::kHud, names::kDialogs, names::kMainWorld,
                              names::kTutorialWorld})
@@ -171,6 +306,7 @@ GameContent MakeGameContent(bool debugBuild)
     content.lookups.push_back({Lookup::kPrefabObject, names::kCharacterPrefabPath, names::kCharacterObject});
     content.lookups.push_back({Lookup::kPrefabObject, names::kCharacterPrefabPath, names::kCharacterBody});
     content.lookups.push_back({Lookup::kPrefabObject, names::kGroundCellPrefabPath, names::kGroundCellObject});
+    content.lookups.push_back({Lookup::kResource, "", globalSource});
     return content;
 }
 
@@ -195,6 +331,13 @@ std::string CheckObjects(const std::vector<ContentObject>& objects, const std::s
         if (!o.sprite.empty() && sprites.count(o.sprite) == 0)
             return "object \"" + o.name + "\" of " + where + " shows sprite \"" + o.sprite +
                    "\", which no catalogue holds";
+        for (const ContentBehaviour& b : o.behaviours)
+            if (b.languageTable)
+                for (const auto& [key, texts] : b.languageTable->terms)
+                    if (texts.size() != b.languageTable->languages.size())
+                        return "term \"" + key + "\" of the language source on object \"" + o.name + "\" of " + where +
+                               " has " + std::to_string(texts.size()) + " texts for " +
+                               std::to_string(b.languageTable->languages.size()) + " languages";
         for (const ContentBehaviour& b : o.behaviours)
             for (const FieldValue& f : b.fields)
                 if (f.type != "float" && f.type != "int" && f.type != "bool")
@@ -296,6 +439,8 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
     return tools::MonoBehaviourObject(gameObjectID, scriptLocalID,
                                       [&behaviour](tools::FieldWriter& w)
                                       {
+                                          if (behaviour.languageTable)
+                                              WriteLanguageTable(w, *behaviour.languageTable);
                                           for (const FieldValue& f : behaviour.fields)
                                           {
                                               if (f.type == "float")
@@ -392,14 +537,21 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
 std::vector<tools::ScriptBehaviourOption> ContentScripts(const GameContent& content)
 {
     std::vector<tools::ScriptBehaviourOption> used;
-    for (const ContentScene& scene : content.scenes)
-        for (const ContentObject& o : scene.objects)
+    const auto addScripts = [&used](const std::vector<ContentObject>& objects)
+    {
+        for (const ContentObject& o : objects)
             for (const ContentBehaviour& b : o.behaviours)
             {
                 tools::ScriptBehaviourOption script;
                 script.className = b.className;
                 used.push_back(script);
             }
+    };
+    for (const ContentScene& scene : content.scenes)
+        addScripts(scene.objects);
+    // Prefabs carry scripts too (the global language source).
+    for (const ContentPrefab& prefab : content.prefabs)
+        addScripts(prefab.objects);
     return tools::DistinctScripts(used);
 }
 } // namespace
@@ -445,9 +597,11 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         if (!s.resourcePath.empty())
             options.resources.push_back({s.resourcePath, spriteID});
     }
-    // Prefabs draw with the built-in sprite material, their only external.
+    // Prefabs find their scripts in the scripts file (external 1) and draw
+    // with the built-in sprite material (external 2).
     FileLinks prefabLinks = links;
-    prefabLinks.materialFile = options.builtinShaders.empty() ? 0 : 1;
+    prefabLinks.scriptsFile = tools::kScriptsFileID;
+    prefabLinks.materialFile = options.builtinShaders.empty() ? 0 : 2;
     for (const ContentPrefab& prefab : content.prefabs)
     {
         options.resources.push_back({prefab.resourcePath, next});
@@ -485,8 +639,9 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     }
     files.push_back(
         {tools::kResourcesFile,
-         tools::BuildAssetFile(resources, shaders.empty() ? std::vector<std::string>{}
-                                                          : std::vector<std::string>{tools::kBuiltinExtraExternal})});
+         tools::BuildAssetFile(resources, shaders.empty() ? std::vector<std::string>{tools::kScriptsFile}
+                                                          : std::vector<std::string>{tools::kScriptsFile,
+                                                                                     tools::kBuiltinExtraExternal})});
     for (const char* file : {tools::kDefaultResourcesFile, tools::kBuiltinExtraFile})
         files.push_back({file, tools::BuildBuiltinResources(shaders, file)});
     return files;

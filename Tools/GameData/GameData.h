@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,20 @@ struct FieldValue
     std::string name;
     double value = 0.0;
 };
+// The table of a language source: its languages (name, code) and its terms,
+// each with one text per language.
+struct ContentLanguageTable
+{
+    bool keepAcrossScenes = true;
+    std::vector<std::pair<std::string, std::string>> languages;
+    std::vector<std::pair<std::string, std::vector<std::string>>> terms;
+};
 struct ContentBehaviour
 {
     std::string className;
     std::vector<FieldValue> fields; // in the class's declaration order
+    // A LanguageSource's fields (its table); fields stays empty.
+    std::optional<ContentLanguageTable> languageTable;
 };
 // A game object with its transform, and a camera, a sprite renderer and
 // behaviours when asked for; parent is an index into the same list.
@@ -81,6 +92,14 @@ struct GameContent
 };
 
 inline constexpr int kSpriteSize = 16;
+// The texts of a term key: English, a readable phrase of its key ("Menu/StartGame"
+// gives "Start game"); German, "de:" and the key; Arabic, three to six letters of
+// the right-to-left fixer's table chosen by a hash of the key (UTF-8).
+std::string EnglishTermText(const std::string& key);
+std::string GermanTermText(const std::string& key);
+std::string ArabicTermText(const std::string& key);
+// The languages of the game's sources: English, German and Arabic.
+std::vector<std::pair<std::string, std::string>> GameLanguages();
 // The content of a build: the menu scene at index 0, the game scene at 1.
 GameContent MakeGameContent(bool debugBuild);
 // Empty when the content can be written; else what is wrong, naming the

@@ -139,6 +139,11 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
         {"a resource path twice",
          [](gamedata::GameContent& c) { c.prefabs[0].resourcePath = c.sprites[0].resourcePath; },
          "resource path \"Sprites/Tiles/tile_grass\" is given twice"},
+        {"a term without a text per language",
+         [](gamedata::GameContent& c)
+         { c.prefabs.back().objects[0].behaviours[0].languageTable->terms[0].second.pop_back(); },
+         "term \"Menu/Title\" of the language source on object \"Languages\" of prefab \"Languages\" has 2 texts for 3 "
+         "languages"},
     };
     for (const auto& c : cases)
     {

@@ -6,6 +6,7 @@
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Localization/LocalizationCore.h"
 #include "Game/Util/FloatMotion.h"
 #include "Platform/System/Device.h"
 #include "Runtime/Assets/LoadOperations.h"
@@ -21,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +156,35 @@ void ExpectResourcesResolve(const gamedata::GameContent& content)
     EXPECT_EQ(LoadAllResources(names::kTileSpritesPath, 213).size(), std::size(names::kTileSpriteNames));
 }
 
+// The menu's own language source says its four terms, the global source
+// loaded by name every other term, in the language chosen at start-up.
+void ExpectTermsOfTheMenu()
+{
+    const std::string language = srt::StringToUTF8(kvgame::LocalizationCore::GetCurrentLanguage());
+    const auto languages = gamedata::GameLanguages();
+    size_t column = 0;
+    while (column < languages.size() && languages[column].first != language)
+        ++column;
+    ASSERT_LT(column, languages.size()) << language;
+    const auto textOf = [column](const std::string& key, bool menu)
+    {
+        const std::string texts[] = {gamedata::EnglishTermText(key) + (menu ? "!" : ""),
+                                     menu ? "de:menu:" + key : gamedata::GermanTermText(key),
+                                     gamedata::ArabicTermText(menu ? "menu:" + key : key)};
+        return texts[column];
+    };
+    const auto lookup = [](const std::string& key)
+    { return srt::StringToUTF8(kvgame::TermLookup::Get(srt::StringNew(key.c_str()))); };
+    for (const char* key : names::kTermKeys)
+    {
+        const bool overridden =
+            std::find_if(std::begin(names::kMenuTermOverrides), std::end(names::kMenuTermOverrides),
+                         [key](const char* o) { return std::string(o) == key; }) != std::end(names::kMenuTermOverrides);
+        EXPECT_EQ(lookup(key), textOf(key, overridden)) << key;
+    }
+    EXPECT_EQ(lookup("Menu/NoSuchTerm"), "");
+}
+
 void ExpectObjectsPresent(const gamedata::ContentScene& scene)
 {
     for (const gamedata::ContentObject& o : scene.objects)
@@ -178,6 +209,7 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             ExpectObjectsPresent(content.scenes[0]);
             ExpectBehavioursAsWritten(content.scenes[0]);
             ExpectResourcesResolve(content);
+            ExpectTermsOfTheMenu();
             Step();
 
             LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
