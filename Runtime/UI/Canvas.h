@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 class Camera;
+class IntermediateUsers;
 class Material;
 
 namespace UI
@@ -48,6 +50,7 @@ public:
     };
 
     Canvas(MemLabelId label, ObjectCreationMode mode);
+    ~Canvas() override;
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
@@ -132,6 +135,13 @@ public:
     const Matrix4x4f& GetRootWorldToLocalMatrix() const { return m_RootWorldToLocal; }
     bool IsCombinedBoundsDirty() const { return m_CombinedBoundsDirty; }
     void SetCombinedBoundsClean() { m_CombinedBoundsDirty = false; }
+    MinMaxAABB GetCombinedBounds() const { return MinMaxAABB(m_CombinedBoundsMin, m_CombinedBoundsMax); }
+    // Stores the union and marks it clean.
+    void SetCombinedBounds(const MinMaxAABB& bounds);
+    // This canvas's and every parent's, after a batch build.
+    void MarkCombinedBoundsDirtyUpward() { MarkChainBoundsDirty(this); }
+    // The intermediate renderers made from this canvas's batches.
+    IntermediateUsers& GetIntermediateUsers();
     bool IsBeingDestroyedInternal() const;
     // The built batches go (there are none to free yet) and everything is rebuilt.
     void ReleaseBatchData();
@@ -180,6 +190,7 @@ private:
     int16_t m_SortingLayerValue;
     bool m_BeingDestroyed;
     std::vector<Canvas*> m_NestedCanvases;
+    IntermediateUsers* m_IntermediateUsers = nullptr; // made on first use
     CanvasRenderData m_RenderData;
 };
 

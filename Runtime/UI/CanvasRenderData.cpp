@@ -1,6 +1,7 @@
 #include "Runtime/UI/CanvasRenderData.h"
 
 #include "Runtime/UI/CanvasBatching.h"
+#include "Runtime/UI/CanvasDrawing.h"
 
 #include <limits>
 
@@ -33,7 +34,24 @@ bool IsEmptyBounds(const MinMaxAABB& bounds)
 CanvasRenderData::~CanvasRenderData()
 {
     DetachAll();
+    FreeBatchData();
+}
+
+CanvasGeometry& CanvasRenderData::GetGeometry()
+{
+    if (m_Geometry == nullptr)
+        m_Geometry = new CanvasGeometry();
+    return *m_Geometry;
+}
+
+void CanvasRenderData::FreeBatchData()
+{
+    if (m_Geometry != nullptr)
+        FreeCanvasGeometry(*m_Geometry);
+    delete m_Geometry;
+    m_Geometry = nullptr;
     delete m_BatchData;
+    m_BatchData = nullptr;
 }
 
 CanvasBatchResult& CanvasRenderData::GetBatchData()

@@ -18,6 +18,7 @@ class Canvas;
 class CanvasRenderData;
 class CanvasRenderer;
 struct CanvasBatchResult;
+struct CanvasGeometry;
 
 // A canvas renderer's link to its render element.
 struct CanvasRendererSlot
@@ -92,9 +93,14 @@ public:
     // The last batch build, made on first use and owned here.
     CanvasBatchResult& GetBatchData();
     const CanvasBatchResult* FindBatchData() const { return m_BatchData; }
+    // Its buffers and draw state on the device, made on first use.
+    CanvasGeometry& GetGeometry();
+    // Frees both (the device may be going away); they are made again on use.
+    void FreeBatchData();
 
 private:
     Canvas* m_Canvas;
     CanvasBatchResult* m_BatchData = nullptr;
+    CanvasGeometry* m_Geometry = nullptr;
 };
 } // namespace UI

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasUpdate.h"
 
@@ -91,6 +92,7 @@ void CanvasRenderer::InitializeClass()
     GameObject::RegisterMessageHandler(kClassID, kOnCanvasHierarchyChanged, &CanvasRenderer::OnCanvasHierarchyChanged,
                                        kMessageParamNone);
     SetCanvasBatchUpdateFunction(&UpdateBatches);
+    SetCanvasCameraEmitFunction(&EmitCanvasesForCamera);
 }
 
 template <class TransferFunction> void CanvasRenderer::Transfer(TransferFunction& transfer)

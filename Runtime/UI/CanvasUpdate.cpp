@@ -4,6 +4,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasBatching.h"
+#include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransform.h"
 
@@ -167,7 +168,9 @@ void UpdateBatches(Canvas& canvas)
         const size_t count = alpha > 0.0f ? data.elements.size() : 0;
         BuildCanvasBatches(data.elements.data(), count, settings, alpha, GetActiveColorSpace() == 1,
                            data.GetBatchData());
+        ScheduleCanvasGeometry(canvas, data.GetBatchData());
         canvas.ClearRenderDataFlags(Canvas::kRebuildBatches);
+        canvas.MarkCombinedBoundsDirtyUpward();
     }
     const std::vector<Canvas*> nested = canvas.GetNestedCanvases();
     for (Canvas* child : nested)

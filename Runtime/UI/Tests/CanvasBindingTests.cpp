@@ -191,7 +191,7 @@ UIVertex StreamVertex(int i)
     return v;
 }
 
-ScriptingObjectPtr VertexList(int count, size_t capacity)
+ScriptingObjectPtr StreamVertexList(int count, size_t capacity)
 {
     ScriptingObjectPtr list = NewScriptList(UIStreamKind::kVertex, capacity);
     auto* data = static_cast<UIVertex*>(ListData(list));
@@ -201,7 +201,7 @@ ScriptingObjectPtr VertexList(int count, size_t capacity)
     return list;
 }
 
-ScriptingObjectPtr IndexList(std::vector<int32_t> indices)
+ScriptingObjectPtr StreamIndexList(std::vector<int32_t> indices)
 {
     ScriptingObjectPtr list = NewScriptList(UIStreamKind::kInt, indices.size());
     std::copy(indices.begin(), indices.end(), static_cast<int32_t*>(ListData(list)));
@@ -216,7 +216,7 @@ TEST_F(CanvasBindings, SplittingWritesEveryChannelAndTheIndicesAndKeepsLongEnoug
     // Capacities: too short (replaced by exactly 4), long enough (kept).
     for (size_t capacity : {size_t(2), size_t(10)})
     {
-        ScriptingObjectPtr vertices = VertexList(4, 4);
+        ScriptingObjectPtr vertices = StreamVertexList(4, 4);
         StreamLists streams(capacity);
         void* before = ListFieldsOf(streams.lists[0]).items;
         split(vertices, streams.lists[0], streams.lists[1], streams.lists[2], streams.lists[3], streams.lists[4],
@@ -249,14 +249,14 @@ TEST_F(CanvasBindings, SplittingWritesEveryChannelAndTheIndicesAndKeepsLongEnoug
 
     // An empty list leaves every stream empty, with a new version.
     StreamLists streams(3);
-    split(VertexList(0, 0), streams.lists[0], streams.lists[1], streams.lists[2], streams.lists[3],
+    split(StreamVertexList(0, 0), streams.lists[0], streams.lists[1], streams.lists[2], streams.lists[3],
           streams.lists[4], streams.lists[5]);
     for (ScriptingObjectPtr list : streams.lists)
     {
         EXPECT_EQ(ListFieldsOf(list).size, 0);
         EXPECT_EQ(ListFieldsOf(list).version, 1);
     }
-    EXPECT_EQ(RaiseText([&] { splitIndices(VertexList(1, 1), nullptr); }), "ArgumentNullException:Value cannot be null.\nParameter name: indicies");
+    EXPECT_EQ(RaiseText([&] { splitIndices(StreamVertexList(1, 1), nullptr); }), "ArgumentNullException:Value cannot be null.\nParameter name: indicies");
 }
 
 TEST_F(CanvasBindings, JoiningBuildsOneVertexPerIndexAndRefusesIndicesPastTheStreams)
@@ -264,12 +264,12 @@ TEST_F(CanvasBindings, JoiningBuildsOneVertexPerIndexAndRefusesIndicesPastTheStr
     auto* split = Resolve<Split>("KavelEngine.CanvasRenderer::SplitUIVertexStreamsInternal");
     auto* create = Resolve<Create>("KavelEngine.CanvasRenderer::CreateUIVertexStreamInternal");
     StreamLists streams(0);
-    split(VertexList(4, 4), streams.lists[0], streams.lists[1], streams.lists[2], streams.lists[3], streams.lists[4],
+    split(StreamVertexList(4, 4), streams.lists[0], streams.lists[1], streams.lists[2], streams.lists[3], streams.lists[4],
           streams.lists[5]);
 
     ScriptingObjectPtr target = NewScriptList(UIStreamKind::kVertex, 0);
     create(target, streams.lists[0], streams.lists[1], streams.lists[2], streams.lists[3], streams.lists[4],
-           streams.lists[5], IndexList({0, 1, 2, 2, 3, 0}));
+           streams.lists[5], StreamIndexList({0, 1, 2, 2, 3, 0}));
     ASSERT_EQ(ListFieldsOf(target).size, 6);
     EXPECT_EQ(ListFieldsOf(target).version, 1);
     const auto* joined = static_cast<const UIVertex*>(ListData(target));
@@ -288,12 +288,12 @@ TEST_F(CanvasBindings, JoiningBuildsOneVertexPerIndexAndRefusesIndicesPastTheStr
     // Index 7 (or -1) over four vertices: raised before anything is written.
     for (int32_t bad : {7, -1})
     {
-        ScriptingObjectPtr untouched = VertexList(2, 2);
+        ScriptingObjectPtr untouched = StreamVertexList(2, 2);
         EXPECT_EQ(RaiseText(
                       [&]
                       {
                           create(untouched, streams.lists[0], streams.lists[1], streams.lists[2], streams.lists[3],
-                                 streams.lists[4], streams.lists[5], IndexList({0, 1, bad}));
+                                 streams.lists[4], streams.lists[5], StreamIndexList({0, 1, bad}));
                       }),
                   "ArgumentOutOfRangeException:An index of the index list lies outside the vertex streams");
         EXPECT_EQ(ListFieldsOf(untouched).size, 2);
