@@ -94,13 +94,6 @@ void EnsureCanvasBuffer(GfxDevice& device, SharedGfxBuffer*& buffer, uint32_t& c
     }
 }
 
-void ReleaseDrawRecords(CanvasDrawRecord* draws, uint32_t count)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        if (draws[i].valid && draws[i].meshData != nullptr)
-            draws[i].meshData->ReleaseWithLabel(kMemVertexData);
-}
-
 float SRGBToLinear(float x)
 {
     return GammaToLinearSpace(x);
@@ -410,6 +403,16 @@ void EnsureBuffers(CanvasGeometry& geometry, uint32_t vertexCount, uint32_t inde
     EnsureCanvasBuffer(*device, geometry.indexBuffer, geometry.indexBytes, indexCount * 2, true);
 }
 
+void ReleaseDrawRecords(std::vector<CanvasDrawRecord>& draws)
+{
+    for (CanvasDrawRecord& draw : draws)
+        if (draw.valid && draw.meshData != nullptr)
+        {
+            draw.meshData->ReleaseWithLabel(kMemVertexData);
+            draw.meshData = nullptr;
+        }
+}
+
 void WriteGeometry(void* jobData)
 {
     auto* job = static_cast<CanvasGeometryJobData*>(jobData);
@@ -421,9 +424,8 @@ void WriteGeometry(void* jobData)
         const uint32_t vertexRoom = out.vertexSize / kUIVertexStride;
         const uint32_t indexRoom = out.indexSize / 2;
         uint32_t v = 0, i = 0;
-        for (uint32_t r = 0; r < job->drawCount; ++r)
+        for (const CanvasDrawRecord& record : job->draws)
         {
-            const CanvasDrawRecord& record = job->draws[r];
             if (!record.valid || record.meshData == nullptr)
                 continue;
             if (v + record.vertexCount > vertexRoom || i + record.indexCount > indexRoom)
@@ -433,41 +435,31 @@ void WriteGeometry(void* jobData)
             i += record.indexCount;
         }
     }
-    ReleaseDrawRecords(job->draws, job->drawCount);
-    FreeWithLabel(job, kMemTempJobAlloc);
+    ReleaseDrawRecords(job->draws);
+    delete job;
 }
 
-void ScheduleCanvasGeometry(Canvas& canvas, const CanvasBatchResult& batches)
+void PrepareCanvasGeometry(CanvasGeometry& geometry, uint32_t vertexCount, uint32_t indexCount)
 {
-    CanvasGeometry& geometry = canvas.GetRenderData().GetGeometry();
+    SyncFence(geometry.fence);
     EndGeometryJob(geometry);
     geometry.sheets.clear();
     geometry.sheetsMade = false;
-    EnsureBuffers(geometry, batches.vertexCount, batches.indexCount);
+    EnsureBuffers(geometry, vertexCount, indexCount);
+}
+
+bool ScheduleGeometryJob(CanvasGeometry& geometry, CanvasGeometryJobData* job, uint32_t vertexCount,
+                         uint32_t indexCount)
+{
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || batches.vertexCount == 0 || batches.indexCount == 0 || batches.draws.empty() ||
-        geometry.vertexBuffer == nullptr || geometry.indexBuffer == nullptr)
-        return;
-
-    // The records and the job data in one block the job frees.
-    const size_t count = batches.draws.size();
-    const size_t headerBytes = (sizeof(CanvasGeometryJobData) + alignof(CanvasDrawRecord) - 1) /
-                               alignof(CanvasDrawRecord) * alignof(CanvasDrawRecord);
-    void* block = MallocWithLabel(headerBytes + count * sizeof(CanvasDrawRecord), 16, kMemTempJobAlloc,
-                                  kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    if (block == nullptr)
-        return;
-    auto* job = new (block) CanvasGeometryJobData();
-    job->draws = reinterpret_cast<CanvasDrawRecord*>(static_cast<char*>(block) + headerBytes);
-    job->drawCount = static_cast<uint32_t>(count);
-    job->linearVertexColors = GetActiveColorSpace() == 1 && GetGraphicsCaps().swapVertexColourBytes;
-    for (size_t i = 0; i < count; ++i)
+    if (device == nullptr || geometry.vertexBuffer == nullptr || geometry.indexBuffer == nullptr ||
+        geometry.vertexBuffer->GetBuffer() == nullptr || geometry.indexBuffer->GetBuffer() == nullptr)
     {
-        CanvasDrawRecord* record = new (&job->draws[i]) CanvasDrawRecord(batches.draws[i]);
-        if (record->valid && record->meshData != nullptr)
-            record->meshData->AddRef();
+        SyncFence(geometry.fence);
+        ReleaseDrawRecords(job->draws);
+        delete job;
+        return false;
     }
-
     geometry.jobId = device->GetGeometryJobTable().GetJobIds().Allocate();
     geometry.jobPending = true;
     GeometryJobInstruction instruction;
@@ -475,10 +467,11 @@ void ScheduleCanvasGeometry(Canvas& canvas, const CanvasBatchResult& batches)
     instruction.output = &job->output;
     instruction.dependency = geometry.fence;
     instruction.vertexBuffer = geometry.vertexBuffer->GetBuffer();
-    instruction.vertexSize = batches.vertexCount * kUIVertexStride;
+    instruction.vertexSize = std::min(vertexCount * kUIVertexStride, geometry.vertexBytes);
     instruction.indexBuffer = geometry.indexBuffer->GetBuffer();
-    instruction.indexSize = batches.indexCount * 2;
+    instruction.indexSize = std::min(indexCount * 2, geometry.indexBytes);
     device->ScheduleGeometryJobs(&WriteGeometry, &instruction, 1);
+    return true;
 }
 
 void WaitForGeometry(Canvas& canvas)

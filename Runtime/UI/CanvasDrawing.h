@@ -9,6 +9,7 @@
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/UI/CanvasBatching.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,13 +18,10 @@ class Camera;
 class SharedGfxBuffer;
 class ShaderPropertySheet;
 class VertexDeclaration;
-struct SharedMeshData;
 
 namespace UI
 {
 class Canvas;
-struct CanvasBatchResult;
-struct CanvasDrawRecord;
 
 constexpr uint32_t kUIVertexChannelMask = 0x9f;
 constexpr uint32_t kUIVertexStride = 60;
@@ -50,13 +48,14 @@ struct CanvasGeometry
     std::vector<ShaderPropertySheet*> pool;
 };
 
-// What the geometry job reads; owned by the job, which frees it.
+// What the geometry job reads; owned by the job, which deletes it. The batch
+// job fills the records (each valid one holding a mesh-data reference)
+// before the geometry job may run.
 struct CanvasGeometryJobData
 {
     GeometryJobData output; // first: the device hands the job this address
-    CanvasDrawRecord* draws;
-    uint32_t drawCount;
-    bool linearVertexColors;
+    std::vector<CanvasDrawRecord> draws;
+    bool linearVertexColors = false;
 };
 
 // Makes the buffers exclusive to this canvas (a buffer still held by last
@@ -67,9 +66,16 @@ void EnsureBuffers(CanvasGeometry& geometry, uint32_t vertexCount, uint32_t inde
 // vertex buffer and its indices rebased on its sub-batch; then the records'
 // mesh references and the job data are released.
 void WriteGeometry(void* jobData);
-// Starts the geometry job of a finished build (the records' mesh data gain
-// a reference each for it); the previous job is ended first.
-void ScheduleCanvasGeometry(Canvas& canvas, const CanvasBatchResult& batches);
+// Ends the previous build's geometry job and drops its property sheets;
+// then makes the buffers ready for the counts.
+void PrepareCanvasGeometry(CanvasGeometry& geometry, uint32_t vertexCount, uint32_t indexCount);
+// Hands the job to the device, to run once the build's fence is done; it
+// writes at most the given counts. False (the job data deleted, its
+// references released) without a device or buffers.
+bool ScheduleGeometryJob(CanvasGeometry& geometry, CanvasGeometryJobData* job, uint32_t vertexCount,
+                         uint32_t indexCount);
+// Releases the valid records' mesh-data references.
+void ReleaseDrawRecords(std::vector<CanvasDrawRecord>& draws);
 // Waits for the canvas's build and ends its geometry job, so its buffers can
 // be drawn; makes the sub-batches' property sheets.
 void WaitForGeometry(Canvas& canvas);

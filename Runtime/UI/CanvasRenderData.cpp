@@ -3,6 +3,8 @@
 #include "Runtime/UI/CanvasBatching.h"
 #include "Runtime/UI/CanvasDrawing.h"
 
+#include "Runtime/Core/Jobs/JobSystem.h"
+
 #include <limits>
 
 namespace UI
@@ -37,6 +39,18 @@ CanvasRenderData::~CanvasRenderData()
     FreeBatchData();
 }
 
+const CanvasBatchResult* CanvasRenderData::FindBatchData() const
+{
+    WaitForBatchBuild();
+    return m_BatchData;
+}
+
+void CanvasRenderData::WaitForBatchBuild() const
+{
+    if (m_Geometry != nullptr)
+        SyncFence(m_Geometry->fence);
+}
+
 CanvasGeometry& CanvasRenderData::GetGeometry()
 {
     if (m_Geometry == nullptr)
@@ -63,6 +77,7 @@ CanvasBatchResult& CanvasRenderData::GetBatchData()
 
 void CanvasRenderData::DetachAll()
 {
+    WaitForBatchBuild();
     for (CanvasRendererSlot* slot : slots)
         if (slot != nullptr)
             *slot = CanvasRendererSlot();

@@ -92,7 +92,11 @@ public:
     int32_t indexCount = 0;
     // The last batch build, made on first use and owned here.
     CanvasBatchResult& GetBatchData();
-    const CanvasBatchResult* FindBatchData() const { return m_BatchData; }
+    // After the build in flight, if any; null before the first build.
+    const CanvasBatchResult* FindBatchData() const;
+    // The jobs of the build in flight read the elements and write the batch
+    // data: everything that changes either waits here first.
+    void WaitForBatchBuild() const;
     // Its buffers and draw state on the device, made on first use.
     CanvasGeometry& GetGeometry();
     // Frees both (the device may be going away); they are made again on use.
