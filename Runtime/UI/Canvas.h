@@ -103,6 +103,7 @@ public:
     void SetRenderModeInternal(int32_t mode) { m_RenderMode = mode; }
     void SetCameraInternal(Camera* camera);
     void SetPlaneDistanceInternal(float distance) { m_PlaneDistance = distance; }
+    void SetTargetDisplayInternal(int8_t display) { m_TargetDisplay = display; }
     void SetScaleFactorInternal(float scale) { m_ScaleFactor = scale; }
     void SetSortingBucketNormalizedSizeInternal(float size) { m_SortingBucketNormalizedSize = size; }
     void SetPixelPerfectInternal(bool pixelPerfect, bool overridePixelPerfect)
