@@ -32,6 +32,9 @@ struct CanvasBatchJob
     std::vector<CanvasBatchEntry> rangeEntries[kMaxJobRanges];
     MinMaxAABB rangeBounds[kMaxJobRanges];
     MinMaxAABB bounds = EmptyBounds();
+    // Which materials of each element were alive when the jobs started: the
+    // id map is the main thread's (destroying under its lock waits for the jobs).
+    std::vector<uint8_t> liveMaterials;
     CanvasBatchResult* result = nullptr;
     CanvasGeometryJobData* geometry = nullptr;
 };
@@ -43,7 +46,8 @@ void CanvasFillJob(void* userData, unsigned index)
     const CanvasRenderElement* first = job.elements + range.start;
     std::vector<CanvasBatchEntry>& entries = job.rangeEntries[index];
     job.rangeBounds[index] = EmptyBounds();
-    FillCanvasBatchEntries(first, static_cast<size_t>(range.count), job.settings, entries, job.rangeBounds[index]);
+    FillCanvasBatchEntries(first, static_cast<size_t>(range.count), job.settings, entries, job.rangeBounds[index],
+                           job.liveMaterials.data() + range.start);
     // Every kept entry holds a reference of its own; the elements' ones go.
     for (const CanvasBatchEntry& entry : entries)
         if (entry.meshData != nullptr)
@@ -131,9 +135,19 @@ void ScheduleBatchBuild(Canvas& canvas, float inheritedAlpha, const CanvasBatchS
     job->linearColor = GetActiveColorSpace() == 1;
     job->result = &result;
     job->rangeCount = SplitIntoJobRanges(job->ranges, elementCount, kMinimumElementsPerFillJob);
-    for (const CanvasRenderElement& element : data.elements)
+    job->liveMaterials.resize(elementCount);
+    for (size_t i = 0; i < elementCount; ++i)
+    {
+        const CanvasRenderElement& element = data.elements[i];
+        // Neighbours mostly share their material: one lookup serves a run.
+        if (i > 0 && element.drawCount == 1 && data.elements[i - 1].drawCount == 1 &&
+            element.materials[0] == data.elements[i - 1].materials[0])
+            job->liveMaterials[i] = job->liveMaterials[i - 1];
+        else
+            job->liveMaterials[i] = LiveCanvasMaterials(element);
         if (element.meshData != nullptr)
             element.meshData->AddRef();
+    }
     job->geometry = new CanvasGeometryJobData();
     job->geometry->linearVertexColors = job->linearColor && GetGraphicsCaps().swapVertexColourBytes;
     CanvasGeometryJobData* geometryJob = job->geometry;
