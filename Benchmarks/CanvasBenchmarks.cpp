@@ -464,6 +464,9 @@ void BM_CanvasWriteGeometryFortyThousandVertices(benchmark::State& state)
     GeometryBench& bench = TheGeometryBench();
     for (auto _ : state)
     {
+        // The records and their references come from the batch job; only
+        // the writing and the release are the geometry job's.
+        state.PauseTiming();
         auto* job = new UI::CanvasGeometryJobData();
         job->draws = bench.records;
         for (UI::CanvasDrawRecord& r : job->draws)
@@ -472,6 +475,7 @@ void BM_CanvasWriteGeometryFortyThousandVertices(benchmark::State& state)
         job->output.vertexSize = sizeof(UIVertex) * 4 * kBenchQuads;
         job->output.indexData = bench.indices;
         job->output.indexSize = sizeof(uint16_t) * 6 * kBenchQuads;
+        state.ResumeTiming();
         UI::WriteGeometry(job);
         benchmark::ClobberMemory();
     }

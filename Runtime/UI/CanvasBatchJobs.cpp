@@ -46,6 +46,7 @@ void CanvasFillJob(void* userData, unsigned index)
     const CanvasRenderElement* first = job.elements + range.start;
     std::vector<CanvasBatchEntry>& entries = job.rangeEntries[index];
     job.rangeBounds[index] = EmptyBounds();
+    entries.reserve(static_cast<size_t>(range.count));
     FillCanvasBatchEntries(first, static_cast<size_t>(range.count), job.settings, entries, job.rangeBounds[index],
                            job.liveMaterials.data() + range.start);
     // Every kept entry holds a reference of its own; the elements' ones go.

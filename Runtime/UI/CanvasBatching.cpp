@@ -95,6 +95,14 @@ CanvasBatchEntry EntryOf(const CanvasRenderElement& element, int32_t k)
     return entry;
 }
 
+struct CanvasSortKey
+{
+    int32_t depth;
+    InstanceID material;
+    TextureID texture;
+    int32_t index;
+};
+
 struct GridItem
 {
     int32_t entry;
@@ -210,8 +218,13 @@ void SortCanvasBatchEntries(std::vector<CanvasBatchEntry>& entries, const Canvas
         entry.depth = base + depth;
         maxDepth = std::max(maxDepth, entry.depth);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const CanvasBatchEntry& a, const CanvasBatchEntry& b)
+    // The keys are sorted, not the entries: an entry is large and a key is
+    // four numbers. The key is unique (the index), so no stable sort is needed.
+    std::vector<CanvasSortKey> keys(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        keys[i] = {entries[i].depth, entries[i].material, entries[i].texture, entries[i].index};
+    std::sort(keys.begin(), keys.end(),
+              [](const CanvasSortKey& a, const CanvasSortKey& b)
               {
                   if (a.depth != b.depth)
                       return a.depth < b.depth;
@@ -221,6 +234,11 @@ void SortCanvasBatchEntries(std::vector<CanvasBatchEntry>& entries, const Canvas
                       return a.texture < b.texture;
                   return a.index < b.index;
               });
+    std::vector<CanvasBatchEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const CanvasSortKey& key : keys)
+        sorted.push_back(entries[static_cast<size_t>(key.index)]);
+    entries.swap(sorted);
 }
 
 void CutCanvasBatches(CanvasBatchResult& result, float canvasAlpha, bool linearColor)

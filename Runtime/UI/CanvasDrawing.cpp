@@ -124,54 +124,58 @@ void WriteCanvasRecord(const CanvasDrawRecord& record, bool linear, uint32_t fir
         std::fill(indices, indices + record.indexCount, static_cast<uint16_t>(start));
         return;
     }
-    auto channel = [&](int32_t c, uint8_t format, uint8_t minDimension) -> StridedPointer
+    // A missing channel reads its default through a stride of 0, so the
+    // vertex loop has no per-channel branches.
+    static const Vector3f kNoPosition(0, 0, 0);
+    static const Vector3f kNoNormal(0, 0, -1);
+    static const uint8_t kNoColor[4] = {255, 255, 255, 255};
+    static const Vector2f kNoUV(0, 0);
+    static const Vector4f kNoTangent(1, 0, 0, -1);
+    auto channel = [&](int32_t c, uint8_t format, uint8_t minDimension, const void* fallback) -> StridedPointer
     {
         const ChannelInfo& info = data.GetChannel(c);
-        if (!data.HasChannel(c) || info.format != format || info.dimension < minDimension)
-            return StridedPointer();
-        return data.GetChannelPointer(c, record.firstVertex);
+        if (data.HasChannel(c) && info.format == format && info.dimension >= minDimension)
+        {
+            const StridedPointer p = data.GetChannelPointer(c, record.firstVertex);
+            if (p.data != nullptr)
+                return p;
+        }
+        StridedPointer none;
+        none.data = static_cast<uint8_t*>(const_cast<void*>(fallback));
+        none.stride = 0;
+        return none;
     };
-    const StridedPointer position = channel(kVertexChannelPosition, kChannelFormatFloat32, 3);
-    const StridedPointer normal = channel(kVertexChannelNormal, kChannelFormatFloat32, 3);
-    const StridedPointer color = channel(kVertexChannelColor, kChannelFormatUNorm8, 4);
-    const StridedPointer uv0 = channel(kVertexChannelTexCoord0, kChannelFormatFloat32, 2);
-    const StridedPointer uv1 = channel(kVertexChannelTexCoord0 + 1, kChannelFormatFloat32, 2);
-    const StridedPointer tangent = channel(kVertexChannelTangent, kChannelFormatFloat32, 4);
+    const StridedPointer position = channel(kVertexChannelPosition, kChannelFormatFloat32, 3, &kNoPosition);
+    const StridedPointer normal = channel(kVertexChannelNormal, kChannelFormatFloat32, 3, &kNoNormal);
+    const StridedPointer color = channel(kVertexChannelColor, kChannelFormatUNorm8, 4, kNoColor);
+    const StridedPointer uv0 = channel(kVertexChannelTexCoord0, kChannelFormatFloat32, 2, &kNoUV);
+    const StridedPointer uv1 = channel(kVertexChannelTexCoord0 + 1, kChannelFormatFloat32, 2, &kNoUV);
+    const StridedPointer tangent = channel(kVertexChannelTangent, kChannelFormatFloat32, 4, &kNoTangent);
 
     const Matrix4x4f& m = record.matrix;
     const float columnLength = Magnitude(m.GetAxisX());
     const float s = columnLength > 1e-6f ? 1.0f / columnLength : 1.0f;
     const ColorRGBA& tint = record.color;
+    const float scaledTint[4] = {tint.r / 255.0f, tint.g / 255.0f, tint.b / 255.0f, tint.a / 255.0f};
     for (uint32_t v = 0; v < record.vertexCount; ++v)
     {
         UIVertex& out = vertices[v];
-        const Vector3f p =
-            position.data != nullptr ? *reinterpret_cast<const Vector3f*>(position.data + v * position.stride)
-                                     : Vector3f(0, 0, 0);
-        out.position = m.MultiplyPoint3(p);
-        const Vector3f n = normal.data != nullptr
-                               ? *reinterpret_cast<const Vector3f*>(normal.data + v * normal.stride)
-                               : Vector3f(0, 0, -1);
-        out.normal = m.MultiplyVector3(n) * s;
-        const Vector4f t = tangent.data != nullptr
-                               ? *reinterpret_cast<const Vector4f*>(tangent.data + v * tangent.stride)
-                               : Vector4f(1, 0, 0, -1);
+        out.position = m.MultiplyPoint3(*reinterpret_cast<const Vector3f*>(position.data + v * position.stride));
+        out.normal = m.MultiplyVector3(*reinterpret_cast<const Vector3f*>(normal.data + v * normal.stride)) * s;
+        const Vector4f t = *reinterpret_cast<const Vector4f*>(tangent.data + v * tangent.stride);
         const Vector3f tangentXYZ = m.MultiplyVector3(Vector3f(t.x, t.y, t.z)) * s;
         out.tangent = Vector4f(tangentXYZ.x, tangentXYZ.y, tangentXYZ.z, t.w);
-        out.uv0 = uv0.data != nullptr ? *reinterpret_cast<const Vector2f*>(uv0.data + v * uv0.stride) : Vector2f(0, 0);
-        out.uv1 = uv1.data != nullptr ? *reinterpret_cast<const Vector2f*>(uv1.data + v * uv1.stride) : Vector2f(0, 0);
-        float c[4] = {1, 1, 1, 1};
-        if (color.data != nullptr)
-        {
-            const uint8_t* bytes = color.data + v * color.stride;
-            for (int k = 0; k < 4; ++k)
-                c[k] = bytes[k] / 255.0f;
-            if (linear)
-                for (int k = 0; k < 3; ++k)
-                    c[k] = SRGBToLinear(c[k]);
-        }
-        out.color = ColorRGBA32(ToColorByte(c[0] * tint.r), ToColorByte(c[1] * tint.g), ToColorByte(c[2] * tint.b),
-                                ToColorByte(c[3] * tint.a));
+        out.uv0 = *reinterpret_cast<const Vector2f*>(uv0.data + v * uv0.stride);
+        out.uv1 = *reinterpret_cast<const Vector2f*>(uv1.data + v * uv1.stride);
+        const uint8_t* bytes = color.data + v * color.stride;
+        if (linear)
+            out.color = ColorRGBA32(ToColorByte(SRGBToLinear(bytes[0] / 255.0f) * tint.r),
+                                    ToColorByte(SRGBToLinear(bytes[1] / 255.0f) * tint.g),
+                                    ToColorByte(SRGBToLinear(bytes[2] / 255.0f) * tint.b),
+                                    ToColorByte(bytes[3] * scaledTint[3]));
+        else
+            out.color = ColorRGBA32(ToColorByte(bytes[0] * scaledTint[0]), ToColorByte(bytes[1] * scaledTint[1]),
+                                    ToColorByte(bytes[2] * scaledTint[2]), ToColorByte(bytes[3] * scaledTint[3]));
     }
     const uint16_t* source = mesh.GetIndices() + indexBase;
     for (uint32_t i = 0; i < record.indexCount; ++i)
