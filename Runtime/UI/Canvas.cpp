@@ -196,6 +196,15 @@ void Canvas::InitializeClass()
     GetGfxDeviceCleanupCallbacks().Register(&ReleaseAllBatchData);
     if (g_CanvasManager == nullptr)
         g_CanvasManager = new CanvasManager();
+    // Once per process, before the assemblies load: the method is then found
+    // with the other cached handles on every start of the script runtime.
+    if (!g_ScriptCacheRegistered)
+    {
+        RegisterScriptingClassCacheCallbacks(&BuildCanvasScriptCache, &ClearCanvasScriptCache);
+        g_ScriptCacheRegistered = true;
+        if (GetMonoManagerPtr() != nullptr)
+            BuildCanvasScriptCache();
+    }
 }
 
 void Canvas::CleanupClass()
@@ -921,19 +930,10 @@ void CanvasManager::AlignCanvasesToCameras()
 
 void CanvasManager::WillRenderCanvases()
 {
-    if (GetMonoManagerPtr() != nullptr)
+    if (GetMonoManagerPtr() != nullptr && g_SendWillRenderCanvases != nullptr)
     {
-        if (!g_ScriptCacheRegistered)
-        {
-            BuildCanvasScriptCache();
-            RegisterScriptingClassCacheCallbacks(&BuildCanvasScriptCache, &ClearCanvasScriptCache);
-            g_ScriptCacheRegistered = true;
-        }
-        if (g_SendWillRenderCanvases != nullptr)
-        {
-            ScriptingInvocation invocation(g_SendWillRenderCanvases);
-            invocation.Invoke();
-        }
+        ScriptingInvocation invocation(g_SendWillRenderCanvases);
+        invocation.Invoke();
     }
     if (g_BatchUpdate == nullptr)
         return;
