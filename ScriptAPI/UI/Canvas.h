@@ -10,6 +10,7 @@
 #include "ScriptAPI/Math/Vector3.h"
 #include "ScriptAPI/Math/Vector4.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace srt
@@ -36,7 +37,8 @@ struct UIVertex
     Vector2 uv1;
     Vector4 tangent;
 };
-static_assert(sizeof(UIVertex) == 60);
+static_assert(sizeof(UIVertex) == 60 && offsetof(UIVertex, normal) == 12 && offsetof(UIVertex, color) == 24 &&
+              offsetof(UIVertex, uv0) == 28 && offsetof(UIVertex, uv1) == 36 && offsetof(UIVertex, tangent) == 44);
 
 // The root of a tree of UI graphics. Its static event runs once per frame
 // before the engine builds the canvases' batches.
