@@ -1,0 +1,161 @@
+// The overlay scene of the GL goldens drawn on the Metal stand-in, checked
+// as the draws the stand-in GPU recorded: one indexed draw per sub-batch
+// over the canvas's index ranges, each with its sub-batch's texture.
+
+#include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
+#include "Runtime/Meshes/VertexFormat.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasDrawing.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/Tests/CanvasDrawingTestSupport.h"
+#include "Runtime/UI/Tests/UITestSupport.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace ui_test;
+using UI::Canvas;
+using UI::CanvasRenderer;
+
+namespace
+{
+class MetalCanvasScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 128; }
+    int32_t GetHeight() const override { return 128; }
+};
+
+class CanvasDrawingMetal : public UITest
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, nullptr,
+                               &Material::CleanupClass);
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
+                               &Texture::CleanupClass);
+        RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
+    }
+    void SetUp() override
+    {
+        SetScreenManagerFactory([]() -> ScreenManager* { return new MetalCanvasScreen; });
+        InitScreenManager();
+        UITest::SetUp();
+        MTLStandInDeviceConfig config;
+        config.deterministicCompletion = true;
+        m_MTLDevice = MTLDevice::Create(config);
+        DefaultMetalBindingOptions options;
+        options.width = 128;
+        options.height = 128;
+        options.device = m_MTLDevice;
+        InstallDefaultMetalPlatformBinding(options);
+        m_Device = CreateGfxDeviceMetal();
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        CreateSharedPassContext();
+        InstallShaderTextBuilder();
+        ResolveStaticVertexFormats();
+        m_Device->BeginFrame();
+        tools::ShaderAsset asset;
+        std::string error;
+        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/UI-Default",
+                                            tools::ShaderCodeForm::kBlob, asset, error))
+            << error;
+        Shader* shader = ProduceShaderFromAsset(asset);
+        ASSERT_TRUE(shader->IsSupported());
+        m_Material = Material::CreateMaterial(shader, 0);
+        for (Texture2D*& texture : m_Textures)
+        {
+            texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
+            texture->ResetToDefaults();
+            EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+            texture->Apply(false, false);
+        }
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+            m_Device->FinishRendering();
+        UITest::TearDown();
+        DestroySharedPassContext();
+        SetShaderTextBuilder(nullptr);
+        SetGfxDevice(nullptr);
+        DestroyRealGfxDevice();
+        MTLDevice::CompleteUpTo(m_MTLDevice, MTLDevice::CommittedCount(m_MTLDevice));
+        ReleaseDefaultMetalPlatformBinding();
+        MTLObject::release(m_MTLDevice);
+        ReleaseScreenManager();
+        SetScreenManagerFactory(nullptr);
+    }
+
+    MTLDevice* m_MTLDevice = nullptr;
+    GfxDevice* m_Device = nullptr;
+    Material* m_Material = nullptr;
+    Texture2D* m_Textures[2] = {};
+};
+
+TEST_F(CanvasDrawingMetal, TheStandInRecordsOneDrawPerSubBatchOverItsIndexRange)
+{
+    GameObject* root = MakeObject("canvas", {Canvas::kClassID}, false);
+    Canvas& canvas = Get<Canvas>(root);
+    canvas.SetRenderModeInternal(UI::kScreenSpaceOverlay);
+    root->Activate();
+    for (const SceneQuad& quad : CanvasDrawingSceneQuads())
+    {
+        CanvasRenderer& renderer = Get<CanvasRenderer>(MakeChild(quad.name, root, {CanvasRenderer::kClassID}));
+        renderer.SetMesh(MakeQuadMesh(quad.rect));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(m_Material, 0);
+        renderer.SetTexture(m_Textures[quad.textured ? 1 : 0]);
+        renderer.SetColor(quad.color);
+    }
+    UI::CanvasManager& manager = *UI::GetCanvasManagerPtr();
+    manager.UpdateCanvasRectTransforms(false);
+    manager.WillRenderCanvases();
+    MTLDevice::SetRecordsDraws(m_MTLDevice, true);
+    UI::DrawOverlayCanvases(0);
+    m_Device->EndFrame();
+    m_Device->PresentFrameNoArgs();
+    MTLDevice::CompleteUpTo(m_MTLDevice, MTLDevice::CommittedCount(m_MTLDevice));
+    const std::vector<MTLDrawRecord> draws = MTLDevice::DrawRecords(m_MTLDevice);
+    MTLDevice::SetRecordsDraws(m_MTLDevice, false);
+    m_Device->BeginFrame();
+
+    const UI::CanvasBatchResult* batches = canvas.GetRenderData().FindBatchData();
+    ASSERT_NE(batches, nullptr);
+    // The three untextured quads share one draw; the textured one has its own.
+    ASSERT_EQ(batches->subBatches.size(), 2u);
+    ASSERT_EQ(draws.size(), batches->subBatches.size());
+    std::set<const MTLObject*> textures;
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        const UI::CanvasSubBatch& sub = batches->subBatches[i];
+        EXPECT_TRUE(draws[i].indexed);
+        EXPECT_EQ(draws[i].indexType, 0u); // 16-bit
+        EXPECT_EQ(draws[i].indexCount, sub.indexCount);
+        EXPECT_EQ(draws[i].indexBufferOffset, sub.firstIndex * 2);
+        for (const MTLDrawRecord::TextureBinding& t : draws[i].textures)
+            if (t.stage == 2 && t.index == 0)
+                textures.insert(t.object);
+    }
+    // Each draw sampled its own sub-batch's texture.
+    EXPECT_EQ(textures.size(), 2u);
+}
+} // namespace
