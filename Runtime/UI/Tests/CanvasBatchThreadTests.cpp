@@ -4,15 +4,9 @@
 // canvas's jobs run, a camera-mode canvas is built without being drawn.
 // Small scenes: the races show without many renderers.
 
-#include "Platform/Metal/Metal.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Shaders/Material.h"
@@ -50,27 +44,8 @@ protected:
     {
         UITest::SetUp();
         CreateJobSystem();
-        MTLStandInDeviceConfig config;
-        config.deterministicCompletion = true;
-        m_MTLDevice = MTLDevice::Create(config);
-        DefaultMetalBindingOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.device = m_MTLDevice;
-        InstallDefaultMetalPlatformBinding(options);
-        m_SavedSlots = GetGfxDeviceCreationSlots();
-        if (GetParam())
-        {
-            GetGfxDeviceCreationSlots().createMetalDevice = &CreateGfxDeviceMetal;
-            m_Device = CreateThreadedGfxDeviceClient(kGfxRendererMetal, kGfxCreateThreaded);
-        }
-        else
-        {
-            m_Device = CreateGfxDeviceMetal();
-            SetRealGfxDevice(m_Device);
-        }
+        m_Device = m_Metal.Start(GetParam(), 64);
         ASSERT_NE(m_Device, nullptr);
-        SetGfxDevice(m_Device);
         m_Device->BeginFrame();
         m_Material = static_cast<Material*>(Object::Produce(Material::kClassID));
         m_Meshes[0] = MakeQuadMesh(Rectf(0, 0, 10, 10));
@@ -85,15 +60,7 @@ protected:
             m_Device->FinishRendering();
         }
         UITest::TearDown();
-        SetGfxDevice(nullptr);
-        if (GetParam())
-            KavelDelete(m_Device, kMemGfxDevice);
-        else
-            DestroyRealGfxDevice();
-        GetGfxDeviceCreationSlots() = m_SavedSlots;
-        MTLDevice::CompleteUpTo(m_MTLDevice, MTLDevice::CommittedCount(m_MTLDevice));
-        ReleaseDefaultMetalPlatformBinding();
-        MTLObject::release(m_MTLDevice);
+        m_Metal.Stop();
         DestroyJobSystem();
     }
 
@@ -149,13 +116,12 @@ protected:
         m_Device->EndFrame();
         m_Device->PresentFrameNoArgs();
         if (!GetParam())
-            MTLDevice::CompleteUpTo(m_MTLDevice, MTLDevice::CommittedCount(m_MTLDevice));
+            m_Metal.Complete();
         m_Device->BeginFrame();
     }
 
-    MTLDevice* m_MTLDevice = nullptr;
+    MetalStandInDevice m_Metal;
     GfxDevice* m_Device = nullptr;
-    GfxDeviceCreationSlots m_SavedSlots;
     Material* m_Material = nullptr;
     Mesh* m_Meshes[2] = {};
     std::vector<Canvas*> m_Canvases;

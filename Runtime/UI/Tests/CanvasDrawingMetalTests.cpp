@@ -2,11 +2,6 @@
 // as the draws the stand-in GPU recorded: one indexed draw per sub-batch
 // over the canvas's index ranges, each with its sub-batch's texture.
 
-#include "Platform/Metal/Metal.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
 #include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -57,18 +52,8 @@ protected:
         SetScreenManagerFactory([]() -> ScreenManager* { return new MetalCanvasScreen; });
         InitScreenManager();
         UITest::SetUp();
-        MTLStandInDeviceConfig config;
-        config.deterministicCompletion = true;
-        m_MTLDevice = MTLDevice::Create(config);
-        DefaultMetalBindingOptions options;
-        options.width = 128;
-        options.height = 128;
-        options.device = m_MTLDevice;
-        InstallDefaultMetalPlatformBinding(options);
-        m_Device = CreateGfxDeviceMetal();
+        m_Device = m_Metal.Start(false, 128);
         ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
         CreateSharedPassContext();
         InstallShaderTextBuilder();
         ResolveStaticVertexFormats();
@@ -96,16 +81,12 @@ protected:
         UITest::TearDown();
         DestroySharedPassContext();
         SetShaderTextBuilder(nullptr);
-        SetGfxDevice(nullptr);
-        DestroyRealGfxDevice();
-        MTLDevice::CompleteUpTo(m_MTLDevice, MTLDevice::CommittedCount(m_MTLDevice));
-        ReleaseDefaultMetalPlatformBinding();
-        MTLObject::release(m_MTLDevice);
+        m_Metal.Stop();
         ReleaseScreenManager();
         SetScreenManagerFactory(nullptr);
     }
 
-    MTLDevice* m_MTLDevice = nullptr;
+    MetalStandInDevice m_Metal;
     GfxDevice* m_Device = nullptr;
     Material* m_Material = nullptr;
     Texture2D* m_Textures[2] = {};
@@ -129,13 +110,13 @@ TEST_F(CanvasDrawingMetal, TheStandInRecordsOneDrawPerSubBatchOverItsIndexRange)
     UI::CanvasManager& manager = *UI::GetCanvasManagerPtr();
     manager.UpdateCanvasRectTransforms(false);
     manager.WillRenderCanvases();
-    MTLDevice::SetRecordsDraws(m_MTLDevice, true);
+    MTLDevice::SetRecordsDraws(m_Metal.gpu, true);
     UI::DrawOverlayCanvases(0);
     m_Device->EndFrame();
     m_Device->PresentFrameNoArgs();
-    MTLDevice::CompleteUpTo(m_MTLDevice, MTLDevice::CommittedCount(m_MTLDevice));
-    const std::vector<MTLDrawRecord> draws = MTLDevice::DrawRecords(m_MTLDevice);
-    MTLDevice::SetRecordsDraws(m_MTLDevice, false);
+    m_Metal.Complete();
+    const std::vector<MTLDrawRecord> draws = MTLDevice::DrawRecords(m_Metal.gpu);
+    MTLDevice::SetRecordsDraws(m_Metal.gpu, false);
     m_Device->BeginFrame();
 
     const UI::CanvasBatchResult* batches = canvas.GetRenderData().FindBatchData();

@@ -8,6 +8,12 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalPlatformServices.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Meshes/Mesh.h"
 
 #include <cstdint>
@@ -56,4 +62,54 @@ inline Mesh* MakeQuadMesh(const Rectf& r, bool withColors = true, bool withNorma
     mesh->SetIndices(indices, 6, 0, 0, Mesh::kIndices16Bit);
     return mesh;
 }
+// The Metal device on a deterministic stand-in GPU, directly or behind the
+// threaded client, made current as the device.
+struct MetalStandInDevice
+{
+    MTLDevice* gpu = nullptr;
+    GfxDevice* device = nullptr;
+    bool threaded = false;
+    GfxDeviceCreationSlots savedSlots;
+
+    GfxDevice* Start(bool behindRenderThread, int32_t size)
+    {
+        threaded = behindRenderThread;
+        MTLStandInDeviceConfig config;
+        config.deterministicCompletion = true;
+        gpu = MTLDevice::Create(config);
+        DefaultMetalBindingOptions options;
+        options.width = size;
+        options.height = size;
+        options.device = gpu;
+        InstallDefaultMetalPlatformBinding(options);
+        savedSlots = GetGfxDeviceCreationSlots();
+        if (threaded)
+        {
+            GetGfxDeviceCreationSlots().createMetalDevice = &CreateGfxDeviceMetal;
+            device = CreateThreadedGfxDeviceClient(kGfxRendererMetal, kGfxCreateThreaded);
+        }
+        else
+        {
+            device = CreateGfxDeviceMetal();
+            SetRealGfxDevice(device);
+        }
+        SetGfxDevice(device);
+        return device;
+    }
+    // Lets the stand-in GPU finish what was committed.
+    void Complete() { MTLDevice::CompleteUpTo(gpu, MTLDevice::CommittedCount(gpu)); }
+    void Stop()
+    {
+        SetGfxDevice(nullptr);
+        if (threaded)
+            KavelDelete(device, kMemGfxDevice);
+        else
+            DestroyRealGfxDevice();
+        device = nullptr;
+        GetGfxDeviceCreationSlots() = savedSlots;
+        Complete();
+        ReleaseDefaultMetalPlatformBinding();
+        MTLObject::release(gpu);
+    }
+};
 } // namespace ui_test
