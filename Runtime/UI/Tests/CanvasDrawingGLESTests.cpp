@@ -10,6 +10,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLCaps.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Image/Image.h"
@@ -90,8 +92,28 @@ protected:
         SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
         programBlocks.Select();
         InstallShaderTextBuilder();
-        ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
-        SetGfxDevice(gles.device.get());
+        if (m_BehindRenderThread)
+        {
+            // The same device behind the threaded client and its render thread.
+            InstallTestDisplay(false);
+            m_SavedGLCaps = GetGLCaps();
+            m_SavedSlots = GetGfxDeviceCreationSlots();
+            GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice*
+            {
+                TestDeviceGLES* device = KavelNew<TestDeviceGLES>(kMemGfxDevice);
+                if (!device->Init(kGLLevelES30))
+                    return KavelDelete(device, kMemGfxDevice), nullptr;
+                return device;
+            };
+            m_Client = CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded);
+            ASSERT_NE(m_Client, nullptr) << "no GLES 3 context on the surfaceless display";
+            SetGfxDevice(m_Client);
+        }
+        else
+        {
+            ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
+            SetGfxDevice(gles.device.get());
+        }
         SetGfxContextLevel(kGLLevelES30);
         CreateSharedPassContext();
         InitializeRenderManager();
@@ -110,6 +132,8 @@ protected:
     void TearDown() override
     {
         RenderTexture::SetActive(nullptr);
+        if (m_Client != nullptr)
+            m_Client->FinishRendering();
         SetRenderLoopFunctions(nullptr);
         CleanupRenderManager();
         UITest::TearDown();
@@ -120,7 +144,16 @@ protected:
         SetManagerInContext(ManagerContext::kTimeManager, nullptr);
         SetGfxDevice(nullptr);
         SetGfxContextLevel(kGLLevelNone);
-        gles.DestroyTestDevice();
+        if (m_Client != nullptr)
+        {
+            KavelDelete(m_Client, kMemGfxDevice);
+            m_Client = nullptr;
+            SetGfxThreadingMode(kGfxThreadingModeNone);
+            GetGfxDeviceCreationSlots() = m_SavedSlots;
+            GetGLCaps() = m_SavedGLCaps;
+        }
+        else
+            gles.DestroyTestDevice();
         ReleaseScreenManager();
         SetScreenManagerFactory(nullptr);
     }
@@ -196,11 +229,20 @@ protected:
         return ReadFrame();
     }
 
+    static gfxtest::RGBAImage ReadGoldenFrame(const char* name)
+    {
+        gfxtest::RGBAImage image;
+        std::string error;
+        EXPECT_TRUE(gfxtest::ReadPngImage(std::string(KAVEL_UI_GOLDEN_FOLDER) + "/" + name + ".png", image, error))
+            << error;
+        return image;
+    }
+
     gfxtest::RGBAImage ReadFrame()
     {
         gfxtest::RGBAImage frame(kCanvasFrameSize, kCanvasFrameSize);
         Image read(kCanvasFrameSize, kCanvasFrameSize, kTexFormatRGBA32);
-        EXPECT_TRUE(gles.device->ReadbackImage(read, 0, 0, kCanvasFrameSize, kCanvasFrameSize, 0, 0));
+        EXPECT_TRUE(GetGfxDevice()->ReadbackImage(read, 0, 0, kCanvasFrameSize, kCanvasFrameSize, 0, 0));
         const size_t row = size_t(kCanvasFrameSize) * 4;
         for (int y = 0; y < kCanvasFrameSize; ++y)
             std::memcpy(&frame.pixels[size_t(y) * row], read.GetRowPtr(kCanvasFrameSize - 1 - y), row);
@@ -209,6 +251,10 @@ protected:
 
     CanvasGLESDevice gles;
     GLES3ProgramBlocks programBlocks;
+    bool m_BehindRenderThread = false;
+    GfxDevice* m_Client = nullptr;
+    GfxDeviceCreationSlots m_SavedSlots;
+    GraphicsCapsGL m_SavedGLCaps;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
     Texture2D* m_White = nullptr;
@@ -228,6 +274,30 @@ TEST_F(CanvasDrawingGLES, AnOverlayCanvasMatchesItsGolden)
     EXPECT_TRUE(gfxtest::PixelIs(frame, 2, 2, {0, 0, 0, 255}));
     // A second frame with nothing changed draws the same.
     EXPECT_TRUE(gfxtest::ImagesEqual(RenderFrame(), frame));
+}
+
+// The device behind the threaded client and its render thread.
+class CanvasDrawingGLESThreaded : public CanvasDrawingGLES
+{
+protected:
+    CanvasDrawingGLESThreaded() { m_BehindRenderThread = true; }
+};
+
+// The goldens are the direct device's frames: the client gives them to the
+// byte, for the overlay canvas and then for the same canvas in world space.
+// One client in this suite: a second one made after it finds no context.
+TEST_F(CanvasDrawingGLESThreaded, TheClientDrawsTheDirectDevicesFramesToTheByte)
+{
+    Canvas& canvas = MakeScene(UI::kScreenSpaceOverlay);
+    EXPECT_TRUE(gfxtest::ImagesEqual(RenderFrame(), ReadGoldenFrame("CanvasOverlay")));
+
+    canvas.SetRenderModeInternal(UI::kWorldSpace);
+    GameObject* root = canvas.GetGameObjectPtr();
+    root->QueryTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+    root->QueryTransform()->SetLocalScale(Vector3f(1.0f / 64, 1.0f / 64, 1.0f / 64));
+    Rect(root).SetSizeDelta(Vector2f(128, 128));
+    canvas.SetRenderDataFlags(Canvas::kRebuildAll);
+    EXPECT_TRUE(gfxtest::ImagesEqual(RenderFrame(), ReadGoldenFrame("CanvasWorldSpace")));
 }
 
 TEST_F(CanvasDrawingGLES, AWorldSpaceCanvasSeenByACameraMatchesItsGolden)
