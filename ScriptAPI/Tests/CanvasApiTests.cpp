@@ -207,7 +207,7 @@ TEST_F(CanvasApiTest, AGroupAnswersTheRaycastFilterWithItsBlockingFlagWhateverIt
         g_CanvasApiBlocks = blocks;
         for (Vector2 point : {Vector2{0, 0}, Vector2{-1e9f, 3}})
         {
-            EXPECT_EQ(group->IsRaycastLocationValid(point, nullptr), blocks);
+            EXPECT_EQ(group->AcceptsRaycast(point, nullptr), blocks);
             EXPECT_EQ(ICanvasRaycastFilter::IsRaycastLocationValid(group, point, static_cast<KavelEngine::Camera*>(nullptr)), blocks);
         }
     }

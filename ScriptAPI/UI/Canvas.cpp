@@ -161,7 +161,7 @@ bool CanvasGroup::get_ignoreParentGroups()
 {
     return KV_BINDING(bool(CanvasObj), "KavelEngine.CanvasGroup::get_ignoreParentGroups()")(ToBinding(this));
 }
-bool CanvasGroup::IsRaycastLocationValid(Vector2, Camera*)
+bool CanvasGroup::AcceptsRaycast(Vector2, Camera*)
 {
     return get_blocksRaycasts();
 }
@@ -389,6 +389,7 @@ void CanvasGroup::RegisterClass(srt::ClassBuilder<CanvasGroup>& c)
     c.method<&CanvasGroup::get_interactable>("get_interactable");
     c.method<&CanvasGroup::get_blocksRaycasts>("get_blocksRaycasts");
     c.method<&CanvasGroup::get_ignoreParentGroups>("get_ignoreParentGroups");
+    c.method<&CanvasGroup::AcceptsRaycast>("AcceptsRaycast");
     c.method<&CanvasGroup::IsRaycastLocationValid>("IsRaycastLocationValid");
 }
 

@@ -108,7 +108,12 @@ struct CanvasGroup : Behaviour
     bool get_ignoreParentGroups();
 
     // The blocking flag, whatever the point and camera.
-    bool IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera);
+    bool AcceptsRaycast(Vector2 screenPoint, Camera* eventCamera);
+    // The raycast filter's question, answered by AcceptsRaycast.
+    bool IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera)
+    {
+        return AcceptsRaycast(screenPoint, eventCamera);
+    }
 };
 static_assert(sizeof(CanvasGroup) == sizeof(Object));
 
