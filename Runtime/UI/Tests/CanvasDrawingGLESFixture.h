@@ -122,7 +122,14 @@ protected:
         functions.runForwardShaderRenderLoop = &RunForwardShaderRenderLoop;
         SetRenderLoopFunctions(&functions);
         ResolveStaticVertexFormats();
+        // The programs are made with the device borrowed from the render
+        // thread: made there, their parameter lists would come back in the
+        // render thread's temporary memory.
+        if (m_Client != nullptr)
+            m_Client->AcquireThreadOwnership();
         m_Shader = LoadBuiltinUIShader();
+        if (m_Client != nullptr)
+            m_Client->ReleaseThreadOwnership();
         ASSERT_TRUE(m_Shader->IsSupported());
         m_Material = Material::CreateMaterial(m_Shader, 0);
         m_White = MakeTexture(2, [](int, int) { return ColorRGBA32(255, 255, 255, 255); });
