@@ -139,4 +139,50 @@ TEST_F(CanvasDrawingMetal, TheStandInRecordsOneDrawPerSubBatchOverItsIndexRange)
     // Each draw sampled its own sub-batch's texture.
     EXPECT_EQ(textures.size(), 2u);
 }
+
+// The fragment texture a recorded draw sampled.
+const MTLObject* SampledTexture(const MTLDrawRecord& draw)
+{
+    for (const MTLDrawRecord::TextureBinding& t : draw.textures)
+        if (t.stage == 2 && t.index == 0)
+            return t.object;
+    return nullptr;
+}
+
+TEST_F(CanvasDrawingMetal, ANestedCanvasDrawsAtItsFirstRenderersPlace)
+{
+    GameObject* root = MakeObject("canvas", {Canvas::kClassID}, false);
+    Get<Canvas>(root).SetRenderModeInternal(UI::kScreenSpaceOverlay);
+    root->Activate();
+    auto graphic = [&](GameObject* parent, const char* name, int texture)
+    {
+        CanvasRenderer& renderer = Get<CanvasRenderer>(MakeChild(name, parent, {CanvasRenderer::kClassID}));
+        renderer.SetMesh(MakeQuadMesh(Rectf(-10, -10, 20, 20)));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(m_Material, 0);
+        renderer.SetTexture(m_Textures[texture]);
+    };
+    graphic(root, "before", 0);
+    GameObject* nested = MakeChild("nested", root, {Canvas::kClassID});
+    graphic(nested, "inside", 1);
+    graphic(root, "after", 0);
+
+    UI::CanvasManager& manager = *UI::GetCanvasManagerPtr();
+    manager.UpdateCanvasRectTransforms(false);
+    manager.WillRenderCanvases();
+    MTLDevice::SetRecordsDraws(m_Metal.gpu, true);
+    UI::DrawOverlayCanvases(0);
+    m_Device->EndFrame();
+    m_Device->PresentFrameNoArgs();
+    m_Metal.Complete();
+    const std::vector<MTLDrawRecord> draws = MTLDevice::DrawRecords(m_Metal.gpu);
+    MTLDevice::SetRecordsDraws(m_Metal.gpu, false);
+    m_Device->BeginFrame();
+
+    // The two outer quads share material and texture but not a draw: the
+    // nested canvas stands between them.
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(SampledTexture(draws[0]), SampledTexture(draws[2]));
+    EXPECT_NE(SampledTexture(draws[0]), SampledTexture(draws[1]));
+}
 } // namespace
