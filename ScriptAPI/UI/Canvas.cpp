@@ -449,11 +449,8 @@ void RegisterCanvasTypes(srt::ImageBuilder& image)
     image.add<ICanvasRaycastFilter>("KavelEngine", "ICanvasRaycastFilter");
     image.add<CanvasGroup>("KavelEngine", "CanvasGroup");
     image.add<CanvasRenderer>("KavelEngine", "CanvasRenderer");
+    // The channel lists (of Vector2, Vector3, Vector4, Color32 and int) are
+    // the mesh API's.
     image.add_generic<srt::List<UIVertex>>();
-    image.add_generic<srt::List<Vector3>>();
-    image.add_generic<srt::List<Color32>>();
-    image.add_generic<srt::List<Vector2>>();
-    image.add_generic<srt::List<Vector4>>();
-    image.add_generic<srt::List<int32_t>>();
 }
 } // namespace kvapi

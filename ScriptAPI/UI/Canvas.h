@@ -174,6 +174,6 @@ static_assert(sizeof(CanvasRenderer) == sizeof(Object));
 namespace kvapi
 {
 // Canvas with its handler, ICanvasRaycastFilter, CanvasGroup, CanvasRenderer,
-// UIVertex and the lists the stream helpers take.
+// UIVertex and its list.
 void RegisterCanvasTypes(srt::ImageBuilder& image);
 } // namespace kvapi
