@@ -44,7 +44,12 @@ struct CanvasRendererClass : ComponentClass
 struct CanvasClass : BehaviourClass
 {
     KV_CLASS(CanvasClass);
-    static void SendWillRenderCanvases() { ui_test::ScriptCalls().push_back("SendWillRenderCanvases"); }
+    static void SendWillRenderCanvases()
+    {
+        ui_test::ScriptCalls().push_back("SendWillRenderCanvases");
+        if (ui_test::WillRenderRaises())
+            Raise("System", "InvalidOperationException", "a will-render handler failed");
+    }
 };
 
 // The value types of the vertex-stream lists, with the engine's layouts.
@@ -215,6 +220,12 @@ void* ListData(ScriptingObjectPtr list)
 {
     auto* items = static_cast<srt::ArrayBase*>(ListFieldsOf(list).items);
     return items != nullptr ? items->data() : nullptr;
+}
+
+bool& WillRenderRaises()
+{
+    static bool raises = false;
+    return raises;
 }
 
 std::vector<std::string>& ScriptCalls()

@@ -42,6 +42,9 @@ void* ListData(ScriptingObjectPtr list);
 // "SendReapplyDrivenProperties <name>" and "SendWillRenderCanvases" as the scripts received them.
 std::vector<std::string>& ScriptCalls();
 
+// The scripts' SendWillRenderCanvases raises while this is set.
+bool& WillRenderRaises();
+
 // "Class:message" of the script exception the call raised, or "no raise".
 std::string RaiseTextOf(void (*call)(void*), void* context);
 template <class F> std::string RaiseText(F&& call)
