@@ -86,6 +86,24 @@ protected:
         SetScreenManagerFactory(nullptr);
     }
 
+    // The canvases built and the overlays drawn in one frame, as the
+    // stand-in GPU recorded the draws.
+    std::vector<MTLDrawRecord> DrawOverlaysRecorded()
+    {
+        UI::CanvasManager& manager = *UI::GetCanvasManagerPtr();
+        manager.UpdateCanvasRectTransforms(false);
+        manager.WillRenderCanvases();
+        MTLDevice::SetRecordsDraws(m_Metal.gpu, true);
+        UI::DrawOverlayCanvases(0);
+        m_Device->EndFrame();
+        m_Device->PresentFrameNoArgs();
+        m_Metal.Complete();
+        std::vector<MTLDrawRecord> draws = MTLDevice::DrawRecords(m_Metal.gpu);
+        MTLDevice::SetRecordsDraws(m_Metal.gpu, false);
+        m_Device->BeginFrame();
+        return draws;
+    }
+
     MetalStandInDevice m_Metal;
     GfxDevice* m_Device = nullptr;
     Material* m_Material = nullptr;
@@ -107,17 +125,7 @@ TEST_F(CanvasDrawingMetal, TheStandInRecordsOneDrawPerSubBatchOverItsIndexRange)
         renderer.SetTexture(m_Textures[quad.textured ? 1 : 0]);
         renderer.SetColor(quad.color);
     }
-    UI::CanvasManager& manager = *UI::GetCanvasManagerPtr();
-    manager.UpdateCanvasRectTransforms(false);
-    manager.WillRenderCanvases();
-    MTLDevice::SetRecordsDraws(m_Metal.gpu, true);
-    UI::DrawOverlayCanvases(0);
-    m_Device->EndFrame();
-    m_Device->PresentFrameNoArgs();
-    m_Metal.Complete();
-    const std::vector<MTLDrawRecord> draws = MTLDevice::DrawRecords(m_Metal.gpu);
-    MTLDevice::SetRecordsDraws(m_Metal.gpu, false);
-    m_Device->BeginFrame();
+    const std::vector<MTLDrawRecord> draws = DrawOverlaysRecorded();
 
     const UI::CanvasBatchResult* batches = canvas.GetRenderData().FindBatchData();
     ASSERT_NE(batches, nullptr);
@@ -167,17 +175,7 @@ TEST_F(CanvasDrawingMetal, ANestedCanvasDrawsAtItsFirstRenderersPlace)
     graphic(nested, "inside", 1);
     graphic(root, "after", 0);
 
-    UI::CanvasManager& manager = *UI::GetCanvasManagerPtr();
-    manager.UpdateCanvasRectTransforms(false);
-    manager.WillRenderCanvases();
-    MTLDevice::SetRecordsDraws(m_Metal.gpu, true);
-    UI::DrawOverlayCanvases(0);
-    m_Device->EndFrame();
-    m_Device->PresentFrameNoArgs();
-    m_Metal.Complete();
-    const std::vector<MTLDrawRecord> draws = MTLDevice::DrawRecords(m_Metal.gpu);
-    MTLDevice::SetRecordsDraws(m_Metal.gpu, false);
-    m_Device->BeginFrame();
+    const std::vector<MTLDrawRecord> draws = DrawOverlaysRecorded();
 
     // The two outer quads share material and texture but not a draw: the
     // nested canvas stands between them.
