@@ -229,6 +229,10 @@ protected:
             m_Target->SetWidth(kCanvasFrameSize);
             m_Target->SetHeight(kCanvasFrameSize);
             EXPECT_TRUE(m_Target->Create());
+            // The render thread reads the new surfaces' records while it makes
+            // them, and the camera writes their actions: let it finish first.
+            if (m_Client != nullptr)
+                m_Client->FinishRendering();
             m_Camera->SetTargetTexture(m_Target);
         }
         m_Camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
