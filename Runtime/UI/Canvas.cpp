@@ -1,6 +1,7 @@
 #include "Runtime/UI/Canvas.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransform.h"
 
@@ -106,6 +108,23 @@ void CanvasWillRenderHook(int32_t)
         g_CanvasManager->WillRenderCanvases();
 }
 
+// The hand over of world-space and camera-mode canvases before rendering,
+// and the overlay canvases after a display's cameras.
+void CanvasWorldSpaceBatchesHook(int32_t)
+{
+    EmitWorldCanvases();
+}
+
+void CanvasCameraSpaceBatchesHook(int32_t)
+{
+    EmitCameraCanvases();
+}
+
+void CanvasOverlayHook(int32_t display)
+{
+    DrawOverlayCanvases(display);
+}
+
 // A camera rendered on its own has run the placement and will-render steps
 // through the loop hooks; the canvases are handed to it here.
 void BeforeStandaloneCameraRender(Camera& camera)
@@ -157,6 +176,18 @@ Canvas::Canvas(MemLabelId label, ObjectCreationMode mode)
     m_RootWorldToLocal.SetIdentity();
 }
 
+Canvas::~Canvas()
+{
+    delete m_IntermediateUsers;
+}
+
+IntermediateUsers& Canvas::GetIntermediateUsers()
+{
+    if (m_IntermediateUsers == nullptr)
+        m_IntermediateUsers = new IntermediateUsers();
+    return *m_IntermediateUsers;
+}
+
 void Canvas::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kOnTransformChanged, &Canvas::OnTransformChanged, kMessageParamInt);
@@ -165,6 +196,15 @@ void Canvas::InitializeClass()
     GetGfxDeviceCleanupCallbacks().Register(&ReleaseAllBatchData);
     if (g_CanvasManager == nullptr)
         g_CanvasManager = new CanvasManager();
+    // Once per process, before the assemblies load: the method is then found
+    // with the other cached handles on every start of the script runtime.
+    if (!g_ScriptCacheRegistered)
+    {
+        RegisterScriptingClassCacheCallbacks(&BuildCanvasScriptCache, &ClearCanvasScriptCache);
+        g_ScriptCacheRegistered = true;
+        if (GetMonoManagerPtr() != nullptr)
+            BuildCanvasScriptCache();
+    }
 }
 
 void Canvas::CleanupClass()
@@ -266,6 +306,13 @@ void Canvas::CleanupBeforeDestroy()
     m_BeingDestroyed = true;
     CanvasRenderer::ForgetCanvas(*this);
     m_RenderData.DetachAll();
+    m_RenderData.FreeBatchData();
+    // The intermediate renderers made from this canvas give up its buffers.
+    if (m_IntermediateUsers != nullptr)
+    {
+        NotifyIntermediateUsers(*m_IntermediateUsers, kIntermediateSourceDeleted);
+        m_IntermediateUsers->UnlinkAll();
+    }
     // A canvas destroyed while still listed leaves every list, and its nested
     // canvases find their parent anew.
     if (g_CanvasManager != nullptr)
@@ -322,7 +369,15 @@ void Canvas::UnregisterFromManager()
 
 void Canvas::ReleaseBatchData()
 {
+    m_RenderData.FreeBatchData();
     SetRenderDataFlags(kRebuildAll);
+}
+
+void Canvas::SetCombinedBounds(const MinMaxAABB& bounds)
+{
+    m_CombinedBoundsMin = bounds.m_Min;
+    m_CombinedBoundsMax = bounds.m_Max;
+    m_CombinedBoundsDirty = false;
 }
 
 bool Canvas::IsBeingDestroyedInternal() const
@@ -753,6 +808,9 @@ CanvasManager::CanvasManager()
     hooks.slots[kLoopHookCanvasUpdateAfterLateUpdate] = &CanvasUpdateHook;
     hooks.slots[kLoopHookCanvasCameraPlacement] = &CanvasCameraPlacementHook;
     hooks.slots[kLoopHookCanvasWillRender] = &CanvasWillRenderHook;
+    hooks.slots[kLoopHookCanvasWorldSpaceBatches] = &CanvasWorldSpaceBatchesHook;
+    hooks.slots[kLoopHookCanvasCameraSpaceBatches] = &CanvasCameraSpaceBatchesHook;
+    hooks.slots[kLoopHookCanvasOverlay] = &CanvasOverlayHook;
     GlobalCallbacks::Get().beforeStandaloneCameraRender.Register(&BeforeStandaloneCameraRender);
 }
 
@@ -760,8 +818,10 @@ CanvasManager::~CanvasManager()
 {
     GlobalCallbacks::Get().beforeStandaloneCameraRender.Unregister(&BeforeStandaloneCameraRender);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    const PlayerLoopHookSlot slots[] = {kLoopHookCanvasUpdate, kLoopHookCanvasUpdateAfterLateUpdate,
-                                        kLoopHookCanvasCameraPlacement, kLoopHookCanvasWillRender};
+    const PlayerLoopHookSlot slots[] = {kLoopHookCanvasUpdate,          kLoopHookCanvasUpdateAfterLateUpdate,
+                                        kLoopHookCanvasCameraPlacement, kLoopHookCanvasWillRender,
+                                        kLoopHookCanvasWorldSpaceBatches, kLoopHookCanvasCameraSpaceBatches,
+                                        kLoopHookCanvasOverlay};
     for (PlayerLoopHookSlot slot : slots)
         hooks.slots[slot] = nullptr;
 }
@@ -870,19 +930,10 @@ void CanvasManager::AlignCanvasesToCameras()
 
 void CanvasManager::WillRenderCanvases()
 {
-    if (GetMonoManagerPtr() != nullptr)
+    if (GetMonoManagerPtr() != nullptr && g_SendWillRenderCanvases != nullptr)
     {
-        if (!g_ScriptCacheRegistered)
-        {
-            BuildCanvasScriptCache();
-            RegisterScriptingClassCacheCallbacks(&BuildCanvasScriptCache, &ClearCanvasScriptCache);
-            g_ScriptCacheRegistered = true;
-        }
-        if (g_SendWillRenderCanvases != nullptr)
-        {
-            ScriptingInvocation invocation(g_SendWillRenderCanvases);
-            invocation.Invoke();
-        }
+        ScriptingInvocation invocation(g_SendWillRenderCanvases);
+        invocation.Invoke();
     }
     if (g_BatchUpdate == nullptr)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 class Camera;
+class IntermediateUsers;
 class Material;
 
 namespace UI
@@ -48,6 +50,7 @@ public:
     };
 
     Canvas(MemLabelId label, ObjectCreationMode mode);
+    ~Canvas() override;
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
@@ -100,6 +103,7 @@ public:
     void SetRenderModeInternal(int32_t mode) { m_RenderMode = mode; }
     void SetCameraInternal(Camera* camera);
     void SetPlaneDistanceInternal(float distance) { m_PlaneDistance = distance; }
+    void SetTargetDisplayInternal(int8_t display) { m_TargetDisplay = display; }
     void SetScaleFactorInternal(float scale) { m_ScaleFactor = scale; }
     void SetSortingBucketNormalizedSizeInternal(float size) { m_SortingBucketNormalizedSize = size; }
     void SetPixelPerfectInternal(bool pixelPerfect, bool overridePixelPerfect)
@@ -132,6 +136,13 @@ public:
     const Matrix4x4f& GetRootWorldToLocalMatrix() const { return m_RootWorldToLocal; }
     bool IsCombinedBoundsDirty() const { return m_CombinedBoundsDirty; }
     void SetCombinedBoundsClean() { m_CombinedBoundsDirty = false; }
+    MinMaxAABB GetCombinedBounds() const { return MinMaxAABB(m_CombinedBoundsMin, m_CombinedBoundsMax); }
+    // Stores the union and marks it clean.
+    void SetCombinedBounds(const MinMaxAABB& bounds);
+    // This canvas's and every parent's, after a batch build.
+    void MarkCombinedBoundsDirtyUpward() { MarkChainBoundsDirty(this); }
+    // The intermediate renderers made from this canvas's batches.
+    IntermediateUsers& GetIntermediateUsers();
     bool IsBeingDestroyedInternal() const;
     // The built batches go (there are none to free yet) and everything is rebuilt.
     void ReleaseBatchData();
@@ -180,6 +191,7 @@ private:
     int16_t m_SortingLayerValue;
     bool m_BeingDestroyed;
     std::vector<Canvas*> m_NestedCanvases;
+    IntermediateUsers* m_IntermediateUsers = nullptr; // made on first use
     CanvasRenderData m_RenderData;
 };
 

@@ -47,7 +47,9 @@ bool Overlaps(const CanvasBatchEntry& entry, const CanvasBatchEntry& item)
            entry.rectB.w > item.rectA.w;
 }
 
-bool IsValid(const CanvasBatchEntry& entry, const CanvasBatchSettings& settings)
+// liveMaterial: whether the entry's material was found alive on the main
+// thread before the jobs started (-1: look it up now, on the main thread).
+bool IsValid(const CanvasBatchEntry& entry, const CanvasBatchSettings& settings, int liveMaterial)
 {
     if (entry.nested)
         return true;
@@ -61,7 +63,9 @@ bool IsValid(const CanvasBatchEntry& entry, const CanvasBatchSettings& settings)
         return false;
     if (entry.cull || !(entry.groupAlpha > 0.0f) || !(entry.color.a > 0.0f))
         return false;
-    return entry.material != 0 && Object::IDToPointer(entry.material) != nullptr;
+    if (entry.material == 0)
+        return false;
+    return liveMaterial >= 0 ? liveMaterial != 0 : Object::IDToPointer(entry.material) != nullptr;
 }
 
 CanvasBatchEntry EntryOf(const CanvasRenderElement& element, int32_t k)
@@ -91,6 +95,14 @@ CanvasBatchEntry EntryOf(const CanvasRenderElement& element, int32_t k)
     return entry;
 }
 
+struct CanvasSortKey
+{
+    int32_t depth;
+    InstanceID material;
+    TextureID texture;
+    int32_t index;
+};
+
 struct GridItem
 {
     int32_t entry;
@@ -109,8 +121,17 @@ bool CanShareCanvasBatch(const CanvasBatchEntry& a, const CanvasBatchEntry& b)
            a.alphaOnly == b.alphaOnly && SameClip(a, b);
 }
 
+uint8_t LiveCanvasMaterials(const CanvasRenderElement& element)
+{
+    uint8_t mask = 0;
+    for (int32_t k = 0; k < std::min(element.drawCount, int32_t(CanvasRenderElement::kMaxSubMeshes)); ++k)
+        if (element.materials[k] != 0 && Object::IDToPointer(element.materials[k]) != nullptr)
+            mask = static_cast<uint8_t>(mask | (1u << k));
+    return mask;
+}
+
 void FillCanvasBatchEntries(const CanvasRenderElement* elements, size_t count, const CanvasBatchSettings& settings,
-                            std::vector<CanvasBatchEntry>& out, MinMaxAABB& bounds)
+                            std::vector<CanvasBatchEntry>& out, MinMaxAABB& bounds, const uint8_t* liveMaterials)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -119,7 +140,8 @@ void FillCanvasBatchEntries(const CanvasRenderElement* elements, size_t count, c
         for (int32_t k = 0; k < entries; ++k)
         {
             CanvasBatchEntry entry = EntryOf(element, k);
-            if (!IsValid(entry, settings))
+            const int live = liveMaterials != nullptr ? (liveMaterials[i] >> k) & 1 : -1;
+            if (!IsValid(entry, settings, live))
                 continue;
             if (IsFinite(entry.canvasBounds))
             {
@@ -196,8 +218,13 @@ void SortCanvasBatchEntries(std::vector<CanvasBatchEntry>& entries, const Canvas
         entry.depth = base + depth;
         maxDepth = std::max(maxDepth, entry.depth);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const CanvasBatchEntry& a, const CanvasBatchEntry& b)
+    // The keys are sorted, not the entries: an entry is large and a key is
+    // four numbers. The key is unique (the index), so no stable sort is needed.
+    std::vector<CanvasSortKey> keys(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        keys[i] = {entries[i].depth, entries[i].material, entries[i].texture, entries[i].index};
+    std::sort(keys.begin(), keys.end(),
+              [](const CanvasSortKey& a, const CanvasSortKey& b)
               {
                   if (a.depth != b.depth)
                       return a.depth < b.depth;
@@ -207,6 +234,11 @@ void SortCanvasBatchEntries(std::vector<CanvasBatchEntry>& entries, const Canvas
                       return a.texture < b.texture;
                   return a.index < b.index;
               });
+    std::vector<CanvasBatchEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const CanvasSortKey& key : keys)
+        sorted.push_back(entries[static_cast<size_t>(key.index)]);
+    entries.swap(sorted);
 }
 
 void CutCanvasBatches(CanvasBatchResult& result, float canvasAlpha, bool linearColor)

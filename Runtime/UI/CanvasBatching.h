@@ -102,10 +102,16 @@ struct CanvasBatchResult
     MinMaxAABB bounds = EmptyBounds();
 };
 
+// Bit k: the element's material k resolves to a live object. Main thread:
+// the id map is read without its lock.
+uint8_t LiveCanvasMaterials(const CanvasRenderElement& element);
 // The drawable entries of a range of elements, in element order; invalid
-// ones are left out. Grows `bounds` by each kept entry's canvas bounds.
+// ones are left out. Grows `bounds` by each kept entry's canvas bounds. On a
+// job, liveMaterials (one mask per element, from LiveCanvasMaterials) says
+// which materials were alive; without it they are looked up (main thread).
 void FillCanvasBatchEntries(const CanvasRenderElement* elements, size_t count, const CanvasBatchSettings& settings,
-                            std::vector<CanvasBatchEntry>& out, MinMaxAABB& bounds);
+                            std::vector<CanvasBatchEntry>& out, MinMaxAABB& bounds,
+                            const uint8_t* liveMaterials = nullptr);
 // Numbers the entries 0, 1, ..., gives each its overlap depth and sorts them
 // by depth, material, texture and index.
 void SortCanvasBatchEntries(std::vector<CanvasBatchEntry>& entries, const CanvasBatchSettings& settings,

@@ -249,4 +249,5 @@ void RegisterCanvasRendererBindings()
     RegisterInternalCall("KavelEngine.CanvasRenderer::set_cull", &CanvasRenderer_set_cull);
     RegisterInternalCall("KavelEngine.CanvasRenderer::get_absoluteDepth", &CanvasRenderer_get_absoluteDepth);
     RegisterInternalCall("KavelEngine.CanvasRenderer::get_hasMoved", &CanvasRenderer_get_hasMoved);
+    RegisterUIVertexStreamBindings();
 }

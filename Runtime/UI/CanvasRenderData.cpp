@@ -1,6 +1,9 @@
 #include "Runtime/UI/CanvasRenderData.h"
 
 #include "Runtime/UI/CanvasBatching.h"
+#include "Runtime/UI/CanvasDrawing.h"
+
+#include "Runtime/Core/Jobs/JobSystem.h"
 
 #include <limits>
 
@@ -33,7 +36,36 @@ bool IsEmptyBounds(const MinMaxAABB& bounds)
 CanvasRenderData::~CanvasRenderData()
 {
     DetachAll();
+    FreeBatchData();
+}
+
+const CanvasBatchResult* CanvasRenderData::FindBatchData() const
+{
+    WaitForBatchBuild();
+    return m_BatchData;
+}
+
+void CanvasRenderData::WaitForBatchBuild() const
+{
+    if (m_Geometry != nullptr)
+        SyncFence(m_Geometry->fence);
+}
+
+CanvasGeometry& CanvasRenderData::GetGeometry()
+{
+    if (m_Geometry == nullptr)
+        m_Geometry = new CanvasGeometry();
+    return *m_Geometry;
+}
+
+void CanvasRenderData::FreeBatchData()
+{
+    if (m_Geometry != nullptr)
+        FreeCanvasGeometry(*m_Geometry);
+    delete m_Geometry;
+    m_Geometry = nullptr;
     delete m_BatchData;
+    m_BatchData = nullptr;
 }
 
 CanvasBatchResult& CanvasRenderData::GetBatchData()
@@ -45,6 +77,7 @@ CanvasBatchResult& CanvasRenderData::GetBatchData()
 
 void CanvasRenderData::DetachAll()
 {
+    WaitForBatchBuild();
     for (CanvasRendererSlot* slot : slots)
         if (slot != nullptr)
             *slot = CanvasRendererSlot();

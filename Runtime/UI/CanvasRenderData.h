@@ -18,6 +18,7 @@ class Canvas;
 class CanvasRenderData;
 class CanvasRenderer;
 struct CanvasBatchResult;
+struct CanvasGeometry;
 
 // A canvas renderer's link to its render element.
 struct CanvasRendererSlot
@@ -91,10 +92,19 @@ public:
     int32_t indexCount = 0;
     // The last batch build, made on first use and owned here.
     CanvasBatchResult& GetBatchData();
-    const CanvasBatchResult* FindBatchData() const { return m_BatchData; }
+    // After the build in flight, if any; null before the first build.
+    const CanvasBatchResult* FindBatchData() const;
+    // The jobs of the build in flight read the elements and write the batch
+    // data: everything that changes either waits here first.
+    void WaitForBatchBuild() const;
+    // Its buffers and draw state on the device, made on first use.
+    CanvasGeometry& GetGeometry();
+    // Frees both (the device may be going away); they are made again on use.
+    void FreeBatchData();
 
 private:
     Canvas* m_Canvas;
     CanvasBatchResult* m_BatchData = nullptr;
+    CanvasGeometry* m_Geometry = nullptr;
 };
 } // namespace UI

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasUpdate.h"
 
@@ -91,6 +92,7 @@ void CanvasRenderer::InitializeClass()
     GameObject::RegisterMessageHandler(kClassID, kOnCanvasHierarchyChanged, &CanvasRenderer::OnCanvasHierarchyChanged,
                                        kMessageParamNone);
     SetCanvasBatchUpdateFunction(&UpdateBatches);
+    SetCanvasCameraEmitFunction(&EmitCanvasesForCamera);
 }
 
 template <class TransferFunction> void CanvasRenderer::Transfer(TransferFunction& transfer)
@@ -412,6 +414,7 @@ void CanvasRenderer::DetachFromCanvas(bool popSlot)
     CanvasRenderData* data = slot.renderData;
     if (data == nullptr)
         return;
+    data->WaitForBatchBuild();
     if (slot.elementIndex >= 0 && static_cast<size_t>(slot.elementIndex) < data->elements.size())
         data->elements[static_cast<size_t>(slot.elementIndex)].ReleaseMeshData();
     if (slot.slotIndex >= 0 && static_cast<size_t>(slot.slotIndex) < data->slots.size())
@@ -495,6 +498,7 @@ void CanvasRenderer::SyncToCanvas()
         return;
     if (!IsActive(*this) && (mask & kDirtyWhileInactive) == 0)
         return;
+    m_Main.renderData->WaitForBatchBuild();
     if ((mask & (kDirtyCull | kDirtyMesh)) != 0)
         RecountGeometry();
     CanvasRenderData& data = *m_Main.renderData;

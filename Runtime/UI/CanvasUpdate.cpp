@@ -4,6 +4,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasBatching.h"
+#include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransform.h"
 
@@ -153,21 +154,20 @@ void RebuildOrder(Canvas& canvas)
 
 void UpdateBatches(Canvas& canvas)
 {
+    WaitForBatchBuild(canvas);
     const float alpha = canvas.GetInheritedAlpha();
     if ((canvas.GetRenderDataFlags() & Canvas::kRebuildOrder) != 0)
         RebuildOrder(canvas);
     SyncDirtyRenderers(canvas);
     if ((canvas.GetRenderDataFlags() & Canvas::kRebuildBatches) != 0)
     {
-        CanvasRenderData& data = canvas.GetRenderData();
         CanvasBatchSettings settings;
         settings.screenSpace = canvas.GetRenderMode() != kWorldSpace;
         settings.normalizedBucketSize = canvas.GetRootCanvas()->GetSortingBucketNormalizedSize();
         settings.bucketSize = canvas.GetSortingBucketSize();
-        const size_t count = alpha > 0.0f ? data.elements.size() : 0;
-        BuildCanvasBatches(data.elements.data(), count, settings, alpha, GetActiveColorSpace() == 1,
-                           data.GetBatchData());
+        ScheduleBatchBuild(canvas, alpha, settings);
         canvas.ClearRenderDataFlags(Canvas::kRebuildBatches);
+        canvas.MarkCombinedBoundsDirtyUpward();
     }
     const std::vector<Canvas*> nested = canvas.GetNestedCanvases();
     for (Canvas* child : nested)

@@ -18,3 +18,6 @@ void RegisterRectTransformUtilityBindings();
 void RegisterCanvasBindings();
 void RegisterCanvasGroupBindings();
 void RegisterCanvasRendererBindings();
+// The three vertex-stream conversions of KavelEngine.CanvasRenderer; part of
+// its family.
+void RegisterUIVertexStreamBindings();

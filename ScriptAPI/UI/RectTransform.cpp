@@ -483,11 +483,6 @@ void RectTransformUtility::FlipLayoutAxes(RectTransform* rect, bool keepPosition
 
 // ---- Registration ---------------------------------------------------------------------------
 
-void Canvas::RegisterClass(srt::ClassBuilder<Canvas>& c)
-{
-    c.extends<Behaviour>();
-}
-
 void RectTransform::DrivenPropertiesHandler::RegisterClass(srt::ClassBuilder<DrivenPropertiesHandler>& c)
 {
     c.extends<srt::MulticastDelegate>();
@@ -565,7 +560,7 @@ namespace kvapi
 void RegisterUITypes(srt::ImageBuilder& image)
 {
     using namespace KavelEngine;
-    image.add<Canvas>("KavelEngine", "Canvas");
+    RegisterCanvasTypes(image);
     image.add<RectTransform>("KavelEngine", "RectTransform");
     image.add_nested<RectTransform, RectTransform::DrivenPropertiesHandler>("ReapplyDrivenProperties");
     image.add_enum<RectTransform::Edge>("KavelEngine", "RectTransform/Edge",

@@ -7,6 +7,7 @@
 #include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Math/Vector2.h"
 #include "ScriptAPI/Math/Vector3.h"
+#include "ScriptAPI/UI/Canvas.h"
 
 #include <cstdint>
 
@@ -18,14 +19,6 @@ class ImageBuilder;
 namespace KavelEngine
 {
 struct Camera;
-
-// The canvas as the layout helpers name it; its members come with the
-// canvas bindings.
-struct Canvas : Behaviour
-{
-    KV_CLASS(Canvas);
-};
-static_assert(sizeof(Canvas) == sizeof(Object));
 
 // The transform of a UI element: the engine keeps the five layout values and
 // lays out the rectangle; everything derived from them is computed here,
@@ -172,7 +165,7 @@ struct RectTransformUtility : srt::Object
 
 namespace kvapi
 {
-// RectTransform with its enumerations and handler, Canvas, Plane,
-// DrivenRectTracker and RectTransformUtility.
+// RectTransform with its enumerations and handler, Plane, DrivenRectTracker,
+// RectTransformUtility and the canvas types.
 void RegisterUITypes(srt::ImageBuilder& image);
 } // namespace kvapi

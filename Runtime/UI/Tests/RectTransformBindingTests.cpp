@@ -1,4 +1,5 @@
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -172,6 +173,18 @@ TEST_F(CanvasScriptHooks, TheWillRenderStepRunsTheScriptsThenEveryBatchUpdate)
     CallPlayerLoopHook(kLoopHookCanvasCameraPlacement);
     EXPECT_TRUE(ScriptCalls().empty());
     CallPlayerLoopHook(kLoopHookCanvasWillRender);
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"SendWillRenderCanvases", "batch First", "batch Second"}));
+
+    // A handler that throws: the engine reports the exception and still
+    // builds every canvas.
+    ScriptCalls().clear();
+    WillRenderRaises() = true;
+    LogCapture log;
+    CallPlayerLoopHook(kLoopHookCanvasWillRender);
+    WillRenderRaises() = false;
+    // Reported once (with an empty text: this image has no stack trace
+    // utility to extract it with).
+    EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"SendWillRenderCanvases", "batch First", "batch Second"}));
     UI::SetCanvasBatchUpdateFunction(nullptr);
     ReleaseScreenManager();

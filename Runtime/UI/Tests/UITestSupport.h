@@ -12,6 +12,7 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/RectTransform.h"
 #include "Runtime/UI/UIInstall.h"
 
@@ -82,6 +83,12 @@ protected:
 
     void TearDown() override
     {
+        // Canvases first, while every game object stands: a canvas that goes
+        // re-parents its nested canvases through their game objects.
+        dynamic_array<Object*> canvases(kMemTempAlloc);
+        Object::FindObjectsOfType(UI::Canvas::kClassID, canvases);
+        for (Object* canvas : canvases)
+            DestroySingleObject(canvas);
         DestroyLiveObjects();
         Object::CleanupAllClasses();
     }

@@ -1,4 +1,6 @@
-// Canvas elements: texture times vertex colour times _Color.
+// Canvas elements: (texture + _TextureSampleAdd) times vertex colour times _Color,
+// fragments outside _ClipRect discarded while _UseClipRect is set, the depth
+// test from kavel_GUIZTestMode (always for overlays).
 Shader "UI/Default" {
 Properties {
     _MainTex ("Sprite Texture", 2D) = "white" {}
@@ -10,14 +12,13 @@ SubShader {
     Lighting Off
     ZWrite Off
     Blend SrcAlpha OneMinusSrcAlpha
-    ZTest LEqual
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/textured-gles3.glsl}}
+                {{GLSL:../../Code/ui-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/textured-gles.glsl}}
+                {{GLSL:../../Code/ui-gles.glsl}}
             }
             SubProgram "metal " {
                 Bind "vertex" Vertex
@@ -27,21 +28,28 @@ SubShader {
                 Matrix 0 [glstate_matrix_mvp]
                 Vector 64 [_Color]
                 BindCB "Globals" 0
-                {{MSL:../../Code/textured-vertex.metal}}
+                {{MSL:../../Code/ui-vertex.metal}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/textured-gles3.glsl}}
+                {{GLSL:../../Code/ui-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/textured-gles.glsl}}
+                {{GLSL:../../Code/ui-gles.glsl}}
             }
             SubProgram "metal " {
+                ConstBuffer "Globals" 64
+                Vector 0 [_TextureSampleAdd]
+                Vector 16 [_ClipRect]
+                Vector 32 [_MainTex_TexelSize]
+                Float 48 [_UseClipRect]
+                BindCB "Globals" 0
                 SetTexture 0 [_MainTex] 2D 0
-                {{MSL:../../Code/textured-fragment.metal}}
+                {{MSL:../../Code/ui-fragment.metal}}
             }
         }
+        ZTest [kavel_GUIZTestMode]
     }
 }
 Fallback Off

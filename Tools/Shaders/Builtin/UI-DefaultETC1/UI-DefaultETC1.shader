@@ -1,4 +1,4 @@
-// Canvas elements whose texture keeps its alpha in _AlphaTex.
+// Canvas elements whose texture keeps its alpha in _AlphaTex; otherwise as UI/Default.
 Shader "UI/DefaultETC1" {
 Properties {
     _MainTex ("Sprite Texture", 2D) = "white" {}
@@ -11,14 +11,13 @@ SubShader {
     Lighting Off
     ZWrite Off
     Blend SrcAlpha OneMinusSrcAlpha
-    ZTest LEqual
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/textured-alpha-gles3.glsl}}
+                {{GLSL:../../Code/ui-alpha-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/textured-alpha-gles.glsl}}
+                {{GLSL:../../Code/ui-alpha-gles.glsl}}
             }
             SubProgram "metal " {
                 Bind "vertex" Vertex
@@ -28,22 +27,29 @@ SubShader {
                 Matrix 0 [glstate_matrix_mvp]
                 Vector 64 [_Color]
                 BindCB "Globals" 0
-                {{MSL:../../Code/textured-alpha-vertex.metal}}
+                {{MSL:../../Code/ui-vertex.metal}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/textured-alpha-gles3.glsl}}
+                {{GLSL:../../Code/ui-alpha-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/textured-alpha-gles.glsl}}
+                {{GLSL:../../Code/ui-alpha-gles.glsl}}
             }
             SubProgram "metal " {
+                ConstBuffer "Globals" 64
+                Vector 0 [_TextureSampleAdd]
+                Vector 16 [_ClipRect]
+                Vector 32 [_MainTex_TexelSize]
+                Float 48 [_UseClipRect]
+                BindCB "Globals" 0
                 SetTexture 0 [_MainTex] 2D 0
                 SetTexture 1 [_AlphaTex] 2D 1
-                {{MSL:../../Code/textured-alpha-fragment.metal}}
+                {{MSL:../../Code/ui-alpha-fragment.metal}}
             }
         }
+        ZTest [kavel_GUIZTestMode]
     }
 }
 Fallback Off
