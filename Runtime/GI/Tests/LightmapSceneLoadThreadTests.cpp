@@ -3,6 +3,10 @@
 #include "Runtime/Assets/Tests/SceneLoadTestSupport.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/Core/Modules/EnlightenInterface.h"
+#include "Runtime/Core/Modules/ITerrainManager.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/ModuleSlots.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
@@ -13,6 +17,33 @@
 namespace
 {
 using LightmapRendererProbe = SceneProbe<263, MeshRenderer, "LightmapRendererProbe">;
+
+std::vector<std::string> g_LightmapModuleCalls;
+
+class LightmapRecordingEnlighten : public IEnlighten
+{
+public:
+    bool UpdateRendererEmission(Renderer&, const ColorRGBA&) override { return false; }
+    bool UpdateRendererMaterials(int32_t) override { return false; }
+    void SceneLoaded(int32_t scene) override { g_LightmapModuleCalls.push_back("loaded " + std::to_string(scene)); }
+    void UpdateSceneData(const std::string& path) override { g_LightmapModuleCalls.push_back("update '" + path + "'"); }
+    void UpdateAllMaterials() override {}
+};
+
+class LightmapRecordingTerrain : public ITerrainManager
+{
+public:
+    void CollectLODGroupManagers(const Camera*, dynamic_array<LODGroupManager*>&) override {}
+    void OffsetLightmapIndices(const AwakeOrderQueue&, int32_t staticOffset, int32_t realtimeOffset) override
+    {
+        g_LightmapModuleCalls.push_back("offset " + std::to_string(staticOffset) + " " + std::to_string(realtimeOffset));
+    }
+    void ShiftLightmapIndices(const LightmapIndexShift& s, const LightmapIndexShift& r) override
+    {
+        g_LightmapModuleCalls.push_back("shift " + std::to_string(s.threshold) + " " + std::to_string(s.delta) + " " +
+                                        std::to_string(r.threshold) + " " + std::to_string(r.delta));
+    }
+};
 
 class LightmapSceneLoadTest : public SceneLoadTest
 {
@@ -25,9 +56,21 @@ protected:
                                nullptr, nullptr);
         RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
         SceneLoadTest::SetUp();
+        g_LightmapModuleCalls.clear();
+        SetIEnlighten(&enlighten);
+        SetITerrainManager(&terrain);
         // Renderers read their layer's settings when they wake.
         SetManagerInContext(ManagerContext::kTagManager, Object::Produce(TagManager::kClassID));
     }
+
+    void TearDown() override
+    {
+        SetIEnlighten(nullptr);
+        SetITerrainManager(nullptr);
+        SceneLoadTest::TearDown();
+    }
+    LightmapRecordingEnlighten enlighten;
+    LightmapRecordingTerrain terrain;
 
     // A renderer's stored bytes with the given lightmap indices.
     static std::vector<uint8_t> RendererBytes(uint16_t staticIndex, uint16_t dynamicIndex)
@@ -110,4 +153,9 @@ TEST_F(LightmapSceneLoadTest, AnAdditiveSceneIsMergedAndTheFirstSceneCutOut)
     EXPECT_EQ(indices, (std::vector<std::pair<int, int>>{{0, 0}, {1, 65535}, {65534, 65534}}));
     ASSERT_EQ(now.m_LightmapSceneRanges.size(), 1u);
     EXPECT_EQ(now.m_LightmapSceneRanges[0].firstLightmap, 0);
+    // The realtime runtime hears of the load and of the removed systems; the
+    // terrain module gets the offsets and the shifts.
+    EXPECT_EQ(g_LightmapModuleCalls,
+              (std::vector<std::string>{"offset 3 1", "loaded " + std::to_string(second->GetHandle()), "update ''",
+                                        "shift 3 -3 1 -1"}));
 }
