@@ -84,6 +84,29 @@ function(kavel_batch_build target)
   endif()
 endfunction()
 
+# The data builders (Tools/) write the fixtures of many suites, and the Data
+# folder of every player process the suites start, a field and often a byte
+# at a time; compiled like the engine at -O0, the sanitizer suites spent
+# about half of such a process's time in them. The sanitizer builds compile
+# them with KAVEL_DATA_BUILDER_OPTIMIZATION instead (still instrumented, with
+# the same line tables), over a precompiled header of their own, since a
+# header serves only code compiled with its options.
+#   kavel_optimise_data_builders(<library>...)
+set(KAVEL_DATA_BUILDER_OPTIMIZATION "" CACHE STRING "Optimisation flags of the data builders (empty: as the engine)")
+function(kavel_optimise_data_builders)
+  if(NOT KAVEL_DATA_BUILDER_OPTIMIZATION)
+    return()
+  endif()
+  foreach(lib ${ARGN})
+    target_compile_options(${lib} PRIVATE ${KAVEL_DATA_BUILDER_OPTIMIZATION})
+    get_target_property(reused ${lib} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(reused)
+      kavel_library_pch_target(kavel_data_builder_pch ${KAVEL_DATA_BUILDER_OPTIMIZATION})
+      set_target_properties(${lib} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kavel_data_builder_pch)
+    endif()
+  endforeach()
+endfunction()
+
 # Test files batch by their place among all of their folder's test files, in
 # every build: the ThreadSanitizer build, which compiles only some of them,
 # then batches each file with some of its usual neighbours and never with
