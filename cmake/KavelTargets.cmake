@@ -41,15 +41,18 @@ endfunction()
 # tree: the standard headers that most sources include, which would otherwise
 # be parsed again by every batch of every library. Script code has its own
 # (a header serves only code compiled with its options).
+#   kavel_library_pch_target(<name> [NO_COVERAGE] <compile options>...)
 function(kavel_library_pch_target name)
   if(TARGET ${name})
     return()
   endif()
+  cmake_parse_arguments(ARG "NO_COVERAGE" "" "" ${ARGN})
   file(WRITE ${PROJECT_BINARY_DIR}/${name}.cpp "// precompiled header holder\n")
   add_library(${name} OBJECT ${PROJECT_BINARY_DIR}/${name}.cpp)
   kavel_batch_sources(${name})
-  target_compile_options(${name} PRIVATE ${ARGN})
-  if(KAVEL_FUZZ)
+  target_compile_options(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
+  set_target_properties(${name} PROPERTIES KAVEL_PCH_OPTIONS "${ARG_UNPARSED_ARGUMENTS}")
+  if(KAVEL_FUZZ AND NOT ARG_NO_COVERAGE)
     kavel_fuzz_coverage(${name})
   endif()
   target_precompile_headers(${name} PRIVATE <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
@@ -67,12 +70,14 @@ endfunction()
 # SCRIPT_CODE marks script-side code, which wraps on integer overflow as the
 # script language does. A header compiled for coverage serves only code
 # compiled for coverage, so the fuzz build instruments every such target (the
-# fuzzers read through most of them anyway).
+# fuzzers read through most of them anyway) until kavel_fuzz_coverage_only_in
+# takes it off those that the fuzz program does not link.
 function(kavel_batch_build target)
   cmake_parse_arguments(ARG "SCRIPT_CODE" "" "" ${ARGN})
   kavel_batch_sources(${target})
   if(KAVEL_FUZZ)
     kavel_fuzz_coverage(${target})
+    set_property(GLOBAL APPEND PROPERTY KAVEL_BATCH_BUILT ${target})
   endif()
   if(ARG_SCRIPT_CODE)
     target_compile_options(${target} PRIVATE -fwrapv)
@@ -82,6 +87,29 @@ function(kavel_batch_build target)
     kavel_library_pch_target(kavel_library_pch)
     target_precompile_headers(${target} REUSE_FROM kavel_library_pch)
   endif()
+endfunction()
+
+# The data builders (Tools/) write the fixtures of many suites, and the Data
+# folder of every player process the suites start, a field and often a byte
+# at a time; compiled like the engine at -O0, the sanitizer suites spent
+# about half of such a process's time in them. The sanitizer builds compile
+# them with KAVEL_DATA_BUILDER_OPTIMIZATION instead (still instrumented, with
+# the same line tables), over a precompiled header of their own, since a
+# header serves only code compiled with its options.
+#   kavel_optimise_data_builders(<library>...)
+set(KAVEL_DATA_BUILDER_OPTIMIZATION "" CACHE STRING "Optimisation flags of the data builders (empty: as the engine)")
+function(kavel_optimise_data_builders)
+  if(NOT KAVEL_DATA_BUILDER_OPTIMIZATION)
+    return()
+  endif()
+  foreach(lib ${ARGN})
+    target_compile_options(${lib} PRIVATE ${KAVEL_DATA_BUILDER_OPTIMIZATION})
+    get_target_property(reused ${lib} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(reused)
+      kavel_library_pch_target(kavel_data_builder_pch ${KAVEL_DATA_BUILDER_OPTIMIZATION})
+      set_target_properties(${lib} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kavel_data_builder_pch)
+    endif()
+  endforeach()
 endfunction()
 
 # Test files batch by their place among all of their folder's test files, in
@@ -94,8 +122,8 @@ function(kavel_batch_build_by_place target all_sources)
   set(place 0)
   foreach(f ${all_sources})
     set(group 0)
-    if(KAVEL_BATCH_SIZE GREATER 0)
-      math(EXPR group "${place} / ${KAVEL_BATCH_SIZE}")
+    if(KAVEL_TEST_BATCH_SIZE GREATER 0)
+      math(EXPR group "${place} / ${KAVEL_TEST_BATCH_SIZE}")
     endif()
     set_source_files_properties(${f} PROPERTIES UNITY_GROUP "${target}_${group}")
     math(EXPR place "${place} + 1")
@@ -247,6 +275,53 @@ function(kavel_add_fuzzer name source corpus)
     set_tests_properties(${test_name} PROPERTIES LABELS fuzz ENVIRONMENT "${KAVEL_TEST_ENVIRONMENT}")
   endif()
   set_property(GLOBAL APPEND PROPERTY KAVEL_FUZZERS ${name})
+endfunction()
+
+# Coverage instrumentation is a fifth of the compile time of an instrumented
+# batch and most of its object size, and serves only code that runs in the
+# fuzz program: once every target is declared, the batch-built targets that
+# PROGRAM does not link (script-side code, the iOS layer) lose it and take a
+# precompiled header without it.
+function(kavel_fuzz_coverage_only_in program)
+  if(NOT KAVEL_FUZZ OR NOT TARGET ${program})
+    return()
+  endif()
+  set(linked)
+  set(queue ${program})
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST linked OR NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(imported ${t} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    list(APPEND linked ${t})
+    get_target_property(deps ${t} LINK_LIBRARIES)
+    if(deps)
+      list(FILTER deps EXCLUDE REGEX "^::@")
+      list(APPEND queue ${deps})
+    endif()
+  endwhile()
+  get_property(batched GLOBAL PROPERTY KAVEL_BATCH_BUILT)
+  foreach(t ${batched})
+    if(t IN_LIST linked)
+      continue()
+    endif()
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
+    set_target_properties(${t} PROPERTIES COMPILE_OPTIONS "${options}" KAVEL_FUZZ_COVERAGE OFF)
+    get_target_property(pch ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(pch)
+      get_target_property(pch_options ${pch} KAVEL_PCH_OPTIONS)
+      if(NOT pch_options)
+        set(pch_options)
+      endif()
+      kavel_library_pch_target(${pch}_uncovered NO_COVERAGE ${pch_options})
+      set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${pch}_uncovered)
+    endif()
+  endforeach()
 endfunction()
 
 # Coverage instrumentation for a library that a fuzzer reads through, once.

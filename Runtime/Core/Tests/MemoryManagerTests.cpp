@@ -24,7 +24,7 @@
 
 namespace
 {
-constexpr size_t kImpossibleSize = size_t(1) << 50;
+constexpr size_t kManagerImpossibleSize = size_t(1) << 50;
 
 // The run-time start-up and shutdown memory steps, as the player makes them.
 class MemoryManagerTest : public ::testing::Test
@@ -49,12 +49,12 @@ void* Malloc(size_t size, MemLabelId label, int alignment = 16, uint32_t options
     return MallocWithLabel(size, alignment, label, options, "", __LINE__);
 }
 
-void Fill(void* ptr, size_t size, unsigned char value)
+void FillManagerBytes(void* ptr, size_t size, unsigned char value)
 {
     std::memset(ptr, value, size);
 }
 
-bool Holds(const void* ptr, size_t size, unsigned char value)
+bool ManagerBytesHold(const void* ptr, size_t size, unsigned char value)
 {
     const unsigned char* bytes = static_cast<const unsigned char*>(ptr);
     for (size_t i = 0; i < size; ++i)
@@ -172,7 +172,7 @@ TEST_F(MemoryManagerTest, SizeZeroIsOneByteAndAlignmentIsRoundedToSixteen)
                     EXPECT_EQ(reinterpret_cast<uintptr_t>(ptr) % c.expectedAlignment, 0u);
                     const size_t size = c.size == 0 ? 1 : c.size;
                     EXPECT_EQ(Allocator(label)->GetBlockSize(ptr), size);
-                    Fill(ptr, size, 0x5A);
+                    FillManagerBytes(ptr, size, 0x5A);
                     FreeWithLabel(ptr, label);
                 }
             }
@@ -190,7 +190,7 @@ TEST_F(MemoryManagerTest, OverflowingRequestsFailBeforeAnyAllocatorWithOneMessag
         [&]
         {
             void* live = Malloc(64, kMemDefault);
-            Fill(live, 64, 0x11);
+            FillManagerBytes(live, 64, 0x11);
             struct Case
             {
                 const char* what;
@@ -223,7 +223,7 @@ TEST_F(MemoryManagerTest, OverflowingRequestsFailBeforeAnyAllocatorWithOneMessag
                     EXPECT_EQ(capture.lines()[0].kind, options ? kConsoleWarning : kConsoleError);
                 }
             }
-            EXPECT_TRUE(Holds(live, 64, 0x11));
+            EXPECT_TRUE(ManagerBytesHold(live, 64, 0x11));
 
             // One byte inside the margin is a real request: it reaches the allocator.
             LogCapture capture;
@@ -251,14 +251,14 @@ TEST_F(MemoryManagerTest, OutOfMemoryIsReportedOnceWithTheOverviewUnlessMayFail)
                 const char* placeLine;
             };
             const Case cases[] = {
-                {"malloc", [](uint32_t o) { return MallocWithLabel(kImpossibleSize, 32, kMemTexture, o, "", 4321); },
+                {"malloc", [](uint32_t o) { return MallocWithLabel(kManagerImpossibleSize, 32, kMemTexture, o, "", 4321); },
                  "Trying to allocate: 1125899906842624B with 32 alignment. MemoryLabel: Texture\n",
                  "Allocation happend at: Line:4321 in \n"},
                 {"realloc",
-                 [&](uint32_t o) { return ReallocWithLabel(keep, kImpossibleSize, 8, kMemDefault, o, "f", 7); },
+                 [&](uint32_t o) { return ReallocWithLabel(keep, kManagerImpossibleSize, 8, kMemDefault, o, "f", 7); },
                  "Trying to allocate: 1125899906842624B with 16 alignment. MemoryLabel: Default\n",
                  "Allocation happend at: Line:7 in f\n"},
-                {"TempAlloc", [](uint32_t o) { return MallocWithLabel(kImpossibleSize, 16, kMemTempAlloc, o, "", 9); },
+                {"TempAlloc", [](uint32_t o) { return MallocWithLabel(kManagerImpossibleSize, 16, kMemTempAlloc, o, "", 9); },
                  "Trying to allocate: 1125899906842624B with 16 alignment. MemoryLabel: TempAlloc\n",
                  "Allocation happend at: Line:9 in \n"},
             };
@@ -354,9 +354,9 @@ TEST_F(MemoryManagerTest, FailedGlobalNewReportsThenThrowsAndNothrowGivesNull)
         const char* file;
     };
     const Case cases[] = {
-        {"new", [] { return ::operator new(kImpossibleSize); }, true, "Overloaded New"},
-        {"new[]", [] { return ::operator new[](kImpossibleSize); }, true, "Overloaded New[]"},
-        {"nothrow new", [] { return ::operator new(kImpossibleSize, std::nothrow); }, false, "Overloaded New"},
+        {"new", [] { return ::operator new(kManagerImpossibleSize); }, true, "Overloaded New"},
+        {"new[]", [] { return ::operator new[](kManagerImpossibleSize); }, true, "Overloaded New[]"},
+        {"nothrow new", [] { return ::operator new(kManagerImpossibleSize, std::nothrow); }, false, "Overloaded New"},
     };
     for (const Case& c : cases)
     {
@@ -419,26 +419,26 @@ TEST_F(MemoryManagerTest, ReallocAllocatesFromNullMovesDataAndFreesAtZero)
                 void* ptr = ReallocWithLabel(nullptr, 32, 16, label, kAllocateOptionNone, "", 1);
                 ASSERT_NE(ptr, nullptr);
                 EXPECT_TRUE(Allocator(label)->Contains(ptr));
-                Fill(ptr, 32, 0x33);
+                FillManagerBytes(ptr, 32, 0x33);
                 void* grown = ReallocWithLabel(ptr, 300000, 32, label, kAllocateOptionNone, "", 1);
                 ASSERT_NE(grown, nullptr);
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 32, 0u);
-                EXPECT_TRUE(Holds(grown, 32, 0x33));
-                Fill(grown, 300000, 0x44);
+                EXPECT_TRUE(ManagerBytesHold(grown, 32, 0x33));
+                FillManagerBytes(grown, 300000, 0x44);
                 void* shrunk = ReallocWithLabel(grown, 16, 16, label, kAllocateOptionNone, "", 1);
                 ASSERT_NE(shrunk, nullptr);
-                EXPECT_TRUE(Holds(shrunk, 16, 0x44));
+                EXPECT_TRUE(ManagerBytesHold(shrunk, 16, 0x44));
                 EXPECT_EQ(ReallocWithLabel(shrunk, 0, 16, label, kAllocateOptionNone, "", 1), nullptr);
                 EXPECT_EQ(TotalAllocationCount(), before);
             }
 
             // Under a label whose allocator does not own it, the block moves there.
             void* ptr = Malloc(64, kMemDefault);
-            Fill(ptr, 64, 0x55);
+            FillManagerBytes(ptr, 64, 0x55);
             void* moved = ReallocWithLabel(ptr, 128, 16, kMemTexture, kAllocateOptionNone, "", 1);
             ASSERT_TRUE(Allocator(kMemTexture)->Contains(moved));
             EXPECT_FALSE(Allocator(kMemDefault)->Contains(ptr));
-            EXPECT_TRUE(Holds(moved, 64, 0x55));
+            EXPECT_TRUE(ManagerBytesHold(moved, 64, 0x55));
             FreeWithLabel(moved, kMemTexture);
         },
         [this] { TearDown(); });
@@ -450,11 +450,11 @@ TEST_F(MemoryManagerTest, FailedReallocLeavesTheOldBlockValidForEveryAllocator)
     {
         SCOPED_TRACE(GetMemLabelName(label));
         void* ptr = Malloc(96, label);
-        Fill(ptr, 96, 0x66);
-        EXPECT_EQ(ReallocWithLabel(ptr, kImpossibleSize, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "", 1),
+        FillManagerBytes(ptr, 96, 0x66);
+        EXPECT_EQ(ReallocWithLabel(ptr, kManagerImpossibleSize, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "", 1),
                   nullptr);
         EXPECT_TRUE(Allocator(label)->Contains(ptr));
-        EXPECT_TRUE(Holds(ptr, 96, 0x66));
+        EXPECT_TRUE(ManagerBytesHold(ptr, 96, 0x66));
         FreeWithLabel(ptr, label);
     }
 }

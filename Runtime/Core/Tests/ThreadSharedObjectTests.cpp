@@ -11,10 +11,10 @@ namespace
 {
 int g_SharedRecordsDestroyed = 0;
 
-class Record : public ThreadSharedObject
+class SharedRecord : public ThreadSharedObject
 {
 public:
-    ~Record() override { ++g_SharedRecordsDestroyed; }
+    ~SharedRecord() override { ++g_SharedRecordsDestroyed; }
 };
 
 // A second polymorphic base first, so the shared-object part does not start
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(ThreadSharedObjectTest, ReleaseWithLabelDestroysOnTheLastReferenceOnly)
 {
-    Record* record = KavelNew<Record>(kMemDefault);
+    SharedRecord* record = KavelNew<SharedRecord>(kMemDefault);
     EXPECT_EQ(record->GetRefCount(), 1);
     record->AddRef();
     EXPECT_EQ(record->GetRefCount(), 2);
@@ -66,7 +66,7 @@ TEST_F(ThreadSharedObjectTest, ReleaseAndDeleteIgnoresNullAndDeletesOnTheLastRef
 {
     ThreadSharedObject::ReleaseAndDelete(nullptr);
 
-    Record* record = new Record;
+    SharedRecord* record = new SharedRecord;
     record->AddRef();
     ThreadSharedObject::ReleaseAndDelete(record);
     EXPECT_EQ(g_SharedRecordsDestroyed, 0);
@@ -76,10 +76,10 @@ TEST_F(ThreadSharedObjectTest, ReleaseAndDeleteIgnoresNullAndDeletesOnTheLastRef
 
 TEST_F(ThreadSharedObjectTest, ACopyIsANewRecordWithItsOwnSingleReference)
 {
-    Record original;
+    SharedRecord original;
     original.AddRef();
     original.AddRef();
-    Record copy(original);
+    SharedRecord copy(original);
     EXPECT_EQ(copy.GetRefCount(), 1);
     copy = original;
     EXPECT_EQ(copy.GetRefCount(), 1);

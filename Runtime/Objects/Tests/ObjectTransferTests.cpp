@@ -63,17 +63,17 @@ std::vector<std::string> Shape(const TypeTree& tree)
     return rows;
 }
 
-struct ByteBuilder
+struct ObjectTransferBytes
 {
-    template <class T> ByteBuilder& Put(T value)
+    template <class T> ObjectTransferBytes& Put(T value)
     {
         uint8_t raw[sizeof(T)];
         std::memcpy(raw, &value, sizeof(T));
         bytes.insert(bytes.end(), raw, raw + sizeof(T));
         return *this;
     }
-    ByteBuilder& Reference(InstanceID id) { return Put<int32_t>(id).Put<int64_t>(0); }
-    ByteBuilder& Floats(std::initializer_list<float> values)
+    ObjectTransferBytes& Reference(InstanceID id) { return Put<int32_t>(id).Put<int64_t>(0); }
+    ObjectTransferBytes& Floats(std::initializer_list<float> values)
     {
         for (float f : values)
             Put(f);
@@ -90,7 +90,7 @@ TEST_F(ObjectTransfers, GameObjectFormAndTree)
     const InstanceID transformID = cube->GetComponentPtrAtIndex(0)->GetInstanceID();
     const InstanceID plainID = cube->GetComponentPtrAtIndex(1)->GetInstanceID();
 
-    ByteBuilder full;
+    ObjectTransferBytes full;
     full.Put<int32_t>(2).Put<int32_t>(Transform::kClassID).Reference(transformID);
     full.Put<int32_t>(PlainComponent::kClassID).Reference(plainID);
     full.Put<uint32_t>(5).Put<int32_t>(4).Put('C').Put('u').Put('b').Put('e');
@@ -128,7 +128,7 @@ TEST_F(ObjectTransfers, GameObjectFormAndTree)
     const std::vector<std::string> component = {"0 Component Base 12 0", "1 PPtr<GameObject> m_GameObject 12 10041",
                                                  "2 int m_FileID 4 10041", "2 SInt64 m_PathID 8 10041"};
     EXPECT_EQ(Shape(TreeOf(cube->GetComponentAtIndex(1))), component);
-    EXPECT_EQ(WriteObject(cube->GetComponentAtIndex(1)), ByteBuilder().Reference(cube->GetInstanceID()).bytes);
+    EXPECT_EQ(WriteObject(cube->GetComponentAtIndex(1)), ObjectTransferBytes().Reference(cube->GetInstanceID()).bytes);
     EXPECT_TRUE(WriteObject(cube->GetComponentAtIndex(1), kTransferSkipGameObjectReference).empty());
 
     // Both directions are strong references: a component reaches its game
@@ -148,13 +148,13 @@ TEST_F(ObjectTransfers, TransformFormAndTree)
     c.SetLocalPosition(Vector3f(1, 2, 3));
     c.SetLocalScale(Vector3f(4, 5, 6));
 
-    ByteBuilder childBytes;
+    ObjectTransferBytes childBytes;
     childBytes.Reference(child->GetInstanceID());
     childBytes.Floats({0, 0, 0, 1, 1, 2, 3, 4, 5, 6});
     childBytes.Put<int32_t>(0).Reference(p.GetInstanceID());
     EXPECT_EQ(WriteObject(c), childBytes.bytes);
 
-    ByteBuilder parentBytes;
+    ObjectTransferBytes parentBytes;
     parentBytes.Reference(parent->GetInstanceID());
     parentBytes.Floats({0, 0, 0, 1, 0, 0, 0, 1, 1, 1});
     parentBytes.Put<int32_t>(1).Reference(c.GetInstanceID()).Reference(0);
@@ -339,7 +339,7 @@ TEST_F(ObjectTransfers, LoadingThreadReadsResolveWithoutLoading)
         SCOPED_TRACE(c.flags);
         store.createOnLoadingThreadCalls.clear();
         // Local id 7 names the transform; elsewhere its id is stored as is.
-        ByteBuilder bytes;
+        ObjectTransferBytes bytes;
         bytes.Put<int32_t>(1).Put<int32_t>(Transform::kClassID).Put<int32_t>(0).Put<int64_t>(7);
         bytes.Put<uint32_t>(0).Put<int32_t>(1).Put('G').Put<uint8_t>(0).Put<uint16_t>(0);
         bytes.Put<uint16_t>(0).Put<uint8_t>(1);
@@ -352,7 +352,7 @@ TEST_F(ObjectTransfers, LoadingThreadReadsResolveWithoutLoading)
     }
 
     // A stored count that cannot fit is refused before anything is allocated.
-    ByteBuilder huge;
+    ObjectTransferBytes huge;
     huge.Put<int32_t>(0x7FFFFFFF).Put<int32_t>(4).Put<int32_t>(0).Put<int64_t>(0);
     LogCapture log;
     GameObject* damaged = Produce<GameObject>();
@@ -384,7 +384,7 @@ TEST_F(ObjectTransfers, OldAssetGameObjectsReadAsActive)
         bool active = false;
         builder.Transfer(active, "m_IsActive");
         builder.EndTransfer();
-        ByteBuilder bytes;
+        ObjectTransferBytes bytes;
         bytes.Put<int32_t>(9).Put<int32_t>(3).Put('O').Put('l').Put('d').Put<uint8_t>(0).Put<uint8_t>(0);
 
         GameObject* read = Produce<GameObject>();

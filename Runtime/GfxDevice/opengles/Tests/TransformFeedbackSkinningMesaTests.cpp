@@ -46,7 +46,7 @@ Matrix4x4f SkinTestBone(int b)
     return m;
 }
 
-std::array<float, 3> Transform(const float m[3][4], const float v[3], float w)
+std::array<float, 3> SkinTransformPoint(const float m[3][4], const float v[3], float w)
 {
     std::array<float, 3> out{};
     for (int row = 0; row < 3; ++row)
@@ -180,9 +180,9 @@ TEST_F(SkinningOnMesa, CapturedVerticesMatchTheCpuReference)
                         for (int row = 0; row < 3; ++row)
                             for (int column = 0; column < 4; ++column)
                                 blended[row][column] += bones[size_t(boneIndices[v][i])].Get(row, column) * weights[v][i];
-                const std::array<float, 3> position = Transform(blended, mesh[v].position, 1);
-                const std::array<float, 3> normal = Normalized(Transform(blended, mesh[v].normal, 0));
-                const std::array<float, 3> tangent = Normalized(Transform(blended, mesh[v].tangent, 0));
+                const std::array<float, 3> position = SkinTransformPoint(blended, mesh[v].position, 1);
+                const std::array<float, 3> normal = Normalized(SkinTransformPoint(blended, mesh[v].normal, 0));
+                const std::array<float, 3> tangent = Normalized(SkinTransformPoint(blended, mesh[v].tangent, 0));
                 for (int c = 0; c < 3; ++c)
                 {
                     EXPECT_NEAR(captured[v].position[c], position[size_t(c)], 1e-5f) << "vertex " << v << " " << c;
