@@ -42,8 +42,8 @@
 
 bool osVersion70Plus = false, osVersion80Plus = false, osVersion81Plus = false, osVersion82Plus = false,
      osVersion90Plus = false, osVersion91Plus = false;
-bool renderingInited = false, engineStarted = false, pausedBeforeResign = false, skipPresent = false,
-     didResignActive = false, startScheduled = false;
+bool renderingInited = false, engineStarted = false, pausedBeforeResign = false, startScheduled = false;
+std::atomic<bool> skipPresent{false}, didResignActive{false};
 
 namespace
 {

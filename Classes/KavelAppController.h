@@ -3,6 +3,7 @@
 #include "Platform/System/Application.h"
 #include "Platform/System/View.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -10,7 +11,10 @@
 
 // Process-wide shell flags, all false at start.
 extern bool osVersion70Plus, osVersion80Plus, osVersion81Plus, osVersion82Plus, osVersion90Plus, osVersion91Plus;
-extern bool renderingInited, engineStarted, pausedBeforeResign, skipPresent, didResignActive, startScheduled;
+extern bool renderingInited, engineStarted, pausedBeforeResign, startScheduled;
+// Written on the main thread and read by the present callback, which runs on
+// the render thread when there is one.
+extern std::atomic<bool> skipPresent, didResignActive;
 
 class KavelAppController;
 class RenderPluginDelegate;

@@ -587,10 +587,10 @@ TEST_F(SandboxFixture, ScriptApiStaticClassesReachTheEngineOnThePlayer)
             EXPECT_EQ(offset->get_horizontal(), 7);
             offset->Finalize();
             EXPECT_EQ(offset->m_Ptr.value, 0);
-            auto* keys = srt::Array<Keyframe>::New(2);
+            auto* keys = srt::Array<KavelEngine::Keyframe>::New(2);
             keys->data()[0].ctor(1.0f, 10.0f);
             keys->data()[1].ctor(0.0f, 0.0f);
-            auto* curve = kvapi::NewObject<AnimationCurve>();
+            auto* curve = kvapi::NewObject<KavelEngine::AnimationCurve>();
             curve->ctor_keys(keys);
             EXPECT_EQ(curve->Evaluate(5.0f), 10.0f);
             curve->Finalize();
