@@ -1,6 +1,7 @@
 #include "Game/Tests/FeedbackFakes.h"
 
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Platform/TextAsset.h"
 
 struct ColorRGBA;
 
@@ -87,9 +88,21 @@ float FeedbackRandomRange(float min, float max)
     g_Feedback.floatDraws.pop_front();
     return draw;
 }
+ScriptingObject* FeedbackStartCoroutine(ScriptingObject*, ScriptingObject* routine)
+{
+    g_Feedback.routines.push_back(FromBinding<srt::Object>(routine));
+    return nullptr;
+}
+ScriptingObject* FeedbackAssetText(ScriptingObject* asset)
+{
+    const auto* text = reinterpret_cast<const std::string*>(FromBinding<KavelEngine::Object>(asset)->m_NativePtr.value);
+    return ToBinding(srt::StringNew(text->c_str()));
+}
 
 void RegisterFeedbackFakes()
 {
+    srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StartCoroutine_Auto", &FeedbackStartCoroutine);
+    srt::RegisterInternalCall("KavelEngine.TextAsset::get_text", &FeedbackAssetText);
     srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_get_color", &FeedbackGetColor);
     srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_set_color", &FeedbackSetColor);
     srt::RegisterInternalCall("KavelEngine.Renderer::get_sortingOrder", &FeedbackGetOrder);
@@ -121,6 +134,10 @@ bool StartFeedbackTestEngine()
 KavelEngine::SpriteRenderer* NewSpriteRenderer(FakeSpritePart& part)
 {
     return scriptapi_test::NewWrapper<KavelEngine::SpriteRenderer>(&part);
+}
+KavelEngine::Object* NewTextAsset(const std::string& text)
+{
+    return scriptapi_test::NewWrapper<KavelEngine::TextAsset>(&text);
 }
 FakeSpritePart& PartOf(KavelEngine::SpriteRenderer* renderer)
 {

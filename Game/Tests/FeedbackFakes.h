@@ -41,6 +41,7 @@ struct FeedbackEngine
     std::vector<FakeShot> shots;
     std::deque<float> floatDraws; // Random.Range(float, float), in order (then min)
     std::vector<std::pair<float, float>> floatRanges;
+    std::vector<srt::Object*> routines; // MonoBehaviour.StartCoroutine
 };
 extern FeedbackEngine g_Feedback;
 
@@ -50,4 +51,6 @@ bool StartFeedbackTestEngine();
 // A sprite renderer on a part.
 KavelEngine::SpriteRenderer* NewSpriteRenderer(FakeSpritePart& part);
 FakeSpritePart& PartOf(KavelEngine::SpriteRenderer* renderer);
+// A text asset whose text is `text` (kept alive by the caller).
+KavelEngine::Object* NewTextAsset(const std::string& text);
 } // namespace game_test

@@ -1,6 +1,7 @@
 #include "Game/Views/SoundPlayer.h"
 
 #include "Game/Core/GameSettings.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Tiles/Item.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -41,7 +42,7 @@ void SoundPlayer::Awake()
     {
         s_Instance = this;
         KavelEngine::Object::DontDestroyOnLoad(get_gameObject().object());
-        audioSource = GetComponent(srt::StringNew("AudioSource"));
+        audioSource = GetComponent(srt::StringNew(names::kAudioSourceType));
         return;
     }
     KavelEngine::Object::Destroy(get_gameObject().object());

@@ -1,6 +1,8 @@
 #include "Game/Views/ViewRegistration.h"
 
 #include "Game/Util/HandlerRegistration.h"
+#include "Game/Util/XmlDocument.h"
+#include "Game/Views/NameGenerator.h"
 #include "Game/Views/PropertyChanged.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
@@ -75,8 +77,36 @@ void SoundPlayer::RegisterClass(srt::ClassBuilder<SoundPlayer>& c)
     c.method<&SoundPlayer::PlayToggleSound>("PlayToggleSound");
 }
 
+void NameGenerator::RegisterClass(srt::ClassBuilder<NameGenerator>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.static_field<&NameGenerator::s_Document>("document", srt::Private);
+    c.static_field<&NameGenerator::s_Root>("root", srt::Private);
+    c.static_field<&NameGenerator::s_List1>("list1", srt::Private);
+    c.static_field<&NameGenerator::s_List2>("list2", srt::Private);
+    c.static_field<&NameGenerator::s_List3>("list3", srt::Private);
+    c.static_field<&NameGenerator::s_List4>("list4", srt::Private);
+    c.static_field<&NameGenerator::s_List5>("list5", srt::Private);
+    c.method<&NameGenerator::Load>("Load");
+    c.method<&NameGenerator::Generate>("Generate");
+    c.method<&NameGenerator::Reset>("Reset");
+}
+
+// The duration is set in the scene.
+void MusicFadeIn::RegisterClass(srt::ClassBuilder<MusicFadeIn>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&MusicFadeIn::duration>("duration");
+    c.constructor<&MusicFadeIn::ctor>();
+    c.method<&MusicFadeIn::Start>("Start", srt::Private);
+    c.method<&MusicFadeIn::Fade>("Fade", srt::Private);
+}
+
 void RegisterViewTypes(srt::ImageBuilder& image)
 {
+    RegisterXmlTypes(image);
+    image.add<NameGenerator>("", "NameGenerator");
+    image.add<MusicFadeIn>("", "MusicFadeIn");
     image.add<PropertyChangedHandler>("", "PropertyChangedHandler");
     image.add<GizmoMarker>("", "GizmoMarker");
     image.add<SpriteRendererAction>("", "SpriteRendererAction");
