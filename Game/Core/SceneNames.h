@@ -92,4 +92,6 @@ inline constexpr int kNamesPerList = 24;
 inline constexpr char kNoListName[] = "";
 // The component the sound player and the music fade drive, by its type name.
 inline constexpr char kAudioSourceType[] = "AudioSource";
+// The scene object whose camera gives the screen edges panels slide to.
+inline constexpr char kPanelCamera[] = "UI Camera";
 } // namespace kvgame::names

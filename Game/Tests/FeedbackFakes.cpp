@@ -1,9 +1,12 @@
 #include "Game/Tests/FeedbackFakes.h"
 
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Platform/TextAsset.h"
 
 struct ColorRGBA;
+struct Rectf;
+struct Vector3f;
 
 namespace game_test
 {
@@ -91,7 +94,35 @@ float FeedbackRandomRange(float min, float max)
 ScriptingObject* FeedbackStartCoroutine(ScriptingObject*, ScriptingObject* routine)
 {
     g_Feedback.routines.push_back(FromBinding<srt::Object>(routine));
-    return nullptr;
+    return ToBinding(static_cast<KavelEngine::Coroutine*>(srt::ObjectNew(srt::ClassOf<KavelEngine::Coroutine>())));
+}
+void FeedbackStopCoroutine(ScriptingObject*, ScriptingObject* routine)
+{
+    g_Feedback.stopped.push_back(FromBinding<srt::Object>(routine));
+}
+bool FeedbackActiveInHierarchy(ScriptingObject* gameObject)
+{
+    const auto found = g_Engine.active.find(gameObject);
+    return found == g_Engine.active.end() || found->second;
+}
+void FeedbackGetRect(ScriptingObject* rectTransform, Rectf* value)
+{
+    *reinterpret_cast<KavelEngine::Rect*>(value) = g_Feedback.rects[rectTransform];
+}
+// Transforms are translations only.
+void FeedbackTransformPoint(ScriptingObject* transform, const Vector3f* point, Vector3f* value)
+{
+    const auto& p = *reinterpret_cast<const KavelEngine::Vector3*>(point);
+    const KavelEngine::Vector3 at =
+        reinterpret_cast<FakeTransform*>(FromBinding<KavelEngine::Object>(transform)->m_NativePtr.value)->position;
+    *reinterpret_cast<KavelEngine::Vector3*>(value) = KavelEngine::Vector3{at.x + p.x, at.y + p.y, at.z + p.z};
+}
+void FeedbackViewportToWorld(ScriptingObject* camera, const Vector3f* point, Vector3f* value)
+{
+    const auto& v = *reinterpret_cast<const KavelEngine::Vector3*>(point);
+    const auto& [min, max] = g_Feedback.screens[camera];
+    *reinterpret_cast<KavelEngine::Vector3*>(value) =
+        KavelEngine::Vector3{min.x + (max.x - min.x) * v.x, min.y + (max.y - min.y) * v.y, 0.0f};
 }
 ScriptingObject* FeedbackAssetText(ScriptingObject* asset)
 {
@@ -103,6 +134,11 @@ void RegisterFeedbackFakes()
 {
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StartCoroutine_Auto", &FeedbackStartCoroutine);
     srt::RegisterInternalCall("KavelEngine.TextAsset::get_text", &FeedbackAssetText);
+    srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StopCoroutine_Auto", &FeedbackStopCoroutine);
+    srt::RegisterInternalCall("KavelEngine.GameObject::get_activeInHierarchy", &FeedbackActiveInHierarchy);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_rect", &FeedbackGetRect);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_TransformPoint", &FeedbackTransformPoint);
+    srt::RegisterInternalCall("KavelEngine.Camera::INTERNAL_CALL_ViewportToWorldPoint", &FeedbackViewportToWorld);
     srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_get_color", &FeedbackGetColor);
     srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_set_color", &FeedbackSetColor);
     srt::RegisterInternalCall("KavelEngine.Renderer::get_sortingOrder", &FeedbackGetOrder);

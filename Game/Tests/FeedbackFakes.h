@@ -5,9 +5,11 @@
 // draws), on top of the shared game test engine.
 #include "Game/Tests/GameTestEngine.h"
 #include "ScriptAPI/Math/Color.h"
+#include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,10 @@ struct FeedbackEngine
     std::deque<float> floatDraws; // Random.Range(float, float), in order (then min)
     std::vector<std::pair<float, float>> floatRanges;
     std::vector<srt::Object*> routines; // MonoBehaviour.StartCoroutine
+    std::vector<srt::Object*> stopped;  // the coroutine handles stopped
+    std::map<const void*, KavelEngine::Rect> rects; // rect transforms' rects
+    // Cameras' screen corners in the world: viewport (0, 0) and (1, 1).
+    std::map<const void*, std::pair<KavelEngine::Vector3, KavelEngine::Vector3>> screens;
 };
 extern FeedbackEngine g_Feedback;
 

@@ -3,6 +3,7 @@
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Util/XmlDocument.h"
 #include "Game/Views/NameGenerator.h"
+#include "Game/Views/PanelAnimator.h"
 #include "Game/Views/PropertyChanged.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
@@ -102,8 +103,39 @@ void MusicFadeIn::RegisterClass(srt::ClassBuilder<MusicFadeIn>& c)
     c.method<&MusicFadeIn::Fade>("Fade", srt::Private);
 }
 
+void VisibilityChangedHandler::RegisterClass(srt::ClassBuilder<VisibilityChangedHandler>& c)
+{
+    RegisterHandlerClass(c);
+}
+
+// The side and the start state are set in the scene.
+void PanelAnimator::RegisterClass(srt::ClassBuilder<PanelAnimator>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&PanelAnimator::side>("side");
+    c.field<&PanelAnimator::startVisible>("startVisible");
+    c.field<&PanelAnimator::slideInOnStart>("slideInOnStart");
+    c.field<&PanelAnimator::shownPosition>("shownPosition", srt::Private);
+    c.field<&PanelAnimator::hiddenPosition>("hiddenPosition", srt::Private);
+    c.field<&PanelAnimator::slide>("slide", srt::Private);
+    c.field<&PanelAnimator::rectTransform>("rectTransform", srt::Private);
+    c.field<&PanelAnimator::visible>("visible", srt::Private);
+    c.field<&PanelAnimator::VisibilityChanged>("VisibilityChanged", srt::Private);
+    c.constructor<&PanelAnimator::ctor>();
+    c.method<&PanelAnimator::Start>("Start", srt::Private);
+    c.method<&PanelAnimator::IsVisible>("IsVisible");
+    c.method<&PanelAnimator::SetVisible>("SetVisible");
+    c.method<&PanelAnimator::SetVisibleAnimated>("SetVisibleAnimated");
+    c.method<&PanelAnimator::Toggle>("Toggle");
+    c.method<&PanelAnimator::AddVisibilityChangedHandler>("AddVisibilityChangedHandler");
+    c.method<&PanelAnimator::RemoveVisibilityChangedHandler>("RemoveVisibilityChangedHandler");
+    c.method<&PanelAnimator::Slide>("Slide", srt::Private);
+}
+
 void RegisterViewTypes(srt::ImageBuilder& image)
 {
+    image.add<VisibilityChangedHandler>("", "VisibilityChangedHandler");
+    image.add<PanelAnimator>("", "PanelAnimator");
     RegisterXmlTypes(image);
     image.add<NameGenerator>("", "NameGenerator");
     image.add<MusicFadeIn>("", "MusicFadeIn");
