@@ -1,6 +1,7 @@
 #include "Game/Items/Lifespan.h"
 
 #include "Game/Core/MainGameController.h"
+#include "Game/Util/HandlerRegistration.h"
 #include "ScriptAPI/Core/Ref.h"
 #include "ScriptAPI/Events/EventAction.h"
 
@@ -87,19 +88,19 @@ void Lifespan::Refresh()
 
 void Lifespan::AddYearsLeftChangedHandler(YearsLeftChangedHandler* handler)
 {
-    YearsLeftChanged = static_cast<YearsLeftChangedHandler*>(srt::Delegate::Combine(YearsLeftChanged, handler));
+    CombineHandler(YearsLeftChanged, handler);
 }
 void Lifespan::RemoveYearsLeftChangedHandler(YearsLeftChangedHandler* handler)
 {
-    YearsLeftChanged = static_cast<YearsLeftChangedHandler*>(srt::Delegate::Remove(YearsLeftChanged, handler));
+    RemoveHandler(YearsLeftChanged, handler);
 }
 void Lifespan::AddDepletedHandler(LifespanHandler* handler)
 {
-    Depleted = static_cast<LifespanHandler*>(srt::Delegate::Combine(Depleted, handler));
+    CombineHandler(Depleted, handler);
 }
 void Lifespan::RemoveDepletedHandler(LifespanHandler* handler)
 {
-    Depleted = static_cast<LifespanHandler*>(srt::Delegate::Remove(Depleted, handler));
+    RemoveHandler(Depleted, handler);
 }
 
 void Lifespan::Start()

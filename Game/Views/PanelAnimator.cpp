@@ -1,6 +1,7 @@
 #include "Game/Views/PanelAnimator.h"
 
 #include "Game/Core/SceneNames.h"
+#include "Game/Util/HandlerRegistration.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Events/EventAction.h"
@@ -124,10 +125,10 @@ srt::Enumerator PanelAnimator::Slide(Vector2 target)
 
 void PanelAnimator::AddVisibilityChangedHandler(VisibilityChangedHandler* handler)
 {
-    VisibilityChanged = static_cast<VisibilityChangedHandler*>(srt::Delegate::Combine(VisibilityChanged, handler));
+    CombineHandler(VisibilityChanged, handler);
 }
 void PanelAnimator::RemoveVisibilityChangedHandler(VisibilityChangedHandler* handler)
 {
-    VisibilityChanged = static_cast<VisibilityChangedHandler*>(srt::Delegate::Remove(VisibilityChanged, handler));
+    RemoveHandler(VisibilityChanged, handler);
 }
 } // namespace kvgame
