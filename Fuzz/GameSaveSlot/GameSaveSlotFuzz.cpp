@@ -52,10 +52,12 @@ private:
     int m_Fd;
 };
 
+// A small buffer: reads cross refills, and a run keeps little memory.
 srt::FileStream* SaveSlotFuzzStream(const std::string& path, srt::FileMode mode)
 {
     auto* stream = static_cast<srt::FileStream*>(srt::ObjectNew(srt::ClassOf<srt::FileStream>()));
-    stream->ctor(srt::StringNew(path.c_str()), mode);
+    const srt::FileAccess access = mode == srt::FileMode::Open ? srt::FileAccess::Read : srt::FileAccess::Write;
+    stream->ctor_buffer(srt::StringNew(path.c_str()), mode, access, srt::FileShare::None, 7);
     return stream;
 }
 } // namespace
