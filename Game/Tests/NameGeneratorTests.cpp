@@ -147,4 +147,16 @@ TEST_F(MusicFadeInTest, TheFadeRisesAlongItsDurationAndEndsAtTheStoredVolume)
     EXPECT_FLOAT_EQ(g_Feedback.volume, 0.8f);
     EXPECT_NEAR(frames, 120, 1);
 }
+TEST_F(MusicFadeInTest, NoDurationSetsTheStoredVolumeAtOnce)
+{
+    g_Engine.floatPrefs[kvgame::names::kPrefMusicVolume] = 0.6f;
+    g_Engine.deltaTime = 0.0f; // a paused first frame
+    auto* fade = game_test::NewGameObject<kvgame::MusicFadeIn>();
+    fade->duration = 0.0f;
+    fade->Start();
+    ASSERT_EQ(g_Feedback.routines.size(), 1u);
+    auto* routine = static_cast<srt::ScriptIterator*>(g_Feedback.routines[0]);
+    EXPECT_FALSE(routine->MoveNext());
+    EXPECT_EQ(g_Feedback.volume, 0.6f);
+}
 } // namespace

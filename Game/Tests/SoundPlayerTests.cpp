@@ -51,7 +51,10 @@ protected:
 TEST_F(SoundPlayerTest, RequestsThatCannotBeServedAreIgnored)
 {
     SoundPlayer::PlayClip(3, 1.0f, 1.0f);
+    SoundPlayer::SetVolume(0.3f);
+    EXPECT_EQ(SoundPlayer::GetVolume(), 0.0f);
     EXPECT_TRUE(g_Feedback.shots.empty());
+    EXPECT_EQ(g_Feedback.volume, 1.0f);
     WakePlayer();
     m_Clips->data()[5] = nullptr;
     for (int clip : {49, -1, 5, 1000})

@@ -74,6 +74,13 @@ srt::Enumerator MusicFadeIn::Fade(bool fallToSilence)
     const float from = fallToSilence ? stored : 0.0f;
     const float to = fallToSilence ? 0.0f : stored;
     KavelEngine::Ref<KavelEngine::Component> source = GetComponent(srt::StringNew(names::kAudioSourceType));
+    // No duration is no fade: 1 / 0 would make the first step infinite, and
+    // a paused frame (delta 0) would then set a NaN volume.
+    if (!(duration > 0.0f))
+    {
+        SoundSource::SetVolume(source.object(), to);
+        co_return;
+    }
     float t = 0.0f;
     const float step = 1.0f / duration;
     do

@@ -66,13 +66,17 @@ void SoundPlayer::PlayClip(int32_t clip, float volumeScale, float pitch)
     SoundSource::PlayOneShot(source.object(), sound.object(), 1.0f);
 }
 
+// Like the plays, the volume calls do nothing (and read 0) without a live player.
 float SoundPlayer::GetVolume()
 {
-    return SoundSource::GetVolume(srt::Checked(s_Instance)->audioSource.object());
+    if (Ref<SoundPlayer>(s_Instance) == nullptr)
+        return 0.0f;
+    return SoundSource::GetVolume(s_Instance->audioSource.object());
 }
 void SoundPlayer::SetVolume(float volume)
 {
-    SoundSource::SetVolume(srt::Checked(s_Instance)->audioSource.object(), volume);
+    if (Ref<SoundPlayer>(s_Instance) != nullptr)
+        SoundSource::SetVolume(s_Instance->audioSource.object(), volume);
 }
 
 void SoundPlayer::PlayClip7To9()
