@@ -230,8 +230,7 @@ void BM_ReferencePlayClip(benchmark::State& state)
         Ref<KavelEngine::Object> clip = player->clips->data()[8];
         if (clip == nullptr)
             continue;
-        const float stored =
-            KavelEngine::PlayerPrefs::GetFloat(srt::StringNew(kvgame::names::kPrefSoundVolume), 1.0f);
+        const float stored = KavelEngine::PlayerPrefs::GetFloat(srt::StringNew(kvgame::names::kPrefSoundVolume), 1.0f);
         kvgame::SoundSource::SetVolume(player->audioSource.object(), stored * 0.2f);
         kvgame::SoundSource::SetPitch(player->audioSource.object(), 1.0f);
         kvgame::SoundSource::PlayOneShot(player->audioSource.object(), clip.object(), 1.0f);

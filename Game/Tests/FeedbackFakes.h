@@ -43,8 +43,8 @@ struct FeedbackEngine
     std::vector<FakeShot> shots;
     std::deque<float> floatDraws; // Random.Range(float, float), in order (then min)
     std::vector<std::pair<float, float>> floatRanges;
-    std::vector<srt::Object*> routines; // MonoBehaviour.StartCoroutine
-    std::vector<srt::Object*> stopped;  // the coroutine handles stopped
+    std::vector<srt::Object*> routines;             // MonoBehaviour.StartCoroutine
+    std::vector<srt::Object*> stopped;              // the coroutine handles stopped
     std::map<const void*, KavelEngine::Rect> rects; // rect transforms' rects
     // Cameras' screen corners in the world: viewport (0, 0) and (1, 1).
     std::map<const void*, std::pair<KavelEngine::Vector3, KavelEngine::Vector3>> screens;

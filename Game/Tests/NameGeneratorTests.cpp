@@ -46,7 +46,8 @@ TEST_F(NameGeneratorTest, CategoriesReadTheirListsAndPickInTheirRange)
         int32_t category, draw;
         const char* name;
         int32_t count;
-    } cases[] = {{0, 1, "One-1", 2}, {1, 1, "Three-1", 4}, {2, 4, "Four-4", 5}, {3, 0, "Fünf-0", 6}, {4, 2, "Two-2", 3}};
+    } cases[] = {
+        {0, 1, "One-1", 2}, {1, 1, "Three-1", 4}, {2, 4, "Four-4", 5}, {3, 0, "Fünf-0", 6}, {4, 2, "Two-2", 3}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.category);

@@ -59,7 +59,8 @@ protected:
 
     // The panel at (x, y) with its rect's corners relative to it, on a
     // screen from min to max.
-    void Place(float x, float y, KavelEngine::Rect rect, Vector3 min, Vector3 max, KavelEngine::Object* camera = nullptr)
+    void Place(float x, float y, KavelEngine::Rect rect, Vector3 min, Vector3 max,
+               KavelEngine::Object* camera = nullptr)
     {
         m_Place.position = Vector3{x, y, 0.0f};
         g_Feedback.rects[m_Rect] = rect;

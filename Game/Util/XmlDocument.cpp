@@ -37,8 +37,7 @@ XmlNode* XmlCopyNode(const pugi::xml_node& source)
     node->name = srt::StringNew(source.name());
     std::vector<XmlNode*> children;
     for (const pugi::xml_node& child : source.children())
-        if (child.type() == pugi::node_element || child.type() == pugi::node_pcdata ||
-            child.type() == pugi::node_cdata)
+        if (child.type() == pugi::node_element || child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             children.push_back(XmlCopyNode(child));
     node->childNodes = XmlNewList(children);
     return node;
@@ -88,8 +87,8 @@ void XmlDocument::LoadXml(srt::String* xml)
 {
     const std::string text = srt::StringToUTF8(srt::Checked(xml));
     pugi::xml_document parsed;
-    const pugi::xml_parse_result result = parsed.load_buffer(text.data(), text.size(), pugi::parse_default,
-                                                              pugi::encoding_utf8);
+    const pugi::xml_parse_result result =
+        parsed.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result || parsed.document_element().empty())
     {
         const std::string message = std::string("The XML text is not well-formed at offset ") +

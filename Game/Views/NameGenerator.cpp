@@ -33,12 +33,18 @@ XmlNode* NameGenerator::ListOf(int32_t category)
 {
     switch (category)
     {
-    case 0: return s_List1;
-    case 1: return s_List3;
-    case 2: return s_List4;
-    case 3: return s_List5;
-    case 4: return s_List2;
-    default: return nullptr;
+    case 0:
+        return s_List1;
+    case 1:
+        return s_List3;
+    case 2:
+        return s_List4;
+    case 3:
+        return s_List5;
+    case 4:
+        return s_List2;
+    default:
+        return nullptr;
     }
 }
 

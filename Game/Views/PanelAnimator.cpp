@@ -56,11 +56,20 @@ void PanelAnimator::Start()
         const Vector3 screenMax = camera->ViewportToWorldPoint(Vector3{1.0f, 1.0f, 0.0f});
         switch (side)
         {
-        case 0: dx = topRight.x - screenMin.x; break;
-        case 1: dy = bottomLeft.y - screenMax.y; break;
-        case 2: dx = bottomLeft.x - screenMax.x; break;
-        case 3: dy = topRight.y - screenMin.y; break;
-        default: break;
+        case 0:
+            dx = topRight.x - screenMin.x;
+            break;
+        case 1:
+            dy = bottomLeft.y - screenMax.y;
+            break;
+        case 2:
+            dx = bottomLeft.x - screenMax.x;
+            break;
+        case 3:
+            dy = topRight.y - screenMin.y;
+            break;
+        default:
+            break;
         }
     }
     hiddenPosition = Vector2{shownPosition.x - dx, shownPosition.y - dy};

@@ -98,12 +98,18 @@ int32_t SoundPlayer::LootClip(Loot* loot)
         return -1;
     switch (loot->id)
     {
-    case 1: return 15; // score
-    case 2: return 32; // lifespan years
-    case 3: return 12; // power
-    case 5: return 13; // gold
-    case 6: return 3;
-    default: return -1;
+    case 1:
+        return 15; // score
+    case 2:
+        return 32; // lifespan years
+    case 3:
+        return 12; // power
+    case 5:
+        return 13; // gold
+    case 6:
+        return 3;
+    default:
+        return -1;
     }
 }
 void SoundPlayer::PlayLootSound(Loot* loot)

@@ -109,8 +109,8 @@ void SpriteGroup::SetSortingLayerName(srt::String* name)
 void SpriteGroup::SetSortingOrder(int32_t order)
 {
     const int32_t shift = order - sortingOrder;
-    SpriteGroupEachPart(renderers,
-                        [shift](Ref<SpriteRenderer> part) { part->set_sortingOrder(part->get_sortingOrder() + shift); });
+    SpriteGroupEachPart(renderers, [shift](Ref<SpriteRenderer> part)
+                        { part->set_sortingOrder(part->get_sortingOrder() + shift); });
     sortingOrder = order;
 }
 

@@ -199,8 +199,8 @@ std::string ArabicTermText(const std::string& key)
 
 std::string NameListsXml()
 {
-    static constexpr const char* kSyllables[] = {"an", "bel", "cor", "da",  "el", "fen", "gar", "hal",
-                                                 "is", "jor", "ka",  "lin", "mar", "nor", "os", "pel",
+    static constexpr const char* kSyllables[] = {"an", "bel", "cor", "da",  "el",  "fen", "gar", "hal",
+                                                 "is", "jor", "ka",  "lin", "mar", "nor", "os",  "pel",
                                                  "ra", "sel", "tor", "ul",  "ven", "wen", "yr",  "zan"};
     uint32_t random = kNameListSeed;
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<names>\n";
