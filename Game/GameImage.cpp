@@ -1,9 +1,11 @@
 #include "Game/GameImage.h"
 
 #include "Game/Core/CoreRegistration.h"
+#include "Game/Items/ItemsRegistration.h"
 #include "Game/Localization/LocalizationRegistration.h"
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
+#include "Game/Views/ViewRegistration.h"
 #include "Game/World/WorldRegistration.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -19,6 +21,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterCoreTypes,  &RegisterWorldTypes, &RegisterTileTypes, &RegisterCharacterTypes,
     &RegisterQuestTypes, &RegisterUiTypes,    &RegisterUtilTypes,
     &RegisterLocalizationTypes,
+    &RegisterItemTypes,
+    &RegisterViewTypes,
 };
 } // namespace
 

@@ -82,4 +82,16 @@ inline constexpr char kPrefHolidaysOff[] = "settings.holidaysOff";
 inline constexpr char kPrefZoom[] = "settings.zoom";
 inline constexpr char kPrefMusicVolume[] = "settings.musicVolume";
 inline constexpr char kPrefSoundVolume[] = "settings.soundVolume";
+
+// The name lists: a text asset of XML whose root holds five list elements,
+// each with one child per name. Lists 1 to 5, in the order they are looked up.
+inline constexpr char kNameListsPath[] = "Text/Names";
+inline constexpr const char* kNameListElements[] = {"list1", "list2", "list3", "list4", "list5"};
+inline constexpr int kNamesPerList = 24;
+// What a category without a list gives.
+inline constexpr char kNoListName[] = "";
+// The component the sound player and the music fade drive, by its type name.
+inline constexpr char kAudioSourceType[] = "AudioSource";
+// The scene object whose camera gives the screen edges panels slide to.
+inline constexpr char kPanelCamera[] = "UI Camera";
 } // namespace kvgame::names

@@ -154,6 +154,11 @@ ScriptingObject* EngineFindNothing(ScriptingObject*)
 {
     return nullptr;
 }
+ScriptingObject* EngineFind(ScriptingObject* name)
+{
+    const auto found = g_Engine.found.find(srt::StringToUTF8(FromBinding<srt::String>(name)));
+    return kvapi::ToBinding(found != g_Engine.found.end() ? found->second : nullptr);
+}
 void EngineActiveScene(int32_t* handle)
 {
     *handle = 77;
@@ -260,7 +265,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &EngineInvoke);
     srt::RegisterInternalCall("KavelEngine.Camera::get_main", &EngineMainCamera);
     srt::RegisterInternalCall("KavelEngine.Camera::set_orthographicSize", &EngineSetOrthographicSize);
-    srt::RegisterInternalCall("KavelEngine.GameObject::Find", &EngineFindNothing);
+    srt::RegisterInternalCall("KavelEngine.GameObject::Find", &EngineFind);
     srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &EngineFindNothing);
     srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
                               &EngineActiveScene);

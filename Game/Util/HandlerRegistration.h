@@ -13,4 +13,14 @@ template <class D> void RegisterHandlerClass(srt::ClassBuilder<D>& c)
     c.flags(srt::TypeSealed);
     c.template method<&D::Invoke>("Invoke");
 }
+
+// An event field's add and remove operations.
+template <class D> void CombineHandler(D*& event, D* handler)
+{
+    event = static_cast<D*>(srt::Delegate::Combine(event, handler));
+}
+template <class D> void RemoveHandler(D*& event, D* handler)
+{
+    event = static_cast<D*>(srt::Delegate::Remove(event, handler));
+}
 } // namespace kvgame

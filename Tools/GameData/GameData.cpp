@@ -5,6 +5,8 @@
 #include "Game/Localization/LocalizationNames.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
+#include <pugixml.hpp>
+
 #include <cctype>
 #include <map>
 #include <set>
@@ -21,6 +23,12 @@ constexpr int32_t kBehaviourClass = 114;
 constexpr int32_t kSpriteRendererClass = 212;
 // The art's colours come from this seed alone, so every run draws the same.
 constexpr uint32_t kArtSeed = 0x4B56A7E1u;
+// The name lists' own seed, so new art leaves the names as they are.
+constexpr uint32_t kNameListSeed = 0x6E616D65u;
+// A text asset's class and the flags of its two strings.
+constexpr int32_t kTextAssetClassID = 49;
+constexpr uint32_t kHideInEditorFlag = 0x1;
+constexpr uint32_t kTextAssetScriptFlags = 0x4000000 | kHideInEditorFlag;
 
 uint32_t NextArtRandom(uint32_t& state)
 {
@@ -189,6 +197,49 @@ std::string ArabicTermText(const std::string& key)
     return text;
 }
 
+std::string NameListsXml()
+{
+    static constexpr const char* kSyllables[] = {"an", "bel", "cor", "da",  "el",  "fen", "gar", "hal",
+                                                 "is", "jor", "ka",  "lin", "mar", "nor", "os",  "pel",
+                                                 "ra", "sel", "tor", "ul",  "ven", "wen", "yr",  "zan"};
+    uint32_t random = kNameListSeed;
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<names>\n";
+    for (const char* list : names::kNameListElements)
+    {
+        xml += std::string("  <") + list + ">";
+        for (int n = 0; n < names::kNamesPerList; ++n)
+        {
+            const uint32_t syllables = 2 + NextArtRandom(random) % 2;
+            std::string name;
+            for (uint32_t i = 0; i < syllables; ++i)
+                name += kSyllables[NextArtRandom(random) % std::size(kSyllables)];
+            name[0] = static_cast<char>(name[0] - 'a' + 'A');
+            xml += "<name>" + name + "</name>";
+        }
+        xml += std::string("</") + list + ">\n";
+    }
+    return xml + "</names>\n";
+}
+
+std::string CheckNameLists(const std::string& xml)
+{
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), xml.size());
+    if (!parsed)
+        return std::string("the name lists are not well-formed XML (") + parsed.description() + " at offset " +
+               std::to_string(parsed.offset) + ")";
+    const pugi::xml_node root = document.document_element();
+    for (const char* list : names::kNameListElements)
+    {
+        const pugi::xml_node element = root.child(list);
+        if (element.empty())
+            return std::string("the name lists lack the list element \"") + list + "\"";
+        if (element.first_child().empty())
+            return std::string("the name list \"") + list + "\" holds no names";
+    }
+    return {};
+}
+
 GameContent MakeGameContent(bool debugBuild)
 {
     GameContent content;
@@ -307,6 +358,8 @@ GameContent MakeGameContent(bool debugBuild)
     content.lookups.push_back({Lookup::kPrefabObject, names::kCharacterPrefabPath, names::kCharacterBody});
     content.lookups.push_back({Lookup::kPrefabObject, names::kGroundCellPrefabPath, names::kGroundCellObject});
     content.lookups.push_back({Lookup::kResource, "", globalSource});
+    content.texts.push_back({"Names", names::kNameListsPath, NameListsXml()});
+    content.lookups.push_back({Lookup::kResource, "", names::kNameListsPath});
     return content;
 }
 
@@ -386,6 +439,14 @@ std::string CheckGameContent(const GameContent& content)
         const std::string error = CheckObjects(prefab.objects, "prefab \"" + prefab.resourcePath + "\"", sprites);
         if (!error.empty())
             return error;
+    }
+    for (const ContentText& t : content.texts)
+    {
+        if (!resources.insert(t.resourcePath).second)
+            return "resource path \"" + t.resourcePath + "\" is given twice";
+        if (t.resourcePath == names::kNameListsPath)
+            if (std::string error = CheckNameLists(t.text); !error.empty())
+                return error;
     }
     for (const Lookup& l : content.lookups)
     {
@@ -609,6 +670,17 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         next += static_cast<int64_t>(objects.size());
         for (tools::SceneObject& o : objects)
             resources.push_back(std::move(o));
+    }
+
+    // Text assets: their name, their text and no path of origin.
+    for (const ContentText& t : content.texts)
+    {
+        tools::FieldWriter w(kTextAssetClassID, "TextAsset", 1);
+        w.String("m_Name", t.name);
+        w.String("m_Script", t.text, kTextAssetScriptFlags);
+        w.String("m_PathName", "", kHideInEditorFlag);
+        options.resources.push_back({t.resourcePath, next});
+        resources.push_back({next++, w.Finish()});
     }
 
     std::vector<tools::ShaderAsset> shaders;

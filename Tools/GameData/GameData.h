@@ -82,6 +82,13 @@ struct Lookup
     std::string where; // the scene's or the prefab's path
     std::string name;
 };
+// A text asset in the resources file, loaded by its resource path.
+struct ContentText
+{
+    std::string name;
+    std::string resourcePath;
+    std::string text;
+};
 struct GameContent
 {
     bool debugBuild = false;
@@ -89,6 +96,7 @@ struct GameContent
     std::vector<ContentSprite> sprites;
     std::vector<ContentPrefab> prefabs;
     std::vector<Lookup> lookups;
+    std::vector<ContentText> texts;
 };
 
 inline constexpr int kSpriteSize = 16;
@@ -100,6 +108,13 @@ std::string GermanTermText(const std::string& key);
 std::string ArabicTermText(const std::string& key);
 // The languages of the game's sources: English, German and Arabic.
 std::vector<std::pair<std::string, std::string>> GameLanguages();
+// The name lists: an XML document whose root holds the five list elements,
+// each with 24 names of two or three syllables drawn from a fixed table with
+// a fixed seed.
+std::string NameListsXml();
+// Empty when the text is XML with all five list elements under its root,
+// each holding at least one name; else what is wrong.
+std::string CheckNameLists(const std::string& xml);
 // The content of a build: the menu scene at index 0, the game scene at 1.
 GameContent MakeGameContent(bool debugBuild);
 // Empty when the content can be written; else what is wrong, naming the

@@ -144,6 +144,20 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
          { c.prefabs.back().objects[0].behaviours[0].languageTable->terms[0].second.pop_back(); },
          "term \"Menu/Title\" of the language source on object \"Languages\" of prefab \"Languages\" has 2 texts for 3 "
          "languages"},
+        {"name lists that do not parse",
+         [](gamedata::GameContent& c) { c.texts[0].text = "<names><list1><name>Ana</name></names>"; },
+         "the name lists are not well-formed XML"},
+        {"name lists without the fourth list",
+         [](gamedata::GameContent& c)
+         {
+             const size_t at = c.texts[0].text.find("<list4>");
+             c.texts[0].text.replace(at, 7, "<listX>");
+             c.texts[0].text.replace(c.texts[0].text.find("</list4>"), 8, "</listX>");
+         },
+         "the name lists lack the list element \"list4\""},
+        {"an empty name list",
+         [](gamedata::GameContent& c) { c.texts[0].text = "<names><list1/><list2/><list3/><list4/><list5/></names>"; },
+         "the name list \"list1\" holds no names"},
     };
     for (const auto& c : cases)
     {
@@ -155,6 +169,17 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
         EXPECT_TRUE(gamedata::BuildGameDataFolder(content, built).empty()) << c.what;
         EXPECT_EQ(built, error) << c.what;
     }
+}
+
+TEST(GameContent, TheNameListsHoldFiveListsOfTwentyFourNames)
+{
+    const std::string xml = gamedata::NameListsXml();
+    EXPECT_EQ(xml, gamedata::NameListsXml());
+    EXPECT_EQ(gamedata::CheckNameLists(xml), "");
+    size_t names = 0;
+    for (size_t at = xml.find("<name>"); at != std::string::npos; at = xml.find("<name>", at + 1))
+        ++names;
+    EXPECT_EQ(names, 5u * 24u);
 }
 
 // The generated art: border, fill and the 2-bit cells of the pattern.

@@ -8,6 +8,7 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Util/FloatMotion.h"
+#include "Game/Views/NameGenerator.h"
 #include "Platform/System/Device.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/ResourceManager.h"
@@ -234,6 +235,10 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn);
             // The maps laid their ground.
             EXPECT_NE(FindLiveGameObject(names::kGroundContainer), nullptr);
+            // Names come from the lists the tool wrote.
+            for (int32_t category = 0; category < 5; ++category)
+                EXPECT_EQ(srt::StringToUTF8(kvgame::NameGenerator::Generate(category)).size() >= 4, true) << category;
+            kvgame::NameGenerator::Reset();
             ASSERT_NE(kvgame::DebugOptions::GetInstance(), nullptr);
             EXPECT_NE(kvgame::DebugOptions::GetInstance()->m_NativePtr.value, 0);
             for (const LogCapture::Line& line : log.lines())
