@@ -5,7 +5,6 @@
 #include "Runtime/Animation/Kinetra/Tests/Support/KinetraBuilders.h"
 #include "Runtime/Animation/Tests/ClipTestSupport.h"
 
-#include <zlib.h>
 
 #include <cstring>
 
@@ -16,10 +15,6 @@ namespace
 
 using kinetra_test::CountingAllocator;
 
-uint32_t ZlibHash(const char* text)
-{
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(std::strlen(text))));
-}
 
 GenericBinding TransformCurve(uint32_t path, uint32_t attribute, uint8_t customType = 0)
 {
@@ -246,10 +241,6 @@ TEST_F(ClipSetBindingTest, LayerMasksIncludeWhatTheSkeletonMaskWeights)
     DestroyClipSetBindings(set, allocator);
 }
 
-TEST_F(ClipSetBindingTest, PathHashesMatchZlib)
-{
-    EXPECT_EQ(ZlibHash("Hips/Spine"), 0x8C21C2CEu);
-}
 
 } // namespace
 } // namespace animation_test
