@@ -1,10 +1,12 @@
 #pragma once
 
-// Skeletons for the binding tests, built from node paths below the root.
+// Clips, curve bindings and skeletons for the binding tests.
 
 #include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
 #include "Runtime/Animation/Kinetra/Skeleton.h"
+#include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/KinetraBuilders.h"
+#include "Runtime/Animation/Tests/ClipTestSupport.h"
 
 #include <zlib.h>
 
@@ -59,6 +61,63 @@ struct TestSkeleton
     kinetra::memory::ChainedAllocator allocator;
     kinetra::Skeleton* skeleton = nullptr;
     std::vector<uint32_t> nameIDs;
+};
+
+inline GenericBinding TransformCurve(uint32_t path, uint32_t attribute, uint8_t customType = 0)
+{
+    GenericBinding b;
+    b.path = path;
+    b.attribute = attribute;
+    b.classID = 4;
+    b.customType = customType;
+    return b;
+}
+
+inline GenericBinding FieldCurve(uint16_t classID, uint32_t path, uint32_t attribute, bool objectReference = false,
+                          uint8_t customType = 0, int32_t script = 0)
+{
+    GenericBinding b;
+    b.path = path;
+    b.attribute = attribute;
+    b.classID = classID;
+    b.customType = customType;
+    b.isPPtrCurve = objectReference ? 1 : 0;
+    b.script = script;
+    return b;
+}
+
+// Clips built in memory; every record given back by the end of the test.
+class BindingTest : public ClipTest
+{
+protected:
+    // A clip whose first animatedComponents curves are dense and whose
+    // remaining curves take the constants, bound as bindings says.
+    AnimationClip* MakeClip(const std::vector<GenericBinding>& bindings, uint32_t animatedComponents,
+                            const std::vector<float>& constants = {},
+                            const std::vector<std::pair<int32_t, int32_t>>& indexArray = {})
+    {
+        AnimationClip* clip = NewClip();
+        kinetra_test::ClipSpec spec;
+        spec.denseFrameCount = 1;
+        spec.denseCurveCount = animatedComponents;
+        spec.denseSampleRate = 30;
+        spec.denseSamples.assign(animatedComponents, 0.0f);
+        spec.constants = constants;
+        spec.indexArray = indexArray;
+        clip->m_MuscleClip = kinetra_test::BuildClipConstant(spec, clip->GetClipAllocator());
+        clip->m_MuscleClipSize = 1;
+        for (const GenericBinding& b : bindings)
+            clip->m_ClipBindingConstant.genericBindings.push_back(b);
+        return clip;
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(allocator.live, 0);
+        ClipTest::TearDown();
+    }
+
+    kinetra_test::CountingAllocator allocator;
 };
 
 } // namespace animation_test
