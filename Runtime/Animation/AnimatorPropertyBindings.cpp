@@ -99,21 +99,6 @@ void CollectFieldTableEntries(const TypeTreeIterator& first, uint32_t parentStat
 
 } // namespace
 
-const FieldTableEntry* FindFieldTableEntry(const FieldTable& table, uint32_t hash)
-{
-    size_t low = 0;
-    size_t high = table.count;
-    while (low < high)
-    {
-        const size_t middle = low + (high - low) / 2;
-        if (table.entries[middle].hash < hash)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low < table.count && table.entries[low].hash == hash ? &table.entries[low] : nullptr;
-}
-
 FieldTable* BuildFieldTable(const TypeTree& tree, int32_t classID, const void* scriptClass)
 {
     std::vector<FieldTableEntry> entries;
@@ -746,15 +731,6 @@ bool OutsideDeadZone(float value)
     return value < -0.001f || value > 0.001f;
 }
 
-Quaternionf NormalizedRotation(const float4& q)
-{
-    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (!(lengthSquared > 1e-30f))
-        return Quaternionf(0, 0, 0, 1);
-    const float scale = 1.0f / std::sqrt(lengthSquared);
-    return Quaternionf(q.x * scale, q.y * scale, q.z * scale, q.w * scale);
-}
-
 } // namespace
 
 void WriteFloatProperties(const AnimatorPropertyBindings& bindings, const ValueArray& values)
@@ -834,30 +810,50 @@ void WriteObjectReferenceProperties(const AnimatorPropertyBindings& bindings, co
     }
 }
 
+// The setters normalize rotations themselves (a near-zero one becomes the
+// identity), so the values pass as they are.
 void WriteTransformProperties(const AnimatorPropertyBindings& bindings, const ValueArray& values, Transform* root)
 {
-    uint32_t next[3] = {};
+    const float3* positions = values.m_PositionValues.data();
+    const float4* rotations = values.m_QuaternionValues.data();
+    const float3* scales = values.m_ScaleValues.data();
+    const uint32_t positionCount = values.m_PositionValues.m_Count;
+    const uint32_t rotationCount = values.m_QuaternionValues.m_Count;
+    const uint32_t scaleCount = values.m_ScaleValues.m_Count;
+    uint32_t position = 0, rotation = 0, scale = 0;
     for (uint32_t i = 0; i < bindings.transformCount; ++i)
     {
         const BoundProperty& record = bindings.transformBindings[i];
-        const TransformSlotKind kind = SlotKindOfAttribute(static_cast<uint32_t>(record.kind));
-        if (kind == kSlotNone)
-            continue;
-        const uint32_t slot = next[kind]++;
         Transform* target = static_cast<Transform*>(record.targetObject);
-        if (target == nullptr || target == root)
-            continue;
-        if (kind == kSlotPosition && slot < values.m_PositionValues.m_Count)
+        const bool write = target != nullptr && target != root;
+        switch (record.kind)
         {
-            const float3& v = values.m_PositionValues[slot];
-            target->SetLocalPositionWithoutNotification(Vector3f(v.x, v.y, v.z));
+        case kBindTransformPosition:
+        {
+            const uint32_t slot = position++;
+            if (write && slot < positionCount)
+                target->SetLocalPositionWithoutNotification(
+                    Vector3f(positions[slot].x, positions[slot].y, positions[slot].z));
+            break;
         }
-        else if (kind == kSlotRotation && slot < values.m_QuaternionValues.m_Count)
-            target->SetLocalRotationWithoutNotification(NormalizedRotation(values.m_QuaternionValues[slot]));
-        else if (kind == kSlotScale && slot < values.m_ScaleValues.m_Count)
+        case kBindTransformRotation:
+        case kBindTransformEuler:
         {
-            const float3& v = values.m_ScaleValues[slot];
-            target->SetLocalScaleWithoutNotification(Vector3f(v.x, v.y, v.z));
+            const uint32_t slot = rotation++;
+            if (write && slot < rotationCount)
+                target->SetLocalRotationWithoutNotification(
+                    Quaternionf(rotations[slot].x, rotations[slot].y, rotations[slot].z, rotations[slot].w));
+            break;
+        }
+        case kBindTransformScale:
+        {
+            const uint32_t slot = scale++;
+            if (write && slot < scaleCount)
+                target->SetLocalScaleWithoutNotification(Vector3f(scales[slot].x, scales[slot].y, scales[slot].z));
+            break;
+        }
+        default:
+            break;
         }
     }
 }
@@ -880,8 +876,10 @@ void WriteRootTransformProperties(const AnimatorPropertyBindings& bindings, cons
             root.SetLocalPositionWithoutNotification(Vector3f(v.x, v.y, v.z));
         }
         if (inRange(bindings.rootRotationSlot, values.m_QuaternionValues.m_Count))
-            root.SetLocalRotationWithoutNotification(
-                NormalizedRotation(values.m_QuaternionValues[static_cast<uint32_t>(bindings.rootRotationSlot)]));
+        {
+            const float4& q = values.m_QuaternionValues[static_cast<uint32_t>(bindings.rootRotationSlot)];
+            root.SetLocalRotationWithoutNotification(Quaternionf(q.x, q.y, q.z, q.w));
+        }
     }
     if (inRange(bindings.rootScaleSlot, values.m_ScaleValues.m_Count))
     {

@@ -49,8 +49,28 @@ struct FieldTable
     FieldTableEntry* entries = nullptr;
 };
 
-// The entry of hash by binary search, or null.
-const FieldTableEntry* FindFieldTableEntry(const FieldTable& table, uint32_t hash);
+// The entry of hash by binary search, or null. Inline: every bound field
+// curve looks its field up this way.
+inline const FieldTableEntry* FindFieldTableEntry(const FieldTable& table, uint32_t hash)
+{
+    // Halving the remaining count: the first entry not below the hash.
+    const FieldTableEntry* first = table.entries;
+    const FieldTableEntry* end = first + table.count;
+    size_t count = table.count;
+    while (count > 0)
+    {
+        const size_t step = count / 2;
+        if (first[step].hash < hash)
+        {
+            first += step + 1;
+            count -= step + 1;
+        }
+        else
+            count = step;
+    }
+    return first != end && first->hash == hash ? first : nullptr;
+}
+
 
 class PropertyBindingCache
 {
