@@ -6,7 +6,9 @@
 #include "Fuzz/FuzzRuntime.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
+#include "Runtime/Animation/Kinetra/Memory/Allocator.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 
@@ -56,6 +58,14 @@ void UseClip(AnimationClip& clip)
     // Only a few laps: a tiny length over a long range is many laps by design.
     ForEachEventInRange(clip, false, 0.0f, 3.0f * std::max(clip.GetLength(), 1.0f), &CountEvent, nullptr);
     ForEachEventInRange(clip, false, 1.0f, 0.0f, &CountEvent, nullptr);
+    // The stored bindings (any custom type, class, path or Euler order) merged
+    // into a clip set twice over, with a null clip between.
+    AnimationClip* clips[] = {&clip, nullptr, &clip};
+    kinetra::memory::KinetraAllocator allocator(kMemAnimation);
+    ClipSetBindings* set = BuildPlayableClipSetBindings(clips, 3, allocator);
+    for (uint32_t i = 0; i < set->setConstant->m_ClipCount; ++i)
+        g_ClipSink = g_ClipSink + static_cast<float>(set->setConstant->m_Clips[i].m_CurveCount);
+    DestroyClipSetBindings(set, allocator);
 }
 } // namespace
 
