@@ -325,5 +325,30 @@ TEST_F(AnimatorBindingTest, ConstantCurvesEqualToTheSceneAreDropped)
     }
 }
 
+TEST_F(AnimatorBindingTest, CurveDrivenParametersStartFromTheControllersDefaults)
+{
+    Fields(a).m_Speed = 3;
+    kinetra::memory::ChainedAllocator constants(kMemAnimation);
+    kinetra_test::ControllerSpec spec;
+    spec.layerDefaultWeights = {1, 1};
+    spec.parameters = {{Hash("Bool"), kinetra::kBoolType, 1}, {Hash("Blend"), kinetra::kFloatType, 0.75f}};
+    kinetra::ControllerConstant* controller = kinetra_test::BuildControllerConstant(spec, constants);
+    kinetra::SkeletonMask* mask = kinetra_test::NewBuiltRecord<kinetra::SkeletonMask>(constants);
+    kinetra_test::FillBuiltArray(mask->m_Data, {kinetra::SkeletonMaskElement{5, 1.0f}}, constants);
+    controller->m_LayerArray[1]->m_SkeletonMask.Set(mask);
+    AnimationClip* clip = MakeClip({FieldCurve(95, 0, Hash("Blend")), FieldCurve(254, Hash("A"), Hash("m_Speed"))}, 2);
+    set = BuildControllerClipSetBindings(controller, {PPtr<AnimationClip>(clip)}, allocator);
+    bindings = BindAnimatorProperties(*set, TransformOf(root), nullptr, controller, false, allocator);
+    ASSERT_EQ(bindings->floatCount, 2u);
+    // The Animator's curve sorts first (class 95 before 254).
+    EXPECT_EQ(set->setConstant->m_ParameterCurveIndex[1], 0);
+    EXPECT_EQ(Defaults().m_FloatValues[0], 0.75f);
+    EXPECT_EQ(Defaults().m_FloatValues[1], 3.0f);
+    EXPECT_EQ(bindings->floatBindings[0].kind, 0);
+    // Without an avatar the root-motion path is 0, which the second layer's mask does not weight.
+    EXPECT_EQ(bindings->valueSet->layerAffectsRootMotion[0], 1);
+    EXPECT_EQ(bindings->valueSet->layerAffectsRootMotion[1], 0);
+}
+
 } // namespace
 } // namespace animation_test
