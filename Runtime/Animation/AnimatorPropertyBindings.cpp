@@ -306,22 +306,36 @@ int32_t BindScriptField(PropertyBindingCache& cache, const GenericBinding& bindi
                           objectReference, bound);
 }
 
+// What both binders share: stored bindings come from files, so types and
+// classes beyond the tables bind nothing; custom types and scripts bind alike.
+// Returns false when the binding is left to the caller's own kinds.
+bool BindSharedKinds(PropertyBindingCache& cache, const GenericBinding& binding, GameObject& gameObject,
+                     bool objectReference, BoundProperty& bound, int32_t& type)
+{
+    type = -1;
+    if (binding.customType >= PropertyBindingCache::kCustomTypeCount ||
+        binding.classID >= PropertyBindingCache::kClassTableCount)
+        return true;
+    if (binding.customType != 0)
+        type = BindCustomProperty(cache, binding, gameObject, bound);
+    else if (binding.classID == MonoBehaviour::kClassID)
+        type = BindScriptField(cache, binding, gameObject, objectReference, bound);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 int32_t BindGenericProperty(PropertyBindingCache& cache, const GenericBinding& binding, Transform& transform,
                             BoundProperty& bound)
 {
-    // Stored bindings come from files: types and classes beyond the tables bind nothing.
-    if (binding.customType >= PropertyBindingCache::kCustomTypeCount ||
-        binding.classID >= PropertyBindingCache::kClassTableCount)
-        return -1;
     GameObject& gameObject = transform.GetGameObject();
-    if (binding.customType != 0)
-        return BindCustomProperty(cache, binding, gameObject, bound);
+    int32_t type = -1;
+    if (BindSharedKinds(cache, binding, gameObject, false, bound, type))
+        return type;
     switch (binding.classID)
     {
-    case MonoBehaviour::kClassID:
-        return BindScriptField(cache, binding, gameObject, false, bound);
     case kBindingAnimatorClassID:
         return kBoundFloatValue;
     case GameObject::kClassID:
@@ -345,15 +359,9 @@ int32_t BindGenericProperty(PropertyBindingCache& cache, const GenericBinding& b
 int32_t BindObjectReferenceProperty(PropertyBindingCache& cache, const GenericBinding& binding, Transform& transform,
                                     BoundProperty& bound)
 {
-    if (binding.customType >= PropertyBindingCache::kCustomTypeCount ||
-        binding.classID >= PropertyBindingCache::kClassTableCount)
-        return -1;
-    GameObject& gameObject = transform.GetGameObject();
-    if (binding.customType != 0)
-        return BindCustomProperty(cache, binding, gameObject, bound);
-    if (binding.classID == MonoBehaviour::kClassID)
-        return BindScriptField(cache, binding, gameObject, true, bound);
-    return -1;
+    int32_t type = -1;
+    BindSharedKinds(cache, binding, transform.GetGameObject(), true, bound, type);
+    return type;
 }
 
 namespace
