@@ -57,6 +57,25 @@ template <class TransferFunction> void BoundFields::Transfer(TransferFunction& t
 
 KAVEL_IMPLEMENT_SERIALIZE(BoundFields)
 
+// The same fields under a class of its own, so that curves of both classes
+// on one object sort apart.
+class BoundFieldsExtra : public BoundFields
+{
+    KAVEL_DECLARE_OBJECT_CLASS(BoundFieldsExtra, BoundFields, 255)
+    KAVEL_DECLARE_SERIALIZE(BoundFieldsExtra)
+public:
+    BoundFieldsExtra(MemLabelId label, ObjectCreationMode mode) : BoundFields(label, mode) {}
+};
+
+KAVEL_IMPLEMENT_CLASS(BoundFieldsExtra)
+
+template <class TransferFunction> void BoundFieldsExtra::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+KAVEL_IMPLEMENT_SERIALIZE(BoundFieldsExtra)
+
 namespace
 {
 
@@ -88,6 +107,8 @@ protected:
     void SetUp() override
     {
         RegisterClassCallbacks(BoundFields::kClassID, &BoundFields::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(BoundFieldsExtra::kClassID, &BoundFieldsExtra::RegisterClass, nullptr, nullptr,
+                               nullptr);
         BindingTest::SetUp();
         cache = PropertyBindingCache::Get();
         ASSERT_NE(cache, nullptr);
@@ -187,7 +208,7 @@ protected:
         set = BuildPlayableClipSetBindings(&clip, 1, allocator);
         bindings = BindAnimatorProperties(*set, TransformOf(root), nullptr, nullptr, optimize, allocator);
     }
-    BoundFields& Fields(GameObject* go) { return *static_cast<BoundFields*>(go->QueryComponentExactClassID(254)); }
+    BoundFields& Fields(GameObject* go) { return *static_cast<BoundFields*>(go->QueryComponentDerivedFrom(254)); }
     kinetra::ValueArray& Defaults() { return *bindings->valueSet->defaultValues; }
 
     GameObject* root = nullptr;
@@ -244,6 +265,27 @@ TEST_F(AnimatorBindingTest, FloatWritesNotifyEachTargetOncePerSwitch)
     // A's changes, then B's: each once.
     EXPECT_EQ(Fields(a).awakes, std::vector<int32_t>{16});
     EXPECT_EQ(Fields(b).awakes, std::vector<int32_t>{16});
+}
+
+TEST_F(AnimatorBindingTest, ChangesInterleavedBetweenTargetsNotifyOnEverySwitch)
+{
+    GameObject* c = MakeChild("C", root, {BoundFieldsExtra::kClassID});
+    // Sorted by class, then path (hash of "C" below "A"): C, A, then C again.
+    Bind({FieldCurve(254, Hash("A"), Hash("m_Speed")), FieldCurve(254, Hash("C"), Hash("m_Speed")),
+          FieldCurve(255, Hash("C"), Hash("m_Flag"))},
+         3);
+    ASSERT_EQ(bindings->floatCount, 3u);
+    ASSERT_LT(Hash("C"), Hash("A"));
+    Fields(a).awakes.clear();
+    Fields(c).awakes.clear();
+    kinetra::ValueArray& values = Defaults();
+    for (uint32_t i = 0; i < 3; ++i)
+        values.m_FloatValues[i] = 5.0f;
+    WriteFloatProperties(*bindings, values);
+    EXPECT_EQ(Fields(a).awakes, std::vector<int32_t>{16});
+    EXPECT_EQ(Fields(c).awakes, (std::vector<int32_t>{16, 16}));
+    EXPECT_EQ(Fields(c).m_Speed, 5.0f);
+    EXPECT_TRUE(Fields(c).m_Flag);
 }
 
 TEST_F(AnimatorBindingTest, TransformCurvesWriteTheirTargetsAndTheRootOnlyWithoutRootMotion)
