@@ -2,8 +2,8 @@
 // work: building the clip set of 40 clips of 300 bindings, writing 1,000
 // bound transforms, and looking fields up in a table of 200 entries.
 #include "Benchmarks/RuntimeStaticsBenchmarkMain.h"
-#include "Runtime/Animation/AnimatorPropertyBindings.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorPropertyBindings.h"
 #include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/KinetraBuilders.h"
 #include "Runtime/Core/Utilities/Crc32.h"
@@ -29,7 +29,8 @@ constexpr int kBenchTransformCount = 1000;
 
 void StartBindingBenchClasses()
 {
-    static bool started = [] {
+    static bool started = []
+    {
         const ClassCallbackFunction none = nullptr;
         RegisterClassCallbacks(EditorExtension::kClassID, &EditorExtension::RegisterClass, none, none, none);
         RegisterClassCallbacks(GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, none,
@@ -54,7 +55,8 @@ void StartBindingBenchClasses()
 // curves constant.
 std::vector<AnimationClip*>& BenchClips()
 {
-    static std::vector<AnimationClip*> clips = [] {
+    static std::vector<AnimationClip*> clips = []
+    {
         StartBindingBenchClasses();
         std::mt19937 random(7);
         std::vector<GenericBinding> pool;
@@ -247,7 +249,8 @@ void BM_ReferenceClipSet(benchmark::State& state)
                         std::memcpy(entry->constants, values, sizeof(float) * components);
                         entry->state = 2;
                     }
-                    else if (entry->state != 2 || std::memcmp(entry->constants, values, sizeof(float) * components) != 0)
+                    else if (entry->state != 2 ||
+                             std::memcmp(entry->constants, values, sizeof(float) * components) != 0)
                         entry->state = 3;
                 }
                 else
@@ -310,10 +313,12 @@ struct TransformBench
 
 TransformBench& Transforms()
 {
-    static TransformBench bench = [] {
+    static TransformBench bench = []
+    {
         StartBindingBenchClasses();
         TransformBench b;
-        auto make = [](const std::string& name) {
+        auto make = [](const std::string& name)
+        {
             GameObject* go = static_cast<GameObject*>(Object::Produce(GameObject::kClassID));
             go->SetName(name.c_str());
             go->AwakeAfterLoad(4);
@@ -370,7 +375,8 @@ void BM_WriteTransformProperties(benchmark::State& state)
     const kinetra::ValueArray& values = *b.bindings->valueSet->defaultValues;
     for (auto _ : state)
         WriteTransformProperties(*b.bindings, values, b.root->QueryTransform());
-    const Transform& last = *static_cast<Transform*>(b.bindings->transformBindings[b.bindings->transformCount - 1].targetObject);
+    const Transform& last =
+        *static_cast<Transform*>(b.bindings->transformBindings[b.bindings->transformCount - 1].targetObject);
     if (b.bindings->transformCount != 3 * kBenchTransformCount || last.GetLocalScale().y != 2.0f)
         state.SkipWithError("the transforms were not written");
 }
@@ -423,7 +429,8 @@ struct FieldLookupBench
 
 FieldLookupBench& FieldLookups()
 {
-    static FieldLookupBench bench = [] {
+    static FieldLookupBench bench = []
+    {
         FieldLookupBench b;
         std::mt19937 random(11);
         for (int i = 0; i < 200; ++i)
@@ -469,8 +476,8 @@ void BM_ReferenceLowerBound(benchmark::State& state)
         found = 0;
         for (uint32_t hash : b.lookups)
         {
-            const FieldTableEntry* it = std::lower_bound(
-                first, last, hash, [](const FieldTableEntry& e, uint32_t h) { return e.hash < h; });
+            const FieldTableEntry* it =
+                std::lower_bound(first, last, hash, [](const FieldTableEntry& e, uint32_t h) { return e.hash < h; });
             found += it != last && it->hash == hash ? 1 : 0;
         }
         benchmark::DoNotOptimize(found);

@@ -13,8 +13,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <memory>
 
@@ -66,7 +66,8 @@ GameObject* MakeClipFuzzObject(const char* name)
 // A root with two children that the clips' bindings bind against.
 Transform& ClipFuzzHierarchy()
 {
-    static Transform* root = [] {
+    static Transform* root = []
+    {
         GameObject* top = MakeClipFuzzObject("Root");
         for (const char* name : {"Hips", "Child"})
             MakeClipFuzzObject(name)->QueryTransform()->SetParent(top->QueryTransform(), KeepLocalPose);

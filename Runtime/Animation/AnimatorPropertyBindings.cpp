@@ -49,8 +49,8 @@ void DestroyPropertyBindingCache(void*)
     g_PropertyBindingCache = nullptr;
 }
 
-RuntimeStaticRegistration g_PropertyBindingCacheRegistration(&CreatePropertyBindingCache,
-                                                             &DestroyPropertyBindingCache, 0);
+RuntimeStaticRegistration g_PropertyBindingCacheRegistration(&CreatePropertyBindingCache, &DestroyPropertyBindingCache,
+                                                             0);
 
 uint32_t FieldPathHash(const char* text)
 {
@@ -83,15 +83,15 @@ void CollectFieldTableEntries(const TypeTreeIterator& first, uint32_t parentStat
         const char* name = field.Name();
         state = CrcUpdate(state, name, std::strlen(name));
         const uint32_t offset = field.GetByteOffset();
-        const bool inScript = offset != TypeTreeNode::kNoByteOffset &&
-                              (offset & TypeTreeNode::kScriptInstanceOffsetBit) != 0;
+        const bool inScript =
+            offset != TypeTreeNode::kNoByteOffset && (offset & TypeTreeNode::kScriptInstanceOffsetBit) != 0;
         if (offset != TypeTreeNode::kNoByteOffset && inScript == script)
         {
             const int32_t kind = FieldKindOf(field);
             if (kind != 0)
-                entries.push_back(FieldTableEntry{CrcFinish(state),
-                                                  static_cast<int32_t>(offset & ~TypeTreeNode::kScriptInstanceOffsetBit),
-                                                  kind, -1});
+                entries.push_back(
+                    FieldTableEntry{CrcFinish(state),
+                                    static_cast<int32_t>(offset & ~TypeTreeNode::kScriptInstanceOffsetBit), kind, -1});
         }
         CollectFieldTableEntries(field.Children(), state, script, entries);
     }
@@ -273,8 +273,8 @@ int32_t BindCustomProperty(PropertyBindingCache& cache, const GenericBinding& bi
 
 // The field of a table entry: a float curve takes floats and bools, an
 // object-reference curve the script's object references.
-int32_t BindTableField(const FieldTable* table, uint32_t attribute, uint8_t* base, Object& target,
-                       bool objectReference, BoundProperty& bound)
+int32_t BindTableField(const FieldTable* table, uint32_t attribute, uint8_t* base, Object& target, bool objectReference,
+                       BoundProperty& bound)
 {
     const FieldTableEntry* entry = table != nullptr ? FindFieldTableEntry(*table, attribute) : nullptr;
     bound = BoundProperty();
@@ -444,7 +444,8 @@ uint32_t CurrentTransformComponents(const Transform& transform, uint32_t attribu
     case kBindTransformPosition:
     case kBindTransformScale:
     {
-        const Vector3f v = attribute == kBindTransformPosition ? transform.GetLocalPosition() : transform.GetLocalScale();
+        const Vector3f v =
+            attribute == kBindTransformPosition ? transform.GetLocalPosition() : transform.GetLocalScale();
         out[0] = v.x, out[1] = v.y, out[2] = v.z;
         return 3;
     }
@@ -537,7 +538,8 @@ void CaptureDefaultValues(const AnimatorPropertyBindings& bindings, const ClipSe
     {
         const int32_t slot = constant.m_ParameterCurveIndex[p];
         const ValueConstant& parameter = parameters->m_ValueArray[p];
-        if (slot < 0 || parameter.m_Type != kFloatType || static_cast<uint32_t>(slot) >= defaults.m_FloatValues.m_Count ||
+        if (slot < 0 || parameter.m_Type != kFloatType ||
+            static_cast<uint32_t>(slot) >= defaults.m_FloatValues.m_Count ||
             parameter.m_Index >= parameterDefaults->m_FloatValues.m_Count)
             continue;
         defaults.m_FloatValues[static_cast<uint32_t>(slot)] = parameterDefaults->m_FloatValues[parameter.m_Index];
@@ -560,9 +562,9 @@ const HierarchyPathEntry* FindHierarchyEntry(const std::vector<HierarchyPathEntr
 
 } // namespace
 
-AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Transform& root,
-                                                 const Skeleton* skeleton, const ControllerConstant* controller,
-                                                 bool constantOptimization, memory::Allocator& allocator)
+AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Transform& root, const Skeleton* skeleton,
+                                                 const ControllerConstant* controller, bool constantOptimization,
+                                                 memory::Allocator& allocator)
 {
     PropertyBindingCache* cache = PropertyBindingCache::Get();
     std::vector<HierarchyPathEntry> hierarchy;
@@ -582,7 +584,8 @@ AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Tra
         for (uint32_t i = animated; i < set.transformCount; ++i)
         {
             const uint32_t attribute = set.transformBindings[i].attribute;
-            const uint32_t count = BindingComponentCount(GenericBinding{0, attribute, 0, kBindingTransformClassID, 0, 0});
+            const uint32_t count =
+                BindingComponentCount(GenericBinding{0, attribute, 0, kBindingTransformClassID, 0, 0});
             if (matched[i] != nullptr && component + count <= set.constantValueCount)
             {
                 float current[4] = {};
@@ -651,7 +654,8 @@ AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Tra
     values->setConstant = set.setConstant;
     if (skeleton != nullptr && skeleton->m_NodeCount > 0)
     {
-        values->nodeValueSlots = static_cast<int32_t*>(allocator.Allocate(sizeof(int32_t) * 3 * skeleton->m_NodeCount, 4));
+        values->nodeValueSlots =
+            static_cast<int32_t*>(allocator.Allocate(sizeof(int32_t) * 3 * skeleton->m_NodeCount, 4));
         for (uint32_t i = 0; i < 3 * skeleton->m_NodeCount; ++i)
             values->nodeValueSlots[i] = -1;
         int32_t slots[3] = {};
@@ -682,7 +686,8 @@ AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Tra
         }
     }
 
-    ForEachBoundRecord(*bindings, [&](BoundProperty& record) { RegisterTargetCallback(record.targetObject, *bindings); });
+    ForEachBoundRecord(*bindings,
+                       [&](BoundProperty& record) { RegisterTargetCallback(record.targetObject, *bindings); });
     CaptureDefaultValues(*bindings, set, controller, *values->defaultValues);
     return bindings;
 }
@@ -691,10 +696,13 @@ void DestroyAnimatorPropertyBindings(AnimatorPropertyBindings* bindings, memory:
 {
     if (bindings == nullptr)
         return;
-    ForEachBoundRecord(*bindings, [&](BoundProperty& record) {
-        if (record.targetObject != nullptr && Object::HasEventCallback(*record.targetObject, &OnBoundTargetEvent, bindings))
-            Object::RemoveEventCallback(*record.targetObject, &OnBoundTargetEvent, bindings);
-    });
+    ForEachBoundRecord(*bindings,
+                       [&](BoundProperty& record)
+                       {
+                           if (record.targetObject != nullptr &&
+                               Object::HasEventCallback(*record.targetObject, &OnBoundTargetEvent, bindings))
+                               Object::RemoveEventCallback(*record.targetObject, &OnBoundTargetEvent, bindings);
+                       });
     if (AnimatorValueSet* values = bindings->valueSet)
     {
         DeleteValueArray(values->defaultValues, allocator);

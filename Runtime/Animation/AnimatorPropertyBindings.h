@@ -71,7 +71,6 @@ inline const FieldTableEntry* FindFieldTableEntry(const FieldTable& table, uint3
     return first != end && first->hash == hash ? first : nullptr;
 }
 
-
 class PropertyBindingCache
 {
 public:

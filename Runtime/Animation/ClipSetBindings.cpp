@@ -435,9 +435,8 @@ namespace
 void FillClipSetLayerMask(const ValueArrayConstant& values, const SkeletonMask* skeletonMask, ValueArrayMask& mask)
 {
     const bool everything = skeletonMask == nullptr || skeletonMask->m_Data.m_Count == 0;
-    BlobArray<bool>* lists[kValueKindCount] = {&mask.m_BoolValues,     &mask.m_IntValues,
-                                               &mask.m_FloatValues,    &mask.m_PositionValues,
-                                               &mask.m_QuaternionValues, &mask.m_ScaleValues};
+    BlobArray<bool>* lists[kValueKindCount] = {&mask.m_BoolValues,     &mask.m_IntValues,        &mask.m_FloatValues,
+                                               &mask.m_PositionValues, &mask.m_QuaternionValues, &mask.m_ScaleValues};
     for (const ValueConstant& entry : values.m_ValueArray)
     {
         const ValueKind kind = ValueKindOf(entry.m_Type);

@@ -48,8 +48,8 @@ TEST_F(AvatarRootSearchTest, TheSkeletonsCarrierIsFound)
         GameObject* hips = MakeChild(c.matching ? "Hips" : "Pelvis", carrier);
         MakeChild(c.matching ? "LegL" : "Leg", hips);
         MakeChild(c.matching ? "Spine" : "Back", hips);
-        Transform* found = FindAvatarRoot(*skeleton.skeleton, skeleton.nameIDs.data(), TransformOf(animator),
-                                          c.hierarchy);
+        Transform* found =
+            FindAvatarRoot(*skeleton.skeleton, skeleton.nameIDs.data(), TransformOf(animator), c.hierarchy);
         Transform* expected = !c.matching ? nullptr : c.hierarchy ? &TransformOf(carrier) : &TransformOf(hips);
         EXPECT_EQ(found, expected);
     }
@@ -79,9 +79,9 @@ TEST_F(AvatarRootSearchTest, WithoutHierarchyEachChildCountsOncePerEqualNameID)
     GameObject* root = MakeGameObject("Root");
     MakeChild("A", root);
     MakeChild("C", root);
-    EXPECT_EQ(CountSkeletonNameMatchesInChildren(TransformOf(root), skeleton.skeleton->m_NodeCount,
-                                                 skeleton.nameIDs.data()),
-              2);
+    EXPECT_EQ(
+        CountSkeletonNameMatchesInChildren(TransformOf(root), skeleton.skeleton->m_NodeCount, skeleton.nameIDs.data()),
+        2);
 }
 
 } // namespace

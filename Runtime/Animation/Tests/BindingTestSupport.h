@@ -2,9 +2,9 @@
 
 // Clips, curve bindings and skeletons for the binding tests.
 
+#include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
 #include "Runtime/Animation/Kinetra/Skeleton.h"
-#include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/KinetraBuilders.h"
 #include "Runtime/Animation/Tests/ClipTestSupport.h"
 
@@ -19,8 +19,7 @@ namespace animation_test
 
 inline uint32_t ZlibNameHash(const std::string& text)
 {
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
 }
 
 // Node 0 is the root; every other node is a path such as "Hips/Spine" whose
@@ -49,8 +48,8 @@ struct TestSkeleton
         }
         skeleton = kinetra_test::NewBuiltRecord<kinetra::Skeleton>(allocator);
         skeleton->m_NodeCount = static_cast<uint32_t>(nodes.size());
-        kinetra::SkeletonNode* nodeArray = static_cast<kinetra::SkeletonNode*>(
-            allocator.Allocate(sizeof(kinetra::SkeletonNode) * nodes.size(), 4));
+        kinetra::SkeletonNode* nodeArray =
+            static_cast<kinetra::SkeletonNode*>(allocator.Allocate(sizeof(kinetra::SkeletonNode) * nodes.size(), 4));
         std::memcpy(nodeArray, nodes.data(), sizeof(kinetra::SkeletonNode) * nodes.size());
         skeleton->m_Node.Set(nodeArray);
         uint32_t* idArray = static_cast<uint32_t*>(allocator.Allocate(sizeof(uint32_t) * ids.size(), 4));
@@ -74,7 +73,7 @@ inline GenericBinding TransformCurve(uint32_t path, uint32_t attribute, uint8_t 
 }
 
 inline GenericBinding FieldCurve(uint16_t classID, uint32_t path, uint32_t attribute, bool objectReference = false,
-                          uint8_t customType = 0, int32_t script = 0)
+                                 uint8_t customType = 0, int32_t script = 0)
 {
     GenericBinding b;
     b.path = path;

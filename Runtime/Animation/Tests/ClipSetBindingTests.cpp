@@ -5,14 +5,12 @@
 #include "Runtime/Animation/Kinetra/Tests/Support/KinetraBuilders.h"
 #include "Runtime/Animation/Tests/BindingTestSupport.h"
 
-
 #include <cstring>
 
 namespace animation_test
 {
 namespace
 {
-
 
 using ClipSetBindingTest = BindingTest;
 
@@ -44,6 +42,18 @@ TEST_F(ClipSetBindingTest, EulerCurvesWithAnOrderOutsideTheRuntimesNameNoCurve)
     }
 }
 
+TEST_F(ClipSetBindingTest, BindingsPastTheClipsCurvesNameNoCurve)
+{
+    // Two curves in the clip, bindings for 1 + 3 + 4.
+    AnimationClip* clip = MakeClip({FieldCurve(23, 1, 1), TransformCurve(2, 1), TransformCurve(3, 2)}, 2);
+    ClipSetBindings* set = BuildPlayableClipSetBindings(&clip, 1, allocator);
+    const kinetra::ClipValueBinding& map = set->setConstant->m_Clips[0].m_Binding;
+    EXPECT_EQ(map.m_FloatIndex[0], 0);
+    EXPECT_EQ(map.m_PositionIndex[0], -1);
+    EXPECT_EQ(map.m_QuaternionIndex[0], -1);
+    DestroyClipSetBindings(set, allocator);
+}
+
 TEST_F(ClipSetBindingTest, ConstantTransformCurvesFollowTheAnimatedOnesWhenEqualInEveryClip)
 {
     // Path 1 position animated; path 2 scale constant and equal; path 3
@@ -67,10 +77,17 @@ TEST_F(ClipSetBindingTest, ConstantTransformCurvesFollowTheAnimatedOnesWhenEqual
 TEST_F(ClipSetBindingTest, BindingsSortAndTakeSlotsByKind)
 {
     const std::vector<GenericBinding> bindings = {
-        FieldCurve(212, 0, 50, true, 23),  FieldCurve(114, 5, 40, false, 0, 9), FieldCurve(114, 5, 40, false, 0, 3),
-        FieldCurve(23, 2, 30),             TransformCurve(9, 3),                TransformCurve(4, 1),
-        TransformCurve(2, 4, 10),          TransformCurve(1, 1),                FieldCurve(23, 1, 31),
-        FieldCurve(25, 0, 60, false, 26),  FieldCurve(25, 0, 61),
+        FieldCurve(212, 0, 50, true, 23),
+        FieldCurve(114, 5, 40, false, 0, 9),
+        FieldCurve(114, 5, 40, false, 0, 3),
+        FieldCurve(23, 2, 30),
+        TransformCurve(9, 3),
+        TransformCurve(4, 1),
+        TransformCurve(2, 4, 10),
+        TransformCurve(1, 1),
+        FieldCurve(23, 1, 31),
+        FieldCurve(25, 0, 60, false, 26),
+        FieldCurve(25, 0, 61),
     };
     AnimationClip* clip = MakeClip(bindings, 14);
     ClipSetBindings* set = BuildPlayableClipSetBindings(&clip, 1, allocator);
@@ -164,14 +181,13 @@ TEST_F(ClipSetBindingTest, LayerMasksIncludeWhatTheSkeletonMaskWeights)
     spec.layerDefaultWeights = {1, 1};
     kinetra::ControllerConstant* controller = kinetra_test::BuildControllerConstant(spec, constants);
     kinetra::SkeletonMask* mask = kinetra_test::NewBuiltRecord<kinetra::SkeletonMask>(constants);
-    kinetra_test::FillBuiltArray(mask->m_Data, {kinetra::SkeletonMaskElement{5, 1.0f},
-                                                kinetra::SkeletonMaskElement{6, 0.0f}},
-                                 constants);
+    kinetra_test::FillBuiltArray(
+        mask->m_Data, {kinetra::SkeletonMaskElement{5, 1.0f}, kinetra::SkeletonMaskElement{6, 0.0f}}, constants);
     controller->m_LayerArray[1]->m_SkeletonMask.Set(mask);
     AnimationClip* clip =
         MakeClip({TransformCurve(5, 1), TransformCurve(6, 1), FieldCurve(23, 6, 1), TransformCurve(0, 3)}, 10);
-    ClipSetBindings* set = BuildControllerClipSetBindings(controller, {PPtr<AnimationClip>(clip), PPtr<AnimationClip>()},
-                                                          allocator);
+    ClipSetBindings* set =
+        BuildControllerClipSetBindings(controller, {PPtr<AnimationClip>(clip), PPtr<AnimationClip>()}, allocator);
     ASSERT_NE(set, nullptr);
     const kinetra::ClipBindingSet& constant = *set->setConstant;
     ASSERT_EQ(constant.m_ClipCount, 2u);
@@ -184,7 +200,6 @@ TEST_F(ClipSetBindingTest, LayerMasksIncludeWhatTheSkeletonMaskWeights)
     EXPECT_TRUE(some.m_ScaleValues[0]);
     DestroyClipSetBindings(set, allocator);
 }
-
 
 } // namespace
 } // namespace animation_test

@@ -107,8 +107,7 @@ protected:
     void SetUp() override
     {
         RegisterClassCallbacks(BoundFields::kClassID, &BoundFields::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(BoundFieldsExtra::kClassID, &BoundFieldsExtra::RegisterClass, nullptr, nullptr,
-                               nullptr);
+        RegisterClassCallbacks(BoundFieldsExtra::kClassID, &BoundFieldsExtra::RegisterClass, nullptr, nullptr, nullptr);
         BindingTest::SetUp();
         cache = PropertyBindingCache::Get();
         ASSERT_NE(cache, nullptr);
@@ -291,8 +290,7 @@ TEST_F(AnimatorBindingTest, ChangesInterleavedBetweenTargetsNotifyOnEverySwitch)
 TEST_F(AnimatorBindingTest, TransformCurvesWriteTheirTargetsAndTheRootOnlyWithoutRootMotion)
 {
     TransformOf(a).SetLocalPosition(Vector3f(1, 2, 3));
-    Bind({TransformCurve(0, 1), TransformCurve(0, 3), TransformCurve(Hash("A"), 1), TransformCurve(Hash("B"), 2)},
-         13);
+    Bind({TransformCurve(0, 1), TransformCurve(0, 3), TransformCurve(Hash("A"), 1), TransformCurve(Hash("B"), 2)}, 13);
     ASSERT_EQ(bindings->transformCount, 4u);
     EXPECT_EQ(bindings->boundKinds, 11);
     kinetra::ValueArray& values = Defaults();
@@ -322,8 +320,7 @@ TEST_F(AnimatorBindingTest, TransformCurvesWriteTheirTargetsAndTheRootOnlyWithou
 
 TEST_F(AnimatorBindingTest, ADestroyedTransformIsNeverWrittenAgain)
 {
-    Bind({TransformCurve(Hash("A"), 1), TransformCurve(Hash("B"), 1), FieldCurve(254, Hash("A"), Hash("m_Speed"))},
-         7);
+    Bind({TransformCurve(Hash("A"), 1), TransformCurve(Hash("B"), 1), FieldCurve(254, Hash("A"), Hash("m_Speed"))}, 7);
     const uint32_t slotOfB = Hash("A") < Hash("B") ? 1 : 0;
     DestroyObjectImmediate(a);
     EXPECT_EQ(bindings->floatBindings[0].kind, 0);
@@ -354,8 +351,8 @@ TEST_F(AnimatorBindingTest, ConstantCurvesEqualToTheSceneAreDropped)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        Bind({TransformCurve(Hash("B"), 1), TransformCurve(Hash("A"), 1), TransformCurve(Hash("B"), 3)}, 3,
-             c.constants, true);
+        Bind({TransformCurve(Hash("B"), 1), TransformCurve(Hash("A"), 1), TransformCurve(Hash("B"), 3)}, 3, c.constants,
+             true);
         ASSERT_EQ(set->animatedTransformCount, 1u);
         EXPECT_EQ(bindings->transformCount, c.kept);
         EXPECT_EQ(bindings->allConstantsDropped, c.kept == 1 ? 1 : 0);
