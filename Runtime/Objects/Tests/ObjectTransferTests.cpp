@@ -126,7 +126,7 @@ TEST_F(ObjectTransfers, GameObjectFormAndTree)
 
     // A component's only field is its game object.
     const std::vector<std::string> component = {"0 Component Base 12 0", "1 PPtr<GameObject> m_GameObject 12 10041",
-                                                "2 int m_FileID 4 10041", "2 SInt64 m_PathID 8 10041"};
+                                                 "2 int m_FileID 4 10041", "2 SInt64 m_PathID 8 10041"};
     EXPECT_EQ(Shape(TreeOf(cube->GetComponentAtIndex(1))), component);
     EXPECT_EQ(WriteObject(cube->GetComponentAtIndex(1)), ByteBuilder().Reference(cube->GetInstanceID()).bytes);
     EXPECT_TRUE(WriteObject(cube->GetComponentAtIndex(1), kTransferSkipGameObjectReference).empty());

@@ -179,8 +179,7 @@ TEST_F(SkinningOnMesa, CapturedVerticesMatchTheCpuReference)
                     if (i == 0 || weights[v][i] > 0)
                         for (int row = 0; row < 3; ++row)
                             for (int column = 0; column < 4; ++column)
-                                blended[row][column] +=
-                                    bones[size_t(boneIndices[v][i])].Get(row, column) * weights[v][i];
+                                blended[row][column] += bones[size_t(boneIndices[v][i])].Get(row, column) * weights[v][i];
                 const std::array<float, 3> position = Transform(blended, mesh[v].position, 1);
                 const std::array<float, 3> normal = Normalized(Transform(blended, mesh[v].normal, 0));
                 const std::array<float, 3> tangent = Normalized(Transform(blended, mesh[v].tangent, 0));
