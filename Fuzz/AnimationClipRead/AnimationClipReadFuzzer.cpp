@@ -6,9 +6,15 @@
 #include "Fuzz/FuzzRuntime.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/AnimatorPropertyBindings.h"
+#include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
+#include "Runtime/Animation/Kinetra/Memory/Allocator.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <memory>
 
@@ -19,12 +25,19 @@ const std::vector<std::unique_ptr<TypeTree>>& ClipTrees()
     static const std::vector<std::unique_ptr<TypeTree>> trees = []
     {
         InitializeQuietFuzzRuntime();
+        RegisterClassCallbacks(EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr,
+                               &GameObject::CleanupClass);
+        RegisterClassCallbacks(Component::kClassID, &Component::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                                nullptr, nullptr);
         Object::RegisterAllClasses();
+        MessageHandler::Initialize();
         Object::InitializeAllClasses();
+        MessageHandler::ResolveCallbacks();
         std::vector<std::unique_ptr<TypeTree>> out;
         for (const tools::BuiltObject& layout : clip_fuzz::StoredClipLayouts(false))
         {
@@ -37,6 +50,31 @@ const std::vector<std::unique_ptr<TypeTree>>& ClipTrees()
 }
 
 volatile float g_ClipSink;
+
+GameObject* MakeClipFuzzObject(const char* name)
+{
+    auto* gameObject = static_cast<GameObject*>(Object::Produce(GameObject::kClassID));
+    gameObject->SetName(name);
+    gameObject->AwakeAfterLoad(4);
+    gameObject->Activate();
+    auto* transform = static_cast<Component*>(Object::Produce(Transform::kClassID));
+    transform->ResetToDefaults();
+    gameObject->AddComponentInternal(transform);
+    return gameObject;
+}
+
+// A root with two children that the clips' bindings bind against.
+Transform& ClipFuzzHierarchy()
+{
+    static Transform* root = []
+    {
+        GameObject* top = MakeClipFuzzObject("Root");
+        for (const char* name : {"Hips", "Child"})
+            MakeClipFuzzObject(name)->QueryTransform()->SetParent(top->QueryTransform(), KeepLocalPose);
+        return top->QueryTransform();
+    }();
+    return *root;
+}
 
 void CountEvent(AnimationEvent& event, void*)
 {
@@ -56,6 +94,23 @@ void UseClip(AnimationClip& clip)
     // Only a few laps: a tiny length over a long range is many laps by design.
     ForEachEventInRange(clip, false, 0.0f, 3.0f * std::max(clip.GetLength(), 1.0f), &CountEvent, nullptr);
     ForEachEventInRange(clip, false, 1.0f, 0.0f, &CountEvent, nullptr);
+    // The stored bindings (any custom type, class, path or Euler order) merged
+    // into a clip set twice over, with a null clip between.
+    AnimationClip* clips[] = {&clip, nullptr, &clip};
+    kinetra::memory::KinetraAllocator allocator(kMemAnimation);
+    ClipSetBindings* set = BuildPlayableClipSetBindings(clips, 3, allocator);
+    for (uint32_t i = 0; i < set->setConstant->m_ClipCount; ++i)
+        g_ClipSink = g_ClipSink + static_cast<float>(set->setConstant->m_Clips[i].m_CurveCount);
+    // Then bound to a hierarchy, its defaults captured and written back.
+    Transform& root = ClipFuzzHierarchy();
+    AnimatorPropertyBindings* bindings = BindAnimatorProperties(*set, root, nullptr, nullptr, true, allocator);
+    const kinetra::ValueArray& defaults = *bindings->valueSet->defaultValues;
+    WriteFloatProperties(*bindings, defaults);
+    WriteObjectReferenceProperties(*bindings, defaults);
+    WriteTransformProperties(*bindings, defaults, nullptr);
+    WriteRootTransformProperties(*bindings, defaults, root, false);
+    DestroyAnimatorPropertyBindings(bindings, allocator);
+    DestroyClipSetBindings(set, allocator);
 }
 } // namespace
 

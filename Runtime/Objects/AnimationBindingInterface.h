@@ -3,6 +3,7 @@
 #include "Runtime/Core/Jobs/JobTypes.h"
 
 #include <cstdint>
+#include <string>
 
 // What the object model needs of the animation module's custom bindings:
 // the binding base, and the interface (reached through GetIAnimation) with
@@ -11,12 +12,19 @@
 class Object;
 struct Matrix4x4f;
 
+class IAnimationBinding;
+
 // What a binding reads of a curve the animation module has bound: the target
-// object and the attribute word BindValue wrote.
+// object and the attribute word BindValue wrote. The animation module also
+// keeps the written field's address, the kind of write (0 unbound) and the
+// custom binding that serves it.
 struct BoundCurve
 {
     Object* targetObject = nullptr;
     uint32_t boundAttribute = 0;
+    void* address = nullptr;
+    int32_t kind = 0;
+    const IAnimationBinding* binding = nullptr;
 };
 // What one animation curve animates: the hash of the bound object's path, the
 // attribute word (GenerateBinding writes it for a custom binding), the
@@ -51,6 +59,9 @@ public:
     // The value type code (a class id for object references, 100001 boolean,
     // 100002 float); may write the bound attribute.
     virtual int32_t BindValue(Object&, const GenericBinding&, BoundCurve&) const { return 0; }
+    // Property-path conversions of the tools; the player has none.
+    virtual std::string SerializedPropertyPathToCurveAttribute(Object&, const char*) const { return {}; }
+    virtual std::string CurveAttributeToSerializedPath(Object&, const GenericBinding&) const { return {}; }
 };
 
 // One skinned renderer's skin matrices computed from an animator's pose:

@@ -1,0 +1,906 @@
+#include "Runtime/Animation/AnimatorPropertyBindings.h"
+
+#include "Runtime/Animation/AvatarRootSearch.h"
+#include "Runtime/Animation/Kinetra/ValueArrayOperations.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Utilities/Crc32.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectTypeTree.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+using namespace kinetra;
+
+namespace
+{
+
+PropertyBindingCache* g_PropertyBindingCache = nullptr;
+
+void DropScriptFieldTablesOfCache()
+{
+    if (g_PropertyBindingCache != nullptr)
+        g_PropertyBindingCache->DropScriptFieldTables();
+}
+
+void CreatePropertyBindingCache(void*)
+{
+    void* memory = KAVEL_MALLOC_ALIGNED(kMemAnimation, sizeof(PropertyBindingCache), 16);
+    g_PropertyBindingCache = new (memory) PropertyBindingCache();
+    GlobalCallbacks::Get().didReloadScriptDomain.Register(&DropScriptFieldTablesOfCache);
+}
+
+void DestroyPropertyBindingCache(void*)
+{
+    if (g_PropertyBindingCache == nullptr)
+        return;
+    GlobalCallbacks::Get().didReloadScriptDomain.Unregister(&DropScriptFieldTablesOfCache);
+    g_PropertyBindingCache->~PropertyBindingCache();
+    KAVEL_FREE(kMemAnimation, g_PropertyBindingCache);
+    g_PropertyBindingCache = nullptr;
+}
+
+RuntimeStaticRegistration g_PropertyBindingCacheRegistration(&CreatePropertyBindingCache, &DestroyPropertyBindingCache,
+                                                             0);
+
+uint32_t FieldPathHash(const char* text)
+{
+    return CrcFinish(CrcUpdate(CrcBegin(), text, std::strlen(text)));
+}
+
+int32_t FieldKindOf(const TypeTreeIterator& field)
+{
+    const uint32_t flags = field->m_MetaFlag;
+    if ((flags & 0x800000u) != 0)
+        return 0;
+    const char* type = field.Type();
+    if (std::strcmp(type, "float") == 0)
+        return kBoundFloatField;
+    if (std::strcmp(type, "bool") == 0)
+        return kBoundBoolField;
+    if (std::strcmp(type, "UInt8") == 0 && (flags & 0x100u) != 0)
+        return kBoundBoolField;
+    return 0;
+}
+
+void CollectFieldTableEntries(const TypeTreeIterator& first, uint32_t parentState, bool script,
+                              std::vector<FieldTableEntry>& entries)
+{
+    for (TypeTreeIterator field = first; field; field = field.Next())
+    {
+        uint32_t state = parentState;
+        if (state != CrcBegin())
+            state = CrcUpdate(state, ".", 1);
+        const char* name = field.Name();
+        state = CrcUpdate(state, name, std::strlen(name));
+        const uint32_t offset = field.GetByteOffset();
+        const bool inScript =
+            offset != TypeTreeNode::kNoByteOffset && (offset & TypeTreeNode::kScriptInstanceOffsetBit) != 0;
+        if (offset != TypeTreeNode::kNoByteOffset && inScript == script)
+        {
+            const int32_t kind = FieldKindOf(field);
+            if (kind != 0)
+                entries.push_back(
+                    FieldTableEntry{CrcFinish(state),
+                                    static_cast<int32_t>(offset & ~TypeTreeNode::kScriptInstanceOffsetBit), kind, -1});
+        }
+        CollectFieldTableEntries(field.Children(), state, script, entries);
+    }
+}
+
+} // namespace
+
+FieldTable* BuildFieldTable(const TypeTree& tree, int32_t classID, const void* scriptClass)
+{
+    std::vector<FieldTableEntry> entries;
+    const TypeTreeIterator root = tree.Root();
+    if (root)
+        CollectFieldTableEntries(root.Children(), CrcBegin(), scriptClass != nullptr, entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const FieldTableEntry& a, const FieldTableEntry& b) { return a.hash < b.hash; });
+    void* block =
+        KAVEL_MALLOC_ALIGNED(kMemAnimation, sizeof(FieldTable) + sizeof(FieldTableEntry) * entries.size(), 16);
+    FieldTable* table = new (block) FieldTable();
+    table->scriptClass = scriptClass;
+    table->classID = classID;
+    table->count = entries.size();
+    table->entries = reinterpret_cast<FieldTableEntry*>(table + 1);
+    if (!entries.empty())
+        std::memcpy(static_cast<void*>(table->entries), entries.data(), sizeof(FieldTableEntry) * entries.size());
+    return table;
+}
+
+void FreeFieldTable(FieldTable* table)
+{
+    if (table != nullptr)
+        KAVEL_FREE(kMemAnimation, table);
+}
+
+PropertyBindingCache* PropertyBindingCache::Get()
+{
+    return g_PropertyBindingCache;
+}
+
+PropertyBindingCache::PropertyBindingCache()
+    : m_CustomBindings(kCustomTypeCount, nullptr), m_ClassFieldTables(kClassTableCount, nullptr),
+      m_IsActiveHash(FieldPathHash("m_IsActive"))
+{
+}
+
+PropertyBindingCache::~PropertyBindingCache()
+{
+    DropAllFieldTables();
+}
+
+void PropertyBindingCache::RegisterCustomBinding(int32_t classID, int32_t customType, IAnimationBinding* binding)
+{
+    if (customType < 0 || customType >= kCustomTypeCount)
+        return;
+    m_Registrations.push_back((static_cast<uint64_t>(customType) << 32) | static_cast<uint32_t>(classID));
+    m_CustomBindings[static_cast<size_t>(customType)] = binding;
+}
+
+IAnimationBinding* PropertyBindingCache::GetCustomBinding(int32_t customType) const
+{
+    if (customType < 0 || customType >= kCustomTypeCount)
+        return nullptr;
+    return m_CustomBindings[static_cast<size_t>(customType)];
+}
+
+const FieldTable* PropertyBindingCache::GetClassFieldTable(Object& object)
+{
+    const int32_t classID = object.GetClassID();
+    if (classID < 0 || classID >= kClassTableCount)
+        return nullptr;
+    FieldTable*& table = m_ClassFieldTables[static_cast<size_t>(classID)];
+    if (table == nullptr)
+    {
+        TypeTree tree(kMemTempAlloc);
+        GenerateTypeTree(object, tree);
+        table = BuildFieldTable(tree, classID, nullptr);
+        ++m_BuiltTables;
+    }
+    return table;
+}
+
+const FieldTable* PropertyBindingCache::GetScriptFieldTable(Object& behaviour, const void* scriptClass)
+{
+    for (FieldTable* table : m_ScriptFieldTables)
+        if (table->scriptClass == scriptClass)
+            return table;
+    TypeTree tree(kMemTempAlloc);
+    GenerateTypeTree(behaviour, tree);
+    m_ScriptFieldTables.push_back(BuildFieldTable(tree, behaviour.GetClassID(), scriptClass));
+    ++m_BuiltTables;
+    return m_ScriptFieldTables.back();
+}
+
+void PropertyBindingCache::DropScriptFieldTables()
+{
+    for (FieldTable* table : m_ScriptFieldTables)
+        FreeFieldTable(table);
+    m_ScriptFieldTables.clear();
+}
+
+void PropertyBindingCache::DropAllFieldTables()
+{
+    DropScriptFieldTables();
+    for (FieldTable*& table : m_ClassFieldTables)
+    {
+        FreeFieldTable(table);
+        table = nullptr;
+    }
+}
+
+void CollectHierarchyPaths(Transform& root, const Skeleton* skeleton, std::vector<HierarchyPathEntry>& entries)
+{
+    struct Walker
+    {
+        const Skeleton* skeleton;
+        std::vector<HierarchyPathEntry>& entries;
+        void Visit(Transform& transform, uint32_t state, bool isRoot)
+        {
+            const uint32_t hash = isRoot ? 0 : CrcFinish(state);
+            const int32_t node = skeleton != nullptr ? FindSkeletonNode(*skeleton, hash) : -1;
+            entries.push_back(HierarchyPathEntry{hash, &transform, node});
+            for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+            {
+                Transform& child = transform.GetChild(i);
+                Visit(child, AppendPathHash(state, child.GetGameObject().GetName()), false);
+            }
+        }
+    };
+    Walker{skeleton, entries}.Visit(root, CrcBegin(), true);
+}
+
+namespace
+{
+
+// The behaviour of the game object running the binding's script (or a
+// script derived from it), or null.
+MonoBehaviour* FindBindingBehaviour(GameObject& gameObject, const GenericBinding& binding)
+{
+    MonoScript* script = dynamic_cast<MonoScript*>(Object::IDToPointer(binding.script));
+    if (script == nullptr || script->GetClass() == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(&gameObject.GetComponentAtIndex(i));
+        if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+            continue;
+        ScriptingClassPtr klass = behaviour->GetScriptClass();
+        if (klass != nullptr && (klass == script->GetClass() || ScriptingClassIsSubclassOf(klass, script->GetClass())))
+            return behaviour;
+    }
+    return nullptr;
+}
+
+Object* FindCustomBindingTarget(GameObject& gameObject, const GenericBinding& binding)
+{
+    if (binding.classID == MonoBehaviour::kClassID)
+        return FindBindingBehaviour(gameObject, binding);
+    return gameObject.QueryComponentDerivedFrom(binding.classID);
+}
+
+int32_t BindCustomProperty(PropertyBindingCache& cache, const GenericBinding& binding, GameObject& gameObject,
+                           BoundProperty& bound)
+{
+    IAnimationBinding* custom = cache.GetCustomBinding(binding.customType);
+    Object* target = custom != nullptr ? FindCustomBindingTarget(gameObject, binding) : nullptr;
+    if (target == nullptr)
+        return -1;
+    BoundCurve word;
+    word.targetObject = target;
+    const int32_t type = custom->BindValue(*target, binding, word);
+    if (type == -1)
+        return -1;
+    bound = BoundProperty();
+    bound.targetObject = target;
+    bound.boundAttribute = word.boundAttribute;
+    bound.kind = binding.customType;
+    bound.binding = custom;
+    return type;
+}
+
+// The field of a table entry: a float curve takes floats and bools, an
+// object-reference curve the script's object references.
+int32_t BindTableField(const FieldTable* table, uint32_t attribute, uint8_t* base, Object& target, bool objectReference,
+                       BoundProperty& bound)
+{
+    const FieldTableEntry* entry = table != nullptr ? FindFieldTableEntry(*table, attribute) : nullptr;
+    bound = BoundProperty();
+    if (entry == nullptr)
+        return -1;
+    int32_t type = -1;
+    if (!objectReference && entry->kind == kBoundBoolField)
+        type = kBoundBoolValue;
+    else if (!objectReference && entry->kind == kBoundFloatField)
+        type = kBoundFloatValue;
+    else if (objectReference && entry->kind == kBoundObjectReferenceField)
+        type = entry->referencedClassID;
+    if (type == -1)
+        return -1;
+    bound.address = base + entry->offset;
+    bound.kind = entry->kind;
+    bound.targetObject = &target;
+    return type;
+}
+
+int32_t BindScriptField(PropertyBindingCache& cache, const GenericBinding& binding, GameObject& gameObject,
+                        bool objectReference, BoundProperty& bound)
+{
+    MonoBehaviour* behaviour = FindBindingBehaviour(gameObject, binding);
+    if (behaviour == nullptr)
+        return -1;
+    const FieldTable* table = cache.GetScriptFieldTable(*behaviour, behaviour->GetScriptClass());
+    return BindTableField(table, binding.attribute, reinterpret_cast<uint8_t*>(behaviour->GetInstance()), *behaviour,
+                          objectReference, bound);
+}
+
+// What both binders share: stored bindings come from files, so types and
+// classes beyond the tables bind nothing; custom types and scripts bind alike.
+// Returns false when the binding is left to the caller's own kinds.
+bool BindSharedKinds(PropertyBindingCache& cache, const GenericBinding& binding, GameObject& gameObject,
+                     bool objectReference, BoundProperty& bound, int32_t& type)
+{
+    type = -1;
+    if (binding.customType >= PropertyBindingCache::kCustomTypeCount ||
+        binding.classID >= PropertyBindingCache::kClassTableCount)
+        return true;
+    if (binding.customType != 0)
+        type = BindCustomProperty(cache, binding, gameObject, bound);
+    else if (binding.classID == MonoBehaviour::kClassID)
+        type = BindScriptField(cache, binding, gameObject, objectReference, bound);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+int32_t BindGenericProperty(PropertyBindingCache& cache, const GenericBinding& binding, Transform& transform,
+                            BoundProperty& bound)
+{
+    GameObject& gameObject = transform.GetGameObject();
+    int32_t type = -1;
+    if (BindSharedKinds(cache, binding, gameObject, false, bound, type))
+        return type;
+    switch (binding.classID)
+    {
+    case kBindingAnimatorClassID:
+        return kBoundFloatValue;
+    case GameObject::kClassID:
+        if (binding.attribute != cache.GetIsActiveHash() || binding.path == 0)
+            return -1;
+        bound = BoundProperty();
+        bound.kind = kBoundGameObjectActive;
+        bound.targetObject = &gameObject;
+        return kBoundBoolValue;
+    default:
+    {
+        Component* component = gameObject.QueryComponentDerivedFrom(binding.classID);
+        if (component == nullptr)
+            return -1;
+        return BindTableField(cache.GetClassFieldTable(*component), binding.attribute,
+                              reinterpret_cast<uint8_t*>(component), *component, false, bound);
+    }
+    }
+}
+
+int32_t BindObjectReferenceProperty(PropertyBindingCache& cache, const GenericBinding& binding, Transform& transform,
+                                    BoundProperty& bound)
+{
+    int32_t type = -1;
+    BindSharedKinds(cache, binding, transform.GetGameObject(), true, bound, type);
+    return type;
+}
+
+namespace
+{
+
+template <class T> T* NewBindingArray(size_t count, memory::Allocator& allocator)
+{
+    if (count == 0)
+        return nullptr;
+    T* array = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T) < 8 ? 8 : alignof(T)));
+    for (size_t i = 0; i < count; ++i)
+        new (&array[i]) T();
+    return array;
+}
+
+void FreeBindingArray(void* array, memory::Allocator& allocator)
+{
+    if (array != nullptr)
+        allocator.Deallocate(array);
+}
+
+template <class Visit> void ForEachBoundRecord(const AnimatorPropertyBindings& bindings, Visit visit)
+{
+    for (uint32_t i = 0; i < bindings.transformCount; ++i)
+        visit(bindings.transformBindings[i]);
+    for (uint32_t i = 0; i < bindings.floatCount; ++i)
+        visit(bindings.floatBindings[i]);
+    for (uint32_t i = 0; i < bindings.objectReferenceCount; ++i)
+        visit(bindings.objectReferenceBindings[i]);
+}
+
+// A destroyed target leaves every record that writes it unbound.
+void OnBoundTargetEvent(void* userData, Object* sender, int32_t eventKind)
+{
+    if (eventKind != kObjectEventWillDestroy)
+        return;
+    AnimatorPropertyBindings& bindings = *static_cast<AnimatorPropertyBindings*>(userData);
+    // Transform records keep their attribute: it orders the slots of the rest.
+    for (uint32_t i = 0; i < bindings.transformCount; ++i)
+        if (bindings.transformBindings[i].targetObject == sender)
+            bindings.transformBindings[i].targetObject = nullptr;
+    for (uint32_t i = 0; i < bindings.floatCount; ++i)
+        if (bindings.floatBindings[i].targetObject == sender)
+            bindings.floatBindings[i] = BoundProperty();
+    for (uint32_t i = 0; i < bindings.objectReferenceCount; ++i)
+        if (bindings.objectReferenceBindings[i].targetObject == sender)
+            bindings.objectReferenceBindings[i] = BoundProperty();
+}
+
+enum TransformSlotKind
+{
+    kSlotPosition = 0,
+    kSlotRotation = 1,
+    kSlotScale = 2,
+    kSlotNone = 3,
+};
+
+TransformSlotKind SlotKindOfAttribute(uint32_t attribute)
+{
+    switch (attribute)
+    {
+    case kBindTransformPosition:
+        return kSlotPosition;
+    case kBindTransformRotation:
+    case kBindTransformEuler:
+        return kSlotRotation;
+    case kBindTransformScale:
+        return kSlotScale;
+    default:
+        return kSlotNone;
+    }
+}
+
+// The scene's current components of a transform binding, in the units of its
+// constant (Euler angles in degrees).
+uint32_t CurrentTransformComponents(const Transform& transform, uint32_t attribute, float* out)
+{
+    switch (attribute)
+    {
+    case kBindTransformPosition:
+    case kBindTransformScale:
+    {
+        const Vector3f v =
+            attribute == kBindTransformPosition ? transform.GetLocalPosition() : transform.GetLocalScale();
+        out[0] = v.x, out[1] = v.y, out[2] = v.z;
+        return 3;
+    }
+    case kBindTransformRotation:
+    {
+        const Quaternionf q = transform.GetLocalRotation();
+        out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
+        return 4;
+    }
+    case kBindTransformEuler:
+    {
+        const Vector3f e = QuaternionToEuler(transform.GetLocalRotation(), OrderZXY);
+        out[0] = e.x * 57.295776f, out[1] = e.y * 57.295776f, out[2] = e.z * 57.295776f;
+        return 3;
+    }
+    default:
+        return 0;
+    }
+}
+
+float ReadBoundFloat(const BoundProperty& record)
+{
+    switch (record.kind)
+    {
+    case kBoundFloatField:
+        return *static_cast<const float*>(record.address);
+    case kBoundBoolField:
+        return *static_cast<const uint8_t*>(record.address) != 0 ? 1.0f : 0.0f;
+    case kBoundGameObjectActive:
+        return static_cast<const GameObject*>(record.targetObject)->IsSelfActive() ? 1.0f : 0.0f;
+    default:
+        return record.binding->GetFloatValue(record);
+    }
+}
+
+int32_t ReadBoundObjectReference(const BoundProperty& record)
+{
+    if (record.kind == kBoundObjectReferenceField)
+    {
+        ScriptingObjectPtr wrapper = *static_cast<ScriptingObjectPtr*>(record.address);
+        return wrapper != nullptr ? GetInstanceIDFromScriptingWrapper(wrapper) : 0;
+    }
+    return record.binding->GetPPtrValue(record);
+}
+
+void CaptureDefaultValues(const AnimatorPropertyBindings& bindings, const ClipSetBindings& set,
+                          const ControllerConstant* controller, ValueArray& defaults)
+{
+    uint32_t next[3] = {};
+    for (uint32_t i = 0; i < bindings.transformCount; ++i)
+    {
+        const BoundProperty& record = bindings.transformBindings[i];
+        const TransformSlotKind slotKind = SlotKindOfAttribute(static_cast<uint32_t>(record.kind));
+        const uint32_t kind = SlotKindOfAttribute(set.transformBindings[i].attribute);
+        if (kind == kSlotNone)
+            continue;
+        const uint32_t slot = next[kind]++;
+        if (record.targetObject == nullptr || slotKind == kSlotNone)
+            continue;
+        const Transform& transform = *static_cast<const Transform*>(record.targetObject);
+        if (kind == kSlotPosition && slot < defaults.m_PositionValues.m_Count)
+        {
+            const Vector3f v = transform.GetLocalPosition();
+            defaults.m_PositionValues[slot] = float3{v.x, v.y, v.z, 0};
+        }
+        else if (kind == kSlotRotation && slot < defaults.m_QuaternionValues.m_Count)
+        {
+            const Quaternionf q = transform.GetLocalRotation();
+            defaults.m_QuaternionValues[slot] = float4{q.x, q.y, q.z, q.w};
+        }
+        else if (kind == kSlotScale && slot < defaults.m_ScaleValues.m_Count)
+        {
+            const Vector3f v = transform.GetLocalScale();
+            defaults.m_ScaleValues[slot] = float3{v.x, v.y, v.z, 0};
+        }
+    }
+    for (uint32_t i = 0; i < bindings.floatCount && i < defaults.m_FloatValues.m_Count; ++i)
+        if (bindings.floatBindings[i].kind != kBoundUnbound)
+            defaults.m_FloatValues[i] = ReadBoundFloat(bindings.floatBindings[i]);
+    for (uint32_t i = 0; i < bindings.objectReferenceCount && i < defaults.m_IntValues.m_Count; ++i)
+        if (bindings.objectReferenceBindings[i].kind != kBoundUnbound)
+            defaults.m_IntValues[i] = ReadBoundObjectReference(bindings.objectReferenceBindings[i]);
+
+    const ClipBindingSet& constant = *set.setConstant;
+    const ValueArrayConstant* parameters = controller != nullptr ? controller->m_Values.Get() : nullptr;
+    const ValueArray* parameterDefaults = controller != nullptr ? controller->m_DefaultValues.Get() : nullptr;
+    if (parameters == nullptr || parameterDefaults == nullptr)
+        return;
+    for (uint32_t p = 0; p < constant.m_ParameterCount && p < parameters->m_ValueArray.m_Count; ++p)
+    {
+        const int32_t slot = constant.m_ParameterCurveIndex[p];
+        const ValueConstant& parameter = parameters->m_ValueArray[p];
+        if (slot < 0 || parameter.m_Type != kFloatType ||
+            static_cast<uint32_t>(slot) >= defaults.m_FloatValues.m_Count ||
+            parameter.m_Index >= parameterDefaults->m_FloatValues.m_Count)
+            continue;
+        defaults.m_FloatValues[static_cast<uint32_t>(slot)] = parameterDefaults->m_FloatValues[parameter.m_Index];
+    }
+}
+
+void RegisterTargetCallback(Object* target, AnimatorPropertyBindings& bindings)
+{
+    if (target != nullptr && !Object::HasEventCallback(*target, &OnBoundTargetEvent, &bindings))
+        Object::AddEventCallback(*target, &OnBoundTargetEvent, &bindings);
+}
+
+const HierarchyPathEntry* FindHierarchyEntry(const std::vector<HierarchyPathEntry>& entries, uint32_t path)
+{
+    for (const HierarchyPathEntry& entry : entries)
+        if (entry.pathHash == path)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Transform& root, const Skeleton* skeleton,
+                                                 const ControllerConstant* controller, bool constantOptimization,
+                                                 memory::Allocator& allocator)
+{
+    PropertyBindingCache* cache = PropertyBindingCache::Get();
+    std::vector<HierarchyPathEntry> hierarchy;
+    CollectHierarchyPaths(root, skeleton, hierarchy);
+
+    std::vector<const HierarchyPathEntry*> matched(set.transformCount, nullptr);
+    for (uint32_t i = 0; i < set.transformCount; ++i)
+        matched[i] = FindHierarchyEntry(hierarchy, set.transformBindings[i].path);
+
+    // Constant bindings equal to the scene need neither slots nor writes.
+    const uint32_t animated = static_cast<uint32_t>(set.animatedTransformCount);
+    uint32_t kept = set.transformCount;
+    if (constantOptimization)
+    {
+        kept = animated;
+        uint32_t component = 0;
+        for (uint32_t i = animated; i < set.transformCount; ++i)
+        {
+            const uint32_t attribute = set.transformBindings[i].attribute;
+            const uint32_t count =
+                BindingComponentCount(GenericBinding{0, attribute, 0, kBindingTransformClassID, 0, 0});
+            if (matched[i] != nullptr && component + count <= set.constantValueCount)
+            {
+                float current[4] = {};
+                const uint32_t have = CurrentTransformComponents(*matched[i]->transform, attribute, current);
+                for (uint32_t c = 0; c < have && c < count; ++c)
+                    if (std::fabs(current[c] - set.constantValues[component + c]) > 0.00001f)
+                    {
+                        kept = i + 1;
+                        break;
+                    }
+            }
+            component += count;
+        }
+    }
+
+    AnimatorPropertyBindings* bindings =
+        new (allocator.Allocate(sizeof(AnimatorPropertyBindings), 8)) AnimatorPropertyBindings();
+    bindings->allConstantsDropped = constantOptimization && kept == animated ? 1 : 0;
+    bindings->transformCount = kept;
+    bindings->transformBindings = NewBindingArray<BoundProperty>(kept, allocator);
+    int32_t next[3] = {};
+    int32_t* rootSlots[3] = {&bindings->rootPositionSlot, &bindings->rootRotationSlot, &bindings->rootScaleSlot};
+    for (uint32_t i = 0; i < kept; ++i)
+    {
+        const uint32_t attribute = set.transformBindings[i].attribute;
+        const TransformSlotKind kind = SlotKindOfAttribute(attribute);
+        const int32_t slot = kind != kSlotNone ? next[kind]++ : -1;
+        // Unbound records keep the attribute (with no target) so that the
+        // write loop still counts their slots.
+        BoundProperty& record = bindings->transformBindings[i];
+        record.kind = static_cast<int32_t>(attribute);
+        if (matched[i] == nullptr || kind == kSlotNone)
+            continue;
+        record.targetObject = matched[i]->transform;
+        if (matched[i]->transform == &root)
+            *rootSlots[kind] = slot;
+        bindings->boundKinds |= kind == kSlotScale ? 11 : 3;
+    }
+
+    bindings->floatCount = set.floatCount;
+    bindings->floatBindings = NewBindingArray<BoundProperty>(set.floatCount, allocator);
+    bindings->objectReferenceCount = set.objectReferenceCount;
+    bindings->objectReferenceBindings = NewBindingArray<BoundProperty>(set.objectReferenceCount, allocator);
+    if (cache != nullptr)
+    {
+        for (uint32_t i = 0; i < set.floatCount; ++i)
+            if (const HierarchyPathEntry* entry = FindHierarchyEntry(hierarchy, set.floatBindings[i].path))
+                if (BindGenericProperty(*cache, set.floatBindings[i], *entry->transform, bindings->floatBindings[i]) ==
+                    -1)
+                    bindings->floatBindings[i] = BoundProperty();
+        for (uint32_t i = 0; i < set.objectReferenceCount; ++i)
+            if (const HierarchyPathEntry* entry = FindHierarchyEntry(hierarchy, set.objectReferenceBindings[i].path))
+                if (BindObjectReferenceProperty(*cache, set.objectReferenceBindings[i], *entry->transform,
+                                                bindings->objectReferenceBindings[i]) == -1)
+                    bindings->objectReferenceBindings[i] = BoundProperty();
+    }
+
+    AnimatorValueSet* values = new (allocator.Allocate(sizeof(AnimatorValueSet), 8)) AnimatorValueSet();
+    bindings->valueSet = values;
+    const ValueArrayConstant& full = *set.setConstant->m_BoundValues;
+    values->valueArrayConstant =
+        CloneValueArrayConstant(full, full.m_ValueArray.m_Count - (set.transformCount - kept), allocator);
+    values->defaultValues = NewValueArray(values->valueArrayConstant, allocator);
+    values->avatar = skeleton;
+    values->controller = controller;
+    values->setConstant = set.setConstant;
+    if (skeleton != nullptr && skeleton->m_NodeCount > 0)
+    {
+        values->nodeValueSlots =
+            static_cast<int32_t*>(allocator.Allocate(sizeof(int32_t) * 3 * skeleton->m_NodeCount, 4));
+        for (uint32_t i = 0; i < 3 * skeleton->m_NodeCount; ++i)
+            values->nodeValueSlots[i] = -1;
+        int32_t slots[3] = {};
+        for (uint32_t i = 0; i < kept; ++i)
+        {
+            const TransformSlotKind kind = SlotKindOfAttribute(set.transformBindings[i].attribute);
+            if (kind == kSlotNone)
+                continue;
+            const int32_t slot = slots[kind]++;
+            if (matched[i] != nullptr && matched[i]->skeletonIndex >= 0)
+                values->nodeValueSlots[3 * matched[i]->skeletonIndex + kind] = slot;
+        }
+    }
+    const uint32_t layerCount = controller != nullptr ? controller->m_LayerArray.m_Count : 0;
+    if (layerCount > 0)
+    {
+        // Without an avatar constant the root-motion node's path hash is 0.
+        values->layerAffectsRootMotion = static_cast<uint8_t*>(allocator.Allocate(layerCount, 1));
+        for (uint32_t l = 0; l < layerCount; ++l)
+        {
+            const LayerConstant* layer = controller->m_LayerArray[l].Get();
+            const SkeletonMask* mask = layer != nullptr ? layer->m_SkeletonMask.Get() : nullptr;
+            bool affects = mask == nullptr || mask->m_Data.m_Count == 0;
+            if (!affects)
+                for (const SkeletonMaskElement& element : mask->m_Data)
+                    affects = affects || (element.m_PathHash == 0 && element.m_Weight > 0.0f);
+            values->layerAffectsRootMotion[l] = affects ? 1 : 0;
+        }
+    }
+
+    ForEachBoundRecord(*bindings,
+                       [&](BoundProperty& record) { RegisterTargetCallback(record.targetObject, *bindings); });
+    CaptureDefaultValues(*bindings, set, controller, *values->defaultValues);
+    return bindings;
+}
+
+void DestroyAnimatorPropertyBindings(AnimatorPropertyBindings* bindings, memory::Allocator& allocator)
+{
+    if (bindings == nullptr)
+        return;
+    ForEachBoundRecord(*bindings,
+                       [&](BoundProperty& record)
+                       {
+                           if (record.targetObject != nullptr &&
+                               Object::HasEventCallback(*record.targetObject, &OnBoundTargetEvent, bindings))
+                               Object::RemoveEventCallback(*record.targetObject, &OnBoundTargetEvent, bindings);
+                       });
+    if (AnimatorValueSet* values = bindings->valueSet)
+    {
+        DeleteValueArray(values->defaultValues, allocator);
+        DeleteValueArrayConstant(values->valueArrayConstant, allocator);
+        FreeBindingArray(values->nodeValueSlots, allocator);
+        FreeBindingArray(values->layerAffectsRootMotion, allocator);
+        allocator.Deallocate(values);
+    }
+    FreeBindingArray(bindings->transformBindings, allocator);
+    FreeBindingArray(bindings->floatBindings, allocator);
+    FreeBindingArray(bindings->objectReferenceBindings, allocator);
+    FreeBindingArray(bindings->childScaleAnimated, allocator);
+    allocator.Deallocate(bindings);
+}
+
+namespace
+{
+
+// Notifies a changed target once each time the changes move to another
+// target, and the last one at the end.
+class ChangedTargetNotifier
+{
+public:
+    void Changed(Object* target)
+    {
+        if (m_Pending != nullptr && m_Pending != target)
+            m_Pending->AwakeAfterLoad(16);
+        m_Pending = target;
+    }
+    ~ChangedTargetNotifier()
+    {
+        if (m_Pending != nullptr)
+            m_Pending->AwakeAfterLoad(16);
+    }
+
+private:
+    Object* m_Pending = nullptr;
+};
+
+bool OutsideDeadZone(float value)
+{
+    return value < -0.001f || value > 0.001f;
+}
+
+} // namespace
+
+void WriteFloatProperties(const AnimatorPropertyBindings& bindings, const ValueArray& values)
+{
+    ChangedTargetNotifier notifier;
+    const uint32_t count = std::min(bindings.floatCount, values.m_FloatValues.m_Count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const BoundProperty& record = bindings.floatBindings[i];
+        const float value = values.m_FloatValues[i];
+        switch (record.kind)
+        {
+        case kBoundUnbound:
+            break;
+        case kBoundFloatField:
+        {
+            float& field = *static_cast<float*>(record.address);
+            if (std::memcmp(&field, &value, sizeof(float)) != 0)
+            {
+                field = value;
+                notifier.Changed(record.targetObject);
+            }
+            break;
+        }
+        case kBoundBoolField:
+        {
+            uint8_t& field = *static_cast<uint8_t*>(record.address);
+            const uint8_t stored = OutsideDeadZone(value) ? 1 : 0;
+            if (field != stored)
+            {
+                field = stored;
+                notifier.Changed(record.targetObject);
+            }
+            break;
+        }
+        case kBoundGameObjectActive:
+        {
+            GameObject& gameObject = *static_cast<GameObject*>(record.targetObject);
+            if (OutsideDeadZone(value))
+            {
+                if (!gameObject.IsSelfActive())
+                    gameObject.Activate();
+            }
+            else if (gameObject.IsSelfActive())
+                gameObject.Deactivate(0);
+            break;
+        }
+        default:
+            record.binding->SetFloatValue(record, value);
+            break;
+        }
+    }
+}
+
+void WriteObjectReferenceProperties(const AnimatorPropertyBindings& bindings, const ValueArray& values)
+{
+    ChangedTargetNotifier notifier;
+    const uint32_t count = std::min(bindings.objectReferenceCount, values.m_IntValues.m_Count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const BoundProperty& record = bindings.objectReferenceBindings[i];
+        const int32_t id = values.m_IntValues[i];
+        if (record.kind == kBoundUnbound)
+            continue;
+        if (record.kind == kBoundObjectReferenceField)
+        {
+            ScriptingObjectPtr wrapper = id != 0 ? ScriptingWrapperForInstanceID(id) : nullptr;
+            ScriptingObjectPtr& field = *static_cast<ScriptingObjectPtr*>(record.address);
+            if (field != wrapper)
+            {
+                field = wrapper;
+                notifier.Changed(record.targetObject);
+            }
+        }
+        else
+            record.binding->SetPPtrValue(record, id);
+    }
+}
+
+// The setters normalize rotations themselves (a near-zero one becomes the
+// identity), so the values pass as they are.
+void WriteTransformProperties(const AnimatorPropertyBindings& bindings, const ValueArray& values, Transform* root)
+{
+    const float3* positions = values.m_PositionValues.data();
+    const float4* rotations = values.m_QuaternionValues.data();
+    const float3* scales = values.m_ScaleValues.data();
+    const uint32_t positionCount = values.m_PositionValues.m_Count;
+    const uint32_t rotationCount = values.m_QuaternionValues.m_Count;
+    const uint32_t scaleCount = values.m_ScaleValues.m_Count;
+    uint32_t position = 0, rotation = 0, scale = 0;
+    for (uint32_t i = 0; i < bindings.transformCount; ++i)
+    {
+        const BoundProperty& record = bindings.transformBindings[i];
+        Transform* target = static_cast<Transform*>(record.targetObject);
+        const bool write = target != nullptr && target != root;
+        switch (record.kind)
+        {
+        case kBindTransformPosition:
+        {
+            const uint32_t slot = position++;
+            if (write && slot < positionCount)
+                target->SetLocalPositionWithoutNotification(
+                    Vector3f(positions[slot].x, positions[slot].y, positions[slot].z));
+            break;
+        }
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+        {
+            const uint32_t slot = rotation++;
+            if (write && slot < rotationCount)
+                target->SetLocalRotationWithoutNotification(
+                    Quaternionf(rotations[slot].x, rotations[slot].y, rotations[slot].z, rotations[slot].w));
+            break;
+        }
+        case kBindTransformScale:
+        {
+            const uint32_t slot = scale++;
+            if (write && slot < scaleCount)
+                target->SetLocalScaleWithoutNotification(Vector3f(scales[slot].x, scales[slot].y, scales[slot].z));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+bool HasRootTransformWrites(const AnimatorPropertyBindings& bindings, bool rootMotionApplied)
+{
+    return bindings.rootScaleSlot != -1 ||
+           (!rootMotionApplied && (bindings.rootPositionSlot != -1 || bindings.rootRotationSlot != -1));
+}
+
+void WriteRootTransformProperties(const AnimatorPropertyBindings& bindings, const ValueArray& values, Transform& root,
+                                  bool rootMotionApplied)
+{
+    const auto inRange = [](int32_t slot, uint32_t count) { return slot >= 0 && static_cast<uint32_t>(slot) < count; };
+    if (!rootMotionApplied)
+    {
+        if (inRange(bindings.rootPositionSlot, values.m_PositionValues.m_Count))
+        {
+            const float3& v = values.m_PositionValues[static_cast<uint32_t>(bindings.rootPositionSlot)];
+            root.SetLocalPositionWithoutNotification(Vector3f(v.x, v.y, v.z));
+        }
+        if (inRange(bindings.rootRotationSlot, values.m_QuaternionValues.m_Count))
+        {
+            const float4& q = values.m_QuaternionValues[static_cast<uint32_t>(bindings.rootRotationSlot)];
+            root.SetLocalRotationWithoutNotification(Quaternionf(q.x, q.y, q.z, q.w));
+        }
+    }
+    if (inRange(bindings.rootScaleSlot, values.m_ScaleValues.m_Count))
+    {
+        const float3& v = values.m_ScaleValues[static_cast<uint32_t>(bindings.rootScaleSlot)];
+        root.SetLocalScaleWithoutNotification(Vector3f(v.x, v.y, v.z));
+    }
+    root.FlushPendingChanges();
+}
