@@ -81,32 +81,34 @@ void LightProbeData::GetOuterCellWeights(const Vector3f corners[3], const Vector
 
 void LightProbeData::FindTetrahedron(const Vector3f& position, int32_t& cell, float weights[4], float& t) const
 {
-    const dynamic_array<Tetrahedron>& cells = m_Tetrahedralization.m_Tetrahedra;
-    const dynamic_array<Vector3f>& rays = m_Tetrahedralization.m_HullRays;
-    const int32_t n = static_cast<int32_t>(cells.size());
+    const int32_t n = static_cast<int32_t>(m_Tetrahedralization.m_Tetrahedra.size());
     if (cell < 0 || cell >= n)
         cell = 0;
     if (n == 0)
         return;
+    const Tetrahedron* cells = m_Tetrahedralization.m_Tetrahedra.data();
+    const Vector3f* positions = m_Positions.data();
+    const Vector3f* rays = m_Tetrahedralization.m_HullRays.data();
     const uint32_t positionCount = static_cast<uint32_t>(m_Positions.size());
-    const uint32_t rayCount = static_cast<uint32_t>(rays.size());
+    const uint32_t rayCount = static_cast<uint32_t>(m_Tetrahedralization.m_HullRays.size());
     int32_t current = cell;
     int32_t previous = -1;
     int32_t beforePrevious = -1;
-    for (int32_t step = 0; step < n; ++step)
+    float w[4];
+    float cellT = t;
+    for (int32_t step = 0;;)
     {
         const Tetrahedron& tet = cells[current];
-        float w[4];
-        float cellT = t;
         if (tet.indices[3] >= 0)
         {
-            for (int k = 0; k < 4; ++k)
-                if (!ProbeCornerInRange(tet.indices[k], positionCount))
-                {
-                    cell = -1;
-                    return;
-                }
-            const Vector3f d = position - m_Positions[tet.indices[3]];
+            const uint32_t i0 = static_cast<uint32_t>(tet.indices[0]), i1 = static_cast<uint32_t>(tet.indices[1]);
+            const uint32_t i2 = static_cast<uint32_t>(tet.indices[2]), i3 = static_cast<uint32_t>(tet.indices[3]);
+            if ((i0 >= positionCount) | (i1 >= positionCount) | (i2 >= positionCount) | (i3 >= positionCount))
+            {
+                cell = -1;
+                return;
+            }
+            const Vector3f d = position - positions[i3];
             const Matrix3x4f& m = tet.matrix;
             w[0] = m.Get(0, 0) * d.x + m.Get(0, 1) * d.y + m.Get(0, 2) * d.z;
             w[1] = m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
@@ -126,21 +128,16 @@ void LightProbeData::FindTetrahedron(const Vector3f& position, int32_t& cell, fl
                     cell = -1;
                     return;
                 }
-                corners[k] = m_Positions[index];
+                corners[k] = positions[index];
                 hullRays[k] = rays[index];
             }
             GetOuterCellWeights(corners, hullRays, position, tet, w, cellT);
         }
-        // The last evaluated cell is what the caller gets, even at the end of the budget.
-        for (int k = 0; k < 4; ++k)
-            weights[k] = w[k];
-        t = cellT;
-        cell = current;
         // Written so that a NaN weight does not count as inside.
         if (w[0] >= 0.0f && w[1] >= 0.0f && w[2] >= 0.0f && w[3] >= 0.0f)
-            return;
+            break;
         if (current == beforePrevious)
-            return;
+            break;
         int32_t next;
         if (w[0] < w[1] && w[0] < w[2] && w[0] < w[3])
             next = tet.neighbors[0];
@@ -150,10 +147,18 @@ void LightProbeData::FindTetrahedron(const Vector3f& position, int32_t& cell, fl
             next = tet.neighbors[2];
         else
             next = tet.neighbors[3];
-        if (next < 0 || next >= n)
-            return;
+        // The last evaluated cell is what the caller gets at the end of the
+        // budget too, never the weights of one cell with the index of another.
+        if (next < 0 || next >= n || ++step == n)
+            break;
         beforePrevious = previous;
         previous = current;
         current = next;
     }
+    cell = current;
+    weights[0] = w[0];
+    weights[1] = w[1];
+    weights[2] = w[2];
+    weights[3] = w[3];
+    t = cellT;
 }
