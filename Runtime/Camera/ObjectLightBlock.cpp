@@ -1,11 +1,13 @@
 #include "Runtime/Camera/ObjectLightBlock.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/PerObjectRenderState.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 
 #include <algorithm>
@@ -207,4 +209,15 @@ void BuildObjectLightBlock(ForwardLightData& data, const ObjectLightEntry* entri
         *out++ = light;
     for (const ActiveLight* light : vertex)
         *out++ = light;
+}
+
+void BuildSceneObjectLightBlock(ForwardLightData& data, const SharedRendererScene& scene, uint32_t nodeIndex,
+                                const ForwardLightSettings& settings, uint32_t& offset)
+{
+    SyncFenceNoClear(scene.objectLightsFence);
+    const ObjectLightLists& lists = scene.objectLights;
+    const bool listed = nodeIndex < lists.GetNodeCount();
+    BuildObjectLightBlock(data, listed ? lists.GetLights(nodeIndex) : nullptr,
+                          listed ? lists.GetLightCount(nodeIndex) : 0, scene.lights, scene.queue.GetNode(nodeIndex),
+                          listed && lists.HasFilterMark(nodeIndex), settings, offset);
 }

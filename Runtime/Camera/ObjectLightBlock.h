@@ -18,6 +18,11 @@ void BuildObjectLightBlock(ForwardLightData& data, const ObjectLightEntry* entri
                            const ActiveLights& lights, const RenderNode& node, bool filterMark,
                            const ForwardLightSettings& settings, uint32_t& offset);
 
+// The block of a scene's node from the scene's light lists (waited for
+// here); a node the lists do not hold gets a block without lights.
+void BuildSceneObjectLightBlock(ForwardLightData& data, const SharedRendererScene& scene, uint32_t nodeIndex,
+                                const ForwardLightSettings& settings, uint32_t& offset);
+
 // Adds a light to an SH as one directional light seen from the bounds.
 void AddLightToProbe(const AABB& bounds, const LightData& light, SphericalHarmonicsL2& sh, float weight);
 

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/ObjectLightBlock.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GI/LightProbes.h"
@@ -19,6 +20,11 @@ namespace
 class RenderSettingsForwardSource : public ForwardLightingSource
 {
 public:
+    void BuildForwardLightBlock(ForwardLightData& data, const SharedRendererScene& scene, uint32_t nodeIndex,
+                                const ForwardLightSettings& settings, uint32_t& offset) const override
+    {
+        BuildSceneObjectLightBlock(data, scene, nodeIndex, settings, offset);
+    }
     void SetupAmbientShaderValues() const override
     {
         if (const RenderSettings* settings = GetRenderSettingsPtr())

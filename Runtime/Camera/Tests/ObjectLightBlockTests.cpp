@@ -262,3 +262,43 @@ TEST(ObjectLightBlock, AddLightToProbe)
         check(sh, expected(k.direction, k.scale), k.what);
     }
 }
+
+TEST(ObjectLightBlock, SceneBlocksReadTheSceneLightLists)
+{
+    SharedRendererScene* scene = KavelNew<SharedRendererScene>(kMemTempJobAlloc);
+    for (float x : {0.0f, 50.0f})
+    {
+        RenderNode node{};
+        node.worldMatrix.SetTranslate(Vector3f(x, 0, 0));
+        node.worldAABB = AABB(Vector3f(x, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        node.lightmapIndex = node.dynamicLightmapIndex = 0xFFFF;
+        scene->queue.GetNodeArray().push_back(node);
+    }
+    scene->queue.SetNodeCounts(2, 0);
+    LightData point;
+    point.range = 5.0f;
+    ActiveLight record{};
+    record.light = &point;
+    record.lightType = kLightPoint;
+    record.cullingMask = 0xFFFFFFFFu;
+    record.range = 5.0f;
+    record.luminance = 1.0f;
+    record.worldPosition = Vector3f(1, 0, 0);
+    record.worldBounds = AABB(Vector3f(1, 0, 0), Vector3f(5, 5, 5));
+    scene->lights.lights.push_back(record);
+    scene->lights.numOnScreenPointLights = 1;
+    ScheduleObjectLightListJobs(1, scene->queue, scene->lights, scene->objectLights, scene->objectLightsFence);
+    ForwardLightSettings settings{};
+    settings.pixelLightCount = 1;
+    settings.lightmaps.ambientProbe.SetZero();
+    ForwardLightData data(kMemTempAlloc);
+    uint32_t near = 0, far = 0;
+    BuildSceneObjectLightBlock(data, *scene, 0, settings, near);
+    BuildSceneObjectLightBlock(data, *scene, 1, settings, far);
+    EXPECT_EQ(GetForwardLightBlock(data, near).additionalLightCount, 1);
+    EXPECT_EQ(GetForwardLightBlock(data, near).GetAdditionalLights()[0], &scene->lights.lights[0]);
+    EXPECT_EQ(GetForwardLightBlock(data, far).additionalLightCount, 0);
+    scene->lights.lights.clear(); // the light is this test's
+    scene->ReleaseWithLabel(kMemTempJobAlloc);
+}
