@@ -8,6 +8,7 @@
 #include "Runtime/Camera/PerObjectRenderState.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 
 #include <algorithm>
@@ -220,4 +221,22 @@ void BuildSceneObjectLightBlock(ForwardLightData& data, const SharedRendererScen
     BuildObjectLightBlock(data, listed ? lists.GetLights(nodeIndex) : nullptr,
                           listed ? lists.GetLightCount(nodeIndex) : 0, scene.lights, scene.queue.GetNode(nodeIndex),
                           listed && lists.HasFilterMark(nodeIndex), settings, offset);
+}
+
+void SetLightScissor(const ActiveLight& light, const Rectf& viewport, bool viewportRelative, GfxDevice& device,
+                     int32_t eye)
+{
+    const Rectf& r = light.screenRects[light.stereo && eye == 1 ? 1 : 0];
+    Rectf scissor(r.x * viewport.width, r.y * viewport.height, r.width * viewport.width, r.height * viewport.height);
+    if (!viewportRelative)
+    {
+        scissor.x += viewport.x;
+        scissor.y += viewport.y;
+    }
+    device.SetScissorRect(RoundToRectInt(scissor));
+}
+
+void EndLightScissor(bool restore, const RectInt& previous, GfxDevice& device)
+{
+    RestoreLightScissor(restore, previous, device);
 }

@@ -23,6 +23,14 @@ void BuildObjectLightBlock(ForwardLightData& data, const ObjectLightEntry* entri
 void BuildSceneObjectLightBlock(ForwardLightData& data, const SharedRendererScene& scene, uint32_t nodeIndex,
                                 const ForwardLightSettings& settings, uint32_t& offset);
 
+// Scissors the device to the light's screen rectangle (of the eye for a
+// stereo record) scaled into the viewport, offset by the viewport's corner
+// unless the viewport is its own origin. EndLightScissor puts the previous
+// rectangle back, or turns the scissor test off.
+void SetLightScissor(const ActiveLight& light, const Rectf& viewport, bool viewportRelative, GfxDevice& device,
+                     int32_t eye = 0);
+void EndLightScissor(bool restore, const RectInt& previous, GfxDevice& device);
+
 // Adds a light to an SH as one directional light seen from the bounds.
 void AddLightToProbe(const AABB& bounds, const LightData& light, SphericalHarmonicsL2& sh, float weight);
 

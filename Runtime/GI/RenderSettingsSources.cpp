@@ -25,6 +25,11 @@ public:
     {
         BuildSceneObjectLightBlock(data, scene, nodeIndex, settings, offset);
     }
+    void SetLightScissor(const ActiveLight& light, int32_t eye, const Rectf& renderRectangle,
+                         GfxDevice& device) const override
+    {
+        ::SetLightScissor(light, renderRectangle, false, device, eye);
+    }
     void SetupAmbientShaderValues() const override
     {
         if (const RenderSettings* settings = GetRenderSettingsPtr())

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/ObjectLightBlock.h"
 #include "Runtime/Camera/Tests/ObjectLightListTestSupport.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -301,4 +302,27 @@ TEST(ObjectLightBlock, SceneBlocksReadTheSceneLightLists)
     EXPECT_EQ(GetForwardLightBlock(data, far).additionalLightCount, 0);
     scene->lights.lights.clear(); // the light is this test's
     scene->ReleaseWithLabel(kMemTempJobAlloc);
+}
+
+TEST(ObjectLightBlock, LightScissorInTheViewport)
+{
+    RecordingGfxDevice device;
+    ActiveLight light{};
+    light.screenRects[0] = Rectf(0.25f, 0.5f, 0.5f, 0.25f);
+    light.screenRects[1] = Rectf(0.0f, 0.0f, 0.1f, 0.1f);
+    const Rectf viewport(10, 20, 200, 100);
+    auto rect = [](int32_t x, int32_t y, int32_t w, int32_t h) {
+        const RectInt r = {x, y, w, h};
+        return "SetScissorRect " + RecordingGfxDevice::Hash(&r, sizeof r);
+    };
+    SetLightScissor(light, viewport, false, device);
+    SetLightScissor(light, viewport, true, device);
+    SetLightScissor(light, viewport, false, device, 1); // not a stereo record: the first rectangle
+    light.stereo = true;
+    SetLightScissor(light, viewport, true, device, 1);
+    EndLightScissor(true, RectInt{1, 2, 3, 4}, device);
+    EndLightScissor(false, RectInt{1, 2, 3, 4}, device);
+    const std::vector<std::string> expected = {rect(60, 70, 100, 25), rect(50, 50, 100, 25), rect(60, 70, 100, 25),
+                                               rect(0, 0, 20, 10),    rect(1, 2, 3, 4),      "DisableScissor"};
+    EXPECT_EQ(device.calls, expected);
 }
