@@ -87,7 +87,9 @@ __attribute__((noinline)) int32_t ReferenceProbeWalk(const LightProbeData& data,
     return cell;
 }
 
-void BM_FindTetrahedron(benchmark::State& state)
+// Runs the lookups of the path, each from the previous cell; every one
+// must end inside its cell. lookup(point, cell, weights) moves cell.
+template <class Lookup> void RunProbeLookups(benchmark::State& state, Lookup lookup)
 {
     ProbeLatticeBench& bench = GetProbeLatticeBench();
     int inside = 0;
@@ -98,8 +100,7 @@ void BM_FindTetrahedron(benchmark::State& state)
         for (const Vector3f& p : bench.points)
         {
             float w[4];
-            float t = 0.0f;
-            bench.data.FindTetrahedron(p, cell, w, t);
+            lookup(bench.data, p, cell, w);
             inside += (w[0] >= 0.0f && w[1] >= 0.0f && w[2] >= 0.0f && w[3] >= 0.0f) ? 1 : 0;
         }
         benchmark::DoNotOptimize(cell);
@@ -109,29 +110,24 @@ void BM_FindTetrahedron(benchmark::State& state)
     state.counters["cells"] = double(bench.data.m_Tetrahedralization.m_Tetrahedra.size());
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
+
+void BM_FindTetrahedron(benchmark::State& state)
+{
+    RunProbeLookups(state, [](const LightProbeData& data, const Vector3f& p, int32_t& cell, float w[4]) {
+        float t = 0.0f;
+        data.FindTetrahedron(p, cell, w, t);
+    });
+}
 BENCHMARK(BM_FindTetrahedron)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceProbeWalk(benchmark::State& state)
 {
-    ProbeLatticeBench& bench = GetProbeLatticeBench();
-    int inside = 0;
-    for (auto _ : state)
-    {
-        inside = 0;
-        int32_t cell = 0;
-        for (const Vector3f& p : bench.points)
-        {
-            float w[4];
-            cell = ReferenceProbeWalk(bench.data, p, cell, w);
-            inside += (w[0] >= 0.0f && w[1] >= 0.0f && w[2] >= 0.0f && w[3] >= 0.0f) ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(cell);
-    }
-    if (inside != kLookups)
-        state.SkipWithError("a lookup did not end in its cell");
-    state.SetItemsProcessed(state.iterations() * kLookups);
+    RunProbeLookups(state, [](const LightProbeData& data, const Vector3f& p, int32_t& cell, float w[4]) {
+        cell = ReferenceProbeWalk(data, p, cell, w);
+    });
 }
 BENCHMARK(BM_ReferenceProbeWalk)->Unit(benchmark::kMillisecond);
+// bench-target: BM_FindTetrahedron <= 1.5x BM_ReferenceProbeWalk
 } // namespace
 
 BENCHMARK_MAIN();
