@@ -147,6 +147,8 @@ SharedRendererScene& CullResults::GetOrCreateSharedRendererScene()
     const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr();
     if (volumes != nullptr && volumes->IsSupported())
         sharedRendererScene->proxyVolumes = volumes->GetRecords();
+    ScheduleObjectLightListJobs(renderingPath, sharedRendererScene->queue, sharedRendererScene->lights,
+                                sharedRendererScene->objectLights, sharedRendererScene->objectLightsFence);
     return *sharedRendererScene;
 }
 
@@ -154,5 +156,6 @@ SharedRendererScene::SharedRendererScene() : queue(kMemTempJobAlloc), proxyVolum
 
 SharedRendererScene::~SharedRendererScene()
 {
+    SyncFence(objectLightsFence);
     SyncFence(fence);
 }

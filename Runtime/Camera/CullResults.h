@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Camera/LODParameters.h"
+#include "Runtime/Camera/ObjectLightLists.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneNode.h"
@@ -223,4 +224,8 @@ struct SharedRendererScene : ThreadSharedObject
     // This frame's light-probe proxy volumes as the scene was built: the
     // draw jobs read them after the volume manager has moved on.
     dynamic_array<ProxyVolumeData> proxyVolumes;
+    // Each node's sorted lights, filled by jobs once the nodes exist; read
+    // after objectLightsFence.
+    ObjectLightLists objectLights;
+    JobFence objectLightsFence;
 };

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraJobs.h"
+#include "Runtime/Camera/LightHelpers.h"
 #include "Runtime/Core/Geometry/Frustum.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -142,11 +143,7 @@ inline bool PassesLightFilter(const LightData& light, uint32_t cullingMask)
         return false;
     if (!(light.intensity >= 0.001f))
         return false;
-    if (light.type == kLightPoint && !(light.range >= 1e-8f))
-        return false;
-    if (light.type == kLightSpot && !(light.range >= 0.001f && light.spotAngle >= 0.001f))
-        return false;
-    return true;
+    return IsLightRenderable(light);
 }
 
 inline LightBoundingSphere BoundingSphereOf(const LightData& light)

@@ -383,6 +383,14 @@ void LightProbeProxyVolumeManager::UpdateVolume(LightProbeProxyVolumeState& volu
     // Coefficients.
     if (!m_Supported || !(settings.refreshMode == 1 || volume.dirty))
         return;
+    EnsureCoefficientTextures(volume, resolution);
+    ComputeVolumeCoefficients(volume);
+    volume.dirty = false;
+}
+
+void LightProbeProxyVolumeManager::EnsureCoefficientTextures(LightProbeProxyVolumeState& volume,
+                                                             const int32_t resolution[3])
+{
     for (InstanceID& id : volume.textures)
     {
         const Texture3D* texture = FindTexture(id);
@@ -395,8 +403,6 @@ void LightProbeProxyVolumeManager::UpdateVolume(LightProbeProxyVolumeState& volu
             id = made != nullptr ? made->GetInstanceID() : 0;
         }
     }
-    ComputeVolumeCoefficients(volume);
-    volume.dirty = false;
 }
 
 void LightProbeProxyVolumeManager::ComputeVolumeCoefficients(LightProbeProxyVolumeState& volume)

@@ -79,6 +79,9 @@ public:
 
 private:
     void UpdateVolume(LightProbeProxyVolumeState& volume);
+    // Both coefficient textures at 4x x y x z texels: one of another size is
+    // destroyed, a missing one made.
+    void EnsureCoefficientTextures(LightProbeProxyVolumeState& volume, const int32_t resolution[3]);
     void ComputeVolumeCoefficients(LightProbeProxyVolumeState& volume);
     int16_t FindVolumeIndexOnObject(InstanceID gameObject) const;
     static void OnProbesChanged(const void* manager);

@@ -43,7 +43,23 @@ struct LightProbeData
     dynamic_array<HashIndexPair> m_NonTetrahedralizedProbeSetIndexMap{kMemGI};
 
     uint32_t GetProbeCount() const { return static_cast<uint32_t>(m_Positions.size()); }
+
+    // Walks the mesh from `cell` towards the cell holding the position and
+    // leaves there the cell it settled on with that cell's four weights and
+    // t. Without cells only the index is reset (to 0). Stored data comes from
+    // scene files: a neighbour outside the mesh ends the walk on the current
+    // cell, a corner or hull ray outside the arrays ends it with cell -1.
+    void FindTetrahedron(const Vector3f& position, int32_t& cell, float weights[4], float& t) const;
+    // An outer cell: the position projected onto the hull face along the
+    // hull rays; (0, 0, 0, -1) with t = the volume term when the position
+    // lies on the inner side of the face.
+    static void GetOuterCellWeights(const Vector3f corners[3], const Vector3f rays[3], const Vector3f& position,
+                                    const Tetrahedron& cell, float weights[4], float& t);
 };
+
+// The parameter along the hull rays where an outer cell's polynomial, with
+// the rows a, b and c evaluated at the position, has its root.
+float SolveOuterCellParameter(int32_t fourthIndex, float a, float b, float c);
 
 // The probe sets by hash, rebuilt on request.
 struct ProbeSetMapEntry

@@ -4,18 +4,32 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/ObjectLightBlock.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
+#include <algorithm>
+
 namespace
 {
 class RenderSettingsForwardSource : public ForwardLightingSource
 {
 public:
+    void BuildForwardLightBlock(ForwardLightData& data, const SharedRendererScene& scene, uint32_t nodeIndex,
+                                const ForwardLightSettings& settings, uint32_t& offset) const override
+    {
+        BuildSceneObjectLightBlock(data, scene, nodeIndex, settings, offset);
+    }
+    void SetLightScissor(const ActiveLight& light, int32_t eye, const Rectf& renderRectangle,
+                         GfxDevice& device) const override
+    {
+        ::SetLightScissor(light, renderRectangle, false, device, eye);
+    }
     void SetupAmbientShaderValues() const override
     {
         if (const RenderSettings* settings = GetRenderSettingsPtr())
@@ -107,6 +121,26 @@ public:
     }
 };
 
+// The per-renderer and proxy-volume probe lookup walks the current probes.
+class LightProbesNodeSource : public RenderNodeProbeSource
+{
+public:
+    int32_t FindProbeTetrahedron(const Vector3f& position, int32_t hint, float weights[4]) const override
+    {
+        const LightProbes* probes = GetCurrentLightProbes();
+        std::fill(weights, weights + 4, 0.0f);
+        if (probes == nullptr || probes->GetData().m_Tetrahedralization.m_Tetrahedra.empty())
+            return -1;
+        int32_t cell = hint;
+        float t = 0.0f;
+        probes->GetData().FindTetrahedron(position, cell, weights, t);
+        // Malformed data: the callers light with zero and occlude with 1.
+        if (cell < 0)
+            std::fill(weights, weights + 4, 0.0f);
+        return cell;
+    }
+};
+
 class RenderSettingsFlareSource : public FlareLightingSource
 {
 public:
@@ -136,6 +170,7 @@ const RenderSettingsForwardSource g_RenderSettingsForwardSource;
 const RenderSettingsDeferredSource g_RenderSettingsDeferredSource;
 const RenderSettingsSceneSource g_RenderSettingsSceneSource;
 const RenderSettingsFlareSource g_RenderSettingsFlareSource;
+const LightProbesNodeSource g_LightProbesNodeSource;
 
 Material* RenderSettingsSkyboxMaterial()
 {
@@ -150,6 +185,7 @@ void InstallRenderSettingsSources()
     SetDeferredLightingSource(&g_RenderSettingsDeferredSource);
     SetLightingSceneSource(&g_RenderSettingsSceneSource);
     SetFlareLightingSource(&g_RenderSettingsFlareSource);
+    SetRenderNodeProbeSource(&g_LightProbesNodeSource);
     CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();
     hooks.getSceneSkyboxMaterial = &RenderSettingsSkyboxMaterial;
     SetCameraRenderSetupHooks(&hooks);
@@ -161,6 +197,7 @@ void UninstallRenderSettingsSources()
     SetDeferredLightingSource(nullptr);
     SetLightingSceneSource(nullptr);
     SetFlareLightingSource(nullptr);
+    SetRenderNodeProbeSource(nullptr);
     CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();
     hooks.getSceneSkyboxMaterial = nullptr;
     SetCameraRenderSetupHooks(&hooks);

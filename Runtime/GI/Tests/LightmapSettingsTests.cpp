@@ -1,8 +1,10 @@
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/Tests/LightProbeLatticeSupport.h"
 #include "Runtime/GI/RenderSettingsSources.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -229,6 +231,32 @@ TEST_F(LightmapSettingsTest, TheProbeFlagsFollowTheAsset)
     EXPECT_EQ(settings->GetSharedData().GetRefCount(), 2);
     forward.ReleaseLightmapData(data);
     EXPECT_EQ(settings->GetSharedData().GetRefCount(), 1);
+    UninstallRenderSettingsSources();
+}
+
+// Renderers and proxy volumes find their probe cell in the current probes.
+TEST_F(LightmapSettingsTest, TheProbeLookupWalksTheCurrentProbes)
+{
+    InstallRenderSettingsSources();
+    const RenderNodeProbeSource& source = GetRenderNodeProbeSource();
+    float w[4] = {5, 5, 5, 5};
+    EXPECT_EQ(source.FindProbeTetrahedron(Vector3f(0.5f, 0.5f, 0.5f), 3, w), -1);
+    EXPECT_EQ(w[0], 0.0f);
+    auto* probes = Make<LightProbes>();
+    settings->m_LightProbes = PPtr<LightProbes>(probes);
+    FillLightProbeDataFrom(tools::LightProbeLattice(3, 3, 3, 1.0f), probes->m_Data);
+    const int32_t cell = source.FindProbeTetrahedron(Vector3f(1.5f, 0.2f, 1.7f), -1, w);
+    ASSERT_GE(cell, 0);
+    EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0f, 1e-6f);
+    for (float weight : w)
+        EXPECT_GE(weight, 0.0f);
+    // Again from that cell: it stays.
+    EXPECT_EQ(source.FindProbeTetrahedron(Vector3f(1.5f, 0.2f, 1.7f), cell, w), cell);
+    // A corner the positions lack: no cell, zero weights.
+    for (Tetrahedron& t : probes->m_Data.m_Tetrahedralization.m_Tetrahedra)
+        t.indices[2] = 1 << 20;
+    EXPECT_EQ(source.FindProbeTetrahedron(Vector3f(1.5f, 0.2f, 1.7f), cell, w), -1);
+    EXPECT_EQ(w[1], 0.0f);
     UninstallRenderSettingsSources();
 }
 

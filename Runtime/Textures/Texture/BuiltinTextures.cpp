@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
 
+#include "Runtime/Camera/LightHelpers.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -116,24 +117,14 @@ void Halo(uint8_t* pixel, int x, int y, int, int)
 }
 
 // 1 / (1 + 25t), faded linearly to 0 between 0.64 and 1; 0 above 1.
-float LightAttenuation(float t)
-{
-    const float falloff = 1.0f / (1.0f + 25.0f * t);
-    if (t < 0.64f)
-        return falloff;
-    if (t > 1.0f)
-        return 0.0f;
-    return falloff * (1.0f - (t - 0.64f) / 0.36f);
-}
-
 void Attenuation16(uint8_t* pixel, int x, int, int, int)
 {
-    Store16(pixel, LightAttenuation(static_cast<float>(x) / 1024.0f));
+    Store16(pixel, LightAttenuationCurve(static_cast<float>(x) / 1024.0f));
 }
 
 void Attenuation8(uint8_t* pixel, int x, int, int, int)
 {
-    Store8(pixel, LightAttenuation(static_cast<float>(x) / 1024.0f));
+    Store8(pixel, LightAttenuationCurve(static_cast<float>(x) / 1024.0f));
 }
 
 // 16 layers of 4x4; layer k lights the pixels whose rank is below k (first
