@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectDefinition.h"
 #include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -618,9 +619,9 @@ void AudioSource::Play(double time)
                 return;
             }
             FMOD::DSP* dsp = dsps[0];
-            AudioFilterPlayState* filter = nullptr;
+            AudioCustomFilter* filter = nullptr;
             SOURCE_REPORT(dsp->getUserData((void**)&filter), "m_PlayingDSP->getUserData((void**)&filter)");
-            if (filter != nullptr && filter->attachedListener != nullptr)
+            if (filter != nullptr && filter->listener != nullptr)
             {
                 SourceWarning("GameObject has both an AudioSource and an AudioListener attached. While built-in "
                               "filters like lowpass are instantiated separately, the custom script DSP filter "
@@ -736,7 +737,7 @@ void AudioSource::Stop(bool stopOneShots)
     if (m_PlayingDSP != nullptr)
     {
         SOURCE_REPORT(m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
-        AudioFilterPlayState* filter = nullptr;
+        AudioCustomFilter* filter = nullptr;
         SOURCE_REPORT(m_PlayingDSP->getUserData((void**)&filter), "m_PlayingDSP->getUserData((void**)&filter)");
         if (filter != nullptr)
             filter->playingSource = nullptr;
