@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BaseObject.h"
 
@@ -76,14 +77,34 @@ bool AudioModule::IsFormatSupported(const char* extension)
     return extension != nullptr && AudioClip::IsFormatSupported(extension);
 }
 
+namespace
+{
+// A DSP made after its behaviour was enabled missed the enable's bypass
+// change: it takes the behaviour's state once made.
+void FollowOwnerBypass(AudioCustomFilter& filter)
+{
+    MonoBehaviour* owner = filter.GetOwner();
+    if (filter.GetDSP() != nullptr && owner != nullptr && owner->IsActiveAndEnabled())
+        filter.GetDSP()->setBypass(false);
+}
+} // namespace
+
 FMOD::DSP* AudioModule::GetOrCreateDSP(AudioCustomFilter* filter)
 {
-    return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
+    if (filter == nullptr)
+        return nullptr;
+    const bool missing = filter->GetDSP() == nullptr;
+    FMOD::DSP* dsp = filter->GetOrCreateDSP();
+    if (missing)
+        FollowOwnerBypass(*filter);
+    return dsp;
 }
 
 AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour* behaviour)
 {
-    return new AudioCustomFilter(behaviour);
+    AudioCustomFilter* filter = new AudioCustomFilter(behaviour);
+    FollowOwnerBypass(*filter);
+    return filter;
 }
 
 void AudioModule::DestroyAudioCustomFilter(AudioCustomFilter* filter)
