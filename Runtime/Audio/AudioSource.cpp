@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioEffectDefinition.h"
 #include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/mixer/AudioMixerRouting.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -500,10 +501,11 @@ void AudioSource::ApplyOutputRouting()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
-    // No mixer group can exist here, so a set output reference resolves to
-    // nothing and the source plays through the manager's groups.
-    FMOD::ChannelGroup* newParentGroup =
-        m_IgnoreListenerVolume
+    // A mixer group the source names takes its output; none resolves here,
+    // so the source plays through the manager's groups.
+    FMOD::ChannelGroup* newParentGroup = GetAudioMixerGroupChannelGroup(m_OutputAudioMixerGroup.GetInstanceID());
+    if (newParentGroup == nullptr)
+        newParentGroup = m_IgnoreListenerVolume
             ? (m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_IgnoreVolume()
                                        : manager->GetChannelGroup_FX_IgnoreVolume())
             : (m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume()
@@ -571,6 +573,7 @@ AudioManager* AudioSource::PrepareToPlay(AudioClip* clip)
         return nullptr;
     }
     CreateAudioGroups();
+    WakeAudioMixerOfGroup(m_OutputAudioMixerGroup.GetInstanceID());
     if (clip != nullptr && clip->GetLoadState() == SoundHandle::kLoadStateNone)
         clip->LoadAudioData();
     return manager;
