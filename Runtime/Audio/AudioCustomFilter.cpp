@@ -49,14 +49,48 @@ void PassFilterBlockThrough(const float* in, float* out, size_t n)
 
 // ---------------------------------------------------------------- the filter
 
+namespace
+{
+// Main thread only, as are the filters' creation and destruction.
+AudioCustomFilter* g_FirstAudioFilter = nullptr;
+} // namespace
+
 AudioCustomFilter::AudioCustomFilter(MonoBehaviour* owner) : m_Owner(owner)
 {
+    m_NextFilter = g_FirstAudioFilter;
+    if (g_FirstAudioFilter != nullptr)
+        g_FirstAudioFilter->m_PrevFilter = this;
+    g_FirstAudioFilter = this;
     Init();
 }
 
 AudioCustomFilter::~AudioCustomFilter()
 {
     Cleanup();
+    if (m_PrevFilter != nullptr)
+        m_PrevFilter->m_NextFilter = m_NextFilter;
+    else
+        g_FirstAudioFilter = m_NextFilter;
+    if (m_NextFilter != nullptr)
+        m_NextFilter->m_PrevFilter = m_PrevFilter;
+}
+
+void SaveAndReleaseAudioFilterDSPs()
+{
+    for (AudioCustomFilter* filter = g_FirstAudioFilter; filter != nullptr; filter = filter->m_NextFilter)
+    {
+        if (filter->m_DSP == nullptr)
+            continue;
+        filter->m_DSP->getBypass(&filter->m_SavedBypassState);
+        filter->Cleanup();
+    }
+}
+
+void RemakeAudioFilterDSPs()
+{
+    for (AudioCustomFilter* filter = g_FirstAudioFilter; filter != nullptr; filter = filter->m_NextFilter)
+        if (FMOD::DSP* dsp = filter->GetOrCreateDSP())
+            dsp->setBypass(filter->m_SavedBypassState);
 }
 
 void AudioCustomFilter::Init()
@@ -155,6 +189,13 @@ FMOD_RESULT AudioCustomFilter::ReadCallback(FMOD_DSP_STATE* state, float* in, fl
     }
     filter->m_InCallback.store(false, std::memory_order_relaxed);
     return FMOD_OK;
+}
+
+void InstallAudioFilterPasses()
+{
+    AudioClassPasses& passes = GetAudioClassPasses();
+    passes.saveFilterBypassStates = &SaveAndReleaseAudioFilterDSPs;
+    passes.restoreFilterBypassStates = &RemakeAudioFilterDSPs;
 }
 
 // ---------------------------------------------------------------- the shared buffers

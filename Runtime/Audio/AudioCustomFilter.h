@@ -40,7 +40,23 @@ public:
     bool m_SavedBypassState = false;
     AudioSource* playingSource = nullptr;
     AudioListener* listener = nullptr;
+
+private:
+    friend void SaveAndReleaseAudioFilterDSPs();
+    friend void RemakeAudioFilterDSPs();
+// Hands both to the audio manager's shutdown and re-initialisation.
+void InstallAudioFilterPasses();
+    // Every live filter, for the kit's shutdown and re-initialisation.
+    AudioCustomFilter* m_PrevFilter = nullptr;
+    AudioCustomFilter* m_NextFilter = nullptr;
 };
+
+// The kit's shutdown: each filter keeps its DSP's bypass state and lets the
+// DSP go. After the new start-up: each gets a DSP again with that state.
+void SaveAndReleaseAudioFilterDSPs();
+void RemakeAudioFilterDSPs();
+// Hands both to the audio manager's shutdown and re-initialisation.
+void InstallAudioFilterPasses();
 
 // The managed float arrays the script filters share, and the lock that lets
 // one script filter run at a time. Owned by the audio manager.

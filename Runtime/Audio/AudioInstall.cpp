@@ -26,6 +26,7 @@ void AddAudioClassesAndModule()
     AddClassRegistration(AudioListener::kClassID, &AudioListener::RegisterClass, &AudioListener::InitializeClass,
                          nullptr, &AudioListener::CleanupClass);
     InstallAudioSourcePasses();
+    InstallAudioFilterPasses();
     AddAudioScriptBindings();
     AddModuleRegistration(EngineModule::kAudio, &InitializeAudioModule, &CleanupAudioModule);
     // Nothing else follows the pause state in this program.

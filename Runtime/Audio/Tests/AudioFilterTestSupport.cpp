@@ -198,6 +198,7 @@ void AudioFilterTest::SetUp()
     FillAudioFilterHooks(hooks);
     SetMonoBehaviourModuleHooks(&hooks);
     InitializeAudioModule();
+    InstallAudioFilterPasses();
     m_Log.clear();
 }
 
@@ -207,6 +208,8 @@ void AudioFilterTest::TearDown()
     DestroyLiveObjectsOfClass(AudioListener::kClassID);
     DestroyLiveObjectsOfClass(MonoScript::kClassID);
     CleanupAudioModule();
+    GetAudioClassPasses().saveFilterBypassStates = nullptr;
+    GetAudioClassPasses().restoreFilterBypassStates = nullptr;
     SetMonoBehaviourModuleHooks(nullptr);
     if (m_Scripts != nullptr)
         DestroySingleObject(m_Scripts);

@@ -243,3 +243,27 @@ TEST_F(AudioScriptFilterTest, TheSharedArrayServesBlocksOfItsSizeAndIsRemadeOnRe
     EXPECT_TRUE(buffers.m_FilterHandle != oldHandle || buffers.m_FilterArray != oldArray);
     EXPECT_EQ(buffers.m_FilterLength, expected);
 }
+
+TEST_F(AudioScriptFilterTest, AKitReinitialisationRemakesTheDSPsWithTheirBypassStates)
+{
+    MonoBehaviour* enabled = nullptr;
+    PlayingSourceWith(FilterScript::kNegate, &enabled);
+    GameObject* other = MakeGameObject("Other", {}, false);
+    MonoBehaviour* disabled = AddFilterScript(*other, FilterScript::kEarly, false);
+    other->Activate();
+    ASSERT_NE(disabled->GetOrCreateAudioFilterDSP(), nullptr);
+    FMOD::DSP* before = static_cast<FMOD::DSP*>(enabled->GetAudioFilterDSP());
+    ASSERT_NE(before, nullptr);
+
+    manager->ShutdownReinitializeAndReload();
+    FMOD::DSP* remade = static_cast<FMOD::DSP*>(enabled->GetAudioFilterDSP());
+    FMOD::DSP* remadeDisabled = static_cast<FMOD::DSP*>(disabled->GetAudioFilterDSP());
+    ASSERT_NE(remade, nullptr);
+    ASSERT_NE(remadeDisabled, nullptr);
+    bool bypass = true;
+    remade->getBypass(&bypass);
+    EXPECT_FALSE(bypass);
+    remadeDisabled->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    EXPECT_EQ(FilterOf(*enabled)->GetOwner(), enabled);
+}
