@@ -198,6 +198,8 @@ void AudioFilterTest::SetUp()
     FillAudioFilterHooks(hooks);
     SetMonoBehaviourModuleHooks(&hooks);
     InitializeAudioModule();
+    m_SavedPasses = GetAudioClassPasses();
+    InstallAudioSourcePasses();
     InstallAudioFilterPasses();
     m_Log.clear();
 }
@@ -208,8 +210,7 @@ void AudioFilterTest::TearDown()
     DestroyLiveObjectsOfClass(AudioListener::kClassID);
     DestroyLiveObjectsOfClass(MonoScript::kClassID);
     CleanupAudioModule();
-    GetAudioClassPasses().saveFilterBypassStates = nullptr;
-    GetAudioClassPasses().restoreFilterBypassStates = nullptr;
+    GetAudioClassPasses() = m_SavedPasses;
     SetMonoBehaviourModuleHooks(nullptr);
     if (m_Scripts != nullptr)
         DestroySingleObject(m_Scripts);

@@ -50,5 +50,6 @@ protected:
     static AudioCustomFilter* FilterOf(MonoBehaviour& behaviour);
 
     MonoManager* m_Scripts = nullptr;
+    AudioClassPasses m_SavedPasses;
 };
 } // namespace audiotest

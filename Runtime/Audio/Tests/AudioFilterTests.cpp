@@ -1,4 +1,5 @@
 #include "Runtime/Audio/Tests/AudioFilterTestSupport.h"
+#include "Runtime/Objects/ComponentRules.h"
 
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -158,7 +159,7 @@ TEST_F(AudioScriptFilterTest, DestroyingAFilterThatASourcePlaysStopsTheSource)
     AudioFrame();
     ASSERT_TRUE(source->IsPlaying());
     EXPECT_EQ(FilterOf(*behaviour)->playingSource, source);
-    DestroySingleObject(behaviour);
+    DestroyObjectImmediate(behaviour);
     AudioFrame();
     EXPECT_FALSE(source->IsPlaying());
     // The module ignores a null filter.

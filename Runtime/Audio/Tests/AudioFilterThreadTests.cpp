@@ -2,6 +2,7 @@
 // main thread enables, disables and destroys its behaviour and re-initialises
 // the kit.
 #include "Runtime/Audio/Tests/AudioFilterTestSupport.h"
+#include "Runtime/Objects/ComponentRules.h"
 
 #include "Runtime/Core/Threads/Thread.h"
 
@@ -54,7 +55,7 @@ TEST_F(AudioFilterThreadTest, AFilterRunsOnTheMixerThreadWhileTheMainThreadChang
         behaviour->SetEnabled(step % 3 != 0);
         if (step % 50 == 0)
         {
-            DestroySingleObject(behaviour);
+            DestroyObjectImmediate(behaviour);
             behaviour = AddFilterScript(source->GetGameObject(), FilterScript::kNegate);
             behaviour->AwakeAfterLoad(4);
             source->Play();
