@@ -1,6 +1,7 @@
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Audio/Audio.h"
 #include "ScriptAPI/Core/AsyncOperation.h"
 #include "ScriptAPI/Core/CoreRegistration.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
@@ -58,6 +59,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterDirectorTypes,
     &RegisterUITypes,
     &RegisterTextTypes,
+    &RegisterAudioTypes,
 };
 } // namespace
 

@@ -54,6 +54,9 @@ void SetDrivers(FMOD::System* system, const std::vector<Driver>& drivers);
 // System::update sends FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED.
 void SetDefaultDriver(FMOD::System* system, int index);
 
+// Kit listener 0 as last set: position, velocity, forward, up.
+void ListenerAttributes(FMOD::System* system, FMOD_VECTOR attributes[4]);
+
 // The driver data init received; false when it got none.
 bool DriverData(FMOD::System* system, FMOD_IOS_DRIVERDATA* data);
 

@@ -413,6 +413,14 @@ void AudioKitTest::SetDefaultDriver(FMOD::System* system, int index)
     s->deviceListChanged = true;
 }
 
+void AudioKitTest::ListenerAttributes(FMOD::System* system, FMOD_VECTOR attributes[4])
+{
+    KitGuard guard;
+    SystemImpl* s = static_cast<SystemImpl*>(system);
+    for (int i = 0; i < 4; ++i)
+        attributes[i] = s->listener[i];
+}
+
 bool AudioKitTest::DriverData(FMOD::System* system, FMOD_IOS_DRIVERDATA* data)
 {
     KitGuard guard;

@@ -2,9 +2,15 @@
 
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/Modules/ModuleSlots.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Player/PlayerSubsystems.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -17,26 +23,76 @@ void AddAudioClassesAndModule()
     AddClassRegistration(AudioClip::kClassID, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
     AddClassRegistration(AudioSource::kClassID, &AudioSource::RegisterClass, &AudioSource::InitializeClass, nullptr,
                          &AudioSource::CleanupClass);
+    AddClassRegistration(AudioListener::kClassID, &AudioListener::RegisterClass, &AudioListener::InitializeClass,
+                         nullptr, &AudioListener::CleanupClass);
     InstallAudioSourcePasses();
+    InstallAudioFilterPasses();
+    AddAudioScriptBindings();
     AddModuleRegistration(EngineModule::kAudio, &InitializeAudioModule, &CleanupAudioModule);
+    // Nothing else follows the pause state in this program.
+    PlayerPauseHooks pauseHooks;
+    pauseHooks.pauseAudio = [](bool paused)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->SetPlayerPause(paused);
+    };
+    SetPlayerPauseHooks(pauseHooks);
+}
+
+void FillAudioFilterHooks(MonoBehaviourModuleHooks& hooks)
+{
+    hooks.createAudioFilter = [](MonoBehaviour& behaviour) -> void*
+    {
+        IAudio* audio = GetIAudio();
+        return audio != nullptr ? audio->CreateAudioCustomFilter(&behaviour) : nullptr;
+    };
+    hooks.getOrCreateFilterDSP = [](void* filter) -> void*
+    {
+        IAudio* audio = GetIAudio();
+        return audio != nullptr ? audio->GetOrCreateDSP(static_cast<AudioCustomFilter*>(filter)) : nullptr;
+    };
+    hooks.getFilterDSP = [](void* filter) -> void*
+    {
+        IAudio* audio = GetIAudio();
+        return audio != nullptr ? audio->GetDSP(static_cast<AudioCustomFilter*>(filter)) : nullptr;
+    };
+    hooks.destroyAudioFilter = [](void* filter)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyAudioCustomFilter(static_cast<AudioCustomFilter*>(filter));
+    };
+    hooks.setDSPBypass = [](void* dsp, bool bypass)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->SetBypassOnDSP(static_cast<FMOD::DSP*>(dsp), bypass);
+    };
 }
 
 void InitializeAudioModule()
 {
+    SetIAudio(new AudioModule());
     PlayerSubsystems& subsystems = GetPlayerSubsystems();
+    // Each slot asks for the manager: the global managers load after the
+    // modules start.
     subsystems.audioFixedUpdate = []
     {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->FixedUpdate();
+        if (GetIAudio() != nullptr && GetAudioManagerPtr() != nullptr)
+            GetIAudio()->FixedUpdate();
     };
     subsystems.audioUpdate = []
     {
-        AudioManager* manager = GetAudioManagerPtr();
-        if (manager == nullptr)
-            return;
-        manager->Update();
-        if (SoundManager* sounds = manager->GetSoundManager())
-            sounds->Update();
+        if (GetIAudio() != nullptr && GetAudioManagerPtr() != nullptr)
+            GetIAudio()->Update();
+    };
+    subsystems.audioPreRender = []
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->MovieHookBeforeRender();
+    };
+    subsystems.stopAudio = []
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->MovieHookAtShutdown();
     };
 }
 
@@ -45,4 +101,9 @@ void CleanupAudioModule()
     PlayerSubsystems& subsystems = GetPlayerSubsystems();
     subsystems.audioFixedUpdate = nullptr;
     subsystems.audioUpdate = nullptr;
+    subsystems.audioPreRender = nullptr;
+    subsystems.stopAudio = nullptr;
+    IAudio* audio = GetIAudio();
+    SetIAudio(nullptr);
+    delete audio;
 }

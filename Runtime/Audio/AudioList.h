@@ -78,6 +78,17 @@ public:
         }
     }
 
+    // The same, from the last member to the first.
+    template <class F> void ForEachReverse(F&& f)
+    {
+        for (Node* i = back(); i != nullptr;)
+        {
+            Node* preceding = i->m_Prev == &m_Root ? nullptr : i->m_Prev;
+            f(*i->GetData());
+            i = preceding;
+        }
+    }
+
 private:
     void InsertAfter(Node& where, Node& node)
     {

@@ -6,6 +6,7 @@
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -121,9 +122,17 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
       m_DefaultSpeakerMode(FMOD_SPEAKERMODE_STEREO), m_SampleRate(0), m_DSPBufferSize(0), m_VirtualVoiceCount(512),
       m_RealVoiceCount(32), m_DisableAudio(false), m_VirtualizeEffects(true), m_EffectDefinitions(kMemAudio)
 {
+    // The script filters' shared arrays follow the kit's buffer size.
+    CallbackArray<>& changed = GlobalCallbacks::Get().audioConfigurationChanged;
+    changed.Unregister(&ReinitializeAudioScriptBuffers);
+    changed.Register(&ReinitializeAudioScriptBuffers);
 }
 
-AudioManager::~AudioManager() = default;
+AudioManager::~AudioManager()
+{
+    GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&ReinitializeAudioScriptBuffers);
+    DestroyAudioScriptBufferManager();
+}
 
 template <class TransferFunction> void AudioManager::Transfer(TransferFunction& transfer)
 {
@@ -532,7 +541,9 @@ void AudioManager::Update()
             mixer.AdvanceMixer(delta);
         });
     ProcessScheduledSources();
-    m_Listeners.ForEach([](AudioListenerLink& listener) { listener.AudioUpdate(); });
+    // Every listener places kit listener 0; the active one (the first) goes
+    // last, so its attributes are the ones the kit keeps.
+    m_Listeners.ForEachReverse([](AudioListenerLink& listener) { listener.AudioUpdate(); });
     m_Sources.ForEach([](AudioSourceLink& source) { source.AudioUpdate(); });
 
     AudioHostClock& clock = GetAudioHostClock();
@@ -558,7 +569,7 @@ void AudioManager::FixedUpdate()
 {
     if (m_FMODSystem == nullptr)
         return;
-    m_Listeners.ForEach([](AudioListenerLink& listener) { listener.AudioFixedUpdate(); });
+    m_Listeners.ForEachReverse([](AudioListenerLink& listener) { listener.AudioFixedUpdate(); });
     m_Sources.ForEach([](AudioSourceLink& source) { source.AudioFixedUpdate(); });
 }
 

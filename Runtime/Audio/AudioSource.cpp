@@ -1,9 +1,11 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectDefinition.h"
 #include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/mixer/AudioMixerRouting.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -499,10 +501,11 @@ void AudioSource::ApplyOutputRouting()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
-    // No mixer group can exist here, so a set output reference resolves to
-    // nothing and the source plays through the manager's groups.
-    FMOD::ChannelGroup* newParentGroup =
-        m_IgnoreListenerVolume
+    // A mixer group the source names takes its output; none resolves here,
+    // so the source plays through the manager's groups.
+    FMOD::ChannelGroup* newParentGroup = GetAudioMixerGroupChannelGroup(m_OutputAudioMixerGroup.GetInstanceID());
+    if (newParentGroup == nullptr)
+        newParentGroup = m_IgnoreListenerVolume
             ? (m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_IgnoreVolume()
                                        : manager->GetChannelGroup_FX_IgnoreVolume())
             : (m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume()
@@ -570,6 +573,7 @@ AudioManager* AudioSource::PrepareToPlay(AudioClip* clip)
         return nullptr;
     }
     CreateAudioGroups();
+    WakeAudioMixerOfGroup(m_OutputAudioMixerGroup.GetInstanceID());
     if (clip != nullptr && clip->GetLoadState() == SoundHandle::kLoadStateNone)
         clip->LoadAudioData();
     return manager;
@@ -618,9 +622,9 @@ void AudioSource::Play(double time)
                 return;
             }
             FMOD::DSP* dsp = dsps[0];
-            AudioFilterPlayState* filter = nullptr;
+            AudioCustomFilter* filter = nullptr;
             SOURCE_REPORT(dsp->getUserData((void**)&filter), "m_PlayingDSP->getUserData((void**)&filter)");
-            if (filter != nullptr && filter->attachedListener != nullptr)
+            if (filter != nullptr && filter->listener != nullptr)
             {
                 SourceWarning("GameObject has both an AudioSource and an AudioListener attached. While built-in "
                               "filters like lowpass are instantiated separately, the custom script DSP filter "
@@ -736,7 +740,7 @@ void AudioSource::Stop(bool stopOneShots)
     if (m_PlayingDSP != nullptr)
     {
         SOURCE_REPORT(m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
-        AudioFilterPlayState* filter = nullptr;
+        AudioCustomFilter* filter = nullptr;
         SOURCE_REPORT(m_PlayingDSP->getUserData((void**)&filter), "m_PlayingDSP->getUserData((void**)&filter)");
         if (filter != nullptr)
             filter->playingSource = nullptr;

@@ -24,14 +24,6 @@ struct AudioMixerGroupReference
     static const char* GetClassStringStatic() { return "AudioMixerGroup"; }
 };
 
-// What the kit's read callback of a script filter keeps for the source that
-// plays it as its sound (the DSP's user data).
-struct AudioFilterPlayState
-{
-    void* attachedListener = nullptr;
-    class AudioSource* playingSource = nullptr;
-};
-
 // The component that plays clips from a point in the scene: one main
 // channel, any number of one-shots, all through its dry and wet groups.
 class AudioSource : public AudioBehaviour, public AudioSourceLink

@@ -572,8 +572,9 @@ TEST_F(AudioManagerTest, UpdateRunsItsStepsInOrderAndTheLatestListenerIsActive)
     EXPECT_EQ(manager->GetActiveListener(), &second);
 
     AudioKitTest::ClearJournal();
+    // The active listener (the latest) sends last, so the kit keeps its place.
     manager->Update();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"finish T", "pause T", "listener B", "listener A", "source S",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"finish T", "pause T", "listener A", "listener B", "source S",
                                                  "source T"}));
     const std::vector<std::string> journal = AudioKitTest::Journal();
     const int clock = JournalIndex(journal, "System::getDSPClock");
@@ -586,7 +587,7 @@ TEST_F(AudioManagerTest, UpdateRunsItsStepsInOrderAndTheLatestListenerIsActive)
 
     Calls().clear();
     manager->FixedUpdate();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"listener fixed B", "listener fixed A", "source fixed S",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"listener fixed A", "listener fixed B", "source fixed S",
                                                  "source fixed T"}));
     manager->RemoveAudioListener(second);
     EXPECT_EQ(manager->GetActiveListener(), &first);

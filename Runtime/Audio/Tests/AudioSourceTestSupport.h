@@ -78,7 +78,7 @@ protected:
         AudioKitTest::InjectResult("System::getNumDrivers", 1, FMOD_ERR_INTERNAL);
         manager->InitFMOD();
         ASSERT_NE(manager->GetFMODSystem(), nullptr);
-        manager->GetFMODSystem()->setOutput(FMOD_OUTPUTTYPE_MANUAL);
+        manager->GetFMODSystem()->setOutput(m_KitOutput);
         ASSERT_TRUE(manager->InitFMOD());
         manager->AwakeAfterLoad(0);
         m_Log.clear();
@@ -163,6 +163,8 @@ protected:
         manager->AddAudioListener(m_Listener);
     }
 
+    // The manual output by default: the tests mix on their own thread.
+    FMOD_OUTPUTTYPE m_KitOutput = FMOD_OUTPUTTYPE_MANUAL;
     LogCapture m_Log;
     TimeManager* m_Time = nullptr;
     AudioManager* manager = nullptr;

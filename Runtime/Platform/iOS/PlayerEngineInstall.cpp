@@ -203,6 +203,7 @@ void InstallRenderScriptHooks()
         IPhysics2D* physics = GetIPhysics2D();
         return physics != nullptr ? physics->ConvertCollisionToScripting(record) : nullptr;
     };
+    FillAudioFilterHooks(behaviours);
     SetMonoBehaviourModuleHooks(&behaviours);
 
     RenderModuleHooks hooks = GetRenderModuleHooks();
