@@ -131,7 +131,11 @@ public:                                                                         
 class SizeModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(SizeModule)
+    static constexpr uint32_t kDrawConstant = static_cast<uint32_t>(-1926462415);
     SizeModule();
+    // Multiplies the drawn sizes of every particle; y and z are left out
+    // when the storage keeps no 3D sizes.
+    void Apply(const ParticleStorage& storage, float* sizeX, float* sizeY, float* sizeZ);
     MinMaxCurve curve;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -153,7 +157,10 @@ class RotationModule : public ParticleSystemModule
 class ColorModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ColorModule)
+    static constexpr uint32_t kDrawConstant = 1494990940u;
     ColorModule();
+    // Tints the drawn colours of every particle by its age.
+    void Update(const ParticleStorage& storage, ColorRGBA32* colors) const;
     MinMaxGradient gradient;
 };
 
@@ -161,8 +168,16 @@ class ColorModule : public ParticleSystemModule
 class UVModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(UVModule)
+    static constexpr uint32_t kStartFrameDrawConstant = 1454627760u;
+    static constexpr uint32_t kFrameDrawConstant = 326370691u;
+    static constexpr uint32_t kRowDrawConstant = static_cast<uint32_t>(-1353703356);
+    // The geometry packs the tile counts into 14 bits.
+    static constexpr int32_t kMaxTiles = 16383;
     UVModule();
     void CheckConsistency();
+    // The sheet position in [0, 1) of every particle into frames; other
+    // animation types leave frames as they are.
+    void Apply(const ParticleStorage& storage, float* frames);
     MinMaxCurve frameOverTime;
     MinMaxCurve startFrame;
     int32_t tilesX;
@@ -235,8 +250,10 @@ class ClampVelocityModule : public ParticleSystemModule
 class SizeBySpeedModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(SizeBySpeedModule)
+    static constexpr uint32_t kDrawConstant = static_cast<uint32_t>(-209354897);
     SizeBySpeedModule();
     void CheckConsistency();
+    void Apply(const ParticleStorage& storage, float* sizeX, float* sizeY, float* sizeZ);
     MinMaxCurve curve;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -261,8 +278,11 @@ class RotationBySpeedModule : public ParticleSystemModule
 class ColorBySpeedModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ColorBySpeedModule)
+    static constexpr uint32_t kDrawConstant = 1089181156u;
     ColorBySpeedModule();
     void CheckConsistency();
+    // Tints the drawn colours of every particle by its speed within range.
+    void Update(const ParticleStorage& storage, ColorRGBA32* colors) const;
     MinMaxGradient gradient;
     Vector2f range;
 };
