@@ -146,7 +146,12 @@ class SizeModule : public ParticleSystemModule
 class RotationModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(RotationModule)
+    static constexpr uint32_t kDrawConstant = 1793934638u;
     RotationModule();
+    // Adds the spin of [first, end) to their angular velocities; share is
+    // the initial module's randomizeRotationDirection.
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float share);
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve curve;
@@ -193,7 +198,11 @@ class UVModule : public ParticleSystemModule
 class VelocityModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(VelocityModule)
+    static constexpr uint32_t kDrawConstant = static_cast<uint32_t>(-520366028);
     VelocityModule();
+    // Adds the velocity of [first, end) to their animated velocities.
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end);
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -203,8 +212,13 @@ class VelocityModule : public ParticleSystemModule
 class InheritVelocityModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(InheritVelocityModule)
+    static constexpr uint32_t kDrawConstant = 3401255u;
     InheritVelocityModule();
     void CheckConsistency();
+    // Carries [first, end) with a share of the emitter's velocity through
+    // their animated velocities; world-space systems only.
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end);
     int32_t m_Mode;
     MinMaxCurve m_Curve;
 };
@@ -213,7 +227,11 @@ class InheritVelocityModule : public ParticleSystemModule
 class ForceModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ForceModule)
+    static constexpr uint32_t kDrawConstant = 306581307u;
     ForceModule();
+    // velocity += force · dt for [first, end).
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float dt);
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -235,8 +253,12 @@ class ExternalForcesModule : public ParticleSystemModule
 class ClampVelocityModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ClampVelocityModule)
+    static constexpr uint32_t kDrawConstant = 322376503u;
     ClampVelocityModule();
     void CheckConsistency();
+    // Removes a dampen-given share of the excess speed of [first, end).
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float dt);
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -265,8 +287,11 @@ class SizeBySpeedModule : public ParticleSystemModule
 class RotationBySpeedModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(RotationBySpeedModule)
+    static constexpr uint32_t kDrawConstant = static_cast<uint32_t>(-557535583);
     RotationBySpeedModule();
     void CheckConsistency();
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float share);
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve curve;
@@ -320,3 +345,12 @@ class SubModule : public ParticleSystemModule
 };
 
 #undef KAVEL_PARTICLE_MODULE_BODY
+
+// The matrix that carries vectors of a module's space into particle space;
+// false (and the identity) when the two spaces are the same.
+bool SelectModuleSpaceMatrix(bool particlesInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                             const Matrix4x4f& worldToLocal, Matrix4x4f& out);
+// The same matrix as first and the other one of the pair as second
+// (identity for both when no transform is needed).
+bool SelectModuleSpaceMatrixPair(bool particlesInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                                 const Matrix4x4f& worldToLocal, Matrix4x4f& first, Matrix4x4f& second);

@@ -507,7 +507,23 @@ void ParticleSystem::SimulateStep(size_t first, size_t* liveCount, float g)
 void ParticleSystem::UpdateModules(size_t first, size_t end, float g)
 {
     const bool resetSpin = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
-    m_InitialModule->Update(*m_Storage, first, end, resetSpin, m_State->frameGravity, g);
+    ParticleStorage& storage = *m_Storage;
+    const PlaybackState& state = *m_State;
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    const float share = m_InitialModule->randomizeRotationDirection;
+    m_InitialModule->Update(storage, first, end, resetSpin, state.frameGravity, g);
+    if (m_RotationModule->enabled)
+        m_RotationModule->Update(settings, state, storage, first, end, share);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->Update(settings, state, storage, first, end);
+    if (m_InheritVelocityModule->enabled)
+        m_InheritVelocityModule->Update(settings, state, storage, first, end);
+    if (m_ForceModule->enabled)
+        m_ForceModule->Update(settings, state, storage, first, end, g);
+    if (m_ClampVelocityModule->enabled)
+        m_ClampVelocityModule->Update(settings, state, storage, first, end, g);
+    if (m_RotationBySpeedModule->enabled)
+        m_RotationBySpeedModule->Update(settings, state, storage, first, end, share);
 }
 
 void ParticleSystem::KillParticle(size_t index, size_t& count)

@@ -1,0 +1,341 @@
+// The step modules that move and spin particles: velocity, inherit velocity,
+// force, clamp velocity, rotation and rotation by speed. Each runs in the
+// system's update job on its own system only.
+
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemModules.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool SelectModuleSpaceMatrix(bool particlesInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                             const Matrix4x4f& worldToLocal, Matrix4x4f& out)
+{
+    Matrix4x4f other;
+    return SelectModuleSpaceMatrixPair(particlesInWorld, moduleInWorld, localToWorld, worldToLocal, out, other);
+}
+
+bool SelectModuleSpaceMatrixPair(bool particlesInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                                 const Matrix4x4f& worldToLocal, Matrix4x4f& first, Matrix4x4f& second)
+{
+    if (particlesInWorld == moduleInWorld)
+    {
+        first.SetIdentity();
+        second.SetIdentity();
+        return false;
+    }
+    first = particlesInWorld ? localToWorld : worldToLocal;
+    second = particlesInWorld ? worldToLocal : localToWorld;
+    return true;
+}
+
+namespace
+{
+// The first three fractions of a generator seeded with seed + constant.
+inline void MotionDrawFractions(uint32_t seed, uint32_t constant, float f[3])
+{
+    Rand rand(seed + constant);
+    f[0] = rand.GetFloat();
+    f[1] = rand.GetFloat();
+    f[2] = rand.GetFloat();
+}
+
+enum class CurveVectorKind
+{
+    kConstant,
+    kPolynomial,
+    kGeneral,
+};
+
+// One loop kind for three curves, chosen once per call: all constant, all
+// single curves with their two-segment forms, or evaluated per mode.
+CurveVectorKind ChooseCurveVectorKind(MinMaxCurve* const curves[3])
+{
+    bool constant = true, polynomial = true;
+    for (int k = 0; k < 3; ++k)
+    {
+        constant &= curves[k]->minMaxState == kMinMaxCurveConstant;
+        polynomial &= curves[k]->minMaxState == kMinMaxCurveCurve && curves[k]->isOptimized;
+    }
+    return constant ? CurveVectorKind::kConstant
+                    : (polynomial ? CurveVectorKind::kPolynomial : CurveVectorKind::kGeneral);
+}
+
+// Calls apply(i, v) for every particle of [first, end) with v the three
+// curves at its normalized age; fractions(i, f) gives the three blends of the
+// random modes.
+template <class Fractions, class Apply>
+void ForEachCurveVector(MinMaxCurve* const curves[3], const ParticleStorage& storage, size_t first, size_t end,
+                        Fractions fractions, Apply apply)
+{
+    const float* age = storage.age.data();
+    switch (ChooseCurveVectorKind(curves))
+    {
+    case CurveVectorKind::kConstant:
+    {
+        const Vector3f v(curves[0]->scalar, curves[1]->scalar, curves[2]->scalar);
+        for (size_t i = first; i < end; ++i)
+            apply(i, v);
+        break;
+    }
+    case CurveVectorKind::kPolynomial:
+    {
+        const TwoSegmentCubic& cx = curves[0]->maxPolynomial;
+        const TwoSegmentCubic& cy = curves[1]->maxPolynomial;
+        const TwoSegmentCubic& cz = curves[2]->maxPolynomial;
+        for (size_t i = first; i < end; ++i)
+        {
+            const float t = age[i] * 0.01f;
+            apply(i, Vector3f(cx.Evaluate(t), cy.Evaluate(t), cz.Evaluate(t)));
+        }
+        break;
+    }
+    case CurveVectorKind::kGeneral:
+        for (size_t i = first; i < end; ++i)
+        {
+            const float t = age[i] * 0.01f;
+            float f[3];
+            fractions(i, f);
+            apply(i, Vector3f(curves[0]->Evaluate(t, f[0]), curves[1]->Evaluate(t, f[1]), curves[2]->Evaluate(t, f[2])));
+        }
+        break;
+    }
+}
+
+inline bool ParticlesInWorld(const ParticleSystemMainSettings& settings)
+{
+    return !settings.moveWithTransform;
+}
+
+// |v| ≤ limit stays; otherwise the magnitude moves the share f of the way to
+// the limit, keeping the sign.
+inline float ClampTowardsLimit(float v, float limit, float f)
+{
+    const float a = std::fabs(v);
+    if (a <= limit)
+        return v;
+    return std::copysign(f * limit + (1.0f - f) * a, v);
+}
+
+// The spin of one axis over [first, end): angular += σ · value(t).
+template <class TimeOf>
+void AddSpin(MinMaxCurve& curve, uint32_t drawConstant, float share, const ParticleStorage& storage, float* angular,
+             size_t first, size_t end, TimeOf timeOf)
+{
+    const uint32_t* seeds = storage.randomSeed.data();
+    auto sign = [seeds, share](size_t i)
+    {
+        return SeededDrawFraction(seeds[i], InitialModule::kRotationDirectionDrawConstant) > share ? 1.0f : -1.0f;
+    };
+    if (curve.minMaxState == kMinMaxCurveConstant)
+    {
+        for (size_t i = first; i < end; ++i)
+            angular[i] += sign(i) * curve.scalar;
+        return;
+    }
+    const bool random = curve.minMaxState != kMinMaxCurveCurve;
+    for (size_t i = first; i < end; ++i)
+    {
+        const float f = random ? SeededDrawFraction(seeds[i], drawConstant) : 1.0f;
+        angular[i] += sign(i) * curve.Evaluate(timeOf(i), f);
+    }
+}
+
+template <class TimeOf>
+void SpinAxes(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z, bool separateAxes, uint32_t drawConstant, float share,
+              ParticleStorage& storage, size_t first, size_t end, TimeOf timeOf)
+{
+    if (!storage.hasRotationSpeed)
+        return;
+    end = std::min(end, storage.GetParticleCount());
+    AddSpin(z, drawConstant, share, storage, storage.angularVelocityZ.data(), first, end, timeOf);
+    if (separateAxes && storage.has3DRotation)
+    {
+        AddSpin(x, drawConstant, share, storage, storage.angularVelocityX.data(), first, end, timeOf);
+        AddSpin(y, drawConstant, share, storage, storage.angularVelocityY.data(), first, end, timeOf);
+    }
+}
+} // namespace
+
+void VelocityModule::Update(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                            ParticleStorage& storage, size_t first, size_t end)
+{
+    Matrix4x4f m;
+    const bool turn = SelectModuleSpaceMatrix(ParticlesInWorld(settings), inWorldSpace, state.localToWorld,
+                                              state.worldToLocal, m);
+    MinMaxCurve* const curves[3] = {&x, &y, &z};
+    const uint32_t* seeds = storage.randomSeed.data();
+    float* ax = storage.animatedVelocityX.data();
+    float* ay = storage.animatedVelocityY.data();
+    float* az = storage.animatedVelocityZ.data();
+    ForEachCurveVector(
+        curves, storage, first, std::min(end, storage.GetParticleCount()),
+        [seeds](size_t i, float f[3]) { MotionDrawFractions(seeds[i], kDrawConstant, f); },
+        [&](size_t i, const Vector3f& v)
+        {
+            const Vector3f w = turn ? m.MultiplyVector3(v) : v;
+            ax[i] += w.x;
+            ay[i] += w.y;
+            az[i] += w.z;
+        });
+}
+
+void InheritVelocityModule::Update(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                                   ParticleStorage& storage, size_t first, size_t end)
+{
+    // Local-space particles move with the emitter anyway; other modes than
+    // the two known ones inherit nothing.
+    if (settings.moveWithTransform || (m_Mode != 0 && m_Mode != 1))
+        return;
+    const int16_t mode = m_Curve.minMaxState;
+    const bool atBirth = m_Mode == 0;
+    if (atBirth && (mode == kMinMaxCurveConstant || mode == kMinMaxCurveRandomBetweenConstants))
+        return;
+    if (atBirth && !storage.hasBirthEmitterVelocity)
+        return;
+    end = std::min(end, storage.GetParticleCount());
+    const float* age = storage.age.data();
+    const uint32_t* seeds = storage.randomSeed.data();
+    const bool random = mode == kMinMaxCurveRandomBetweenCurves || mode == kMinMaxCurveRandomBetweenConstants;
+    for (size_t i = first; i < end; ++i)
+    {
+        const float k = m_Curve.Evaluate(age[i] * 0.01f, random ? SeededDrawFraction(seeds[i], kDrawConstant) : 1.0f);
+        const Vector3f source = atBirth ? Vector3f(storage.birthEmitterVelocityX[i], storage.birthEmitterVelocityY[i],
+                                                   storage.birthEmitterVelocityZ[i])
+                                        : state.emitterVelocity;
+        storage.animatedVelocityX[i] += source.x * k;
+        storage.animatedVelocityY[i] += source.y * k;
+        storage.animatedVelocityZ[i] += source.z * k;
+    }
+}
+
+void ForceModule::Update(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                         ParticleStorage& storage, size_t first, size_t end, float dt)
+{
+    Matrix4x4f m;
+    const bool turn = SelectModuleSpaceMatrix(ParticlesInWorld(settings), inWorldSpace, state.localToWorld,
+                                              state.worldToLocal, m);
+    end = std::min(end, storage.GetParticleCount());
+    float* __restrict vx = storage.velocityX.data();
+    float* __restrict vy = storage.velocityY.data();
+    float* __restrict vz = storage.velocityZ.data();
+    auto add = [&](size_t i, const Vector3f& force)
+    {
+        const Vector3f a = (turn ? m.MultiplyVector3(force) : force) * dt;
+        vx[i] += a.x;
+        vy[i] += a.y;
+        vz[i] += a.z;
+    };
+    MinMaxCurve* const curves[3] = {&x, &y, &z};
+    if (randomizePerFrame)
+    {
+        // New fractions for every particle in every step, from the module's
+        // own generator.
+        const float* age = storage.age.data();
+        for (size_t i = first; i < end; ++i)
+        {
+            const float t = age[i] * 0.01f;
+            const float fx = random.GetFloat();
+            const float fy = random.GetFloat();
+            const float fz = random.GetFloat();
+            add(i, Vector3f(x.Evaluate(t, fx), y.Evaluate(t, fy), z.Evaluate(t, fz)));
+        }
+        return;
+    }
+    if (!turn && ChooseCurveVectorKind(curves) == CurveVectorKind::kConstant)
+    {
+        // The common case as a plain loop over the arrays.
+        const float ax = x.scalar * dt, ay = y.scalar * dt, az = z.scalar * dt;
+        for (size_t i = first; i < end; ++i)
+        {
+            vx[i] += ax;
+            vy[i] += ay;
+            vz[i] += az;
+        }
+        return;
+    }
+    const uint32_t* seeds = storage.randomSeed.data();
+    ForEachCurveVector(
+        curves, storage, first, end, [seeds](size_t i, float f[3]) { MotionDrawFractions(seeds[i], kDrawConstant, f); },
+        add);
+}
+
+void ClampVelocityModule::Update(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                                 ParticleStorage& storage, size_t first, size_t end, float dt)
+{
+    // A dampen written through the bindings is stored as written and kept
+    // within [0, 1] here (NaN removes nothing).
+    const float d = dampen > 0.0f ? std::min(dampen, 1.0f) : 0.0f;
+    const float f = 1.0f - std::pow(1.0f - d, dt * 30.0f);
+    end = std::min(end, storage.GetParticleCount());
+    const float* age = storage.age.data();
+    const uint32_t* seeds = storage.randomSeed.data();
+    float* vx = storage.velocityX.data();
+    float* vy = storage.velocityY.data();
+    float* vz = storage.velocityZ.data();
+    const float* ax = storage.animatedVelocityX.data();
+    const float* ay = storage.animatedVelocityY.data();
+    const float* az = storage.animatedVelocityZ.data();
+    if (separateAxis)
+    {
+        // Into the limits' space with the matrix from particle space to
+        // module space (the second), back with the first; the animated
+        // velocity is a particle-space vector and comes off after the turn.
+        Matrix4x4f toParticles, toModule;
+        const bool turn = SelectModuleSpaceMatrixPair(ParticlesInWorld(settings), inWorldSpace, state.localToWorld,
+                                                      state.worldToLocal, toParticles, toModule);
+        for (size_t i = first; i < end; ++i)
+        {
+            const float t = age[i] * 0.01f;
+            float r[3];
+            MotionDrawFractions(seeds[i], kDrawConstant, r);
+            Vector3f total(vx[i] + ax[i], vy[i] + ay[i], vz[i] + az[i]);
+            if (turn)
+                total = toModule.MultiplyVector3(total);
+            Vector3f clamped(ClampTowardsLimit(total.x, x.Evaluate(t, r[0]), f),
+                             ClampTowardsLimit(total.y, y.Evaluate(t, r[1]), f),
+                             ClampTowardsLimit(total.z, z.Evaluate(t, r[2]), f));
+            if (turn)
+                clamped = toParticles.MultiplyVector3(clamped);
+            vx[i] = clamped.x - ax[i];
+            vy[i] = clamped.y - ay[i];
+            vz[i] = clamped.z - az[i];
+        }
+        return;
+    }
+    for (size_t i = first; i < end; ++i)
+    {
+        const float t = age[i] * 0.01f;
+        const float limit = magnitude.Evaluate(t, SeededDrawFraction(seeds[i], kDrawConstant));
+        const Vector3f total(vx[i] + ax[i], vy[i] + ay[i], vz[i] + az[i]);
+        const float s = Magnitude(total);
+        const Vector3f direction = s > 1e-5f ? total / s : Vector3f(0.0f, 0.0f, 0.0f);
+        const Vector3f v = direction * ClampTowardsLimit(s, limit, f);
+        vx[i] = v.x - ax[i];
+        vy[i] = v.y - ay[i];
+        vz[i] = v.z - az[i];
+    }
+}
+
+void RotationModule::Update(const ParticleSystemMainSettings&, const PlaybackState&, ParticleStorage& storage,
+                            size_t first, size_t end, float share)
+{
+    const float* age = storage.age.data();
+    SpinAxes(x, y, curve, separateAxes, kDrawConstant, share, storage, first, end,
+             [age](size_t i) { return age[i] * 0.01f; });
+}
+
+void RotationBySpeedModule::Update(const ParticleSystemMainSettings&, const PlaybackState&, ParticleStorage& storage,
+                                   size_t first, size_t end, float share)
+{
+    const SpeedScaleOffset so = SpeedRangeToScaleOffset(range.x, range.y);
+    SpinAxes(x, y, curve, separateAxes, kDrawConstant, share, storage, first, end,
+             [&storage, so](size_t i)
+             {
+                 const float sx = storage.velocityX[i] + storage.animatedVelocityX[i];
+                 const float sy = storage.velocityY[i] + storage.animatedVelocityY[i];
+                 const float sz = storage.velocityZ[i] + storage.animatedVelocityZ[i];
+                 const float t = std::sqrt(sx * sx + sy * sy + sz * sz) * so.scale + so.offset;
+                 return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+             });
+}

@@ -1,0 +1,379 @@
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemModules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr float kMotionHalfPi = 1.5707964f;
+
+// n particles at rest at the origin, seeds 1..n, age 0, lifetime 1 s.
+void FillMotionStorage(ParticleStorage& storage, size_t n)
+{
+    storage.AddRotationSpeed();
+    storage.Add3DRotation();
+    storage.Reserve((n + 3) & ~size_t(3));
+    storage.Resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        storage.positionX[i] = storage.positionY[i] = storage.positionZ[i] = 0.0f;
+        storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
+        storage.animatedVelocityX[i] = storage.animatedVelocityY[i] = storage.animatedVelocityZ[i] = 0.0f;
+        storage.angularVelocityX[i] = storage.angularVelocityY[i] = storage.angularVelocityZ[i] = 0.0f;
+        storage.randomSeed[i] = static_cast<uint32_t>(i * 7919u + 1u);
+        storage.age[i] = 0.0f;
+        storage.invStartLifetime[i] = 1.0f;
+    }
+}
+
+void SetMotionConstant(MinMaxCurve& curve, float value)
+{
+    curve.minMaxState = kMinMaxCurveConstant;
+    curve.scalar = value;
+    curve.BuildOptimized();
+}
+
+void SetMotionConstants(MinMaxCurve& curve, float low, float high)
+{
+    curve.minMaxState = kMinMaxCurveRandomBetweenConstants;
+    curve.scalar = 1.0f;
+    curve.minCurve.GetKeys().clear();
+    curve.minCurve.GetKeys().push_back(Keyframe(0.0f, low, 0.0f, 0.0f));
+    curve.maxCurve.GetKeys().clear();
+    curve.maxCurve.GetKeys().push_back(Keyframe(0.0f, high, 0.0f, 0.0f));
+    curve.minCurve.InvalidateCache();
+    curve.maxCurve.InvalidateCache();
+    curve.BuildOptimized();
+}
+
+// A straight line from (0, a) to (1, b), scalar 1.
+void SetMotionRamp(MinMaxCurve& curve, float a, float b)
+{
+    curve.minMaxState = kMinMaxCurveCurve;
+    curve.scalar = 1.0f;
+    for (AnimationCurve* c : {&curve.maxCurve, &curve.minCurve})
+    {
+        c->GetKeys().clear();
+        c->GetKeys().push_back(Keyframe(0.0f, a, b - a, b - a));
+        c->GetKeys().push_back(Keyframe(1.0f, b, b - a, b - a));
+        c->InvalidateCache();
+    }
+    curve.BuildOptimized();
+}
+
+// The emitter turned by angle about axis, its inverse beside it.
+void RotateEmitter(PlaybackState& state, const Vector3f& axis, float angle)
+{
+    state.localToWorld.SetTR(Vector3f(0, 0, 0), EulerToQuaternion(axis * angle));
+    state.localToWorld.InvertAffine(state.worldToLocal);
+}
+
+struct MotionFixture
+{
+    explicit MotionFixture(size_t n) { FillMotionStorage(storage, n); }
+    ParticleSystemMainSettings settings;
+    PlaybackState state;
+    ParticleStorage storage;
+};
+
+TEST(VelocityModuleUpdate, AddsTheCurvesToTheAnimatedVelocityInTheRightSpace)
+{
+    struct Case
+    {
+        const char* name;
+        bool localSimulation;
+        bool inWorldSpace;
+        Vector3f expected;
+    };
+    const Case cases[] = {
+        {"local curves, local system", true, false, Vector3f(2, 0, 0)},
+        // The system is turned 90° about y: world x is local +z.
+        {"world curves, local system", true, true, Vector3f(0, 0, 2)},
+        {"local curves, world system", false, false, Vector3f(0, 0, -2)},
+        {"world curves, world system", false, true, Vector3f(2, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MotionFixture f(4);
+        f.settings.moveWithTransform = c.localSimulation;
+        RotateEmitter(f.state, Vector3f(0, 1, 0), kMotionHalfPi);
+        VelocityModule velocity;
+        velocity.inWorldSpace = c.inWorldSpace;
+        SetMotionConstant(velocity.x, 2.0f);
+        velocity.Update(f.settings, f.state, f.storage, 0, 4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(f.storage.animatedVelocityX[i], c.expected.x, 1e-5f);
+            EXPECT_NEAR(f.storage.animatedVelocityY[i], c.expected.y, 1e-5f);
+            EXPECT_NEAR(f.storage.animatedVelocityZ[i], c.expected.z, 1e-5f);
+            EXPECT_EQ(f.storage.velocityX[i], 0.0f);
+        }
+    }
+}
+
+TEST(VelocityModuleUpdate, RandomBlendsTakeThreeOutputsOfTheParticlesGenerator)
+{
+    MotionFixture f(32);
+    VelocityModule velocity;
+    SetMotionConstants(velocity.x, -1.0f, 1.0f);
+    SetMotionConstants(velocity.y, -1.0f, 1.0f);
+    SetMotionConstants(velocity.z, -1.0f, 1.0f);
+    velocity.Update(f.settings, f.state, f.storage, 0, 32);
+    for (size_t i = 0; i < 32; ++i)
+    {
+        Rand rand(f.storage.randomSeed[i] - 520366028u);
+        const float u1 = rand.GetFloat(), u2 = rand.GetFloat(), u3 = rand.GetFloat();
+        EXPECT_NEAR(f.storage.animatedVelocityX[i], 2.0f * u1 - 1.0f, 1e-5f);
+        EXPECT_NEAR(f.storage.animatedVelocityY[i], 2.0f * u2 - 1.0f, 1e-5f);
+        EXPECT_NEAR(f.storage.animatedVelocityZ[i], 2.0f * u3 - 1.0f, 1e-5f);
+    }
+}
+
+TEST(ForceModuleUpdate, AccumulatesIntoTheVelocityInTheRightSpace)
+{
+    // A local downward force on a world-space system turned 180° about z
+    // pushes upwards.
+    MotionFixture f(4);
+    f.settings.moveWithTransform = false;
+    RotateEmitter(f.state, Vector3f(0, 0, 1), 2.0f * kMotionHalfPi);
+    ForceModule force;
+    SetMotionConstant(force.y, -1.0f);
+    for (int step = 0; step < 2; ++step)
+        force.Update(f.settings, f.state, f.storage, 0, 4, 0.5f);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(f.storage.velocityY[i], 1.0f, 1e-5f);
+        EXPECT_NEAR(f.storage.velocityX[i], 0.0f, 1e-5f);
+        EXPECT_EQ(f.storage.animatedVelocityY[i], 0.0f);
+    }
+
+    // x between −1 and 1, y and z constant 0: fixed per particle, along x only.
+    MotionFixture g(16);
+    ForceModule random;
+    SetMotionConstants(random.x, -1.0f, 1.0f);
+    random.Update(g.settings, g.state, g.storage, 0, 16, 1.0f);
+    std::vector<float> first(g.storage.velocityX.begin(), g.storage.velocityX.end());
+    random.Update(g.settings, g.state, g.storage, 0, 16, 1.0f);
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const float fx = SeededDrawFraction(g.storage.randomSeed[i], ForceModule::kDrawConstant);
+        EXPECT_NEAR(first[i], 2.0f * fx - 1.0f, 1e-5f);
+        EXPECT_NEAR(g.storage.velocityX[i], 2.0f * first[i], 1e-5f);
+        EXPECT_EQ(g.storage.velocityY[i], 0.0f);
+        EXPECT_EQ(g.storage.velocityZ[i], 0.0f);
+    }
+}
+
+TEST(ForceModuleUpdate, RandomizePerFrameDrawsFromTheModulesGeneratorAcrossCalls)
+{
+    MotionFixture f(2);
+    ForceModule force;
+    force.randomizePerFrame = true;
+    SetMotionConstants(force.x, -1.0f, 1.0f);
+    SetMotionConstants(force.y, -1.0f, 1.0f);
+    SetMotionConstants(force.z, -1.0f, 1.0f);
+    Rand expected(0);
+    for (int step = 0; step < 3; ++step)
+    {
+        std::vector<float> before(f.storage.velocityX.begin(), f.storage.velocityX.end());
+        force.Update(f.settings, f.state, f.storage, 0, 2, 1.0f);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const float fx = expected.GetFloat();
+            expected.GetFloat();
+            expected.GetFloat();
+            EXPECT_NEAR(f.storage.velocityX[i] - before[i], 2.0f * fx - 1.0f, 1e-5f);
+        }
+    }
+}
+
+TEST(ClampVelocityModuleUpdate, RemovesADampenShareOfTheExcess)
+{
+    struct Case
+    {
+        const char* name;
+        float dampen;
+        float dt;
+        bool separateAxis;
+        Vector3f velocity;
+        Vector3f expected;
+    };
+    const float half = 4.0f * (1.0f - std::sqrt(0.5f)) + 10.0f * std::sqrt(0.5f);
+    const Case cases[] = {
+        {"dampen 1, long step", 1.0f, 0.5f, false, Vector3f(0, 10, 0), Vector3f(0, 4, 0)},
+        {"dampen 1, short step", 1.0f, 0.001f, false, Vector3f(6, 8, 0), Vector3f(2.4f, 3.2f, 0)},
+        {"dampen 0.5 at 1/60", 0.5f, 1.0f / 60.0f, false, Vector3f(10, 0, 0), Vector3f(half, 0, 0)},
+        {"dampen 0", 0.0f, 0.1f, false, Vector3f(10, 0, 0), Vector3f(10, 0, 0)},
+        {"at the limit", 1.0f, 0.1f, false, Vector3f(0, 0, 4), Vector3f(0, 0, 4)},
+        {"written dampen 1.5 acts as 1", 1.5f, 0.1f, false, Vector3f(10, 0, 0), Vector3f(4, 0, 0)},
+        {"per axis", 1.0f, 0.1f, true, Vector3f(-5, 3, 0), Vector3f(-1, 3, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MotionFixture f(1);
+        ClampVelocityModule clamp;
+        clamp.dampen = c.dampen;
+        clamp.separateAxis = c.separateAxis;
+        SetMotionConstant(clamp.magnitude, 4.0f);
+        SetMotionConstant(clamp.x, 1.0f);
+        SetMotionConstant(clamp.y, 100.0f);
+        SetMotionConstant(clamp.z, 100.0f);
+        f.storage.velocityX[0] = c.velocity.x;
+        f.storage.velocityY[0] = c.velocity.y;
+        f.storage.velocityZ[0] = c.velocity.z;
+        clamp.Update(f.settings, f.state, f.storage, 0, 1, c.dt);
+        EXPECT_NEAR(f.storage.velocityX[0], c.expected.x, 1e-3f);
+        EXPECT_NEAR(f.storage.velocityY[0], c.expected.y, 1e-3f);
+        EXPECT_NEAR(f.storage.velocityZ[0], c.expected.z, 1e-3f);
+    }
+}
+
+TEST(ClampVelocityModuleUpdate, PerAxisLimitsAreAppliedInTheirOwnSpace)
+{
+    // A local-space system turned 90° about y with world-axis limits
+    // (1, 100, 100): the local velocity (0, 0, 5) points along world x and
+    // is limited to 1 there; the animated velocity comes off in particle space.
+    MotionFixture f(1);
+    f.settings.moveWithTransform = true;
+    RotateEmitter(f.state, Vector3f(0, 1, 0), kMotionHalfPi);
+    ClampVelocityModule clamp;
+    clamp.separateAxis = true;
+    clamp.inWorldSpace = true;
+    SetMotionConstant(clamp.x, 1.0f);
+    SetMotionConstant(clamp.y, 100.0f);
+    SetMotionConstant(clamp.z, 100.0f);
+    f.storage.velocityZ[0] = 4.0f;
+    f.storage.animatedVelocityZ[0] = 1.0f;
+    f.storage.velocityX[0] = 3.0f;
+    clamp.Update(f.settings, f.state, f.storage, 0, 1, 0.1f);
+    EXPECT_NEAR(f.storage.velocityZ[0] + f.storage.animatedVelocityZ[0], 1.0f, 1e-4f);
+    EXPECT_NEAR(f.storage.velocityZ[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(f.storage.velocityX[0], 3.0f, 1e-4f);
+
+    // Consistency: dampen within [0, 1], limits not below 0.
+    clamp.dampen = 1.5f;
+    clamp.magnitude.scalar = -2.0f;
+    clamp.CheckConsistency();
+    EXPECT_EQ(clamp.dampen, 1.0f);
+    EXPECT_EQ(clamp.magnitude.scalar, 0.0f);
+}
+
+TEST(InheritVelocityModuleUpdate, CarriesParticlesOnlyInWorldSpace)
+{
+    struct Case
+    {
+        const char* name;
+        bool localSimulation;
+        int32_t mode;
+        float expectedX;
+    };
+    const Case cases[] = {
+        {"continuous, world space", false, 1, 5.0f},
+        {"continuous, local space", true, 1, 0.0f},
+        {"unknown mode", false, 3, 0.0f},
+        // A constant share at birth was added by the emission already.
+        {"constant at birth", false, 0, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MotionFixture f(2);
+        f.settings.moveWithTransform = c.localSimulation;
+        f.state.emitterVelocity = Vector3f(10, 0, 0);
+        InheritVelocityModule inherit;
+        inherit.m_Mode = c.mode;
+        SetMotionConstant(inherit.m_Curve, 0.5f);
+        inherit.Update(f.settings, f.state, f.storage, 0, 2);
+        EXPECT_NEAR(f.storage.animatedVelocityX[1], c.expectedX, 1e-5f);
+    }
+
+    // At birth with a curve from 1 to 0: the stored birth velocity, fully at
+    // first and not at all at the end.
+    MotionFixture f(2);
+    f.storage.AddBirthEmitterVelocity();
+    f.storage.Resize(2);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        f.storage.birthEmitterVelocityX[i] = 8.0f;
+        f.storage.birthEmitterVelocityY[i] = f.storage.birthEmitterVelocityZ[i] = 0.0f;
+    }
+    f.storage.age[1] = 100.0f;
+    f.settings.moveWithTransform = false;
+    f.state.emitterVelocity = Vector3f(0, 0, 0);
+    InheritVelocityModule inherit;
+    SetMotionRamp(inherit.m_Curve, 1.0f, 0.0f);
+    inherit.Update(f.settings, f.state, f.storage, 0, 2);
+    EXPECT_NEAR(f.storage.animatedVelocityX[0], 8.0f, 1e-4f);
+    EXPECT_NEAR(f.storage.animatedVelocityX[1], 0.0f, 1e-4f);
+
+    inherit.m_Curve.scalar = 200000.0f;
+    inherit.CheckConsistency();
+    EXPECT_EQ(inherit.m_Curve.scalar, 100000.0f);
+}
+
+TEST(RotationModulesUpdate, SpinByAgeAndBySpeedWithTheParticlesDirection)
+{
+    MotionFixture f(16);
+    RotationModule rotation;
+    rotation.Update(f.settings, f.state, f.storage, 0, 16, 0.0f);
+    for (size_t i = 0; i < 16; ++i)
+    {
+        // Share 0: every draw above it spins forwards (a draw of exactly 0
+        // would not, and none of these seeds gives one).
+        const float sigma =
+            SeededDrawFraction(f.storage.randomSeed[i], InitialModule::kRotationDirectionDrawConstant) > 0.0f ? 1.0f
+                                                                                                                : -1.0f;
+        EXPECT_FLOAT_EQ(f.storage.angularVelocityZ[i], sigma * 0.7853982f);
+        EXPECT_EQ(f.storage.angularVelocityX[i], 0.0f);
+    }
+    // Share 1: every particle the other way.
+    MotionFixture back(4);
+    rotation.Update(back.settings, back.state, back.storage, 0, 4, 1.0f);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(back.storage.angularVelocityZ[i], -0.7853982f);
+
+    // Separate axes: x constant 1 spins 1 rad/s about x.
+    MotionFixture axes(2);
+    rotation.separateAxes = true;
+    SetMotionConstant(rotation.x, 1.0f);
+    rotation.Update(axes.settings, axes.state, axes.storage, 0, 2, 0.0f);
+    EXPECT_FLOAT_EQ(std::fabs(axes.storage.angularVelocityX[0]), 1.0f);
+
+    // By speed over (0, 10) with a ramp 0 to 2: speed 5 spins 1, speed 20 spins 2.
+    MotionFixture speed(2);
+    RotationBySpeedModule bySpeed;
+    bySpeed.range = Vector2f(0.0f, 10.0f);
+    SetMotionRamp(bySpeed.curve, 0.0f, 2.0f);
+    speed.storage.velocityX[0] = 3.0f;
+    speed.storage.animatedVelocityX[0] = 2.0f;
+    speed.storage.velocityY[1] = 20.0f;
+    bySpeed.Update(speed.settings, speed.state, speed.storage, 0, 2, 1.0f);
+    EXPECT_NEAR(speed.storage.angularVelocityZ[0], -1.0f, 1e-4f);
+    EXPECT_NEAR(speed.storage.angularVelocityZ[1], -2.0f, 1e-4f);
+
+    bySpeed.range = Vector2f(3.0f, 3.0f);
+    bySpeed.CheckConsistency();
+    EXPECT_FLOAT_EQ(bySpeed.range.x, 3.0f);
+    EXPECT_FLOAT_EQ(bySpeed.range.y, 3.001f);
+}
+
+TEST(ModuleSpaceMatrices, ChooseByTheTwoSpaces)
+{
+    Matrix4x4f l2w, w2l, first, second;
+    l2w.SetTranslate(Vector3f(1, 2, 3));
+    l2w.InvertAffine(w2l);
+    EXPECT_FALSE(SelectModuleSpaceMatrixPair(true, true, l2w, w2l, first, second));
+    EXPECT_EQ(first.MultiplyPoint3(Vector3f(0, 0, 0)).x, 0.0f);
+    EXPECT_TRUE(SelectModuleSpaceMatrixPair(true, false, l2w, w2l, first, second));
+    EXPECT_EQ(first.MultiplyPoint3(Vector3f(0, 0, 0)).x, 1.0f);
+    EXPECT_EQ(second.MultiplyPoint3(Vector3f(0, 0, 0)).x, -1.0f);
+    EXPECT_TRUE(SelectModuleSpaceMatrix(false, true, l2w, w2l, first));
+    EXPECT_EQ(first.MultiplyPoint3(Vector3f(0, 0, 0)).x, -1.0f);
+}
+} // namespace
