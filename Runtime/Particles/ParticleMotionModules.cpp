@@ -2,6 +2,11 @@
 // force, clamp velocity, rotation and rotation by speed. Each runs in the
 // system's update job on its own system only.
 
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Meshes/TreeWind.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
 
@@ -338,4 +343,107 @@ void RotationBySpeedModule::Update(const ParticleSystemMainSettings&, const Play
                  const float t = std::sqrt(sx * sx + sy * sy + sz * sz) * so.scale + so.offset;
                  return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
              });
+}
+
+void ExternalForcesModule::PrepareWindRecords(const ParticleSystemMainSettings&, PlaybackState& state)
+{
+    ReleaseWindRecords(state);
+    int32_t count = 0;
+    for (const WindZone* zone = GetFirstWindZone(); zone != nullptr; zone = zone->next)
+        ++count;
+    const TimeManager* time = GetTimeManagerPtr();
+    state.windTime = time != nullptr ? static_cast<float>(time->GetTimeSinceLevelLoad()) : 0.0f;
+    if (count == 0)
+        return;
+    state.windRecords = static_cast<ParticleWindRecord*>(
+        MallocWithLabel(sizeof(ParticleWindRecord) * static_cast<size_t>(count), 16, kMemTempAlloc,
+                        kAllocateOptionNone, __FILE__, __LINE__));
+    state.windRecordCount = count;
+}
+
+void ExternalForcesModule::FillWindRecords(const ParticleSystemMainSettings&, PlaybackState& state)
+{
+    int32_t filled = 0;
+    for (const WindZone* zone = GetFirstWindZone(); zone != nullptr && filled < state.windRecordCount;
+         zone = zone->next)
+    {
+        ParticleWindRecord& record = state.windRecords[filled++];
+        const Transform* transform = zone->gameObject != nullptr ? zone->gameObject->QueryTransform() : nullptr;
+        Matrix4x4f m;
+        if (transform != nullptr)
+            transform->GetLocalToWorldMatrixOut(m);
+        else
+            m.SetIdentity();
+        record.position = m.GetPosition();
+        record.direction = Vector3f(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2));
+        record.mode = zone->mode;
+        record.radius = zone->radius;
+        const float a = state.windTime * 3.1415927f * zone->pulseFrequency;
+        record.strength =
+            zone->strength * (zone->pulseMagnitude * ((std::cos(a) + std::cos(0.375f * a) + std::cos(0.05f * a)) * 0.333f) +
+                              1.0f);
+    }
+    // Zones removed since the count leave their records unused.
+    state.windRecordCount = filled;
+}
+
+void ExternalForcesModule::ReleaseWindRecords(PlaybackState& state)
+{
+    if (state.windRecords != nullptr)
+        FreeWithLabel(state.windRecords, kMemTempAlloc);
+    state.windRecords = nullptr;
+    state.windRecordCount = 0;
+}
+
+void ExternalForcesModule::Update(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                                  ParticleStorage& storage, size_t first, size_t end, float dt) const
+{
+    end = std::min(end, storage.GetParticleCount());
+    const Vector3f center = (state.boundsMin + state.boundsMax) * 0.5f;
+    const AABB bounds(center, (state.boundsMax - state.boundsMin) * 0.5f);
+    Matrix4x4f p;
+    if (settings.moveWithTransform)
+        p = state.worldToLocal;
+    else
+        p.SetIdentity();
+    float* vx = storage.velocityX.data();
+    float* vy = storage.velocityY.data();
+    float* vz = storage.velocityZ.data();
+    for (int32_t r = 0; r < state.windRecordCount; ++r)
+    {
+        const ParticleWindRecord& record = state.windRecords[r];
+        const Vector3f position = p.MultiplyPoint3(record.position);
+        const Vector3f direction = p.MultiplyVector3(record.direction);
+        const float s = record.strength * multiplier * dt;
+        if (record.mode == kWindZoneDirectional)
+        {
+            const Vector3f a = direction * s;
+            for (size_t i = first; i < end; ++i)
+            {
+                vx[i] += a.x;
+                vy[i] += a.y;
+                vz[i] += a.z;
+            }
+        }
+        else if (record.mode == kWindZoneSpherical)
+        {
+            if (!IntersectAABBSphere(bounds, Vector4f(position.x, position.y, position.z, record.radius)))
+                continue;
+            const float inverseRadius = 1.0f / record.radius;
+            for (size_t i = first; i < end; ++i)
+            {
+                const Vector3f v(position.x - storage.positionX[i], position.y - storage.positionY[i],
+                                 position.z - storage.positionZ[i]);
+                const float d = Magnitude(v);
+                if (!(d > 1e-5f))
+                    continue;
+                const float q = std::clamp(d * inverseRadius, 0.0f, 1.0f);
+                const float w = 1.0f - q * q;
+                const Vector3f a = v * (s * w / d);
+                vx[i] += a.x;
+                vy[i] += a.y;
+                vz[i] += a.z;
+            }
+        }
+    }
 }

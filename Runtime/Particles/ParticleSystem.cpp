@@ -24,7 +24,8 @@ PlaybackState::PlaybackState()
       previousEmitterPosition(0.0f, 0.0f, 0.0f), emitterVelocity(0.0f, 0.0f, 0.0f), shapeScale(1.0f, 1.0f, 1.0f),
       emitterScale(1.0f, 1.0f, 1.0f), boundsMin(0.0f, 0.0f, 0.0f), boundsMax(0.0f, 0.0f, 0.0f), maxScriptedSize(0.0f),
       time(0.0f), emissionEvents(kMemDynamicArray), emissionState{0.0f, 0.0f}, subEmitters{}, subEmitterCounts{},
-      spawnQueue(kMemTempAlloc), spawnQueueCapacity(0), frameGravity(0.0f, 0.0f, 0.0f)
+      spawnQueue(kMemTempAlloc), spawnQueueCapacity(0), frameGravity(0.0f, 0.0f, 0.0f),
+      windRecords(nullptr), windRecordCount(0), windTime(0.0f)
 {
     localToWorld.SetIdentity();
     worldToLocal.SetIdentity();
@@ -34,6 +35,7 @@ PlaybackState::~PlaybackState()
 {
     for (SubEmitterSnapshot* snapshots : subEmitters)
         delete[] snapshots;
+    ExternalForcesModule::ReleaseWindRecords(*this);
 }
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)

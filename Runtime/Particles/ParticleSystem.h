@@ -103,6 +103,16 @@ struct SpawnRequest
 };
 static_assert(sizeof(SpawnRequest) == 15 * 4);
 
+// One wind area of the scene for the current frame, in world space.
+struct ParticleWindRecord
+{
+    Vector3f position;
+    Vector3f direction;
+    int32_t mode;
+    float radius;
+    float strength;
+};
+
 // The runtime state of one system; never serialized.
 struct PlaybackState
 {
@@ -147,6 +157,10 @@ struct PlaybackState
     // The gravity of this frame in simulation space, read on the main thread
     // before the jobs start.
     Vector3f frameGravity;
+    // The frame's wind areas, from the main-thread preparation to the finish.
+    ParticleWindRecord* windRecords;
+    int32_t windRecordCount;
+    float windTime;
 
     // Reads and writes nothing.
     template <class TransferFunction> void Transfer(TransferFunction&) {}

@@ -246,6 +246,15 @@ class ExternalForcesModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ExternalForcesModule)
     ExternalForcesModule() : ParticleSystemModule(false), multiplier(1.0f) {}
+    // Main thread, before the update job: counts the wind areas, allocates
+    // their records and takes the wind time.
+    static void PrepareWindRecords(const ParticleSystemMainSettings& settings, PlaybackState& state);
+    // Fills at most the counted records from the wind areas.
+    static void FillWindRecords(const ParticleSystemMainSettings& settings, PlaybackState& state);
+    static void ReleaseWindRecords(PlaybackState& state);
+    // velocity += wind · multiplier · dt for [first, end).
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float dt) const;
     float multiplier;
 };
 

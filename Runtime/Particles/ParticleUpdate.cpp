@@ -324,6 +324,13 @@ void ParticleSystem::BeginUpdate(bool fixedSteps, float dt)
     state.frameGravity = m_InitialModule->GetGravity(*m_Settings, state);
     if (m_ShapeModule.enabled)
         m_ShapeModule.AcquireMeshData(state.worldToLocal);
+    // The wind areas and their transforms are read here, where nothing moves
+    // them while the job runs.
+    if (m_ExternalForcesModule->enabled)
+    {
+        ExternalForcesModule::PrepareWindRecords(*m_Settings, state);
+        ExternalForcesModule::FillWindRecords(*m_Settings, state);
+    }
 }
 
 ParticleArrayNeeds ParticleSystem::GetArrayNeeds() const
@@ -520,6 +527,8 @@ void ParticleSystem::UpdateModules(size_t first, size_t end, float g)
         m_InheritVelocityModule->Update(settings, state, storage, first, end);
     if (m_ForceModule->enabled)
         m_ForceModule->Update(settings, state, storage, first, end, g);
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->Update(settings, state, storage, first, end, g);
     if (m_ClampVelocityModule->enabled)
         m_ClampVelocityModule->Update(settings, state, storage, first, end, g);
     if (m_RotationBySpeedModule->enabled)
@@ -611,6 +620,7 @@ void ParticleSystem::EndUpdate()
     storage.triggerEnter.clear();
     storage.triggerExit.clear();
     FreeSubEmitters();
+    ExternalForcesModule::ReleaseWindRecords(*m_State);
     m_ShapeModule.ReleaseMeshData();
     HandBoundsToRenderer();
     if (m_State->scalingChanged)

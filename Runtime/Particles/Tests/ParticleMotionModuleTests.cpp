@@ -1,6 +1,10 @@
+#include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Meshes/TreeWind.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
+#include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -375,5 +379,131 @@ TEST(ModuleSpaceMatrices, ChooseByTheTwoSpaces)
     EXPECT_EQ(second.MultiplyPoint3(Vector3f(0, 0, 0)).x, -1.0f);
     EXPECT_TRUE(SelectModuleSpaceMatrix(false, true, l2w, w2l, first));
     EXPECT_EQ(first.MultiplyPoint3(Vector3f(0, 0, 0)).x, -1.0f);
+}
+} // namespace
+
+
+namespace
+{
+class ParticleWindTest : public particle_test::ParticleSystemTest
+{
+protected:
+    void TearDown() override
+    {
+        for (WindZone& zone : m_Zones)
+            RemoveWindZone(zone);
+        ExternalForcesModule::ReleaseWindRecords(m_State);
+        particle_test::ParticleSystemTest::TearDown();
+    }
+
+    WindZone& AddZone(int32_t mode, const Vector3f& position, float strength, float radius = 0.0f)
+    {
+        GameObject* gameObject = MakeGameObject("Zone");
+        TransformOf(gameObject).SetPosition(position);
+        WindZone& zone = m_Zones[m_ZoneCount++];
+        zone.gameObject = gameObject;
+        zone.mode = mode;
+        zone.strength = strength;
+        zone.radius = radius;
+        AddWindZone(zone);
+        return zone;
+    }
+
+    void PrepareAndFill()
+    {
+        ExternalForcesModule::PrepareWindRecords(m_Settings, m_State);
+        ExternalForcesModule::FillWindRecords(m_Settings, m_State);
+    }
+
+    WindZone m_Zones[4];
+    int m_ZoneCount = 0;
+    ParticleSystemMainSettings m_Settings;
+    PlaybackState m_State;
+};
+
+TEST_F(ParticleWindTest, DirectionalWindScaledByTheMultiplier)
+{
+    AddZone(kWindZoneDirectional, Vector3f(50, 0, 0), 2.0f);
+    ASSERT_NE(GetFirstWindZone(), nullptr);
+    PrepareAndFill();
+    ASSERT_EQ(m_State.windRecordCount, 1);
+    EXPECT_FLOAT_EQ(m_State.windTime, static_cast<float>(m_Time->GetTimeSinceLevelLoad()));
+    // A pulse magnitude of 0 keeps the main strength.
+    EXPECT_FLOAT_EQ(m_State.windRecords[0].strength, 2.0f);
+    ParticleStorage storage;
+    FillMotionStorage(storage, 3);
+    ExternalForcesModule wind;
+    wind.multiplier = 0.5f;
+    m_Settings.moveWithTransform = false;
+    wind.Update(m_Settings, m_State, storage, 0, 3, 1.0f);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(storage.velocityZ[i], 1.0f, 1e-5f);
+        EXPECT_NEAR(storage.velocityX[i], 0.0f, 1e-5f);
+    }
+    ExternalForcesModule::ReleaseWindRecords(m_State);
+    EXPECT_EQ(m_State.windRecords, nullptr);
+    EXPECT_EQ(m_State.windRecordCount, 0);
+}
+
+TEST_F(ParticleWindTest, SphericalWindPullsWithinItsRadiusWhenItTouchesTheBounds)
+{
+    WindZone& zone = AddZone(kWindZoneSpherical, Vector3f(0, 0, 0), 4.0f, 2.0f);
+    zone.pulseMagnitude = 1.0f;
+    zone.pulseFrequency = 0.0f;
+    PrepareAndFill();
+    // With frequency 0 the pulse adds magnitude · 3 · 0.333.
+    EXPECT_NEAR(m_State.windRecords[0].strength, 4.0f * (1.0f + 0.999f), 1e-4f);
+    zone.pulseMagnitude = 0.0f;
+    PrepareAndFill();
+    m_Settings.moveWithTransform = false;
+    m_State.boundsMin = Vector3f(-3, -3, -3);
+    m_State.boundsMax = Vector3f(3, 3, 3);
+    ParticleStorage storage;
+    FillMotionStorage(storage, 4);
+    const float xs[4] = {1.0f, 2.0f, 3.0f, 5e-6f};
+    for (size_t i = 0; i < 4; ++i)
+        storage.positionX[i] = xs[i];
+    ExternalForcesModule wind;
+    wind.Update(m_Settings, m_State, storage, 0, 4, 0.1f);
+    EXPECT_NEAR(storage.velocityX[0], -0.75f * 4.0f * 0.1f, 1e-5f);
+    EXPECT_EQ(storage.velocityX[1], 0.0f);
+    EXPECT_EQ(storage.velocityX[2], 0.0f);
+    EXPECT_EQ(storage.velocityX[3], 0.0f);
+
+    // Bounds out of reach: nothing, and a radius of 0 never touches.
+    m_State.boundsMin = Vector3f(10, 10, 10);
+    m_State.boundsMax = Vector3f(11, 11, 11);
+    wind.Update(m_Settings, m_State, storage, 0, 4, 0.1f);
+    EXPECT_NEAR(storage.velocityX[0], -0.3f, 1e-5f);
+    EXPECT_FALSE(IntersectAABBSphere(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), Vector4f(0, 0, 0, 0)));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleWindTest, TheStepRunsTheEnabledModulesAndFreesTheWindAfterwards)
+{
+    AddZone(kWindZoneDirectional, Vector3f(0, 0, 0), 2.0f);
+    ParticleSystem* system = MakeSystem();
+    system->GetEmissionModule().rate.scalar = 0.0f;
+    system->GetEmissionModule().rate.BuildOptimized();
+    system->GetSettings().moveWithTransform = true;
+    SetMotionConstant(system->GetInitialModule().startSpeed, 0.0f);
+    system->GetVelocityModule().enabled = true;
+    SetMotionConstant(system->GetVelocityModule().x, 2.0f);
+    system->GetRotationModule().enabled = true;
+    system->GetExternalForcesModule().enabled = true;
+    system->Play(true);
+    Emit(*system, 4);
+    ParticleStorage& storage = system->GetStorage();
+    const float x0 = storage.positionX[0], z0 = storage.positionZ[0];
+    const float rotation0 = storage.rotationZ[0];
+    system->UpdateImmediate(false, false, 0, 0.5f);
+    EXPECT_NEAR(storage.positionX[0] - x0, 1.0f, 1e-4f);
+    // The wind pushes along its forward axis from the first step on.
+    EXPECT_GT(storage.positionZ[0] - z0, 0.0f);
+    EXPECT_NEAR(std::fabs(storage.rotationZ[0] - rotation0), 0.7853982f * 0.5f, 1e-4f);
+    EXPECT_EQ(system->GetState().windRecords, nullptr);
 }
 } // namespace
