@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 bool SelectModuleSpaceMatrix(bool particlesInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
                              const Matrix4x4f& worldToLocal, Matrix4x4f& out)
@@ -251,7 +252,15 @@ void ForceModule::Update(const ParticleSystemMainSettings& settings, const Playb
     {
         // The common case as a plain loop over the arrays.
         const float ax = x.scalar * dt, ay = y.scalar * dt, az = z.scalar * dt;
-        for (size_t i = first; i < end; ++i)
+        const __m128 ax4 = _mm_set1_ps(ax), ay4 = _mm_set1_ps(ay), az4 = _mm_set1_ps(az);
+        size_t i = first;
+        for (; i + 4 <= end; i += 4)
+        {
+            _mm_storeu_ps(vx + i, _mm_add_ps(_mm_loadu_ps(vx + i), ax4));
+            _mm_storeu_ps(vy + i, _mm_add_ps(_mm_loadu_ps(vy + i), ay4));
+            _mm_storeu_ps(vz + i, _mm_add_ps(_mm_loadu_ps(vz + i), az4));
+        }
+        for (; i < end; ++i)
         {
             vx[i] += ax;
             vy[i] += ay;
