@@ -456,3 +456,51 @@ void ExternalForcesModule::Update(const ParticleSystemMainSettings& settings, co
         }
     }
 }
+
+namespace
+{
+// A curve's value range, low first whatever the scalar's sign.
+inline void OrderedRange(const MinMaxRange& r, float& low, float& high)
+{
+    low = std::min(r.low, r.high);
+    high = std::max(r.low, r.high);
+}
+
+// The axis-aligned box around the box turned by m without its translation.
+void TurnBoundsBox(Vector3f& boundsMin, Vector3f& boundsMax, const Matrix4x4f& m)
+{
+    Matrix4x4f turn = m;
+    turn.Get(0, 3) = turn.Get(1, 3) = turn.Get(2, 3) = 0.0f;
+    MinMaxAABB out;
+    TransformMinMaxAABB(MinMaxAABB(boundsMin, boundsMax), turn, out);
+    boundsMin = out.m_Min;
+    boundsMax = out.m_Max;
+}
+} // namespace
+
+void VelocityModule::CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Matrix4x4f& worldToLocal,
+                                     float T) const
+{
+    float lo[3], hi[3];
+    const MinMaxCurve* const curves[3] = {&x, &y, &z};
+    for (int k = 0; k < 3; ++k)
+        OrderedRange(curves[k]->FindMinMax(), lo[k], hi[k]);
+    boundsMin = Vector3f(lo[0], lo[1], lo[2]) * T;
+    boundsMax = Vector3f(hi[0], hi[1], hi[2]) * T;
+    if (inWorldSpace)
+        TurnBoundsBox(boundsMin, boundsMax, worldToLocal);
+}
+
+void ForceModule::CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Matrix4x4f& worldToLocal,
+                                  float d) const
+{
+    float lo[3], hi[3];
+    const MinMaxCurve* const curves[3] = {&x, &y, &z};
+    for (int k = 0; k < 3; ++k)
+        OrderedRange(curves[k]->FindMinMaxDoubleIntegrated(), lo[k], hi[k]);
+    const float d2 = d * d;
+    boundsMin = Vector3f(lo[0], lo[1], lo[2]) * d2;
+    boundsMax = Vector3f(hi[0], hi[1], hi[2]) * d2;
+    if (inWorldSpace)
+        TurnBoundsBox(boundsMin, boundsMax, worldToLocal);
+}

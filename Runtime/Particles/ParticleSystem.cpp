@@ -281,7 +281,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.emissionState[0] = 0.0f;
         state.emissionState[1] = 0.0f;
         state.proceduralSuspended = false;
-        state.proceduralAllowed = ComputeProceduralAllowed();
+        state.proceduralAllowed = DetermineProceduralAllowed();
         ResetSeeds();
     }
     if (state.culled && IsProcedural())
@@ -328,7 +328,10 @@ void ParticleSystem::Clear(int32_t flags)
     if (state.stopEmitting)
         state.playing = false;
     if (flags & 1)
+    {
+        RefreshBoundsRenderer();
         UpdateBounds();
+    }
 }
 
 void ParticleSystem::SetStartDelay(float value)
@@ -388,11 +391,25 @@ bool ParticleSystem::HasRenderer() const
     return gameObject != nullptr && gameObject->QueryComponentExactClassID(kRendererClassID) != nullptr;
 }
 
-bool ParticleSystem::ComputeProceduralAllowed() const
+bool ParticleSystem::DetermineProceduralAllowed() const
 {
-    return m_Settings->moveWithTransform && m_EmissionModule.m_Type != 1 && !m_ExternalForcesModule->enabled &&
-           !m_ClampVelocityModule->enabled && !m_RotationBySpeedModule->enabled && !m_CollisionModule->enabled &&
-           !m_TriggerModule->enabled && !m_SubModule->enabled;
+    if (!(m_Settings->moveWithTransform && m_EmissionModule.m_Type != 1 && !m_ExternalForcesModule->enabled &&
+          !m_ClampVelocityModule->enabled && !m_RotationBySpeedModule->enabled && !m_CollisionModule->enabled &&
+          !m_TriggerModule->enabled && !m_SubModule->enabled))
+        return false;
+    // The closed-form modules need curves that integrate.
+    const RotationModule& rotation = *m_RotationModule;
+    if (rotation.enabled && !(rotation.curve.CanBuildPolynomials() &&
+                              (!rotation.separateAxes ||
+                               (rotation.x.CanBuildPolynomials() && rotation.y.CanBuildPolynomials()))))
+        return false;
+    const VelocityModule& velocity = *m_VelocityModule;
+    if (velocity.enabled &&
+        !(velocity.x.CanBuildPolynomials() && velocity.y.CanBuildPolynomials() && velocity.z.CanBuildPolynomials()))
+        return false;
+    const ForceModule& force = *m_ForceModule;
+    return !force.enabled || (!force.randomizePerFrame && force.x.CanBuildPolynomials() &&
+                              force.y.CanBuildPolynomials() && force.z.CanBuildPolynomials());
 }
 
 // ---------------------------------------------------------------------------
@@ -538,6 +555,7 @@ void ParticleSystem::SetParticles(const ParticleSystemParticle* records, size_t 
             ++i;
     }
     storage.Resize(live);
+    RefreshBoundsRenderer();
     UpdateBounds();
     if (HasRenderer())
     {
@@ -674,7 +692,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
 
     if constexpr (TransferFunction::IsReading())
     {
-        m_State->proceduralAllowed = ComputeProceduralAllowed();
+        m_State->proceduralAllowed = DetermineProceduralAllowed();
         m_State->proceduralSuspended = true;
         if (m_Settings->scalingMode != scalingBefore)
             m_State->scalingChanged = true;

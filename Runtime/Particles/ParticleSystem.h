@@ -113,6 +113,17 @@ struct ParticleWindRecord
     float strength;
 };
 
+// What the bounds need of the system's renderer, read on the main thread.
+struct ParticleBoundsRenderer
+{
+    bool present = false;
+    uint16_t renderMode = 0;
+    float velocityScale = 0.0f;
+    float lengthScale = 0.0f;
+    float meshExtent = 0.0f;
+    Vector3f pivot = Vector3f(0.0f, 0.0f, 0.0f);
+};
+
 // The runtime state of one system; never serialized.
 struct PlaybackState
 {
@@ -161,6 +172,7 @@ struct PlaybackState
     ParticleWindRecord* windRecords;
     int32_t windRecordCount;
     float windTime;
+    ParticleBoundsRenderer boundsRenderer;
 
     // Reads and writes nothing.
     template <class TransferFunction> void Transfer(TransferFunction&) {}
@@ -238,7 +250,7 @@ public:
     // Whether the system may be simulated analytically.
     // Never while its renderer stretches the particles along their velocity.
     bool IsProcedural() const;
-    bool ComputeProceduralAllowed() const;
+    bool DetermineProceduralAllowed() const;
     // The reservation when the system is listed: min(max particles, the
     // expected count, 50000) rounded up to a multiple of 64.
     size_t ComputeListReservation() const;
@@ -269,6 +281,8 @@ public:
     float SubStepLength(bool fixedSteps, float s) const;
     size_t EstimateBirths(bool fixedSteps, float dt);
     void UpdateBounds();
+    // What the bounds read of the renderer, taken on the main thread.
+    void RefreshBoundsRenderer();
     // The particles' box in world space, with room for their size.
     AABB GetWorldBounds() const;
     // Gives the renderer on the game object the world bounds.

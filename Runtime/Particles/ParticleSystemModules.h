@@ -203,6 +203,8 @@ class VelocityModule : public ParticleSystemModule
     // Adds the velocity of [first, end) to their animated velocities.
     void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
                 size_t first, size_t end);
+    // The displacement box over T seconds, in the system's local space.
+    void CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Matrix4x4f& worldToLocal, float T) const;
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -232,6 +234,8 @@ class ForceModule : public ParticleSystemModule
     // velocity += force · dt for [first, end).
     void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
                 size_t first, size_t end, float dt);
+    // The box the force can displace a particle in time d.
+    void CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Matrix4x4f& worldToLocal, float d) const;
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve z;

@@ -322,6 +322,7 @@ void ParticleSystem::BeginUpdate(bool fixedSteps, float dt)
     UpdateEmitterMatrix();
     // Gravity is read here, on the main thread, and stays fixed for the jobs.
     state.frameGravity = m_InitialModule->GetGravity(*m_Settings, state);
+    RefreshBoundsRenderer();
     if (m_ShapeModule.enabled)
         m_ShapeModule.AcquireMeshData(state.worldToLocal);
     // The wind areas and their transforms are read here, where nothing moves
@@ -677,61 +678,179 @@ size_t ParticleSystem::EstimateBirths(bool fixedSteps, float dt)
     return e + sum + 5;
 }
 
-void ParticleSystem::UpdateBounds()
+void ParticleSystem::RefreshBoundsRenderer()
 {
-    // The box of the particle positions in simulation space.
-    PlaybackState& state = *m_State;
-    const ParticleStorage& storage = *m_Storage;
-    const size_t count = storage.GetParticleCount();
-    if (count == 0)
-    {
-        state.boundsMin = state.boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
-        return;
-    }
-    Vector3f low(storage.positionX[0], storage.positionY[0], storage.positionZ[0]);
-    Vector3f high = low;
-    for (size_t i = 1; i < count; ++i)
-    {
-        low.x = std::min(low.x, storage.positionX[i]);
-        low.y = std::min(low.y, storage.positionY[i]);
-        low.z = std::min(low.z, storage.positionZ[i]);
-        high.x = std::max(high.x, storage.positionX[i]);
-        high.y = std::max(high.y, storage.positionY[i]);
-        high.z = std::max(high.z, storage.positionZ[i]);
-    }
-    state.boundsMin = low;
-    state.boundsMax = high;
-}
-
-AABB ParticleSystem::GetWorldBounds() const
-{
-    // The simulation-space box grown by the largest particle size it may
-    // draw and the renderer's pivot, in world space.
-    const PlaybackState& state = *m_State;
-    const ParticleStorage& storage = *m_Storage;
-    float margin = m_InitialModule->startSize.FindMinMax().high;
-    if (storage.has3DSize)
-        margin = std::max({margin, m_InitialModule->startSizeY.FindMinMax().high,
-                           m_InitialModule->startSizeZ.FindMinMax().high});
-    margin *= 0.71f;
-    if (m_SizeModule->enabled)
-        margin *= m_SizeModule->curve.FindMinMax().high;
-    margin = std::max(margin, state.maxScriptedSize);
+    ParticleBoundsRenderer& info = m_State->boundsRenderer;
     const GameObject* gameObject = GetGameObjectPtr();
     const auto* renderer = gameObject != nullptr ? static_cast<const ParticleSystemRenderer*>(
                                                        gameObject->QueryComponentExactClassID(kRendererClassID))
                                                  : nullptr;
-    if (renderer != nullptr)
+    info = ParticleBoundsRenderer();
+    if (renderer == nullptr)
+        return;
+    info.present = true;
+    info.renderMode = renderer->GetRenderMode();
+    info.velocityScale = renderer->GetVelocityScale();
+    info.lengthScale = renderer->GetLengthScale();
+    info.meshExtent = renderer->GetMaxMeshExtent();
+    info.pivot = renderer->GetPivot();
+}
+
+namespace
+{
+inline float HighestOfCurve(const MinMaxCurve& curve)
+{
+    const MinMaxRange r = curve.FindMinMax();
+    return std::max(r.low, r.high);
+}
+
+// The highest value of the x curve, or of all three with 3D sizes.
+inline float HighestOfSizeCurves(const MinMaxCurve& curve, const MinMaxCurve& y, const MinMaxCurve& z, bool sizes3D)
+{
+    float h = HighestOfCurve(curve);
+    if (sizes3D)
+        h = std::max({h, HighestOfCurve(y), HighestOfCurve(z)});
+    return h;
+}
+} // namespace
+
+void ParticleSystem::UpdateBounds()
+{
+    PlaybackState& state = *m_State;
+    ParticleStorage& storage = *m_Storage;
+    const ParticleBoundsRenderer& renderer = state.boundsRenderer;
+    const bool stretched = renderer.present && renderer.renderMode == kParticleStretchedBillboard;
+    const size_t count = storage.GetParticleCount();
+    Vector3f low(0.0f, 0.0f, 0.0f), high(0.0f, 0.0f, 0.0f);
+    if (!stretched && state.proceduralAllowed && !state.proceduralSuspended)
     {
-        if (renderer->GetRenderMode() == kParticleMeshParticles && renderer->GetMaxMeshExtent() != 0.0f)
-            margin *= renderer->GetMaxMeshExtent();
-        const Vector3f& pivot = renderer->GetPivot();
-        margin += std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});
+        // Estimated from the settings: the travel along the forward axis,
+        // the shape, gravity and the closed-form modules over the longest life.
+        const InitialModule& initial = *m_InitialModule;
+        const float L = HighestOfCurve(initial.startLifetime);
+        const MinMaxRange speed = initial.startSpeed.FindMinMax();
+        const float d0 = L * speed.low, d1 = L * speed.high;
+        low.z = std::min({0.0f, d0, d1});
+        high.z = std::max({0.0f, d0, d1});
+        if (m_ShapeModule.enabled)
+            m_ShapeModule.CalculateBounds(low, high, state.shapeScale, std::min(d0, d1), std::max(d0, d1));
+        // The gravity read on the main thread before the jobs.
+        const Vector3f G = state.frameGravity;
+        const Vector3f h = G * (L * L * 0.5f);
+        low += Vector3f(std::min(h.x, 0.0f), std::min(h.y, 0.0f), std::min(h.z, 0.0f));
+        high += Vector3f(std::max(h.x, 0.0f), std::max(h.y, 0.0f), std::max(h.z, 0.0f));
+        // A module's displacement is 0 at birth, so its box always holds 0:
+        // a velocity that is positive throughout still leaves new particles
+        // at the emitter.
+        Vector3f moduleMin, moduleMax;
+        auto addDisplacement = [&low, &high, &moduleMin, &moduleMax]()
+        {
+            low += Vector3f(std::min(moduleMin.x, 0.0f), std::min(moduleMin.y, 0.0f), std::min(moduleMin.z, 0.0f));
+            high += Vector3f(std::max(moduleMax.x, 0.0f), std::max(moduleMax.y, 0.0f), std::max(moduleMax.z, 0.0f));
+        };
+        if (m_VelocityModule->enabled)
+        {
+            m_VelocityModule->CalculateBounds(moduleMin, moduleMax, state.worldToLocal, L);
+            addDisplacement();
+        }
+        if (m_ForceModule->enabled)
+        {
+            m_ForceModule->CalculateBounds(moduleMin, moduleMax, state.worldToLocal, L);
+            addDisplacement();
+        }
     }
+    else if (count > 0)
+    {
+        // The slots up to the next multiple of four copy the last particle,
+        // so groups of four never read stale data.
+        const size_t padded = std::min((count + 3) & ~size_t(3), storage.GetCapacity());
+        if (padded > count)
+        {
+            auto pad = [count, padded](dynamic_array<float>& a)
+            {
+                float* data = a.data();
+                for (size_t i = count; i < padded; ++i)
+                    data[i] = data[count - 1];
+            };
+            for (dynamic_array<float>* a :
+                 {&storage.positionX, &storage.positionY, &storage.positionZ, &storage.velocityX, &storage.velocityY,
+                  &storage.velocityZ, &storage.animatedVelocityX, &storage.animatedVelocityY,
+                  &storage.animatedVelocityZ, &storage.sizeX})
+                pad(*a);
+            if (storage.has3DSize)
+            {
+                pad(storage.sizeY);
+                pad(storage.sizeZ);
+            }
+        }
+        const float* px = storage.positionX.data();
+        const float* py = storage.positionY.data();
+        const float* pz = storage.positionZ.data();
+        const size_t groups = padded & ~size_t(3);
+        __m128 lx = _mm_set1_ps(px[0]), ly = _mm_set1_ps(py[0]), lz = _mm_set1_ps(pz[0]);
+        __m128 hx = lx, hy = ly, hz = lz;
+        size_t i = 0;
+        for (; i < groups; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps(px + i), y = _mm_loadu_ps(py + i), z = _mm_loadu_ps(pz + i);
+            lx = _mm_min_ps(lx, x), ly = _mm_min_ps(ly, y), lz = _mm_min_ps(lz, z);
+            hx = _mm_max_ps(hx, x), hy = _mm_max_ps(hy, y), hz = _mm_max_ps(hz, z);
+        }
+        alignas(16) float v[6][4];
+        _mm_store_ps(v[0], lx), _mm_store_ps(v[1], ly), _mm_store_ps(v[2], lz);
+        _mm_store_ps(v[3], hx), _mm_store_ps(v[4], hy), _mm_store_ps(v[5], hz);
+        low = Vector3f(std::min({v[0][0], v[0][1], v[0][2], v[0][3]}), std::min({v[1][0], v[1][1], v[1][2], v[1][3]}),
+                       std::min({v[2][0], v[2][1], v[2][2], v[2][3]}));
+        high = Vector3f(std::max({v[3][0], v[3][1], v[3][2], v[3][3]}), std::max({v[4][0], v[4][1], v[4][2], v[4][3]}),
+                        std::max({v[5][0], v[5][1], v[5][2], v[5][3]}));
+        auto include = [&low, &high](const Vector3f& p)
+        {
+            low = Vector3f(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = Vector3f(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+        };
+        // A capacity short of whole groups leaves the last particles to one-by-one.
+        for (; i < count; ++i)
+            include(Vector3f(px[i], py[i], pz[i]));
+        if (stretched)
+        {
+            // The tails reach back along each particle's velocity.
+            for (size_t p = 0; p < count; ++p)
+            {
+                const Vector3f vel(storage.velocityX[p] + storage.animatedVelocityX[p],
+                                   storage.velocityY[p] + storage.animatedVelocityY[p],
+                                   storage.velocityZ[p] + storage.animatedVelocityZ[p]);
+                const float sq = SqrMagnitude(vel);
+                const float lengthTerm = sq > 0.00001f ? storage.sizeX[p] * renderer.lengthScale / std::sqrt(sq) : 0.0f;
+                include(Vector3f(px[p], py[p], pz[p]) - vel * (renderer.velocityScale + lengthTerm));
+            }
+        }
+    }
+
+    // The size margin: the largest size a particle may be drawn at.
+    const InitialModule& initial = *m_InitialModule;
+    float margin = HighestOfSizeCurves(initial.startSize, initial.startSizeY, initial.startSizeZ, storage.has3DSize);
+    margin *= 0.71f;
+    if (m_SizeModule->enabled)
+        margin *= HighestOfSizeCurves(m_SizeModule->curve, m_SizeModule->y, m_SizeModule->z, storage.has3DSize);
+    if (m_SizeBySpeedModule->enabled)
+        margin *= HighestOfSizeCurves(m_SizeBySpeedModule->curve, m_SizeBySpeedModule->y, m_SizeBySpeedModule->z,
+                                      storage.has3DSize);
+    margin = std::max(margin, state.maxScriptedSize);
+    if (renderer.present && renderer.renderMode == kParticleMeshParticles && renderer.meshExtent != 0.0f)
+        margin *= renderer.meshExtent;
+    if (renderer.present)
+        margin += std::max({std::fabs(renderer.pivot.x), std::fabs(renderer.pivot.y), std::fabs(renderer.pivot.z)});
+    // Damaged settings never make the box undefined.
     if (!std::isfinite(margin) || margin < 0.0f)
         margin = 0.0f;
-    AABB box((state.boundsMin + state.boundsMax) * 0.5f,
-             (state.boundsMax - state.boundsMin) * 0.5f + Vector3f(margin, margin, margin));
+    state.boundsMin = low - Vector3f(margin, margin, margin);
+    state.boundsMax = high + Vector3f(margin, margin, margin);
+}
+
+AABB ParticleSystem::GetWorldBounds() const
+{
+    const PlaybackState& state = *m_State;
+    AABB box((state.boundsMin + state.boundsMax) * 0.5f, (state.boundsMax - state.boundsMin) * 0.5f);
     if (!m_Settings->moveWithTransform)
         return box;
     AABB world;
