@@ -504,3 +504,129 @@ void ForceModule::CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, cons
     if (inWorldSpace)
         TurnBoundsBox(boundsMin, boundsMax, worldToLocal);
 }
+
+namespace
+{
+// The integral (or double integral) over normalized time of one curve, as
+// the closed-form paths read it; built once per call.
+struct IntegratedCurve
+{
+    bool constant;
+    bool twice;
+    float scalar;
+    MultiSegmentCubic maxForm;
+    MultiSegmentCubic minForm;
+
+    IntegratedCurve(const MinMaxCurve& curve, bool doubleIntegral)
+        : constant(curve.minMaxState == kMinMaxCurveConstant), twice(doubleIntegral), scalar(curve.scalar)
+    {
+        if (constant)
+            return;
+        curve.BuildPolynomials(maxForm, minForm);
+        if (twice)
+            MinMaxCurve::DoubleIntegratePolynomials(maxForm, minForm);
+        else
+            MinMaxCurve::IntegratePolynomials(maxForm, minForm);
+    }
+
+    // From 0 to t, blended by f in the random modes.
+    float At(float t, float f) const
+    {
+        if (constant)
+            return twice ? scalar * t * t * 0.5f : scalar * t;
+        const float low = twice ? minForm.EvaluateDoubleIntegral(t) : minForm.EvaluateIntegral(t);
+        const float high = twice ? maxForm.EvaluateDoubleIntegral(t) : maxForm.EvaluateIntegral(t);
+        return (1.0f - f) * low + f * high;
+    }
+};
+
+inline float LifetimeOf(const ParticleStorage& storage, size_t i)
+{
+    const float inv = storage.invStartLifetime[i];
+    return inv > 0.0f ? 1.0f / inv : 0.0f;
+}
+} // namespace
+
+void VelocityModule::UpdateProcedural(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                                      ParticleStorage& storage)
+{
+    Matrix4x4f m;
+    const bool turn = SelectModuleSpaceMatrix(ParticlesInWorld(settings), inWorldSpace, state.localToWorld,
+                                              state.worldToLocal, m);
+    const IntegratedCurve ix(x, false), iy(y, false), iz(z, false);
+    const size_t n = storage.GetParticleCount();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float t = storage.age[i] * 0.01f;
+        const float L = LifetimeOf(storage, i);
+        float f[3];
+        MotionDrawFractions(storage.randomSeed[i], kDrawConstant, f);
+        Vector3f moved(ix.At(t, f[0]) * L, iy.At(t, f[1]) * L, iz.At(t, f[2]) * L);
+        Vector3f v(x.Evaluate(t, f[0]), y.Evaluate(t, f[1]), z.Evaluate(t, f[2]));
+        if (turn)
+        {
+            moved = m.MultiplyVector3(moved);
+            v = m.MultiplyVector3(v);
+        }
+        storage.positionX[i] += moved.x;
+        storage.positionY[i] += moved.y;
+        storage.positionZ[i] += moved.z;
+        storage.animatedVelocityX[i] += v.x;
+        storage.animatedVelocityY[i] += v.y;
+        storage.animatedVelocityZ[i] += v.z;
+    }
+}
+
+void ForceModule::UpdateProcedural(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                                   ParticleStorage& storage)
+{
+    Matrix4x4f m;
+    const bool turn = SelectModuleSpaceMatrix(ParticlesInWorld(settings), inWorldSpace, state.localToWorld,
+                                              state.worldToLocal, m);
+    const IntegratedCurve sx(x, false), sy(y, false), sz(z, false);
+    const IntegratedCurve dx(x, true), dy(y, true), dz(z, true);
+    const size_t n = storage.GetParticleCount();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float t = storage.age[i] * 0.01f;
+        const float L = LifetimeOf(storage, i);
+        float f[3];
+        MotionDrawFractions(storage.randomSeed[i], kDrawConstant, f);
+        Vector3f dv = Vector3f(sx.At(t, f[0]), sy.At(t, f[1]), sz.At(t, f[2])) * L;
+        Vector3f dp = Vector3f(dx.At(t, f[0]), dy.At(t, f[1]), dz.At(t, f[2])) * (L * L);
+        if (turn)
+        {
+            dv = m.MultiplyVector3(dv);
+            dp = m.MultiplyVector3(dp);
+        }
+        storage.positionX[i] += dp.x;
+        storage.positionY[i] += dp.y;
+        storage.positionZ[i] += dp.z;
+        storage.velocityX[i] += dv.x;
+        storage.velocityY[i] += dv.y;
+        storage.velocityZ[i] += dv.z;
+    }
+}
+
+void RotationModule::UpdateProcedural(const PlaybackState&, ParticleStorage& storage, float share)
+{
+    const size_t n = storage.GetParticleCount();
+    auto turnAxis = [&storage, share, n](const MinMaxCurve& curve, float* rotation)
+    {
+        const IntegratedCurve integral(curve, false);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const uint32_t seed = storage.randomSeed[i];
+            const float sigma =
+                SeededDrawFraction(seed, InitialModule::kRotationDirectionDrawConstant) > share ? 1.0f : -1.0f;
+            rotation[i] += sigma * integral.At(storage.age[i] * 0.01f, SeededDrawFraction(seed, kDrawConstant)) *
+                           LifetimeOf(storage, i);
+        }
+    };
+    turnAxis(curve, storage.rotationZ.data());
+    if (separateAxes && storage.has3DRotation)
+    {
+        turnAxis(x, storage.rotationX.data());
+        turnAxis(y, storage.rotationY.data());
+    }
+}

@@ -283,6 +283,10 @@ public:
     void UpdateBounds();
     // What the bounds read of the renderer, taken on the main thread.
     void RefreshBoundsRenderer();
+    // Analytic mode: one emission kept as an event, within the particle cap.
+    void RecordEmission(int32_t spacedCount, int32_t count, float emissionTime, float stepLength);
+    // Analytic mode: the particles re-created from the recorded emissions.
+    void RecreateFromEmissionEvents();
     // The particles' box in world space, with room for their size.
     AABB GetWorldBounds() const;
     // Gives the renderer on the game object the world bounds.

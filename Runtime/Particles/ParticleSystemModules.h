@@ -152,6 +152,8 @@ class RotationModule : public ParticleSystemModule
     // the initial module's randomizeRotationDirection.
     void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
                 size_t first, size_t end, float share);
+    // The angle turned over every particle's life so far, added to its rotation.
+    void UpdateProcedural(const PlaybackState& state, ParticleStorage& storage, float share);
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve curve;
@@ -203,6 +205,10 @@ class VelocityModule : public ParticleSystemModule
     // Adds the velocity of [first, end) to their animated velocities.
     void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
                 size_t first, size_t end);
+    // The closed form over every particle's life so far: the integral into
+    // the position, the current value into the animated velocity.
+    void UpdateProcedural(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                          ParticleStorage& storage);
     // The displacement box over T seconds, in the system's local space.
     void CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Matrix4x4f& worldToLocal, float T) const;
     MinMaxCurve x;
@@ -234,6 +240,10 @@ class ForceModule : public ParticleSystemModule
     // velocity += force · dt for [first, end).
     void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
                 size_t first, size_t end, float dt);
+    // The closed form over every particle's life so far: the double
+    // integral into the position, the integral into the velocity.
+    void UpdateProcedural(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                          ParticleStorage& storage);
     // The box the force can displace a particle in time d.
     void CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Matrix4x4f& worldToLocal, float d) const;
     MinMaxCurve x;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 namespace
 {
@@ -383,6 +384,8 @@ void ParticleSystem::Update(ParticleStorage& storage, bool fixedSteps, bool anal
         if (m_EmissionModule.m_Type == 1 && !state.stopEmitting)
             EmitOverDistance(s);
         StepLoop(step, analytic);
+        if (analytic)
+            RecreateFromEmissionEvents();
     }
     UpdateBounds();
 }
@@ -465,7 +468,12 @@ void ParticleSystem::StepLoop(float step, bool analytic)
         const float ta = state.time;
         if (ta >= m_Settings->lengthInSec && !m_Settings->looping)
             Stop();
-        if (!analytic)
+        if (analytic)
+        {
+            for (ParticleEmissionEvent& event : state.emissionEvents)
+                event.age += g;
+        }
+        else
             SimulateStep(0, nullptr, g);
         if (m_EmissionModule.m_Type != 1 && !state.stopEmitting)
         {
@@ -479,10 +487,7 @@ void ParticleSystem::StepLoop(float step, bool analytic)
                 if (analytic)
                 {
                     if (total > 0)
-                    {
-                        const float interval = spaced > 0 ? o / static_cast<float>(spaced) : 0.0f;
-                        state.emissionEvents.push_back(ParticleEmissionEvent{ta, 0.0f, 0.0f, interval, total, spaced});
-                    }
+                        RecordEmission(spaced, total, ta, o);
                 }
                 else if (total > 0)
                 {
@@ -873,4 +878,96 @@ void ParticleSystem::StartInitialModule(size_t first, float t)
     identity.SetIdentity();
     const Matrix4x4f& matrix = m_Settings->moveWithTransform ? identity : m_State->localToWorld;
     m_InitialModule->Start(*m_Settings, *m_Storage, matrix, first, t);
+}
+
+// ---------------------------------------------------------------------------
+// Analytic simulation: emissions recorded, particles re-created in closed form.
+
+void ParticleSystem::RecordEmission(int32_t spacedCount, int32_t count, float emissionTime, float stepLength)
+{
+    PlaybackState& state = *m_State;
+    int64_t recorded = 0;
+    for (const ParticleEmissionEvent& event : state.emissionEvents)
+        recorded += event.count;
+    const int64_t cap = std::max<int64_t>(m_InitialModule->maxNumParticles, 0);
+    const int64_t n = std::min<int64_t>(cap, int64_t(count) + recorded) - recorded;
+    if (n <= 0)
+        return;
+    state.emissionEvents.push_back(ParticleEmissionEvent{emissionTime, 0.0f, state.emissionState[1],
+                                                         state.emissionState[0] * stepLength,
+                                                         static_cast<int32_t>(n), spacedCount});
+}
+
+void ParticleSystem::RecreateFromEmissionEvents()
+{
+    PlaybackState& state = *m_State;
+    dynamic_array<ParticleEmissionEvent>& events = state.emissionEvents;
+    if (events.empty())
+        return;
+    ParticleStorage& storage = *m_Storage;
+    const Vector3f G = state.frameGravity;
+    int64_t total = 0;
+    for (const ParticleEmissionEvent& event : events)
+        total += event.count;
+    storage.Resize(0);
+    const size_t reserve = (static_cast<size_t>(std::min<int64_t>(total, INT32_MAX)) + 63) & ~size_t(63);
+    storage.Reserve(reserve);
+    EnsureParticleArrays(storage, GetArrayNeeds());
+    std::vector<size_t> firstOf(events.size());
+    for (size_t e = 0; e < events.size(); ++e)
+    {
+        firstOf[e] = storage.GetParticleCount();
+        m_InitialModule->GenerateProcedural(*m_Settings, state, storage, events[e]);
+    }
+    const size_t finalCount = storage.GetParticleCount();
+    if (m_ShapeModule.enabled)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        m_ShapeModule.Start(*m_Settings, state, storage, m_Settings->moveWithTransform ? identity : state.localToWorld,
+                            0, true);
+    }
+    MinMaxCurve& speed = m_InitialModule->startSpeed;
+    for (size_t e = 0; e < events.size(); ++e)
+    {
+        const ParticleEmissionEvent& event = events[e];
+        const size_t end = e + 1 < events.size() ? firstOf[e + 1] : finalCount;
+        const float u = event.time / m_Settings->lengthInSec;
+        for (size_t p = firstOf[e]; p < end; ++p)
+        {
+            const size_t i = p - firstOf[e];
+            const float s =
+                speed.Evaluate(u, SeededDrawFraction(storage.randomSeed[p], InitialModule::kStartSpeedDrawConstant));
+            Vector3f v(storage.velocityX[p] * s, storage.velocityY[p] * s, storage.velocityZ[p] * s);
+            const float T = static_cast<int64_t>(i) < event.spacedCount
+                                ? event.age + (static_cast<float>(i) + event.carry) * event.interval
+                                : event.age;
+            storage.positionX[p] += v.x * T + 0.5f * G.x * T * T;
+            storage.positionY[p] += v.y * T + 0.5f * G.y * T * T;
+            storage.positionZ[p] += v.z * T + 0.5f * G.z * T * T;
+            v += G * T;
+            storage.velocityX[p] = v.x;
+            storage.velocityY[p] = v.y;
+            storage.velocityZ[p] = v.z;
+        }
+    }
+    // The trailing emissions that left no particle are dropped.
+    for (size_t e = 0; e < events.size();)
+    {
+        if (firstOf[e] == finalCount)
+        {
+            events[e] = events.back();
+            firstOf[e] = firstOf.back();
+            events.pop_back();
+            firstOf.pop_back();
+        }
+        else
+            ++e;
+    }
+    if (m_RotationModule->enabled)
+        m_RotationModule->UpdateProcedural(state, storage, m_InitialModule->randomizeRotationDirection);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->UpdateProcedural(*m_Settings, state, storage);
+    if (m_ForceModule->enabled)
+        m_ForceModule->UpdateProcedural(*m_Settings, state, storage);
 }
