@@ -497,6 +497,9 @@ void ParticleSystem::StepLoop(float step, bool analytic)
             }
         }
         state.accumulatedTime -= g;
+        // The wind reads the bounds, so they follow the particles between passes.
+        if (!analytic && m_ExternalForcesModule->enabled && state.accumulatedTime >= g)
+            UpdateBounds();
         // At large times the subtraction may round back to the same value:
         // such a pass can never end the loop, so the rest is dropped.
         if (!(state.accumulatedTime < before))
