@@ -1,3 +1,4 @@
+#include "Runtime/Particles/Tests/ParticleModuleTestSupport.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -5,34 +6,10 @@
 #include <cmath>
 
 using namespace particle_test;
+using namespace particle_module_test;
 
 namespace
 {
-void SetAnalyticConstant(MinMaxCurve& curve, float value)
-{
-    curve.minMaxState = kMinMaxCurveConstant;
-    curve.scalar = value;
-    curve.BuildOptimized();
-}
-
-// n particles at the origin at rest, lifetime L, at the given age percent.
-void FillAnalyticStorage(ParticleStorage& storage, size_t n, float lifetime, float agePercent)
-{
-    storage.AddRotationSpeed();
-    storage.Reserve((n + 3) & ~size_t(3));
-    storage.Resize(n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        storage.positionX[i] = storage.positionY[i] = storage.positionZ[i] = 0.0f;
-        storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
-        storage.animatedVelocityX[i] = storage.animatedVelocityY[i] = storage.animatedVelocityZ[i] = 0.0f;
-        storage.rotationZ[i] = 0.0f;
-        storage.randomSeed[i] = static_cast<uint32_t>(i * 40503u + 9u);
-        storage.age[i] = agePercent;
-        storage.invStartLifetime[i] = 1.0f / lifetime;
-    }
-}
-
 TEST(ParticleClosedForms, VelocityForceAndRotationIntegrateOverTheLifeSoFar)
 {
     ParticleSystemMainSettings settings;
@@ -41,9 +18,9 @@ TEST(ParticleClosedForms, VelocityForceAndRotationIntegrateOverTheLifeSoFar)
 
     // A 4-second particle at half its life with constant z velocity 1.
     ParticleStorage storage;
-    FillAnalyticStorage(storage, 3, 4.0f, 50.0f);
+    FillModuleParticles(storage, 3, 50.0f, 4.0f);
     VelocityModule velocity;
-    SetAnalyticConstant(velocity.z, 1.0f);
+    SetCurveConstant(velocity.z, 1.0f);
     velocity.UpdateProcedural(settings, state, storage);
     for (size_t i = 0; i < 3; ++i)
     {
@@ -54,9 +31,9 @@ TEST(ParticleClosedForms, VelocityForceAndRotationIntegrateOverTheLifeSoFar)
     // A constant force of 2 for 2 seconds: v = 4, p = ½·2·2² = 4; a ramp
     // force 0 to 1 over the life goes through the curve integrals.
     ParticleStorage pushed;
-    FillAnalyticStorage(pushed, 2, 4.0f, 50.0f);
+    FillModuleParticles(pushed, 2, 50.0f, 4.0f);
     ForceModule force;
-    SetAnalyticConstant(force.x, 2.0f);
+    SetCurveConstant(force.x, 2.0f);
     force.y.minMaxState = kMinMaxCurveCurve;
     force.y.scalar = 1.0f;
     force.y.maxCurve.GetKeys().clear();
@@ -73,7 +50,7 @@ TEST(ParticleClosedForms, VelocityForceAndRotationIntegrateOverTheLifeSoFar)
 
     // Rotation adds σ · curve · time lived (default π/4 rad/s).
     ParticleStorage spun;
-    FillAnalyticStorage(spun, 2, 4.0f, 50.0f);
+    FillModuleParticles(spun, 2, 50.0f, 4.0f);
     RotationModule rotation;
     rotation.UpdateProcedural(state, spun, 1.0f);
     EXPECT_NEAR(spun.rotationZ[0], -0.7853982f * 2.0f, 1e-4f);
@@ -111,8 +88,8 @@ TEST_F(ParticleAnalyticTest, AProceduralPrewarmRecreatesParticlesWhereSteppingPu
         settings.moveWithTransform = true;
         settings.lengthInSec = 5.0f;
         system->GetShapeModule().enabled = false;
-        SetAnalyticConstant(system->GetInitialModule().startLifetime, 3.0f);
-        SetAnalyticConstant(system->GetInitialModule().startSpeed, 5.0f);
+        SetCurveConstant(system->GetInitialModule().startLifetime, 3.0f);
+        SetCurveConstant(system->GetInitialModule().startSpeed, 5.0f);
         system->GetEmissionModule().rate.scalar = 10.0f;
         system->GetEmissionModule().rate.BuildOptimized();
         system->Play(true);

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
+#include "Runtime/Particles/Tests/ParticleModuleTestSupport.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,63 +12,11 @@
 #include <cmath>
 #include <vector>
 
+using namespace particle_module_test;
+
 namespace
 {
 constexpr float kMotionHalfPi = 1.5707964f;
-
-// n particles at rest at the origin, seeds 1..n, age 0, lifetime 1 s.
-void FillMotionStorage(ParticleStorage& storage, size_t n)
-{
-    storage.AddRotationSpeed();
-    storage.Add3DRotation();
-    storage.Reserve((n + 3) & ~size_t(3));
-    storage.Resize(n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        storage.positionX[i] = storage.positionY[i] = storage.positionZ[i] = 0.0f;
-        storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
-        storage.animatedVelocityX[i] = storage.animatedVelocityY[i] = storage.animatedVelocityZ[i] = 0.0f;
-        storage.angularVelocityX[i] = storage.angularVelocityY[i] = storage.angularVelocityZ[i] = 0.0f;
-        storage.randomSeed[i] = static_cast<uint32_t>(i * 7919u + 1u);
-        storage.age[i] = 0.0f;
-        storage.invStartLifetime[i] = 1.0f;
-    }
-}
-
-void SetMotionConstant(MinMaxCurve& curve, float value)
-{
-    curve.minMaxState = kMinMaxCurveConstant;
-    curve.scalar = value;
-    curve.BuildOptimized();
-}
-
-void SetMotionConstants(MinMaxCurve& curve, float low, float high)
-{
-    curve.minMaxState = kMinMaxCurveRandomBetweenConstants;
-    curve.scalar = 1.0f;
-    curve.minCurve.GetKeys().clear();
-    curve.minCurve.GetKeys().push_back(Keyframe(0.0f, low, 0.0f, 0.0f));
-    curve.maxCurve.GetKeys().clear();
-    curve.maxCurve.GetKeys().push_back(Keyframe(0.0f, high, 0.0f, 0.0f));
-    curve.minCurve.InvalidateCache();
-    curve.maxCurve.InvalidateCache();
-    curve.BuildOptimized();
-}
-
-// A straight line from (0, a) to (1, b), scalar 1.
-void SetMotionRamp(MinMaxCurve& curve, float a, float b)
-{
-    curve.minMaxState = kMinMaxCurveCurve;
-    curve.scalar = 1.0f;
-    for (AnimationCurve* c : {&curve.maxCurve, &curve.minCurve})
-    {
-        c->GetKeys().clear();
-        c->GetKeys().push_back(Keyframe(0.0f, a, b - a, b - a));
-        c->GetKeys().push_back(Keyframe(1.0f, b, b - a, b - a));
-        c->InvalidateCache();
-    }
-    curve.BuildOptimized();
-}
 
 // The emitter turned by angle about axis, its inverse beside it.
 void RotateEmitter(PlaybackState& state, const Vector3f& axis, float angle)
@@ -78,7 +27,7 @@ void RotateEmitter(PlaybackState& state, const Vector3f& axis, float angle)
 
 struct MotionFixture
 {
-    explicit MotionFixture(size_t n) { FillMotionStorage(storage, n); }
+    explicit MotionFixture(size_t n) { FillModuleParticles(storage, n); }
     ParticleSystemMainSettings settings;
     PlaybackState state;
     ParticleStorage storage;
@@ -108,7 +57,7 @@ TEST(VelocityModuleUpdate, AddsTheCurvesToTheAnimatedVelocityInTheRightSpace)
         RotateEmitter(f.state, Vector3f(0, 1, 0), kMotionHalfPi);
         VelocityModule velocity;
         velocity.inWorldSpace = c.inWorldSpace;
-        SetMotionConstant(velocity.x, 2.0f);
+        SetCurveConstant(velocity.x, 2.0f);
         velocity.Update(f.settings, f.state, f.storage, 0, 4);
         for (size_t i = 0; i < 4; ++i)
         {
@@ -124,9 +73,9 @@ TEST(VelocityModuleUpdate, RandomBlendsTakeThreeOutputsOfTheParticlesGenerator)
 {
     MotionFixture f(32);
     VelocityModule velocity;
-    SetMotionConstants(velocity.x, -1.0f, 1.0f);
-    SetMotionConstants(velocity.y, -1.0f, 1.0f);
-    SetMotionConstants(velocity.z, -1.0f, 1.0f);
+    SetCurveConstants(velocity.x, -1.0f, 1.0f);
+    SetCurveConstants(velocity.y, -1.0f, 1.0f);
+    SetCurveConstants(velocity.z, -1.0f, 1.0f);
     velocity.Update(f.settings, f.state, f.storage, 0, 32);
     for (size_t i = 0; i < 32; ++i)
     {
@@ -146,7 +95,7 @@ TEST(ForceModuleUpdate, AccumulatesIntoTheVelocityInTheRightSpace)
     f.settings.moveWithTransform = false;
     RotateEmitter(f.state, Vector3f(0, 0, 1), 2.0f * kMotionHalfPi);
     ForceModule force;
-    SetMotionConstant(force.y, -1.0f);
+    SetCurveConstant(force.y, -1.0f);
     for (int step = 0; step < 2; ++step)
         force.Update(f.settings, f.state, f.storage, 0, 4, 0.5f);
     for (size_t i = 0; i < 4; ++i)
@@ -159,7 +108,7 @@ TEST(ForceModuleUpdate, AccumulatesIntoTheVelocityInTheRightSpace)
     // x between −1 and 1, y and z constant 0: fixed per particle, along x only.
     MotionFixture g(16);
     ForceModule random;
-    SetMotionConstants(random.x, -1.0f, 1.0f);
+    SetCurveConstants(random.x, -1.0f, 1.0f);
     random.Update(g.settings, g.state, g.storage, 0, 16, 1.0f);
     std::vector<float> first(g.storage.velocityX.begin(), g.storage.velocityX.end());
     random.Update(g.settings, g.state, g.storage, 0, 16, 1.0f);
@@ -178,9 +127,9 @@ TEST(ForceModuleUpdate, RandomizePerFrameDrawsFromTheModulesGeneratorAcrossCalls
     MotionFixture f(2);
     ForceModule force;
     force.randomizePerFrame = true;
-    SetMotionConstants(force.x, -1.0f, 1.0f);
-    SetMotionConstants(force.y, -1.0f, 1.0f);
-    SetMotionConstants(force.z, -1.0f, 1.0f);
+    SetCurveConstants(force.x, -1.0f, 1.0f);
+    SetCurveConstants(force.y, -1.0f, 1.0f);
+    SetCurveConstants(force.z, -1.0f, 1.0f);
     Rand expected(0);
     for (int step = 0; step < 3; ++step)
     {
@@ -224,10 +173,10 @@ TEST(ClampVelocityModuleUpdate, RemovesADampenShareOfTheExcess)
         ClampVelocityModule clamp;
         clamp.dampen = c.dampen;
         clamp.separateAxis = c.separateAxis;
-        SetMotionConstant(clamp.magnitude, 4.0f);
-        SetMotionConstant(clamp.x, 1.0f);
-        SetMotionConstant(clamp.y, 100.0f);
-        SetMotionConstant(clamp.z, 100.0f);
+        SetCurveConstant(clamp.magnitude, 4.0f);
+        SetCurveConstant(clamp.x, 1.0f);
+        SetCurveConstant(clamp.y, 100.0f);
+        SetCurveConstant(clamp.z, 100.0f);
         f.storage.velocityX[0] = c.velocity.x;
         f.storage.velocityY[0] = c.velocity.y;
         f.storage.velocityZ[0] = c.velocity.z;
@@ -249,9 +198,9 @@ TEST(ClampVelocityModuleUpdate, PerAxisLimitsAreAppliedInTheirOwnSpace)
     ClampVelocityModule clamp;
     clamp.separateAxis = true;
     clamp.inWorldSpace = true;
-    SetMotionConstant(clamp.x, 1.0f);
-    SetMotionConstant(clamp.y, 100.0f);
-    SetMotionConstant(clamp.z, 100.0f);
+    SetCurveConstant(clamp.x, 1.0f);
+    SetCurveConstant(clamp.y, 100.0f);
+    SetCurveConstant(clamp.z, 100.0f);
     f.storage.velocityZ[0] = 4.0f;
     f.storage.animatedVelocityZ[0] = 1.0f;
     f.storage.velocityX[0] = 3.0f;
@@ -292,7 +241,7 @@ TEST(InheritVelocityModuleUpdate, CarriesParticlesOnlyInWorldSpace)
         f.state.emitterVelocity = Vector3f(10, 0, 0);
         InheritVelocityModule inherit;
         inherit.m_Mode = c.mode;
-        SetMotionConstant(inherit.m_Curve, 0.5f);
+        SetCurveConstant(inherit.m_Curve, 0.5f);
         inherit.Update(f.settings, f.state, f.storage, 0, 2);
         EXPECT_NEAR(f.storage.animatedVelocityX[1], c.expectedX, 1e-5f);
     }
@@ -311,7 +260,7 @@ TEST(InheritVelocityModuleUpdate, CarriesParticlesOnlyInWorldSpace)
     f.settings.moveWithTransform = false;
     f.state.emitterVelocity = Vector3f(0, 0, 0);
     InheritVelocityModule inherit;
-    SetMotionRamp(inherit.m_Curve, 1.0f, 0.0f);
+    SetCurveRamp(inherit.m_Curve, 1.0f, 0.0f);
     inherit.Update(f.settings, f.state, f.storage, 0, 2);
     EXPECT_NEAR(f.storage.animatedVelocityX[0], 8.0f, 1e-4f);
     EXPECT_NEAR(f.storage.animatedVelocityX[1], 0.0f, 1e-4f);
@@ -345,7 +294,7 @@ TEST(RotationModulesUpdate, SpinByAgeAndBySpeedWithTheParticlesDirection)
     // Separate axes: x constant 1 spins 1 rad/s about x.
     MotionFixture axes(2);
     rotation.separateAxes = true;
-    SetMotionConstant(rotation.x, 1.0f);
+    SetCurveConstant(rotation.x, 1.0f);
     rotation.Update(axes.settings, axes.state, axes.storage, 0, 2, 0.0f);
     EXPECT_FLOAT_EQ(std::fabs(axes.storage.angularVelocityX[0]), 1.0f);
 
@@ -353,7 +302,7 @@ TEST(RotationModulesUpdate, SpinByAgeAndBySpeedWithTheParticlesDirection)
     MotionFixture speed(2);
     RotationBySpeedModule bySpeed;
     bySpeed.range = Vector2f(0.0f, 10.0f);
-    SetMotionRamp(bySpeed.curve, 0.0f, 2.0f);
+    SetCurveRamp(bySpeed.curve, 0.0f, 2.0f);
     speed.storage.velocityX[0] = 3.0f;
     speed.storage.animatedVelocityX[0] = 2.0f;
     speed.storage.velocityY[1] = 20.0f;
@@ -431,7 +380,7 @@ TEST_F(ParticleWindTest, DirectionalWindScaledByTheMultiplier)
     // A pulse magnitude of 0 keeps the main strength.
     EXPECT_FLOAT_EQ(m_State.windRecords[0].strength, 2.0f);
     ParticleStorage storage;
-    FillMotionStorage(storage, 3);
+    FillModuleParticles(storage, 3);
     ExternalForcesModule wind;
     wind.multiplier = 0.5f;
     m_Settings.moveWithTransform = false;
@@ -460,7 +409,7 @@ TEST_F(ParticleWindTest, SphericalWindPullsWithinItsRadiusWhenItTouchesTheBounds
     m_State.boundsMin = Vector3f(-3, -3, -3);
     m_State.boundsMax = Vector3f(3, 3, 3);
     ParticleStorage storage;
-    FillMotionStorage(storage, 4);
+    FillModuleParticles(storage, 4);
     const float xs[4] = {1.0f, 2.0f, 3.0f, 5e-6f};
     for (size_t i = 0; i < 4; ++i)
         storage.positionX[i] = xs[i];
@@ -489,9 +438,9 @@ TEST_F(ParticleWindTest, TheStepRunsTheEnabledModulesAndFreesTheWindAfterwards)
     system->GetEmissionModule().rate.scalar = 0.0f;
     system->GetEmissionModule().rate.BuildOptimized();
     system->GetSettings().moveWithTransform = true;
-    SetMotionConstant(system->GetInitialModule().startSpeed, 0.0f);
+    SetCurveConstant(system->GetInitialModule().startSpeed, 0.0f);
     system->GetVelocityModule().enabled = true;
-    SetMotionConstant(system->GetVelocityModule().x, 2.0f);
+    SetCurveConstant(system->GetVelocityModule().x, 2.0f);
     system->GetRotationModule().enabled = true;
     system->GetExternalForcesModule().enabled = true;
     system->Play(true);

@@ -2,57 +2,23 @@
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
+#include "Runtime/Particles/Tests/ParticleModuleTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+using namespace particle_module_test;
+
 namespace
 {
-// n white particles of size 1 at rest, seeds 1..n, at the given ages.
+// n white particles of size 1 at rest at the given ages.
 void FillRenderStorage(ParticleStorage& storage, const std::vector<float>& ages, bool sizes3D = false)
 {
-    if (sizes3D)
-        storage.Add3DSize();
-    const size_t n = ages.size();
-    storage.Reserve((n + 3) & ~size_t(3));
-    storage.Resize(n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        storage.positionX[i] = storage.positionY[i] = storage.positionZ[i] = 0.0f;
-        storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
-        storage.animatedVelocityX[i] = storage.animatedVelocityY[i] = storage.animatedVelocityZ[i] = 0.0f;
-        storage.color[i] = ColorRGBA32(255, 255, 255, 255);
-        storage.sizeX[i] = 1.0f;
-        if (sizes3D)
-            storage.sizeY[i] = storage.sizeZ[i] = 1.0f;
-        storage.randomSeed[i] = static_cast<uint32_t>(i + 1);
+    particle_module_test::FillModuleParticles(storage, ages.size(), 0.0f, 1.0f, sizes3D);
+    for (size_t i = 0; i < ages.size(); ++i)
         storage.age[i] = ages[i];
-        storage.invStartLifetime[i] = 1.0f;
-    }
-}
-
-void SetRenderConstant(MinMaxCurve& curve, float value)
-{
-    curve.minMaxState = kMinMaxCurveConstant;
-    curve.scalar = value;
-    curve.BuildOptimized();
-}
-
-// A straight line from (0, a) to (1, b), scalar 1.
-void SetRenderRamp(MinMaxCurve& curve, float a, float b)
-{
-    curve.minMaxState = kMinMaxCurveCurve;
-    curve.scalar = 1.0f;
-    for (AnimationCurve* c : {&curve.maxCurve, &curve.minCurve})
-    {
-        c->GetKeys().clear();
-        c->GetKeys().push_back(Keyframe(0.0f, a, b - a, b - a));
-        c->GetKeys().push_back(Keyframe(1.0f, b, b - a, b - a));
-        c->InvalidateCache();
-    }
-    curve.BuildOptimized();
 }
 
 // Opaque white at 0 to transparent white at 1.
@@ -157,8 +123,8 @@ TEST(SizeModules, CurvesScaleTheDrawnSizesOnly)
     FillRenderStorage(storage, {0.0f, 50.0f, 100.0f}, true);
     std::vector<float> x(3, 1.0f), y(3, 1.0f), z(3, 1.0f);
     SizeModule size;
-    SetRenderConstant(size.curve, 2.0f);
-    SetRenderConstant(size.y, 7.0f);
+    SetCurveConstant(size.curve, 2.0f);
+    SetCurveConstant(size.y, 7.0f);
     size.Apply(storage, x.data(), y.data(), z.data());
     // Without separate axes every axis uses curve.
     for (size_t i = 0; i < 3; ++i)
@@ -169,8 +135,8 @@ TEST(SizeModules, CurvesScaleTheDrawnSizesOnly)
         EXPECT_FLOAT_EQ(storage.sizeX[i], 1.0f);
     }
     size.separateAxes = true;
-    SetRenderConstant(size.curve, -3.0f);
-    SetRenderRamp(size.z, 0.0f, 4.0f);
+    SetCurveConstant(size.curve, -3.0f);
+    SetCurveRamp(size.z, 0.0f, 4.0f);
     x.assign(3, 1.0f), y.assign(3, 1.0f), z.assign(3, 1.0f);
     size.Apply(storage, x.data(), y.data(), z.data());
     for (size_t i = 0; i < 3; ++i)
@@ -185,7 +151,7 @@ TEST(SizeModules, CurvesScaleTheDrawnSizesOnly)
     // By speed over (0, 10): speed 5 reads the ramp at 0.5, speed 20 at 1.
     SizeBySpeedModule bySpeed;
     bySpeed.range = Vector2f(0.0f, 10.0f);
-    SetRenderRamp(bySpeed.curve, 0.0f, 2.0f);
+    SetCurveRamp(bySpeed.curve, 0.0f, 2.0f);
     SetSpeed(storage, 0, 5.0f, 0.0f);
     SetSpeed(storage, 1, 10.0f, 10.0f);
     SetSpeed(storage, 2, 0.0f, 0.0f);
@@ -263,7 +229,7 @@ TEST(UVModuleApply, SheetPositionsByMode)
         uv.rowIndex = c.rowIndex;
         uv.cycles = c.cycles;
         uv.randomRow = c.randomRow;
-        SetRenderConstant(uv.startFrame, c.startFrame);
+        SetCurveConstant(uv.startFrame, c.startFrame);
         uv.CheckConsistency();
         std::vector<float> frames(3, -1.0f);
         uv.Apply(storage, frames.data());
@@ -274,7 +240,7 @@ TEST(UVModuleApply, SheetPositionsByMode)
     ParticleStorage storage;
     FillRenderStorage(storage, {75.0f});
     UVModule uv;
-    SetRenderConstant(uv.startFrame, 0.5f);
+    SetCurveConstant(uv.startFrame, 0.5f);
     std::vector<float> frames(1);
     uv.Apply(storage, frames.data());
     EXPECT_NEAR(frames[0], 0.249925f, 1e-4f);
@@ -328,7 +294,7 @@ TEST(RenderModulePass, EnabledModulesChangeTheCopiesInOrder)
     color.gradient.maxGradient = FadingWhite();
     SizeModule size;
     size.enabled = true;
-    SetRenderConstant(size.curve, 3.0f);
+    SetCurveConstant(size.curve, 3.0f);
     UVModule uv;
     uv.enabled = true;
     ParticleRenderParts parts{};
