@@ -545,67 +545,65 @@ inline float LifetimeOf(const ParticleStorage& storage, size_t i)
     const float inv = storage.invStartLifetime[i];
     return inv > 0.0f ? 1.0f / inv : 0.0f;
 }
+
+// Calls each(i, t, L, f) for every particle with its normalized age, its
+// lifetime and the three fractions of constant; turn carries vectors of the
+// module's space into particle space.
+template <class Each>
+void ForEachClosedFormParticle(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                               bool moduleInWorld, ParticleStorage& storage, uint32_t constant, Each each)
+{
+    Matrix4x4f m;
+    const bool turn =
+        SelectModuleSpaceMatrix(ParticlesInWorld(settings), moduleInWorld, state.localToWorld, state.worldToLocal, m);
+    auto toParticles = [turn, &m](const Vector3f& v) { return turn ? m.MultiplyVector3(v) : v; };
+    const size_t n = storage.GetParticleCount();
+    for (size_t i = 0; i < n; ++i)
+    {
+        float f[3];
+        MotionDrawFractions(storage.randomSeed[i], constant, f);
+        each(i, storage.age[i] * 0.01f, LifetimeOf(storage, i), f, toParticles);
+    }
+}
 } // namespace
 
 void VelocityModule::UpdateProcedural(const ParticleSystemMainSettings& settings, const PlaybackState& state,
                                       ParticleStorage& storage)
 {
-    Matrix4x4f m;
-    const bool turn = SelectModuleSpaceMatrix(ParticlesInWorld(settings), inWorldSpace, state.localToWorld,
-                                              state.worldToLocal, m);
     const IntegratedCurve ix(x, false), iy(y, false), iz(z, false);
-    const size_t n = storage.GetParticleCount();
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float t = storage.age[i] * 0.01f;
-        const float L = LifetimeOf(storage, i);
-        float f[3];
-        MotionDrawFractions(storage.randomSeed[i], kDrawConstant, f);
-        Vector3f moved(ix.At(t, f[0]) * L, iy.At(t, f[1]) * L, iz.At(t, f[2]) * L);
-        Vector3f v(x.Evaluate(t, f[0]), y.Evaluate(t, f[1]), z.Evaluate(t, f[2]));
-        if (turn)
+    ForEachClosedFormParticle(
+        settings, state, inWorldSpace, storage, kDrawConstant,
+        [&](size_t i, float t, float L, const float f[3], auto toParticles)
         {
-            moved = m.MultiplyVector3(moved);
-            v = m.MultiplyVector3(v);
-        }
-        storage.positionX[i] += moved.x;
-        storage.positionY[i] += moved.y;
-        storage.positionZ[i] += moved.z;
-        storage.animatedVelocityX[i] += v.x;
-        storage.animatedVelocityY[i] += v.y;
-        storage.animatedVelocityZ[i] += v.z;
-    }
+            const Vector3f moved = toParticles(Vector3f(ix.At(t, f[0]), iy.At(t, f[1]), iz.At(t, f[2])) * L);
+            const Vector3f v = toParticles(Vector3f(x.Evaluate(t, f[0]), y.Evaluate(t, f[1]), z.Evaluate(t, f[2])));
+            storage.positionX[i] += moved.x;
+            storage.positionY[i] += moved.y;
+            storage.positionZ[i] += moved.z;
+            storage.animatedVelocityX[i] += v.x;
+            storage.animatedVelocityY[i] += v.y;
+            storage.animatedVelocityZ[i] += v.z;
+        });
 }
 
 void ForceModule::UpdateProcedural(const ParticleSystemMainSettings& settings, const PlaybackState& state,
                                    ParticleStorage& storage)
 {
-    Matrix4x4f m;
-    const bool turn = SelectModuleSpaceMatrix(ParticlesInWorld(settings), inWorldSpace, state.localToWorld,
-                                              state.worldToLocal, m);
     const IntegratedCurve sx(x, false), sy(y, false), sz(z, false);
     const IntegratedCurve dx(x, true), dy(y, true), dz(z, true);
-    const size_t n = storage.GetParticleCount();
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float t = storage.age[i] * 0.01f;
-        const float L = LifetimeOf(storage, i);
-        float f[3];
-        MotionDrawFractions(storage.randomSeed[i], kDrawConstant, f);
-        Vector3f dv = Vector3f(sx.At(t, f[0]), sy.At(t, f[1]), sz.At(t, f[2])) * L;
-        Vector3f dp = Vector3f(dx.At(t, f[0]), dy.At(t, f[1]), dz.At(t, f[2])) * (L * L);
-        if (turn)
+    ForEachClosedFormParticle(
+        settings, state, inWorldSpace, storage, kDrawConstant,
+        [&](size_t i, float t, float L, const float f[3], auto toParticles)
         {
-            dv = m.MultiplyVector3(dv);
-            dp = m.MultiplyVector3(dp);
-        }
-        storage.positionX[i] += dp.x;
-        storage.positionY[i] += dp.y;
-        storage.positionZ[i] += dp.z;
-        storage.velocityX[i] += dv.x;
-        storage.velocityY[i] += dv.y;
-        storage.velocityZ[i] += dv.z;
-    }
+            const Vector3f dp = toParticles(Vector3f(dx.At(t, f[0]), dy.At(t, f[1]), dz.At(t, f[2])) * (L * L));
+            const Vector3f dv = toParticles(Vector3f(sx.At(t, f[0]), sy.At(t, f[1]), sz.At(t, f[2])) * L);
+            storage.positionX[i] += dp.x;
+            storage.positionY[i] += dp.y;
+            storage.positionZ[i] += dp.z;
+            storage.velocityX[i] += dv.x;
+            storage.velocityY[i] += dv.y;
+            storage.velocityZ[i] += dv.z;
+        });
 }
 
 void RotationModule::UpdateProcedural(const PlaybackState&, ParticleStorage& storage, float share)
