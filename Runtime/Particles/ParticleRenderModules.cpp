@@ -162,7 +162,10 @@ void UVModule::Apply(const ParticleStorage& storage, float* frames)
         const float s = startFrame.Evaluate(0.0f, SeededDrawFraction(seeds[i], kStartFrameDrawConstant));
         const float f = frameOverTime.Evaluate(age[i] * 0.01f, SeededDrawFraction(seeds[i], kFrameDrawConstant));
         const float p = s + f * cycleCount;
-        return p - std::floor(p);
+        const float c = p - std::floor(p);
+        // NaN or infinite settings show the first tile: the geometry turns
+        // the position into a tile index.
+        return c >= 0.0f && c < 1.0f ? c : 0.0f;
     };
     if (animationType == 0)
     {

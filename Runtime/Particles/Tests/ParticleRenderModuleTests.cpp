@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace particle_module_test;
@@ -244,6 +245,15 @@ TEST(UVModuleApply, SheetPositionsByMode)
     std::vector<float> frames(1);
     uv.Apply(storage, frames.data());
     EXPECT_NEAR(frames[0], 0.249925f, 1e-4f);
+
+    // A NaN or infinite offset stays on the sheet.
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        uv.startFrame.scalar = bad;
+        uv.startFrame.BuildOptimized();
+        uv.Apply(storage, frames.data());
+        EXPECT_EQ(frames[0], 0.0f);
+    }
 
     // An animation type beyond the known ones writes nothing.
     uv.animationType = 2;
