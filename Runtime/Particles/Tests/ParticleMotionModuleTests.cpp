@@ -187,6 +187,25 @@ TEST(ClampVelocityModuleUpdate, RemovesADampenShareOfTheExcess)
     }
 }
 
+TEST(ClampVelocityModuleUpdate, EqualSeedsGetEqualLimitsInEveryRandomMode)
+{
+    for (bool separateAxis : {false, true})
+    {
+        MotionFixture f(3);
+        f.storage.randomSeed[1] = f.storage.randomSeed[0];
+        ClampVelocityModule clamp;
+        clamp.separateAxis = separateAxis;
+        for (MinMaxCurve* c : {&clamp.x, &clamp.y, &clamp.z, &clamp.magnitude})
+            SetCurveConstants(*c, 0.5f, 3.0f);
+        for (size_t i = 0; i < 3; ++i)
+            f.storage.velocityX[i] = f.storage.velocityY[i] = f.storage.velocityZ[i] = 10.0f;
+        clamp.Update(f.settings, f.state, f.storage, 0, 3, 0.1f);
+        EXPECT_EQ(f.storage.velocityX[0], f.storage.velocityX[1]);
+        EXPECT_EQ(f.storage.velocityZ[0], f.storage.velocityZ[1]);
+        EXPECT_NE(f.storage.velocityX[0], f.storage.velocityX[2]);
+    }
+}
+
 TEST(ClampVelocityModuleUpdate, PerAxisLimitsAreAppliedInTheirOwnSpace)
 {
     // A local-space system turned 90° about y with world-axis limits
