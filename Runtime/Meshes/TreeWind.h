@@ -144,6 +144,9 @@ struct WindZone
     int32_t mode = kWindZoneDirectional;
     float radius = 0.0f;
     float strength = 0.0f;
+    // The strength's pulse, read by the particle system's wind.
+    float pulseMagnitude = 0.0f;
+    float pulseFrequency = 0.0f;
 
     WindZone* prev = nullptr;
     WindZone* next = nullptr;

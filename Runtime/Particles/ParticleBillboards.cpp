@@ -156,10 +156,27 @@ void EvaluateParticleRenderModules(const ParticleRenderParts& parts, const Parti
         std::memcpy(arrays.sizeY, storage.sizeY.data(), n * sizeof(float));
         std::memcpy(arrays.sizeZ, storage.sizeZ.data(), n * sizeof(float));
     }
-    // The texture-sheet frame starts at the first tile until the module's
-    // own step fills it.
+    // The modules walk every particle of the storage: arrays short of that
+    // (never made so) keep the plain copies.
+    if (arrays.count < storage.GetParticleCount())
+        return;
+    const bool separateYZ = storage.has3DSize && arrays.sizeY != arrays.sizeX;
+    if (parts.colorModule != nullptr && parts.colorModule->enabled)
+        parts.colorModule->Update(storage, arrays.colors);
+    if (parts.colorBySpeedModule != nullptr && parts.colorBySpeedModule->enabled)
+        parts.colorBySpeedModule->Update(storage, arrays.colors);
+    if (parts.sizeModule != nullptr && parts.sizeModule->enabled)
+        parts.sizeModule->Apply(storage, arrays.sizeX, separateYZ ? arrays.sizeY : nullptr,
+                                separateYZ ? arrays.sizeZ : nullptr);
+    if (parts.sizeBySpeedModule != nullptr && parts.sizeBySpeedModule->enabled)
+        parts.sizeBySpeedModule->Apply(storage, arrays.sizeX, separateYZ ? arrays.sizeY : nullptr,
+                                       separateYZ ? arrays.sizeZ : nullptr);
     if (arrays.frames != nullptr && parts.uvModule != nullptr && parts.uvModule->enabled)
+    {
+        // Animation types the module leaves alone show the first tile.
         std::fill(arrays.frames, arrays.frames + n, 0.0f);
+        parts.uvModule->Apply(storage, arrays.frames);
+    }
 }
 
 void GenerateBillboardVertices(const ParticleGeometrySettings& settings, const ParticleRendererSettings& renderer,

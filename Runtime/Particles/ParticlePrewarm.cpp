@@ -31,9 +31,8 @@ void ParticleSystem::Simulate(float t)
         Clear(1);
         return;
     }
-    // Stepped even when procedural: the analytic re-creation from recorded
-    // emissions is not there yet, and stepping gives the same particles.
-    UpdateImmediate(true, false, 0, simulationTime);
+    // A procedural system is re-created in one pass from its emissions.
+    UpdateImmediate(true, IsProcedural(), 0, simulationTime);
     state.playing = false;
     state.needRestart = false;
     RemoveFromUpdateList();

@@ -112,3 +112,173 @@ void InitialModulePropertyBindings::SetFloatValue(ParticleSystem& system, int32_
     else
         module.gravityModifier = value;
 }
+
+// ---------------------------------------------------------------------------
+// The table-driven bindings of the motion and appearance modules.
+
+void ParticleModulePropertyTableBindings::RegisterProperties(dynamic_array<ParticlePropertyEntry>& table)
+{
+    for (int32_t i = 0; i < m_Count; ++i)
+        table.push_back(ParticlePropertyEntry{HashPath(m_Table[i].path), this, m_Table[i].valueKind, i});
+}
+
+float ParticleModulePropertyTableBindings::GetFloatValue(ParticleSystem& system, int32_t index)
+{
+    if (index < 0 || index >= m_Count)
+        return 0.0f;
+    const ParticlePropertyTarget target = m_Table[index].resolve(system);
+    if (target.curve != nullptr)
+        return target.curve->scalar;
+    if (target.value != nullptr)
+        return *target.value;
+    if (target.byte != nullptr)
+        return static_cast<float>(*target.byte);
+    return target.flag != nullptr && *target.flag ? 1.0f : 0.0f;
+}
+
+void ParticleModulePropertyTableBindings::SetFloatValue(ParticleSystem& system, int32_t index, float value)
+{
+    if (index < 0 || index >= m_Count)
+        return;
+    ParticleSystem::SyncJobs(true);
+    const ParticlePropertyTarget target = m_Table[index].resolve(system);
+    if (target.curve != nullptr)
+    {
+        target.curve->scalar = value;
+        target.curve->BuildOptimized();
+    }
+    else if (target.value != nullptr)
+        *target.value = value;
+    else if (target.byte != nullptr)
+        *target.byte = LowByteOfTruncated(value);
+    else if (target.flag != nullptr)
+        *target.flag = value != 0.0f;
+}
+
+namespace
+{
+ParticlePropertyTarget CurveTarget(MinMaxCurve& curve)
+{
+    ParticlePropertyTarget t;
+    t.curve = &curve;
+    return t;
+}
+ParticlePropertyTarget FloatTarget(float& value)
+{
+    ParticlePropertyTarget t;
+    t.value = &value;
+    return t;
+}
+ParticlePropertyTarget ByteTarget(uint8_t& byte)
+{
+    ParticlePropertyTarget t;
+    t.byte = &byte;
+    return t;
+}
+ParticlePropertyTarget FlagTarget(bool& flag)
+{
+    ParticlePropertyTarget t;
+    t.flag = &flag;
+    return t;
+}
+
+#define KAVEL_CURVE_PROPERTY(Path, Getter, Field)                                                                      \
+    {Path, kParticlePropertyFloat, [](ParticleSystem& s) { return CurveTarget(s.Getter().Field); }}
+#define KAVEL_FLOAT_PROPERTY(Path, Getter, Field)                                                                      \
+    {Path, kParticlePropertyFloat, [](ParticleSystem& s) { return FloatTarget(s.Getter().Field); }}
+#define KAVEL_BYTE_PROPERTY(Path, Getter, Field)                                                                       \
+    {Path, kParticlePropertyFloat, [](ParticleSystem& s) { return ByteTarget(s.Getter().Field); }}
+// The eight colour channels of a module's gradient, min colour first.
+#define KAVEL_GRADIENT_COLOR_PROPERTIES(Module, Getter)                                                                \
+    KAVEL_BYTE_PROPERTY(Module ".gradient.minColor.r", Getter, gradient.minColor.r),                                  \
+        KAVEL_BYTE_PROPERTY(Module ".gradient.minColor.g", Getter, gradient.minColor.g),                              \
+        KAVEL_BYTE_PROPERTY(Module ".gradient.minColor.b", Getter, gradient.minColor.b),                              \
+        KAVEL_BYTE_PROPERTY(Module ".gradient.minColor.a", Getter, gradient.minColor.a),                              \
+        KAVEL_BYTE_PROPERTY(Module ".gradient.maxColor.r", Getter, gradient.maxColor.r),                              \
+        KAVEL_BYTE_PROPERTY(Module ".gradient.maxColor.g", Getter, gradient.maxColor.g),                              \
+        KAVEL_BYTE_PROPERTY(Module ".gradient.maxColor.b", Getter, gradient.maxColor.b),                              \
+        KAVEL_BYTE_PROPERTY(Module ".gradient.maxColor.a", Getter, gradient.maxColor.a)
+
+const ParticlePropertyDescriptor kVelocityProperties[] = {
+    KAVEL_CURVE_PROPERTY("VelocityModule.x.scalar", GetVelocityModule, x),
+    KAVEL_CURVE_PROPERTY("VelocityModule.y.scalar", GetVelocityModule, y),
+    KAVEL_CURVE_PROPERTY("VelocityModule.z.scalar", GetVelocityModule, z),
+};
+const ParticlePropertyDescriptor kForceProperties[] = {
+    KAVEL_CURVE_PROPERTY("ForceModule.x.scalar", GetForceModule, x),
+    KAVEL_CURVE_PROPERTY("ForceModule.y.scalar", GetForceModule, y),
+    KAVEL_CURVE_PROPERTY("ForceModule.z.scalar", GetForceModule, z),
+    {"ForceModule.randomizePerFrame", kParticlePropertyBool,
+     [](ParticleSystem& s) { return FlagTarget(s.GetForceModule().randomizePerFrame); }},
+};
+const ParticlePropertyDescriptor kExternalForcesProperties[] = {
+    KAVEL_FLOAT_PROPERTY("ExternalForcesModule.multiplier", GetExternalForcesModule, multiplier),
+};
+const ParticlePropertyDescriptor kColorProperties[] = {
+    KAVEL_GRADIENT_COLOR_PROPERTIES("ColorModule", GetColorModule),
+};
+const ParticlePropertyDescriptor kColorBySpeedProperties[] = {
+    KAVEL_GRADIENT_COLOR_PROPERTIES("ColorBySpeedModule", GetColorBySpeedModule),
+    KAVEL_FLOAT_PROPERTY("ColorBySpeedModule.range.x", GetColorBySpeedModule, range.x),
+    KAVEL_FLOAT_PROPERTY("ColorBySpeedModule.range.y", GetColorBySpeedModule, range.y),
+};
+const ParticlePropertyDescriptor kSizeProperties[] = {
+    KAVEL_CURVE_PROPERTY("SizeModule.curve.scalar", GetSizeModule, curve),
+    KAVEL_CURVE_PROPERTY("SizeModule.y.scalar", GetSizeModule, y),
+    KAVEL_CURVE_PROPERTY("SizeModule.z.scalar", GetSizeModule, z),
+};
+const ParticlePropertyDescriptor kSizeBySpeedProperties[] = {
+    KAVEL_CURVE_PROPERTY("SizeBySpeedModule.curve.scalar", GetSizeBySpeedModule, curve),
+    KAVEL_CURVE_PROPERTY("SizeBySpeedModule.y.scalar", GetSizeBySpeedModule, y),
+    KAVEL_CURVE_PROPERTY("SizeBySpeedModule.z.scalar", GetSizeBySpeedModule, z),
+    KAVEL_FLOAT_PROPERTY("SizeBySpeedModule.range.x", GetSizeBySpeedModule, range.x),
+    KAVEL_FLOAT_PROPERTY("SizeBySpeedModule.range.y", GetSizeBySpeedModule, range.y),
+};
+const ParticlePropertyDescriptor kRotationProperties[] = {
+    KAVEL_CURVE_PROPERTY("RotationModule.x.scalar", GetRotationModule, x),
+    KAVEL_CURVE_PROPERTY("RotationModule.y.scalar", GetRotationModule, y),
+    KAVEL_CURVE_PROPERTY("RotationModule.curve.scalar", GetRotationModule, curve),
+};
+const ParticlePropertyDescriptor kRotationBySpeedProperties[] = {
+    KAVEL_CURVE_PROPERTY("RotationBySpeedModule.x.scalar", GetRotationBySpeedModule, x),
+    KAVEL_CURVE_PROPERTY("RotationBySpeedModule.y.scalar", GetRotationBySpeedModule, y),
+    KAVEL_CURVE_PROPERTY("RotationBySpeedModule.curve.scalar", GetRotationBySpeedModule, curve),
+    KAVEL_FLOAT_PROPERTY("RotationBySpeedModule.range.x", GetRotationBySpeedModule, range.x),
+    KAVEL_FLOAT_PROPERTY("RotationBySpeedModule.range.y", GetRotationBySpeedModule, range.y),
+};
+const ParticlePropertyDescriptor kInheritVelocityProperties[] = {
+    KAVEL_CURVE_PROPERTY("InheritVelocityModule.m_Curve.scalar", GetInheritVelocityModule, m_Curve),
+};
+const ParticlePropertyDescriptor kClampVelocityProperties[] = {
+    KAVEL_CURVE_PROPERTY("ClampVelocityModule.x.scalar", GetClampVelocityModule, x),
+    KAVEL_CURVE_PROPERTY("ClampVelocityModule.y.scalar", GetClampVelocityModule, y),
+    KAVEL_CURVE_PROPERTY("ClampVelocityModule.z.scalar", GetClampVelocityModule, z),
+    // The magnitude's path names the curve itself, without ".scalar".
+    KAVEL_CURVE_PROPERTY("ClampVelocityModule.magnitude", GetClampVelocityModule, magnitude),
+    KAVEL_FLOAT_PROPERTY("ClampVelocityModule.dampen", GetClampVelocityModule, dampen),
+};
+#undef KAVEL_CURVE_PROPERTY
+#undef KAVEL_FLOAT_PROPERTY
+#undef KAVEL_BYTE_PROPERTY
+#undef KAVEL_GRADIENT_COLOR_PROPERTIES
+
+template <size_t N> constexpr int32_t PropertyCountOf(const ParticlePropertyDescriptor (&)[N])
+{
+    return static_cast<int32_t>(N);
+}
+} // namespace
+
+#define KAVEL_DEFINE_TABLE_BINDINGS(ClassName, Table)                                                                  \
+    ClassName::ClassName() : ParticleModulePropertyTableBindings(Table, PropertyCountOf(Table)) {}
+KAVEL_DEFINE_TABLE_BINDINGS(VelocityModulePropertyBindings, kVelocityProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(ForceModulePropertyBindings, kForceProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(ExternalForcesModulePropertyBindings, kExternalForcesProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(ColorModulePropertyBindings, kColorProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(ColorBySpeedModulePropertyBindings, kColorBySpeedProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(SizeModulePropertyBindings, kSizeProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(SizeBySpeedModulePropertyBindings, kSizeBySpeedProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(RotationModulePropertyBindings, kRotationProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(RotationBySpeedModulePropertyBindings, kRotationBySpeedProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(InheritVelocityModulePropertyBindings, kInheritVelocityProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(ClampVelocityModulePropertyBindings, kClampVelocityProperties)
+#undef KAVEL_DEFINE_TABLE_BINDINGS

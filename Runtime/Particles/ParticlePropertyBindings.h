@@ -50,3 +50,64 @@ public:
     float GetFloatValue(ParticleSystem& system, int32_t index) override;
     void SetFloatValue(ParticleSystem& system, int32_t index, float value) override;
 };
+
+struct MinMaxCurve;
+
+// What one animatable module property writes: a curve's scalar, a float, a
+// colour byte or a flag (exactly one is set).
+struct ParticlePropertyTarget
+{
+    MinMaxCurve* curve = nullptr;
+    float* value = nullptr;
+    uint8_t* byte = nullptr;
+    bool* flag = nullptr;
+};
+
+// One property of a module's table: its path, kind and where it lives.
+struct ParticlePropertyDescriptor
+{
+    const char* path;
+    int32_t valueKind;
+    ParticlePropertyTarget (*resolve)(ParticleSystem& system);
+};
+
+// The bindings of a module whose properties are a fixed table, indexed in
+// table order. Curve scalars rebuild their cached forms on write, colour
+// bytes store the low 8 bits of the truncated value, flags are set by any
+// value but 0; other floats are stored as written.
+class ParticleModulePropertyTableBindings : public IParticleSystemModulePropertyBindings
+{
+public:
+    ParticleModulePropertyTableBindings(const ParticlePropertyDescriptor* table, int32_t count)
+        : m_Table(table), m_Count(count)
+    {
+    }
+    void RegisterProperties(dynamic_array<ParticlePropertyEntry>& table) override;
+    float GetFloatValue(ParticleSystem& system, int32_t index) override;
+    void SetFloatValue(ParticleSystem& system, int32_t index, float value) override;
+    int32_t GetPropertyCount() const { return m_Count; }
+    const char* GetPath(int32_t index) const { return m_Table[index].path; }
+
+private:
+    const ParticlePropertyDescriptor* m_Table;
+    int32_t m_Count;
+};
+
+#define KAVEL_PARTICLE_TABLE_BINDINGS(ClassName)                                                                       \
+    class ClassName : public ParticleModulePropertyTableBindings                                                       \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        ClassName();                                                                                                   \
+    };
+KAVEL_PARTICLE_TABLE_BINDINGS(VelocityModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(ForceModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(ExternalForcesModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(ColorModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(ColorBySpeedModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(SizeModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(SizeBySpeedModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(RotationModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(RotationBySpeedModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(InheritVelocityModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(ClampVelocityModulePropertyBindings)
+#undef KAVEL_PARTICLE_TABLE_BINDINGS

@@ -24,7 +24,8 @@ PlaybackState::PlaybackState()
       previousEmitterPosition(0.0f, 0.0f, 0.0f), emitterVelocity(0.0f, 0.0f, 0.0f), shapeScale(1.0f, 1.0f, 1.0f),
       emitterScale(1.0f, 1.0f, 1.0f), boundsMin(0.0f, 0.0f, 0.0f), boundsMax(0.0f, 0.0f, 0.0f), maxScriptedSize(0.0f),
       time(0.0f), emissionEvents(kMemDynamicArray), emissionState{0.0f, 0.0f}, subEmitters{}, subEmitterCounts{},
-      spawnQueue(kMemTempAlloc), spawnQueueCapacity(0), frameGravity(0.0f, 0.0f, 0.0f)
+      spawnQueue(kMemTempAlloc), spawnQueueCapacity(0), frameGravity(0.0f, 0.0f, 0.0f),
+      windRecords(nullptr), windRecordCount(0), windTime(0.0f)
 {
     localToWorld.SetIdentity();
     worldToLocal.SetIdentity();
@@ -34,6 +35,7 @@ PlaybackState::~PlaybackState()
 {
     for (SubEmitterSnapshot* snapshots : subEmitters)
         delete[] snapshots;
+    ExternalForcesModule::ReleaseWindRecords(*this);
 }
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
@@ -279,7 +281,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.emissionState[0] = 0.0f;
         state.emissionState[1] = 0.0f;
         state.proceduralSuspended = false;
-        state.proceduralAllowed = ComputeProceduralAllowed();
+        state.proceduralAllowed = DetermineProceduralAllowed();
         ResetSeeds();
     }
     if (state.culled && IsProcedural())
@@ -326,7 +328,10 @@ void ParticleSystem::Clear(int32_t flags)
     if (state.stopEmitting)
         state.playing = false;
     if (flags & 1)
+    {
+        RefreshBoundsRenderer();
         UpdateBounds();
+    }
 }
 
 void ParticleSystem::SetStartDelay(float value)
@@ -386,11 +391,25 @@ bool ParticleSystem::HasRenderer() const
     return gameObject != nullptr && gameObject->QueryComponentExactClassID(kRendererClassID) != nullptr;
 }
 
-bool ParticleSystem::ComputeProceduralAllowed() const
+bool ParticleSystem::DetermineProceduralAllowed() const
 {
-    return m_Settings->moveWithTransform && m_EmissionModule.m_Type != 1 && !m_ExternalForcesModule->enabled &&
-           !m_ClampVelocityModule->enabled && !m_RotationBySpeedModule->enabled && !m_CollisionModule->enabled &&
-           !m_TriggerModule->enabled && !m_SubModule->enabled;
+    if (!(m_Settings->moveWithTransform && m_EmissionModule.m_Type != 1 && !m_ExternalForcesModule->enabled &&
+          !m_ClampVelocityModule->enabled && !m_RotationBySpeedModule->enabled && !m_CollisionModule->enabled &&
+          !m_TriggerModule->enabled && !m_SubModule->enabled))
+        return false;
+    // The closed-form modules need curves that integrate.
+    const RotationModule& rotation = *m_RotationModule;
+    if (rotation.enabled && !(rotation.curve.CanBuildPolynomials() &&
+                              (!rotation.separateAxes ||
+                               (rotation.x.CanBuildPolynomials() && rotation.y.CanBuildPolynomials()))))
+        return false;
+    const VelocityModule& velocity = *m_VelocityModule;
+    if (velocity.enabled &&
+        !(velocity.x.CanBuildPolynomials() && velocity.y.CanBuildPolynomials() && velocity.z.CanBuildPolynomials()))
+        return false;
+    const ForceModule& force = *m_ForceModule;
+    return !force.enabled || (!force.randomizePerFrame && force.x.CanBuildPolynomials() &&
+                              force.y.CanBuildPolynomials() && force.z.CanBuildPolynomials());
 }
 
 // ---------------------------------------------------------------------------
@@ -536,6 +555,7 @@ void ParticleSystem::SetParticles(const ParticleSystemParticle* records, size_t 
             ++i;
     }
     storage.Resize(live);
+    RefreshBoundsRenderer();
     UpdateBounds();
     if (HasRenderer())
     {
@@ -672,7 +692,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
 
     if constexpr (TransferFunction::IsReading())
     {
-        m_State->proceduralAllowed = ComputeProceduralAllowed();
+        m_State->proceduralAllowed = DetermineProceduralAllowed();
         m_State->proceduralSuspended = true;
         if (m_Settings->scalingMode != scalingBefore)
             m_State->scalingChanged = true;

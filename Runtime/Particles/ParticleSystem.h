@@ -103,6 +103,27 @@ struct SpawnRequest
 };
 static_assert(sizeof(SpawnRequest) == 15 * 4);
 
+// One wind area of the scene for the current frame, in world space.
+struct ParticleWindRecord
+{
+    Vector3f position;
+    Vector3f direction;
+    int32_t mode;
+    float radius;
+    float strength;
+};
+
+// What the bounds need of the system's renderer, read on the main thread.
+struct ParticleBoundsRenderer
+{
+    bool present = false;
+    uint16_t renderMode = 0;
+    float velocityScale = 0.0f;
+    float lengthScale = 0.0f;
+    float meshExtent = 0.0f;
+    Vector3f pivot = Vector3f(0.0f, 0.0f, 0.0f);
+};
+
 // The runtime state of one system; never serialized.
 struct PlaybackState
 {
@@ -147,6 +168,11 @@ struct PlaybackState
     // The gravity of this frame in simulation space, read on the main thread
     // before the jobs start.
     Vector3f frameGravity;
+    // The frame's wind areas, from the main-thread preparation to the finish.
+    ParticleWindRecord* windRecords;
+    int32_t windRecordCount;
+    float windTime;
+    ParticleBoundsRenderer boundsRenderer;
 
     // Reads and writes nothing.
     template <class TransferFunction> void Transfer(TransferFunction&) {}
@@ -224,7 +250,7 @@ public:
     // Whether the system may be simulated analytically.
     // Never while its renderer stretches the particles along their velocity.
     bool IsProcedural() const;
-    bool ComputeProceduralAllowed() const;
+    bool DetermineProceduralAllowed() const;
     // The reservation when the system is listed: min(max particles, the
     // expected count, 50000) rounded up to a multiple of 64.
     size_t ComputeListReservation() const;
@@ -255,6 +281,12 @@ public:
     float SubStepLength(bool fixedSteps, float s) const;
     size_t EstimateBirths(bool fixedSteps, float dt);
     void UpdateBounds();
+    // What the bounds read of the renderer, taken on the main thread.
+    void RefreshBoundsRenderer();
+    // Analytic mode: one emission kept as an event, within the particle cap.
+    void RecordEmission(int32_t spacedCount, int32_t count, float emissionTime, float stepLength);
+    // Analytic mode: the particles re-created from the recorded emissions.
+    void RecreateFromEmissionEvents();
     // The particles' box in world space, with room for their size.
     AABB GetWorldBounds() const;
     // Gives the renderer on the game object the world bounds.

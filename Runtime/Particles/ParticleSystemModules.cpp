@@ -328,8 +328,8 @@ UVModule::UVModule()
 void UVModule::CheckConsistency()
 {
     animationType = std::clamp(animationType, 0, 1);
-    tilesX = std::max(tilesX, 1);
-    tilesY = std::max(tilesY, 1);
+    tilesX = std::clamp(tilesX, 1, kMaxTiles);
+    tilesY = std::clamp(tilesY, 1, kMaxTiles);
     // A whole number of cycles, at least one; NaN becomes one.
     cycles = cycles >= 1.0f && cycles < 1e9f ? std::trunc(cycles) : (cycles >= 1e9f ? 1e9f : 1.0f);
     rowIndex = std::clamp(rowIndex, 0, tilesY - 1);

@@ -131,7 +131,11 @@ public:                                                                         
 class SizeModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(SizeModule)
+    static constexpr uint32_t kDrawConstant = static_cast<uint32_t>(-1926462415);
     SizeModule();
+    // Multiplies the drawn sizes of every particle; y and z are left out
+    // when the storage keeps no 3D sizes.
+    void Apply(const ParticleStorage& storage, float* sizeX, float* sizeY, float* sizeZ);
     MinMaxCurve curve;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -142,7 +146,14 @@ class SizeModule : public ParticleSystemModule
 class RotationModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(RotationModule)
+    static constexpr uint32_t kDrawConstant = 1793934638u;
     RotationModule();
+    // Adds the spin of [first, end) to their angular velocities; share is
+    // the initial module's randomizeRotationDirection.
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float share);
+    // The angle turned over every particle's life so far, added to its rotation.
+    void UpdateProcedural(const PlaybackState& state, ParticleStorage& storage, float share);
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve curve;
@@ -153,7 +164,10 @@ class RotationModule : public ParticleSystemModule
 class ColorModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ColorModule)
+    static constexpr uint32_t kDrawConstant = 1494990940u;
     ColorModule();
+    // Tints the drawn colours of every particle by its age.
+    void Update(const ParticleStorage& storage, ColorRGBA32* colors) const;
     MinMaxGradient gradient;
 };
 
@@ -161,8 +175,16 @@ class ColorModule : public ParticleSystemModule
 class UVModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(UVModule)
+    static constexpr uint32_t kStartFrameDrawConstant = 1454627760u;
+    static constexpr uint32_t kFrameDrawConstant = 326370691u;
+    static constexpr uint32_t kRowDrawConstant = static_cast<uint32_t>(-1353703356);
+    // The geometry packs the tile counts into 14 bits.
+    static constexpr int32_t kMaxTiles = 16383;
     UVModule();
     void CheckConsistency();
+    // The sheet position in [0, 1) of every particle into frames; other
+    // animation types leave frames as they are.
+    void Apply(const ParticleStorage& storage, float* frames);
     MinMaxCurve frameOverTime;
     MinMaxCurve startFrame;
     int32_t tilesX;
@@ -178,7 +200,17 @@ class UVModule : public ParticleSystemModule
 class VelocityModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(VelocityModule)
+    static constexpr uint32_t kDrawConstant = static_cast<uint32_t>(-520366028);
     VelocityModule();
+    // Adds the velocity of [first, end) to their animated velocities.
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end);
+    // The closed form over every particle's life so far: the integral into
+    // the position, the current value into the animated velocity.
+    void UpdateProcedural(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                          ParticleStorage& storage);
+    // The displacement box over T seconds, in the system's local space.
+    void CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Matrix4x4f& worldToLocal, float T) const;
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -188,8 +220,13 @@ class VelocityModule : public ParticleSystemModule
 class InheritVelocityModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(InheritVelocityModule)
+    static constexpr uint32_t kDrawConstant = 3401255u;
     InheritVelocityModule();
     void CheckConsistency();
+    // Carries [first, end) with a share of the emitter's velocity through
+    // their animated velocities; world-space systems only.
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end);
     int32_t m_Mode;
     MinMaxCurve m_Curve;
 };
@@ -198,7 +235,17 @@ class InheritVelocityModule : public ParticleSystemModule
 class ForceModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ForceModule)
+    static constexpr uint32_t kDrawConstant = 306581307u;
     ForceModule();
+    // velocity += force · dt for [first, end).
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float dt);
+    // The closed form over every particle's life so far: the double
+    // integral into the position, the integral into the velocity.
+    void UpdateProcedural(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                          ParticleStorage& storage);
+    // The box the force can displace a particle in time d.
+    void CalculateBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Matrix4x4f& worldToLocal, float d) const;
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -213,6 +260,15 @@ class ExternalForcesModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ExternalForcesModule)
     ExternalForcesModule() : ParticleSystemModule(false), multiplier(1.0f) {}
+    // Main thread, before the update job: counts the wind areas, allocates
+    // their records and takes the wind time.
+    static void PrepareWindRecords(const ParticleSystemMainSettings& settings, PlaybackState& state);
+    // Fills at most the counted records from the wind areas.
+    static void FillWindRecords(const ParticleSystemMainSettings& settings, PlaybackState& state);
+    static void ReleaseWindRecords(PlaybackState& state);
+    // velocity += wind · multiplier · dt for [first, end).
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float dt) const;
     float multiplier;
 };
 
@@ -220,8 +276,12 @@ class ExternalForcesModule : public ParticleSystemModule
 class ClampVelocityModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ClampVelocityModule)
+    static constexpr uint32_t kDrawConstant = 322376503u;
     ClampVelocityModule();
     void CheckConsistency();
+    // Removes a dampen-given share of the excess speed of [first, end).
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float dt);
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -235,8 +295,10 @@ class ClampVelocityModule : public ParticleSystemModule
 class SizeBySpeedModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(SizeBySpeedModule)
+    static constexpr uint32_t kDrawConstant = static_cast<uint32_t>(-209354897);
     SizeBySpeedModule();
     void CheckConsistency();
+    void Apply(const ParticleStorage& storage, float* sizeX, float* sizeY, float* sizeZ);
     MinMaxCurve curve;
     MinMaxCurve y;
     MinMaxCurve z;
@@ -248,8 +310,11 @@ class SizeBySpeedModule : public ParticleSystemModule
 class RotationBySpeedModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(RotationBySpeedModule)
+    static constexpr uint32_t kDrawConstant = static_cast<uint32_t>(-557535583);
     RotationBySpeedModule();
     void CheckConsistency();
+    void Update(const ParticleSystemMainSettings& settings, const PlaybackState& state, ParticleStorage& storage,
+                size_t first, size_t end, float share);
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve curve;
@@ -261,8 +326,11 @@ class RotationBySpeedModule : public ParticleSystemModule
 class ColorBySpeedModule : public ParticleSystemModule
 {
     KAVEL_PARTICLE_MODULE_BODY(ColorBySpeedModule)
+    static constexpr uint32_t kDrawConstant = 1089181156u;
     ColorBySpeedModule();
     void CheckConsistency();
+    // Tints the drawn colours of every particle by its speed within range.
+    void Update(const ParticleStorage& storage, ColorRGBA32* colors) const;
     MinMaxGradient gradient;
     Vector2f range;
 };
@@ -300,3 +368,12 @@ class SubModule : public ParticleSystemModule
 };
 
 #undef KAVEL_PARTICLE_MODULE_BODY
+
+// The matrix that carries vectors of a module's space into particle space;
+// false (and the identity) when the two spaces are the same.
+bool SelectModuleSpaceMatrix(bool particlesInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                             const Matrix4x4f& worldToLocal, Matrix4x4f& out);
+// The same matrix as first and the other one of the pair as second
+// (identity for both when no transform is needed).
+bool SelectModuleSpaceMatrixPair(bool particlesInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
+                                 const Matrix4x4f& worldToLocal, Matrix4x4f& first, Matrix4x4f& second);

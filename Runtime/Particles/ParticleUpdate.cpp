@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 namespace
 {
@@ -322,8 +323,16 @@ void ParticleSystem::BeginUpdate(bool fixedSteps, float dt)
     UpdateEmitterMatrix();
     // Gravity is read here, on the main thread, and stays fixed for the jobs.
     state.frameGravity = m_InitialModule->GetGravity(*m_Settings, state);
+    RefreshBoundsRenderer();
     if (m_ShapeModule.enabled)
         m_ShapeModule.AcquireMeshData(state.worldToLocal);
+    // The wind areas and their transforms are read here, where nothing moves
+    // them while the job runs.
+    if (m_ExternalForcesModule->enabled)
+    {
+        ExternalForcesModule::PrepareWindRecords(*m_Settings, state);
+        ExternalForcesModule::FillWindRecords(*m_Settings, state);
+    }
 }
 
 ParticleArrayNeeds ParticleSystem::GetArrayNeeds() const
@@ -375,6 +384,8 @@ void ParticleSystem::Update(ParticleStorage& storage, bool fixedSteps, bool anal
         if (m_EmissionModule.m_Type == 1 && !state.stopEmitting)
             EmitOverDistance(s);
         StepLoop(step, analytic);
+        if (analytic)
+            RecreateFromEmissionEvents();
     }
     UpdateBounds();
 }
@@ -457,7 +468,12 @@ void ParticleSystem::StepLoop(float step, bool analytic)
         const float ta = state.time;
         if (ta >= m_Settings->lengthInSec && !m_Settings->looping)
             Stop();
-        if (!analytic)
+        if (analytic)
+        {
+            for (ParticleEmissionEvent& event : state.emissionEvents)
+                event.age += g;
+        }
+        else
             SimulateStep(0, nullptr, g);
         if (m_EmissionModule.m_Type != 1 && !state.stopEmitting)
         {
@@ -471,10 +487,7 @@ void ParticleSystem::StepLoop(float step, bool analytic)
                 if (analytic)
                 {
                     if (total > 0)
-                    {
-                        const float interval = spaced > 0 ? o / static_cast<float>(spaced) : 0.0f;
-                        state.emissionEvents.push_back(ParticleEmissionEvent{ta, 0.0f, 0.0f, interval, total, spaced});
-                    }
+                        RecordEmission(spaced, total, ta, o);
                 }
                 else if (total > 0)
                 {
@@ -484,6 +497,9 @@ void ParticleSystem::StepLoop(float step, bool analytic)
             }
         }
         state.accumulatedTime -= g;
+        // The wind reads the bounds, so they follow the particles between passes.
+        if (!analytic && m_ExternalForcesModule->enabled && state.accumulatedTime >= g)
+            UpdateBounds();
         // At large times the subtraction may round back to the same value:
         // such a pass can never end the loop, so the rest is dropped.
         if (!(state.accumulatedTime < before))
@@ -507,7 +523,25 @@ void ParticleSystem::SimulateStep(size_t first, size_t* liveCount, float g)
 void ParticleSystem::UpdateModules(size_t first, size_t end, float g)
 {
     const bool resetSpin = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
-    m_InitialModule->Update(*m_Storage, first, end, resetSpin, m_State->frameGravity, g);
+    ParticleStorage& storage = *m_Storage;
+    const PlaybackState& state = *m_State;
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    const float share = m_InitialModule->randomizeRotationDirection;
+    m_InitialModule->Update(storage, first, end, resetSpin, state.frameGravity, g);
+    if (m_RotationModule->enabled)
+        m_RotationModule->Update(settings, state, storage, first, end, share);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->Update(settings, state, storage, first, end);
+    if (m_InheritVelocityModule->enabled)
+        m_InheritVelocityModule->Update(settings, state, storage, first, end);
+    if (m_ForceModule->enabled)
+        m_ForceModule->Update(settings, state, storage, first, end, g);
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->Update(settings, state, storage, first, end, g);
+    if (m_ClampVelocityModule->enabled)
+        m_ClampVelocityModule->Update(settings, state, storage, first, end, g);
+    if (m_RotationBySpeedModule->enabled)
+        m_RotationBySpeedModule->Update(settings, state, storage, first, end, share);
 }
 
 void ParticleSystem::KillParticle(size_t index, size_t& count)
@@ -595,6 +629,7 @@ void ParticleSystem::EndUpdate()
     storage.triggerEnter.clear();
     storage.triggerExit.clear();
     FreeSubEmitters();
+    ExternalForcesModule::ReleaseWindRecords(*m_State);
     m_ShapeModule.ReleaseMeshData();
     HandBoundsToRenderer();
     if (m_State->scalingChanged)
@@ -651,61 +686,179 @@ size_t ParticleSystem::EstimateBirths(bool fixedSteps, float dt)
     return e + sum + 5;
 }
 
-void ParticleSystem::UpdateBounds()
+void ParticleSystem::RefreshBoundsRenderer()
 {
-    // The box of the particle positions in simulation space.
-    PlaybackState& state = *m_State;
-    const ParticleStorage& storage = *m_Storage;
-    const size_t count = storage.GetParticleCount();
-    if (count == 0)
-    {
-        state.boundsMin = state.boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
-        return;
-    }
-    Vector3f low(storage.positionX[0], storage.positionY[0], storage.positionZ[0]);
-    Vector3f high = low;
-    for (size_t i = 1; i < count; ++i)
-    {
-        low.x = std::min(low.x, storage.positionX[i]);
-        low.y = std::min(low.y, storage.positionY[i]);
-        low.z = std::min(low.z, storage.positionZ[i]);
-        high.x = std::max(high.x, storage.positionX[i]);
-        high.y = std::max(high.y, storage.positionY[i]);
-        high.z = std::max(high.z, storage.positionZ[i]);
-    }
-    state.boundsMin = low;
-    state.boundsMax = high;
-}
-
-AABB ParticleSystem::GetWorldBounds() const
-{
-    // The simulation-space box grown by the largest particle size it may
-    // draw and the renderer's pivot, in world space.
-    const PlaybackState& state = *m_State;
-    const ParticleStorage& storage = *m_Storage;
-    float margin = m_InitialModule->startSize.FindMinMax().high;
-    if (storage.has3DSize)
-        margin = std::max({margin, m_InitialModule->startSizeY.FindMinMax().high,
-                           m_InitialModule->startSizeZ.FindMinMax().high});
-    margin *= 0.71f;
-    if (m_SizeModule->enabled)
-        margin *= m_SizeModule->curve.FindMinMax().high;
-    margin = std::max(margin, state.maxScriptedSize);
+    ParticleBoundsRenderer& info = m_State->boundsRenderer;
     const GameObject* gameObject = GetGameObjectPtr();
     const auto* renderer = gameObject != nullptr ? static_cast<const ParticleSystemRenderer*>(
                                                        gameObject->QueryComponentExactClassID(kRendererClassID))
                                                  : nullptr;
-    if (renderer != nullptr)
+    info = ParticleBoundsRenderer();
+    if (renderer == nullptr)
+        return;
+    info.present = true;
+    info.renderMode = renderer->GetRenderMode();
+    info.velocityScale = renderer->GetVelocityScale();
+    info.lengthScale = renderer->GetLengthScale();
+    info.meshExtent = renderer->GetMaxMeshExtent();
+    info.pivot = renderer->GetPivot();
+}
+
+namespace
+{
+inline float HighestOfCurve(const MinMaxCurve& curve)
+{
+    const MinMaxRange r = curve.FindMinMax();
+    return std::max(r.low, r.high);
+}
+
+// The highest value of the x curve, or of all three with 3D sizes.
+inline float HighestOfSizeCurves(const MinMaxCurve& curve, const MinMaxCurve& y, const MinMaxCurve& z, bool sizes3D)
+{
+    float h = HighestOfCurve(curve);
+    if (sizes3D)
+        h = std::max({h, HighestOfCurve(y), HighestOfCurve(z)});
+    return h;
+}
+} // namespace
+
+void ParticleSystem::UpdateBounds()
+{
+    PlaybackState& state = *m_State;
+    ParticleStorage& storage = *m_Storage;
+    const ParticleBoundsRenderer& renderer = state.boundsRenderer;
+    const bool stretched = renderer.present && renderer.renderMode == kParticleStretchedBillboard;
+    const size_t count = storage.GetParticleCount();
+    Vector3f low(0.0f, 0.0f, 0.0f), high(0.0f, 0.0f, 0.0f);
+    if (!stretched && state.proceduralAllowed && !state.proceduralSuspended)
     {
-        if (renderer->GetRenderMode() == kParticleMeshParticles && renderer->GetMaxMeshExtent() != 0.0f)
-            margin *= renderer->GetMaxMeshExtent();
-        const Vector3f& pivot = renderer->GetPivot();
-        margin += std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});
+        // Estimated from the settings: the travel along the forward axis,
+        // the shape, gravity and the closed-form modules over the longest life.
+        const InitialModule& initial = *m_InitialModule;
+        const float L = HighestOfCurve(initial.startLifetime);
+        const MinMaxRange speed = initial.startSpeed.FindMinMax();
+        const float d0 = L * speed.low, d1 = L * speed.high;
+        low.z = std::min({0.0f, d0, d1});
+        high.z = std::max({0.0f, d0, d1});
+        if (m_ShapeModule.enabled)
+            m_ShapeModule.CalculateBounds(low, high, state.shapeScale, std::min(d0, d1), std::max(d0, d1));
+        // The gravity read on the main thread before the jobs.
+        const Vector3f G = state.frameGravity;
+        const Vector3f h = G * (L * L * 0.5f);
+        low += Vector3f(std::min(h.x, 0.0f), std::min(h.y, 0.0f), std::min(h.z, 0.0f));
+        high += Vector3f(std::max(h.x, 0.0f), std::max(h.y, 0.0f), std::max(h.z, 0.0f));
+        // A module's displacement is 0 at birth, so its box always holds 0:
+        // a velocity that is positive throughout still leaves new particles
+        // at the emitter.
+        Vector3f moduleMin, moduleMax;
+        auto addDisplacement = [&low, &high, &moduleMin, &moduleMax]()
+        {
+            low += Vector3f(std::min(moduleMin.x, 0.0f), std::min(moduleMin.y, 0.0f), std::min(moduleMin.z, 0.0f));
+            high += Vector3f(std::max(moduleMax.x, 0.0f), std::max(moduleMax.y, 0.0f), std::max(moduleMax.z, 0.0f));
+        };
+        if (m_VelocityModule->enabled)
+        {
+            m_VelocityModule->CalculateBounds(moduleMin, moduleMax, state.worldToLocal, L);
+            addDisplacement();
+        }
+        if (m_ForceModule->enabled)
+        {
+            m_ForceModule->CalculateBounds(moduleMin, moduleMax, state.worldToLocal, L);
+            addDisplacement();
+        }
     }
+    else if (count > 0)
+    {
+        // The slots up to the next multiple of four copy the last particle,
+        // so groups of four never read stale data.
+        const size_t padded = std::min((count + 3) & ~size_t(3), storage.GetCapacity());
+        if (padded > count)
+        {
+            auto pad = [count, padded](dynamic_array<float>& a)
+            {
+                float* data = a.data();
+                for (size_t i = count; i < padded; ++i)
+                    data[i] = data[count - 1];
+            };
+            for (dynamic_array<float>* a :
+                 {&storage.positionX, &storage.positionY, &storage.positionZ, &storage.velocityX, &storage.velocityY,
+                  &storage.velocityZ, &storage.animatedVelocityX, &storage.animatedVelocityY,
+                  &storage.animatedVelocityZ, &storage.sizeX})
+                pad(*a);
+            if (storage.has3DSize)
+            {
+                pad(storage.sizeY);
+                pad(storage.sizeZ);
+            }
+        }
+        const float* px = storage.positionX.data();
+        const float* py = storage.positionY.data();
+        const float* pz = storage.positionZ.data();
+        const size_t groups = padded & ~size_t(3);
+        __m128 lx = _mm_set1_ps(px[0]), ly = _mm_set1_ps(py[0]), lz = _mm_set1_ps(pz[0]);
+        __m128 hx = lx, hy = ly, hz = lz;
+        size_t i = 0;
+        for (; i < groups; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps(px + i), y = _mm_loadu_ps(py + i), z = _mm_loadu_ps(pz + i);
+            lx = _mm_min_ps(lx, x), ly = _mm_min_ps(ly, y), lz = _mm_min_ps(lz, z);
+            hx = _mm_max_ps(hx, x), hy = _mm_max_ps(hy, y), hz = _mm_max_ps(hz, z);
+        }
+        alignas(16) float v[6][4];
+        _mm_store_ps(v[0], lx), _mm_store_ps(v[1], ly), _mm_store_ps(v[2], lz);
+        _mm_store_ps(v[3], hx), _mm_store_ps(v[4], hy), _mm_store_ps(v[5], hz);
+        low = Vector3f(std::min({v[0][0], v[0][1], v[0][2], v[0][3]}), std::min({v[1][0], v[1][1], v[1][2], v[1][3]}),
+                       std::min({v[2][0], v[2][1], v[2][2], v[2][3]}));
+        high = Vector3f(std::max({v[3][0], v[3][1], v[3][2], v[3][3]}), std::max({v[4][0], v[4][1], v[4][2], v[4][3]}),
+                        std::max({v[5][0], v[5][1], v[5][2], v[5][3]}));
+        auto include = [&low, &high](const Vector3f& p)
+        {
+            low = Vector3f(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = Vector3f(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+        };
+        // A capacity short of whole groups leaves the last particles to one-by-one.
+        for (; i < count; ++i)
+            include(Vector3f(px[i], py[i], pz[i]));
+        if (stretched)
+        {
+            // The tails reach back along each particle's velocity.
+            for (size_t p = 0; p < count; ++p)
+            {
+                const Vector3f vel(storage.velocityX[p] + storage.animatedVelocityX[p],
+                                   storage.velocityY[p] + storage.animatedVelocityY[p],
+                                   storage.velocityZ[p] + storage.animatedVelocityZ[p]);
+                const float sq = SqrMagnitude(vel);
+                const float lengthTerm = sq > 0.00001f ? storage.sizeX[p] * renderer.lengthScale / std::sqrt(sq) : 0.0f;
+                include(Vector3f(px[p], py[p], pz[p]) - vel * (renderer.velocityScale + lengthTerm));
+            }
+        }
+    }
+
+    // The size margin: the largest size a particle may be drawn at.
+    const InitialModule& initial = *m_InitialModule;
+    float margin = HighestOfSizeCurves(initial.startSize, initial.startSizeY, initial.startSizeZ, storage.has3DSize);
+    margin *= 0.71f;
+    if (m_SizeModule->enabled)
+        margin *= HighestOfSizeCurves(m_SizeModule->curve, m_SizeModule->y, m_SizeModule->z, storage.has3DSize);
+    if (m_SizeBySpeedModule->enabled)
+        margin *= HighestOfSizeCurves(m_SizeBySpeedModule->curve, m_SizeBySpeedModule->y, m_SizeBySpeedModule->z,
+                                      storage.has3DSize);
+    margin = std::max(margin, state.maxScriptedSize);
+    if (renderer.present && renderer.renderMode == kParticleMeshParticles && renderer.meshExtent != 0.0f)
+        margin *= renderer.meshExtent;
+    if (renderer.present)
+        margin += std::max({std::fabs(renderer.pivot.x), std::fabs(renderer.pivot.y), std::fabs(renderer.pivot.z)});
+    // Damaged settings never make the box undefined.
     if (!std::isfinite(margin) || margin < 0.0f)
         margin = 0.0f;
-    AABB box((state.boundsMin + state.boundsMax) * 0.5f,
-             (state.boundsMax - state.boundsMin) * 0.5f + Vector3f(margin, margin, margin));
+    state.boundsMin = low - Vector3f(margin, margin, margin);
+    state.boundsMax = high + Vector3f(margin, margin, margin);
+}
+
+AABB ParticleSystem::GetWorldBounds() const
+{
+    const PlaybackState& state = *m_State;
+    AABB box((state.boundsMin + state.boundsMax) * 0.5f, (state.boundsMax - state.boundsMin) * 0.5f);
     if (!m_Settings->moveWithTransform)
         return box;
     AABB world;
@@ -728,4 +881,96 @@ void ParticleSystem::StartInitialModule(size_t first, float t)
     identity.SetIdentity();
     const Matrix4x4f& matrix = m_Settings->moveWithTransform ? identity : m_State->localToWorld;
     m_InitialModule->Start(*m_Settings, *m_Storage, matrix, first, t);
+}
+
+// ---------------------------------------------------------------------------
+// Analytic simulation: emissions recorded, particles re-created in closed form.
+
+void ParticleSystem::RecordEmission(int32_t spacedCount, int32_t count, float emissionTime, float stepLength)
+{
+    PlaybackState& state = *m_State;
+    int64_t recorded = 0;
+    for (const ParticleEmissionEvent& event : state.emissionEvents)
+        recorded += event.count;
+    const int64_t cap = std::max<int64_t>(m_InitialModule->maxNumParticles, 0);
+    const int64_t n = std::min<int64_t>(cap, int64_t(count) + recorded) - recorded;
+    if (n <= 0)
+        return;
+    state.emissionEvents.push_back(ParticleEmissionEvent{emissionTime, 0.0f, state.emissionState[1],
+                                                         state.emissionState[0] * stepLength,
+                                                         static_cast<int32_t>(n), spacedCount});
+}
+
+void ParticleSystem::RecreateFromEmissionEvents()
+{
+    PlaybackState& state = *m_State;
+    dynamic_array<ParticleEmissionEvent>& events = state.emissionEvents;
+    if (events.empty())
+        return;
+    ParticleStorage& storage = *m_Storage;
+    const Vector3f G = state.frameGravity;
+    int64_t total = 0;
+    for (const ParticleEmissionEvent& event : events)
+        total += event.count;
+    storage.Resize(0);
+    const size_t reserve = (static_cast<size_t>(std::min<int64_t>(total, INT32_MAX)) + 63) & ~size_t(63);
+    storage.Reserve(reserve);
+    EnsureParticleArrays(storage, GetArrayNeeds());
+    std::vector<size_t> firstOf(events.size());
+    for (size_t e = 0; e < events.size(); ++e)
+    {
+        firstOf[e] = storage.GetParticleCount();
+        m_InitialModule->GenerateProcedural(*m_Settings, state, storage, events[e]);
+    }
+    const size_t finalCount = storage.GetParticleCount();
+    if (m_ShapeModule.enabled)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        m_ShapeModule.Start(*m_Settings, state, storage, m_Settings->moveWithTransform ? identity : state.localToWorld,
+                            0, true);
+    }
+    MinMaxCurve& speed = m_InitialModule->startSpeed;
+    for (size_t e = 0; e < events.size(); ++e)
+    {
+        const ParticleEmissionEvent& event = events[e];
+        const size_t end = e + 1 < events.size() ? firstOf[e + 1] : finalCount;
+        const float u = event.time / m_Settings->lengthInSec;
+        for (size_t p = firstOf[e]; p < end; ++p)
+        {
+            const size_t i = p - firstOf[e];
+            const float s =
+                speed.Evaluate(u, SeededDrawFraction(storage.randomSeed[p], InitialModule::kStartSpeedDrawConstant));
+            Vector3f v(storage.velocityX[p] * s, storage.velocityY[p] * s, storage.velocityZ[p] * s);
+            const float T = static_cast<int64_t>(i) < event.spacedCount
+                                ? event.age + (static_cast<float>(i) + event.carry) * event.interval
+                                : event.age;
+            storage.positionX[p] += v.x * T + 0.5f * G.x * T * T;
+            storage.positionY[p] += v.y * T + 0.5f * G.y * T * T;
+            storage.positionZ[p] += v.z * T + 0.5f * G.z * T * T;
+            v += G * T;
+            storage.velocityX[p] = v.x;
+            storage.velocityY[p] = v.y;
+            storage.velocityZ[p] = v.z;
+        }
+    }
+    // The trailing emissions that left no particle are dropped.
+    for (size_t e = 0; e < events.size();)
+    {
+        if (firstOf[e] == finalCount)
+        {
+            events[e] = events.back();
+            firstOf[e] = firstOf.back();
+            events.pop_back();
+            firstOf.pop_back();
+        }
+        else
+            ++e;
+    }
+    if (m_RotationModule->enabled)
+        m_RotationModule->UpdateProcedural(state, storage, m_InitialModule->randomizeRotationDirection);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->UpdateProcedural(*m_Settings, state, storage);
+    if (m_ForceModule->enabled)
+        m_ForceModule->UpdateProcedural(*m_Settings, state, storage);
 }

@@ -359,6 +359,8 @@ TEST_F(ParticleRendererTest, TheSystemHandsItsWorldBoundsToTheRenderer)
     TransformOf(system->GetGameObjectPtr()).SetPosition(Vector3f(10, 0, 0));
     system->UpdateEmitterMatrix();
     Place(*system, {Vector3f(-1, 0, 0), Vector3f(1, 2, 0)});
+    // Particles placed by hand are measured, as after SetParticles.
+    system->GetState().proceduralSuspended = true;
     system->UpdateBounds();
     system->HandBoundsToRenderer();
     // Local simulation: the box moves with the system; the start size of 1

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Meshes/TreeWind.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
 using namespace particle_test;
@@ -12,6 +13,28 @@ class ParticleJobTest : public ParticleSystemTest
 {
 protected:
     int32_t JobWorkers() const override { return 4; }
+
+    void TearDown() override
+    {
+        RemoveWindZone(m_Wind);
+        ParticleSystemTest::TearDown();
+    }
+
+    // A spherical wind zone at the origin, read by the systems with external forces.
+    void AddSceneWind()
+    {
+        if (m_Wind.linked)
+            return;
+        m_Wind.gameObject = MakeGameObject("Wind");
+        m_Wind.mode = kWindZoneSpherical;
+        m_Wind.radius = 50.0f;
+        m_Wind.strength = 3.0f;
+        // No pulse: the two runs of a comparison start at different times.
+        m_Wind.pulseMagnitude = 0.0f;
+        AddWindZone(m_Wind);
+    }
+
+    WindZone m_Wind;
 
     // Systems with fixed seeds, gravity and particles of several lifetimes.
     std::vector<ParticleSystem*> MakeScene(int count)
@@ -30,6 +53,23 @@ protected:
             initial.startLifetime.BuildOptimized();
             if (i % 4 == 1)
                 system->GetCollisionModule().enabled = true;
+            // The step modules run in the jobs too; the wind is read on the main thread.
+            if (i % 3 == 0)
+            {
+                system->GetVelocityModule().enabled = true;
+                system->GetForceModule().enabled = true;
+                system->GetForceModule().randomizePerFrame = (i % 2) == 0;
+                system->GetRotationModule().enabled = true;
+            }
+            else if (i % 3 == 1)
+            {
+                AddSceneWind();
+                system->GetExternalForcesModule().enabled = true;
+                system->GetClampVelocityModule().enabled = true;
+                system->GetInheritVelocityModule().enabled = true;
+                system->GetInheritVelocityModule().m_Mode = 1;
+                system->GetRotationBySpeedModule().enabled = true;
+            }
             system->Play(true);
             Emit(*system, 16 + static_cast<size_t>(i % 5) * 40);
             systems.push_back(system);

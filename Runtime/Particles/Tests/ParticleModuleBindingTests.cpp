@@ -1,0 +1,145 @@
+#include "Runtime/Core/Utilities/Crc32.h"
+#include "Runtime/Particles/ParticlePropertyBindings.h"
+#include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace particle_test;
+
+namespace
+{
+int32_t BindingPathHash(const char* path)
+{
+    return static_cast<int32_t>(CrcFinish(CrcUpdate(CrcBegin(), path, std::strlen(path))));
+}
+
+struct ModuleTable
+{
+    std::unique_ptr<ParticleModulePropertyTableBindings> bindings;
+    std::vector<const char*> paths;
+    // Index of the one bool property, or −1.
+    int32_t boolIndex;
+};
+
+std::vector<ModuleTable> AllModuleTables()
+{
+    std::vector<ModuleTable> tables;
+    auto add = [&tables](ParticleModulePropertyTableBindings* b, std::vector<const char*> paths, int32_t boolIndex = -1)
+    { tables.push_back(ModuleTable{std::unique_ptr<ParticleModulePropertyTableBindings>(b), paths, boolIndex}); };
+    add(new VelocityModulePropertyBindings,
+        {"VelocityModule.x.scalar", "VelocityModule.y.scalar", "VelocityModule.z.scalar"});
+    add(new ForceModulePropertyBindings,
+        {"ForceModule.x.scalar", "ForceModule.y.scalar", "ForceModule.z.scalar", "ForceModule.randomizePerFrame"}, 3);
+    add(new ExternalForcesModulePropertyBindings, {"ExternalForcesModule.multiplier"});
+    std::vector<const char*> colour, colourBySpeed;
+    static const std::vector<std::string> channelNames = []
+    {
+        std::vector<std::string> names;
+        for (const char* module : {"ColorModule", "ColorBySpeedModule"})
+            for (const char* which : {"minColor", "maxColor"})
+                for (const char* c : {"r", "g", "b", "a"})
+                    names.push_back(std::string(module) + ".gradient." + which + "." + c);
+        return names;
+    }();
+    for (size_t i = 0; i < 8; ++i)
+    {
+        colour.push_back(channelNames[i].c_str());
+        colourBySpeed.push_back(channelNames[8 + i].c_str());
+    }
+    colourBySpeed.push_back("ColorBySpeedModule.range.x");
+    colourBySpeed.push_back("ColorBySpeedModule.range.y");
+    add(new ColorModulePropertyBindings, colour);
+    add(new ColorBySpeedModulePropertyBindings, colourBySpeed);
+    add(new SizeModulePropertyBindings, {"SizeModule.curve.scalar", "SizeModule.y.scalar", "SizeModule.z.scalar"});
+    add(new SizeBySpeedModulePropertyBindings,
+        {"SizeBySpeedModule.curve.scalar", "SizeBySpeedModule.y.scalar", "SizeBySpeedModule.z.scalar",
+         "SizeBySpeedModule.range.x", "SizeBySpeedModule.range.y"});
+    add(new RotationModulePropertyBindings,
+        {"RotationModule.x.scalar", "RotationModule.y.scalar", "RotationModule.curve.scalar"});
+    add(new RotationBySpeedModulePropertyBindings,
+        {"RotationBySpeedModule.x.scalar", "RotationBySpeedModule.y.scalar", "RotationBySpeedModule.curve.scalar",
+         "RotationBySpeedModule.range.x", "RotationBySpeedModule.range.y"});
+    add(new InheritVelocityModulePropertyBindings, {"InheritVelocityModule.m_Curve.scalar"});
+    add(new ClampVelocityModulePropertyBindings,
+        {"ClampVelocityModule.x.scalar", "ClampVelocityModule.y.scalar", "ClampVelocityModule.z.scalar",
+         "ClampVelocityModule.magnitude", "ClampVelocityModule.dampen"});
+    return tables;
+}
+
+using ParticleModuleBindingTest = ParticleSystemTest;
+
+TEST_F(ParticleModuleBindingTest, EveryModuleRegistersItsPathsKindsAndIndicesInOrder)
+{
+    ParticleSystem* system = MakeSystem();
+    for (ModuleTable& t : AllModuleTables())
+    {
+        dynamic_array<ParticlePropertyEntry> table(kMemTempAlloc);
+        t.bindings->RegisterProperties(table);
+        ASSERT_EQ(table.size(), t.paths.size()) << t.paths[0];
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            SCOPED_TRACE(t.paths[i]);
+            EXPECT_EQ(table[i].pathHash, BindingPathHash(t.paths[i]));
+            EXPECT_EQ(table[i].propertyIndex, static_cast<int32_t>(i));
+            EXPECT_EQ(table[i].bindings, t.bindings.get());
+            EXPECT_EQ(table[i].valueKind,
+                      static_cast<int32_t>(i) == t.boolIndex ? kParticlePropertyBool : kParticlePropertyFloat);
+        }
+        // Unknown indices read 0 and write nothing.
+        const int32_t n = static_cast<int32_t>(t.paths.size());
+        ParticleSystem::SetPendingGpuFence(3);
+        t.bindings->SetFloatValue(*system, n, 5.0f);
+        t.bindings->SetFloatValue(*system, -1, 5.0f);
+        EXPECT_EQ(GetParticleUpdateList()->pendingGpuFence, 3u);
+        EXPECT_EQ(t.bindings->GetFloatValue(*system, n), 0.0f);
+        // Every known index writes after the jobs and reads back.
+        t.bindings->SetFloatValue(*system, 0, 7.0f);
+        EXPECT_EQ(GetParticleUpdateList()->pendingGpuFence, 0u);
+        EXPECT_EQ(t.bindings->GetFloatValue(*system, 0), 7.0f) << t.paths[0];
+    }
+    // The clamp magnitude path has no ".scalar" suffix.
+    const std::vector<ModuleTable> tables = AllModuleTables();
+    dynamic_array<ParticlePropertyEntry> clamp(kMemTempAlloc);
+    tables.back().bindings->RegisterProperties(clamp);
+    bool withSuffix = false;
+    for (const ParticlePropertyEntry& e : clamp)
+        withSuffix |= e.pathHash == BindingPathHash("ClampVelocityModule.magnitude.scalar");
+    EXPECT_FALSE(withSuffix);
+}
+
+TEST_F(ParticleModuleBindingTest, WritesTruncateColoursRebuildCurvesAndStoreOtherFloatsAsWritten)
+{
+    ParticleSystem* system = MakeSystem();
+    ColorModulePropertyBindings colour;
+    colour.SetFloatValue(*system, 4, 300.7f);
+    EXPECT_EQ(system->GetColorModule().gradient.maxColor.r, 44);
+    colour.SetFloatValue(*system, 3, -1.0f);
+    EXPECT_EQ(colour.GetFloatValue(*system, 3), 255.0f);
+    colour.SetFloatValue(*system, 0, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(system->GetColorModule().gradient.minColor.r, 0);
+
+    ForceModulePropertyBindings force;
+    force.SetFloatValue(*system, 3, 0.25f);
+    EXPECT_TRUE(system->GetForceModule().randomizePerFrame);
+    EXPECT_EQ(force.GetFloatValue(*system, 3), 1.0f);
+
+    // An optimized clamp limit changes at once; dampen and ranges are not validated.
+    ClampVelocityModule& clamp = system->GetClampVelocityModule();
+    clamp.x.minMaxState = kMinMaxCurveCurve;
+    clamp.x.BuildOptimized();
+    ASSERT_TRUE(clamp.x.isOptimized);
+    ClampVelocityModulePropertyBindings clampBindings;
+    clampBindings.SetFloatValue(*system, 0, 3.0f);
+    EXPECT_FLOAT_EQ(clamp.x.Evaluate(0.5f, 1.0f), 3.0f);
+    clampBindings.SetFloatValue(*system, 4, 1.5f);
+    EXPECT_EQ(clamp.dampen, 1.5f);
+    RotationBySpeedModulePropertyBindings spin;
+    spin.SetFloatValue(*system, 4, -2.0f);
+    EXPECT_EQ(system->GetRotationBySpeedModule().range.y, -2.0f);
+}
+} // namespace
