@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicsInstall.h"
 
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DBindings.h"
 #include "Runtime/Physics/Physics2DManager.h"
@@ -13,6 +14,7 @@ void AddPhysicsClassRegistrations()
 {
     AddClassRegistration(PhysicsManager::kClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                          nullptr, &PhysicsManager::CleanupClass);
+    AddClassRegistration(Collider::kClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
 }
 
 void AddPhysics2DEngineParts()
