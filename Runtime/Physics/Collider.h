@@ -41,6 +41,9 @@ public:
     // Recreates an enabled collider of an active game object.
     void OnForceRecreate();
 
+    // The mesh a mesh collider references; 0 for every other collider.
+    virtual InstanceID GetMeshInstanceID() const { return 0; }
+
     // Whether a particle hit on this collider is dropped: both must answer
     // true. No collider class here asks for it.
     virtual bool IgnoresParticleHitsByShape() const { return false; }

@@ -6,6 +6,7 @@
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/Physics2DSettings.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody2D.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -14,6 +15,7 @@ void AddPhysicsClassRegistrations()
 {
     AddClassRegistration(PhysicsManager::kClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                          nullptr, &PhysicsManager::CleanupClass);
+    AddModuleRegistration(EngineModule::kPhysics, &CreatePhysicsModule, &DestroyPhysicsModule);
     AddClassRegistration(Collider::kClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
 }
 
