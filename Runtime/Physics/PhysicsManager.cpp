@@ -384,6 +384,7 @@ void PhysicsManager::QueueMessage(Object* object, const std::string& text, bool 
 
 void PhysicsManager::InitializeClass()
 {
+    CreatePhysXRaycast();
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
 
     g_Kit.foundation = PxCreateFoundation(PX_PHYSICS_VERSION, GetNovodexAllocator(), GetErrorStream());
@@ -427,6 +428,7 @@ void PhysicsManager::InitializeClass()
 
 void PhysicsManager::CleanupClass()
 {
+    DestroyPhysXRaycast();
     GlobalCallbacks::Get().didUnloadSceneObjects.Unregister(&ResetEmptySceneAfterUnload);
     if (g_Kit.physics != nullptr)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Physics/PhysicsBody.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Serialization/TransferMacros.h"
 
 #include <map>
@@ -181,6 +182,7 @@ public:
     int32_t GetSolverIterationCount() const { return m_SolverIterationCount; }
     int32_t GetSolverVelocityIterations() const { return m_SolverVelocityIterations; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     const PhysicMaterialReference& GetDefaultMaterial() const { return m_DefaultMaterial; }
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
@@ -191,6 +193,13 @@ public:
     // True when bit layerB of entry layerA is clear; layers outside 0..31 are
     // refused with an error (false). An entry beyond the stored ones collides.
     bool GetIgnoreLayerCollision(int32_t layerA, int32_t layerB) const;
+
+    // Ray casts on the scene; false or no hits without one. The all-hits
+    // result is overwritten by the next all-hits cast (main thread only).
+    bool Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,
+                 float distance) const;
+    const dynamic_array<RaycastHit>& RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction,
+                                                float distance);
 
     // The player-loop hooks.
     void Simulate();
@@ -273,6 +282,8 @@ private:
     TriggerPairMap m_ExitOnlyMap;
     PhysicsList<PhysicsBody> m_InterpolatedBodies;
     PhysicsList<PhysicsBody> m_BodyLists[kBodyListCount];
+
+    PhysicsQuery m_Query;
 
     Mutex m_PendingMessagesMutex;
     std::vector<PendingPhysicsMessage> m_PendingMessages;
