@@ -5,6 +5,7 @@
 #include "Runtime/Physics/Physics2DBindings.h"
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/Physics2DSettings.h"
+#include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody2D.h"
@@ -17,6 +18,7 @@ void AddPhysicsClassRegistrations()
                          nullptr, &PhysicsManager::CleanupClass);
     AddModuleRegistration(EngineModule::kPhysics, &CreatePhysicsModule, &DestroyPhysicsModule);
     AddClassRegistration(Collider::kClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
+    AddPhysicsBindingFamilies();
 }
 
 void AddPhysics2DEngineParts()
