@@ -28,6 +28,8 @@ public:
     // Null when the collider has no shape.
     physx::PxShape* GetShape() const { return m_Shape; }
     bool GetEnabled() const { return m_Enabled != 0; }
+    // Whether the collider only reports triggers; the concrete class knows.
+    virtual bool GetIsTrigger() const { return false; }
 
     // The rigid-body component the collider is attached to, or null.
     virtual Component* GetRigidbody() const = 0;

@@ -88,6 +88,7 @@ void AllocateWheelRaycastBuffer(PhysicsVehicleState& state, PxScene& scene, uint
     header->results = new (block + sizeof(WheelRaycastBufferHeader)) PxRaycastQueryResult[capacity];
     header->hits = new (reinterpret_cast<char*>(header->results + capacity)) PxRaycastHit[capacity];
     header->capacity = capacity;
+    header->preFilter = &WheelRaycastPreFilter;
     state.wheelRaycastBuffer = block;
     state.wheelRaycastCapacity = capacity;
 

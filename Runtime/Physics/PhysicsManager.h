@@ -143,6 +143,12 @@ PhysicsVehicleState& GetPhysicsVehicleState();
 // suspension raycasts and the vehicle update when vehicles are registered.
 void UpdateVehicles(float timeStep);
 
+// The wheel suspension raycasts' filter: none for the vehicle's own shapes,
+// a raycast without a collider, enabled triggers and ignored pairs.
+physx::PxQueryHitType::Enum WheelRaycastPreFilter(physx::PxFilterData raycastData, physx::PxFilterData shapeData,
+                                                  const void* constantBlock, physx::PxU32 constantBlockSize,
+                                                  physx::PxHitFlags& hitFlags);
+
 // Filtering (the layer collision matrix and the ignore lists).
 bool IsCollisionPairIgnored(const physx::PxFilterData& filterA, const physx::PxFilterData& filterB);
 physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attributesA, physx::PxFilterData filterA,
