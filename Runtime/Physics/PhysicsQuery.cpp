@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsQuery.h"
 
 #include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleSlots.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/KitConversion.h"
@@ -457,7 +458,7 @@ void PhysXRaycast::TestParticleTriggers(dynamic_array<ParticleTriggerTest>& test
 
 void CreatePhysXRaycast()
 {
-    g_PhysXRaycast = new PhysXRaycast();
+    g_PhysXRaycast = KavelNew<PhysXRaycast>(kMemNewDelete);
     SetIRaycast(g_PhysXRaycast);
 }
 
@@ -465,7 +466,7 @@ void DestroyPhysXRaycast()
 {
     if (GetIRaycast() == g_PhysXRaycast)
         SetIRaycast(nullptr);
-    delete g_PhysXRaycast;
+    KavelDelete(g_PhysXRaycast, kMemNewDelete);
     g_PhysXRaycast = nullptr;
 }
 
