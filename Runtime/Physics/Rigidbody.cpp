@@ -52,18 +52,28 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
     ApplyPose(pose);
 }
 
+namespace
+{
+// The velocity with the frozen axes zeroed; firstAxisBit names x's bit, y's
+// and z's follow it.
+Vector3f WithoutFrozenAxes(const Vector3f& velocity, uint32_t constraints, uint32_t firstAxisBit)
+{
+    Vector3f v = velocity;
+    if (constraints & firstAxisBit)
+        v.x = 0.0f;
+    if (constraints & (firstAxisBit << 1))
+        v.y = 0.0f;
+    if (constraints & (firstAxisBit << 2))
+        v.z = 0.0f;
+    return v;
+}
+} // namespace
+
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    Vector3f v = velocity;
-    if (m_Constraints & kFreezePositionX)
-        v.x = 0.0f;
-    if (m_Constraints & kFreezePositionY)
-        v.y = 0.0f;
-    if (m_Constraints & kFreezePositionZ)
-        v.z = 0.0f;
-    m_Actor->setLinearVelocity(ToKitVector(v));
+    m_Actor->setLinearVelocity(ToKitVector(WithoutFrozenAxes(velocity, m_Constraints, kFreezePositionX)));
     m_Actor->wakeUp();
 }
 
@@ -71,13 +81,6 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    Vector3f v = velocity;
-    if (m_Constraints & kFreezeRotationX)
-        v.x = 0.0f;
-    if (m_Constraints & kFreezeRotationY)
-        v.y = 0.0f;
-    if (m_Constraints & kFreezeRotationZ)
-        v.z = 0.0f;
-    m_Actor->setAngularVelocity(ToKitVector(v));
+    m_Actor->setAngularVelocity(ToKitVector(WithoutFrozenAxes(velocity, m_Constraints, kFreezeRotationX)));
     m_Actor->wakeUp();
 }
