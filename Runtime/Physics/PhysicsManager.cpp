@@ -465,10 +465,8 @@ void RecreateControllerManager()
     g_Kit.controllerManager = g_Kit.scene != nullptr ? PxCreateControllerManager(*g_Kit.scene) : nullptr;
 }
 
-void CreatePhysicsScene(bool adaptiveForce)
+PxSceneDesc MakePhysicsSceneDescription(bool adaptiveForce)
 {
-    if (!IsPhysicsKitLoaded())
-        return;
     const PxTolerancesScale& scale = g_Kit.physics->getTolerancesScale();
     PxSceneDesc desc(scale);
     desc.gravity = PxVec3(0.0f, -9.81f, 0.0f);
@@ -491,6 +489,14 @@ void CreatePhysicsScene(bool adaptiveForce)
     desc.contactReportStreamBufferSize = 8192;
     desc.ccdMaxPasses = 1;
     desc.wakeCounterResetValue = 0.4f;
+    return desc;
+}
+
+void CreatePhysicsScene(bool adaptiveForce)
+{
+    if (!IsPhysicsKitLoaded())
+        return;
+    const PxSceneDesc desc = MakePhysicsSceneDescription(adaptiveForce);
     g_Kit.scene = g_Kit.physics->createScene(desc);
     RecreateControllerManager();
     ConnectVisualDebugger(*g_Kit.physics);

@@ -236,6 +236,12 @@ public:
 
     double GetSimulatedTime() const { return m_SimulatedTime; }
     float GetSmoothedFrameTime() const { return m_SmoothedFrameTime; }
+    // The frame time the first time, then 0.99 x old + 0.01 x new.
+    void SmoothFrameTime(float frameTime)
+    {
+        m_SmoothedFrameTime = m_FrameTimeSmoothed ? 0.99f * m_SmoothedFrameTime + 0.01f * frameTime : frameTime;
+        m_FrameTimeSmoothed = true;
+    }
 
     // What the last fetch recorded, until the dispatch consumes it.
     const dynamic_array<TriggerEvent>& GetTriggerEvents() const { return m_TriggerEvents; }
@@ -277,6 +283,7 @@ private:
     bool m_TransformMessagesEnabled = true;
     bool m_RigidbodyRegistered = false;
     float m_SmoothedFrameTime = 0.0f;
+    bool m_FrameTimeSmoothed = false;
     double m_SimulatedTime = 0.0;
     dynamic_array<int32_t> m_ColliderClasses{kMemPhysics};
 
@@ -299,6 +306,8 @@ private:
 PhysicsManager& GetPhysicsManager();
 PhysicsManager* GetPhysicsManagerPtr();
 
+// The description every scene of the manager starts from; the kit must be loaded.
+physx::PxSceneDesc MakePhysicsSceneDescription(bool adaptiveForce);
 // Scene creation, release and the reset after a scene unload.
 void CreatePhysicsScene(bool adaptiveForce);
 void ReleasePhysicsScene();
