@@ -160,4 +160,26 @@ TEST_F(ControllerVehicleTest, RaisingTheWheelCountReallocatesTheRaycastBufferWit
     EXPECT_NE(state.batchQuery, nullptr);
     EXPECT_EQ(state.batchQuery->getPreFilterShader(), &WheelRaycastPreFilter);
 }
+
+TEST_F(ControllerVehicleTest, DirtyVehiclesGetTheirTagInTheHighHalfOfWordTwo)
+{
+    PxRigidDynamic* actor = Physics().createRigidDynamic(PxTransform(PxVec3(0, 1, 0)));
+    PxShape* chassis = actor->createShape(PxBoxGeometry(PxVec3(1, 0.5f, 2)), KitMaterial());
+    chassis->setQueryFilterData(PxFilterData(0, 0, 0xABCD1234u, 0));
+    Scene().addActor(*actor);
+    PxVehicleWheelsSimData wheels(2);
+    wheels.setSceneQueryFilterData(1, PxFilterData(0, 0, 0x00005678u, 0));
+    PhysicsVehicleState& state = GetPhysicsVehicleState();
+    state.vehicles.push_back(PxVehicleWheels::create(Physics(), actor, wheels));
+    state.vehicles.push_back(PxVehicleWheels::create(Physics(), actor, wheels));
+    // Only the second is listed with its bit set: tag (1 + 1) x 65536.
+    state.dirtyVehicles = {0, 1};
+    state.dirtyBits[0] = 1u << 1;
+    UpdateVehicles(0.02f);
+    EXPECT_EQ(chassis->getQueryFilterData().word2, 0x00021234u);
+    EXPECT_EQ(state.vehicles[1]->mWheelsSimData.getSceneQueryFilterData(1).word2, 0x00025678u);
+    EXPECT_EQ(state.vehicles[0]->mWheelsSimData.getSceneQueryFilterData(1).word2, 0x00005678u);
+    EXPECT_TRUE(state.dirtyVehicles.empty());
+    EXPECT_FALSE(state.IsAnyDirty());
+}
 } // namespace
