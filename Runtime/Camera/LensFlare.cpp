@@ -89,7 +89,8 @@ void FlareOcclusionJob(void* data)
                 distance = Magnitude(toFlare);
                 ray.direction = distance > 0 ? toFlare / distance : Vector3f(0, 0, 1);
             }
-            if (raycast->Raycast(ray, ~item.ignoredLayers, distance))
+            RaycastHit hit;
+            if (raycast->Raycast(ray, ~item.ignoredLayers, kQueryTriggerUseGlobal, hit, distance))
                 target = 0.0f;
         }
         const float step = item.fadeSpeed * batch.stepScale;

@@ -617,9 +617,9 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
             IPhysics* physics = GetIPhysics();
             if (physics != nullptr && !bakedConvex.empty() && m_CollisionData.GetConvexMesh() == nullptr)
                 m_CollisionData.SetConvexMesh(
-                    physics->CreateMeshFromBakedData(kPhysicsMeshConvex, bakedConvex.data(), bakedConvex.size()));
+                    physics->CreateCollisionMeshFromBytes(kPhysicsMeshConvex, bakedConvex.data(), bakedConvex.size()));
             if (physics != nullptr && !bakedTriangles.empty() && m_CollisionData.GetTriangleMesh() == nullptr)
-                m_CollisionData.SetTriangleMesh(physics->CreateMeshFromBakedData(
+                m_CollisionData.SetTriangleMesh(physics->CreateCollisionMeshFromBytes(
                     kPhysicsMeshTriangles, bakedTriangles.data(), bakedTriangles.size()));
             m_State |= kVerticesDirty | kIndicesDirty;
         }

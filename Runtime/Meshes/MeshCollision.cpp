@@ -20,9 +20,9 @@ void MeshCollisionData::Cook(Mesh& mesh, int32_t usageFlags)
     Matrix4x4f identity;
     identity.SetIdentity();
     if ((usageFlags & kMeshUsageTriangleCollision) != 0 && m_TriangleMesh == nullptr)
-        m_TriangleMesh = physics->CookMesh(mesh, kPhysicsMeshTriangles, identity, 0);
+        m_TriangleMesh = physics->CreateCollisionMesh(mesh, kPhysicsMeshTriangles, identity, 0);
     if ((usageFlags & kMeshUsageConvexCollision) != 0 && m_ConvexMesh == nullptr)
-        m_ConvexMesh = physics->CookMesh(mesh, kPhysicsMeshConvex, identity, 0);
+        m_ConvexMesh = physics->CreateCollisionMesh(mesh, kPhysicsMeshConvex, identity, 0);
 }
 
 void MeshCollisionData::MarkDirty()

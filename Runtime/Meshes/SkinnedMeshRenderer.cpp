@@ -714,12 +714,11 @@ void UpdateAllSkinnedMeshes(int32_t pass, dynamic_array<SkinnedMeshRenderer*>* o
         for (SkinJobRecord* record : records)
         {
             SyncFence(record->skinFence);
-            const uint8_t* vertices = static_cast<const uint8_t*>(record->output);
+            uint8_t* vertices = static_cast<uint8_t*>(record->output);
             if (physics != nullptr && vertices != nullptr)
-                physics->SetClothVertices(record->renderer->GetCloth(), vertices,
-                                          record->stride >= 24 ? vertices + 12 : nullptr,
-                                          record->stride >= 40 ? vertices + 24 : nullptr, int32_t(record->vertexCount),
-                                          int32_t(record->stride), 0);
+                physics->UpdateCloth(record->renderer->GetCloth(), vertices, vertices,
+                                     record->stride >= 24 ? vertices + 12 : nullptr, int32_t(record->vertexCount),
+                                     int32_t(record->stride), false);
             if (out != nullptr)
                 out->push_back(record->renderer);
         }

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/CollisionConversion.h"
 
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-constexpr const char* kEngineAssembly = "KavelEngine.dll";
-
 int32_t InstanceIDOf(const Object* object)
 {
     return object != nullptr ? object->GetInstanceID() : 0;
@@ -54,11 +53,6 @@ ScriptingObjectPtr CreateCollisionFromContact(const ContactRecord& record, Scrip
 
 ScriptingObjectPtr CreateCollisionFromContact(const ContactRecord& record)
 {
-    // Looked up once; the class table that will hold them comes with the
-    // physics script classes.
-    static const ScriptingClassPtr collisionClass =
-        FindScriptingClassOrReport(kEngineAssembly, "KavelEngine", "Collision");
-    static const ScriptingClassPtr contactPointClass =
-        FindScriptingClassOrReport(kEngineAssembly, "KavelEngine", "ContactPoint");
-    return CreateCollisionFromContact(record, collisionClass, contactPointClass);
+    const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
+    return CreateCollisionFromContact(record, classes.collision, classes.contactPoint);
 }

@@ -50,3 +50,22 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributesA, PxFilter
     pairFlags = static_cast<PxPairFlags>(flags);
     return PxFilterFlag::eDEFAULT;
 }
+
+PxQueryHitType::Enum WheelRaycastPreFilter(PxFilterData raycastData, PxFilterData shapeData, const void*, PxU32,
+                                           PxHitFlags&)
+{
+    // The vehicle's own shapes carry its tag.
+    const uint32_t raycastTag = raycastData.word2 >> 16;
+    if (raycastTag != 0 && raycastTag == (shapeData.word2 >> 16))
+        return PxQueryHitType::eNONE;
+    if (raycastData.word1 == 0 && raycastData.word3 == 0)
+        return PxQueryHitType::eNONE;
+    const Collider* collider = ColliderFromFilterData(shapeData);
+    if (collider != nullptr && collider->GetIsTrigger() && collider->GetEnabled())
+        return PxQueryHitType::eNONE;
+    if (IsLayerPairIgnored(raycastData.word0 & 0xFF, shapeData.word0 & 0xFF) ||
+        IsCollisionPairIgnored(raycastData, shapeData) || (raycastData.word2 & kShapeExcluded) != 0 ||
+        (shapeData.word2 & kShapeExcluded) != 0)
+        return PxQueryHitType::eNONE;
+    return PxQueryHitType::eBLOCK;
+}

@@ -1,10 +1,13 @@
 #include "Runtime/Physics/PhysicsInstall.h"
 
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DBindings.h"
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/Physics2DSettings.h"
+#include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody2D.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -13,6 +16,9 @@ void AddPhysicsClassRegistrations()
 {
     AddClassRegistration(PhysicsManager::kClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                          nullptr, &PhysicsManager::CleanupClass);
+    AddModuleRegistration(EngineModule::kPhysics, &CreatePhysicsModule, &DestroyPhysicsModule);
+    AddClassRegistration(Collider::kClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
+    AddPhysicsBindingFamilies();
 }
 
 void AddPhysics2DEngineParts()

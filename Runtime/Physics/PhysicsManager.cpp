@@ -88,6 +88,7 @@ void AllocateWheelRaycastBuffer(PhysicsVehicleState& state, PxScene& scene, uint
     header->results = new (block + sizeof(WheelRaycastBufferHeader)) PxRaycastQueryResult[capacity];
     header->hits = new (reinterpret_cast<char*>(header->results + capacity)) PxRaycastHit[capacity];
     header->capacity = capacity;
+    header->preFilter = &WheelRaycastPreFilter;
     state.wheelRaycastBuffer = block;
     state.wheelRaycastCapacity = capacity;
 
@@ -384,6 +385,7 @@ void PhysicsManager::QueueMessage(Object* object, const std::string& text, bool 
 
 void PhysicsManager::InitializeClass()
 {
+    CreatePhysXRaycast();
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
 
     g_Kit.foundation = PxCreateFoundation(PX_PHYSICS_VERSION, GetNovodexAllocator(), GetErrorStream());
@@ -427,6 +429,7 @@ void PhysicsManager::InitializeClass()
 
 void PhysicsManager::CleanupClass()
 {
+    DestroyPhysXRaycast();
     GlobalCallbacks::Get().didUnloadSceneObjects.Unregister(&ResetEmptySceneAfterUnload);
     if (g_Kit.physics != nullptr)
     {
@@ -462,10 +465,8 @@ void RecreateControllerManager()
     g_Kit.controllerManager = g_Kit.scene != nullptr ? PxCreateControllerManager(*g_Kit.scene) : nullptr;
 }
 
-void CreatePhysicsScene(bool adaptiveForce)
+PxSceneDesc MakePhysicsSceneDescription(bool adaptiveForce)
 {
-    if (!IsPhysicsKitLoaded())
-        return;
     const PxTolerancesScale& scale = g_Kit.physics->getTolerancesScale();
     PxSceneDesc desc(scale);
     desc.gravity = PxVec3(0.0f, -9.81f, 0.0f);
@@ -488,6 +489,14 @@ void CreatePhysicsScene(bool adaptiveForce)
     desc.contactReportStreamBufferSize = 8192;
     desc.ccdMaxPasses = 1;
     desc.wakeCounterResetValue = 0.4f;
+    return desc;
+}
+
+void CreatePhysicsScene(bool adaptiveForce)
+{
+    if (!IsPhysicsKitLoaded())
+        return;
+    const PxSceneDesc desc = MakePhysicsSceneDescription(adaptiveForce);
     g_Kit.scene = g_Kit.physics->createScene(desc);
     RecreateControllerManager();
     ConnectVisualDebugger(*g_Kit.physics);

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Physics/PhysicsBody.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Serialization/TransferMacros.h"
 
 #include <map>
@@ -142,6 +143,12 @@ PhysicsVehicleState& GetPhysicsVehicleState();
 // suspension raycasts and the vehicle update when vehicles are registered.
 void UpdateVehicles(float timeStep);
 
+// The wheel suspension raycasts' filter: none for the vehicle's own shapes,
+// a raycast without a collider, enabled triggers and ignored pairs.
+physx::PxQueryHitType::Enum WheelRaycastPreFilter(physx::PxFilterData raycastData, physx::PxFilterData shapeData,
+                                                  const void* constantBlock, physx::PxU32 constantBlockSize,
+                                                  physx::PxHitFlags& hitFlags);
+
 // Filtering (the layer collision matrix and the ignore lists).
 bool IsCollisionPairIgnored(const physx::PxFilterData& filterA, const physx::PxFilterData& filterB);
 physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attributesA, physx::PxFilterData filterA,
@@ -181,6 +188,7 @@ public:
     int32_t GetSolverIterationCount() const { return m_SolverIterationCount; }
     int32_t GetSolverVelocityIterations() const { return m_SolverVelocityIterations; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     const PhysicMaterialReference& GetDefaultMaterial() const { return m_DefaultMaterial; }
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
@@ -191,6 +199,13 @@ public:
     // True when bit layerB of entry layerA is clear; layers outside 0..31 are
     // refused with an error (false). An entry beyond the stored ones collides.
     bool GetIgnoreLayerCollision(int32_t layerA, int32_t layerB) const;
+
+    // Ray casts on the scene; false or no hits without one. The all-hits
+    // result is overwritten by the next all-hits cast (main thread only).
+    bool Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,
+                 float distance) const;
+    const dynamic_array<RaycastHit>& RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction,
+                                                float distance);
 
     // The player-loop hooks.
     void Simulate();
@@ -221,6 +236,12 @@ public:
 
     double GetSimulatedTime() const { return m_SimulatedTime; }
     float GetSmoothedFrameTime() const { return m_SmoothedFrameTime; }
+    // The frame time the first time, then 0.99 x old + 0.01 x new.
+    void SmoothFrameTime(float frameTime)
+    {
+        m_SmoothedFrameTime = m_FrameTimeSmoothed ? 0.99f * m_SmoothedFrameTime + 0.01f * frameTime : frameTime;
+        m_FrameTimeSmoothed = true;
+    }
 
     // What the last fetch recorded, until the dispatch consumes it.
     const dynamic_array<TriggerEvent>& GetTriggerEvents() const { return m_TriggerEvents; }
@@ -262,6 +283,7 @@ private:
     bool m_TransformMessagesEnabled = true;
     bool m_RigidbodyRegistered = false;
     float m_SmoothedFrameTime = 0.0f;
+    bool m_FrameTimeSmoothed = false;
     double m_SimulatedTime = 0.0;
     dynamic_array<int32_t> m_ColliderClasses{kMemPhysics};
 
@@ -274,6 +296,8 @@ private:
     PhysicsList<PhysicsBody> m_InterpolatedBodies;
     PhysicsList<PhysicsBody> m_BodyLists[kBodyListCount];
 
+    PhysicsQuery m_Query;
+
     Mutex m_PendingMessagesMutex;
     std::vector<PendingPhysicsMessage> m_PendingMessages;
 };
@@ -282,6 +306,8 @@ private:
 PhysicsManager& GetPhysicsManager();
 PhysicsManager* GetPhysicsManagerPtr();
 
+// The description every scene of the manager starts from; the kit must be loaded.
+physx::PxSceneDesc MakePhysicsSceneDescription(bool adaptiveForce);
 // Scene creation, release and the reset after a scene unload.
 void CreatePhysicsScene(bool adaptiveForce);
 void ReleasePhysicsScene();

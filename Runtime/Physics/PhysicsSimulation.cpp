@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
+#include "Runtime/Physics/KitConversion.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 #include <algorithm>
@@ -20,16 +21,6 @@ namespace
 constexpr int32_t kRigidbodyClass = 54;
 constexpr uint32_t kReceivesVelocityChange = 32;
 constexpr uint32_t kReceivesTriggerStay = 512;
-
-Vector3f ToVector(const PxVec3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-
-Quaternionf ToQuaternion(const PxQuat& q)
-{
-    return Quaternionf(q.x, q.y, q.z, q.w);
-}
 
 PxRigidDynamic* AsDynamic(PxRigidActor* actor)
 {
@@ -153,8 +144,8 @@ void PhysicsManager::Simulate()
             if (body.GetInterpolation() != kPhysicsInterpolate || actor == nullptr)
                 return;
             const PxTransform pose = actor->getGlobalPose();
-            body.previousPosition = ToVector(pose.p);
-            body.previousRotation = ToQuaternion(pose.q);
+            body.previousPosition = FromKitVector(pose.p);
+            body.previousRotation = FromKitQuaternion(pose.q);
         });
 
     PxSimulationStatistics statistics;
@@ -190,11 +181,11 @@ void PhysicsManager::WriteBackBodies()
                 if (actor->isKinematic() || transform == nullptr)
                     return;
                 const PxTransform pose = actor->getGlobalPose();
-                transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
+                transform->SetPositionAndRotation(FromKitVector(pose.p), FromKitQuaternion(pose.q));
                 GameObject* gameObject = transform->GetGameObjectPtr();
                 if (gameObject != nullptr && (gameObject->GetSupportedMessages() & kReceivesVelocityChange) != 0)
                 {
-                    Vector3f velocity = ToVector(actor->getLinearVelocity());
+                    Vector3f velocity = FromKitVector(actor->getLinearVelocity());
                     MessageData data;
                     data.SetPointer(&velocity, kMessageParamVelocityChange);
                     gameObject->SendMessage(kOnDidVelocityChange, data);
@@ -271,8 +262,8 @@ void PhysicsManager::onContact(const PxContactPairHeader& header, const PxContac
                 ContactPointNode node;
                 node.collider[0] = record.collider[0];
                 node.collider[1] = record.collider[1];
-                node.point = ToVector(points[p].position);
-                node.normal = ToVector(points[p].normal);
+                node.point = FromKitVector(points[p].position);
+                node.normal = FromKitVector(points[p].normal);
                 node.separation = points[p].separation;
                 m_ContactPoints.push_back(node);
                 if (hasImpulses)
@@ -283,7 +274,7 @@ void PhysicsManager::onContact(const PxContactPairHeader& header, const PxContac
             record.impulse[1] = total.y;
             record.impulse[2] = total.z;
         }
-        record.relativeVelocity = ToVector(DynamicVelocity(header.actors[0]) - DynamicVelocity(header.actors[1]));
+        record.relativeVelocity = FromKitVector(DynamicVelocity(header.actors[0]) - DynamicVelocity(header.actors[1]));
         m_ContactRecords.push_back(record);
     }
 }
@@ -458,7 +449,7 @@ void PhysicsManager::RestoreBodyPoses()
             if (actor == nullptr || actor->isSleeping() || transform == nullptr)
                 return;
             const PxTransform pose = actor->getGlobalPose();
-            transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
+            transform->SetPositionAndRotation(FromKitVector(pose.p), FromKitQuaternion(pose.q));
         });
 }
 
@@ -483,11 +474,11 @@ void PhysicsManager::InterpolateBodies()
             if (body.skipInterpolation != 0 || actor == nullptr || actor->isSleeping() || transform == nullptr)
                 return;
             const PxTransform pose = actor->getGlobalPose();
-            const Vector3f position = ToVector(pose.p);
-            const Quaternionf rotation = ToQuaternion(pose.q);
+            const Vector3f position = FromKitVector(pose.p);
+            const Quaternionf rotation = FromKitQuaternion(pose.q);
             if (body.GetInterpolation() == kPhysicsExtrapolate)
             {
-                const Vector3f angular = ToVector(actor->getAngularVelocity());
+                const Vector3f angular = FromKitVector(actor->getAngularVelocity());
                 const float speed = Magnitude(angular);
                 Quaternionf q = Quaternionf::Identity();
                 if (speed > 0.00001f)
@@ -498,7 +489,7 @@ void PhysicsManager::InterpolateBodies()
                     if (Magnitude(q) <= 0.00001f)
                         q = Quaternionf::Identity();
                 }
-                transform->SetPositionAndRotation(position + ToVector(actor->getLinearVelocity()) * elapsed,
+                transform->SetPositionAndRotation(position + FromKitVector(actor->getLinearVelocity()) * elapsed,
                                                   q * rotation);
             }
             else if (body.GetInterpolation() == kPhysicsInterpolate)

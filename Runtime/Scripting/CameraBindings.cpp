@@ -7,7 +7,9 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/ModuleSlots.h"
 #include "Runtime/Core/Modules/PhysicsInterface.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/GameObject.h"
@@ -204,12 +206,14 @@ ScriptingObjectPtr Camera_RaycastTry(ScriptingObjectPtr self, const Ray* ray, fl
                                      int32_t triggerInteraction)
 {
     const Camera& camera = CameraReceiver(self);
-    IPhysics* physics = GetIPhysics();
+    IRaycast* raycast = GetIRaycast();
     Ray unitRay;
-    if (physics == nullptr || !PrepareCameraRay(*ray, distance, unitRay))
+    if (raycast == nullptr || !PrepareCameraRay(*ray, distance, unitRay))
         return nullptr;
-    return GetOrCreateScriptingWrapper(
-        physics->RaycastForGameObject(unitRay, distance, CameraRaycastMask(camera), triggerInteraction));
+    RaycastHit hit;
+    if (!raycast->Raycast(unitRay, CameraRaycastMask(camera), triggerInteraction, hit, distance))
+        return nullptr;
+    return GetOrCreateScriptingWrapper(raycast->GetHitGameObject(hit));
 }
 ScriptingObjectPtr Camera_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance, int32_t /*layerMask*/)
 {

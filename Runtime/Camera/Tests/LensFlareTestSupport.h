@@ -58,7 +58,15 @@ public:
         uint32_t mask;
         float distance;
     };
-    bool Raycast(const Ray& ray, uint32_t layerMask, float distance) override
+    int32_t SweepParticles(const dynamic_array<ParticleRay>&, ParticleRayHit*, uint32_t, bool, int32_t, int32_t,
+                           bool) override
+    {
+        return 0;
+    }
+    void TestParticleTriggers(dynamic_array<ParticleTriggerTest>&, Collider* const*, int32_t) override {}
+    void RaycastAll(const Ray&, uint32_t, int32_t, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
+    bool Raycast(const Ray& ray, uint32_t layerMask, int32_t, RaycastHit&, float distance) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         casts.push_back({ray, layerMask, distance});

@@ -1,13 +1,15 @@
 #pragma once
 
-// The physics module operations that meshes call through GetIPhysics: collision
-// meshes made from baked bytes or cooked from a mesh, and their release; the
-// skinned vertices handed to a cloth and the cloth's bounds; the ray cast
-// cameras use to find what lies under the pointer.
+// The physics module operations reached through GetIPhysics: rigid-body
+// state, gravity, collision meshes cooked from a mesh or read from baked
+// bytes and their release, the skinned vertices handed to a cloth and the
+// cloth's bounds, the script Collision of a contact.
 
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Modules/ParticlePhysicsRecords.h"
+#include "Runtime/Core/Utilities/dynamic_array.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,32 +33,56 @@ enum PhysicsMeshKind : int32_t
     kPhysicsMeshConvex = 1,
 };
 
+// A rigid body's pose and velocities, as the network views carry them.
+struct RigidbodyState
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f velocity;
+    Vector3f angularVelocity;
+};
+
 class IPhysics
 {
 public:
+    IPhysics() = default;
+    IPhysics(const IPhysics&) = delete;
+    IPhysics& operator=(const IPhysics&) = delete;
     virtual ~IPhysics() = default;
-    virtual PhysicsCollisionMesh* CreateMeshFromBakedData(PhysicsMeshKind kind, const void* bytes, size_t length) = 0;
-    virtual PhysicsCollisionMesh* CookMesh(Mesh& mesh, PhysicsMeshKind kind, const Matrix4x4f& transform,
-                                           int32_t flags) = 0;
-    virtual void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) = 0;
-    virtual void ReleaseConvexMesh(PhysicsCollisionMesh* mesh) = 0;
+
+    // Position, rotation (refused with an error unless unit length), then the
+    // velocities with the frozen axes zeroed.
+    virtual void SetRigidbodyState(Component* rigidbody, const RigidbodyState& state) = 0;
+    virtual void GetRigidbodyState(Component* rigidbody, RigidbodyState& state) = 0;
+    virtual Vector3f GetRigidbodyVelocity(Component* rigidbody) = 0;
     // The scene's gravity acceleration in world space.
     virtual Vector3f GetGravity() = 0;
-    // Skinned vertices for the cloth: positions, normals and tangents (each
-    // may be null but the positions) at the given byte stride.
-    virtual void SetClothVertices(PhysicsCloth* cloth, const void* vertices, const void* normals, const void* tangents,
-                                  int32_t vertexCount, int32_t stride, int32_t flags) = 0;
+    virtual void SetCapsuleHeight(Component* capsule, float height) = 0;
+    // The script Collision of a collision message's native parameter.
+    virtual ScriptingObject* ConvertCollisionToScripting(const void* record) = 0;
+    // The first 32-bit field after the collider's component part.
+    virtual int32_t GetColliderWord(Component* collider) = 0;
+    virtual int32_t GetMeshColliderMeshID(Component* meshCollider) = 0;
+    // Cooks the mesh's collision data (options: 1 transform, 4 flip normals).
+    virtual PhysicsCollisionMesh* CreateCollisionMesh(Mesh& mesh, PhysicsMeshKind kind, const Matrix4x4f& transform,
+                                                      int32_t options) = 0;
+    virtual void BakeCollisionMesh(Mesh& mesh, bool convex, uint32_t targetPlatform,
+                                   dynamic_array<uint8_t>& bytes) = 0;
+    // A skinning's output for the cloth: positions and normals (null when
+    // absent) inside vertexData at the byte stride; readBack writes the
+    // simulated particles back into it.
+    virtual void UpdateCloth(PhysicsCloth* cloth, void* vertexData, const void* positions, const void* normals,
+                             int32_t vertexCount, int32_t stride, bool readBack) = 0;
+    virtual void ReleaseKitObject(void* object) = 0;
+    virtual void* CreateKitObject(void* argument) = 0;
+    virtual void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) = 0;
+    virtual void ReleaseConvexMesh(PhysicsCollisionMesh* mesh) = 0;
+    // The collision mesh read from cooked bytes, or null for damaged bytes.
+    virtual PhysicsCollisionMesh* CreateCollisionMeshFromBytes(PhysicsMeshKind kind, const void* bytes,
+                                                               size_t length) = 0;
+    virtual void FreeMemory(void* block) = 0;
     // The simulated cloth's bounds in world space.
     virtual AABB GetClothBounds(PhysicsCloth* cloth) = 0;
-    // The game object of the first collider the ray (unit direction) hits
-    // within distance on the layers of mask, or null. A module without scene
-    // queries hits nothing.
-    virtual GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask,
-                                             int32_t triggerInteraction)
-    {
-        (void)ray, (void)distance, (void)mask, (void)triggerInteraction;
-        return nullptr;
-    }
 };
 
 // A hit of a 2D ray or cast query, field by field the script's RaycastHit2D

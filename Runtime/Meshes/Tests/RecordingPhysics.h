@@ -8,24 +8,26 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PhysicsInterface.h"
+#include "Runtime/Core/Tests/NullPhysicsModule.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-class RecordingPhysics : public IPhysics
+class RecordingPhysics : public NullPhysicsModule
 {
 public:
     RecordingPhysics() { SetIPhysics(this); }
     ~RecordingPhysics() override { SetIPhysics(nullptr); }
 
-    PhysicsCollisionMesh* CreateMeshFromBakedData(PhysicsMeshKind kind, const void*, size_t length) override
+    PhysicsCollisionMesh* CreateCollisionMeshFromBytes(PhysicsMeshKind kind, const void*, size_t length) override
     {
         calls.push_back("Baked " + std::to_string(kind) + " " + std::to_string(length));
         return Next();
     }
-    PhysicsCollisionMesh* CookMesh(Mesh&, PhysicsMeshKind kind, const Matrix4x4f& transform, int32_t flags) override
+    PhysicsCollisionMesh* CreateCollisionMesh(Mesh&, PhysicsMeshKind kind, const Matrix4x4f& transform,
+                                              int32_t flags) override
     {
         Matrix4x4f identity;
         identity.SetIdentity();
@@ -36,15 +38,13 @@ public:
     }
     void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) override { calls.push_back("ReleaseTriangle " + Name(mesh)); }
     void ReleaseConvexMesh(PhysicsCollisionMesh* mesh) override { calls.push_back("ReleaseConvex " + Name(mesh)); }
-    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
 
-    void SetClothVertices(PhysicsCloth* cloth, const void* vertices, const void* normals, const void* tangents,
-                          int32_t vertexCount, int32_t stride, int32_t flags) override
+    void UpdateCloth(PhysicsCloth* cloth, void*, const void* positions, const void* normals, int32_t vertexCount,
+                     int32_t stride, bool readBack) override
     {
         calls.push_back("ClothVertices " + Name(cloth) + " " + std::to_string(vertexCount) + " " +
-                        std::to_string(stride) + (normals != nullptr ? " n" : "") + (tangents != nullptr ? " t" : "") +
-                        " " + std::to_string(flags));
-        const auto* bytes = static_cast<const uint8_t*>(vertices);
+                        std::to_string(stride) + (normals != nullptr ? " n" : "") + " " + std::to_string(readBack));
+        const auto* bytes = static_cast<const uint8_t*>(positions);
         clothVertices.clear();
         for (int32_t i = 0; i < vertexCount; ++i)
             clothVertices.push_back(*reinterpret_cast<const Vector3f*>(bytes + size_t(i) * size_t(stride)));

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PhysicsInterface.h"
+#include "Runtime/Core/Tests/NullPhysicsModule.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Particles/ParticlePropertyBindings.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
@@ -15,22 +16,16 @@ using namespace particle_test;
 namespace
 {
 // A physics module that answers a fixed gravity and counts the questions.
-class GravityPhysics : public IPhysics
+class GravityPhysics : public NullPhysicsModule
 {
 public:
     explicit GravityPhysics(const Vector3f& g) : gravity(g) { SetIPhysics(this); }
     ~GravityPhysics() override { SetIPhysics(nullptr); }
-    PhysicsCollisionMesh* CreateMeshFromBakedData(PhysicsMeshKind, const void*, size_t) override { return nullptr; }
-    PhysicsCollisionMesh* CookMesh(Mesh&, PhysicsMeshKind, const Matrix4x4f&, int32_t) override { return nullptr; }
-    void ReleaseTriangleMesh(PhysicsCollisionMesh*) override {}
-    void ReleaseConvexMesh(PhysicsCollisionMesh*) override {}
     Vector3f GetGravity() override
     {
         ++questions;
         return gravity;
     }
-    void SetClothVertices(PhysicsCloth*, const void*, const void*, const void*, int32_t, int32_t, int32_t) override {}
-    AABB GetClothBounds(PhysicsCloth*) override { return AABB(); }
     Vector3f gravity;
     int questions = 0;
 };

@@ -153,6 +153,7 @@ void RegisterPhysicsTestClasses()
     RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(PhysicsManager::kClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                            nullptr, &PhysicsManager::CleanupClass);
+    RegisterClassCallbacks(Collider::kClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(TestCollider::kClassID, &TestCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TestRigidbody::kClassID, &TestRigidbody::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TestJoint::kClassID, &TestJoint::RegisterClass, nullptr, nullptr, nullptr);

@@ -198,6 +198,11 @@ void InstallRenderScriptHooks()
     { static_cast<Camera&>(camera).AddImageFilter(ToImageFilter(filter)); };
     behaviours.removeImageFilter = [](Component& camera, const MonoBehaviourImageFilter& filter)
     { static_cast<Camera&>(camera).RemoveImageFilter(ToImageFilter(filter)); };
+    behaviours.convertCollision = [](const void* record) -> ScriptingObjectPtr
+    {
+        IPhysics* physics = GetIPhysics();
+        return physics != nullptr ? physics->ConvertCollisionToScripting(record) : nullptr;
+    };
     behaviours.convertCollision2D = [](const void* record) -> ScriptingObjectPtr
     {
         IPhysics2D* physics = GetIPhysics2D();

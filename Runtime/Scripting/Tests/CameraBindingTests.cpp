@@ -5,7 +5,9 @@
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/ModuleSlots.h"
 #include "Runtime/Core/Modules/PhysicsInterface.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -107,21 +109,23 @@ struct CbCast
     uint32_t mask;
     int32_t trigger;
 };
-class CbPhysics : public IPhysics
+class CbSceneRaycast : public IRaycast
 {
 public:
-    PhysicsCollisionMesh* CreateMeshFromBakedData(PhysicsMeshKind, const void*, size_t) override { return nullptr; }
-    PhysicsCollisionMesh* CookMesh(Mesh&, PhysicsMeshKind, const Matrix4x4f&, int32_t) override { return nullptr; }
-    void ReleaseTriangleMesh(PhysicsCollisionMesh*) override {}
-    void ReleaseConvexMesh(PhysicsCollisionMesh*) override {}
-    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
-    void SetClothVertices(PhysicsCloth*, const void*, const void*, const void*, int32_t, int32_t, int32_t) override {}
-    AABB GetClothBounds(PhysicsCloth*) override { return AABB(); }
-    GameObject* RaycastForGameObject(const Ray& ray, float distance, uint32_t mask, int32_t trigger) override
+    int32_t SweepParticles(const dynamic_array<ParticleRay>&, ParticleRayHit*, uint32_t, bool, int32_t, int32_t,
+                           bool) override
+    {
+        return 0;
+    }
+    void TestParticleTriggers(dynamic_array<ParticleTriggerTest>&, Collider* const*, int32_t) override {}
+    bool Raycast(const Ray& ray, uint32_t mask, int32_t trigger, RaycastHit& out, float distance) override
     {
         casts.push_back({ray, distance, mask, trigger});
-        return hit;
+        out.m_Collider = nullptr;
+        return hit != nullptr;
     }
+    void RaycastAll(const Ray&, uint32_t, int32_t, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return hit; }
     std::vector<CbCast> casts;
     GameObject* hit = nullptr;
 };
@@ -169,7 +173,7 @@ protected:
     }
     void TearDown() override
     {
-        SetIPhysics(nullptr);
+        SetIRaycast(nullptr);
         SetIPhysics2D(nullptr);
         for (Camera* camera : m_Cameras)
             GetRenderManager().RemoveCamera(*camera);
@@ -333,9 +337,9 @@ TEST_F(CameraBindingTest, RaycastsUseTheCamerasLayersAndAUnitRay)
     const Ray ray{Vector3f(1, 2, 3), Vector3f(0, 0, 4)};
 
     EXPECT_EQ(Api().raycast(wrapper, &ray, 5.0f, 1, 2), nullptr) << "no module";
-    CbPhysics physics;
+    CbSceneRaycast physics;
     CbPhysics2D physics2D;
-    SetIPhysics(&physics);
+    SetIRaycast(&physics);
     SetIPhysics2D(&physics2D);
     const Ray shortRay{Vector3f(0, 0, 0), Vector3f(0, 0, 1e-5f)};
     EXPECT_EQ(Api().raycast(wrapper, &ray, 0.0f, 1, 2), nullptr);
