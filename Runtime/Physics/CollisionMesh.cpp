@@ -104,6 +104,12 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& positio
     const uint32_t vertexCount = mesh.GetVertexCount();
     if (vertexCount == 0)
         return false;
+    // A damaged mesh can claim vertices its data does not hold (no position
+    // channel, or fewer bytes than the count needs): it has none to extract.
+    const VertexData& vertexData = mesh.GetSharedMeshData().m_VertexData;
+    if (!vertexData.HasChannel(kVertexChannelPosition) ||
+        static_cast<uint64_t>(vertexCount) * vertexData.GetVertexSize() > vertexData.GetDataSize())
+        return false;
     if (!mesh.IsReadable())
     {
         LogCollisionMeshError(mesh, "CollisionMeshData couldn't be created because the mesh has been marked as "

@@ -152,6 +152,22 @@ TEST_F(CollisionMeshTest, BrokenMeshesFailWithTheirMessages)
     EXPECT_TRUE(m_Log.lines().empty());
 }
 
+// A damaged mesh that claims a hundred million vertices but keeps no
+// position channel has nothing to extract, and nothing of that size is made.
+TEST_F(CollisionMeshTest, AMeshClaimingVerticesItDoesNotHoldHasNoneToExtract)
+{
+    Mesh& mesh = MakeQuadOfSixVertices();
+    VertexData& vertices = const_cast<SharedMeshData&>(mesh.GetSharedMeshData()).m_VertexData;
+    const uint32_t streams[kVertexStreamCount] = {};
+    const ChannelFormat formats[kVertexChannelCount] = {};
+    vertices.Resize(100000000, 0, vertices.GetChannelMask(), streams, formats);
+    ASSERT_EQ(mesh.GetVertexCount(), 100000000u);
+    dynamic_array<Vector3f> positions;
+    dynamic_array<uint16_t> indices, remap;
+    EXPECT_FALSE(ExtractCollisionMeshData(mesh, positions, indices, remap));
+    EXPECT_TRUE(positions.empty());
+}
+
 TEST_F(CollisionMeshTest, AnOwnedStreamGrowsOnEveryWriteThatReachesItsCapacity)
 {
     MemoryStream stream(nullptr, 0);
