@@ -131,6 +131,10 @@ TEST_F(EntryPointsTest, StartupFailuresPrintThePhaseAndExitWithOne)
         {&FakeEngine::deviceStarts, true, "   gfx device intialization failed\n"},
         {&FakeEngine::graphicsStarts, true, "   gfx intialization failed\n"},
     };
+    // A forked child inherits the exit handlers of the GL driver that earlier
+    // tests started, without its threads: its exit could wait for them
+    // forever. A child of its own start has no driver.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case& c : cases)
     {
         EXPECT_EXIT(
