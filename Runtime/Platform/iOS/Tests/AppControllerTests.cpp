@@ -217,6 +217,9 @@ TEST_F(AppControllerTest, UrlAndLocalNotificationsArePosted)
 
 TEST_F(AppControllerTest, ExitApplicationHonoursTheQuitHandler)
 {
+    // Started afresh: a forked child could wait in the exit handlers of a GL
+    // driver that earlier tests started.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExitApplication(), ::testing::ExitedWithCode(0), "");
     bool called = false;
     m_Controller->setQuitHandler([&] { called = true; });
@@ -312,6 +315,9 @@ void InitShellWithStdout(bool regularFile)
 
 TEST(InitShell, ConsoleHookOnlyWhenStdoutHasNoPosition)
 {
+    // Started afresh: a forked child could wait in the exit handlers of a GL
+    // driver that earlier tests started.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(InitShellWithStdout(true), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(InitShellWithStdout(false), ::testing::ExitedWithCode(1), "");
 }

@@ -116,5 +116,8 @@ TEST(UncaughtException, LogsThenChainsThePreviousHandler)
 
 TEST(UncaughtException, TerminateAborts)
 {
+    // Started afresh: a forked child could wait in the exit handlers of a GL
+    // driver that earlier tests started.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(TerminateOnUnhandledException(), "");
 }
