@@ -145,10 +145,17 @@ FMOD_RESULT AudioCustomFilter::ReadCallback(FMOD_DSP_STATE* state, float* in, fl
 {
     const size_t n = static_cast<size_t>(length) * static_cast<size_t>(std::max(inChannels, 0));
     AudioCustomFilter* filter = nullptr;
+    // The behaviour's enabled flag belongs to the main thread: it reaches the
+    // mixer thread as the unit's bypass flag, which the kit guards.
+    bool bypassed = false;
     if (state != nullptr && state->instance != nullptr)
-        reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(reinterpret_cast<void**>(&filter));
+    {
+        FMOD::DSP* dsp = reinterpret_cast<FMOD::DSP*>(state->instance);
+        dsp->getUserData(reinterpret_cast<void**>(&filter));
+        dsp->getBypass(&bypassed);
+    }
     MonoBehaviour* owner = filter != nullptr ? filter->m_Owner : nullptr;
-    if (owner == nullptr || !owner->GetEnabled())
+    if (owner == nullptr || bypassed)
     {
         PassFilterBlockThrough(in, out, n);
         return FMOD_OK;
