@@ -23,8 +23,7 @@ template <> struct SerializeTraits<EnlightenRendererInformation>
         transfer.Transfer(r.renderer, "renderer");
         transfer.Transfer(r.dynamicLightmapSTInSystem, "dynamicLightmapSTInSystem", kMetaValueTypeVector);
         transfer.Transfer(r.systemId, "systemId");
-        StoredHash128 hash{r.instanceHash};
-        transfer.Transfer(hash, "instanceHash");
+        transfer.Transfer(r.instanceHash, "instanceHash");
     }
 };
 
@@ -43,10 +42,8 @@ template <> struct SerializeTraits<EnlightenSystemInformation>
         transfer.Transfer(s.atlasIndex, "atlasIndex");
         transfer.Transfer(s.atlasOffsetX, "atlasOffsetX");
         transfer.Transfer(s.atlasOffsetY, "atlasOffsetY");
-        StoredHash128 input{s.inputSystemHash};
-        transfer.Transfer(input, "inputSystemHash");
-        StoredHash128 radiosity{s.radiositySystemHash};
-        transfer.Transfer(radiosity, "radiositySystemHash");
+        transfer.Transfer(s.inputSystemHash, "inputSystemHash");
+        transfer.Transfer(s.radiositySystemHash, "radiositySystemHash");
     }
 };
 
@@ -62,8 +59,7 @@ template <> struct SerializeTraits<EnlightenSystemAtlasInformation>
     static void Transfer(EnlightenSystemAtlasInformation& a, TransferFunction& transfer)
     {
         transfer.Transfer(a.atlasSize, "atlasSize");
-        StoredHash128 hash{a.atlasHash};
-        transfer.Transfer(hash, "atlasHash");
+        transfer.Transfer(a.atlasHash, "atlasHash");
         transfer.Transfer(a.firstSystemId, "firstSystemId");
     }
 };
@@ -83,22 +79,6 @@ template <> struct SerializeTraits<EnlightenTerrainChunksInformation>
         transfer.Transfer(t.firstSystemId, "firstSystemId");
         transfer.Transfer(t.numChunksInX, "numChunksInX");
         transfer.Transfer(t.numChunksInY, "numChunksInY");
-    }
-};
-
-// A probe set's hash: sixteen bytes under the type name "Hash128".
-template <> struct SerializeTraits<Hash128>
-{
-    static const char* GetTypeString() { return "Hash128"; }
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kAllowTransferOptimization = true;
-    static constexpr bool kMightContainReferences = false;
-    static constexpr size_t kMinimumSerializedSize = 16;
-
-    template <class TransferFunction> static void Transfer(Hash128& hash, TransferFunction& transfer)
-    {
-        StoredHash128 stored{hash};
-        stored.Transfer(transfer);
     }
 };
 

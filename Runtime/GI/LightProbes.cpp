@@ -65,8 +65,7 @@ template <> struct SerializeTraits<ProbeSetIndex>
 
     template <class TransferFunction> static void Transfer(ProbeSetIndex& index, TransferFunction& transfer)
     {
-        StoredHash128 hash{index.m_Hash};
-        transfer.Transfer(hash, "m_Hash");
+        transfer.Transfer(index.m_Hash, "m_Hash");
         transfer.Transfer(index.m_Offset, "m_Offset");
         transfer.Transfer(index.m_Size, "m_Size");
     }
@@ -82,8 +81,7 @@ template <> struct SerializeTraits<HashIndexPair>
 
     template <class TransferFunction> static void Transfer(HashIndexPair& pair, TransferFunction& transfer)
     {
-        StoredHash128 hash{pair.first};
-        transfer.Transfer(hash, CommonString::first);
+        transfer.Transfer(pair.first, CommonString::first);
         transfer.Transfer(pair.second, CommonString::second);
     }
 };

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/MemoryPool.h"
+#include "Runtime/Core/Memory/STLLabelAllocator.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -25,42 +26,8 @@ struct InstanceIDHash
     size_t operator()(InstanceID id) const { return HashInstanceID(id); }
 };
 
-// The bucket storage of the map carries the STL label.
-template <class T> class IDMapAllocator
-{
-public:
-    using value_type = T;
-    using size_type = size_t;
-    using difference_type = ptrdiff_t;
-    using pointer = T*;
-    using const_pointer = const T*;
-    using reference = T&;
-    using const_reference = const T&;
-    template <class U> struct rebind
-    {
-        using other = IDMapAllocator<U>;
-    };
-
-    IDMapAllocator() = default;
-    template <class U> IDMapAllocator(const IDMapAllocator<U>&) {}
-
-    T* allocate(size_t count)
-    {
-        if (count > std::numeric_limits<size_t>::max() / sizeof(T))
-            throw std::bad_alloc();
-        void* p = MallocWithLabel(count * sizeof(T), 16, kMemSTL, kAllocateOptionNone, "", __LINE__);
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { FreeWithLabel(p, kMemSTL); }
-    size_t max_size() const { return std::numeric_limits<size_t>::max() / sizeof(T); }
-    template <class U> bool operator==(const IDMapAllocator<U>&) const { return true; }
-    template <class U> bool operator!=(const IDMapAllocator<U>&) const { return false; }
-};
-
 using InstanceIDToObjectMap = google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_to<InstanceID>,
-                                                     IDMapAllocator<std::pair<const InstanceID, Object*>>>;
+                                                     STLLabelAllocator<std::pair<const InstanceID, Object*>>>;
 
 constexpr InstanceID kIDMapEmptyKey = -1;
 constexpr InstanceID kIDMapDeletedKey = -2;

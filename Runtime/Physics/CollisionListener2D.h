@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Memory/STLLabelAllocator.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 
 #include <box2d/box2d.h>
@@ -70,43 +71,9 @@ struct Contact2DRecord
     bool enabled = false;
 };
 
-// The buckets of the pair table carry the STL label.
-template <class T> class ContactTableAllocator2D
-{
-public:
-    using value_type = T;
-    using size_type = size_t;
-    using difference_type = ptrdiff_t;
-    using pointer = T*;
-    using const_pointer = const T*;
-    using reference = T&;
-    using const_reference = const T&;
-    template <class U> struct rebind
-    {
-        using other = ContactTableAllocator2D<U>;
-    };
-
-    ContactTableAllocator2D() = default;
-    template <class U> ContactTableAllocator2D(const ContactTableAllocator2D<U>&) {}
-
-    T* allocate(size_t count)
-    {
-        if (count > std::numeric_limits<size_t>::max() / sizeof(T))
-            throw std::bad_alloc();
-        void* p = MallocWithLabel(count * sizeof(T), 16, kMemSTL, kAllocateOptionNone, "", __LINE__);
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { FreeWithLabel(p, kMemSTL); }
-    size_t max_size() const { return std::numeric_limits<size_t>::max() / sizeof(T); }
-    template <class U> bool operator==(const ContactTableAllocator2D<U>&) const { return true; }
-    template <class U> bool operator!=(const ContactTableAllocator2D<U>&) const { return false; }
-};
-
 using ContactTable2D =
     google::dense_hash_map<ColliderPair2D, Contact2DRecord, ColliderPair2DHash, std::equal_to<ColliderPair2D>,
-                           ContactTableAllocator2D<std::pair<const ColliderPair2D, Contact2DRecord>>>;
+                           STLLabelAllocator<std::pair<const ColliderPair2D, Contact2DRecord>>>;
 
 // An empty table with the empty key (null, null) and the deleted key (all ones).
 void InitializeContactTable2D(ContactTable2D& table);

@@ -3,6 +3,7 @@
 // A hash transferred as sixteen single bytes under the type name "Hash128".
 
 #include "Runtime/Core/Utilities/Hash128.h"
+#include "Runtime/Serialization/SerializeTraits.h"
 
 struct StoredHash128
 {
@@ -18,4 +19,21 @@ struct StoredHash128
             transfer.Transfer(hash.bytes[i], kNames[i]);
     }
     Hash128& hash;
+};
+
+// A hash field or array element transfers the same way; in the plain stream
+// its sixteen bytes are its memory.
+template <> struct SerializeTraits<Hash128>
+{
+    static const char* GetTypeString() { return "Hash128"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kAllowTransferOptimization = true;
+    static constexpr bool kMightContainReferences = false;
+    static constexpr size_t kMinimumSerializedSize = 16;
+
+    template <class TransferFunction> static void Transfer(Hash128& hash, TransferFunction& transfer)
+    {
+        StoredHash128 stored{hash};
+        stored.Transfer(transfer);
+    }
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Geometry/VoxelHitCache.h"
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Memory/STLLabelAllocator.h"
 #include "Runtime/Core/Utilities/Hash.h"
 
 #include <sparsehash/dense_hash_map>
@@ -68,41 +69,8 @@ struct KeyHash
     size_t operator()(uint64_t key) const { return static_cast<size_t>(key >> 32); }
 };
 
-// The table's buckets carry the STL label, 16-byte aligned.
-template <class T> struct CacheAllocator
-{
-    using value_type = T;
-    using pointer = T*;
-    using const_pointer = const T*;
-    using reference = T&;
-    using const_reference = const T&;
-    using size_type = size_t;
-    using difference_type = ptrdiff_t;
-    template <class U> struct rebind
-    {
-        using other = CacheAllocator<U>;
-    };
-
-    CacheAllocator() = default;
-    template <class U> CacheAllocator(const CacheAllocator<U>&) {}
-
-    T* allocate(size_t count)
-    {
-        if (count > max_size())
-            throw std::bad_alloc();
-        void* p = MallocWithLabel(count * sizeof(T), 16, kMemSTL, kAllocateOptionNone, "", __LINE__);
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { FreeWithLabel(p, kMemSTL); }
-    size_t max_size() const { return std::numeric_limits<size_t>::max() / sizeof(T); }
-    bool operator==(const CacheAllocator&) const { return true; }
-    bool operator!=(const CacheAllocator&) const { return false; }
-};
-
 using HitMap = google::dense_hash_map<uint64_t, CachedHit, KeyHash, std::equal_to<uint64_t>,
-                                      CacheAllocator<std::pair<const uint64_t, CachedHit>>>;
+                                      STLLabelAllocator<std::pair<const uint64_t, CachedHit>>>;
 } // namespace
 
 struct VoxelHitCache::Table
