@@ -618,6 +618,11 @@ int32_t ShaderTextLexer::Next(ShaderTokenValue& value)
             {
                 value.sval.assign(m_Pos + 1, nameEnd);
                 m_Pos = q + 1;
+                // A property reference is the whole value of ZTest, AlphaTest
+                // or ColorMask: staying in their vocabulary would lex the
+                // program parameters of a following Program block as names.
+                if (m_Condition == kLexCompareFunction || m_Condition == kLexColorMaskValue)
+                    m_Condition = kLexInitial;
                 return kTokPropRef;
             }
             ++m_Pos;

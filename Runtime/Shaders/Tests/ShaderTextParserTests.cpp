@@ -347,6 +347,23 @@ TEST_F(ShaderTextParserTest, TextureStagesAndCombiners)
     EXPECT_EQ(Logged(), (ParseMessages{{"W:Fixed function texture matrix '_Other' used; they don't do anything now", 1}}));
 }
 
+// Render state given by property before a program block: the program's
+// parameter words must still be read as such.
+TEST_F(ShaderTextParserTest, PropertyStateValuesBeforeAProgramBlock)
+{
+    const ParserPass& pass = OnePass(R"(
+ZTest [_ZTest] ColorMask [_Mask]
+Program "vp" { SubProgram "gles3 " { "void main() {}" Vector 0 [_V] Float 16 [_F] SetTexture 0 [_T] 2D 0 } }
+)");
+    EXPECT_EQ(pass.state.zTest, (ShaderStateValue{0, {Id("_ZTest")}}));
+    EXPECT_EQ(pass.state.colorMask, (ShaderStateValue{0, {Id("_Mask")}}));
+    ASSERT_NE(pass.programs[1], nullptr);
+    ASSERT_EQ(pass.programs[1]->subPrograms.size(), 1u);
+    EXPECT_EQ(pass.programs[1]->subPrograms[0]->vectorParams.size(), 2u);
+    EXPECT_EQ(pass.programs[1]->subPrograms[0]->textures.size(), 1u);
+    EXPECT_EQ(Logged(), ParseMessages{});
+}
+
 TEST_F(ShaderTextParserTest, ProgramBlocks)
 {
     const ParserPass& pass = OnePass(R"(
