@@ -1,4 +1,4 @@
-# Audio clips and audio sources read from arbitrary bytes through the three
+# Audio clips, listeners and sources read from arbitrary bytes through the three
 # stream readers, the sources' converting read against the stored layouts of
 # their four versions. The seeds are written by MakeSoundObjectsReadCorpus
 # (normal build) with the tools' clip and source writers.

@@ -1,7 +1,7 @@
 // Writes the seed corpus of SoundObjectsReadFuzzer into the folder given on
 // the command line: each seed is the fuzzer's selector byte and then an
-// audio source of one version and shape, or an audio clip whose resource
-// lies past its file, written with the tools' writers.
+// audio source of one version and shape, an audio clip whose resource lies
+// past its file, or an audio listener, written with the tools' writers.
 
 #include "Fuzz/CorpusFiles.h"
 #include "Tools/Audio/AudioClipWriter.h"
@@ -53,5 +53,6 @@ int main(int argc, char** argv)
     clip.offset = (1ull << 32) + 16;
     clip.size = 4096;
     ok &= WriteAudioObjectSeed(folder, "clip-past-its-file", 7, WriteAudioClip(clip));
+    ok &= WriteAudioObjectSeed(folder, "listener", 6, WriteAudioListener({0, 0}));
     return ok ? 0 : 1;
 }

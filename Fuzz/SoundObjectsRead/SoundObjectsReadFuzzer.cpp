@@ -1,5 +1,6 @@
-// Reads an audio clip or an audio source from arbitrary bytes. The first
-// byte chooses the object and, for a source, the stored layout the
+// Reads an audio clip, an audio listener or an audio source from arbitrary
+// bytes. The first byte chooses the object (low bits 7 a clip, 6 a listener)
+// and, for a source, the stored layout the
 // converting read goes against: versions 1 to 4 as the tools write them, with
 // or without fields left out or added. After each read the clip must answer
 // its mode and give no sound (audio is not started), and the source, once
@@ -9,6 +10,7 @@
 #include "Fuzz/FuzzManagerClasses.h"
 #include "Fuzz/FuzzObjectReads.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Tools/Audio/AudioSourceWriter.h"
@@ -21,7 +23,9 @@ namespace
 bool StartAudioObjectsFuzzRuntime()
 {
     return StartManagerClassesFuzzRuntime(
-        {{AudioClip::kClassID, &AudioClip::RegisterClass}, {AudioSource::kClassID, &AudioSource::RegisterClass}});
+        {{AudioClip::kClassID, &AudioClip::RegisterClass},
+         {AudioSource::kClassID, &AudioSource::RegisterClass},
+         {AudioListener::kClassID, &AudioListener::RegisterClass}});
 }
 
 bool AudioFuzzInRange(float value, float low, float high)
@@ -67,6 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                              kCreateObjectDefault));
         ReadObjectEveryWay(*clip, blocks, size - 1, 0, CheckAudioClipAnswers);
         DestroySingleObject(clip);
+        return 0;
+    }
+    if ((selector & 7) == 6)
+    {
+        auto* listener = static_cast<AudioListener*>(Object::Produce(AudioListener::kClassID, 0, kMemBaseObject,
+                                                                     kCreateObjectDefault));
+        ReadObjectEveryWay(*listener, blocks, size - 1, 0, [](AudioListener&) {});
+        DestroySingleObject(listener);
         return 0;
     }
     tools::AudioSourceFields shape;

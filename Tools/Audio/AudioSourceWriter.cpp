@@ -60,4 +60,11 @@ BuiltObject WriteAudioSource(const AudioSourceFields& fields, bool bigEndian)
     WriteSourceCurve(w, "reverbZoneMixCustomCurve", fields.reverbZoneMixCurve);
     return w.Finish();
 }
+BuiltObject WriteAudioListener(std::pair<int32_t, int64_t> gameObject, bool enabled, bool bigEndian)
+{
+    FieldWriter w(81, "AudioListener", 1, bigEndian);
+    w.PPtr("m_GameObject", "GameObject", gameObject.first, gameObject.second);
+    w.UInt8("m_Enabled", enabled ? 1 : 0).Align();
+    return w.Finish();
+}
 } // namespace tools

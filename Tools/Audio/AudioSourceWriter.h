@@ -58,4 +58,7 @@ struct AudioSourceFields
 };
 
 BuiltObject WriteAudioSource(const AudioSourceFields& fields, bool bigEndian = false);
+
+// An audio listener (class 81): a behaviour without fields of its own.
+BuiltObject WriteAudioListener(std::pair<int32_t, int64_t> gameObject, bool enabled = true, bool bigEndian = false);
 } // namespace tools

@@ -1,6 +1,7 @@
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include "Tools/Archive/ArchiveBuilder.h"
+#include "Tools/Audio/AudioClipWriter.h"
 #include "Tools/Audio/AudioSettingsWriter.h"
 #include "Tools/Bundle/BundleBuilder.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
@@ -128,10 +129,40 @@ std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& opti
     return BuildAssetFile(assets);
 }
 
+namespace
+{
+SceneObject SoundSceneClip()
+{
+    const std::vector<uint8_t> wav = SoundSceneWav();
+    AudioClipFields clip;
+    clip.name = "Tone";
+    clip.channels = 1;
+    clip.frequency = kSoundSceneRate;
+    clip.length = float(kSoundSceneFrames) / float(kSoundSceneRate);
+    clip.source = kSoundSceneResourceFile;
+    clip.offset = 0;
+    clip.size = wav.size();
+    return {kSoundSceneClipID, WriteAudioClip(clip)};
+}
+
+std::vector<uint8_t> SoundSceneResource()
+{
+    std::vector<uint64_t> offsets;
+    return WriteAudioResourceFile({SoundSceneWav()}, offsets);
+}
+} // namespace
+
 std::vector<uint8_t> BuildSharedAssets(const DataFolderOptions& options, size_t index)
 {
-    if (index != 0 || !options.spriteScene)
+    if (index != 0 || (!options.spriteScene && !options.soundScene))
         return BuildAssetFile({});
+    // In the order of their local ids, as the file's object table is.
+    std::vector<SceneObject> assets;
+    if (!options.spriteScene)
+    {
+        assets.push_back(SoundSceneClip());
+        return BuildAssetFile(assets);
+    }
     TextureSource texture;
     texture.name = "Pattern";
     texture.width = kSpriteSceneTextureSize;
@@ -144,8 +175,11 @@ std::vector<uint8_t> BuildSharedAssets(const DataFolderOptions& options, size_t 
     sprite.textureID = kSpriteSceneTextureID;
     sprite.rect = {0, 0, kSpriteSceneTextureSize, kSpriteSceneTextureSize};
     sprite.pixelsPerUnit = kSpriteSceneTextureSize;
-    return BuildAssetFile(
-        {{kSpriteSceneTextureID, Texture2DObject(texture)}, {kSpriteSceneSpriteID, SpriteObject(sprite)}});
+    assets.push_back({kSpriteSceneTextureID, Texture2DObject(texture)});
+    assets.push_back({kSpriteSceneSpriteID, SpriteObject(sprite)});
+    if (options.soundScene)
+        assets.push_back(SoundSceneClip());
+    return BuildAssetFile(assets);
 }
 
 std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
@@ -158,13 +192,19 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
         DataFolderReferToScripts(file, options);
     }
     std::vector<SceneObject> objects = SceneObjects(options.objectsPerScene, behaviours);
-    if (index == 0 && options.spriteScene)
+    int64_t nextLocalID = SceneBehaviourID(options.objectsPerScene, behaviours.size());
+    int32_t assetsFileID = 0;
+    if (index == 0 && (options.spriteScene || options.soundScene))
     {
-        // The picture's sprite and the sprites' material lie in other files.
+        // The picture's sprite and the sound's clip lie in the scene's assets.
         SerializedFileBuilder::External assets;
         assets.path = "sharedassets0.assets";
         file.externals.push_back(assets);
-        const int32_t assetsFileID = static_cast<int32_t>(file.externals.size());
+        assetsFileID = static_cast<int32_t>(file.externals.size());
+    }
+    if (index == 0 && options.spriteScene)
+    {
+        // The sprites' material lies in the built-in extra resources.
         int32_t materialFileID = 0;
         if (!options.builtinShaders.empty())
         {
@@ -173,10 +213,13 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
             file.externals.push_back(extra);
             materialFileID = static_cast<int32_t>(file.externals.size());
         }
-        for (SceneObject& o : SpriteSceneObjects(SceneBehaviourID(options.objectsPerScene, behaviours.size()),
-                                                 assetsFileID, materialFileID))
+        for (SceneObject& o : SpriteSceneObjects(nextLocalID, assetsFileID, materialFileID))
             objects.push_back(std::move(o));
+        nextLocalID = objects.back().localID + 1;
     }
+    if (index == 0 && options.soundScene)
+        for (SceneObject& o : SoundSceneObjects(nextLocalID, assetsFileID))
+            objects.push_back(std::move(o));
     for (const SceneObject& o : objects)
         AddBuiltObject(file, o.localID, o.object);
     return file.Build();
@@ -207,6 +250,8 @@ std::vector<DataFile> BuildDataFolder(const DataFolderOptions& options, std::str
         files.push_back({"level" + std::to_string(i), BuildLevel(options, i)});
         files.push_back({"sharedassets" + std::to_string(i) + ".assets", BuildSharedAssets(options, i)});
     }
+    if (options.soundScene && !options.scenes.empty())
+        files.push_back({kSoundSceneResourceFile, SoundSceneResource()});
     for (const char* file : {kDefaultResourcesFile, kBuiltinExtraFile})
         files.push_back({file, BuildBuiltinResources(shaders, file, font)});
     if (!options.archive)

@@ -68,6 +68,10 @@ struct DataFolderOptions
     // small texture (kSpriteScene* below), on game objects of their own
     // outside the scene's tree, so that the behaviours do not move them.
     bool spriteScene = false;
+    // Whether the first scene plays a sound: a looping clip (kSoundScene*
+    // below) through a play-on-awake source, heard by a listener, on a game
+    // object "Sound" of its own outside the scene's tree.
+    bool soundScene = false;
     // The build settings' debug-build flag.
     bool debugBuild = true;
     // The resource manager's container; the assets lie in kResourcesFile,
@@ -372,6 +376,23 @@ BuiltObject SpriteRendererObject(const SpriteRendererSource& renderer);
 // lies in the external file assetsFileID, the sprites' default material in
 // materialFileID (the built-in extra resources; 0 for none).
 std::vector<SceneObject> SpriteSceneObjects(int64_t firstLocalID, int32_t assetsFileID, int32_t materialFileID);
+
+// The sound of the first scene (DataFolderOptions::soundScene): a mono
+// 16-bit clip of kSoundSceneFrames frames at kSoundSceneRate, a sine of
+// kSoundSceneHertz at amplitude kSoundSceneAmplitude, stored in
+// "sharedassets0.assets" with its WAV data in kSoundSceneResourceFile beside
+// the scenes; level0 gets a game object "Sound" at the origin with an
+// audio listener and a looping play-on-awake audio source of that clip.
+inline constexpr int64_t kSoundSceneClipID = 4; // in "sharedassets0.assets"
+inline constexpr char kSoundSceneResourceFile[] = "sharedassets0.resource";
+inline constexpr int kSoundSceneRate = 48000;
+inline constexpr int kSoundSceneFrames = 48000;
+inline constexpr float kSoundSceneHertz = 440.0f;
+inline constexpr float kSoundSceneAmplitude = 0.25f;
+// The clip's WAV bytes and the scene objects, numbered from firstLocalID, with
+// the clip in the external file assetsFileID.
+std::vector<uint8_t> SoundSceneWav();
+std::vector<SceneObject> SoundSceneObjects(int64_t firstLocalID, int32_t assetsFileID);
 
 // The built-in resource files and where each built-in shader lives in them.
 inline constexpr char kDefaultResourcesFile[] = "kavel default resources";

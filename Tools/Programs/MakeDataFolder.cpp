@@ -1,5 +1,5 @@
 // Writes the player's default Data folder, whose first scene shows a sprite
-// through an orthographic camera:
+// through an orthographic camera and plays a looping tone:
 //   kavel-make-data <output folder>
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     }
     tools::DataFolderOptions options;
     options.spriteScene = true;
+    options.soundScene = true;
     std::string error;
     if (!tools::WriteDataFolder(argv[1], options, error))
     {

@@ -1,4 +1,6 @@
+#include "Platform/AudioKit/AudioKitTest.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Files/Persistent/PersistentManager.h"
@@ -7,6 +9,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
@@ -18,12 +21,14 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/BuiltinShaderSet.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -42,6 +47,31 @@ std::set<std::string> LiveGameObjectNames()
     return names;
 }
 
+// Runs player frames until the kit's real-time output has mixed `frames`
+// more frames (or ten seconds of frames have passed), then returns the last
+// `frames` of it.
+std::vector<float> PlayUntilMixed(FMOD::System* system, unsigned long long frames)
+{
+    unsigned long long mixed = 0;
+    AudioKitTest::RecentOutput(system, 1, &mixed);
+    const unsigned long long start = mixed;
+    for (int step = 0; step < 5000 && mixed - start < frames; ++step)
+    {
+        PlayerLoop(true);
+        Thread::Sleep(0.002);
+        AudioKitTest::RecentOutput(system, 1, &mixed);
+    }
+    EXPECT_GE(mixed - start, frames) << "the kit's output stalled";
+    return AudioKitTest::RecentOutput(system, static_cast<unsigned int>(frames));
+}
+
+double RootMeanSquare(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float s : samples)
+        sum += double(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+}
 } // namespace
 
 // The whole start-up on the data the tools write for the player, with the
@@ -174,4 +204,52 @@ TEST_F(SandboxFixture, TheInstalledPlayerHasFontsAndTheBuiltinDynamicFont)
     EXPECT_GT(font->GetCharacterAdvance('K', 0, 0, 1.0f), 0);
 
     player.Stop();
+}
+
+// The default data's sound: the first scene's looping tone reaches the
+// kit's real-time output in the player's first second, and the output is
+// silent while the player is paused.
+TEST_F(SandboxFixture, TheDefaultDataIsHeardAndThePausedPlayerIsSilent)
+{
+    tools::DataFolderOptions options;
+    options.objectsPerScene = 1;
+    options.soundScene = true;
+    options.spriteScene = true;
+    const std::string data = m_Bundle + "/Data";
+    std::string error;
+    ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
+
+    LogCapture log;
+    InstallPlayerEngineInterface();
+    InitializeRuntime(0, nullptr);
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), m_Bundle.c_str()));
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    PlayerLoadFirstLevel();
+    EXPECT_EQ(LiveGameObjectNames(), (std::set<std::string>{tools::SceneObjectName(0), "Camera", "Sprite", "Sound"}));
+    // An earlier player of this process quit in the background, which the
+    // process-wide pause state still says.
+    SetPlayerPause(kPlayerRunning, false);
+    FMOD::System* system = GetAudioManager().GetFMODSystem();
+    ASSERT_NE(system, nullptr);
+
+    const unsigned long long second = tools::kSoundSceneRate;
+    const double heard = RootMeanSquare(PlayUntilMixed(system, second));
+    EXPECT_GT(heard, 0.01);
+    // Never louder than the tone's own peak.
+    EXPECT_LT(heard, tools::kSoundSceneAmplitude);
+
+    SetPlayerPause(kPlayerPaused, true);
+    PlayUntilMixed(system, second / 4); // what was mixed before the pause took hold
+    EXPECT_LT(RootMeanSquare(PlayUntilMixed(system, second / 4)), 1e-4);
+    SetPlayerPause(kPlayerRunning, true);
+    EXPECT_GT(RootMeanSquare(PlayUntilMixed(system, second / 4)), 0.01);
+
+    for (const LogCapture::Line& l : log.lines())
+        if ((l.text.find("FMOD") != std::string::npos || l.text.find("Audio") != std::string::npos) &&
+            l.text.find("Unable to find") == std::string::npos) // the script side's own audio classes
+            ADD_FAILURE() << l.text;
+    EXPECT_TRUE(PlayerQuit());
+    sys::UserDefaults::ResetStandard();
+    CleanupRuntime();
+    GetPlayerSubsystems() = PlayerSubsystems{};
 }
