@@ -6,9 +6,9 @@
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
-#include "UIToolkit/EventExecution.h"
-#include "UIToolkit/Pools.h"
-#include "UIToolkit/PropertySetter.h"
+#include "UIToolkit/EventSystem/EventExecution.h"
+#include "UIToolkit/Core/Pools.h"
+#include "UIToolkit/Core/PropertySetter.h"
 #include "UIToolkit/UIToolkitImage.h"
 
 #include <gtest/gtest.h>
