@@ -69,6 +69,11 @@ void UiFakeFastPath(ScriptingObject* go, ScriptingObject* type, void* oneFurther
             found = component;
     static_cast<srt::Object**>(oneFurther)[-1] = found;
 }
+// A component asks on behalf of its game object.
+void UiFakeComponentFastPath(ScriptingObject* component, ScriptingObject* type, void* oneFurther)
+{
+    UiFakeFastPath(kvapi::ToBinding(Ui().nodeOf.at(FromBinding(component))->gameObject), type, oneFurther);
+}
 ScriptingObject* UiFakeAdd(ScriptingObject* go, ScriptingObject* type)
 {
     UiNode* node = Ui().nodeOf.at(FromBinding(go));
@@ -143,6 +148,7 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentsInternal", &UiFakeComponents);
     srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &UiFakeFastPath);
     srt::RegisterInternalCall("KavelEngine.GameObject::Internal_AddComponentWithType", &UiFakeAdd);
+    srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &UiFakeComponentFastPath);
     srt::RegisterInternalCall("KavelEngine.Behaviour::get_enabled", &UiFakeEnabled);
     srt::RegisterInternalCall("KavelEngine.Behaviour::get_isActiveAndEnabled", &UiFakeActiveAndEnabled);
     srt::RegisterInternalCall("KavelEngine.Object::get_name", &UiFakeName);
