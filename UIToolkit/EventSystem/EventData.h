@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ScriptRuntime/List.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Math/Vector2.h"
 #include "ScriptAPI/Math/Vector3.h"
@@ -152,3 +153,10 @@ struct PointerEventData : BaseEventData
     srt::String* ToString_impl();
 };
 } // namespace KavelEngine::EventSystems
+
+// A hit holds object references: native code never takes it by value.
+template <> struct srt::MarshalRefusal<KavelEngine::EventSystems::RaycastResult>
+{
+    static constexpr const char* kType = "RaycastResult";
+    static constexpr const char* kField = "m_GameObject";
+};

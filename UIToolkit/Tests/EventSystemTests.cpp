@@ -557,3 +557,19 @@ TEST_F(UIEventSystemTest, HierarchyDeliveryPassesOverObjectsWithoutALiveHandler)
               top->gameObject);
     EXPECT_EQ(g_EsCalls, (Calls{"top:click"}));
 }
+
+void EsTakesHitByValue(RaycastResult) {}
+void EsTakesHitByReference(int32_t, RaycastResult&) {}
+
+TEST_F(UIEventSystemTest, NativeCodeNeverTakesAHitByValue)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(srt::RegisterInternalCall("UiEventTest.Native::TakesHit", &EsTakesHitByValue));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Cannot marshal field 'm_GameObject' of type 'RaycastResult': Reference type field marshaling "
+                        "is not supported."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(srt::ResolveInternalCallRaw("UiEventTest.Native::TakesHit", nullptr), nullptr);
+    EXPECT_TRUE(srt::RegisterInternalCall("UiEventTest.Native::TakesHitByReference", &EsTakesHitByReference));
+}

@@ -52,7 +52,8 @@ ScriptingObject* UiFakeComponents(ScriptingObject* go, ScriptingObject* type, bo
                                   ScriptingObject* list)
 {
     UiNode* node = Ui().nodeOf.at(FromBinding(go));
-    Ui().queried.push_back(Ui().names[node->gameObject]);
+    if (Ui().recordQueries)
+        Ui().queried.push_back(Ui().names[node->gameObject]);
     const srt::Class* klass = srt::ClassFromSystemType(FromBinding(type));
     auto* results = FromBinding<srt::List<KavelEngine::Ref<Component>>>(list);
     for (Component* component : node->components)

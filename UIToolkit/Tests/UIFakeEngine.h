@@ -35,6 +35,7 @@ struct UiFakeState
     std::vector<std::string> logged;     // "log:<text>" / "exception:<text>"
     std::vector<srt::Object*> logContext; // the context of each logged line
     std::vector<std::string> queried;    // names of objects whose components were asked for
+    bool recordQueries = true;
     std::vector<srt::ScriptIterator*> coroutines;
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;
