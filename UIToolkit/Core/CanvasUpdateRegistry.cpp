@@ -174,36 +174,29 @@ int32_t CanvasUpdateRegistry::ParentCount(srt::Object* element)
 }
 
 // Walks down, so the entry a swap-removal moves in was already looked at.
+// A destroyed element is told it left the queue.
+template <class Complete> void CleanQueueOf(ElementSet* queue, Complete complete)
+{
+    for (int32_t i = queue->get_Count() - 1; i >= 0; --i)
+    {
+        srt::Object* item = queue->get_Item(i);
+        if (item == nullptr)
+        {
+            queue->RemoveAt(i);
+            continue;
+        }
+        if (ICanvasElement::IsDestroyed(item))
+        {
+            queue->RemoveAt(i);
+            complete(item);
+        }
+    }
+}
+
 void CanvasUpdateRegistry::CleanInvalidItems()
 {
-    for (int32_t i = m_LayoutRebuildQueue->get_Count() - 1; i >= 0; --i)
-    {
-        srt::Object* item = m_LayoutRebuildQueue->get_Item(i);
-        if (item == nullptr)
-        {
-            m_LayoutRebuildQueue->RemoveAt(i);
-            continue;
-        }
-        if (ICanvasElement::IsDestroyed(item))
-        {
-            m_LayoutRebuildQueue->RemoveAt(i);
-            ICanvasElement::LayoutComplete(item);
-        }
-    }
-    for (int32_t i = m_GraphicRebuildQueue->get_Count() - 1; i >= 0; --i)
-    {
-        srt::Object* item = m_GraphicRebuildQueue->get_Item(i);
-        if (item == nullptr)
-        {
-            m_GraphicRebuildQueue->RemoveAt(i);
-            continue;
-        }
-        if (ICanvasElement::IsDestroyed(item))
-        {
-            m_GraphicRebuildQueue->RemoveAt(i);
-            ICanvasElement::GraphicUpdateComplete(item);
-        }
-    }
+    CleanQueueOf(m_LayoutRebuildQueue, [](srt::Object* item) { ICanvasElement::LayoutComplete(item); });
+    CleanQueueOf(m_GraphicRebuildQueue, [](srt::Object* item) { ICanvasElement::GraphicUpdateComplete(item); });
 }
 
 // The count is read at every step: an element queued during its stage is

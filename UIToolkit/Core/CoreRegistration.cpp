@@ -15,6 +15,33 @@ void LogTweenWithoutHost()
 
 namespace KavelEngine::UI::CoroutineTween
 {
+namespace
+{
+template <class T> srt::Enumerator RunTweenSteps(T tweenInfo)
+{
+    if (!tweenInfo.ValidTarget())
+        co_return;
+    float elapsedTime = 0.0f;
+    while (elapsedTime < tweenInfo.get_duration())
+    {
+        elapsedTime += tweenInfo.get_ignoreTimeScale() ? Time::get_unscaledDeltaTime() : Time::get_deltaTime();
+        tweenInfo.TweenValue(Mathf::Clamp01(elapsedTime / tweenInfo.get_duration()));
+        co_yield nullptr;
+    }
+    tweenInfo.TweenValue(1.0f);
+}
+} // namespace
+
+srt::Enumerator TweenCoroutine(ColorTween tweenInfo)
+{
+    return RunTweenSteps(tweenInfo);
+}
+
+srt::Enumerator TweenCoroutine(FloatTween tweenInfo)
+{
+    return RunTweenSteps(tweenInfo);
+}
+
 void ColorTweenCallback::RegisterClass(srt::ClassBuilder<ColorTweenCallback>& c)
 {
     c.extends<ListenerEvent<Color>>();

@@ -123,6 +123,11 @@ struct FloatTween
     bool ValidTarget() const { return m_Target != nullptr; }
 };
 
+// The coroutine of one tween over a copy of its record. Out of line: one
+// compiler's function checks cannot place an inline coroutine's parts.
+srt::Enumerator TweenCoroutine(ColorTween tweenInfo);
+srt::Enumerator TweenCoroutine(FloatTween tweenInfo);
+
 // Plays one tween at a time on its host behaviour.
 template <class T> struct TweenRunner : srt::Object
 {
@@ -134,19 +139,7 @@ template <class T> struct TweenRunner : srt::Object
 
     // The first step comes in the frame the coroutine starts; the end value
     // once more after the last step.
-    static srt::Enumerator Start(T tweenInfo)
-    {
-        if (!tweenInfo.ValidTarget())
-            co_return;
-        float elapsedTime = 0.0f;
-        while (elapsedTime < tweenInfo.get_duration())
-        {
-            elapsedTime += tweenInfo.get_ignoreTimeScale() ? Time::get_unscaledDeltaTime() : Time::get_deltaTime();
-            tweenInfo.TweenValue(Mathf::Clamp01(elapsedTime / tweenInfo.get_duration()));
-            co_yield nullptr;
-        }
-        tweenInfo.TweenValue(1.0f);
-    }
+    static srt::Enumerator Start(T tweenInfo) { return TweenCoroutine(tweenInfo); }
 
     void Init(MonoBehaviour* coroutineContainer) { m_CoroutineContainer = coroutineContainer; }
 
