@@ -10,4 +10,6 @@ if(KAVEL_FUZZ)
   # difference across sections"); that one check is left out of the runtime
   # in the fuzz build, every other check stays.
   target_compile_options(kavel_scriptruntime PRIVATE -fno-sanitize=function)
+  # The same holds for the UI toolkit's batches once they are instrumented.
+  target_compile_options(kavel_uitoolkit PRIVATE -fno-sanitize=function)
 endif()
