@@ -170,8 +170,8 @@ void BM_ExecuteHierarchyTenLevels(benchmark::State& state)
     g_BenchClicks = 0;
     GameObject* reached = nullptr;
     for (auto _ : state)
-        reached = ExecuteEvents::ExecuteHierarchy<IPointerClickHandler>(chain.leaf->gameObject, chain.data, click)
-                      .object();
+        reached =
+            ExecuteEvents::ExecuteHierarchy<IPointerClickHandler>(chain.leaf->gameObject, chain.data, click).object();
     if (reached != chain.top->gameObject || g_BenchClicks != int64_t(state.iterations()))
         state.SkipWithError("the click did not reach the handler every time");
     state.SetItemsProcessed(state.iterations());

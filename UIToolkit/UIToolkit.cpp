@@ -1,8 +1,8 @@
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Math/TextFormatter.h"
-#include "UIToolkit/EventSystem/EventExecution.h"
 #include "UIToolkit/Core/Pools.h"
 #include "UIToolkit/Core/PropertySetter.h"
+#include "UIToolkit/EventSystem/EventExecution.h"
 #include "UIToolkit/UIToolkitImage.h"
 #include "UIToolkit/UIToolkitRegistration.h"
 
@@ -46,8 +46,9 @@ void EventExecution::StaticInitializer()
 
     const srt::Class* self = srt::ClassOf<EventExecution>();
 #define KV_UI_MAKE_EVENT_FUNCTION(Kind, accessor, Record)                                                              \
-    s_##Kind##Handler = static_cast<EventFunction<I##Kind##Handler>*>(srt::DelegateNew(                                \
-        srt::ClassOf<EventFunction<I##Kind##Handler>>(), nullptr, srt::ClassGetMethodByName(self, "Execute" #Kind, 2)));
+    s_##Kind##Handler = static_cast<EventFunction<I##Kind##Handler>*>(                                                 \
+        srt::DelegateNew(srt::ClassOf<EventFunction<I##Kind##Handler>>(), nullptr,                                     \
+                         srt::ClassGetMethodByName(self, "Execute" #Kind, 2)));
     KV_UI_EVENT_KINDS(KV_UI_MAKE_EVENT_FUNCTION)
 #undef KV_UI_MAKE_EVENT_FUNCTION
 }

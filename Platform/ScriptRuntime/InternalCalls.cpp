@@ -42,8 +42,9 @@ namespace detail
 {
 bool RefuseInternalCall(const char* name, const char* type, const char* field)
 {
-    std::fprintf(stderr, "Internal call %s: Cannot marshal field '%s' of type '%s': Reference type field marshaling is "
-                         "not supported.\n",
+    std::fprintf(stderr,
+                 "Internal call %s: Cannot marshal field '%s' of type '%s': Reference type field marshaling is "
+                 "not supported.\n",
                  name != nullptr ? name : "(null)", field, type);
     return false;
 }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <typeinfo>
 #include <type_traits>
+#include <typeinfo>
 
 // The script runtime's interface. Everything here may be called from any
 // thread that is attached to the runtime (the main thread is attached by Start).

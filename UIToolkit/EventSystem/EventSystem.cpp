@@ -262,8 +262,7 @@ void EventSystem::SetSelectedGameObject(GameObject* selected, BaseEventData* poi
         m_SelectionGuard = false;
         return;
     }
-    ExecuteEvents::Execute<IDeselectHandler>(m_CurrentSelected.object(), pointer,
-                                             ExecuteEvents::get_deselectHandler());
+    ExecuteEvents::Execute<IDeselectHandler>(m_CurrentSelected.object(), pointer, ExecuteEvents::get_deselectHandler());
     m_CurrentSelected = selected;
     ExecuteEvents::Execute<ISelectHandler>(m_CurrentSelected.object(), pointer, ExecuteEvents::get_selectHandler());
     m_SelectionGuard = false;

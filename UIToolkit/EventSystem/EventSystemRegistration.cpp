@@ -21,9 +21,8 @@ void UIBehaviour::RegisterClass(srt::ClassBuilder<UIBehaviour>& c)
     c.virtual_method<&UIBehaviour::OnDestroy_impl>("OnDestroy", srt::Family);
     c.virtual_method<&UIBehaviour::IsActive_impl>("IsActive");
     c.virtual_method<&UIBehaviour::OnRectTransformDimensionsChange_impl>("OnRectTransformDimensionsChange",
-                                                                          srt::Family);
-    c.virtual_method<&UIBehaviour::OnBeforeTransformParentChanged_impl>("OnBeforeTransformParentChanged",
                                                                          srt::Family);
+    c.virtual_method<&UIBehaviour::OnBeforeTransformParentChanged_impl>("OnBeforeTransformParentChanged", srt::Family);
     c.virtual_method<&UIBehaviour::OnTransformParentChanged_impl>("OnTransformParentChanged", srt::Family);
     c.virtual_method<&UIBehaviour::OnDidApplyAnimationProperties_impl>("OnDidApplyAnimationProperties", srt::Family);
     c.virtual_method<&UIBehaviour::OnCanvasGroupChanged_impl>("OnCanvasGroupChanged", srt::Family);
@@ -114,107 +113,14 @@ void PointerEventData::RegisterClass(srt::ClassBuilder<PointerEventData>& c)
 
 void IEventSystemHandler::RegisterClass(srt::ClassBuilder<IEventSystemHandler>&) {}
 
-void IPointerEnterHandler::RegisterClass(srt::ClassBuilder<IPointerEnterHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnPointerEnter");
-}
-
-void IPointerExitHandler::RegisterClass(srt::ClassBuilder<IPointerExitHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnPointerExit");
-}
-
-void IPointerDownHandler::RegisterClass(srt::ClassBuilder<IPointerDownHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnPointerDown");
-}
-
-void IPointerUpHandler::RegisterClass(srt::ClassBuilder<IPointerUpHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnPointerUp");
-}
-
-void IPointerClickHandler::RegisterClass(srt::ClassBuilder<IPointerClickHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnPointerClick");
-}
-
-void IInitializePotentialDragHandler::RegisterClass(srt::ClassBuilder<IInitializePotentialDragHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnInitializePotentialDrag");
-}
-
-void IBeginDragHandler::RegisterClass(srt::ClassBuilder<IBeginDragHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnBeginDrag");
-}
-
-void IDragHandler::RegisterClass(srt::ClassBuilder<IDragHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnDrag");
-}
-
-void IEndDragHandler::RegisterClass(srt::ClassBuilder<IEndDragHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnEndDrag");
-}
-
-void IDropHandler::RegisterClass(srt::ClassBuilder<IDropHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnDrop");
-}
-
-void IScrollHandler::RegisterClass(srt::ClassBuilder<IScrollHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(PointerEventData*)>("OnScroll");
-}
-
-void IUpdateSelectedHandler::RegisterClass(srt::ClassBuilder<IUpdateSelectedHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(BaseEventData*)>("OnUpdateSelected");
-}
-
-void ISelectHandler::RegisterClass(srt::ClassBuilder<ISelectHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(BaseEventData*)>("OnSelect");
-}
-
-void IDeselectHandler::RegisterClass(srt::ClassBuilder<IDeselectHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(BaseEventData*)>("OnDeselect");
-}
-
-void IMoveHandler::RegisterClass(srt::ClassBuilder<IMoveHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(AxisEventData*)>("OnMove");
-}
-
-void ISubmitHandler::RegisterClass(srt::ClassBuilder<ISubmitHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(BaseEventData*)>("OnSubmit");
-}
-
-void ICancelHandler::RegisterClass(srt::ClassBuilder<ICancelHandler>& c)
-{
-    c.implements<IEventSystemHandler>();
-    c.abstract_method<void(BaseEventData*)>("OnCancel");
-}
+#define KV_UI_REGISTER_HANDLER(Kind, accessor, Record)                                                                 \
+    void I##Kind##Handler::RegisterClass(srt::ClassBuilder<I##Kind##Handler>& c)                                       \
+    {                                                                                                                  \
+        c.implements<IEventSystemHandler>();                                                                           \
+        c.abstract_method<void(Record*)>("On" #Kind);                                                                  \
+    }
+KV_UI_EVENT_KINDS(KV_UI_REGISTER_HANDLER)
+#undef KV_UI_REGISTER_HANDLER
 
 void BaseRaycaster::RegisterClass(srt::ClassBuilder<BaseRaycaster>& c)
 {
@@ -328,23 +234,9 @@ void EventTrigger::Entry::RegisterClass(srt::ClassBuilder<Entry>& c)
 void EventTrigger::RegisterClass(srt::ClassBuilder<EventTrigger>& c)
 {
     c.extends<MonoBehaviour>();
-    c.implements<IPointerEnterHandler>();
-    c.implements<IPointerExitHandler>();
-    c.implements<IPointerDownHandler>();
-    c.implements<IPointerUpHandler>();
-    c.implements<IPointerClickHandler>();
-    c.implements<IInitializePotentialDragHandler>();
-    c.implements<IBeginDragHandler>();
-    c.implements<IDragHandler>();
-    c.implements<IEndDragHandler>();
-    c.implements<IDropHandler>();
-    c.implements<IScrollHandler>();
-    c.implements<IUpdateSelectedHandler>();
-    c.implements<ISelectHandler>();
-    c.implements<IDeselectHandler>();
-    c.implements<IMoveHandler>();
-    c.implements<ISubmitHandler>();
-    c.implements<ICancelHandler>();
+#define KV_UI_TRIGGER_IMPLEMENTS(Kind, accessor, Record) c.implements<I##Kind##Handler>();
+    KV_UI_EVENT_KINDS(KV_UI_TRIGGER_IMPLEMENTS)
+#undef KV_UI_TRIGGER_IMPLEMENTS
     c.field<&EventTrigger::m_Delegates>("m_Delegates", srt::Private)
         .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
@@ -355,23 +247,9 @@ void EventTrigger::RegisterClass(srt::ClassBuilder<EventTrigger>& c)
     c.method<&EventTrigger::get_delegates>("get_delegates");
     c.method<&EventTrigger::set_delegates>("set_delegates");
     c.method<&EventTrigger::Execute>("Execute", srt::Private);
-    c.method<&EventTrigger::OnPointerEnter>("OnPointerEnter");
-    c.method<&EventTrigger::OnPointerExit>("OnPointerExit");
-    c.method<&EventTrigger::OnPointerDown>("OnPointerDown");
-    c.method<&EventTrigger::OnPointerUp>("OnPointerUp");
-    c.method<&EventTrigger::OnPointerClick>("OnPointerClick");
-    c.method<&EventTrigger::OnInitializePotentialDrag>("OnInitializePotentialDrag");
-    c.method<&EventTrigger::OnBeginDrag>("OnBeginDrag");
-    c.method<&EventTrigger::OnDrag>("OnDrag");
-    c.method<&EventTrigger::OnEndDrag>("OnEndDrag");
-    c.method<&EventTrigger::OnDrop>("OnDrop");
-    c.method<&EventTrigger::OnScroll>("OnScroll");
-    c.method<&EventTrigger::OnUpdateSelected>("OnUpdateSelected");
-    c.method<&EventTrigger::OnSelect>("OnSelect");
-    c.method<&EventTrigger::OnDeselect>("OnDeselect");
-    c.method<&EventTrigger::OnMove>("OnMove");
-    c.method<&EventTrigger::OnSubmit>("OnSubmit");
-    c.method<&EventTrigger::OnCancel>("OnCancel");
+#define KV_UI_TRIGGER_METHOD(Kind, accessor, Record) c.method<&EventTrigger::On##Kind>("On" #Kind);
+    KV_UI_EVENT_KINDS(KV_UI_TRIGGER_METHOD)
+#undef KV_UI_TRIGGER_METHOD
 }
 } // namespace KavelEngine::EventSystems
 
@@ -409,23 +287,9 @@ void RegisterEventSystemTypes(srt::ImageBuilder& image)
     image.add_enum<EventTriggerType>(ns, "EventTriggerType",
                                      [](srt::EnumBuilder<EventTriggerType>& e)
                                      {
-                                         e.value("PointerEnter", EventTriggerType::PointerEnter);
-                                         e.value("PointerExit", EventTriggerType::PointerExit);
-                                         e.value("PointerDown", EventTriggerType::PointerDown);
-                                         e.value("PointerUp", EventTriggerType::PointerUp);
-                                         e.value("PointerClick", EventTriggerType::PointerClick);
-                                         e.value("InitializePotentialDrag", EventTriggerType::InitializePotentialDrag);
-                                         e.value("BeginDrag", EventTriggerType::BeginDrag);
-                                         e.value("Drag", EventTriggerType::Drag);
-                                         e.value("EndDrag", EventTriggerType::EndDrag);
-                                         e.value("Drop", EventTriggerType::Drop);
-                                         e.value("Scroll", EventTriggerType::Scroll);
-                                         e.value("UpdateSelected", EventTriggerType::UpdateSelected);
-                                         e.value("Select", EventTriggerType::Select);
-                                         e.value("Deselect", EventTriggerType::Deselect);
-                                         e.value("Move", EventTriggerType::Move);
-                                         e.value("Submit", EventTriggerType::Submit);
-                                         e.value("Cancel", EventTriggerType::Cancel);
+#define KV_UI_TRIGGER_TYPE(Kind, accessor, Record) e.value(#Kind, EventTriggerType::Kind);
+                                         KV_UI_EVENT_KINDS(KV_UI_TRIGGER_TYPE)
+#undef KV_UI_TRIGGER_TYPE
                                      });
     image.add<AbstractEventData>(ns, "AbstractEventData");
     image.add<BaseEventData>(ns, "BaseEventData");
@@ -433,40 +297,11 @@ void RegisterEventSystemTypes(srt::ImageBuilder& image)
     image.add<RaycastResult>(ns, "RaycastResult");
     image.add<PointerEventData>(ns, "PointerEventData");
     image.add<IEventSystemHandler>(ns, "IEventSystemHandler");
-    image.add<IPointerEnterHandler>(ns, "IPointerEnterHandler");
-    image.add<IPointerExitHandler>(ns, "IPointerExitHandler");
-    image.add<IPointerDownHandler>(ns, "IPointerDownHandler");
-    image.add<IPointerUpHandler>(ns, "IPointerUpHandler");
-    image.add<IPointerClickHandler>(ns, "IPointerClickHandler");
-    image.add<IInitializePotentialDragHandler>(ns, "IInitializePotentialDragHandler");
-    image.add<IBeginDragHandler>(ns, "IBeginDragHandler");
-    image.add<IDragHandler>(ns, "IDragHandler");
-    image.add<IEndDragHandler>(ns, "IEndDragHandler");
-    image.add<IDropHandler>(ns, "IDropHandler");
-    image.add<IScrollHandler>(ns, "IScrollHandler");
-    image.add<IUpdateSelectedHandler>(ns, "IUpdateSelectedHandler");
-    image.add<ISelectHandler>(ns, "ISelectHandler");
-    image.add<IDeselectHandler>(ns, "IDeselectHandler");
-    image.add<IMoveHandler>(ns, "IMoveHandler");
-    image.add<ISubmitHandler>(ns, "ISubmitHandler");
-    image.add<ICancelHandler>(ns, "ICancelHandler");
-    image.add_generic<EventFunction<IPointerEnterHandler>>();
-    image.add_generic<EventFunction<IPointerExitHandler>>();
-    image.add_generic<EventFunction<IPointerDownHandler>>();
-    image.add_generic<EventFunction<IPointerUpHandler>>();
-    image.add_generic<EventFunction<IPointerClickHandler>>();
-    image.add_generic<EventFunction<IInitializePotentialDragHandler>>();
-    image.add_generic<EventFunction<IBeginDragHandler>>();
-    image.add_generic<EventFunction<IDragHandler>>();
-    image.add_generic<EventFunction<IEndDragHandler>>();
-    image.add_generic<EventFunction<IDropHandler>>();
-    image.add_generic<EventFunction<IScrollHandler>>();
-    image.add_generic<EventFunction<IUpdateSelectedHandler>>();
-    image.add_generic<EventFunction<ISelectHandler>>();
-    image.add_generic<EventFunction<IDeselectHandler>>();
-    image.add_generic<EventFunction<IMoveHandler>>();
-    image.add_generic<EventFunction<ISubmitHandler>>();
-    image.add_generic<EventFunction<ICancelHandler>>();
+#define KV_UI_ADD_HANDLER(Kind, accessor, Record)                                                                      \
+    image.add<I##Kind##Handler>(ns, "I" #Kind "Handler");                                                              \
+    image.add_generic<EventFunction<I##Kind##Handler>>();
+    KV_UI_EVENT_KINDS(KV_UI_ADD_HANDLER)
+#undef KV_UI_ADD_HANDLER
     image.add<BaseRaycaster>(ns, "BaseRaycaster");
     image.add<RaycasterManager>(ns, "RaycasterManager");
     image.add<BaseInputModule>(ns, "BaseInputModule");

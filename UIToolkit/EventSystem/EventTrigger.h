@@ -47,22 +47,12 @@ struct EventTrigger : MonoBehaviour
     // Every entry of the kind with a callback, in list order.
     void Execute(EventTriggerType id, BaseEventData* eventData);
 
-    void OnPointerEnter(PointerEventData* eventData) { Execute(EventTriggerType::PointerEnter, eventData); }
-    void OnPointerExit(PointerEventData* eventData) { Execute(EventTriggerType::PointerExit, eventData); }
-    void OnPointerDown(PointerEventData* eventData) { Execute(EventTriggerType::PointerDown, eventData); }
-    void OnPointerUp(PointerEventData* eventData) { Execute(EventTriggerType::PointerUp, eventData); }
-    void OnPointerClick(PointerEventData* eventData) { Execute(EventTriggerType::PointerClick, eventData); }
-    void OnInitializePotentialDrag(PointerEventData* eventData) { Execute(EventTriggerType::InitializePotentialDrag, eventData); }
-    void OnBeginDrag(PointerEventData* eventData) { Execute(EventTriggerType::BeginDrag, eventData); }
-    void OnDrag(PointerEventData* eventData) { Execute(EventTriggerType::Drag, eventData); }
-    void OnEndDrag(PointerEventData* eventData) { Execute(EventTriggerType::EndDrag, eventData); }
-    void OnDrop(PointerEventData* eventData) { Execute(EventTriggerType::Drop, eventData); }
-    void OnScroll(PointerEventData* eventData) { Execute(EventTriggerType::Scroll, eventData); }
-    void OnUpdateSelected(BaseEventData* eventData) { Execute(EventTriggerType::UpdateSelected, eventData); }
-    void OnSelect(BaseEventData* eventData) { Execute(EventTriggerType::Select, eventData); }
-    void OnDeselect(BaseEventData* eventData) { Execute(EventTriggerType::Deselect, eventData); }
-    void OnMove(AxisEventData* eventData) { Execute(EventTriggerType::Move, eventData); }
-    void OnSubmit(BaseEventData* eventData) { Execute(EventTriggerType::Submit, eventData); }
-    void OnCancel(BaseEventData* eventData) { Execute(EventTriggerType::Cancel, eventData); }
+#define KV_UI_TRIGGER_HANDLER(Kind, accessor, Record)                                                                  \
+    void On##Kind(Record* eventData)                                                                                   \
+    {                                                                                                                  \
+        Execute(EventTriggerType::Kind, eventData);                                                                    \
+    }
+    KV_UI_EVENT_KINDS(KV_UI_TRIGGER_HANDLER)
+#undef KV_UI_TRIGGER_HANDLER
 };
 } // namespace KavelEngine::EventSystems

@@ -109,8 +109,7 @@ const srt::ImageRegistration kRegTestImage[] = {
         image.add<RegClipper>("UiRegistryTest", "RegClipper");
     },
 };
-const bool g_RegImagesAtStart =
-    (srt::DeclareImage("UIToolkitRegistryTests.dll", kRegTestImage, 1), true);
+const bool g_RegImagesAtStart = (srt::DeclareImage("UIToolkitRegistryTests.dll", kRegTestImage, 1), true);
 
 using Calls = std::vector<std::string>;
 
@@ -176,14 +175,34 @@ TEST_F(CanvasUpdateRegistryTest, WhatElementsQueueDuringARun)
         size_t errors;
     };
     const Row rows[] = {
-        {"a graphic registration in the graphic pass is refused", false, RegAction::RegisterGraphic,
-         CanvasUpdateStage::BeforeRender, {"1:R3", "1:R4", "1:GC"}, false, 1},
-        {"a first layout registration in stage 1 gets stages 1 and 2", true, RegAction::RegisterLayout,
-         CanvasUpdateStage::Layout, {"1:R0", "1:R1", "2:R1", "1:R2", "2:R2", "1:LC", "2:LC"}, true, 0},
-        {"a layout registration in the graphic pass waits for the next run", false, RegAction::RegisterLayout,
-         CanvasUpdateStage::BeforeRender, {"1:R3", "1:R4", "1:GC"}, true, 0},
-        {"a graphic registration in the layout pass joins this run's graphic pass", true, RegAction::RegisterGraphic,
-         CanvasUpdateStage::AfterLayout, {"1:R0", "1:R1", "1:R2", "1:LC", "2:R3", "2:R4", "2:GC"}, true, 0},
+        {"a graphic registration in the graphic pass is refused",
+         false,
+         RegAction::RegisterGraphic,
+         CanvasUpdateStage::BeforeRender,
+         {"1:R3", "1:R4", "1:GC"},
+         false,
+         1},
+        {"a first layout registration in stage 1 gets stages 1 and 2",
+         true,
+         RegAction::RegisterLayout,
+         CanvasUpdateStage::Layout,
+         {"1:R0", "1:R1", "2:R1", "1:R2", "2:R2", "1:LC", "2:LC"},
+         true,
+         0},
+        {"a layout registration in the graphic pass waits for the next run",
+         false,
+         RegAction::RegisterLayout,
+         CanvasUpdateStage::BeforeRender,
+         {"1:R3", "1:R4", "1:GC"},
+         true,
+         0},
+        {"a graphic registration in the layout pass joins this run's graphic pass",
+         true,
+         RegAction::RegisterGraphic,
+         CanvasUpdateStage::AfterLayout,
+         {"1:R0", "1:R1", "1:R2", "1:LC", "2:R3", "2:R4", "2:GC"},
+         true,
+         0},
     };
     for (const Row& row : rows)
     {
@@ -262,8 +281,8 @@ TEST_F(CanvasUpdateRegistryTest, LayoutRebuildsNearestTheRootFirstInEveryStage)
     for (RegElement* e : {Element(2, grandchild->transform), Element(0, root->transform), Element(1, child->transform)})
         CanvasUpdateRegistry::RegisterForLayoutRebuild(e);
     Run();
-    EXPECT_EQ(g_RegCalls, (Calls{"0:R0", "1:R0", "2:R0", "0:R1", "1:R1", "2:R1", "0:R2", "1:R2", "2:R2", "0:LC",
-                                 "1:LC", "2:LC"}));
+    EXPECT_EQ(g_RegCalls,
+              (Calls{"0:R0", "1:R0", "2:R0", "0:R1", "1:R1", "2:R1", "0:R2", "1:R2", "2:R2", "0:LC", "1:LC", "2:LC"}));
 }
 
 TEST_F(CanvasUpdateRegistryTest, AFailingRebuildIsLoggedWithItsTransformAndTheRunGoesOn)

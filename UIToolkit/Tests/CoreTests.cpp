@@ -62,8 +62,7 @@ const srt::ImageRegistration kCoreTestImage[] = {
         image.add<CoreProbe>("UiCoreTest", "CoreProbe");
     },
 };
-const bool g_CoreImagesAtStart =
-    (srt::DeclareImage("UIToolkitCoreTests.dll", kCoreTestImage, 1), true);
+const bool g_CoreImagesAtStart = (srt::DeclareImage("UIToolkitCoreTests.dll", kCoreTestImage, 1), true);
 
 using ObjectSet = Collections::IndexedSet<srt::Object*>;
 

@@ -279,8 +279,11 @@ TEST_F(UIEventSystemTest, TheModuleThatWantsActivationOrElseTheFirstSupportedOne
          {false, false, false},
          {"m0:Update", "m1:Update", "m2:Update", "m1:Activate"},
          {"m0:Update", "m1:Update", "m2:Update", "m1:Process"}},
-        {"an unsupported module never activates", {false, false, false}, {true, true, true},
-         {"m0:Update", "m1:Update", "m2:Update"}, {"m0:Update", "m1:Update", "m2:Update"}},
+        {"an unsupported module never activates",
+         {false, false, false},
+         {true, true, true},
+         {"m0:Update", "m1:Update", "m2:Update"},
+         {"m0:Update", "m1:Update", "m2:Update"}},
     };
     for (const Row& row : rows)
     {
@@ -357,8 +360,7 @@ TEST_F(UIEventSystemTest, RaycastHitsAreMergedAndOrdered)
     EsRaycaster* front = Raycaster(1, true);
     g_EsHits[back] = {Hit(1, 0), Hit(2, 1)};
     g_EsHits[front] = {Hit(9, 0), Hit(5, 1)};
-    EXPECT_EQ(Sorted(system, {back, front}),
-              (std::vector<std::pair<int, float>>{{1, 5}, {1, 9}, {0, 1}, {0, 2}}));
+    EXPECT_EQ(Sorted(system, {back, front}), (std::vector<std::pair<int, float>>{{1, 5}, {1, 9}, {0, 1}, {0, 2}}));
     RaycasterManager::GetRaycasters()->Clear();
 
     // Without a camera the priorities come first, then the hit's own keys.
@@ -374,8 +376,7 @@ TEST_F(UIEventSystemTest, RaycastHitsAreMergedAndOrdered)
     g_EsHits[noCamera] = {Hit(8, 0, 0, 0, 2), Hit(7, 1, 3, 0, 1), Hit(6, 2, 0, 2, 0)};
     g_EsHits[camera] = {Hit(1, 0, 1, 0, 1)};
     // Layer 2 has the value -2: it sorts after layer 0; then order 2, then depth 3 over 1.
-    EXPECT_EQ(Sorted(system, {noCamera, camera}),
-              (std::vector<std::pair<int, float>>{{0, 8}, {0, 7}, {1, 1}, {0, 6}}));
+    EXPECT_EQ(Sorted(system, {noCamera, camera}), (std::vector<std::pair<int, float>>{{0, 8}, {0, 7}, {1, 1}, {0, 6}}));
 
     Ui().enabled[camera] = false;
     EXPECT_EQ(Sorted(system, {noCamera, camera}).size(), 3u) << "an inactive raycaster is skipped";
@@ -388,8 +389,7 @@ TEST_F(UIEventSystemTest, RecordsStartAsTheirDefaults)
     RaycastResult r = Hit(4, 2, 1, 1, 1);
     r.worldPosition = {1, 2, 3};
     r.Clear();
-    EXPECT_EQ(std::vector<float>({r.worldNormal.x, r.worldNormal.y, r.worldNormal.z}),
-              std::vector<float>({0, 1, 0}));
+    EXPECT_EQ(std::vector<float>({r.worldNormal.x, r.worldNormal.y, r.worldNormal.z}), std::vector<float>({0, 1, 0}));
     EXPECT_EQ(std::vector<float>({r.distance, r.index, r.worldPosition.x}), std::vector<float>({0, 0, 0}));
     EXPECT_FALSE(r.get_isValid());
     EXPECT_EQ(srt::StringToUTF8(r.ToString()), "");
@@ -445,13 +445,13 @@ TEST_F(UIEventSystemTest, HandlersOfAnObjectAreAllCalledInComponentOrder)
     uitest::ResetUiFakeLog();
     auto* axis = UiKeep(kvapi::NewObject<AxisEventData>());
     axis->ctor(nullptr);
-    EXPECT_TRUE(ExecuteEvents::Execute<IPointerClickHandler>(node->gameObject, axis,
-                                                             ExecuteEvents::get_pointerClickHandler()));
+    EXPECT_TRUE(
+        ExecuteEvents::Execute<IPointerClickHandler>(node->gameObject, axis, ExecuteEvents::get_pointerClickHandler()));
     EXPECT_EQ(g_EsCalls, Calls{});
     ASSERT_EQ(Ui().logged.size(), 3u);
     EXPECT_NE(Ui().logged[0].find("AxisEventData"), std::string::npos) << Ui().logged[0];
-    EXPECT_FALSE(ExecuteEvents::Execute<IPointerClickHandler>(nullptr, pointer,
-                                                              ExecuteEvents::get_pointerClickHandler()));
+    EXPECT_FALSE(
+        ExecuteEvents::Execute<IPointerClickHandler>(nullptr, pointer, ExecuteEvents::get_pointerClickHandler()));
 }
 
 TEST_F(UIEventSystemTest, EachKindHasOneEventFunctionAndSelectionKindsTakeAnyBaseRecord)
@@ -495,9 +495,9 @@ TEST_F(UIEventSystemTest, EventTriggerCallsEveryEntryOfTheKindInListOrder)
         if (method == nullptr)
             e->callback = nullptr;
         else
-            e->callback->AddListener(static_cast<EventAction<srt::Object*>*>(srt::DelegateNew(
-                srt::ClassOf<EventAction<srt::Object*>>(), nullptr,
-                srt::ClassGetMethodByName(srt::ClassOf<EsProbe>(), method, 1))));
+            e->callback->AddListener(static_cast<EventAction<srt::Object*>*>(
+                srt::DelegateNew(srt::ClassOf<EventAction<srt::Object*>>(), nullptr,
+                                 srt::ClassGetMethodByName(srt::ClassOf<EsProbe>(), method, 1))));
         trigger->get_triggers()->Add(e);
     };
     entry(static_cast<int32_t>(EventTriggerType::Select), "First");
@@ -514,8 +514,8 @@ TEST_F(UIEventSystemTest, EventTriggerCallsEveryEntryOfTheKindInListOrder)
     auto* axis = UiKeep(kvapi::NewObject<AxisEventData>());
     axis->ctor(nullptr);
 #define KV_UI_TEST_SEND(Kind, accessor, Record)                                                                        \
-    EXPECT_TRUE(ExecuteEvents::Execute<I##Kind##Handler>(                                                             \
-        node->gameObject, std::is_same_v<Record, AxisEventData> ? static_cast<srt::Object*>(axis) : pointer,          \
+    EXPECT_TRUE(ExecuteEvents::Execute<I##Kind##Handler>(                                                              \
+        node->gameObject, std::is_same_v<Record, AxisEventData> ? static_cast<srt::Object*>(axis) : pointer,           \
         ExecuteEvents::get_##accessor()))                                                                              \
         << #Kind;
     KV_UI_EVENT_KINDS(KV_UI_TEST_SEND)
@@ -544,7 +544,7 @@ TEST_F(UIEventSystemTest, HierarchyDeliveryPassesOverObjectsWithoutALiveHandler)
     auto* pointer = UiKeep(kvapi::NewObject<PointerEventData>());
     pointer->ctor(System(systemNode));
     EXPECT_EQ(ExecuteEvents::ExecuteHierarchy<IPointerClickHandler>(leaf->gameObject, pointer,
-                                                                     ExecuteEvents::get_pointerClickHandler())
+                                                                    ExecuteEvents::get_pointerClickHandler())
                   .object(),
               top->gameObject);
     EXPECT_EQ(g_EsCalls, (Calls{"top:click"}));
@@ -552,7 +552,7 @@ TEST_F(UIEventSystemTest, HierarchyDeliveryPassesOverObjectsWithoutALiveHandler)
     pointer->Reset();
     // An inactive object does not count either: the walk goes past it.
     EXPECT_EQ(ExecuteEvents::ExecuteHierarchy<IPointerClickHandler>(hidden->gameObject, pointer,
-                                                                     ExecuteEvents::get_pointerClickHandler())
+                                                                    ExecuteEvents::get_pointerClickHandler())
                   .object(),
               top->gameObject);
     EXPECT_EQ(g_EsCalls, (Calls{"top:click"}));

@@ -32,9 +32,9 @@ struct UiFakeState
     std::map<srt::Object*, bool> enabled;
     std::map<srt::Object*, std::string> names;
     std::map<srt::Object*, float> cameraDepth;
-    std::vector<std::string> logged;     // "log:<text>" / "exception:<text>"
+    std::vector<std::string> logged;      // "log:<text>" / "exception:<text>"
     std::vector<srt::Object*> logContext; // the context of each logged line
-    std::vector<std::string> queried;    // names of objects whose components were asked for
+    std::vector<std::string> queried;     // names of objects whose components were asked for
     bool recordQueries = true;
     std::vector<srt::ScriptIterator*> coroutines;
     float deltaTime = 0.0f;

@@ -6,9 +6,9 @@
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
-#include "UIToolkit/EventSystem/EventExecution.h"
 #include "UIToolkit/Core/Pools.h"
 #include "UIToolkit/Core/PropertySetter.h"
+#include "UIToolkit/EventSystem/EventExecution.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
 #include "UIToolkit/UIToolkitImage.h"
 
@@ -113,8 +113,7 @@ const srt::ImageRegistration kUiTestImage[] = {
         image.add_generic<EventFunction<IClickHandler>>();
     },
 };
-const bool g_UiImagesAtStart =
-    (srt::DeclareImage("UIToolkitTests.dll", kUiTestImage, 1), true);
+const bool g_UiImagesAtStart = (srt::DeclareImage("UIToolkitTests.dll", kUiTestImage, 1), true);
 
 // ---- The fixture ---------------------------------------------------------------------
 
