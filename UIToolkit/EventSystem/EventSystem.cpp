@@ -60,9 +60,9 @@ srt::String* RaycastResult::ToString() const
         return srt::StringNew("");
     Camera* camera = module->get_eventCamera();
     return kvapi::FormatValues(
-        "Name: {0}\neventCamera: {2}\nmodule: {1}\ndistance: {3}\nindex: {4}\ndepth: {5}\nworldNormal: {6}\n"
-        "worldPosition: {7}\nscreenPosition: {8}\nmodule.sortOrderPriority: {9}\nmodule.renderOrderPriority: {10}\n"
-        "sortingLayer: {11}\nsortingOrder: {12}",
+        "game object: {0}\nmodule: {1}\ncamera: {2}\ndistance: {3}\nindex: {4}\ndepth: {5}\nworld normal: {6}\n"
+        "world position: {7}\nscreen position: {8}\nsort order priority: {9}\nrender order priority: {10}\n"
+        "sorting layer: {11}\nsorting order: {12}",
         {m_GameObject.object(), module, camera, srt::Box(distance), srt::Box(index), srt::Box(depth),
          srt::Box(worldNormal), srt::Box(worldPosition), srt::Box(screenPosition),
          srt::Box(module->get_sortOrderPriority()), srt::Box(module->get_renderOrderPriority()), srt::Box(sortingLayer),
@@ -102,9 +102,9 @@ Camera* PointerEventData::get_pressEventCamera()
 srt::String* PointerEventData::ToString_impl()
 {
     return kvapi::FormatValues(
-        "<b>Position</b>: {0}\n<b>delta</b>: {1}\n<b>eligibleForClick</b>: {2}\n<b>pointerEnter</b>: {3}\n"
-        "<b>pointerPress</b>: {4}\n<b>lastPointerPress</b>: {5}\n<b>pointerDrag</b>: {6}\n"
-        "<b>Use Drag Threshold</b>: {7}\n<b>Current Raycast:</b>\n{8}\n<b>Press Raycast:</b>\n{9}\n",
+        "position: {0}\ndelta: {1}\neligible for click: {2}\npointer enter: {3}\npointer press: {4}\n"
+        "last pointer press: {5}\npointer drag: {6}\nuse drag threshold: {7}\ncurrent raycast:\n{8}\n"
+        "press raycast:\n{9}\n",
         {srt::Box(position), srt::Box(delta), srt::Box(eligibleForClick), pointerEnter.object(),
          m_PointerPress.object(), lastPress.object(), pointerDrag.object(), srt::Box(useDragThreshold),
          pointerCurrentRaycast.ToString(), pointerPressRaycast.ToString()});
@@ -126,7 +126,7 @@ void BaseRaycaster::OnDisable_impl()
 
 srt::String* BaseRaycaster::ToString_impl()
 {
-    return kvapi::FormatValues("Name: {0}\neventCamera: {1}\nsortOrderPriority: {2}\nrenderOrderPriority: {3}",
+    return kvapi::FormatValues("name: {0}\ncamera: {1}\nsort order priority: {2}\nrender order priority: {3}",
                                {get_gameObject().object(), get_eventCamera(), srt::Box(get_sortOrderPriority()),
                                 srt::Box(get_renderOrderPriority())});
 }
@@ -253,7 +253,8 @@ void EventSystem::SetSelectedGameObject(GameObject* selected, BaseEventData* poi
 {
     if (m_SelectionGuard)
     {
-        Debug::LogError(kvapi::FormatValues("Attempting to select {0} while already selecting an object.", {selected}));
+        Debug::LogError(
+            kvapi::FormatValues("Selecting {0} was refused: a selection change is already running.", {selected}));
         return;
     }
     m_SelectionGuard = true;
@@ -409,8 +410,8 @@ srt::String* EventSystem::ToString_impl()
 {
     srt::Object* moduleText = m_CurrentInputModule != nullptr
                                   ? static_cast<srt::Object*>(m_CurrentInputModule->ToString())
-                                  : EventSystemBoxText("No module");
-    return kvapi::FormatValues("<b>Selected:</b>{0}\n\n\n{1}", {m_CurrentSelected.object(), moduleText});
+                                  : EventSystemBoxText("no input module");
+    return kvapi::FormatValues("selected: {0}\n\n\n{1}", {m_CurrentSelected.object(), moduleText});
 }
 
 // ---- Event trigger ----------------------------------------------------------------------------

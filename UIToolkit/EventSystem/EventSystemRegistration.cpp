@@ -179,7 +179,7 @@ void EventSystem::RegisterClass(srt::ClassBuilder<EventSystem>& c)
         .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             AttributeFactory<Serialization::FormerlySerializedAsAttribute>("m_Selected"));
-    c.field<&EventSystem::m_SendNavigationEvents>("m_sendNavigationEvents", srt::Private).attribute<SerializeField>();
+    c.field<&EventSystem::m_SendNavigationEvents>("m_SendNavigationEvents", srt::Private).attribute<SerializeField>();
     c.field<&EventSystem::m_DragThreshold>("m_DragThreshold", srt::Private).attribute<SerializeField>();
     c.field<&EventSystem::m_CurrentSelected>("m_CurrentSelected", srt::Private | srt::NotSerialized);
     c.field<&EventSystem::m_SelectionGuard>("m_SelectionGuard", srt::Private | srt::NotSerialized);
