@@ -1,9 +1,10 @@
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Math/TextFormatter.h"
-#include "UIToolkit/EventExecution.h"
-#include "UIToolkit/Pools.h"
-#include "UIToolkit/PropertySetter.h"
+#include "UIToolkit/Core/Pools.h"
+#include "UIToolkit/Core/PropertySetter.h"
+#include "UIToolkit/EventSystem/EventExecution.h"
 #include "UIToolkit/UIToolkitImage.h"
+#include "UIToolkit/UIToolkitRegistration.h"
 
 #include <iterator>
 
@@ -18,8 +19,11 @@ void LogReleasedTwice()
 const srt::Class* UIGenericDefinition(const char* name)
 {
     const srt::Image* image = srt::ImageOpen("KavelEngine.UI.dll");
-    const srt::Class* found = srt::ClassFromName(image, "KavelEngine.UI", name);
-    return found != nullptr ? found : srt::ClassFromName(image, "KavelEngine.EventSystems", name);
+    for (const char* nameSpace :
+         {"KavelEngine.UI", "KavelEngine.EventSystems", "KavelEngine.UI.Collections", "KavelEngine.UI.CoroutineTween"})
+        if (const srt::Class* found = srt::ClassFromName(image, nameSpace, name))
+            return found;
+    return nullptr;
 }
 } // namespace kvui
 
@@ -34,9 +38,19 @@ void EventExecution::StaticInitializer()
     auto* pool = kvapi::NewObject<UI::ObjectPool<HandlerList*>>();
     pool->ctor(nullptr, onRelease);
     s_HandlerListPool = pool;
+    // Room for thirty levels before a walk has to grow it.
     auto* transforms = kvapi::NewObject<TransformList>();
     transforms->ctor();
+    transforms->_items = kvapi::NewArray<Ref<Transform>>(30);
     s_InternalTransformList = transforms;
+
+    const srt::Class* self = srt::ClassOf<EventExecution>();
+#define KV_UI_MAKE_EVENT_FUNCTION(Kind, accessor, Record)                                                              \
+    s_##Kind##Handler = static_cast<EventFunction<I##Kind##Handler>*>(                                                 \
+        srt::DelegateNew(srt::ClassOf<EventFunction<I##Kind##Handler>>(), nullptr,                                     \
+                         srt::ClassGetMethodByName(self, "Execute" #Kind, 2)));
+    KV_UI_EVENT_KINDS(KV_UI_MAKE_EVENT_FUNCTION)
+#undef KV_UI_MAKE_EVENT_FUNCTION
 }
 
 void EventExecution::GetEventChain(GameObject* root, TransformList* eventChain)
@@ -88,6 +102,12 @@ void EventExecution::RegisterClass(srt::ClassBuilder<EventExecution>& c)
     c.static_field<&EventExecution::s_HandlerListPool>("s_HandlerListPool", srt::Private);
     c.static_field<&EventExecution::s_InternalTransformList>("s_InternalTransformList", srt::Private);
     c.method<&EventExecution::ClearHandlerList>("ClearHandlerList", srt::Private);
+#define KV_UI_REGISTER_EVENT_FUNCTION(Kind, accessor, Record)                                                          \
+    c.static_field<&EventExecution::s_##Kind##Handler>("s_" #Kind "Handler", srt::Private);                            \
+    c.method<&EventExecution::get_##accessor>("get_" #accessor);                                                       \
+    c.method<&EventExecution::Execute##Kind>("Execute" #Kind, srt::Private);
+    KV_UI_EVENT_KINDS(KV_UI_REGISTER_EVENT_FUNCTION)
+#undef KV_UI_REGISTER_EVENT_FUNCTION
 }
 } // namespace KavelEngine::EventSystems
 
@@ -200,6 +220,8 @@ void RegisterUIToolkitTypes(srt::ImageBuilder& image)
 
 const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterUIToolkitTypes,
+    &RegisterCoreTypes,
+    &RegisterEventSystemTypes,
 };
 } // namespace
 

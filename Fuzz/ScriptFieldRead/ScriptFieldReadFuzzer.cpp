@@ -1,11 +1,14 @@
 // Reads a test script object (numbers, a string, lists and arrays, a nested
-// class and a list of them, engine value types) from arbitrary bytes through
+// class and a list of them, engine value types), or one of the UI toolkit's
+// components (the event system, the event trigger with its stored entries
+// and their callbacks), from arbitrary bytes through
 // the converting read, against an arbitrary stored type tree (the class's own
 // when the input has none), and through the byte-swapped read. A damaged
 // input must give the readers' errors, never a crash, a hang or a managed
 // array out of proportion to the input.
 //
-// Input: mode byte (bit 0: big-endian for the converting read), node count
+// Input: mode byte (bit 0: big-endian for the converting read; bits 1-2: the
+// object, 0 the test object, 1 the event system, 2 the event trigger), node count
 // and string-buffer size (16-bit little-endian each), the stored tree's nodes
 // and names, then the object's bytes.
 
@@ -22,6 +25,13 @@
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/KavelEngineImage.h"
+#include "ScriptAPI/Math/Color.h"
+#include "ScriptAPI/Math/Vector3.h"
+#include "UIToolkit/EventSystem/EventSystem.h"
+#include "UIToolkit/EventSystem/EventTrigger.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <cstring>
 #include <vector>
@@ -30,25 +40,6 @@ namespace fuzz_script_fields
 {
 using namespace srt;
 
-struct EngineObject : srt::Object
-{
-    KV_CLASS(EngineObject);
-    IntPtr m_CachedPtr;
-};
-struct MonoBehaviour : EngineObject
-{
-    KV_CLASS(MonoBehaviour);
-};
-struct Vector3
-{
-    KV_CLASS(Vector3);
-    float x, y, z;
-};
-struct Color32
-{
-    KV_CLASS(Color32);
-    uint8_t r, g, b, a;
-};
 struct Part : srt::Object
 {
     KV_CLASS(Part);
@@ -56,7 +47,7 @@ struct Part : srt::Object
     String* label;
     Array<int16_t>* shorts;
 };
-struct Subject : MonoBehaviour
+struct Subject : KavelEngine::MonoBehaviour
 {
     KV_CLASS(Subject);
     bool flag;
@@ -68,22 +59,12 @@ struct Subject : MonoBehaviour
     List<int32_t>* ints;
     Array<float>* floats;
     Array<String*>* names;
-    Vector3 position;
-    Color32 tint;
+    KavelEngine::Vector3 position;
+    KavelEngine::Color32 tint;
     Part* part;
     List<Part*>* parts;
 };
 
-void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
-{
-    c.field<&EngineObject::m_CachedPtr>("m_CachedPtr");
-}
-void MonoBehaviour::RegisterClass(ClassBuilder<MonoBehaviour>& c)
-{
-    c.extends<EngineObject>();
-}
-void Vector3::RegisterClass(ClassBuilder<Vector3>&) {}
-void Color32::RegisterClass(ClassBuilder<Color32>&) {}
 void Part::RegisterClass(ClassBuilder<Part>& c)
 {
     c.flags(TypeSerializable);
@@ -93,7 +74,7 @@ void Part::RegisterClass(ClassBuilder<Part>& c)
 }
 void Subject::RegisterClass(ClassBuilder<Subject>& c)
 {
-    c.extends<MonoBehaviour>();
+    c.extends<KavelEngine::MonoBehaviour>();
     c.field<&Subject::flag>("flag");
     c.field<&Subject::number>("number");
     c.field<&Subject::ratio>("ratio");
@@ -109,13 +90,6 @@ void Subject::RegisterClass(ClassBuilder<Subject>& c)
     c.field<&Subject::parts>("parts");
 }
 
-void RegisterEngine(ImageBuilder& image)
-{
-    image.add<EngineObject>("KavelEngine", "Object");
-    image.add<MonoBehaviour>("KavelEngine", "MonoBehaviour");
-    image.add<Vector3>("KavelEngine", "Vector3");
-    image.add<Color32>("KavelEngine", "Color32");
-}
 void RegisterGame(ImageBuilder& image)
 {
     image.add<Part>("Game", "Part");
@@ -123,7 +97,6 @@ void RegisterGame(ImageBuilder& image)
     image.add_generic<List<int32_t>>();
     image.add_generic<List<Part*>>();
 }
-const ImageRegistration kEngine[] = {&RegisterEngine};
 const ImageRegistration kGame[] = {&RegisterGame};
 } // namespace fuzz_script_fields
 
@@ -139,52 +112,69 @@ public:
     ScriptFuzzAssemblies() : ScriptingManager(kMemBaseObject, kCreateObjectDefault)
     {
         m_AssemblyImages.push_back(ScriptingImageOpen("KavelEngine.dll"));
+        m_AssemblyImages.push_back(ScriptingImageOpen("KavelEngine.UI.dll"));
         m_AssemblyImages.push_back(ScriptingImageOpen(srt::kGameImageName));
     }
 };
 
-struct ScriptFuzzState
+// One read subject: its script record and the tree of its own fields.
+struct ScriptFuzzSubject
 {
     MonoScriptCache* cache = nullptr;
     TypeTree* ownTree = nullptr;
 };
+
+constexpr size_t kScriptFuzzSubjects = 3;
+
+struct ScriptFuzzState
+{
+    ScriptFuzzSubject subjects[kScriptFuzzSubjects];
+    bool started = false;
+};
+
+ScriptFuzzSubject DescribeSubject(const srt::Class* klass)
+{
+    ScriptFuzzSubject s;
+    s.cache = new MonoScriptCache(klass);
+    s.ownTree = new TypeTree();
+    ScriptingObjectPtr sample = ScriptingObjectNew(s.cache->klass);
+    TypeTreeBuilder builder(0, *s.ownTree, nullptr, 0);
+    builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+    TransferScriptFields(builder, sample, s.cache->klass, s.cache);
+    builder.EndTransfer();
+    return s;
+}
 
 ScriptFuzzState& StartScriptRuntime()
 {
     static ScriptFuzzState state = []
     {
         InitializeQuietFuzzRuntime();
-        DeclareImage("KavelEngine.dll", fuzz_script_fields::kEngine, 1);
+        kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         DeclareImage(srt::kGameImageName, fuzz_script_fields::kGame, 1);
         ScriptFuzzState s;
         if (!ScriptingStart("Kavel Root Domain"))
             return s;
         new ScriptFuzzAssemblies(); // lives until the process ends
-        s.cache = new MonoScriptCache(srt::ClassOf<Subject>());
-        s.ownTree = new TypeTree();
-        Subject* sample = reinterpret_cast<Subject*>(ScriptingObjectNew(s.cache->klass));
-        TypeTreeBuilder builder(0, *s.ownTree, nullptr, 0);
-        builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-        TransferScriptFields(builder, static_cast<ScriptingObjectPtr>(static_cast<void*>(sample)), s.cache->klass,
-                             s.cache);
-        builder.EndTransfer();
+        s.subjects[0] = DescribeSubject(srt::ClassOf<Subject>());
+        s.subjects[1] = DescribeSubject(srt::ClassOf<KavelEngine::EventSystems::EventSystem>());
+        s.subjects[2] = DescribeSubject(srt::ClassOf<KavelEngine::EventSystems::EventTrigger>());
+        s.started = true;
         return s;
     }();
     return state;
-}
-
-ScriptingObjectPtr NewSubject(MonoScriptCache& cache)
-{
-    return ScriptingObjectNew(cache.klass);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ScriptFuzzState& state = StartScriptRuntime();
-    if (state.cache == nullptr || size < kScriptFuzzHeaderSize)
+    if (!state.started || size < kScriptFuzzHeaderSize)
         return 0;
     const uint8_t mode = data[0];
+    const size_t which = (mode >> 1) & 3;
+    ScriptFuzzSubject& subject = state.subjects[which < kScriptFuzzSubjects ? which : 0];
     const size_t nodeCount = static_cast<size_t>(data[1] | (data[2] << 8));
     const size_t stringSize = static_cast<size_t>(data[3] | (data[4] << 8));
     const size_t treeBytes = nodeCount * sizeof(TypeTreeNode) + stringSize;
@@ -192,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     TypeTree fuzzedTree;
-    const TypeTree* stored = state.ownTree;
+    const TypeTree* stored = subject.ownTree;
     if (nodeCount != 0)
     {
         fuzzedTree.Nodes().resize_uninitialized(nodeCount);
@@ -211,10 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ConvertingBinaryReader reader;
         CacheCursorReader& cursor = reader.SetupRead(stored->Root(), 0, objectSize, convertingFlags, kMemDefault);
         cursor.Begin(blocks.Reader(), 0, objectSize);
-        ScriptingObjectPtr target = NewSubject(*state.cache);
+        ScriptingObjectPtr target = ScriptingObjectNew(subject.cache->klass);
         if (reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true) != ConvertingBinaryReader::kNotFound)
         {
-            TransferScriptFields(reader, target, state.cache->klass, state.cache);
+            TransferScriptFields(reader, target, subject.cache->klass, subject.cache);
             reader.EndTransfer();
         }
         cursor.End();
@@ -222,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         BinaryStreamReaderSwapped reader(kTransferSwapEndianness);
         reader.GetCursor().Begin(blocks.Reader(), 0, objectSize);
-        TransferScriptFields(reader, NewSubject(*state.cache), state.cache->klass, state.cache);
+        TransferScriptFields(reader, ScriptingObjectNew(subject.cache->klass), subject.cache->klass, subject.cache);
         reader.GetCursor().End();
     }
     return 0;

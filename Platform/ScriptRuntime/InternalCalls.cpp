@@ -38,6 +38,18 @@ void RegisterInternalCallRaw(const char* name, void* function, const std::type_i
     t.entries[name] = Entry{function, &signature};
 }
 
+namespace detail
+{
+bool RefuseInternalCall(const char* name, const char* type, const char* field)
+{
+    std::fprintf(stderr,
+                 "Internal call %s: Cannot marshal field '%s' of type '%s': Reference type field marshaling is "
+                 "not supported.\n",
+                 name != nullptr ? name : "(null)", field, type);
+    return false;
+}
+} // namespace detail
+
 void* ResolveInternalCallRaw(const char* name, const std::type_info* signature)
 {
     if (name == nullptr)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 // The script runtime's interface. Everything here may be called from any
@@ -223,9 +224,44 @@ void RegisterInternalCallRaw(const char* name, void* function, const std::type_i
 // recorded type must match, else null.
 void* ResolveInternalCallRaw(const char* name, const std::type_info* signature);
 
-template <class F> void RegisterInternalCall(const char* name, F* function)
+// A record that holds managed references cannot be handed to native code by
+// value. Such a record names itself and its first reference field here:
+//   template <> struct srt::MarshalRefusal<Hit> { static constexpr const char* kType = "Hit";
+//                                                 static constexpr const char* kField = "m_Target"; };
+template <class T> struct MarshalRefusal
 {
+    static constexpr const char* kType = nullptr;
+    static constexpr const char* kField = nullptr;
+};
+
+namespace detail
+{
+template <class F> struct InternalCallRefusal;
+template <class R, class... P> struct InternalCallRefusal<R(P...)>
+{
+    template <class A> static constexpr bool kRefused = !std::is_reference_v<A> && MarshalRefusal<A>::kType != nullptr;
+    // The first parameter taken by value that cannot be marshalled, or null.
+    static void Find(const char*& type, const char*& field)
+    {
+        (void)((kRefused<P> ? (type = MarshalRefusal<P>::kType, field = MarshalRefusal<P>::kField, true) : false) ||
+               ...);
+    }
+};
+// Reports "Cannot marshal field ..." for the call and returns false.
+bool RefuseInternalCall(const char* name, const char* type, const char* field);
+} // namespace detail
+
+// False, with the reason on stderr, when the function takes a record that
+// cannot be marshalled; the call is then not entered.
+template <class F> bool RegisterInternalCall(const char* name, F* function)
+{
+    const char* type = nullptr;
+    const char* field = nullptr;
+    detail::InternalCallRefusal<F>::Find(type, field);
+    if (type != nullptr)
+        return detail::RefuseInternalCall(name, type, field);
     RegisterInternalCallRaw(name, reinterpret_cast<void*>(function), typeid(F));
+    return true;
 }
 
 // Debug builds check the registered function type.

@@ -6,9 +6,10 @@
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
-#include "UIToolkit/EventExecution.h"
-#include "UIToolkit/Pools.h"
-#include "UIToolkit/PropertySetter.h"
+#include "UIToolkit/Core/Pools.h"
+#include "UIToolkit/Core/PropertySetter.h"
+#include "UIToolkit/EventSystem/EventExecution.h"
+#include "UIToolkit/Tests/UIFakeEngine.h"
 #include "UIToolkit/UIToolkitImage.h"
 
 #include <gtest/gtest.h>
@@ -112,130 +113,23 @@ const srt::ImageRegistration kUiTestImage[] = {
         image.add_generic<EventFunction<IClickHandler>>();
     },
 };
-const bool g_UiImagesAtStart =
-    (kvui::DeclareUIToolkitImage(), srt::DeclareImage("UIToolkitTests.dll", kUiTestImage, 1), true);
+const bool g_UiImagesAtStart = (srt::DeclareImage("UIToolkitTests.dll", kUiTestImage, 1), true);
 
-// ---- The fake engine ------------------------------------------------------------------
+// ---- The fixture ---------------------------------------------------------------------
 
-scriptapi_test::FakeNativeObject g_UiNative{0, 1};
-
-struct UiNode
-{
-    GameObject* gameObject = nullptr;
-    Transform* transform = nullptr;
-    UiNode* parent = nullptr;
-    bool active = true;
-    std::vector<Component*> components;
-};
-std::map<srt::Object*, UiNode*> g_UiNodeOf; // game objects, transforms and components
-std::map<srt::Object*, bool> g_UiEnabled;
-std::vector<std::string> g_UiLogged;
-std::vector<std::string> g_UiQueried;
-
-template <class T> T* UiKeep(T* object)
-{
-    srt::GCHandleNew(object);
-    return object;
-}
-
-bool UiActiveInHierarchy(UiNode* node)
-{
-    for (; node != nullptr; node = node->parent)
-        if (!node->active)
-            return false;
-    return true;
-}
-
-bool UiFakeActiveInHierarchy(ScriptingObject* go)
-{
-    return UiActiveInHierarchy(g_UiNodeOf.at(FromBinding(go)));
-}
-ScriptingObject* UiFakeGameObjectTransform(ScriptingObject* go)
-{
-    return kvapi::ToBinding(g_UiNodeOf.at(FromBinding(go))->transform);
-}
-ScriptingObject* UiFakeComponentTransform(ScriptingObject* component)
-{
-    return kvapi::ToBinding(g_UiNodeOf.at(FromBinding(component))->transform);
-}
-ScriptingObject* UiFakeOwner(ScriptingObject* component)
-{
-    return kvapi::ToBinding(g_UiNodeOf.at(FromBinding(component))->gameObject);
-}
-ScriptingObject* UiFakeParent(ScriptingObject* transform)
-{
-    UiNode* parent = g_UiNodeOf.at(FromBinding(transform))->parent;
-    return parent != nullptr ? kvapi::ToBinding(parent->transform) : nullptr;
-}
-ScriptingObject* UiFakeComponents(ScriptingObject* go, ScriptingObject* type, bool, bool, bool, bool,
-                                  ScriptingObject* list)
-{
-    UiNode* node = g_UiNodeOf.at(FromBinding(go));
-    g_UiQueried.push_back(g_UiNames[node->gameObject]);
-    const srt::Class* klass = srt::ClassFromSystemType(FromBinding(type));
-    auto* results = FromBinding<ComponentList>(list);
-    for (Component* component : node->components)
-        if (srt::ClassIsSubclassOf(component->klass, klass))
-            results->Add(component);
-    return nullptr;
-}
-void UiFakeFastPath(ScriptingObject* go, ScriptingObject* type, void* oneFurther)
-{
-    const srt::Class* klass = srt::ClassFromSystemType(FromBinding(type));
-    srt::Object* found = nullptr;
-    for (Component* component : g_UiNodeOf.at(FromBinding(go))->components)
-        if (srt::ClassIsSubclassOf(component->klass, klass) && found == nullptr)
-            found = component;
-    static_cast<srt::Object**>(oneFurther)[-1] = found;
-}
-ScriptingObject* UiFakeAdd(ScriptingObject* go, ScriptingObject* type)
-{
-    UiNode* node = g_UiNodeOf.at(FromBinding(go));
-    auto* component = UiKeep(static_cast<Component*>(srt::ObjectNew(srt::ClassFromSystemType(FromBinding(type)))));
-    component->m_NativePtr.value = reinterpret_cast<intptr_t>(&g_UiNative);
-    node->components.push_back(component);
-    g_UiNodeOf[component] = node;
-    g_UiEnabled[component] = true;
-    return kvapi::ToBinding(component);
-}
-bool UiFakeActiveAndEnabled(ScriptingObject* behaviour)
-{
-    srt::Object* self = FromBinding(behaviour);
-    return g_UiEnabled[self] && UiActiveInHierarchy(g_UiNodeOf.at(self));
-}
-void UiFakeLogException(ScriptingObject* exception, ScriptingObject*)
-{
-    g_UiLogged.push_back("exception:" + srt::ExceptionGetMessage(FromBinding(exception)));
-}
-void UiFakeLog(int32_t, ScriptingObject* message, ScriptingObject*)
-{
-    g_UiLogged.push_back("log:" + srt::StringToUTF8(FromBinding<srt::String>(message)));
-}
+using uitest::Ui;
+using uitest::UiKeep;
+using uitest::UiNode;
 
 class UIToolkitTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        srt::RegisterInternalCall("KavelEngine.GameObject::get_activeInHierarchy", &UiFakeActiveInHierarchy);
-        srt::RegisterInternalCall("KavelEngine.GameObject::get_transform", &UiFakeGameObjectTransform);
-        srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &UiFakeOwner);
-        srt::RegisterInternalCall("KavelEngine.Component::get_transform", &UiFakeComponentTransform);
-        srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &UiFakeParent);
-        srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentsInternal", &UiFakeComponents);
-        srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &UiFakeFastPath);
-        srt::RegisterInternalCall("KavelEngine.GameObject::Internal_AddComponentWithType", &UiFakeAdd);
-        srt::RegisterInternalCall("KavelEngine.Behaviour::get_isActiveAndEnabled", &UiFakeActiveAndEnabled);
-        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &UiFakeLogException);
-        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &UiFakeLog);
-    }
     void SetUp() override
     {
         ASSERT_TRUE(g_UiImagesAtStart);
-        ASSERT_TRUE(scriptapi_test::StartScriptAPIRuntime());
+        ASSERT_TRUE(uitest::StartUiFakeEngine());
         g_UiCalls.clear();
-        g_UiLogged.clear();
-        g_UiQueried.clear();
+        uitest::ResetUiFakeLog();
         click = UiKeep(static_cast<EventFunction<IClickHandler>*>(
             srt::DelegateNew(srt::ClassOf<EventFunction<IClickHandler>>(), nullptr,
                              srt::ClassGetMethodByName(srt::ClassOf<ClickCaller>(), "Call", 2))));
@@ -244,23 +138,12 @@ protected:
 
     UiNode* Node(const char* name, UiNode* parent = nullptr, bool active = true)
     {
-        auto* node = new UiNode();
-        node->gameObject = UiKeep(NewWrapper<GameObject>(&g_UiNative));
-        node->transform = UiKeep(NewWrapper<Transform>(&g_UiNative));
-        node->parent = parent;
-        node->active = active;
-        g_UiNodeOf[node->gameObject] = node;
-        g_UiNodeOf[node->transform] = node;
-        g_UiNames[node->gameObject] = name;
-        return node;
+        return uitest::UiMakeNode(name, parent, active);
     }
     template <class T> T* Add(UiNode* node, const char* name, bool enabled = true, bool throws = false)
     {
-        T* component = UiKeep(NewWrapper<T>(&g_UiNative));
-        node->components.push_back(component);
-        g_UiNodeOf[component] = node;
+        T* component = uitest::UiAddComponent<T>(node, name, enabled);
         g_UiNames[component] = name;
-        g_UiEnabled[component] = enabled;
         g_UiThrows[component] = throws;
         return component;
     }
@@ -278,13 +161,13 @@ TEST_F(UIToolkitTest, ExecuteLogsEachFailingHandlerAndReturnsTheListToThePool)
     Add<ClickComponent>(button, "second", true, true);
     EXPECT_TRUE(EventExecution::Execute<IClickHandler>(button->gameObject, data, click));
     EXPECT_EQ(g_UiCalls, (std::vector<std::string>{"click:first", "click:second"}));
-    EXPECT_EQ(g_UiLogged, (std::vector<std::string>{"exception:handler failed", "exception:handler failed"}));
+    EXPECT_EQ(Ui().logged, (std::vector<std::string>{"exception:handler failed", "exception:handler failed"}));
 
     const int32_t lists = EventExecution::s_HandlerListPool->get_countAll();
     EXPECT_EQ(EventExecution::s_HandlerListPool->get_countInactive(), lists);
-    g_UiLogged.clear();
+    Ui().logged.clear();
     EXPECT_TRUE(EventExecution::Execute<IClickHandler>(button->gameObject, data, nullptr));
-    EXPECT_EQ(g_UiLogged.size(), 2u);
+    EXPECT_EQ(Ui().logged.size(), 2u);
     EXPECT_EQ(EventExecution::s_HandlerListPool->get_countAll(), lists);
 }
 
@@ -319,7 +202,7 @@ TEST_F(UIToolkitTest, HierarchyDeliveryTriesTheParentBeforeTheGrandparent)
     Add<ClickBehaviour>(grandparent, "top");
     EXPECT_EQ(EventExecution::ExecuteHierarchy<IClickHandler>(child->gameObject, data, click).object(),
               grandparent->gameObject);
-    EXPECT_EQ(g_UiQueried, (std::vector<std::string>{"child", "parent", "grandparent"}));
+    EXPECT_EQ(Ui().queried, (std::vector<std::string>{"child", "parent", "grandparent"}));
     EXPECT_EQ(g_UiCalls, (std::vector<std::string>{"click:top"}));
 
     EXPECT_EQ(EventExecution::GetEventHandler<IClickHandler>(child->gameObject).object(), grandparent->gameObject);
@@ -372,7 +255,7 @@ TEST_F(UIToolkitTest, SettersReportAChangeOnlyForADifferentValue)
     same.m_FadeDuration = 0.2f;
     EXPECT_TRUE(PropertySetter::SetEquatableStruct(block, same));
     EXPECT_EQ(block.m_FadeDuration, 0.2f);
-    auto* target = NewWrapper<Object>(&g_UiNative);
+    auto* target = NewWrapper<Object>(uitest::UiNative());
     NavigationRecord navigation{3, target, nullptr, nullptr, nullptr};
     NavigationRecord deadTarget{3, NewWrapper<Object>(nullptr), nullptr, nullptr, nullptr};
     EXPECT_TRUE(PropertySetter::SetEquatableStruct(navigation, deadTarget));
@@ -401,7 +284,7 @@ TEST_F(UIToolkitTest, LayoutPropertiesQueueARebuildOnlyOnChange)
     EXPECT_EQ(pending->get_Count(), 1);
 
     pending->Clear();
-    g_UiEnabled[layout] = false;
+    Ui().enabled[layout] = false;
     layout->SetProperty(layout->m_Count, 2);
     EXPECT_EQ(layout->m_Count, 2);
     EXPECT_EQ(pending->get_Count(), 0);
@@ -432,7 +315,7 @@ TEST_F(UIToolkitTest, APoolRefusesTheSameElementTwice)
     HandlerList* list = pool->Get();
     pool->Release(list);
     pool->Release(list);
-    EXPECT_EQ(g_UiLogged.size(), 1u);
+    EXPECT_EQ(Ui().logged.size(), 1u);
     EXPECT_EQ(pool->get_countInactive(), 1);
     HandlerList* first = pool->Get();
     HandlerList* second = pool->Get();
@@ -440,7 +323,7 @@ TEST_F(UIToolkitTest, APoolRefusesTheSameElementTwice)
     EXPECT_EQ(pool->get_countAll(), 2);
 
     srt::List<Ref<Component>>* components = ListPool<Ref<Component>>::Get();
-    components->Add(NewWrapper<Component>(&g_UiNative));
+    components->Add(NewWrapper<Component>(uitest::UiNative()));
     ListPool<Ref<Component>>::Release(components);
     EXPECT_EQ(ListPool<Ref<Component>>::Get()->get_Count(), 0);
 }

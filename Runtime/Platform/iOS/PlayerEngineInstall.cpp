@@ -63,6 +63,7 @@
 #include "Runtime/Textures/Texture/Texture.h"
 #include "Runtime/UI/UIInstall.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <cstring>
 #include <vector>
@@ -85,6 +86,7 @@ std::vector<PlayerScriptImage>& PlayerScriptImages()
 void DeclarePlayerScriptImages()
 {
     kvapi::DeclareKavelEngineImage();
+    kvui::DeclareUIToolkitImage();
     kvgame::DeclareGameImage();
     for (const PlayerScriptImage& image : PlayerScriptImages())
         srt::DeclareImage(image.name, image.registrations, image.count);

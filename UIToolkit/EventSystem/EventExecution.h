@@ -7,9 +7,11 @@
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Events/EventAction.h"
-#include "UIToolkit/Pools.h"
+#include "UIToolkit/Core/Pools.h"
+#include "UIToolkit/EventSystem/EventInterfaces.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace KavelEngine::EventSystems
 {
@@ -44,6 +46,22 @@ struct EventExecution : srt::Object
     static inline TransformList* s_InternalTransformList = nullptr;
     static void StaticInitializer();
     static void ClearHandlerList(srt::Object* list) { static_cast<HandlerList*>(srt::Checked(list))->Clear(); }
+
+    // One event function per kind, made once: it checks the record against
+    // the kind's record type and calls the handler's operation.
+#define KV_UI_EVENT_FUNCTION(Kind, accessor, Record)                                                                   \
+    static inline EventFunction<I##Kind##Handler>* s_##Kind##Handler = nullptr;                                        \
+    static EventFunction<I##Kind##Handler>* get_##accessor()                                                           \
+    {                                                                                                                  \
+        kvapi::RunClassConstructor<EventExecution>();                                                                  \
+        return s_##Kind##Handler;                                                                                      \
+    }                                                                                                                  \
+    static void Execute##Kind(srt::Object* handler, srt::Object* eventData)                                            \
+    {                                                                                                                  \
+        I##Kind##Handler::On##Kind(handler, RecordFor<Record>(eventData));                                             \
+    }
+    KV_UI_EVENT_KINDS(KV_UI_EVENT_FUNCTION)
+#undef KV_UI_EVENT_FUNCTION
 
     // Every handler of the target gets the call; a failing handler is logged
     // and the rest still run. True when the target had a handler.
@@ -148,6 +166,15 @@ struct EventExecution : srt::Object
         RaiseWrongEventData(data->klass, srt::ClassOf<T>());
     }
 
+    // A BaseEventData kind takes any record of that class as it is, null too.
+    template <class T> static T* RecordFor(srt::Object* data)
+    {
+        if constexpr (std::is_same_v<T, BaseEventData>)
+            if (data == nullptr)
+                return nullptr;
+        return ValidateEventData<T>(data);
+    }
+
     // Root's transform, then each parent's, into the list (cleared first).
     static void GetEventChain(GameObject* root, TransformList* eventChain);
 
@@ -155,6 +182,9 @@ struct EventExecution : srt::Object
     static void LogHandlerException(srt::Object* exception);
     [[noreturn]] static void RaiseWrongEventData(const srt::Class* given, const srt::Class* expected);
 };
+
+// The dispatcher under its other name.
+using ExecuteEvents = EventExecution;
 } // namespace KavelEngine::EventSystems
 
 namespace KavelEngine::EventSystems

@@ -37,6 +37,7 @@ template <class T> struct ObjectPool : srt::Object
     }
     int32_t get_countAll() { return m_CountAll; }
     int32_t get_countInactive() { return srt::Checked(m_Stack)->get_Count(); }
+    int32_t get_countActive() { return get_countAll() - get_countInactive(); }
 
     T Get()
     {

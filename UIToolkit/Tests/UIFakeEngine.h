@@ -1,0 +1,71 @@
+#pragma once
+
+// A small fake engine for the UI toolkit's tests: game objects, transforms
+// and components are wrappers whose engine side is a table here, reached
+// through the bindings the scripting API calls. Every test file of the suite
+// shares it, since a binding is resolved once per process.
+#include "Platform/ScriptRuntime/Enumerator.h"
+#include "ScriptAPI/Core/Component.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Tests/CoreTestSupport.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace uitest
+{
+struct UiNode
+{
+    KavelEngine::GameObject* gameObject = nullptr;
+    KavelEngine::Transform* transform = nullptr;
+    UiNode* parent = nullptr;
+    bool active = true;
+    std::vector<KavelEngine::Component*> components;
+};
+
+// What the fake engine saw and answers; tests read and set these.
+struct UiFakeState
+{
+    std::map<srt::Object*, UiNode*> nodeOf; // game objects, transforms and components
+    std::map<srt::Object*, bool> enabled;
+    std::map<srt::Object*, std::string> names;
+    std::map<srt::Object*, float> cameraDepth;
+    std::vector<std::string> logged;      // "log:<text>" / "exception:<text>"
+    std::vector<srt::Object*> logContext; // the context of each logged line
+    std::vector<std::string> queried;     // names of objects whose components were asked for
+    bool recordQueries = true;
+    std::vector<srt::ScriptIterator*> coroutines;
+    float deltaTime = 0.0f;
+    float unscaledDeltaTime = 0.0f;
+};
+UiFakeState& Ui();
+
+// Registers the fake bindings (once) and starts the runtime; false when the
+// runtime did not start.
+bool StartUiFakeEngine();
+// Clears the logs and the coroutine list.
+void ResetUiFakeLog();
+
+template <class T> T* UiKeep(T* object)
+{
+    srt::GCHandleNew(object);
+    return object;
+}
+
+// A live engine object for wrappers.
+const void* UiNative();
+UiNode* UiMakeNode(const char* name, UiNode* parent = nullptr, bool active = true);
+template <class T> T* UiAddComponent(UiNode* node, const char* name, bool enabled = true)
+{
+    T* component = UiKeep(scriptapi_test::NewWrapper<T>(UiNative()));
+    node->components.push_back(component);
+    Ui().nodeOf[component] = node;
+    Ui().names[component] = name;
+    Ui().enabled[component] = enabled;
+    return component;
+}
+// Runs every started coroutine one step; finished ones are dropped.
+void UiStepCoroutines();
+} // namespace uitest

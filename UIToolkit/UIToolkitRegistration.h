@@ -1,0 +1,13 @@
+#pragma once
+
+namespace srt
+{
+class ImageBuilder;
+}
+
+// The parts of "KavelEngine.UI.dll", each registered by its own folder.
+namespace kvui
+{
+void RegisterCoreTypes(srt::ImageBuilder& image);
+void RegisterEventSystemTypes(srt::ImageBuilder& image);
+} // namespace kvui
