@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace effects_test
 {
 namespace
@@ -49,5 +53,123 @@ TEST_F(ColorEffectBaseTest, GetMaterialMakesOneMaterialAndRemakesADestroyedOne)
     ASSERT_TRUE(effect->runtimeMaterial);
     EXPECT_NE(effect->runtimeMaterial.object(), first);
     EXPECT_EQ(EngineMaterialOf(effect)->GetShader(), shader);
+}
+
+// No image-effect support, a missing shader or an unsupported one: one
+// warning and the effect disables itself; a shader given later changes
+// nothing, as Start does not run again.
+TEST_F(ColorEffectBaseTest, StartDisablesTheEffectOnceWithAWarning)
+{
+    enum class Case
+    {
+        NoSupport,
+        NoShader,
+        Unsupported
+    };
+    const struct
+    {
+        Case what;
+        const char* warning;
+    } rows[] = {
+        {Case::NoSupport, "Image effects are not supported"},
+        {Case::NoShader, "is missing or not supported"},
+        {Case::Unsupported, "is missing or not supported"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.warning);
+        GetGraphicsCaps().hasRenderTextures = row.what != Case::NoSupport;
+        Shader* shader = row.what == Case::NoShader      ? nullptr
+                         : row.what == Case::Unsupported ? MakeShader("not a shader at all")
+                                                         : MakeEffectShader("Negative", 2);
+        auto* effect = AddEffect<kvfx::Negative>(shader);
+        ASSERT_NE(effect, nullptr);
+        log.clear();
+        RunBehaviours();
+        EXPECT_FALSE(EngineBehaviourOf(effect)->GetEnabled());
+        EXPECT_EQ(log.Count(row.warning), 1);
+        EXPECT_EQ(log.Count("Negative"), 1);
+
+        GetGraphicsCaps().hasRenderTextures = true;
+        effect->EffectShader = ScriptWrapperOf<KavelEngine::Shader>(MakeEffectShader("Negative", 2));
+        RunBehaviours();
+        EXPECT_FALSE(EngineBehaviourOf(effect)->GetEnabled());
+        EXPECT_EQ(log.Count("is disabled"), 1);
+    }
+}
+
+// Disabling destroys the material; enabling again makes a new one on the
+// same shader at the next frame, with no second support check.
+TEST_F(ColorEffectBaseTest, DisablingDestroysTheMaterialAndTheNextFrameRemakesIt)
+{
+    Shader* shader = MakeEffectShader("Negative", 2);
+    auto* effect = AddEffect<kvfx::Negative>(shader);
+    RunBehaviours();
+    RenderFrame(effect);
+    KavelEngine::Material* first = effect->runtimeMaterial.object();
+    ASSERT_TRUE(effect->runtimeMaterial);
+
+    EngineBehaviourOf(effect)->SetEnabled(false);
+    EXPECT_FALSE(effect->runtimeMaterial);
+    GetGraphicsCaps().hasRenderTextures = false; // a second check would disable it
+    log.clear();
+    EngineBehaviourOf(effect)->SetEnabled(true);
+    RunBehaviours();
+    RenderFrame(effect);
+    GetGraphicsCaps().hasRenderTextures = true;
+    EXPECT_EQ(log.Count("not supported"), 0);
+    EXPECT_TRUE(EngineBehaviourOf(effect)->GetEnabled());
+    ASSERT_TRUE(effect->runtimeMaterial);
+    EXPECT_NE(effect->runtimeMaterial.object(), first);
+    EXPECT_EQ(EngineMaterialOf(effect)->GetShader(), shader);
+}
+
+// A render texture goes straight to OnRenderImage; a 2D texture is copied
+// into a default-format temporary of its size first, which is back in the
+// pool afterwards.
+TEST_F(ColorEffectBaseTest, ApplyCopiesAPlainTextureThroughATemporary)
+{
+    auto* effect = AddEffect<kvfx::Negative>(MakeEffectShader("Negative", 2));
+    KavelEngine::RenderTexture* destination = WrapperOf(m_Destination);
+    EXPECT_EQ(Traced([&] { effect->Apply(WrapperOf(m_Source), destination); }),
+              (Trace{"float _Amount 1", "blit source>destination pass 0 640x480 f0"}));
+
+    ::Texture2D* plain = ::Texture2D::CreateForScript(48, 24, kTexFormatRGBA32, false, false, 0);
+    plain->SetName("plain");
+    made.push_back(plain);
+    EXPECT_EQ(Traced([&] { effect->Apply(ScriptWrapperOf<KavelEngine::Texture>(plain), destination); }),
+              (Trace{"temp T1 48x24 f7", "copy plain>T1", "float _Amount 1", "blit T1>destination pass 0 640x480 f0",
+                     "release T1"}));
+}
+
+TEST_F(ColorEffectBaseTest, HelpersFollowTheirFormulas)
+{
+    const struct
+    {
+        float x;
+        float frac;
+    } fracs[] = {{-1.75f, 0.25f}, {-0.25f, 0.75f}, {2.5f, 0.5f}, {3.0f, 0.0f}};
+    for (const auto& row : fracs)
+        EXPECT_FLOAT_EQ(EffectUtils::Frac(row.x), row.frac) << row.x;
+    EXPECT_TRUE(EffectUtils::Approximately(0.1f, 0.1009f, 0.001f));
+    EXPECT_TRUE(EffectUtils::Approximately(0.0005f, 0.0f, 0.001f));
+    EXPECT_FALSE(EffectUtils::Approximately(0.002f, 0.0f, 0.001f));
+    EXPECT_FALSE(EffectUtils::IsLinear());
+    SetLinearColorSpace(true);
+    EXPECT_TRUE(EffectUtils::IsLinear());
+}
+
+// Every role resolves to one property name, distinct from every other role's.
+TEST_F(ColorEffectBaseTest, EachSharedRoleHasItsOwnName)
+{
+    namespace p = kvfx::props;
+    const std::vector<std::string> roles = {
+        p::kAmount, p::kParams,   p::kParams1,       p::kParams2, p::kThreshold, p::kBlurredTex, p::kDirection,
+        p::kContrastCoeff, p::kRed, p::kGreen, p::kBlue, p::kWhite, p::kFillColor, p::kCenter, p::kTexelSize,
+        p::kScale, p::kRange, p::kRampTex, p::kLookupTex};
+    std::set<std::string> distinct(roles.begin(), roles.end());
+    EXPECT_EQ(distinct.size(), roles.size());
+    for (const std::string& role : roles)
+        EXPECT_EQ(role[0], '_') << role;
 }
 } // namespace effects_test

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -241,6 +242,7 @@ void EffectTest::SetUp()
         {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
         {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr},
         {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
+        {PlayerSettings::kClassID, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, nullptr},
     };
     for (const auto& c : classes)
         RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
@@ -262,6 +264,10 @@ void EffectTest::SetUp()
     m_Manager->SetAssemblyNames({"KavelEngine.dll", kEffectsTestImage});
     m_Manager->AwakeAfterLoad(0);
     InstallScriptingObjectHooks();
+    m_Settings = static_cast<PlayerSettings*>(::Object::Produce(PlayerSettings::kClassID));
+    m_Settings->ResetToDefaults();
+    m_Settings->m_ActiveColorSpace = 0;
+    SetManagerInContext(ManagerContext::kPlayerSettings, m_Settings);
 
     m_Source = MakeTexture(640, 480);
     m_Destination = MakeTexture(640, 480);
@@ -281,6 +287,9 @@ void EffectTest::TearDown()
         ::Object::FindObjectsOfType(MonoScript::kClassID, scripts);
         for (::Object* object : scripts)
             DestroySingleObject(object);
+        SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
+        SetSRGBSupportFunction(nullptr);
+        DestroySingleObject(m_Settings);
         DestroySingleObject(m_Calls);
         DestroySingleObject(m_Time);
         DestroySingleObject(m_Manager);
@@ -337,6 +346,12 @@ kvfx::ColorEffectBase* EffectTest::AddEffectOfClass(const srt::Class* klass, Sha
     if (!m_CameraObject->IsActiveInHierarchy())
         m_CameraObject->Activate();
     return reinterpret_cast<kvfx::ColorEffectBase*>(behaviour->GetInstance());
+}
+
+void EffectTest::SetLinearColorSpace(bool linear)
+{
+    m_Settings->m_ActiveColorSpace = linear ? 1 : 0;
+    SetSRGBSupportFunction(linear ? +[] { return true; } : nullptr);
 }
 
 void EffectTest::RunBehaviours()

@@ -20,6 +20,7 @@ class DelayedCallManager;
 class GameObject;
 class MonoBehaviour;
 class MonoManager;
+class PlayerSettings;
 class TimeManager;
 
 namespace effects_test
@@ -68,6 +69,7 @@ protected:
         return static_cast<T*>(AddEffectOfClass(srt::ClassOf<T>(), shader, enabled));
     }
     kvfx::ColorEffectBase* AddEffectOfClass(const srt::Class* klass, Shader* shader, bool enabled);
+    void SetLinearColorSpace(bool linear);
     // Runs Start and Update of every behaviour due for them.
     void RunBehaviours();
     // The engine behaviour and camera of an effect.
@@ -93,6 +95,7 @@ protected:
     MonoManager* m_Manager = nullptr;
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
+    PlayerSettings* m_Settings = nullptr;
     GameObject* m_CameraObject = nullptr;
     RenderTexture* m_Source = nullptr;
     RenderTexture* m_Destination = nullptr;
