@@ -399,6 +399,16 @@ Trace EffectTest::Traced(const std::function<void()>& call)
     return trace;
 }
 
+void EffectTest::ExpectFrames(const std::vector<FrameCase>& cases)
+{
+    for (const FrameCase& row : cases)
+    {
+        kvfx::ColorEffectBase* effect = row.make();
+        ASSERT_NE(effect, nullptr) << row.name;
+        EXPECT_EQ(RenderFrame(effect, row.width, row.height, row.format), row.expected) << row.name;
+    }
+}
+
 Trace EffectTest::RenderFrame(kvfx::ColorEffectBase* effect, int32_t width, int32_t height, int32_t format)
 {
     if (m_Source->GetWidth() != width || m_Source->GetHeight() != height || m_Source->GetColorFormat() != format)

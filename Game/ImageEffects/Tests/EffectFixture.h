@@ -8,6 +8,7 @@
 
 #include "Game/ImageEffects/ColorEffectBase.h"
 #include "Runtime/Camera/Tests/RecordingBlitFixture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <functional>
@@ -91,6 +92,29 @@ protected:
     // The same through any call, e.g. Apply.
     Trace Traced(const std::function<void()>& call);
     uint64_t PoolInUse() const;
+
+    // One frame of a freshly added, configured effect and the trace it should leave.
+    struct FrameCase
+    {
+        const char* name;
+        std::function<kvfx::ColorEffectBase*()> make;
+        Trace expected;
+        int32_t width = 640;
+        int32_t height = 480;
+        int32_t format = 0;
+    };
+    void ExpectFrames(const std::vector<FrameCase>& cases);
+    // A new effect of class T on a two-pass shader, set up by `configure`.
+    template <class T> std::function<kvfx::ColorEffectBase*()> Effect(std::function<void(T&)> configure = {})
+    {
+        return [this, configure]() -> kvfx::ColorEffectBase*
+        {
+            T* effect = AddEffect<T>(MakeEffectShader("Effect", 2));
+            if (configure)
+                configure(*effect);
+            return effect;
+        };
+    }
 
     MonoManager* m_Manager = nullptr;
     TimeManager* m_Time = nullptr;
