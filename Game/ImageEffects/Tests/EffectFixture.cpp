@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstdio>
@@ -220,6 +221,12 @@ std::string RaisedBy(const std::function<void()>& call)
     return "";
 }
 
+void EffectRecordingDevice::DestroySubProgram(Shadeform::SubProgram* subProgram)
+{
+    RecordingGfxDevice::DestroySubProgram(subProgram);
+    delete subProgram;
+}
+
 void EffectTest::SetUp()
 {
     const struct
@@ -247,6 +254,7 @@ void EffectTest::SetUp()
     for (const auto& c : classes)
         RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
     RecordingBlitTest::SetUp();
+    SetGfxDevice(&m_Recorder);
     ASSERT_TRUE(StartEffectsRuntime());
     InstallBlitCopyShader();
     MessageHandler::Initialize();
@@ -279,10 +287,14 @@ void EffectTest::TearDown()
     if (m_Manager != nullptr)
     {
         SetMonoBehaviourModuleHooks(nullptr);
-        dynamic_array<::Object*> alive(kMemTempAlloc);
-        ::Object::FindObjectsOfType(GameObject::kClassID, alive);
-        for (::Object* object : alive)
-            DestroySingleObject(object);
+        // Components first: destroying a game object alone leaves them.
+        for (int32_t classID : {Component::kClassID, GameObject::kClassID})
+        {
+            dynamic_array<::Object*> alive(kMemTempAlloc);
+            ::Object::FindObjectsOfType(classID, alive);
+            for (::Object* object : alive)
+                DestroySingleObject(object);
+        }
         dynamic_array<::Object*> scripts(kMemTempAlloc);
         ::Object::FindObjectsOfType(MonoScript::kClassID, scripts);
         for (::Object* object : scripts)

@@ -55,6 +55,14 @@ BlitTrace& TheTrace();
 std::string TraceNumber(float value);
 std::string TraceVector(float x, float y, float z, float w);
 
+// The recording device that also frees the program variants handed back to
+// it, as a real device does.
+class EffectRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void DestroySubProgram(Shadeform::SubProgram* subProgram) override;
+};
+
 class EffectTest : public RecordingBlitTest
 {
 protected:
@@ -116,6 +124,7 @@ protected:
         };
     }
 
+    EffectRecordingDevice m_Recorder;
     MonoManager* m_Manager = nullptr;
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
