@@ -5,6 +5,9 @@
 #include "Game/ImageEffects/EffectProperties.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Material.h"
@@ -171,5 +174,36 @@ TEST_F(ColorEffectBaseTest, EachSharedRoleHasItsOwnName)
     EXPECT_EQ(distinct.size(), roles.size());
     for (const std::string& role : roles)
         EXPECT_EQ(role[0], '_') << role;
+}
+
+// The frame road: the behaviour becomes a filter of its game object's camera,
+// and the camera's chain calls its OnRenderImage with the chain's source.
+TEST_F(ColorEffectBaseTest, AnEffectRunsInItsCamerasFilterChain)
+{
+    static MonoBehaviourModuleHooks hooks;
+    hooks.addImageFilter = [](Component& camera, const MonoBehaviourImageFilter& filter)
+    {
+        ImageFilter added;
+        added.component = static_cast<Component*>(filter.behaviour);
+        added.renderFunc = filter.callback;
+        added.transformsToLDR = filter.transformsToLDR;
+        added.afterOpaque = filter.opaque;
+        static_cast<Camera&>(camera).AddImageFilter(added);
+    };
+    SetMonoBehaviourModuleHooks(&hooks);
+    auto* effect = AddEffect<kvfx::Negative>(MakeEffectShader("Negative", 2));
+    RunBehaviours();
+    EngineBehaviourOf(effect)->AddImageEffects();
+    ImageFilters& filters = CameraOf(effect)->GetRenderLoop().GetImageFilters();
+    ASSERT_EQ(filters.GetAfterEverythingFilters().size(), 1u);
+    // The chain takes its two temporaries and gives both back.
+    const Trace trace = Traced(
+        [&]
+        {
+            filters.Prepare(false, false, 1);
+            TheTrace().Name(filters.GetFinalChainSource(false, false), "camera image");
+            filters.DoRender(Context(), m_Destination, false, false, false, false);
+        });
+    EXPECT_EQ(trace, (Trace{"float _Amount 1", "blit camera image>destination pass 0 640x480 f0"}));
 }
 } // namespace effects_test

@@ -255,6 +255,9 @@ void EffectTest::SetUp()
         RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
     RecordingBlitTest::SetUp();
     SetGfxDevice(&m_Recorder);
+    // Camera-sized targets are created for real.
+    m_SavedMaxRenderTextureSize = GetGraphicsCaps().maxRenderTextureSize;
+    GetGraphicsCaps().maxRenderTextureSize = 4096;
     ASSERT_TRUE(StartEffectsRuntime());
     InstallBlitCopyShader();
     MessageHandler::Initialize();
@@ -310,6 +313,7 @@ void EffectTest::TearDown()
         SetManagerInContext(ManagerContext::kTimeManager, nullptr);
         SetManagerInContext(ManagerContext::kDelayedCallManager, nullptr);
     }
+    GetGraphicsCaps().maxRenderTextureSize = m_SavedMaxRenderTextureSize;
     RecordingBlitTest::TearDown();
 }
 

@@ -125,6 +125,7 @@ protected:
     }
 
     EffectRecordingDevice m_Recorder;
+    int32_t m_SavedMaxRenderTextureSize = 0;
     MonoManager* m_Manager = nullptr;
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
