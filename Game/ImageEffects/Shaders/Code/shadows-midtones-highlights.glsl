@@ -1,8 +1,3 @@
-uniform vec4 _Shadows;
-uniform vec4 _Midtones;
-uniform vec4 _Highlights;
-uniform float _Amount;
-
 void main()
 {
     vec4 c = texture(_MainTex, uv);

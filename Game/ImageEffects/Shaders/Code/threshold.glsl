@@ -1,6 +1,3 @@
-uniform float _Threshold;
-uniform float _Range;
-
 void main()
 {
     vec4 c = texture(_MainTex, uv);

@@ -10,24 +10,24 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/dynamic-lookup.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/dynamic-lookup-common.glsl+../Code/dynamic-lookup.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/dynamic-lookup.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/dynamic-lookup-common.glsl+../Code/dynamic-lookup.glsl}}
             }
         }
     }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/dynamic-lookup-linear.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/dynamic-lookup-common.glsl+../Code/dynamic-lookup-linear.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/dynamic-lookup-linear.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/dynamic-lookup-common.glsl+../Code/dynamic-lookup-linear.glsl}}
             }
         }
     }

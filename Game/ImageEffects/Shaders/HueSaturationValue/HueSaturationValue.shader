@@ -10,24 +10,24 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/hue-saturation-value.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/hue-saturation-value-common.glsl+../Code/hue-saturation-value.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/hue-saturation-value.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/hue-saturation-value-common.glsl+../Code/hue-saturation-value.glsl}}
             }
         }
     }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/hue-saturation-value-bands.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/hue-saturation-value-common.glsl+../Code/hue-saturation-value-bands.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/hue-saturation-value-bands.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/hue-saturation-value-common.glsl+../Code/hue-saturation-value-bands.glsl}}
             }
         }
     }

@@ -10,24 +10,24 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/radial-blur.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/radial-blur-common.glsl+../Code/radial-blur.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/radial-blur.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/radial-blur-common.glsl+../Code/radial-blur.glsl}}
             }
         }
     }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/radial-blur-vignette.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/radial-blur-common.glsl+../Code/radial-blur-vignette.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/radial-blur-vignette.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/radial-blur-common.glsl+../Code/radial-blur-vignette.glsl}}
             }
         }
     }

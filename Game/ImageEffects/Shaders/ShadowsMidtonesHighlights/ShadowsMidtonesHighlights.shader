@@ -10,24 +10,24 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/shadows-midtones-highlights.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/shadows-midtones-highlights-common.glsl+../Code/shadows-midtones-highlights.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/shadows-midtones-highlights.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/shadows-midtones-highlights-common.glsl+../Code/shadows-midtones-highlights.glsl}}
             }
         }
     }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/shadows-midtones-highlights-linear.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/shadows-midtones-highlights-common.glsl+../Code/shadows-midtones-highlights-linear.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/shadows-midtones-highlights-linear.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/shadows-midtones-highlights-common.glsl+../Code/shadows-midtones-highlights-linear.glsl}}
             }
         }
     }

@@ -10,24 +10,24 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/threshold.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/threshold-common.glsl+../Code/threshold.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/threshold.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/threshold-common.glsl+../Code/threshold.glsl}}
             }
         }
     }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/threshold-jitter.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/threshold-common.glsl+../Code/threshold-jitter.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/threshold-jitter.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/threshold-common.glsl+../Code/threshold-jitter.glsl}}
             }
         }
     }

@@ -10,24 +10,24 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/vibrance.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/vibrance-common.glsl+../Code/vibrance.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/vibrance.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/vibrance-common.glsl+../Code/vibrance.glsl}}
             }
         }
     }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/vibrance-weighted.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/vibrance-common.glsl+../Code/vibrance-weighted.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/vibrance-weighted.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/vibrance-common.glsl+../Code/vibrance-weighted.glsl}}
             }
         }
     }
