@@ -36,9 +36,9 @@ void ColorEffectBase::Start()
     if (!KavelEngine::SystemInfo::get_supportsImageEffects())
     {
         const std::string name = srt::StringToUTF8(ToString_impl());
-        KavelEngine::Debug::LogWarning(srt::StringNew(("Image effects are not supported on this platform: " + name +
-                                                       " is disabled.")
-                                                          .c_str()));
+        KavelEngine::Debug::LogWarning(
+            srt::StringNew(("Image effects are not supported on this platform: " + name + " is disabled.").c_str()),
+            this);
         set_enabled(false);
         return;
     }
@@ -46,7 +46,8 @@ void ColorEffectBase::Start()
     {
         const std::string name = srt::StringToUTF8(ToString_impl());
         KavelEngine::Debug::LogWarning(
-            srt::StringNew(("The shader of " + name + " is missing or not supported: the effect is disabled.").c_str()));
+            srt::StringNew(("The shader of " + name + " is missing or not supported: the effect is disabled.").c_str()),
+            this);
         set_enabled(false);
     }
 }

@@ -9,6 +9,7 @@
 #include "ScriptAPI/Rendering/Texture.h"
 
 #include <cstdint>
+#include <string>
 
 namespace srt
 {
@@ -77,13 +78,18 @@ Vector4 MakeVector(float x, float y, float z, float w);
 
 // The class attributes every effect carries: its menu path under the family's
 // root and its help page (inspector metadata only).
+inline constexpr char kEffectMenuRoot[] = "Colour Effects/";
+inline constexpr char kEffectHelpRoot[] = "Documentation/ColourEffects/";
 template <class T> void AddEffectMenu(srt::ClassBuilder<T>& c, const char* menuPath, const char* helpPage)
 {
     using KavelEngine::ComponentMenuPathAttribute;
     using KavelEngine::HelpLinkAttribute;
+    const std::string menu = std::string(kEffectMenuRoot) + menuPath;
+    const std::string help = std::string(kEffectHelpRoot) + helpPage + ".html";
     c.template attribute<ComponentMenuPathAttribute>(
-        kvapi::AttributeFactory<ComponentMenuPathAttribute>(menuPath));
-    c.template attribute<HelpLinkAttribute>(kvapi::AttributeFactory<HelpLinkAttribute>(helpPage));
+        [menu]() -> srt::Object* { return kvapi::AttributeFactory<ComponentMenuPathAttribute>(menu.c_str())(); });
+    c.template attribute<HelpLinkAttribute>(
+        [help]() -> srt::Object* { return kvapi::AttributeFactory<HelpLinkAttribute>(help.c_str())(); });
 }
 
 // Field attributes of the inspector, chained onto a field's registration.

@@ -4,8 +4,10 @@
 #include "Game/ImageEffects/BlurEffects.h"
 #include "Game/ImageEffects/EffectProperties.h"
 #include "Game/ImageEffects/ToneCorrections.h"
+#include "Platform/ScriptRuntime/Metadata.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
 #include "Runtime/Camera/Camera.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -205,5 +207,63 @@ TEST_F(ColorEffectBaseTest, AnEffectRunsInItsCamerasFilterChain)
             filters.DoRender(Context(), m_Destination, false, false, false, false);
         });
     EXPECT_EQ(trace, (Trace{"float _Amount 1", "blit camera image>destination pass 0 640x480 f0"}));
+}
+
+namespace
+{
+// The annotation of class A on a class or field record, made, or null.
+template <class A> A* AnnotationOf(const std::vector<srt::Attribute>& attributes)
+{
+    for (const srt::Attribute& attribute : attributes)
+        if (attribute.klass == srt::ClassOf<A>() && attribute.create)
+            return static_cast<A*>(attribute.create());
+    return nullptr;
+}
+const srt::Field* FieldNamed(const srt::Class* klass, const char* name)
+{
+    for (const srt::Field* field : klass->fields)
+        if (field->name == name)
+            return field;
+    return nullptr;
+}
+} // namespace
+
+// The base requires a camera and stays out of the menu; each effect has its
+// path under the family's root, a help page and its fields' inspector limits.
+TEST_F(ColorEffectBaseTest, EffectsCarryTheirInspectorMetadata)
+{
+    using namespace KavelEngine;
+    const srt::Class* base = srt::ClassOf<ColorEffectBase>();
+    auto* required = AnnotationOf<RequiredComponentAttribute>(base->attributes);
+    ASSERT_NE(required, nullptr);
+    ASSERT_NE(required->m_Type0, nullptr);
+    EXPECT_EQ(reinterpret_cast<const srt::Class*>(required->m_Type0->_impl.value), srt::ClassOf<KavelEngine::Camera>());
+    auto* baseMenu = AnnotationOf<ComponentMenuPathAttribute>(base->attributes);
+    ASSERT_NE(baseMenu, nullptr);
+    EXPECT_EQ(srt::StringToUTF8(baseMenu->m_MenuPath), "");
+
+    const srt::Class* grainy = srt::ClassOf<kvfx::GrainyBlur>();
+    auto* menu = AnnotationOf<ComponentMenuPathAttribute>(grainy->attributes);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(srt::StringToUTF8(menu->m_MenuPath), "Colour Effects/Blur Effects/Grainy Blur");
+    EXPECT_NE(AnnotationOf<HelpLinkAttribute>(grainy->attributes), nullptr);
+    EXPECT_EQ(AnnotationOf<RequiredComponentAttribute>(grainy->attributes), nullptr);
+    const srt::Field* radius = FieldNamed(grainy, "Radius");
+    ASSERT_NE(radius, nullptr);
+    auto* lower = AnnotationOf<MinValueAttribute>(radius->attributes);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(lower->min, 0.0f);
+    auto* tip = AnnotationOf<TooltipAttribute>(radius->attributes);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(srt::StringToUTF8(tip->tooltip), "Blur radius.");
+
+    const srt::Field* cutoff = FieldNamed(srt::ClassOf<kvfx::Threshold>(), "JitterRange");
+    ASSERT_NE(cutoff, nullptr);
+    auto* range = AnnotationOf<RangeAttribute>(cutoff->attributes);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->min, 0.0f);
+    EXPECT_EQ(range->max, 128.0f);
+    EXPECT_EQ(srt::StringToUTF8(AnnotationOf<TooltipAttribute>(cutoff->attributes)->tooltip),
+              "Aomunt of randomization.");
 }
 } // namespace effects_test
