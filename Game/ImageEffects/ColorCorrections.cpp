@@ -10,30 +10,6 @@ namespace
 {
 constexpr char kColorBlendTip[] = "Blending factor.";
 
-Color MakeColorRGBA(float r, float g, float b, float a)
-{
-    Color c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    c.a = a;
-    return c;
-}
-KavelEngine::Vector2 MakePair(float x, float y)
-{
-    KavelEngine::Vector2 v;
-    v.x = x;
-    v.y = y;
-    return v;
-}
-KavelEngine::Vector3 MakeTriple(float x, float y, float z)
-{
-    KavelEngine::Vector3 v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    return v;
-}
 // A hue, saturation and value band as the shader reads it.
 Vector4 HsvBand(float hue, float saturation, float value)
 {
@@ -69,7 +45,7 @@ void ChannelSwapper::OnRenderImage_impl(RenderTexture* source, RenderTexture* de
 void ChannelClamper::ctor()
 {
     ColorEffectBase::ctor();
-    Red = Green = Blue = MakePair(0.0f, 1.0f);
+    Red = Green = Blue = MakeVector2(0.0f, 1.0f);
 }
 void ChannelClamper::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
 {
@@ -82,10 +58,10 @@ void ChannelClamper::OnRenderImage_impl(RenderTexture* source, RenderTexture* de
 void ChannelMixer::ctor()
 {
     ColorEffectBase::ctor();
-    Red = MakeTriple(100.0f, 0.0f, 0.0f);
-    Green = MakeTriple(0.0f, 100.0f, 0.0f);
-    Blue = MakeTriple(0.0f, 0.0f, 100.0f);
-    Constant = MakeTriple(0.0f, 0.0f, 0.0f);
+    Red = MakeVector3(100.0f, 0.0f, 0.0f);
+    Green = MakeVector3(0.0f, 100.0f, 0.0f);
+    Blue = MakeVector3(0.0f, 0.0f, 100.0f);
+    Constant = MakeVector3(0.0f, 0.0f, 0.0f);
 }
 void ChannelMixer::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
 {
@@ -99,14 +75,14 @@ void ChannelMixer::OnRenderImage_impl(RenderTexture* source, RenderTexture* dest
 void DynamicLookup::ctor()
 {
     ColorEffectBase::ctor();
-    White = MakeColorRGBA(1, 1, 1, 1);
-    Black = MakeColorRGBA(0, 0, 0, 1);
-    Red = MakeColorRGBA(1, 0, 0, 1);
-    Green = MakeColorRGBA(0, 1, 0, 1);
-    Blue = MakeColorRGBA(0, 0, 1, 1);
-    Yellow = MakeColorRGBA(1, 1, 0, 1);
-    Magenta = MakeColorRGBA(1, 0, 1, 1);
-    Cyan = MakeColorRGBA(0, 1, 1, 1);
+    White = MakeColor(1, 1, 1, 1);
+    Black = MakeColor(0, 0, 0, 1);
+    Red = MakeColor(1, 0, 0, 1);
+    Green = MakeColor(0, 1, 0, 1);
+    Blue = MakeColor(0, 0, 1, 1);
+    Yellow = MakeColor(1, 1, 0, 1);
+    Magenta = MakeColor(1, 0, 1, 1);
+    Cyan = MakeColor(0, 1, 1, 1);
     Amount = 1.0f;
 }
 void DynamicLookup::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
@@ -189,7 +165,7 @@ void HueSaturationValue::OnRenderImage_impl(RenderTexture* source, RenderTexture
 void PhotoFilter::ctor()
 {
     ColorEffectBase::ctor();
-    FilterTint = MakeColorRGBA(1.0f, 0.5f, 0.2f, 1.0f);
+    FilterTint = MakeColor(1.0f, 0.5f, 0.2f, 1.0f);
     Density = 0.35f;
 }
 void PhotoFilter::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
@@ -231,13 +207,13 @@ void Vibrance::OnRenderImage_impl(RenderTexture* source, RenderTexture* destinat
 void WhiteBalance::ctor()
 {
     ColorEffectBase::ctor();
-    White = MakeColorRGBA(0.5f, 0.5f, 0.5f, 1.0f);
+    White = MakeColor(0.5f, 0.5f, 0.5f, 1.0f);
     Mode = WhiteBalanceMode::Complex;
 }
 void WhiteBalance::Reset_impl()
 {
     const float grey = EffectUtils::IsLinear() ? 0.72974f : 0.5f;
-    White = MakeColorRGBA(grey, grey, grey, 1.0f);
+    White = MakeColor(grey, grey, grey, 1.0f);
 }
 void WhiteBalance::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
 {

@@ -123,6 +123,30 @@ Vector4 MakeVector(float x, float y, float z, float w)
     v.w = w;
     return v;
 }
+KavelEngine::Vector2 MakeVector2(float x, float y)
+{
+    KavelEngine::Vector2 v;
+    v.x = x;
+    v.y = y;
+    return v;
+}
+KavelEngine::Vector3 MakeVector3(float x, float y, float z)
+{
+    KavelEngine::Vector3 v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    return v;
+}
+Color MakeColor(float r, float g, float b, float a)
+{
+    Color c;
+    c.r = r;
+    c.g = g;
+    c.b = b;
+    c.a = a;
+    return c;
+}
 
 void ColorEffectBase::RegisterClass(srt::ClassBuilder<ColorEffectBase>& c)
 {

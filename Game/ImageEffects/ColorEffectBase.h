@@ -4,6 +4,8 @@
 #include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Math/Color.h"
+#include "ScriptAPI/Math/Vector2.h"
+#include "ScriptAPI/Math/Vector3.h"
 #include "ScriptAPI/Math/Vector4.h"
 #include "ScriptAPI/Rendering/Material.h"
 #include "ScriptAPI/Rendering/Texture.h"
@@ -75,6 +77,9 @@ void CopyUnchanged(Texture* source, RenderTexture* destination);
 // A pool temporary without depth in the given format (7 the default).
 RenderTexture* GetTemporaryTexture(int32_t width, int32_t height, int32_t format);
 Vector4 MakeVector(float x, float y, float z, float w);
+KavelEngine::Vector2 MakeVector2(float x, float y);
+KavelEngine::Vector3 MakeVector3(float x, float y, float z);
+Color MakeColor(float r, float g, float b, float a);
 
 // The class attributes every effect carries: its menu path under the family's
 // root and its help page (inspector metadata only).

@@ -18,15 +18,6 @@ Texture2D* NewTableTexture(int32_t format)
     texture->ctor(kRampWidth, 1, static_cast<KavelEngine::TextureFormat>(format), false);
     return texture;
 }
-Color RampColor(float r, float g, float b, float a)
-{
-    Color c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    c.a = a;
-    return c;
-}
 } // namespace
 
 void GradientRamp::ctor()
@@ -65,8 +56,8 @@ void GradientRampDynamic::Reset_impl()
     auto* gradient = kvapi::NewObject<KavelEngine::Gradient>();
     gradient->ctor();
     auto* colours = kvapi::NewArray<KavelEngine::GradientColorKey>(2);
-    colours->data()[0].ctor(RampColor(0, 0, 0, 1), 0.0f);
-    colours->data()[1].ctor(RampColor(1, 1, 1, 1), 1.0f);
+    colours->data()[0].ctor(MakeColor(0, 0, 0, 1), 0.0f);
+    colours->data()[1].ctor(MakeColor(1, 1, 1, 1), 1.0f);
     auto* alphas = kvapi::NewArray<KavelEngine::GradientAlphaKey>(2);
     alphas->data()[0].ctor(1.0f, 0.0f);
     alphas->data()[1].ctor(1.0f, 1.0f);
@@ -154,7 +145,7 @@ void SmartSaturation::BakeCurve_impl()
     {
         const float v =
             KavelEngine::Mathf::Clamp01(srt::Checked(SaturationCurve)->Evaluate(static_cast<float>(i) / 255.0f));
-        (*pixels)[i] = RampColor(v, v, v, v);
+        (*pixels)[i] = MakeColor(v, v, v, v);
     }
     bakedCurve->SetPixels(pixels);
     bakedCurve->Apply();

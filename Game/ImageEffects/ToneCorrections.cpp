@@ -8,30 +8,6 @@ namespace
 {
 constexpr char kToneBlendTip[] = "Blending factor.";
 
-Vector3 ToneVector3(float x, float y, float z)
-{
-    Vector3 v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    return v;
-}
-Vector2 ToneVector2(float x, float y)
-{
-    Vector2 v;
-    v.x = x;
-    v.y = y;
-    return v;
-}
-Color ToneColor(float r, float g, float b, float a)
-{
-    Color c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    c.a = a;
-    return c;
-}
 Vector4 ScaledColor(const Color& c, float factor)
 {
     return MakeVector(c.r * factor, c.g * factor, c.b * factor, c.a * factor);
@@ -48,8 +24,8 @@ void Levels::ctor()
 {
     ColorEffectBase::ctor();
     Mode = LevelsMode::Monochrome;
-    LumaInput = RedInput = GreenInput = BlueInput = ToneVector3(0.0f, 255.0f, 1.0f);
-    LumaOutput = RedOutput = GreenOutput = BlueOutput = ToneVector2(0.0f, 255.0f);
+    LumaInput = RedInput = GreenInput = BlueInput = MakeVector3(0.0f, 255.0f, 1.0f);
+    LumaOutput = RedOutput = GreenOutput = BlueOutput = MakeVector2(0.0f, 255.0f);
 }
 void Levels::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
 {
@@ -99,7 +75,7 @@ void BrightnessContrastGamma::ctor()
     ColorEffectBase::ctor();
     Brightness = 0.0f;
     Contrast = 0.0f;
-    ContrastWeights = ToneVector3(0.5f, 0.5f, 0.5f);
+    ContrastWeights = MakeVector3(0.5f, 0.5f, 0.5f);
     Gamma = 1.0f;
 }
 void BrightnessContrastGamma::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
@@ -170,7 +146,7 @@ void ShadowsMidtonesHighlights::ctor()
 {
     ColorEffectBase::ctor();
     Mode = ToneMode::Filmic;
-    Shadows = Midtones = Highlights = ToneColor(1.0f, 1.0f, 1.0f, 0.5f);
+    Shadows = Midtones = Highlights = MakeColor(1.0f, 1.0f, 1.0f, 0.5f);
     Amount = 1.0f;
 }
 void ShadowsMidtonesHighlights::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
@@ -191,7 +167,7 @@ void Technicolor::ctor()
 {
     ColorEffectBase::ctor();
     Exposure = 4.0f;
-    ChannelBalance = ToneVector3(0.25f, 0.25f, 0.25f);
+    ChannelBalance = MakeVector3(0.25f, 0.25f, 0.25f);
     Amount = 0.5f;
 }
 void Technicolor::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
