@@ -151,4 +151,23 @@ TEST_F(BlurEffectTest, DirectionalBlurTurnsByItsAngle)
     EXPECT_EQ(n, 4.0f);
     EXPECT_EQ(w, 0.0f);
 }
+
+// At each draw the engine's material holds the direction of that pass, and
+// the draw is the effect's own shader.
+TEST_F(BlurEffectTest, EachBlurDrawSeesItsOwnDirection)
+{
+    auto* effect = AddEffect<GaussianBlur>(MakeEffectShader("Gaussian", 2));
+    effect->PassCount = 2;
+    RenderFrame(effect, 64, 32);
+    const std::vector<BlitTrace::Blit>& blits = TheTrace().Blits();
+    ASSERT_EQ(blits.size(), 4u);
+    const std::string horizontal = TraceVector(1.0f / 64.0f, 0, 0, 0);
+    const std::string vertical = TraceVector(0, 1.0f / 32.0f, 0, 0);
+    for (size_t i = 0; i < blits.size(); ++i)
+    {
+        EXPECT_EQ(blits[i].shader, "Hidden/Test/Gaussian") << i;
+        EXPECT_EQ(blits[i].pass, 0) << i;
+        EXPECT_EQ(blits[i].values.at("_Direction"), i % 2 == 0 ? horizontal : vertical) << i;
+    }
+}
 } // namespace effects_test

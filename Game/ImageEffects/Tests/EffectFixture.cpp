@@ -23,6 +23,8 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
@@ -85,22 +87,56 @@ BlitFn* g_Blit = nullptr;
 GetTemporaryFn* g_GetTemporary = nullptr;
 ReleaseFn* g_Release = nullptr;
 
+// What the engine's material holds for each property the frame has written.
+BlitTrace::Blit SnapshotOf(::Material& material, int32_t pass)
+{
+    BlitTrace::Blit blit;
+    blit.shader = material.GetShader() != nullptr ? material.GetShader()->GetName() : "null";
+    blit.pass = pass;
+    for (const auto& [id, kind] : TheTrace().Written())
+    {
+        FastPropertyName name;
+        name.index = id;
+        std::string value;
+        if (kind == BlitTrace::Kind::Float)
+            value = TraceNumber(material.GetFloat(name));
+        else if (kind == BlitTrace::Kind::Vector)
+        {
+            const ColorRGBA c = material.GetColor(name);
+            value = TraceVector(c.r, c.g, c.b, c.a);
+        }
+        else
+            value = TheTrace().NameOf(material.GetTexture(name));
+        blit.values[PropertyNameOf(id)] = value;
+    }
+    return blit;
+}
+
 void TracedSetColor(ScriptingObject* material, int32_t id, const ColorRGBA* color)
 {
     if (TheTrace().recording)
+    {
         TheTrace().Add("vector " + PropertyNameOf(id) + " " + TraceVector(color->r, color->g, color->b, color->a));
+        TheTrace().Wrote(id, BlitTrace::Kind::Vector);
+    }
     g_SetColor(material, id, color);
 }
 void TracedSetFloat(ScriptingObject* material, int32_t id, float value)
 {
     if (TheTrace().recording)
+    {
         TheTrace().Add("float " + PropertyNameOf(id) + " " + TraceNumber(value));
+        TheTrace().Wrote(id, BlitTrace::Kind::Float);
+    }
     g_SetFloat(material, id, value);
 }
 void TracedSetTexture(ScriptingObject* material, int32_t id, ScriptingObject* texture)
 {
     if (TheTrace().recording)
+    {
         TheTrace().Add("texture " + PropertyNameOf(id) + " " + TheTrace().NameOf(EngineOf(texture)));
+        TheTrace().Wrote(id, BlitTrace::Kind::Texture);
+    }
     g_SetTexture(material, id, texture);
 }
 void TracedCopy(ScriptingObject* source, ScriptingObject* destination)
@@ -113,9 +149,13 @@ void TracedBlit(ScriptingObject* source, ScriptingObject* destination, Scripting
                 bool setRT)
 {
     if (TheTrace().recording)
+    {
         TheTrace().Add("blit " + TheTrace().NameOf(EngineOf(source)) + ">" +
                        TheTrace().NameOf(EngineOf(destination)) + " pass " + std::to_string(pass) +
                        TargetOf(EngineOf(destination)));
+        if (auto* engine = dynamic_cast<::Material*>(EngineOf(material)))
+            TheTrace().AddBlit(SnapshotOf(*engine, pass));
+    }
     g_Blit(source, destination, material, pass, setRT);
 }
 ScriptingObject* TracedGetTemporary(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t readWrite,
@@ -176,6 +216,8 @@ BlitTrace& TheTrace()
 void BlitTrace::Start()
 {
     m_Lines.clear();
+    m_Blits.clear();
+    m_Written.clear();
     m_Temporaries = 0;
     recording = true;
 }

@@ -36,6 +36,25 @@ using Trace = std::vector<std::string>;
 class BlitTrace
 {
 public:
+    // One material blit: its shader and pass, and the values the engine's
+    // material holds at the draw for every property the frame has set.
+    struct Blit
+    {
+        std::string shader;
+        int32_t pass = 0;
+        std::map<std::string, std::string> values;
+    };
+    enum class Kind
+    {
+        Float,
+        Vector,
+        Texture
+    };
+    void Wrote(int32_t id, Kind kind) { m_Written[id] = kind; }
+    const std::map<int32_t, Kind>& Written() const { return m_Written; }
+    void AddBlit(Blit blit) { m_Blits.push_back(std::move(blit)); }
+    const std::vector<Blit>& Blits() const { return m_Blits; }
+
     void Start();
     Trace Take();
     void Name(Object* texture, const std::string& name) { m_Names[texture] = name; }
@@ -46,6 +65,8 @@ public:
 
 private:
     Trace m_Lines;
+    std::vector<Blit> m_Blits;
+    std::map<int32_t, Kind> m_Written;
     std::map<Object*, std::string> m_Names;
     int32_t m_Temporaries = 0;
 };
