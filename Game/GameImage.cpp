@@ -1,6 +1,7 @@
 #include "Game/GameImage.h"
 
 #include "Game/Core/CoreRegistration.h"
+#include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/Items/ItemsRegistration.h"
 #include "Game/Localization/LocalizationRegistration.h"
 #include "Game/Ui/UiRegistration.h"
@@ -23,6 +24,7 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterLocalizationTypes,
     &RegisterItemTypes,
     &RegisterViewTypes,
+    &kvfx::RegisterImageEffectTypes,
 };
 } // namespace
 

@@ -217,6 +217,13 @@ void TooltipAttribute::RegisterClass(srt::ClassBuilder<TooltipAttribute>& c)
     c.constructor<&TooltipAttribute::ctor>();
 }
 
+void MinValueAttribute::RegisterClass(srt::ClassBuilder<MinValueAttribute>& c)
+{
+    c.extends<PropertyAttribute>();
+    c.field<&MinValueAttribute::min>("min");
+    c.constructor<&MinValueAttribute::ctor>();
+}
+
 void RangeAttribute::RegisterClass(srt::ClassBuilder<RangeAttribute>& c)
 {
     c.extends<PropertyAttribute>();
@@ -352,6 +359,7 @@ void RegisterAnnotationTypes(srt::ImageBuilder& image)
     image.add<InspectorSpaceAttribute>("KavelEngine", "InspectorSpaceAttribute");
     image.add<TooltipAttribute>("KavelEngine", "TooltipAttribute");
     image.add<RangeAttribute>("KavelEngine", "RangeAttribute");
+    image.add<MinValueAttribute>("KavelEngine", "MinValueAttribute");
     image.add<IntPairPropertyAttribute>("KavelEngine", "IntPairPropertyAttribute");
     image.add<ColorUsageAttribute>("KavelEngine", "ColorUsageAttribute");
     image.add<RequiredComponentAttribute>("KavelEngine", "RequiredComponentAttribute");

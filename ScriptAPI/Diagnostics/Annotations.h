@@ -91,6 +91,15 @@ struct RangeAttribute : PropertyAttribute
     }
 };
 
+// The smallest value the inspector accepts for the field.
+struct MinValueAttribute : PropertyAttribute
+{
+    KV_CLASS(MinValueAttribute);
+    float min;
+
+    void ctor(float minimum) { min = minimum; }
+};
+
 struct IntPairPropertyAttribute : PropertyAttribute
 {
     KV_CLASS(IntPairPropertyAttribute);

@@ -1,0 +1,284 @@
+// The colour effects' frames through the script side beside the same engine
+// calls made in C++ in the same run, on the recording device:
+// - one GaussianBlur frame (PassCount 3) on a 256 x 256 source: two pool
+//   temporaries, six direction writes by property name with a pass-0 blit
+//   each, a plain copy into the destination and two releases, beside those
+//   calls made directly (the name turned into its id on every write, as the
+//   binding does). Reports the blits per frame.
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Game/ImageEffects/BlurEffects.h"
+#include "Game/ImageEffects/ImageEffectsRegistration.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Runtime/Assets/TextAsset.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Textures/Texture/RenderTexture.h"
+#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+#include "ScriptAPI/KavelEngineImage.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+namespace
+{
+constexpr int32_t kEffectSide = 256;
+constexpr int32_t kEffectPasses = 3;
+constexpr char kEffectBenchImage[] = "ImageEffectBenchmarks.dll";
+const srt::ImageRegistration kEffectBenchRegistrations[] = {&kvfx::RegisterImageEffectTypes};
+
+// The recording device, freeing the program variants it is handed back.
+class EffectBenchDevice : public RecordingGfxDevice
+{
+public:
+    void DestroySubProgram(Shadeform::SubProgram* subProgram) override { delete subProgram; }
+};
+
+// A pass whose programs the shader text names for the "gles3 " blocks.
+std::string EffectBenchPass()
+{
+    return "Pass { Program \"vp\" { SubProgram \"gles3 \" { \"v\" } } Program \"fp\" { SubProgram \"gles3 \" { \"f\" "
+           "} } }";
+}
+
+Shader* EffectBenchShader(const std::string& name, int passes)
+{
+    std::string text = "Shader \"" + name + "\" { Properties { _MainTex (\"t\", 2D) = \"white\" {} } SubShader { ";
+    for (int i = 0; i < passes; ++i)
+        text += EffectBenchPass();
+    text += " } }";
+    auto* shader = static_cast<Shader*>(Object::Produce(Shader::kClassID));
+    shader->AssignScript(text);
+    return shader;
+}
+
+template <class T> T* EffectBenchWrapper(Object* object)
+{
+    auto* wrapper = static_cast<T*>(srt::ObjectNew(srt::ClassOf<T>()));
+    BindScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper), object);
+    return wrapper;
+}
+
+// Finds the engine's script classes in "KavelEngine.dll", as the player's script manager does.
+class EffectBenchAssemblies : public ScriptingManager
+{
+public:
+    EffectBenchAssemblies() : ScriptingManager(kMemBaseObject, kCreateObjectDefault)
+    {
+        m_AssemblyImages.push_back(ScriptingImageOpen("KavelEngine.dll"));
+        m_AssemblyImages.push_back(ScriptingImageOpen(kEffectBenchImage));
+        SetupCommonClasses();
+        RebuildClassIDMaps();
+    }
+};
+
+struct EffectBenchWorld
+{
+    EffectBenchWorld()
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasRenderTextures = true;
+        caps.renderTextureNpotLevel = 2;
+        caps.renderTextureFormatSupported[0] = true;
+        caps.shaderPlatformKeywords[0] = "gles3 ";
+        caps.shaderPlatformKeywordCount = 1;
+        SetGfxDevice(&device);
+        InstallShaderTextBuilder();
+        CreateSharedPassContext();
+        CreateTemporaryRenderTexturePool();
+        blitCopy = EffectBenchShader("Hidden/BlitCopy", 1);
+        mapper = static_cast<ScriptMapper*>(Object::Produce(ScriptMapper::kClassID));
+        mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(blitCopy)] = "Hidden/BlitCopy";
+        mapper->m_Shaders.RebuildNameIndex();
+        SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+        blurShader = EffectBenchShader("Hidden/Bench/GaussianBlur", 2);
+        source = MakeTarget();
+        destination = MakeTarget();
+        reference = Material::CreateMaterial(blurShader, 0);
+
+        blur = static_cast<kvfx::GaussianBlur*>(srt::ObjectNew(srt::ClassOf<kvfx::GaussianBlur>()));
+        blur->ctor();
+        blur->PassCount = kEffectPasses;
+        blur->EffectShader = EffectBenchWrapper<KavelEngine::Shader>(blurShader);
+        blurHandle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(blur));
+        sourceWrapper = EffectBenchWrapper<KavelEngine::RenderTexture>(source);
+        sourceHandle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(sourceWrapper));
+        destinationWrapper = EffectBenchWrapper<KavelEngine::RenderTexture>(destination);
+        destinationHandle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(destinationWrapper));
+    }
+    ~EffectBenchWorld()
+    {
+        RenderTexture::SetActive(nullptr);
+        for (ScriptingGCHandle handle : {blurHandle, sourceHandle, destinationHandle})
+            ScriptingGCHandleFree(handle);
+        DestroyTemporaryRenderTexturePool();
+        dynamic_array<InstanceID> materials(kMemTempAlloc);
+        Object::FindInstanceIDsOfType(Material::kClassID, materials);
+        for (InstanceID id : materials)
+            if (Object* object = Object::FindInIDMap(id))
+                DestroySingleObject(object);
+        SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+        for (Object* object : std::initializer_list<Object*>{destination, source, mapper, blurShader, blitCopy})
+            DestroySingleObject(object);
+        DestroySharedPassContext();
+        SetShaderTextBuilder(nullptr);
+        SetGfxDevice(nullptr);
+    }
+    static RenderTexture* MakeTarget()
+    {
+        auto* texture = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+        texture->ResetToDefaults();
+        texture->SetWidth(kEffectSide);
+        texture->SetHeight(kEffectSide);
+        texture->SetDepthFormat(kRTDepthNone);
+        texture->AwakeAfterLoad(4);
+        return texture;
+    }
+    // The blits of the recording device's last frame: every draw begins with a pass set-up.
+    int64_t CountSetPasses() const
+    {
+        int64_t count = 0;
+        for (const std::string& call : device.calls)
+            count += call.rfind("ImmediateBegin", 0) == 0 || call.rfind("DrawBuffers", 0) == 0 ? 1 : 0;
+        return count;
+    }
+
+    EffectBenchDevice device;
+    Shader* blitCopy = nullptr;
+    Shader* blurShader = nullptr;
+    ScriptMapper* mapper = nullptr;
+    RenderTexture* source = nullptr;
+    RenderTexture* destination = nullptr;
+    Material* reference = nullptr;
+    kvfx::GaussianBlur* blur = nullptr;
+    KavelEngine::RenderTexture* sourceWrapper = nullptr;
+    KavelEngine::RenderTexture* destinationWrapper = nullptr;
+    ScriptingGCHandle blurHandle{};
+    ScriptingGCHandle sourceHandle{};
+    ScriptingGCHandle destinationHandle{};
+};
+LazyFixture<EffectBenchWorld> g_EffectWorld;
+
+// Frames leave the pool as they found it; the destination was drawn.
+bool EffectFrameDidItsWork(EffectBenchWorld& world, uint64_t inUseBefore)
+{
+    return GetTemporaryRenderTexturePool()->GetInUseCount() == inUseBefore && world.destination->IsCreated();
+}
+
+void BM_GaussianBlurFrameThroughScript(benchmark::State& state)
+{
+    EffectBenchWorld& world = g_EffectWorld.Get();
+    const uint64_t inUse = GetTemporaryRenderTexturePool()->GetInUseCount();
+    int64_t blits = 0;
+    for (auto _ : state)
+    {
+        world.device.calls.clear();
+        try
+        {
+            world.blur->OnRenderImage(world.sourceWrapper, world.destinationWrapper);
+        }
+        catch (const srt::ScriptException& e)
+        {
+            state.SkipWithError(("the frame raised " + srt::ClassGetFullName(e.Get()->klass) + ": " +
+                                 srt::ExceptionGetMessage(e.Get()))
+                                    .c_str());
+            return;
+        }
+
+        blits = world.CountSetPasses();
+    }
+    if (!EffectFrameDidItsWork(world, inUse) || blits == 0)
+        state.SkipWithError("the frame did not draw its blits or kept a temporary");
+    state.counters["blits/frame"] = double(blits);
+}
+BENCHMARK(BM_GaussianBlurFrameThroughScript);
+
+// The same engine calls, made directly: pool temporaries of the source's
+// format, the direction set by name, the blits with pass 0, the copy and the
+// releases.
+void BM_GaussianBlurFrameDirect(benchmark::State& state)
+{
+    EffectBenchWorld& world = g_EffectWorld.Get();
+    ShaderPassContext& context = *GetSharedPassContext();
+    const uint64_t inUse = GetTemporaryRenderTexturePool()->GetInUseCount();
+    int64_t blits = 0;
+    for (auto _ : state)
+    {
+        world.device.calls.clear();
+        const int32_t w = world.source->GetWidth(), h = world.source->GetHeight();
+        const int32_t format = world.source->GetColorFormat();
+        RenderTexture* a = GetTemporaryForScript(w, h, 0, format, 0, 1);
+        RenderTexture* b = GetTemporaryForScript(w, h, 0, format, 0, 1);
+        const ColorRGBA horizontal(1.0f / float(w), 0, 0, 0), vertical(0, 1.0f / float(h), 0, 0);
+        Texture* input = world.source;
+        for (int i = 0; i < kEffectPasses; ++i)
+        {
+            FastPropertyName direction;
+            direction.Init("_Direction");
+            world.reference->SetColor(direction, horizontal);
+            ImageFilters::Blit(context, input, a, world.reference, 0, true, -1, Vector2f(1, 1), Vector2f(0, 0));
+            direction.Init("_Direction");
+            world.reference->SetColor(direction, vertical);
+            ImageFilters::Blit(context, a, b, world.reference, 0, true, -1, Vector2f(1, 1), Vector2f(0, 0));
+            input = b;
+        }
+        ImageFilters::Blit(context, b, world.destination);
+        ReleaseTemporaryForScript(a);
+        ReleaseTemporaryForScript(b);
+        blits = world.CountSetPasses();
+    }
+    if (!EffectFrameDidItsWork(world, inUse) || blits == 0)
+        state.SkipWithError("the frame did not draw its blits or kept a temporary");
+    state.counters["blits/frame"] = double(blits);
+}
+BENCHMARK(BM_GaussianBlurFrameDirect);
+// bench-target: BM_GaussianBlurFrameThroughScript <= 1.5x BM_GaussianBlurFrameDirect
+} // namespace
+
+int main(int argc, char** argv)
+{
+    StartObjectModel({
+        {NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr},
+        {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
+        {Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr},
+        {ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr},
+        {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, &Material::CleanupClass},
+        {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
+        {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
+        {RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
+         &RenderTexture::CleanupClass},
+    });
+    kvapi::DeclareKavelEngineImage();
+    srt::DeclareImage(kEffectBenchImage, kEffectBenchRegistrations, std::size(kEffectBenchRegistrations));
+    if (!ScriptingStart("Kavel Effects Benchmark Domain"))
+    {
+        std::fprintf(stderr, "the script runtime did not start\n");
+        return 1;
+    }
+    // Lives until the process ends.
+    new EffectBenchAssemblies();
+    RegisterBindingList();
+    InstallScriptingObjectHooks();
+    const bool ran = RunBenchmarks(argc, argv);
+    g_EffectWorld.Reset();
+    StopObjectModel();
+    return ran ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+#include "Game/ImageEffects/ImageEffectsRegistration.h"
+
+#include "Game/ImageEffects/BlurEffects.h"
+#include "Game/ImageEffects/ColorCorrections.h"
+#include "Game/ImageEffects/ColorEffectBase.h"
+#include "Game/ImageEffects/RampEffects.h"
+#include "Game/ImageEffects/ToneCorrections.h"
+
+namespace kvfx
+{
+void RegisterColorEffectBaseTypes(srt::ImageBuilder& image)
+{
+    image.add<ColorEffectBase>("ColorEffects", "ColorEffectBase");
+    image.add<EffectUtils>("ColorEffects", "EffectUtils");
+}
+
+void RegisterImageEffectTypes(srt::ImageBuilder& image)
+{
+    RegisterColorEffectBaseTypes(image);
+    RegisterBlurEffectTypes(image);
+    RegisterToneCorrectionTypes(image);
+    RegisterColorCorrectionTypes(image);
+    RegisterRampEffectTypes(image);
+}
+} // namespace kvfx

@@ -1,0 +1,2 @@
+uniform float _Threshold;
+uniform float _Range;

@@ -1,0 +1,481 @@
+#include "Game/ImageEffects/Tests/EffectFixture.h"
+
+#include "Game/ImageEffects/ImageEffectsRegistration.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/ObjectScriptingHooks.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "ScriptAPI/KavelEngineImage.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace effects_test
+{
+namespace
+{
+constexpr char kEffectsTestImage[] = "ImageEffectsTests.dll";
+const srt::ImageRegistration kEffectsTestRegistrations[] = {&kvfx::RegisterImageEffectTypes};
+
+Object* EngineOf(ScriptingObject* wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    return reinterpret_cast<Object*>(reinterpret_cast<KavelEngine::Object*>(wrapper)->m_NativePtr.value);
+}
+std::string PropertyNameOf(int32_t id)
+{
+    FastPropertyName name;
+    name.index = id;
+    return name.GetName();
+}
+std::string TargetOf(Object* texture)
+{
+    auto* rt = dynamic_cast<RenderTexture*>(texture);
+    if (rt == nullptr)
+        return "";
+    return " " + std::to_string(rt->GetWidth()) + "x" + std::to_string(rt->GetHeight()) + " f" +
+           std::to_string(rt->GetColorFormat());
+}
+
+// The engine's bindings the trace stands in front of.
+using SetColorFn = void(ScriptingObject*, int32_t, const ColorRGBA*);
+using SetFloatFn = void(ScriptingObject*, int32_t, float);
+using SetTextureFn = void(ScriptingObject*, int32_t, ScriptingObject*);
+using CopyFn = void(ScriptingObject*, ScriptingObject*);
+using BlitFn = void(ScriptingObject*, ScriptingObject*, ScriptingObject*, int32_t, bool);
+using GetTemporaryFn = ScriptingObject*(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+using ReleaseFn = void(ScriptingObject*);
+
+constexpr char kSetColorName[] =
+    "KavelEngine.Material::INTERNAL_CALL_SetColor(KavelEngine.Material,System.Int32,KavelEngine.Color&)";
+constexpr char kSetFloatName[] = "KavelEngine.Material::SetFloat(System.Int32,System.Single)";
+constexpr char kSetTextureName[] = "KavelEngine.Material::SetTexture(System.Int32,KavelEngine.Texture)";
+constexpr char kCopyName[] = "KavelEngine.Graphics::Blit(KavelEngine.Texture,KavelEngine.RenderTexture)";
+constexpr char kBlitName[] = "KavelEngine.Graphics::Internal_BlitMaterial(KavelEngine.Texture,KavelEngine."
+                             "RenderTexture,KavelEngine.Material,System.Int32,System.Boolean)";
+constexpr char kGetTemporaryName[] = "KavelEngine.RenderTexture::GetTemporary(System.Int32,System.Int32,System.Int32,"
+                                     "KavelEngine.RenderTextureFormat,KavelEngine.RenderTextureReadWrite,System.Int32)";
+constexpr char kReleaseName[] = "KavelEngine.RenderTexture::ReleaseTemporary(KavelEngine.RenderTexture)";
+
+SetColorFn* g_SetColor = nullptr;
+SetFloatFn* g_SetFloat = nullptr;
+SetTextureFn* g_SetTexture = nullptr;
+CopyFn* g_Copy = nullptr;
+BlitFn* g_Blit = nullptr;
+GetTemporaryFn* g_GetTemporary = nullptr;
+ReleaseFn* g_Release = nullptr;
+
+// What the engine's material holds for each property the frame has written.
+BlitTrace::Blit SnapshotOf(::Material& material, int32_t pass)
+{
+    BlitTrace::Blit blit;
+    blit.shader = material.GetShader() != nullptr ? material.GetShader()->GetName() : "null";
+    blit.pass = pass;
+    for (const auto& [id, kind] : TheTrace().Written())
+    {
+        FastPropertyName name;
+        name.index = id;
+        std::string value;
+        if (kind == BlitTrace::Kind::Float)
+            value = TraceNumber(material.GetFloat(name));
+        else if (kind == BlitTrace::Kind::Vector)
+        {
+            const ColorRGBA c = material.GetColor(name);
+            value = TraceVector(c.r, c.g, c.b, c.a);
+        }
+        else
+            value = TheTrace().NameOf(material.GetTexture(name));
+        blit.values[PropertyNameOf(id)] = value;
+    }
+    return blit;
+}
+
+void TracedSetColor(ScriptingObject* material, int32_t id, const ColorRGBA* color)
+{
+    if (TheTrace().recording)
+    {
+        TheTrace().Add("vector " + PropertyNameOf(id) + " " + TraceVector(color->r, color->g, color->b, color->a));
+        TheTrace().Wrote(id, BlitTrace::Kind::Vector);
+    }
+    g_SetColor(material, id, color);
+}
+void TracedSetFloat(ScriptingObject* material, int32_t id, float value)
+{
+    if (TheTrace().recording)
+    {
+        TheTrace().Add("float " + PropertyNameOf(id) + " " + TraceNumber(value));
+        TheTrace().Wrote(id, BlitTrace::Kind::Float);
+    }
+    g_SetFloat(material, id, value);
+}
+void TracedSetTexture(ScriptingObject* material, int32_t id, ScriptingObject* texture)
+{
+    if (TheTrace().recording)
+    {
+        TheTrace().Add("texture " + PropertyNameOf(id) + " " + TheTrace().NameOf(EngineOf(texture)));
+        TheTrace().Wrote(id, BlitTrace::Kind::Texture);
+    }
+    g_SetTexture(material, id, texture);
+}
+void TracedCopy(ScriptingObject* source, ScriptingObject* destination)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("copy " + TheTrace().NameOf(EngineOf(source)) + ">" + TheTrace().NameOf(EngineOf(destination)));
+    g_Copy(source, destination);
+}
+void TracedBlit(ScriptingObject* source, ScriptingObject* destination, ScriptingObject* material, int32_t pass,
+                bool setRT)
+{
+    if (TheTrace().recording)
+    {
+        TheTrace().Add("blit " + TheTrace().NameOf(EngineOf(source)) + ">" +
+                       TheTrace().NameOf(EngineOf(destination)) + " pass " + std::to_string(pass) +
+                       TargetOf(EngineOf(destination)));
+        if (auto* engine = dynamic_cast<::Material*>(EngineOf(material)))
+            TheTrace().AddBlit(SnapshotOf(*engine, pass));
+    }
+    g_Blit(source, destination, material, pass, setRT);
+}
+ScriptingObject* TracedGetTemporary(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t readWrite,
+                                    int32_t antiAliasing)
+{
+    ScriptingObject* texture = g_GetTemporary(width, height, depth, format, readWrite, antiAliasing);
+    if (TheTrace().recording && texture != nullptr)
+    {
+        const std::string name = "T" + std::to_string(TheTrace().NextTemporary());
+        TheTrace().Name(EngineOf(texture), name);
+        TheTrace().Add("temp " + name + " " + std::to_string(width) + "x" + std::to_string(height) + " f" +
+                       std::to_string(format) + (depth != 0 ? " depth " + std::to_string(depth) : ""));
+    }
+    return texture;
+}
+void TracedRelease(ScriptingObject* texture)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("release " + TheTrace().NameOf(EngineOf(texture)));
+    g_Release(texture);
+}
+
+template <class F> void PutInFront(const char* name, F*& original, F* traced)
+{
+    original = srt::ResolveInternalCall<F>(name);
+    if (original == nullptr)
+        std::fprintf(stderr, "the engine has no binding %s\n", name);
+    srt::RegisterInternalCall(name, traced);
+}
+
+bool StartEffectsRuntime()
+{
+    static const bool started = []
+    {
+        kvapi::DeclareKavelEngineImage();
+        srt::DeclareImage(kEffectsTestImage, kEffectsTestRegistrations, std::size(kEffectsTestRegistrations));
+        if (!ScriptingStart("Kavel Effects Test Domain"))
+            return false;
+        RegisterBindingList();
+        PutInFront(kSetColorName, g_SetColor, &TracedSetColor);
+        PutInFront(kSetFloatName, g_SetFloat, &TracedSetFloat);
+        PutInFront(kSetTextureName, g_SetTexture, &TracedSetTexture);
+        PutInFront(kCopyName, g_Copy, &TracedCopy);
+        PutInFront(kBlitName, g_Blit, &TracedBlit);
+        PutInFront(kGetTemporaryName, g_GetTemporary, &TracedGetTemporary);
+        PutInFront(kReleaseName, g_Release, &TracedRelease);
+        return true;
+    }();
+    return started;
+}
+} // namespace
+
+BlitTrace& TheTrace()
+{
+    static BlitTrace trace;
+    return trace;
+}
+void BlitTrace::Start()
+{
+    m_Lines.clear();
+    m_Blits.clear();
+    m_Written.clear();
+    m_Temporaries = 0;
+    recording = true;
+}
+Trace BlitTrace::Take()
+{
+    recording = false;
+    Trace taken;
+    taken.swap(m_Lines);
+    return taken;
+}
+std::string BlitTrace::NameOf(Object* texture)
+{
+    if (texture == nullptr)
+        return "null";
+    auto it = m_Names.find(texture);
+    if (it != m_Names.end())
+        return it->second;
+    const char* name = texture->GetName();
+    return name != nullptr && name[0] != '\0' ? name : "texture";
+}
+
+std::string TraceNumber(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", value);
+    return text;
+}
+std::string TraceVector(float x, float y, float z, float w)
+{
+    return "(" + TraceNumber(x) + ", " + TraceNumber(y) + ", " + TraceNumber(z) + ", " + TraceNumber(w) + ")";
+}
+
+std::string RaisedBy(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const srt::ScriptException& e)
+    {
+        return srt::ClassGetFullName(e.Get()->klass) + ": " + srt::ExceptionGetMessage(e.Get());
+    }
+    return "";
+}
+
+void EffectRecordingDevice::DestroySubProgram(Shadeform::SubProgram* subProgram)
+{
+    RecordingGfxDevice::DestroySubProgram(subProgram);
+    delete subProgram;
+}
+
+void EffectTest::SetUp()
+{
+    const struct
+    {
+        int32_t id;
+        ClassCallbackFunction reg, init, cleanup;
+    } classes[] = {
+        {EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr},
+        {GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, &GameObject::CleanupClass},
+        {Component::kClassID, &Component::RegisterClass, nullptr, nullptr},
+        {Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr},
+        {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
+        {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
+         &MonoBehaviour::CleanupClass},
+        {Camera::kClassID, &Camera::RegisterClass, nullptr, nullptr},
+        {NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr},
+        {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
+        {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
+        {GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
+        {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
+        {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr},
+        {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
+        {PlayerSettings::kClassID, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, nullptr},
+    };
+    for (const auto& c : classes)
+        RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
+    RecordingBlitTest::SetUp();
+    SetGfxDevice(&m_Recorder);
+    // Camera-sized targets are created for real.
+    m_SavedMaxRenderTextureSize = GetGraphicsCaps().maxRenderTextureSize;
+    GetGraphicsCaps().maxRenderTextureSize = 4096;
+    ASSERT_TRUE(StartEffectsRuntime());
+    InstallBlitCopyShader();
+    MessageHandler::Initialize();
+    ::Object::PostInitializeAllClasses();
+    MessageHandler::ResolveCallbacks();
+
+    RuntimeScene* scene = GetRuntimeSceneManager().CreateScene("Assets/Effects.scene", "Effects", 0);
+    scene->SetLoadState(kSceneLoaded);
+    GetRuntimeSceneManager().SetActiveScene(scene);
+    m_Time = static_cast<TimeManager*>(::Object::Produce(TimeManager::kClassID));
+    m_Calls = static_cast<DelayedCallManager*>(::Object::Produce(DelayedCallManager::kClassID));
+    SetManagerInContext(ManagerContext::kTimeManager, m_Time);
+    SetManagerInContext(ManagerContext::kDelayedCallManager, m_Calls);
+    m_Manager = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
+    m_Manager->SetAssemblyNames({"KavelEngine.dll", kEffectsTestImage});
+    m_Manager->AwakeAfterLoad(0);
+    InstallScriptingObjectHooks();
+    m_Settings = static_cast<PlayerSettings*>(::Object::Produce(PlayerSettings::kClassID));
+    m_Settings->ResetToDefaults();
+    m_Settings->m_ActiveColorSpace = 0;
+    SetManagerInContext(ManagerContext::kPlayerSettings, m_Settings);
+
+    m_Source = MakeTexture(640, 480);
+    m_Destination = MakeTexture(640, 480);
+}
+
+void EffectTest::TearDown()
+{
+    TheTrace().Take();
+    if (m_Manager != nullptr)
+    {
+        SetMonoBehaviourModuleHooks(nullptr);
+        // Components first: destroying a game object alone leaves them.
+        for (int32_t classID : {Component::kClassID, GameObject::kClassID})
+        {
+            dynamic_array<::Object*> alive(kMemTempAlloc);
+            ::Object::FindObjectsOfType(classID, alive);
+            for (::Object* object : alive)
+                DestroySingleObject(object);
+        }
+        dynamic_array<::Object*> scripts(kMemTempAlloc);
+        ::Object::FindObjectsOfType(MonoScript::kClassID, scripts);
+        for (::Object* object : scripts)
+            DestroySingleObject(object);
+        SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
+        SetSRGBSupportFunction(nullptr);
+        DestroySingleObject(m_Settings);
+        DestroySingleObject(m_Calls);
+        DestroySingleObject(m_Time);
+        DestroySingleObject(m_Manager);
+        RemoveScriptBehaviourHooks();
+        SetObjectScriptingHooks(nullptr);
+        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+        SetManagerInContext(ManagerContext::kDelayedCallManager, nullptr);
+    }
+    GetGraphicsCaps().maxRenderTextureSize = m_SavedMaxRenderTextureSize;
+    RecordingBlitTest::TearDown();
+}
+
+Shader* EffectTest::MakeEffectShader(const char* name, int32_t passCount)
+{
+    std::string passes;
+    for (int32_t i = 0; i < passCount; ++i)
+        passes += MaterialTestPass("");
+    return MakeShader(std::string("Shader \"Hidden/Test/") + name +
+                      "\" { Properties { _MainTex (\"t\", 2D) = \"white\" {} } SubShader { " + passes + " } }");
+}
+
+kvfx::ColorEffectBase* EffectTest::AddEffectOfClass(const srt::Class* klass, Shader* shader, bool enabled)
+{
+    if (m_CameraObject == nullptr)
+    {
+        m_CameraObject = static_cast<GameObject*>(::Object::Produce(GameObject::kClassID));
+        m_CameraObject->ResetToDefaults();
+        m_CameraObject->SetName("Effect Camera");
+        m_CameraObject->AwakeAfterLoad(4);
+        auto* transform = static_cast<Component*>(::Object::Produce(Transform::kClassID));
+        transform->ResetToDefaults();
+        m_CameraObject->AddComponentInternal(transform);
+        auto* camera = static_cast<Component*>(::Object::Produce(Camera::kClassID));
+        camera->ResetToDefaults();
+        m_CameraObject->AddComponentInternal(camera);
+    }
+    auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
+    behaviour->ResetToDefaults();
+    auto scriptingClass = reinterpret_cast<ScriptingClassPtr>(const_cast<srt::Class*>(klass));
+    MonoScript* script = FindScriptByClass(scriptingClass);
+    if (script == nullptr)
+    {
+        script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
+        script->ResetToDefaults();
+        script->Init("", ScriptingClassGetName(scriptingClass), ScriptingClassGetNamespace(scriptingClass),
+                     kEffectsTestImage, false);
+        script->AwakeAfterLoad(4);
+    }
+    behaviour->SetEnabled(enabled);
+    behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
+    auto* effect = reinterpret_cast<kvfx::ColorEffectBase*>(behaviour->GetInstance());
+    if (effect != nullptr && shader != nullptr)
+        effect->EffectShader = ScriptWrapperOf<KavelEngine::Shader>(shader);
+    m_CameraObject->AddComponentInternal(behaviour);
+    if (!m_CameraObject->IsActiveInHierarchy())
+        m_CameraObject->Activate();
+    return reinterpret_cast<kvfx::ColorEffectBase*>(behaviour->GetInstance());
+}
+
+void EffectTest::SetLinearColorSpace(bool linear)
+{
+    m_Settings->m_ActiveColorSpace = linear ? 1 : 0;
+    SetSRGBSupportFunction(linear ? +[] { return true; } : nullptr);
+}
+
+void EffectTest::RunBehaviours()
+{
+    m_Calls->Update(4);
+    GetBehaviourManager().Update();
+}
+
+MonoBehaviour* EffectTest::EngineBehaviourOf(const kvfx::ColorEffectBase* effect)
+{
+    return reinterpret_cast<MonoBehaviour*>(effect->m_NativePtr.value);
+}
+
+Camera* EffectTest::CameraOf(const kvfx::ColorEffectBase*)
+{
+    return m_CameraObject != nullptr ? static_cast<Camera*>(m_CameraObject->QueryComponentExactClassID(Camera::kClassID)) : nullptr;
+}
+
+RenderTexture* EffectTest::MakeTexture(int32_t width, int32_t height, int32_t format)
+{
+    RenderTexture* texture = MakeRT(width, height);
+    texture->SetColorFormat(format);
+    return texture;
+}
+
+KavelEngine::RenderTexture* EffectTest::WrapperOf(RenderTexture* texture)
+{
+    return ScriptWrapperOf<KavelEngine::RenderTexture>(texture);
+}
+
+uint64_t EffectTest::PoolInUse() const
+{
+    return GetTemporaryRenderTexturePool()->GetInUseCount();
+}
+
+Trace EffectTest::Traced(const std::function<void()>& call)
+{
+    TheTrace().Name(m_Source, "source");
+    TheTrace().Name(m_Destination, "destination");
+    const uint64_t before = PoolInUse();
+    TheTrace().Start();
+    call();
+    Trace trace = TheTrace().Take();
+    EXPECT_EQ(PoolInUse(), before) << "a temporary stayed out of the pool";
+    return trace;
+}
+
+void EffectTest::ExpectFrames(const std::vector<FrameCase>& cases)
+{
+    for (const FrameCase& row : cases)
+    {
+        kvfx::ColorEffectBase* effect = row.make();
+        ASSERT_NE(effect, nullptr) << row.name;
+        EXPECT_EQ(RenderFrame(effect, row.width, row.height, row.format), row.expected) << row.name;
+    }
+}
+
+Trace EffectTest::RenderFrame(kvfx::ColorEffectBase* effect, int32_t width, int32_t height, int32_t format)
+{
+    if (m_Source->GetWidth() != width || m_Source->GetHeight() != height || m_Source->GetColorFormat() != format)
+    {
+        m_Source = MakeTexture(width, height, format);
+        m_Destination = MakeTexture(width, height, format);
+    }
+    KavelEngine::RenderTexture* source = WrapperOf(m_Source);
+    KavelEngine::RenderTexture* destination = WrapperOf(m_Destination);
+    return Traced([&] { effect->OnRenderImage(source, destination); });
+}
+} // namespace effects_test

@@ -1,0 +1,188 @@
+// The family's shaders on the GL device (Mesa): every shader builds with its
+// passes, and the effects with a fixed meaning draw the pixels they promise.
+#include "Game/ImageEffects/ColorCorrections.h"
+#include "Game/ImageEffects/Tests/EffectFixture.h"
+#include "Game/ImageEffects/ToneCorrections.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
+#include "Tools/Shaders/ShaderAssetBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace effects_test
+{
+namespace
+{
+struct EffectGLESDevice : TestDeviceGLESOwner
+{
+    using TestDeviceGLESOwner::ActivePixel;
+    using TestDeviceGLESOwner::DestroyTestDevice;
+    using TestDeviceGLESOwner::device;
+    using TestDeviceGLESOwner::MakeTestDevice;
+};
+
+class EffectPixelGLES : public EffectTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("LP_NUM_THREADS", "0", 0);
+        InstallTestDisplay();
+    }
+    void SetUp() override
+    {
+        EffectTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
+        SetGfxDevice(gles.device.get());
+        SetGfxContextLevel(kGLLevelES30);
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetActive(nullptr);
+        EffectTest::TearDown();
+        SetGfxContextLevel(kGLLevelNone);
+        gles.DestroyTestDevice();
+    }
+    // The effect's shader as the shader tool reads it from its folder.
+    Shader* LoadEffectShader(const char* name)
+    {
+        tools::ShaderAsset asset;
+        std::string error;
+        EXPECT_TRUE(tools::ReadShaderSource(std::string(KAVEL_EFFECT_SHADERS) + "/" + name,
+                                            tools::ShaderCodeForm::kBlob, asset, error))
+            << error;
+        Shader* shader = ProduceShaderFromAsset(asset);
+        made.push_back(shader);
+        return shader;
+    }
+    // An 8 x 8 source cleared to the colour, the effect run into an 8 x 8
+    // destination, and the destination's middle pixel as 0xRRGGBBAA.
+    uint32_t DrawnPixel(kvfx::ColorEffectBase* effect, uint32_t rgba)
+    {
+        RenderTexture* source = MakeTexture(8, 8);
+        RenderTexture* destination = MakeTexture(8, 8);
+        EXPECT_TRUE(source->Create() && destination->Create());
+        EXPECT_TRUE(RenderTexture::SetActive(source));
+        const float color[4] = {float(rgba >> 24) / 255.0f, float((rgba >> 16) & 0xFF) / 255.0f,
+                                float((rgba >> 8) & 0xFF) / 255.0f, float(rgba & 0xFF) / 255.0f};
+        GetGfxDevice()->Clear(kGfxClearColor, color, 1.0f, 0);
+        effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        EXPECT_TRUE(RenderTexture::SetActive(destination));
+        return gles.ActivePixel(4, 4);
+    }
+
+    EffectGLESDevice gles;
+};
+
+std::string PixelText(uint32_t rgba)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", rgba);
+    return text;
+}
+// Each channel within `tolerance` of the expected one.
+bool PixelNear(uint32_t actual, uint32_t expected, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
+        if (a - e > tolerance || e - a > tolerance)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST_F(EffectPixelGLES, EveryShaderBuildsWithItsPasses)
+{
+    const struct
+    {
+        const char* name;
+        int32_t passes;
+    } rows[] = {
+        {"GaussianBlur", 2},       {"BilateralGaussianBlur", 2}, {"DirectionalBlur", 1},
+        {"RadialBlur", 2},         {"LensDistortionBlur", 1},    {"GrainyBlur", 1},
+        {"Levels", 1},             {"BleachBypass", 1},          {"BrightnessContrastGamma", 1},
+        {"ContrastGain", 1},       {"Negative", 2},              {"Posterize", 1},
+        {"SCurveContrast", 1},     {"ShadowsMidtonesHighlights", 2}, {"Technicolor", 1},
+        {"Threshold", 2},          {"ChannelSwapper", 1},        {"ChannelClamper", 1},
+        {"ChannelMixer", 1},       {"DynamicLookup", 2},         {"Grayscale", 1},
+        {"HueFocus", 1},           {"HueSaturationValue", 2},    {"PhotoFilter", 1},
+        {"Vibrance", 2},           {"WhiteBalance", 2},          {"GradientRamp", 1},
+        {"GradientRampDynamic", 1}, {"SmartSaturation", 1},
+    };
+    RenderTexture* source = MakeTexture(8, 8);
+    RenderTexture* destination = MakeTexture(8, 8);
+    ASSERT_TRUE(source->Create() && destination->Create());
+    log.clear();
+    for (const auto& row : rows)
+    {
+        Shader* shader = LoadEffectShader(row.name);
+        ASSERT_NE(shader, nullptr) << row.name;
+        EXPECT_TRUE(shader->IsSupported()) << row.name;
+        EXPECT_EQ(std::string(shader->GetName()), std::string("Hidden/Colour Effects/") + row.name);
+        Material* material = MakeMaterial(shader);
+        EXPECT_EQ(material->GetPassCount(), row.passes) << row.name;
+        // Drawing every pass builds and links its programs.
+        ImageFilters::Blit(Context(), source, destination, material, -1, true, -1, Vector2f(1, 1), Vector2f(0, 0));
+    }
+    for (const LogCapture::Line& line : log.lines())
+        EXPECT_EQ(line.text.find("failed"), std::string::npos) << line.text;
+}
+
+TEST_F(EffectPixelGLES, FixedMeaningEffectsDrawTheirPixels)
+{
+    const struct
+    {
+        const char* name;
+        std::function<kvfx::ColorEffectBase*()> make;
+        uint32_t source;
+        uint32_t expected;
+    } rows[] = {
+        {"negative", [this] { return AddEffect<kvfx::Negative>(LoadEffectShader("Negative")); }, 0x0AC81EFF,
+         0xF537E1FF},
+        {"threshold, below the cutoff", [this] { return AddEffect<kvfx::Threshold>(LoadEffectShader("Threshold")); },
+         0x707070FF, 0x000000FF},
+        {"threshold, above the cutoff", [this] { return AddEffect<kvfx::Threshold>(LoadEffectShader("Threshold")); },
+         0x909090FF, 0xFFFFFFFF},
+        {"channel swapper",
+         [this]
+         {
+             auto* e = AddEffect<kvfx::ChannelSwapper>(LoadEffectShader("ChannelSwapper"));
+             e->Red = kvfx::SourceChannel::Green;
+             e->Green = kvfx::SourceChannel::Blue;
+             e->Blue = kvfx::SourceChannel::Red;
+             return e;
+         },
+         0x204080FF, 0x408020FF},
+        {"grayscale by its weights",
+         [this]
+         {
+             auto* e = AddEffect<kvfx::Grayscale>(LoadEffectShader("Grayscale"));
+             e->RedWeight = 0.5f;
+             e->GreenWeight = 0.25f;
+             e->BlueWeight = 0.25f;
+             return e;
+         },
+         0xC04080FF, 0x909090FF},
+    };
+    for (const auto& row : rows)
+    {
+        const uint32_t drawn = DrawnPixel(row.make(), row.source);
+        EXPECT_TRUE(PixelNear(drawn, row.expected, 1))
+            << row.name << ": " << PixelText(drawn) << " for " << PixelText(row.expected);
+    }
+}
+} // namespace effects_test
