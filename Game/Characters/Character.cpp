@@ -767,6 +767,10 @@ void Character::TakeTurn_impl()
     DialogManager* dialogs = srt::Checked(MainGameController::GetInstance())->GetDialogManager();
     srt::Checked(dialogs)->AddOpenChangedHandler(dialogHandler);
     dialogs->Open(DialogId::Fight, this);
+    // Without a fight panel to open the encounter is over at once, rather
+    // than leaving the queue waiting for a close that never comes.
+    if (!dialogs->IsOpen())
+        OnDialogOpenChanged(false);
 }
 
 void Character::OnDialogOpenChanged(bool open)

@@ -9,16 +9,16 @@ namespace kvgame
 {
 Loot* ItemDatabase::CreateLoot(int32_t kind, int32_t amount)
 {
-    auto* loot = kvapi::NewObject<Loot>();
-    loot->id = kind;
+    auto* loot = static_cast<Loot*>(KavelEngine::ScriptableObject::CreateInstance<Loot>().object());
+    srt::Checked(loot)->id = kind;
     loot->amount = amount;
     return loot;
 }
 
 Item* ItemDatabase::CreateEquipment(int32_t id)
 {
-    auto* piece = kvapi::NewObject<Equipment>();
-    piece->id = id;
+    auto* piece = static_cast<Equipment*>(KavelEngine::ScriptableObject::CreateInstance<Equipment>().object());
+    srt::Checked(piece)->id = id;
     return piece;
 }
 
