@@ -271,6 +271,17 @@ void SetUpCharacter(kvgame::Character* character, kvgame::CharacterMover* mover,
         tile->AddOccupant(character, true, true);
 }
 
+kvgame::MainGameController* StartCharacterGame(int32_t year)
+{
+    if (!StartCharacterTestEngine())
+        return nullptr;
+    g_CharacterEvents.clear();
+    auto* controller = NewGameObject<kvgame::MainGameController>();
+    kvgame::MainGameController::s_Instance = controller;
+    controller->year = year;
+    return controller;
+}
+
 void Listen(kvgame::Character* character)
 {
     character->AddStepStartedHandler(CharacterListenerOf<kvgame::CharacterHandler>("OnStarted", 1));

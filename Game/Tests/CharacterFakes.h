@@ -94,6 +94,9 @@ template <class T, class M = kvgame::CharacterMover>
 T* NewCharacter(TestWorld& world, kvgame::MapTile* tile, int32_t years = 10);
 void SetUpCharacter(kvgame::Character* character, kvgame::CharacterMover* mover, TestWorld& world,
                     kvgame::MapTile* tile, int32_t years);
+// The fakes started and the events cleared, with a controller at `year` as
+// the game's one controller; null when the engine did not start.
+kvgame::MainGameController* StartCharacterGame(int32_t year);
 // Listens to every event of the character.
 void Listen(kvgame::Character* character);
 kvgame::Equipment* NewEquipment(int32_t id);

@@ -28,11 +28,8 @@ class CharacterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(game_test::StartCharacterTestEngine());
-        g_CharacterEvents.clear();
-        m_Controller = game_test::NewGameObject<kvgame::MainGameController>();
-        kvgame::MainGameController::s_Instance = m_Controller;
-        m_Controller->year = 40;
+        m_Controller = game_test::StartCharacterGame(40);
+        ASSERT_NE(m_Controller, nullptr);
         (void)kvgame::HolidayCalendar::GetCurrentHoliday(); // today's is found once, first
         kvgame::HolidayCalendar::s_Holiday = 0;
         kvgame::NameGenerator::Reset();

@@ -29,11 +29,8 @@ class CharacterTurnTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(game_test::StartCharacterTestEngine());
-        g_CharacterEvents.clear();
-        m_Controller = game_test::NewGameObject<kvgame::MainGameController>();
-        kvgame::MainGameController::s_Instance = m_Controller;
-        m_Controller->year = 30;
+        m_Controller = game_test::StartCharacterGame(30);
+        ASSERT_NE(m_Controller, nullptr);
         g_Engine.children = srt::Array<kvapi::Ref<kvgame::StagePanel>>::New(0);
         m_Dialogs = game_test::NewGameObject<kvgame::DialogManager>();
         m_Dialogs->Awake();
