@@ -98,6 +98,12 @@ inline constexpr char kPanelCamera[] = "UI Camera";
 // the animator's parameters, the property names bound views listen to, and
 // the rank title terms (A, B, C1, C2, D, E, F, G).
 inline constexpr char kConfirmButton[] = "Submit";
+inline constexpr char kPlayerPrefabPath[] = "Prefabs/Player";
+inline constexpr char kPlayerObject[] = "Player";
+inline constexpr char kArrowsObject[] = "Arrows";
+inline constexpr char kArrowPrefix[] = "Arrow ";
+inline constexpr char kCharacterPartPrefix[] = "Part ";
+inline constexpr int kCharacterPartCount = 28;
 inline constexpr char kFlipRoot[] = "Flip";
 inline constexpr char kAnimatorType[] = "Animator";
 inline constexpr char kWalkingParameter[] = "walking";

@@ -90,6 +90,54 @@ void ExpectBehavioursAsWritten(const gamedata::ContentScene& scene)
     }
 }
 
+// The object of that name at or below `root`, or null.
+GameObject* FindInHierarchy(GameObject& root, const std::string& name)
+{
+    if (name == root.GetName())
+        return &root;
+    const Transform& transform = *root.QueryTransform();
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+        if (GameObject* found = FindInHierarchy(transform.GetChild(i).GetGameObject(), name))
+            return found;
+    return nullptr;
+}
+
+// The character prefabs' script components load as the tool wrote them:
+// each in its place, of its class, with the runtime's layout of that class.
+void ExpectCharacterPrefabsAsWritten(const gamedata::GameContent& content)
+{
+    for (const gamedata::ContentPrefab& prefab : content.prefabs)
+    {
+        if (prefab.resourcePath != names::kCharacterPrefabPath && prefab.resourcePath != names::kPlayerPrefabPath)
+            continue;
+        SCOPED_TRACE(prefab.resourcePath);
+        auto* root = static_cast<GameObject*>(LoadResource(prefab.resourcePath, GameObject::kClassID));
+        ASSERT_NE(root, nullptr);
+        int32_t parts = 0;
+        for (const gamedata::ContentObject& o : prefab.objects)
+        {
+            GameObject* object = FindInHierarchy(*root, o.name);
+            ASSERT_NE(object, nullptr) << o.name;
+            parts += o.name.rfind(names::kCharacterPartPrefix, 0) == 0;
+            std::vector<MonoBehaviour*> behaviours;
+            for (int32_t i = 0; i < object->GetComponentCount(); ++i)
+                if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
+                    behaviours.push_back(static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i)));
+            ASSERT_EQ(behaviours.size(), o.behaviours.size()) << o.name;
+            for (size_t b = 0; b < behaviours.size(); ++b)
+            {
+                EXPECT_STREQ(ScriptingClassGetName(behaviours[b]->GetScriptClass()),
+                             o.behaviours[b].className.c_str());
+                TypeTree tree;
+                GenerateTypeTree(*behaviours[b], tree);
+                EXPECT_EQ(StoredFields(tree), WrittenFields(gamedata::BehaviourObject(o.behaviours[b], 1, 2).tree))
+                    << o.behaviours[b].className;
+            }
+        }
+        EXPECT_EQ(parts, names::kCharacterPartCount);
+    }
+}
+
 // The player process's run with a rule that ends it from frame 5 on (the
 // first frames may pass before the engine starts); its
 // standard output goes to a file. Exits 4 should the run return.
@@ -210,6 +258,7 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             ExpectObjectsPresent(content.scenes[0]);
             ExpectBehavioursAsWritten(content.scenes[0]);
             ExpectResourcesResolve(content);
+            ExpectCharacterPrefabsAsWritten(content);
             ExpectTermsOfTheMenu();
             Step();
 
