@@ -243,6 +243,15 @@ void ExpectTermsOfTheMenu()
     EXPECT_EQ(lookup("Menu/NoSuchTerm"), "");
 }
 
+// No error or assertion was logged but the start-up's expected "Unable to
+// find" reports.
+void ExpectNoErrorButTheStartUpReports(const LogCapture& log)
+{
+    for (const LogCapture::Line& line : log.lines())
+        if ((line.kind == kConsoleError || line.kind == kConsoleAssert) && line.text.rfind("Unable to find ", 0) != 0)
+            ADD_FAILURE() << line.text;
+}
+
 void ExpectObjectsPresent(const gamedata::ContentScene& scene)
 {
     for (const gamedata::ContentObject& o : scene.objects)
@@ -299,10 +308,7 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             kvgame::NameGenerator::Reset();
             ASSERT_NE(kvgame::DebugOptions::GetInstance(), nullptr);
             EXPECT_NE(kvgame::DebugOptions::GetInstance()->m_NativePtr.value, 0);
-            for (const LogCapture::Line& line : log.lines())
-                if ((line.kind == kConsoleError || line.kind == kConsoleAssert) &&
-                    line.text.rfind("Unable to find ", 0) != 0)
-                    ADD_FAILURE() << line.text;
+            ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },
         [this] { TearDown(); });
@@ -597,10 +603,7 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
             EXPECT_EQ(player->GetTile(), map->GetTile(6, 5));
             EXPECT_TRUE(map->GetTile(6, 5)->GetOccupants()->Contains(player));
             EXPECT_FALSE(start->GetOccupants()->Contains(player));
-            for (const LogCapture::Line& line : log.lines())
-                if ((line.kind == kConsoleError || line.kind == kConsoleAssert) &&
-                    line.text.rfind("Unable to find ", 0) != 0)
-                    ADD_FAILURE() << line.text;
+            ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },
         [this] { TearDown(); });
