@@ -683,8 +683,12 @@ Equipment* Character::TakeEquipmentAt(int32_t index)
     return held;
 }
 
+// Index 0 is slot 2 and 1 is slot 3; any other index is an index error (a
+// negative one would otherwise drop a main-slot piece and empty slot 3).
 void Character::DropEquipmentAt(int32_t index)
 {
+    if (index < 0 || index > 1)
+        srt::RaiseIndexOutOfRange();
     Equipment* held = (*srt::Checked(equipment))[index + 2];
     if (held == nullptr)
         return;

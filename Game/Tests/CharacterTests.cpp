@@ -391,6 +391,26 @@ TEST_F(CharacterTest, ReceivedPiecesFillTheirPairAndTheRestIsDroppedOnTheTile)
     EXPECT_EQ(g_CharacterEvents, (std::vector<std::string>{"Gold=40", "loot"}));
 }
 
+TEST_F(CharacterTest, DroppingTakesTheSecondPairOnlyAndPlaysForThePlayer)
+{
+    Character* player = NewOnTile<PlayerCharacter>();
+    player->mover = nullptr;
+    player->SetSlot1(NewEquipment(61));
+    player->SetSlot2(NewEquipment(2));
+    player->SetSlot3(NewEquipment(3));
+    player->DropEquipmentAt(1);
+    EXPECT_EQ(player->GetSlot3(), nullptr);
+    player->DropEquipmentAt(1); // empty now: nothing
+    for (int32_t index : {-1, 2})
+        EXPECT_THROW(player->DropEquipmentAt(index), srt::ScriptException) << index;
+    EXPECT_NE(player->GetSlot1(), nullptr);
+    EXPECT_NE(player->GetSlot2(), nullptr);
+    game_test::RecordingTile* tile = m_World.Tile(1, 1);
+    ASSERT_NE(tile->dropped, nullptr);
+    ASSERT_EQ(tile->dropped->get_Count(), 1);
+    EXPECT_EQ(tile->dropped->get_Item(0)->id, 3);
+}
+
 TEST_F(CharacterTest, APieceWithoutSlotOrTileIsLostWithAWarning)
 {
     Character* character = NewOnTile();
