@@ -340,15 +340,12 @@ void Character::SaveState_impl(srt::BinaryWriter* writer)
 void Character::LoadState_impl(srt::BinaryReader* reader, int32_t version)
 {
     srt::Checked(mover)->LoadState(reader, version);
+    // Whether the destination is of the tile class the seeking movers seek;
+    // that class comes with the seeking movers' issue, so until then no
+    // destination counts as one.
     if (isMonster)
         if (auto* heading = CharacterAs<DestinationMover>(mover); heading != nullptr && heading->HasDestination())
-        {
-            WorldMap* map = GetWorldMap();
-            MapTile* target = map != nullptr ? map->GetTileAt(heading->GetDestination()) : nullptr;
-            // The tile class the wandering movers seek: the dwelling tiles,
-            // which the seeking movers' issue names; until then none is sought.
-            headingForTarget = CharacterAs<CountdownDwellingTile>(target) != nullptr;
-        }
+            headingForTarget = false;
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
         if (Equipment* piece = equipment->data()[slot])
             piece->Load(reader, version);
