@@ -94,4 +94,33 @@ inline constexpr char kNoListName[] = "";
 inline constexpr char kAudioSourceType[] = "AudioSource";
 // The scene object whose camera gives the screen edges panels slide to.
 inline constexpr char kPanelCamera[] = "UI Camera";
+// Characters: the confirm button of the input settings, child and type names,
+// the animator's parameters, the property names bound views listen to, and
+// the rank title terms (A, B, C1, C2, D, E, F, G).
+inline constexpr char kConfirmButton[] = "Submit";
+inline constexpr char kPlayerPrefabPath[] = "Prefabs/Player";
+inline constexpr char kPlayerObject[] = "Player";
+inline constexpr char kArrowsObject[] = "Arrows";
+inline constexpr char kArrowPrefix[] = "Arrow ";
+inline constexpr char kCharacterPartPrefix[] = "Part ";
+inline constexpr int kCharacterPartCount = 28;
+inline constexpr char kFlipRoot[] = "Flip";
+inline constexpr char kAnimatorType[] = "Animator";
+inline constexpr char kWalkingParameter[] = "walking";
+inline constexpr char kTriggerA[] = "act";
+inline constexpr char kTriggerB[] = "hit";
+inline constexpr char kTriggerC[] = "finish";
+inline constexpr char kRelocateAnimation[] = "relocate";
+inline constexpr char kNameProperty[] = "Name";
+inline constexpr char kScoreProperty[] = "Score";
+inline constexpr char kGoldProperty[] = "Gold";
+inline constexpr char kPowerProperty[] = "Power";
+inline constexpr char kAttackProperty[] = "Attack";
+inline constexpr char kDefenseProperty[] = "Defense";
+inline constexpr char kGenderProperty[] = "Gender";
+inline constexpr char kLifespanProperty[] = "Lifespan";
+inline constexpr char kYearsLeftProperty[] = "YearsLeft";
+inline constexpr const char* kSlotProperties[] = {"Slot0", "Slot1", "Slot2", "Slot3"};
+inline constexpr const char* kRankTitleTerms[] = {"Ranks/Wanderer", "Ranks/Squire", "Ranks/Knight", "Ranks/Dame",
+                                                  "Ranks/Baron",    "Ranks/Count",  "Ranks/Duke",   "Ranks/Nobody"};
 } // namespace kvgame::names

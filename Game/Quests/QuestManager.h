@@ -8,6 +8,7 @@
 
 namespace kvgame
 {
+struct Quest;
 // The player's quests. Scaffolding: the save passes the controller calls;
 // the quest issue ("The player's goals") completes them.
 struct QuestManager : KavelEngine::MonoBehaviour
@@ -17,6 +18,8 @@ struct QuestManager : KavelEngine::MonoBehaviour
     void SaveLate(srt::BinaryWriter*) {}               // completed by the quest issue
     void Load(srt::BinaryReader*, int32_t, int32_t) {} // completed by the quest issue
     void LoadLate(srt::BinaryReader*, int32_t) {}      // completed by the quest issue
+    uint8_t IndexOf(Quest*) { return 255; }            // completed by the quest issue
+    Quest* GetQuest(int32_t) { return nullptr; }       // completed by the quest issue
 };
 
 // The numbered hints. Scaffolding; the quest issue completes it. As a turn

@@ -1,4 +1,5 @@
 #include "Game/Characters/Character.h"
+#include "Game/Items/Lifespan.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Tests/GameTestEngine.h"
@@ -207,7 +208,12 @@ protected:
         TurnQueueTest::SetUp();
         kvgame::DebugOptions::s_Instance = nullptr;
         m_Controller->currentWorld = game_test::NewAlive<kvgame::WorldMapManager>();
-        m_Player = game_test::NewAlive<kvgame::Character>();
+        m_Player = game_test::NewAlive<kvgame::PlayerCharacter>();
+        // A player with years left: the turn queue asks it whether it can act.
+        auto* lifespan = game_test::NewGameObject<kvgame::Lifespan>();
+        lifespan->birthYear = 20;
+        lifespan->totalYears = 50;
+        m_Player->lifespan = lifespan;
         m_Controller->player = m_Player;
         m_Controller->year = 20;
     }

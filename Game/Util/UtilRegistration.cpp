@@ -1,5 +1,6 @@
 #include "Game/Util/UtilRegistration.h"
 
+#include "Game/Util/DirectionArrows.h"
 #include "Game/Util/FloatMotion.h"
 #include "Game/Util/HoverBob.h"
 #include "Game/Util/LayerUtil.h"
@@ -31,6 +32,24 @@ void FloatMotion::RegisterClass(srt::ClassBuilder<FloatMotion>& c)
     c.method<&FloatMotion::StepOffset>("StepOffset");
 }
 
+// The arrows and the mover are found at wake-up.
+void DirectionArrows::RegisterClass(srt::ClassBuilder<DirectionArrows>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&DirectionArrows::mover>("mover", srt::Private | srt::NotSerialized);
+    c.field<&DirectionArrows::arrow0>("arrow0", srt::Private | srt::NotSerialized);
+    c.field<&DirectionArrows::arrow1>("arrow1", srt::Private | srt::NotSerialized);
+    c.field<&DirectionArrows::arrow2>("arrow2", srt::Private | srt::NotSerialized);
+    c.field<&DirectionArrows::arrow3>("arrow3", srt::Private | srt::NotSerialized);
+    c.field<&DirectionArrows::arrow4>("arrow4", srt::Private | srt::NotSerialized);
+    c.field<&DirectionArrows::arrow5>("arrow5", srt::Private | srt::NotSerialized);
+    c.field<&DirectionArrows::fade>("fade", srt::Private | srt::NotSerialized);
+    c.method<&DirectionArrows::Awake>("Awake", srt::Private);
+    c.method<&DirectionArrows::Refresh>("Refresh");
+    c.method<&DirectionArrows::Fade>("Fade");
+    c.method<&DirectionArrows::FadeRoutine>("FadeRoutine", srt::Private);
+}
+
 void LayerUtil::RegisterClass(srt::ClassBuilder<LayerUtil>& c)
 {
     c.method<&LayerUtil::SetLayerRecursively>("SetLayerRecursively");
@@ -42,6 +61,7 @@ void RegisterUtilTypes(srt::ImageBuilder& image)
     image.add<HoverBob>("", "HoverBob");
     image.add<FloatMotion>("", "FloatMotion");
     image.add<LayerUtil>("", "LayerUtil");
+    image.add<DirectionArrows>("", "DirectionArrows");
     image.add<ResourceCache>("", "ResourceCache");
     // ResourceCache::Table is the localization asset cache's table, registered with it.
 }

@@ -95,6 +95,11 @@ struct WorldMap : KavelEngine::MonoBehaviour
     void SetStarted(bool value);
     void AddStartedHandler(MapStartedHandler* handler);
     void RemoveStartedHandler(MapStartedHandler* handler);
+    // Completed by the world population issue.
+    void RevealTile_impl(GridCoord) {}
+    void RevealLocations_impl(bool) {}
+    KV_VIRTUAL(void, RevealTile, (GridCoord cell), (cell));
+    KV_VIRTUAL(void, RevealLocations, (bool force), (force));
 };
 
 // Scaffolding for the map's parts; each is completed by the issue named.
@@ -117,6 +122,7 @@ struct WorldMapManager : KavelEngine::MonoBehaviour
     void AddTurnsFinishedHandler(TurnsFinishedCallback* handler);
     void RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler);
     void PlanMoves() {}                                     // completed by the world-map manager issue
+    MapTile* GetTileAtPosition(float, float) { return nullptr; } // completed by the world-map manager issue
     void StartTurns();                                      // completed by the world-map manager issue
     void HideAll() {}                                       // completed by the world-map manager issue
     void RunTileTurns() {}                                  // completed by the world-map manager issue

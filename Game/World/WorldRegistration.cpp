@@ -112,6 +112,8 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<&WorldMap::SetStarted>("SetStarted");
     c.method<&WorldMap::AddStartedHandler>("AddStartedHandler");
     c.method<&WorldMap::RemoveStartedHandler>("RemoveStartedHandler");
+    c.virtual_method<&WorldMap::RevealTile_impl>("RevealTile");
+    c.virtual_method<&WorldMap::RevealLocations_impl>("RevealLocations");
 }
 
 void MapBorder::RegisterClass(srt::ClassBuilder<MapBorder>& c)
@@ -153,8 +155,18 @@ void MapTile::RegisterClass(srt::ClassBuilder<MapTile>& c)
     c.extends<KavelEngine::MonoBehaviour>();
     c.field<&MapTile::kind>("kind");
     c.field<&MapTile::worldMap>("worldMap", srt::Private);
+    c.field<&MapTile::occupants>("occupants", srt::Private);
     c.method<&MapTile::SetWorldMap>("SetWorldMap");
     c.virtual_method<&MapTile::Setup_impl>("Setup");
+    c.method<&MapTile::GetOccupants>("GetOccupants");
+    c.method<&MapTile::AddOccupant>("AddOccupant");
+    c.method<&MapTile::RemoveOccupant>("RemoveOccupant");
+    c.virtual_method<&MapTile::CanEnter_impl>("CanEnter");
+    c.virtual_method<&MapTile::DropItem_impl>("DropItem");
+}
+void GateTile::RegisterClass(srt::ClassBuilder<GateTile>& c)
+{
+    c.extends<MapTile>();
 }
 void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
 {
@@ -178,13 +190,24 @@ void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
 void Item::RegisterClass(srt::ClassBuilder<Item>& c)
 {
     c.extends<KavelEngine::ScriptableObject>();
+    c.field<&Item::nameKey>("nameKey");
+    c.field<&Item::descriptionKey>("descriptionKey");
+    c.field<&Item::category>("category");
+    c.field<&Item::holder>("holder", srt::Private | srt::NotSerialized);
+    c.field<&Item::sprite>("sprite");
+    c.field<&Item::iconSprite>("iconSprite");
     c.field<&Item::id>("id");
     c.field<&Item::level>("level");
+    c.field<&Item::sprites>("sprites");
+    c.virtual_method<&Item::Save_impl>("Save");
+    c.virtual_method<&Item::Load_impl>("Load");
 }
 void Loot::RegisterClass(srt::ClassBuilder<Loot>& c)
 {
     c.extends<Item>();
     c.field<&Loot::amount>("amount");
+    c.method<&Loot::GetAmount>("GetAmount");
+    c.method<&Loot::SetAmount>("SetAmount");
 }
 void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
 {
@@ -231,21 +254,15 @@ void RegisterTileTypes(srt::ImageBuilder& image)
 {
     image.add<MapTile>("", "MapTile");
     image.add<LocationTile>("", "LocationTile");
+    image.add<GateTile>("", "GateTile");
     image.add<CountdownDwellingTile>("", "CountdownDwellingTile");
     image.add<TilePrefabCache>("", "TilePrefabCache");
     image.add<TownSkin>("", "TownSkin");
     image.add<Item>("", "Item");
     image.add<Loot>("", "Loot");
+    image.add<ItemDatabase>("", "ItemDatabase");
     image.add_generic<srt::List<MapTile*>>();
     image.add_generic<srt::List<LocationTile*>>();
-}
-
-void RegisterCharacterTypes(srt::ImageBuilder& image)
-{
-    image.add<CharacterHandler>("", "CharacterHandler");
-    image.add<Character>("", "Character");
-    image.add<PlayerCharacter>("", "PlayerCharacter");
-    image.add_generic<srt::List<Character*>>();
 }
 
 void RegisterQuestTypes(srt::ImageBuilder& image)

@@ -240,6 +240,53 @@ std::string CheckNameLists(const std::string& xml)
     return {};
 }
 
+namespace
+{
+// A character prefab: the root with the character of `className`, its
+// lifespan and its mover (the player's own mover for the player); the body;
+// the flip root with the sprite group, the looks and the 28 part renderers
+// in part order; and for the player the six arrows around it. The animator
+// joins when the engine has one for scripts.
+std::vector<ContentObject> CharacterObjects(const std::string& className, const std::string& rootName)
+{
+    const bool player = className == "PlayerCharacter";
+    std::vector<ContentObject> objects;
+    ContentObject root = Object(rootName, -1, {0, 0, 0});
+    root.behaviours.push_back({className,
+                               {{"Vector2f", "stageSize", 0, {1.75, 1.75}},
+                                {"bool", "isBoss", 0},
+                                {"int", "voice", player ? 1.0 : 2.0}}});
+    root.behaviours.push_back(
+        {"Lifespan", {{"bool", "absolute", 0}, {"int", "startYears", 4}, {"int", "startAge", 0}, {"bool", "capped", 0}}});
+    root.behaviours.push_back({player ? "PlayerMover" : "CharacterMover", {}});
+    objects.push_back(root);
+    objects.push_back(Object(names::kCharacterBody, 0, {0, 0, 0}, names::kMarkerSprite));
+    ContentObject flip = Object(names::kFlipRoot, 0, {0, 0, 0});
+    flip.behaviours.push_back(
+        {"SpriteGroup", {{"ColorRGBA", "color", 0, {1, 1, 1, 1}}, {"int", "sortingOrder", 0}}});
+    flip.behaviours.push_back({"CharacterAppearance", {{"int", "kind", 0}, {"ColorRGBA", "hairColor", 0, {1, 1, 1, 1}}}});
+    const int flipIndex = static_cast<int>(objects.size());
+    objects.push_back(flip);
+    for (int part = 0; part < names::kCharacterPartCount; ++part)
+        objects.push_back(Object(names::kCharacterPartPrefix + std::to_string(part), flipIndex, {0, 0, 0},
+                                 names::kMarkerSprite));
+    if (player)
+    {
+        ContentObject arrows = Object(names::kArrowsObject, 0, {0, 0, 0});
+        arrows.behaviours.push_back({"DirectionArrows", {}});
+        const int arrowsIndex = static_cast<int>(objects.size());
+        objects.push_back(arrows);
+        // The centre marker, then left, up, right and down, then the sixth.
+        const std::array<std::array<float, 3>, 6> places = {
+            {{0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 0}}};
+        for (size_t i = 0; i < places.size(); ++i)
+            objects.push_back(Object(names::kArrowPrefix + std::to_string(i), arrowsIndex, places[i],
+                                     names::kMarkerSprite));
+    }
+    return objects;
+}
+} // namespace
+
 GameContent MakeGameContent(bool debugBuild)
 {
     GameContent content;
@@ -328,9 +375,8 @@ GameContent MakeGameContent(bool debugBuild)
 
     content.prefabs.push_back(
         {names::kTilePrefabPath, {Object(names::kTileObject, -1, {0, 0, 0}, names::kTileSpriteNames[0])}});
-    content.prefabs.push_back({names::kCharacterPrefabPath,
-                               {Object(names::kCharacterObject, -1, {0, 0, 0}),
-                                Object(names::kCharacterBody, 0, {0, 0, 0}, names::kMarkerSprite)}});
+    content.prefabs.push_back({names::kCharacterPrefabPath, CharacterObjects("Character", names::kCharacterObject)});
+    content.prefabs.push_back({names::kPlayerPrefabPath, CharacterObjects("PlayerCharacter", names::kPlayerObject)});
     content.prefabs.push_back(
         {names::kGroundCellPrefabPath, {Object(names::kGroundCellObject, -1, {0, 0, 0}, names::kGroundSprite)}});
     // The global language source, loaded by its name.
@@ -356,6 +402,10 @@ GameContent MakeGameContent(bool debugBuild)
     content.lookups.push_back({Lookup::kPrefabObject, names::kTilePrefabPath, names::kTileObject});
     content.lookups.push_back({Lookup::kPrefabObject, names::kCharacterPrefabPath, names::kCharacterObject});
     content.lookups.push_back({Lookup::kPrefabObject, names::kCharacterPrefabPath, names::kCharacterBody});
+    content.lookups.push_back({Lookup::kResource, "", names::kPlayerPrefabPath});
+    for (const char* path : {names::kCharacterPrefabPath, names::kPlayerPrefabPath})
+        content.lookups.push_back({Lookup::kPrefabObject, path, names::kFlipRoot});
+    content.lookups.push_back({Lookup::kPrefabObject, names::kPlayerPrefabPath, names::kArrowsObject});
     content.lookups.push_back({Lookup::kPrefabObject, names::kGroundCellPrefabPath, names::kGroundCellObject});
     content.lookups.push_back({Lookup::kResource, "", globalSource});
     content.texts.push_back({"Names", names::kNameListsPath, NameListsXml()});
@@ -393,7 +443,8 @@ std::string CheckObjects(const std::vector<ContentObject>& objects, const std::s
                                std::to_string(b.languageTable->languages.size()) + " languages";
         for (const ContentBehaviour& b : o.behaviours)
             for (const FieldValue& f : b.fields)
-                if (f.type != "float" && f.type != "int" && f.type != "bool")
+                if (f.type != "float" && f.type != "int" && f.type != "bool" &&
+                    !((f.type == "Vector2f" && f.parts.size() == 2) || (f.type == "ColorRGBA" && f.parts.size() == 4)))
                     return "field \"" + f.name + "\" of " + b.className + " on object \"" + o.name + "\" of " + where +
                            " has the type \"" + f.type + "\", which the tool cannot write";
     }
@@ -504,7 +555,18 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
                                               WriteLanguageTable(w, *behaviour.languageTable);
                                           for (const FieldValue& f : behaviour.fields)
                                           {
-                                              if (f.type == "float")
+                                              if (f.type == "Vector2f" || f.type == "ColorRGBA")
+                                              {
+                                                  static const char* const kMembers[] = {"x", "y"};
+                                                  static const char* const kChannels[] = {"r", "g", "b", "a"};
+                                                  const char* const* members =
+                                                      f.type == "Vector2f" ? kMembers : kChannels;
+                                                  w.Begin(f.type, f.name);
+                                                  for (size_t m = 0; m < f.parts.size(); ++m)
+                                                      w.Float(members[m], static_cast<float>(f.parts[m]));
+                                                  w.End();
+                                              }
+                                              else if (f.type == "float")
                                                   w.Float(f.name, static_cast<float>(f.value));
                                               else if (f.type == "int")
                                                   w.Int(f.name, static_cast<int32_t>(f.value));

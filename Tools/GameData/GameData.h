@@ -13,12 +13,15 @@
 // cannot use, and the Data folder written from it.
 namespace gamedata
 {
-// A script field as the behaviour's class declares it: "float", "int" or "bool".
+// A script field as the behaviour's class declares it: "float", "int" or
+// "bool", or the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a),
+// whose members are `parts`.
 struct FieldValue
 {
     std::string type;
     std::string name;
     double value = 0.0;
+    std::vector<double> parts;
 };
 // The table of a language source: its languages (name, code) and its terms,
 // each with one text per language.

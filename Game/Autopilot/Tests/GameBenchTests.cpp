@@ -144,6 +144,10 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
          { c.prefabs.back().objects[0].behaviours[0].languageTable->terms[0].second.pop_back(); },
          "term \"Menu/Title\" of the language source on object \"Languages\" of prefab \"Languages\" has 2 texts for 3 "
          "languages"},
+        {"a record field short of a member",
+         [](gamedata::GameContent& c) { c.prefabs[1].objects[0].behaviours[0].fields[0].parts.pop_back(); },
+         "field \"stageSize\" of Character on object \"Character\" of prefab \"Prefabs/Character\" has the type "
+         "\"Vector2f\", which the tool cannot write"},
         {"name lists that do not parse",
          [](gamedata::GameContent& c) { c.texts[0].text = "<names><list1><name>Ana</name></names>"; },
          "the name lists are not well-formed XML"},

@@ -3,13 +3,22 @@
 #include "Game/Autopilot/Autopilot.h"
 #include "Game/Autopilot/GameStateDump.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterMover.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Util/FloatMotion.h"
+#include "Game/Tiles/MapTile.h"
 #include "Game/Views/NameGenerator.h"
+#include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/System/Device.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/Resources.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/SceneManagement.h"
@@ -87,6 +96,54 @@ void ExpectBehavioursAsWritten(const gamedata::ContentScene& scene)
             for (size_t i = 0; i < wanted.fields.size(); ++i)
                 EXPECT_EQ(values[i], static_cast<float>(wanted.fields[i].value)) << wanted.fields[i].name;
         }
+    }
+}
+
+// The object of that name at or below `root`, or null.
+GameObject* FindInHierarchy(GameObject& root, const std::string& name)
+{
+    if (name == root.GetName())
+        return &root;
+    const Transform& transform = *root.QueryTransform();
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+        if (GameObject* found = FindInHierarchy(transform.GetChild(i).GetGameObject(), name))
+            return found;
+    return nullptr;
+}
+
+// The character prefabs' script components load as the tool wrote them:
+// each in its place, of its class, with the runtime's layout of that class.
+void ExpectCharacterPrefabsAsWritten(const gamedata::GameContent& content)
+{
+    for (const gamedata::ContentPrefab& prefab : content.prefabs)
+    {
+        if (prefab.resourcePath != names::kCharacterPrefabPath && prefab.resourcePath != names::kPlayerPrefabPath)
+            continue;
+        SCOPED_TRACE(prefab.resourcePath);
+        auto* root = static_cast<GameObject*>(LoadResource(prefab.resourcePath, GameObject::kClassID));
+        ASSERT_NE(root, nullptr);
+        int32_t parts = 0;
+        for (const gamedata::ContentObject& o : prefab.objects)
+        {
+            GameObject* object = FindInHierarchy(*root, o.name);
+            ASSERT_NE(object, nullptr) << o.name;
+            parts += o.name.rfind(names::kCharacterPartPrefix, 0) == 0;
+            std::vector<MonoBehaviour*> behaviours;
+            for (int32_t i = 0; i < object->GetComponentCount(); ++i)
+                if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
+                    behaviours.push_back(static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i)));
+            ASSERT_EQ(behaviours.size(), o.behaviours.size()) << o.name;
+            for (size_t b = 0; b < behaviours.size(); ++b)
+            {
+                EXPECT_STREQ(ScriptingClassGetName(behaviours[b]->GetScriptClass()),
+                             o.behaviours[b].className.c_str());
+                TypeTree tree;
+                GenerateTypeTree(*behaviours[b], tree);
+                EXPECT_EQ(StoredFields(tree), WrittenFields(gamedata::BehaviourObject(o.behaviours[b], 1, 2).tree))
+                    << o.behaviours[b].className;
+            }
+        }
+        EXPECT_EQ(parts, names::kCharacterPartCount);
     }
 }
 
@@ -186,6 +243,15 @@ void ExpectTermsOfTheMenu()
     EXPECT_EQ(lookup("Menu/NoSuchTerm"), "");
 }
 
+// No error or assertion was logged but the start-up's expected "Unable to
+// find" reports.
+void ExpectNoErrorButTheStartUpReports(const LogCapture& log)
+{
+    for (const LogCapture::Line& line : log.lines())
+        if ((line.kind == kConsoleError || line.kind == kConsoleAssert) && line.text.rfind("Unable to find ", 0) != 0)
+            ADD_FAILURE() << line.text;
+}
+
 void ExpectObjectsPresent(const gamedata::ContentScene& scene)
 {
     for (const gamedata::ContentObject& o : scene.objects)
@@ -210,6 +276,7 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             ExpectObjectsPresent(content.scenes[0]);
             ExpectBehavioursAsWritten(content.scenes[0]);
             ExpectResourcesResolve(content);
+            ExpectCharacterPrefabsAsWritten(content);
             ExpectTermsOfTheMenu();
             Step();
 
@@ -241,10 +308,7 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             kvgame::NameGenerator::Reset();
             ASSERT_NE(kvgame::DebugOptions::GetInstance(), nullptr);
             EXPECT_NE(kvgame::DebugOptions::GetInstance()->m_NativePtr.value, 0);
-            for (const LogCapture::Line& line : log.lines())
-                if ((line.kind == kConsoleError || line.kind == kConsoleAssert) &&
-                    line.text.rfind("Unable to find ", 0) != 0)
-                    ADD_FAILURE() << line.text;
+            ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },
         [this] { TearDown(); });
@@ -422,4 +486,125 @@ TEST_F(GamePlay, AnAutopilotRuleEndsTheRunWithItsStatus)
     EXPECT_NE(text.str().find("autopilot: the run ends at frame "), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find("Run summary"), std::string::npos) << text.str();
     EXPECT_TRUE(std::filesystem::is_regular_file(sandbox + "/Documents/autopilot.png"));
+}
+
+namespace
+{
+// What the walking player did, by frame.
+struct WalkRecord
+{
+    kvgame::Character* walker = nullptr;
+    int frame = 0;
+    std::vector<int> chosen, started, finished;
+};
+WalkRecord g_Walk;
+
+// The player's choice starts its step, as the world turn will.
+struct WalkListener : srt::Object
+{
+    KV_CLASS(WalkListener);
+    static void OnChosen(kvgame::MapTile*)
+    {
+        g_Walk.chosen.push_back(g_Walk.frame);
+        g_Walk.walker->TakeStep();
+    }
+    static void OnStarted(kvgame::Character*) { g_Walk.started.push_back(g_Walk.frame); }
+    static void OnFinished(kvgame::Character*) { g_Walk.finished.push_back(g_Walk.frame); }
+};
+} // namespace
+
+void WalkListener::RegisterClass(srt::ClassBuilder<WalkListener>& c)
+{
+    c.method<&WalkListener::OnChosen>("OnChosen");
+    c.method<&WalkListener::OnStarted>("OnStarted");
+    c.method<&WalkListener::OnFinished>("OnFinished");
+}
+
+namespace
+{
+const srt::ImageRegistration kWalkTestImage[] = {
+    [](srt::ImageBuilder& image) { image.add<WalkListener>("GamePlayTest", "WalkListener"); },
+};
+const bool g_WalkTestImage = (srt::DeclareImage("GamePlayWalkTests.dll", kWalkTestImage, 1), true);
+
+template <class D> D* WalkHandler(const char* method)
+{
+    return static_cast<D*>(srt::DelegateNew(srt::ClassOf<D>(), nullptr,
+                                            srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), method, 1)));
+}
+} // namespace
+
+// The tool's player prefab, placed on a patch of tiles of the game scene's
+// first map, takes the right arrow of the event script as its choice and
+// walks there in 18 frames of 1/60 s; the tile changes at the walk's end.
+TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
+{
+    ASSERT_TRUE(g_WalkTestImage);
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+            ASSERT_NE(load, nullptr);
+            StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+            load->Release();
+            Step();
+            GameObject* mapObject = FindLiveGameObject("Map 0");
+            ASSERT_NE(mapObject, nullptr);
+            auto* mapBehaviour = static_cast<MonoBehaviour*>(mapObject->QueryComponentExactClassID(MonoBehaviour::kClassID));
+            ASSERT_NE(mapBehaviour, nullptr);
+            auto* map = reinterpret_cast<kvgame::WorldMap*>(mapBehaviour->GetInstance());
+            // Open tiles on the cells around (5, 5).
+            for (int32_t x = 4; x <= 6; ++x)
+                for (int32_t y = 4; y <= 6; ++y)
+                {
+                    auto* cell = kvapi::NewObject<KavelEngine::GameObject>();
+                    cell->ctor(srt::StringNew("Test Tile"));
+                    auto* tile = static_cast<kvgame::MapTile*>(cell->AddComponent<kvgame::MapTile>().object());
+                    ASSERT_NE(tile, nullptr);
+                    map->PlaceTile(tile, x, y, false);
+                }
+            kvapi::Ref<KavelEngine::Object> prefab =
+                KavelEngine::Resources::Load(srt::StringNew(names::kPlayerPrefabPath));
+            ASSERT_NE(prefab, nullptr);
+            auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
+            ASSERT_NE(copy, nullptr);
+            auto* player = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::PlayerCharacter>().object());
+            ASSERT_NE(player, nullptr);
+            Step(); // the copy wakes and starts
+            g_Walk.walker = player;
+            kvgame::MapTile* start = map->GetTile(5, 5);
+            start->AddOccupant(player, true, true);
+            auto* mover = static_cast<kvgame::PlayerMover*>(player->GetMover());
+            ASSERT_NE(mover, nullptr);
+            ASSERT_NE(mover->arrows, nullptr);
+            mover->PlanMove(0, true);
+            EXPECT_TRUE(mover->CanMove(3));
+            mover->AddDestinationChosenHandler(WalkHandler<kvgame::TileChosenHandler>("OnChosen"));
+            player->AddStepStartedHandler(WalkHandler<kvgame::CharacterHandler>("OnStarted"));
+            player->AddStepFinishedHandler(WalkHandler<kvgame::CharacterHandler>("OnFinished"));
+            const int press = m_Frame + 2;
+            Script(std::to_string(press) + " key-down 275\n" + std::to_string(press + 1) + " key-up 275\n");
+            for (int f = 0; f < 40 && g_Walk.finished.empty(); ++f)
+            {
+                Step([](int frame) { g_Walk.frame = frame; });
+                if (g_Walk.finished.empty())
+                {
+                    EXPECT_EQ(player->GetTile(), start) << m_Frame;
+                }
+            }
+            ASSERT_EQ(g_Walk.chosen.size(), 1u);
+            EXPECT_EQ(g_Walk.started, g_Walk.chosen);
+            ASSERT_EQ(g_Walk.finished.size(), 1u);
+            EXPECT_EQ(g_Walk.finished[0] - g_Walk.started[0], 18);
+            EXPECT_EQ(player->GetTile(), map->GetTile(6, 5));
+            EXPECT_TRUE(map->GetTile(6, 5)->GetOccupants()->Contains(player));
+            EXPECT_FALSE(start->GetOccupants()->Contains(player));
+            ExpectNoErrorButTheStartUpReports(log);
+            Finish();
+        },
+        [this] { TearDown(); });
 }

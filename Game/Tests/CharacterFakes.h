@@ -1,0 +1,125 @@
+#pragma once
+
+// Recording fakes of the engine members characters call (the animator by its
+// scripting names, the director's time and stop, local scales, a game
+// object's own active flag, key and button presses, behaviours' enabled
+// flag), on top of the feedback fakes.
+#include "Game/Tests/FeedbackFakes.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace game_test
+{
+struct CharacterEngine
+{
+    bool animatorInitialized = true;
+    std::map<std::string, bool> animatorBools;
+    std::vector<std::string> animatorCalls; // "bool walking=1", "trigger act"
+    float stateLength = 2.0f;
+    std::vector<double> directorTimes;
+    int directorStops = 0;
+    std::map<const void*, KavelEngine::Vector3> localScales; // others are (1, 1, 1)
+    std::set<int32_t> keysDown;
+    std::set<std::string> buttonsDown;
+    std::map<const void*, bool> enabled;
+    std::map<const void*, std::string> names; // set_name
+};
+extern CharacterEngine g_Characters;
+
+// StartFeedbackTestEngine, then the character fakes (registered once), reset.
+bool StartCharacterTestEngine();
+} // namespace game_test
+
+#include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterMover.h"
+#include "Game/Characters/Equipment.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Items/Lifespan.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/World/WorldMap.h"
+
+#include <cstdint>
+#include <deque>
+
+namespace game_test
+{
+// What the characters raised, in order: "started", "finished", "died",
+// "turn", "loot", property names with their values ("Power=21").
+extern std::vector<std::string> g_CharacterEvents;
+
+// A tile that records the items dropped on it.
+struct RecordingTile : kvgame::MapTile
+{
+    KV_CLASS(RecordingTile);
+    srt::List<kvgame::Item*>* dropped;
+    void DropItem_impl(kvgame::Item* item);
+};
+// A gate of the tests.
+struct TestGate : kvgame::GateTile
+{
+    KV_CLASS(TestGate);
+};
+// A map that counts its reveals.
+struct RecordingMap : kvgame::WorldMap
+{
+    KV_CLASS(RecordingMap);
+    int32_t locationReveals;
+    int32_t tileReveals;
+    void RevealLocations_impl(bool) { ++locationReveals; }
+    void RevealTile_impl(kvgame::GridCoord) { ++tileReveals; }
+};
+
+// A width x height map at the origin whose cells hold tiles of `kind`, each
+// at its cell's world position; the fixture keeps the transforms.
+struct TestWorld
+{
+    RecordingMap* map = nullptr;
+    std::deque<FakeTransform> places;
+
+    void Build(int32_t width, int32_t height, int32_t kind = 0);
+    RecordingTile* Tile(int32_t x, int32_t y);
+    // Replaces the tile of a cell with a new one of class T.
+    template <class T> T* Put(int32_t x, int32_t y, int32_t kind);
+    KavelEngine::Transform* Place(const void* object, KavelEngine::Vector3 position);
+};
+
+// A character of class T as the prefab's parts make it: a lifespan of
+// `years` from the current year, an appearance, four empty slots, a mover
+// of class M, its own transform; standing on `tile` when given.
+template <class T, class M = kvgame::CharacterMover>
+T* NewCharacter(TestWorld& world, kvgame::MapTile* tile, int32_t years = 10);
+void SetUpCharacter(kvgame::Character* character, kvgame::CharacterMover* mover, TestWorld& world,
+                    kvgame::MapTile* tile, int32_t years);
+// The fakes started and the events cleared, with a controller at `year` as
+// the game's one controller; null when the engine did not start.
+kvgame::MainGameController* StartCharacterGame(int32_t year);
+// Listens to every event of the character.
+void Listen(kvgame::Character* character);
+kvgame::Equipment* NewEquipment(int32_t id);
+kvgame::Loot* NewLoot(int32_t kind, int32_t amount);
+// The bytes a save writes, and a reader over given bytes (kept in files
+// under the test's temporary folder).
+std::vector<uint8_t> Written(const std::function<void(srt::BinaryWriter*)>& save);
+void ReadFrom(const std::vector<uint8_t>& bytes, const std::function<void(srt::BinaryReader*)>& load);
+
+template <class T> T* TestWorld::Put(int32_t x, int32_t y, int32_t kind)
+{
+    T* tile = NewAlive<T>();
+    tile->kind = kind;
+    tile->worldMap = map;
+    Place(tile, map->GridToWorld(x, y));
+    (*map->tiles)[static_cast<intptr_t>(x) * map->height + y] = tile;
+    return tile;
+}
+
+template <class T, class M> T* NewCharacter(TestWorld& world, kvgame::MapTile* tile, int32_t years)
+{
+    T* character = NewGameObject<T>();
+    SetUpCharacter(character, NewGameObject<M>(), world, tile, years);
+    return character;
+}
+} // namespace game_test
