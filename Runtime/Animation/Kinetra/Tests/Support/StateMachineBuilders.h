@@ -524,6 +524,30 @@ public:
     bool secondFlag = false;
 };
 
+// Counts the sends (each asks once for the description) and, when told,
+// loses its memory during the n-th send, as when a behaviour releases the
+// controller.
+class CountingSender final : public IStateMachineBehaviourSender
+{
+public:
+    bool HasMemory() const override { return hasMemory; }
+    bool GetSecondStateFlag() const override { return true; }
+    const BehaviourReference* GetBehaviours(uint32_t& count) const override
+    {
+        count = 0;
+        return nullptr;
+    }
+    const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const override
+    {
+        if (++sends == loseMemoryAtSend)
+            hasMemory = false;
+        return nullptr;
+    }
+    mutable bool hasMemory = true;
+    mutable int sends = 0;
+    int loseMemoryAtSend = -1;
+};
+
 // Fake clip objects: distinct addresses, never dereferenced.
 inline ::Object* FakeClip(int i)
 {
@@ -580,47 +604,89 @@ public:
             graph->clipLengths[m_Clips[i].m_Clip] = seconds;
     }
 
-    void Frame(float timeStep)
+    // The input of machine i for a frame, as the controller playable fills it.
+    StateMachineInput MakeInput(uint32_t i, float timeStep)
+    {
+        ControllerWorkspace& workspace = *m_Memory.m_Workspace;
+        ControllerMemory& memory = *m_Memory.m_ControllerMemory;
+        const StateMachineConstant& machine = *m_Constant.m_StateMachineArray[i];
+        for (uint32_t m = 0; m < machine.m_MotionSetCount; ++m)
+            workspace.m_MotionSetWeights[m] = m < motionSetWeights.size() ? motionSetWeights[m] : (m == 0 ? 1.0f : 0.0f);
+        StateMachineInput input;
+        input.m_TimeStep = timeStep;
+        input.m_Speed = m_Memory.m_Input->m_Speed;
+        input.m_Values = memory.m_Values.Get();
+        input.m_FirstEval = memory.m_FirstEval;
+        input.m_GotoStateInfo = &m_Memory.m_Input->m_GotoStateInfos[i];
+        input.m_Clips = &clips;
+        input.m_ClipOverrides = overrides;
+        input.m_BehaviourSender = withSender ? &sender : nullptr;
+        input.m_Layer = static_cast<int32_t>(i);
+        input.m_MotionSetWeights = workspace.m_MotionSetWeights;
+        StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspaces[i];
+        machineWorkspace.m_ValueConstant = m_Constant.m_Values.Get();
+        machineWorkspace.m_ConsumedTriggers = workspace.m_ConsumedTriggers;
+        return input;
+    }
+    StateMachineWorkspace& MachineWorkspace(uint32_t i) { return *m_Memory.m_Workspace->m_StateMachineWorkspaces[i]; }
+    const StateMachineConstant& Machine(uint32_t i) const { return *m_Constant.m_StateMachineArray[i]; }
+
+    // Sets the parameter of the id (bools and triggers from v != 0).
+    void Set(uint32_t id, float v)
+    {
+        const ValueArrayConstant* constant = m_Constant.m_Values.Get();
+        const int32_t at = LookUpValueIndex(constant, id);
+        const ValueConstant& entry = constant->m_ValueArray[static_cast<uint32_t>(at)];
+        switch (ValueKindOf(entry.m_Type))
+        {
+        case kBoolKind:
+            Values().m_BoolValues[entry.m_Index] = v != 0;
+            break;
+        case kIntKind:
+            Values().m_IntValues[entry.m_Index] = static_cast<int32_t>(v);
+            break;
+        default:
+            Values().m_FloatValues[entry.m_Index] = v;
+            break;
+        }
+    }
+
+    bool Get(uint32_t id)
+    {
+        const ValueArrayConstant* constant = m_Constant.m_Values.Get();
+        const ValueConstant& entry = constant->m_ValueArray[static_cast<uint32_t>(LookUpValueIndex(constant, id))];
+        return Values().m_BoolValues[entry.m_Index];
+    }
+
+    // One frame of every machine; false when the evaluation was aborted.
+    bool Frame(float timeStep)
     {
         ControllerWorkspace& workspace = *m_Memory.m_Workspace;
         ControllerMemory& memory = *m_Memory.m_ControllerMemory;
         const uint32_t flags = memory.m_Values.IsNull() ? 0 : memory.m_Values->m_BoolValues.size();
         for (uint32_t i = 0; i < flags && workspace.m_ConsumedTriggers != nullptr; ++i)
             workspace.m_ConsumedTriggers[i] = 0;
-        for (uint32_t i = 0; i < workspace.m_StateMachineCount; ++i)
+        bool aborted = false;
+        for (uint32_t i = 0; i < workspace.m_StateMachineCount && !aborted; ++i)
         {
-            const StateMachineConstant& machine = *m_Constant.m_StateMachineArray[i];
-            for (uint32_t m = 0; m < machine.m_MotionSetCount; ++m)
-                workspace.m_MotionSetWeights[m] = m == 0 ? 1.0f : 0.0f;
-            StateMachineInput input;
-            input.m_TimeStep = timeStep;
-            input.m_Speed = m_Memory.m_Input->m_Speed;
-            input.m_Values = memory.m_Values.Get();
-            input.m_FirstEval = memory.m_FirstEval;
-            input.m_GotoStateInfo = &m_Memory.m_Input->m_GotoStateInfos[i];
-            input.m_Clips = &clips;
-            input.m_ClipOverrides = overrides;
-            input.m_BehaviourSender = withSender ? &sender : nullptr;
-            input.m_Layer = static_cast<int32_t>(i);
-            input.m_MotionSetWeights = workspace.m_MotionSetWeights;
-            StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspaces[i];
-            machineWorkspace.m_ValueConstant = m_Constant.m_Values.Get();
-            machineWorkspace.m_ConsumedTriggers = workspace.m_ConsumedTriggers;
-            EvaluateStateMachine(machine, input, *workspace.m_StateMachineOutputs[i], Memory(i), machineWorkspace);
+            const StateMachineInput input = MakeInput(i, timeStep);
+            EvaluateStateMachine(Machine(i), input, *workspace.m_StateMachineOutputs[i], Memory(i),
+                                 MachineWorkspace(i));
             Memory(i).m_ResetPlayableGraph = false;
-            if (IsEvaluationAborted(input))
-                break;
+            aborted = IsEvaluationAborted(input);
         }
         for (uint32_t i = 0; i < flags && workspace.m_ConsumedTriggers != nullptr; ++i)
             if (workspace.m_ConsumedTriggers[i] != 0)
                 memory.m_Values->m_BoolValues[i] = false;
         memory.m_FirstEval = 0;
+        return !aborted;
     }
 
     std::vector<std::unique_ptr<RecordingGraph>> graphs;
     QuietSender quiet;
     StateMachineBehaviourSender sender;
     bool withSender = true;
+    std::vector<float> motionSetWeights;
     ClipTable clips;
     const ClipOverrideList* overrides = nullptr;
 
