@@ -112,7 +112,7 @@ BlendTreeWorkspace* NewBlendTreeWorkspace(uint32_t count, memory::Allocator& all
     workspace->m_NeighborIndices = NewZeroedBlendArray<int32_t>(count, allocator);
     workspace->m_ChildVectors = static_cast<Vector2f*>(allocator.Allocate(sizeof(Vector2f) * count, 4));
     for (uint32_t i = 0; i < count; ++i)
-        new (&workspace->m_ChildVectors[i]) Vector2f(0, 0);
+        new (&workspace->m_ChildVectors[i]) Vector2f{0, 0};
     return workspace;
 }
 
@@ -326,7 +326,7 @@ void GetBlend2dFreeformDirectionalWeights(const Blend2dDataConstant& data, float
             if (p.x * y - p.y * x < 0)
                 angle = -angle;
         }
-        childVectors[i] = Vector2f(angle, m - data.m_ChildMagnitudeArray[i]);
+        childVectors[i] = Vector2f{angle, m - data.m_ChildMagnitudeArray[i]};
     }
     for (uint32_t i = 0; i < n; ++i)
     {
@@ -361,7 +361,7 @@ void GetBlend2dFreeformCartesianWeights(const Blend2dDataConstant& data, float* 
         return;
     }
     for (uint32_t i = 0; i < n; ++i)
-        childVectors[i] = Vector2f(x - data.m_ChildPositionArray[i].x, y - data.m_ChildPositionArray[i].y);
+        childVectors[i] = Vector2f{x - data.m_ChildPositionArray[i].x, y - data.m_ChildPositionArray[i].y};
     for (uint32_t i = 0; i < n; ++i)
     {
         float w = 1;

@@ -225,7 +225,7 @@ TEST_F(BlendTreeTest, FreeformCartesianGivesAChildAllOfItsOwnPosition)
         expected[i] = 1;
         ExpectWeights(run, expected, ("at child " + std::to_string(i)).c_str());
     }
-    for (const Vector2f& point : {Vector2f(0.3f, 0.2f), Vector2f(-0.4f, 0.7f), Vector2f(5, -3)})
+    for (const Vector2f& point : {Vector2f{0.3f, 0.2f}, Vector2f{-0.4f, 0.7f}, Vector2f{5, -3}})
     {
         const TreeRun run = Run(OneLevel(Blend2dSpec(kBlend2dFreeformCartesian, kX, kY, {1, 2, 3, 4}, positions), 4),
                                 {{kX, point.x}, {kY, point.y}});

@@ -109,7 +109,7 @@ inline BlendNodeSpec Blend2dSpec(uint32_t type, uint32_t eventX, uint32_t eventY
     for (size_t a = 0; a < n; ++a)
         for (size_t b = 0; b < n; ++b)
         {
-            const Vector2f v(node.positions[a].x - node.positions[b].x, node.positions[a].y - node.positions[b].y);
+            const Vector2f v{node.positions[a].x - node.positions[b].x, node.positions[a].y - node.positions[b].y};
             node.pairVectors.push_back(v);
             const float m2 = v.x * v.x + v.y * v.y;
             node.pairAvgMagInv.push_back(m2 == 0 ? 0.0f : 1.0f / m2);
