@@ -643,7 +643,8 @@ public:
             Values().m_BoolValues[entry.m_Index] = v != 0;
             break;
         case kIntKind:
-            Values().m_IntValues[entry.m_Index] = static_cast<int32_t>(v);
+            // Values beyond an int (and NaN) store 0.
+            Values().m_IntValues[entry.m_Index] = std::fabs(v) < 2.0e9f ? static_cast<int32_t>(v) : 0;
             break;
         default:
             Values().m_FloatValues[entry.m_Index] = v;
