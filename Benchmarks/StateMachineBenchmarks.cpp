@@ -30,8 +30,8 @@ std::vector<ParameterSet> MakeParameterSets()
 {
     std::vector<ParameterSet> sets;
     for (int i = 0; i < kParameterSets; ++i)
-        sets.push_back(ParameterSet{static_cast<float>(i % 9) * 0.25f, std::sin(i * 0.7f) * 0.9f,
-                                    std::cos(i * 0.45f) * 0.9f});
+        sets.push_back(
+            ParameterSet{static_cast<float>(i % 9) * 0.25f, std::sin(i * 0.7f) * 0.9f, std::cos(i * 0.45f) * 0.9f});
     return sets;
 }
 
@@ -264,8 +264,8 @@ struct EngineTree
     EngineTree()
     {
         ControllerSpec controller;
-        controller.parameters = {{1, kFloatType}, {2, kFloatType}, {kSpeedID, kFloatType}, {kXID, kFloatType},
-                                 {kYID, kFloatType}};
+        controller.parameters = {
+            {1, kFloatType}, {2, kFloatType}, {kSpeedID, kFloatType}, {kXID, kFloatType}, {kYID, kFloatType}};
         constant = BuildControllerConstant(controller, blob);
         values = NewValueArray(constant->m_Values.Get(), blob);
         tree = BuildBlendTree(NineteenNodeTree(), blob);
@@ -319,7 +319,8 @@ bool EngineMatchesReference(EngineTree& engine, ReferenceTree& reference, const 
         for (size_t i = 0; i < reference.leaves.size(); ++i)
         {
             const BlendTreeLeafEntry& leaf = engine.output->m_Leaves[i];
-            if (leaf.m_ClipID != reference.leaves[i].clip || std::fabs(leaf.m_Weight - reference.leaves[i].weight) > 1e-6f)
+            if (leaf.m_ClipID != reference.leaves[i].clip ||
+                std::fabs(leaf.m_Weight - reference.leaves[i].weight) > 1e-6f)
                 return false;
         }
         if (reference.leaves.size() < engine.output->m_LeafCount &&

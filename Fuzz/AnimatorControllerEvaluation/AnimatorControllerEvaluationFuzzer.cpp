@@ -2,11 +2,11 @@
 // the controller asset's check leaves it, then runs its state machines for 60
 // frames against the recording graph with parameter changes (any float) and
 // play requests (known and unknown states).
+#include "Fuzz/AnimationClipSampling/ClipSamplingBytes.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/StateMachineBuilders.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 // The target's code keeps the runtime's names inside its own namespace: the
 // fuzz sources compile in batches.
@@ -15,31 +15,20 @@ namespace controller_evaluation_fuzz
 using namespace kinetra;
 using namespace kinetra_test;
 
-class ControllerBytes
+// The clip sampling target's byte reader, with the choices this one makes.
+class ControllerBytes : public clip_sampling_fuzz::ClipSamplingBytes
 {
 public:
-    ControllerBytes(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
-    uint8_t U8() { return m_At < m_Size ? m_Data[m_At++] : 0; }
+    using ClipSamplingBytes::ClipSamplingBytes;
     uint32_t Below(uint32_t n) { return n == 0 ? 0 : U8() % n; }
     bool Bit() { return (U8() & 1) != 0; }
     // Small steps, sometimes any bit pattern (NaN, infinities).
     float Value()
     {
-        const uint8_t kind = U8();
-        if ((kind & 7) != 7)
+        if ((U8() & 7) != 7)
             return static_cast<float>(static_cast<int8_t>(U8())) / 16.0f;
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= uint32_t(U8()) << (8 * i);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
+        return F32();
     }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_At = 0;
 };
 
 constexpr uint32_t kParameterIDs = 6;
@@ -166,7 +155,8 @@ void EvaluateFuzzedController(ControllerBytes& in)
 {
     std::vector<ParameterSpec> parameters;
     for (uint32_t id = 1; id <= kParameterIDs; ++id)
-        parameters.push_back(ParameterSpec{id, kTypes[in.Below(4)], static_cast<float>(static_cast<int8_t>(in.U8())) / 4});
+        parameters.push_back(
+            ParameterSpec{id, kTypes[in.Below(4)], static_cast<float>(static_cast<int8_t>(in.U8())) / 4});
 
     MachineSpec machine;
     machine.motionSetCount = 1 + in.Below(2);

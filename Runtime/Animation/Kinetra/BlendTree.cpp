@@ -298,20 +298,54 @@ float GetPolarBandInfluence(const Blend2dDataConstant& data, const Vector2f* chi
         a = v.x;
     return 1 - (v.y * childVectors[i].y * f + vx * a) / (v.y * v.y + vx * vx);
 }
+
+// The weights of n children whose pair tables cover them all; false (with
+// 1/n each) when they do not.
+bool PrepareFreeformWeights(const Blend2dDataConstant& data, float* weights, uint32_t n)
+{
+    if (FreeformTablesComplete(data, n))
+        return true;
+    for (uint32_t i = 0; i < n; ++i)
+        weights[i] = 1.0f / static_cast<float>(n);
+    return false;
+}
+
+// Each child starts at start(i) and is lowered to the smallest influence of
+// its neighbours; an influence below 0 (or at 0, when zeroCuts) gives it 0.
+// The weights are then normalized.
+template <class Start, class Influence>
+void BoundFreeformWeights(const Blend2dDataConstant& data, float* weights, uint32_t n, bool zeroCuts, Start start,
+                          Influence influence)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        float w = start(i);
+        for (uint32_t j : data.m_ChildNeighborListArray[i].m_NeighborArray)
+        {
+            if (j >= n)
+                continue;
+            float h = 0;
+            if (!influence(i, j, h))
+                continue;
+            if (h < 0 || (zeroCuts && h == 0))
+            {
+                w = 0;
+                break;
+            }
+            w = h < w ? h : w;
+        }
+        weights[i] = w;
+    }
+    NormalizeFreeformWeights(weights, n);
+}
 } // namespace
 
 void GetBlend2dFreeformDirectionalWeights(const Blend2dDataConstant& data, float* weights, int32_t*,
                                           Vector2f* childVectors, float x, float y)
 {
     const uint32_t n = data.m_ChildPositionArray.size();
-    if (n == 0)
+    if (n == 0 || !PrepareFreeformWeights(data, weights, n))
         return;
-    if (!FreeformTablesComplete(data, n))
-    {
-        for (uint32_t i = 0; i < n; ++i)
-            weights[i] = 1.0f / static_cast<float>(n);
-        return;
-    }
     const float m = std::sqrt(x * x + y * y);
     const bool pointAtOrigin = x == 0 && y == 0;
     constexpr float kPi = 3.14159265358979323846f;
@@ -328,64 +362,38 @@ void GetBlend2dFreeformDirectionalWeights(const Blend2dDataConstant& data, float
         }
         childVectors[i] = Vector2f{angle, m - data.m_ChildMagnitudeArray[i]};
     }
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        float w = 1 - std::fabs(childVectors[i].x) / kPi;
-        for (uint32_t j : data.m_ChildNeighborListArray[i].m_NeighborArray)
+    BoundFreeformWeights(
+        data, weights, n, true, [&](uint32_t i) { return 1 - std::fabs(childVectors[i].x) / kPi; },
+        [&](uint32_t i, uint32_t j, float& h)
         {
-            if (j >= n)
-                continue;
-            const float h = GetPolarBandInfluence(data, childVectors, i, j, pointAtOrigin);
-            if (h <= 0)
-            {
-                w = 0;
-                break;
-            }
-            w = h < w ? h : w;
-        }
-        weights[i] = w;
-    }
-    NormalizeFreeformWeights(weights, n);
+            h = GetPolarBandInfluence(data, childVectors, i, j, pointAtOrigin);
+            return true;
+        });
 }
 
 void GetBlend2dFreeformCartesianWeights(const Blend2dDataConstant& data, float* weights, int32_t*,
                                         Vector2f* childVectors, float x, float y)
 {
     const uint32_t n = data.m_ChildPositionArray.size();
-    if (n == 0)
+    if (n == 0 || !PrepareFreeformWeights(data, weights, n))
         return;
-    if (!FreeformTablesComplete(data, n))
-    {
-        for (uint32_t i = 0; i < n; ++i)
-            weights[i] = 1.0f / static_cast<float>(n);
-        return;
-    }
     for (uint32_t i = 0; i < n; ++i)
         childVectors[i] = Vector2f{x - data.m_ChildPositionArray[i].x, y - data.m_ChildPositionArray[i].y};
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        float w = 1;
-        for (uint32_t j : data.m_ChildNeighborListArray[i].m_NeighborArray)
+    BoundFreeformWeights(
+        data, weights, n, false, [](uint32_t) { return 1.0f; },
+        [&](uint32_t i, uint32_t j, float& h)
         {
-            if (j == i || j >= n)
-                continue;
+            if (j == i)
+                return false;
             const uint32_t k = j * n + i;
             const Vector2f v = data.m_ChildPairVectorArray[k];
-            const float h = 1 - (childVectors[i].x * v.x + childVectors[i].y * v.y) * data.m_ChildPairAvgMagInvArray[k];
-            if (h < 0)
-            {
-                w = 0;
-                break;
-            }
-            w = h < w ? h : w;
-        }
-        weights[i] = w;
-    }
-    NormalizeFreeformWeights(weights, n);
+            h = 1 - (childVectors[i].x * v.x + childVectors[i].y * v.y) * data.m_ChildPairAvgMagInvArray[k];
+            return true;
+        });
 }
 
-void ComputeBlendChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* weights,
-                              float x, float y)
+void ComputeBlendChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* weights, float x,
+                              float y)
 {
     const uint32_t children = node.m_ChildIndices.size();
     if (node.m_BlendType == kBlend1d)
@@ -514,7 +522,8 @@ void DeleteBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator&
 {
     if (node == nullptr)
         return;
-    auto release = [&](auto& list) {
+    auto release = [&](auto& list)
+    {
         if (!list.m_Data.IsNull())
             allocator.Deallocate(list.m_Data.Get());
     };

@@ -82,8 +82,8 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
                        BlendTreeWorkspace& workspace, const ClipTable* clips);
 
 // The child weights of a 1D or 2D node at (x, y).
-void ComputeBlendChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* weights,
-                              float x, float y);
+void ComputeBlendChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* weights, float x,
+                              float y);
 void GetBlend1dWeights(const Blend1dDataConstant& data, float* weights, float x);
 float GetBlend1dChildWeight(const float* thresholds, uint32_t count, uint32_t child, float x);
 void GetBlend2dSimpleDirectionalWeights(const Blend2dDataConstant& data, float* weights, float x, float y);

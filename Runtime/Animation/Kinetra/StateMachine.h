@@ -166,11 +166,11 @@ struct TransitionResult
     float m_Overshoot = 0;
 };
 
-bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
-                         const TransitionTimes& times, TransitionResult& result,
-                         const ValueArrayConstant* valueConstant, const StateMachineConstant& constant,
-                         const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
-                         StateMachineWorkspace& workspace, int32_t sourceState);
+bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count, const TransitionTimes& times,
+                         TransitionResult& result, const ValueArrayConstant* valueConstant,
+                         const StateMachineConstant& constant, const StateMachineInput& input,
+                         StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                         int32_t sourceState);
 void EvaluateTransition(const TransitionConstant& transition, const TransitionTimes& times, TransitionResult& result,
                         const ValueArrayConstant* valueConstant);
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* valueConstant,

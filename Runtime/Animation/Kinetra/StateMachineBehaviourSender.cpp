@@ -16,8 +16,9 @@ namespace kinetra
 
 namespace
 {
-constexpr const char* kStateMachineMethodNames[7] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove",
-                                                     "OnStateIK", "OnStateMachineEnter", "OnStateMachineExit"};
+constexpr const char* kStateMachineMethodNames[7] = {"OnStateEnter",      "OnStateExit", "OnStateUpdate",
+                                                     "OnStateMove",       "OnStateIK",   "OnStateMachineEnter",
+                                                     "OnStateMachineExit"};
 ScriptMethodChecker s_StateMachineCheckers[7] = {};
 
 ScriptingMethodPtr AcceptAnyStateMachineMethod(ScriptingMethodPtr method, ScriptingClassPtr, Object*)
@@ -30,13 +31,13 @@ StateRange FindBehaviourRange(const StateMachineBehaviourVectorDescription& desc
                               int32_t layer)
 {
     const auto& pairs = description.m_StateMachineBehaviourRanges.pairs;
-    const auto found =
-        std::lower_bound(pairs.begin(), pairs.end(), StateKey{stateID, layer},
-                         [](const std::pair<StateKey, StateRange>& pair, const StateKey& key) {
-                             if (pair.first.m_StateID != key.m_StateID)
-                                 return pair.first.m_StateID < key.m_StateID;
-                             return pair.first.m_LayerIndex < key.m_LayerIndex;
-                         });
+    const auto found = std::lower_bound(pairs.begin(), pairs.end(), StateKey{stateID, layer},
+                                        [](const std::pair<StateKey, StateRange>& pair, const StateKey& key)
+                                        {
+                                            if (pair.first.m_StateID != key.m_StateID)
+                                                return pair.first.m_StateID < key.m_StateID;
+                                            return pair.first.m_LayerIndex < key.m_LayerIndex;
+                                        });
     if (found == pairs.end() || found->first.m_StateID != stateID || found->first.m_LayerIndex != layer)
         return StateRange{};
     return found->second;

@@ -263,9 +263,9 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         const uint32_t runningIndex = memory.m_TransitionIndex;
         if (running != nullptr && wasInTransition && running->m_OrderedInterruption)
         {
-            sourceKind = memory.m_TransitionSourceStateIndex == 0xFFFFFFFFu                ? 0
+            sourceKind = memory.m_TransitionSourceStateIndex == 0xFFFFFFFFu                  ? 0
                          : memory.m_TransitionSourceStateIndex == memory.m_CurrentStateIndex ? 1
-                                                                                              : 2;
+                                                                                             : 2;
             ownPass = static_cast<uint32_t>(GetInterruptionPassIndex(running->m_InterruptionSource, sourceKind));
         }
         const int32_t interruptionSource = running != nullptr ? running->m_InterruptionSource : kInterruptionSource;

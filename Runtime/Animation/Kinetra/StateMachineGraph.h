@@ -60,7 +60,8 @@ public:
     virtual float GetInputWeight(PlayableRef playable, int32_t input) = 0;
     // Ignored when the weight is negative or the input does not exist.
     virtual void SetInputWeight(PlayableRef playable, int32_t input, float weight) = 0;
-    virtual void Connect(PlayableRef source, PlayableRef destination, int32_t sourceOutput, int32_t destinationInput) = 0;
+    virtual void Connect(PlayableRef source, PlayableRef destination, int32_t sourceOutput,
+                         int32_t destinationInput) = 0;
     virtual void Disconnect(PlayableRef playable, int32_t input) = 0;
 
     // ---- Clip playables ----

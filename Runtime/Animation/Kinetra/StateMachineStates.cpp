@@ -67,7 +67,8 @@ float EvaluateState(const StateConstant& state, StateMachineOutput& output, Blen
             {
                 const BlendTreeLeafEntry& leaf = treeOutput.m_Leaves[l];
                 graph->SetInputWeight(mixer, leaf.m_InputIndex, leaf.m_Weight);
-                ClipPlayableParameters* parameters = graph->GetClipParameters(graph->GetInput(mixer, leaf.m_InputIndex));
+                ClipPlayableParameters* parameters =
+                    graph->GetClipParameters(graph->GetInput(mixer, leaf.m_InputIndex));
                 if (parameters == nullptr)
                     continue;
                 parameters->m_Speed = state.m_Speed * leaf.m_SpeedFactor;

@@ -183,11 +183,11 @@ uint32_t ResolveDestinationState(const StateMachineConstant& constant, const Val
     }
 }
 
-bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
-                         const TransitionTimes& times, TransitionResult& result,
-                         const ValueArrayConstant* valueConstant, const StateMachineConstant& constant,
-                         const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
-                         StateMachineWorkspace& workspace, int32_t sourceState)
+bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count, const TransitionTimes& times,
+                         TransitionResult& result, const ValueArrayConstant* valueConstant,
+                         const StateMachineConstant& constant, const StateMachineInput& input,
+                         StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                         int32_t sourceState)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -200,12 +200,11 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint3
             result.m_Fired = false;
             continue;
         }
-        ConsumeTriggers(t.m_ConditionConstantArray.data(), t.m_ConditionConstantArray.size(), valueConstant,
-                        workspace);
+        ConsumeTriggers(t.m_ConditionConstantArray.data(), t.m_ConditionConstantArray.size(), valueConstant, workspace);
         memory.m_InTransition = true;
         memory.m_TransitionType = kTransitionFired;
-        memory.m_NextStateIndex = ResolveDestinationState(constant, valueConstant, times.m_Values,
-                                                          t.m_DestinationState, input, memory, workspace);
+        memory.m_NextStateIndex = ResolveDestinationState(constant, valueConstant, times.m_Values, t.m_DestinationState,
+                                                          input, memory, workspace);
         if (SenderLostMemory(input))
             return false;
         memory.m_TransitionIndex = i;

@@ -104,7 +104,7 @@ TEST_F(BlendTreeTest, OneDimensionalWeightsInterpolateBetweenNeighbouringThresho
         float x;
         std::vector<float> expected;
     } cases[] = {
-        {{0, 1, 2}, 0.5f, {0.5f, 0.5f, 0}}, {{0, 1, 2}, 2.5f, {0, 0, 1}},  {{0, 1, 2}, 1, {0, 1, 0}},
+        {{0, 1, 2}, 0.5f, {0.5f, 0.5f, 0}}, {{0, 1, 2}, 2.5f, {0, 0, 1}}, {{0, 1, 2}, 1, {0, 1, 0}},
         {{0, 1, 2}, -3, {1, 0, 0}},         {{1, 1}, 1, {1, 1}},          {{0, 1, 2}, std::nanf(""), {1, 0, 0}},
     };
     for (const auto& c : cases)
@@ -140,8 +140,8 @@ TEST_F(BlendTreeTest, SimpleDirectionalSplitsThePointBetweenTheBoundingPairAndTh
     };
     for (const auto& c : cases)
     {
-        const TreeRun run = Run(
-            OneLevel(Blend2dSpec(kBlend2dSimpleDirectional, kX, kY, {1, 2, 3}, c.positions), 3), {{kX, c.x}, {kY, c.y}});
+        const TreeRun run = Run(OneLevel(Blend2dSpec(kBlend2dSimpleDirectional, kX, kY, {1, 2, 3}, c.positions), 3),
+                                {{kX, c.x}, {kY, c.y}});
         ExpectWeights(run, c.expected, ("point " + std::to_string(c.x) + "," + std::to_string(c.y)).c_str());
         EXPECT_FALSE(std::isnan(run.duration));
     }
@@ -162,9 +162,8 @@ TEST_F(BlendTreeTest, DirectWeightsAreTheParametersNormalizedOnlyAboveOne)
     };
     for (const auto& c : cases)
     {
-        const TreeRun run =
-            Run(OneLevel(DirectSpec({1, 2, 3}, {kA, kB, kC}, c.normalized), 3),
-                {{kA, c.values[0]}, {kB, c.values[1]}, {kC, c.values[2]}});
+        const TreeRun run = Run(OneLevel(DirectSpec({1, 2, 3}, {kA, kB, kC}, c.normalized), 3),
+                                {{kA, c.values[0]}, {kB, c.values[1]}, {kC, c.values[2]}});
         ExpectWeights(run, c.expected, c.normalized ? "normalized" : "plain");
     }
     // An id of -1 or of no parameter reads 0.
@@ -208,8 +207,7 @@ TEST_F(BlendTreeTest, MissingParametersGiveTheNodesChildrenNothing)
     // The 1D node reads an unknown id; a 2D node lacks its second axis; a
     // bool is no float parameter.
     ExpectWeights(Run(OneLevel(Blend1dSpec(99, {1, 2}, {0, 1}), 2), {}), {0, 0}, "1D");
-    ExpectWeights(Run(OneLevel(Blend2dSpec(kBlend2dSimpleDirectional, kX, 99, {1, 2}, {{1, 0}, {0, 1}}), 2),
-                      {{kX, 1}}),
+    ExpectWeights(Run(OneLevel(Blend2dSpec(kBlend2dSimpleDirectional, kX, 99, {1, 2}, {{1, 0}, {0, 1}}), 2), {{kX, 1}}),
                   {0, 0}, "2D");
     ExpectWeights(Run(OneLevel(Blend1dSpec(kBool, {1, 2}, {0, 1}), 2), {}), {0, 0}, "bool");
 }
@@ -242,16 +240,15 @@ TEST_F(BlendTreeTest, FreeformDirectionalFollowsThePolarBands)
     // formulas the first keeps 1, its two neighbours 1 − π/4 and the
     // opposite child 0, before normalization.
     const std::vector<Vector2f> positions = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    const TreeRun run = Run(OneLevel(Blend2dSpec(kBlend2dFreeformDirectional, kX, kY, {1, 2, 3, 4}, positions), 4),
-                            {{kX, 1}, {kY, 0}});
+    const TreeRun run =
+        Run(OneLevel(Blend2dSpec(kBlend2dFreeformDirectional, kX, kY, {1, 2, 3, 4}, positions), 4), {{kX, 1}, {kY, 0}});
     const float side = 1 - 3.14159265f / 4;
     const float sum = 1 + 2 * side;
     ExpectWeights(run, {1 / sum, side / sum, 0, side / sum}, "on the first child");
 
     // Every weight 0 (children opposite the point): 1/n each.
-    const TreeRun opposite =
-        Run(OneLevel(Blend2dSpec(kBlend2dFreeformDirectional, kX, kY, {1, 2}, {{-1, 0}, {-2, 0}}), 2),
-            {{kX, 1}, {kY, 0}});
+    const TreeRun opposite = Run(
+        OneLevel(Blend2dSpec(kBlend2dFreeformDirectional, kX, kY, {1, 2}, {{-1, 0}, {-2, 0}}), 2), {{kX, 1}, {kY, 0}});
     ExpectWeights(opposite, {0.5f, 0.5f}, "opposite");
 }
 

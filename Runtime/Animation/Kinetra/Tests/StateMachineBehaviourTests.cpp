@@ -78,7 +78,10 @@ struct FirstEnter : MonoBehaviourClass
 struct SecondEnter : MonoBehaviourClass
 {
     KV_CLASS(SecondEnter);
-    void OnStateEnter(srt::Object*, StateInfo info, int32_t) { Calls().push_back("second enter " + std::to_string(info.fullPath)); }
+    void OnStateEnter(srt::Object*, StateInfo info, int32_t)
+    {
+        Calls().push_back("second enter " + std::to_string(info.fullPath));
+    }
 };
 struct Releaser : MonoBehaviourClass
 {
@@ -213,8 +216,8 @@ void RegisterScriptImage(ImageBuilder& image)
 const ImageRegistration kEngineImage[] = {&RegisterEngineImage};
 const ImageRegistration kScriptImage[] = {&RegisterScriptImage};
 // Declared before the runtime starts.
-const bool g_Images = (DeclareImage("KavelEngine.dll", kEngineImage, 1),
-                       DeclareImage("StateMachineScripts.dll", kScriptImage, 1), true);
+const bool g_Images =
+    (DeclareImage("KavelEngine.dll", kEngineImage, 1), DeclareImage("StateMachineScripts.dll", kScriptImage, 1), true);
 } // namespace state_machine_scripts
 
 namespace kinetra_test

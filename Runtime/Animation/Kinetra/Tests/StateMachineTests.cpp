@@ -17,9 +17,9 @@ constexpr uint32_t kGo = 101, kTrigger = 102, kSpeed = 103, kInt = 104, kMirror 
 
 std::vector<ParameterSpec> StandardParameters()
 {
-    return {{kGo, kBoolType},     {kTrigger, kTriggerType}, {kSpeed, kFloatType}, {kInt, kIntType},
-            {kMirror, kBoolType}, {kCycle, kFloatType},     {kAlt, kTriggerType}, {kThird, kTriggerType},
-            {kFourth, kTriggerType}};
+    return {{kGo, kBoolType},     {kTrigger, kTriggerType}, {kSpeed, kFloatType},
+            {kInt, kIntType},     {kMirror, kBoolType},     {kCycle, kFloatType},
+            {kAlt, kTriggerType}, {kThird, kTriggerType},   {kFourth, kTriggerType}};
 }
 
 // A state of one motion set playing clip (a one-leaf tree).
@@ -249,8 +249,8 @@ TEST_F(StateMachineTest, ExitTimesFireOncePerLoopWithTheirOvershoot)
         bool fires;
         float overshoot;
     } cases[] = {
-        {0.75f, 0.70f, 0.80f, true, 0.05f}, {0.75f, 1.70f, 1.80f, true, 0.05f}, {0.75f, 0.80f, 0.90f, false, 0},
-        {0.75f, 0.70f, 1.10f, true, 0.35f}, {0.2f, 0.9f, 1.3f, true, 0.1f},     {2.5f, 2.4f, 2.6f, true, 0.1f},
+        {0.75f, 0.70f, 0.80f, true, 0.05f}, {0.75f, 1.70f, 1.80f, true, 0.05f},     {0.75f, 0.80f, 0.90f, false, 0},
+        {0.75f, 0.70f, 1.10f, true, 0.35f}, {0.2f, 0.9f, 1.3f, true, 0.1f},         {2.5f, 2.4f, 2.6f, true, 0.1f},
         {2.5f, 2.5f, 2.7f, false, 0},       {0.75f, std::nanf(""), 0.8f, false, 0},
     };
     for (const auto& c : cases)
@@ -274,8 +274,8 @@ TEST_F(StateMachineTest, ExitTimesFireOncePerLoopWithTheirOvershoot)
 TEST_F(StateMachineTest, ConditionsCompareByTheParametersType)
 {
     ControllerSpec spec;
-    spec.parameters = {{1, kIntType, 3}, {2, kFloatType, 3}, {3, kBoolType, 1}, {4, kTriggerType, 1},
-                       {5, kFloatType, 0.5f}};
+    spec.parameters = {
+        {1, kIntType, 3}, {2, kFloatType, 3}, {3, kBoolType, 1}, {4, kTriggerType, 1}, {5, kFloatType, 0.5f}};
     const ControllerConstant* constant = BuildControllerConstant(spec, m_Blob);
     const ValueArrayConstant* values = constant->m_Values.Get();
     const ValueArray* array = constant->m_DefaultValues.Get();
@@ -369,8 +369,8 @@ TEST_F(StateMachineTest, DestinationsResolveThroughSelectorNodes)
     machine.selectors = {SelectorSpec{}, SelectorSpec{}, entry, loopA, loopB, failing, exitNode};
     machine.states[0].transitions = {On(kSelectorStateEncoding + 2, kTrigger, 10)};
     ControllerDriver& driver = Drive({machine});
-    CountingSender counting;
-    driver.sender.m_Sender = &counting;
+    QuietSender& counting = driver.quiet;
+    counting.secondFlag = true;
     const ValueArrayConstant* values = m_Constant->m_Values.Get();
     const StateMachineInput input = driver.MakeInput(0, 0.1f);
     StateMachineMemory& memory = driver.Memory(0);
@@ -508,9 +508,9 @@ TEST_F(StateMachineTest, HigherMotionSetsHideTheDurationsBelowThem)
     driver.SetClipLength(1, 4);
     driver.motionSetWeights = {1, 0.5f};
     const StateMachineInput input = driver.MakeInput(0, 0.1f);
-    const float duration = EvaluateState(*driver.Machine(0).m_StateConstantArray[0], driver.Output(0),
-                                         *driver.MachineWorkspace(0).m_BlendTreeWorkspaceSet,
-                                         m_Constant->m_Values.Get(), input, true);
+    const float duration =
+        EvaluateState(*driver.Machine(0).m_StateConstantArray[0], driver.Output(0),
+                      *driver.MachineWorkspace(0).m_BlendTreeWorkspaceSet, m_Constant->m_Values.Get(), input, true);
     EXPECT_FLOAT_EQ(duration, 0.5f * 2 + 4 * 0.5f);
 }
 
@@ -612,8 +612,8 @@ TEST_F(StateMachineTest, AZeroDurationTransitionCompletesInItsFrameAndRewiresAtT
     EXPECT_EQ(b->inputs[0]->clip, FakeClip(1));
     EXPECT_TRUE(graph.log.empty()) << "no rewiring in the firing frame";
     driver.Frame(0.1f);
-    EXPECT_EQ(graph.log, (std::vector<std::string>{"disconnect M0:0", "disconnect M0:1", "connect B0 M0:0",
-                                                   "connect A0 M0:1"}));
+    EXPECT_EQ(graph.log,
+              (std::vector<std::string>{"disconnect M0:0", "disconnect M0:1", "connect B0 M0:0", "connect A0 M0:1"}));
     EXPECT_EQ(graph.Slot(0, 0), b);
     EXPECT_EQ(a->inputs[0]->clip, nullptr) << "the old state's clips are released";
     EXPECT_EQ(graph.Weight(0, 0), 1);
@@ -648,7 +648,8 @@ TEST_F(StateMachineTest, ANormalizedTransitionProgressesByTheSourceDuration)
 TEST_F(StateMachineTest, InterruptionSourcesChooseTheListsTestedDuringATransition)
 {
     // State 0: t0 → 2, t1 → 3, t2 → 1 (running); state 1: → 4. Any state: → 5.
-    auto run = [&](int32_t source, bool ordered, uint32_t trigger) {
+    auto run = [&](int32_t source, bool ordered, uint32_t trigger)
+    {
         MachineSpec machine;
         for (uint32_t i = 0; i < 6; ++i)
             machine.states.push_back(ClipState(10 + i, 0));

@@ -163,8 +163,8 @@ struct MachineSpec
     uint32_t motionSetCount = 1;
 };
 
-template <class T> void FillBuiltPointers(BlobArray<OffsetPtr<T>>& list, const std::vector<T*>& targets,
-                                          memory::Allocator& allocator)
+template <class T>
+void FillBuiltPointers(BlobArray<OffsetPtr<T>>& list, const std::vector<T*>& targets, memory::Allocator& allocator)
 {
     list.m_Count = static_cast<uint32_t>(targets.size());
     list.m_Data.Set(nullptr);
@@ -251,7 +251,8 @@ inline BlendTreeConstant* BuildBlendTree(const BlendTreeSpec& spec, memory::Allo
             FillBuiltArray(data->m_ChildPairAvgMagInvArray, s.pairAvgMagInv, allocator);
             const uint32_t n = static_cast<uint32_t>(s.positions.size());
             std::vector<MotionNeighborList> lists(n);
-            auto* neighborLists = static_cast<MotionNeighborList*>(allocator.Allocate(sizeof(MotionNeighborList) * n, 8));
+            auto* neighborLists =
+                static_cast<MotionNeighborList*>(allocator.Allocate(sizeof(MotionNeighborList) * n, 8));
             for (uint32_t i = 0; i < n; ++i)
             {
                 new (&neighborLists[i]) MotionNeighborList();
@@ -508,30 +509,14 @@ private:
     std::deque<std::unique_ptr<FakePlayable>> m_Playables;
 };
 
-// A sender that always has its memory and no behaviours, unless told.
+// A sender without behaviours that counts the sends (each asks once for the
+// description) and, when told, loses its memory during the n-th send, as
+// when a behaviour releases the controller.
 class QuietSender final : public IStateMachineBehaviourSender
 {
 public:
     bool HasMemory() const override { return hasMemory; }
     bool GetSecondStateFlag() const override { return secondFlag; }
-    const BehaviourReference* GetBehaviours(uint32_t& count) const override
-    {
-        count = 0;
-        return nullptr;
-    }
-    const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const override { return nullptr; }
-    bool hasMemory = true;
-    bool secondFlag = false;
-};
-
-// Counts the sends (each asks once for the description) and, when told,
-// loses its memory during the n-th send, as when a behaviour releases the
-// controller.
-class CountingSender final : public IStateMachineBehaviourSender
-{
-public:
-    bool HasMemory() const override { return hasMemory; }
-    bool GetSecondStateFlag() const override { return true; }
     const BehaviourReference* GetBehaviours(uint32_t& count) const override
     {
         count = 0;
@@ -544,6 +529,7 @@ public:
         return nullptr;
     }
     mutable bool hasMemory = true;
+    bool secondFlag = false;
     mutable int sends = 0;
     int loseMemoryAtSend = -1;
 };
@@ -611,7 +597,8 @@ public:
         ControllerMemory& memory = *m_Memory.m_ControllerMemory;
         const StateMachineConstant& machine = *m_Constant.m_StateMachineArray[i];
         for (uint32_t m = 0; m < machine.m_MotionSetCount; ++m)
-            workspace.m_MotionSetWeights[m] = m < motionSetWeights.size() ? motionSetWeights[m] : (m == 0 ? 1.0f : 0.0f);
+            workspace.m_MotionSetWeights[m] =
+                m < motionSetWeights.size() ? motionSetWeights[m] : (m == 0 ? 1.0f : 0.0f);
         StateMachineInput input;
         input.m_TimeStep = timeStep;
         input.m_Speed = m_Memory.m_Input->m_Speed;
