@@ -62,7 +62,7 @@ struct BlendNodeSpec
     std::vector<uint32_t> children;
     std::vector<float> thresholds;
     std::vector<Vector2f> positions;
-    // n × n entries each; left empty they are built as the tests below ask.
+    // n × n entries each (Blend2dSpec fills them from the positions).
     std::vector<Vector2f> pairVectors;
     std::vector<float> pairAvgMagInv;
     // Per child; left empty, every child bounds every other.
