@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Kinetra/CurveAttributeTable.h"
 #include "Runtime/Animation/Kinetra/NameIdentifiers.h"
+#include "Runtime/Animation/Kinetra/StateMachineBehaviourSender.h"
 #include "Runtime/Serialization/AlignedBlobWriter.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 
@@ -366,8 +367,10 @@ void InitializeAnimationRuntime()
         RegisterFieldRename("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
         RegisterFieldRename("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
         RegisterFieldRename("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
+        RegisterFieldRename("StateConstant", "m_ID", "m_PathID");
         BuildNameHashTable();
         BuildCurveAttributeTable();
+        RegisterStateMachineBehaviourMethods();
     });
 }
 

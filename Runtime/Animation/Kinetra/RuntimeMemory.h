@@ -133,7 +133,8 @@ void TransferControllerMemory(const ControllerMemory& memory, AlignedBlobWriter&
 void TransferAvatarMemory(const AvatarMemory& memory, AlignedBlobWriter& writer);
 
 // The runtime's start-up, once per process however often it is called: the
-// field renames, the name hash table and the curve attribute table.
+// field renames, the name hash table, the curve attribute table and the
+// names of the state machine behaviour methods.
 void InitializeAnimationRuntime();
 
 static_assert(sizeof(ValueArray) == 96 && alignof(ValueArray) == 8 && offsetof(ValueArray, m_BoolValues) == 0 &&

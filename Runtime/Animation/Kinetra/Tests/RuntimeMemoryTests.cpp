@@ -4,6 +4,7 @@
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Core/Tests/RuntimeStaticsScope.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "TestSupport/FreshProcess.h"
 
 #include <cstdlib>
@@ -324,6 +325,26 @@ TEST(RuntimeMemory, ControllerBlobsWriteNullValuesAsZeroAndSwapOnlyWideFields)
         // The layer weight follows the 45 bytes at its float alignment.
         EXPECT_EQ(bytes.size(), 52u);
     }
+}
+
+TEST(RuntimeMemory, StartUpRegistersTheStateRenameAndTheBehaviourMethodNames)
+{
+    ExpectInFreshProcess([] {
+        RuntimeStaticsScope statics;
+        InitializeAnimationRuntime();
+        const FieldRenameRegistry::OldNames* old = FindOldFieldNames(nullptr, "StateConstant", "m_PathID");
+        ASSERT_NE(old, nullptr);
+        EXPECT_EQ(old->size(), 1u);
+        EXPECT_STREQ(*old->begin(), "m_ID");
+        const char* const names[] = {"OnStateEnter", "OnStateMove",         "OnStateIK",         "OnStateExit",
+                                     "OnStateUpdate", "OnStateMachineEnter", "OnStateMachineExit"};
+        const int32_t slots[] = {22, 25, 26, 23, 24, 27, 28};
+        for (int i = 0; i < 7; ++i)
+        {
+            ASSERT_NE(GetScriptMethodName(slots[i]), nullptr) << slots[i];
+            EXPECT_STREQ(GetScriptMethodName(slots[i]), names[i]);
+        }
+    });
 }
 
 TEST(RuntimeMemory, StartUpRegistersTheFourRenamesOnce)
