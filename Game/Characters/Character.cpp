@@ -17,8 +17,8 @@
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/Binding.h"
-#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
@@ -37,8 +37,7 @@ namespace
 {
 template <class T> T* CharacterAs(srt::Object* object)
 {
-    return object != nullptr && srt::ObjectIsInstanceOf(object, srt::ClassOf<T>()) ? static_cast<T*>(object)
-                                                                                   : nullptr;
+    return object != nullptr && srt::ObjectIsInstanceOf(object, srt::ClassOf<T>()) ? static_cast<T*>(object) : nullptr;
 }
 bool CharacterIsPlayer(Character* character)
 {
@@ -76,37 +75,53 @@ void LootReceivedHandler::Invoke(Loot* loot)
 
 // --- The animator, by its scripting names -----------------------------------
 
+namespace
+{
+// The engine binds no Animator for scripts yet, so these calls are resolved
+// when made instead of being declared with the program's bindings (whose
+// player check requires every declared one to resolve); a call that finds
+// nothing raises MissingMethodException as a declared wrapper would.
+template <class F> F* CharacterAnimatorCall(const char* scriptingName)
+{
+    F* function = srt::ResolveInternalCall<F>(scriptingName);
+    if (function == nullptr)
+        kvapi::RaiseMissingBinding(scriptingName);
+    return function;
+}
+} // namespace
+
 bool CharacterAnimator::IsInitialized(KavelEngine::Component* animator)
 {
     if (Ref<KavelEngine::Component>(animator) == nullptr)
         return false;
-    return KV_BINDING(bool(ScriptingObject*), "KavelEngine.Animator::get_isInitialized()")(ToBinding(animator));
+    return CharacterAnimatorCall<bool(ScriptingObject*)>("KavelEngine.Animator::get_isInitialized()")(
+        ToBinding(animator));
 }
 bool CharacterAnimator::GetBool(KavelEngine::Component* animator, srt::String* name)
 {
-    return KV_BINDING(bool(ScriptingObject*, ScriptingObject*), "KavelEngine.Animator::GetBoolString(System.String)")(
-        ToBinding(srt::Checked(animator)), ToBinding(name));
+    return CharacterAnimatorCall<bool(ScriptingObject*, ScriptingObject*)>(
+        "KavelEngine.Animator::GetBoolString(System.String)")(ToBinding(srt::Checked(animator)), ToBinding(name));
 }
 void CharacterAnimator::SetBool(KavelEngine::Component* animator, srt::String* name, bool value)
 {
-    KV_BINDING(void(ScriptingObject*, ScriptingObject*, bool),
-               "KavelEngine.Animator::SetBoolString(System.String,System.Boolean)")
-    (ToBinding(srt::Checked(animator)), ToBinding(name), value);
+    CharacterAnimatorCall<void(ScriptingObject*, ScriptingObject*, bool)>(
+        "KavelEngine.Animator::SetBoolString(System.String,System.Boolean)")(ToBinding(srt::Checked(animator)),
+                                                                             ToBinding(name), value);
 }
 void CharacterAnimator::SetTrigger(KavelEngine::Component* animator, srt::String* name)
 {
-    KV_BINDING(void(ScriptingObject*, ScriptingObject*), "KavelEngine.Animator::SetTriggerString(System.String)")
-    (ToBinding(srt::Checked(animator)), ToBinding(name));
+    CharacterAnimatorCall<void(ScriptingObject*, ScriptingObject*)>(
+        "KavelEngine.Animator::SetTriggerString(System.String)")(ToBinding(srt::Checked(animator)), ToBinding(name));
 }
 float CharacterAnimator::CurrentStateLength(KavelEngine::Component* animator)
 {
-    return KV_BINDING(float(ScriptingObject*, int32_t),
-                      "KavelEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)")(
-        ToBinding(srt::Checked(animator)), 0);
+    return CharacterAnimatorCall<float(ScriptingObject*, int32_t)>(
+        "KavelEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)")(ToBinding(srt::Checked(animator)), 0);
 }
 void CharacterAnimator::SetTime(KavelEngine::Component* animator, double seconds)
 {
-    KV_BINDING(void(ScriptingObject*, double), "KavelEngine.Experimental.Director.DirectorPlayer::SetTime(System.Double)")
+    KV_BINDING(void(ScriptingObject*, double),
+               "KavelEngine.Experimental.Director.DirectorPlayer::SetTime(System.Double)")
     (ToBinding(srt::Checked(animator)), seconds);
 }
 void CharacterAnimator::Stop(KavelEngine::Component* animator)
@@ -462,8 +477,8 @@ void Character::AddStat(int32_t kind, int32_t amount)
         Lifespan* own = srt::Checked(lifespan);
         if (CharacterIsPlayer(this) && amount > 0 && own->GetAge() >= 150)
         {
-            KavelEngine::Debug::Log(srt::StringOps::Concat(srt::StringNew("No more years past the age of "),
-                                                           srt::Box(own->GetAge())));
+            KavelEngine::Debug::Log(
+                srt::StringOps::Concat(srt::StringNew("No more years past the age of "), srt::Box(own->GetAge())));
             break;
         }
         own->SetTotalYears(own->GetTotalYears() + amount);
