@@ -68,6 +68,7 @@ struct WorkerContext
     size_t taskCount = 0;
     CpuSystem* const* systems = nullptr;
     BaseProbeSet* const* probeSets = nullptr;
+    Geo::u8* done = nullptr; // per task, set by the thread that ran it
     MultithreadCpuWorker::State* state = nullptr;
 };
 
@@ -118,7 +119,9 @@ struct KitWorkerAccess
 
     static void SolveSystem(const MultithreadCpuWorker::State& s, CpuSystem& system);
     static void SolveProbeSet(const MultithreadCpuWorker::State& s, BaseProbeSet& probes);
-    static void RunSolve(MultithreadCpuWorker::State& s);
+    // The group serves only the update thread (it launched it); solves on the
+    // caller run their tasks inline.
+    static void RunSolve(MultithreadCpuWorker::State& s, bool onUpdateThread);
     static void RunCommands(MultithreadCpuWorker::State& s, KitVector<BaseCommand*>& batch);
     static void* UpdateThreadMain(void* user);
     // Marks the systems and probe sets that use the environment (or all) as
@@ -441,6 +444,7 @@ bool ExecuteNextTask(WorkerContext* context, s32)
         KitWorkerAccess::SolveSystem(*context->state, *context->systems[index]);
     else
         KitWorkerAccess::SolveProbeSet(*context->state, *context->probeSets[index - context->systemCount]);
+    context->done[index] = 1;
     return true;
 }
 
@@ -451,7 +455,7 @@ void RunThreadGroupTaskEntry(const ThreadGroupTaskEntry& entry)
             break;
 }
 
-void KitWorkerAccess::RunSolve(MultithreadCpuWorker::State& s)
+void KitWorkerAccess::RunSolve(MultithreadCpuWorker::State& s, bool onUpdateThread)
 {
     KitVector<CpuSystem*> systems;
     KitVector<BaseProbeSet*> probeSets;
@@ -470,27 +474,36 @@ void KitWorkerAccess::RunSolve(MultithreadCpuWorker::State& s)
     context.systems = systems.data();
     context.probeSets = probeSets.data();
     context.state = &s;
-    const s32 threads = s.group ? std::max<s32>(1, s.group->GetNumThreads()) : 1;
+    KitVector<Geo::u8> done(context.taskCount, 0);
+    context.done = done.data();
+    IThreadGroup* group = onUpdateThread ? s.group : nullptr;
+    const s32 threads = group ? std::max<s32>(1, group->GetNumThreads()) : 1;
     KitVector<ThreadGroupTaskEntry> entries(size_t(threads), ThreadGroupTaskEntry{});
     for (s32 i = 0; i < threads; ++i)
         entries[size_t(i)] = ThreadGroupTaskEntry{&context, nullptr, i};
-    if (s.group != nullptr)
-        s.group->Execute(entries.data(), "Enlighten Solvers");
+    if (group != nullptr)
+        group->Execute(entries.data(), "Enlighten Solvers");
     else
         RunThreadGroupTaskEntry(entries[0]);
 
     // Commit before the counts go down, so a caller that waits for 0 finds
-    // the output in place.
-    for (CpuSystem* system : systems)
+    // the output in place. Tasks a stop query left out stay pending.
+    for (size_t i = 0; i < systems.size(); ++i)
     {
+        if (!done[i])
+            continue;
+        CpuSystem* system = systems[i];
         system->CommitOutput();
         system->m_InputChanged.store(false, std::memory_order_release);
         const s32 count = system->GetPendingUpdateCount();
         if (count > 0)
             system->SetPendingUpdateCount(count - 1);
     }
-    for (BaseProbeSet* probes : probeSets)
+    for (size_t i = 0; i < probeSets.size(); ++i)
     {
+        if (!done[systems.size() + i])
+            continue;
+        BaseProbeSet* probes = probeSets[i];
         probes->CommitOutput();
         probes->m_Changed.store(false, std::memory_order_release);
         const s32 count = probes->GetPendingUpdateCount();
@@ -603,7 +616,7 @@ void* KitWorkerAccess::UpdateThreadMain(void* user)
             break;
         s.busy = true;
         lock.unlock();
-        RunSolve(s);
+        RunSolve(s, true);
         lock.lock();
         s.pendingSolves = std::max(0, s.pendingSolves - 1);
         s.busy = false;
@@ -745,7 +758,7 @@ void MultithreadCpuUpdateManager::Update()
     ReleasePendingKitObjects();
     if (!m_Worker.HasOwnThread())
     {
-        KitWorkerAccess::RunSolve(s);
+        KitWorkerAccess::RunSolve(s, false);
         return;
     }
     {
