@@ -238,6 +238,8 @@ TEST(LightingKitUpdate, RemovalsCompleteInTheNextUpdateOnTheCallingThread)
     AddedTestSystem again(manager, data);
     EXPECT_NE(again.system, nullptr);
     EXPECT_NE(again.space, nullptr);
+    // The data outlives nothing the worker still solves.
+    manager.Flush();
 }
 
 TEST(LightingKitUpdate, WorkerPropertiesWithoutAPositiveValueAtBytes20To23AreRefused)
@@ -396,6 +398,7 @@ TEST(LightingKitUpdate, AddRemoveFlushCycles)
     manager.ReleaseSystemSolutionSpaces(&stays.space, 1);
     manager.RemoveSystem(stays.system->GetId(), false);
     manager.Update();
+    manager.Flush();
 }
 
 TEST(LightingKitUpdate, ShutdownWhileIdleAndWhileASolveIsQueued)
