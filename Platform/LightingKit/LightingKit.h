@@ -418,8 +418,10 @@ public:
             PushCommand(copy);
     }
 
-    // Update-thread operations (what the commands call).
-    void UpdateLight(const LightRecord& light, const float* falloff);
+    // Update-thread operations (what the commands call). UpdateLight adds or
+    // replaces the light with this id, copying its falloff table (null: the
+    // default table).
+    void UpdateLight(GeoGuid id, const LightRecord& light);
     void RemoveLight(GeoGuid id);
     BaseSystem* FindSystem(GeoGuid id) const;
     BaseProbeSet* FindProbeSet(GeoGuid id) const;
@@ -473,7 +475,9 @@ template <class LightType> UpdateLightCommandGeneric<LightType>::UpdateLightComm
 
 template <class LightType> void UpdateLightCommandGeneric<LightType>::Execute(MultithreadCpuWorker& worker) const
 {
-    worker.UpdateLight(m_Light, m_Falloff);
+    LightRecord light = m_Light;
+    light.m_FalloffTable = m_Falloff;
+    worker.UpdateLight(light.m_Id, light);
 }
 
 // ---- Update managers -----------------------------------------------------

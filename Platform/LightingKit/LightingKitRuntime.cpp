@@ -525,17 +525,18 @@ void MultithreadCpuWorker::PushCommand(BaseCommand* command)
     m_State->wake.notify_one();
 }
 
-void MultithreadCpuWorker::UpdateLight(const LightRecord& light, const float* falloff)
+void MultithreadCpuWorker::UpdateLight(GeoGuid id, const LightRecord& light)
 {
     KitLight entry;
     entry.record = light;
+    entry.record.m_Id = id;
     entry.record.m_FalloffTable = nullptr;
-    if (falloff != nullptr)
-        std::memcpy(entry.falloff, falloff, sizeof(entry.falloff));
+    if (light.m_FalloffTable != nullptr)
+        std::memcpy(entry.falloff, light.m_FalloffTable, sizeof(entry.falloff));
     else
         FillDefaultFalloffTable(entry.falloff);
     for (KitLight& existing : m_State->lights)
-        if (existing.record.m_Id == light.m_Id)
+        if (existing.record.m_Id == id)
         {
             existing = entry;
             return;
