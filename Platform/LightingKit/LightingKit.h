@@ -563,7 +563,7 @@ private:
     friend struct KitWorkerAccess;
     void StartKitUpdateThread();
     void ReleasePendingKitObjects();
-    void QueueKitRemoval(BaseCommand* command);
+    void QueueKitRemoval(BaseCommand* command, bool releaseImmediately);
 
     UpdateManagerProperties m_Properties;
     MultithreadCpuWorker m_Worker;

@@ -127,6 +127,22 @@ struct KitWorkerAccess
     // Marks the systems and probe sets that use the environment (or all) as
     // changed.
     static void MarkEnvironmentUsers(MultithreadCpuWorker::State& s, GeoGuid id, bool all);
+
+    // A command that takes the object with this id out of the worker's list
+    // and hands it to the caller's next Update for release.
+    template <class T> static BaseCommand* NewRemovalCommand(KitVector<T*> MultithreadCpuWorker::State::*list, GeoGuid id)
+    {
+        auto remove = [list, id](MultithreadCpuWorker& w)
+        {
+            MultithreadCpuWorker::State& s = *w.m_State;
+            T* object = EraseKitSorted(s.*list, id);
+            std::lock_guard<std::mutex> lock(s.lock);
+            if (object != nullptr)
+                s.released.push_back(object);
+            s.queuedRemovals.fetch_sub(1, std::memory_order_acq_rel);
+        };
+        return Geo::GeoNew<KitFunctionCommand<decltype(remove)>>(remove);
+    }
 };
 
 // ---- Solution spaces -----------------------------------------------------
@@ -771,8 +787,10 @@ void MultithreadCpuUpdateManager::Update()
     s.wake.notify_one();
 }
 
-void MultithreadCpuUpdateManager::QueueKitRemoval(BaseCommand* command)
+void MultithreadCpuUpdateManager::QueueKitRemoval(BaseCommand* command, bool releaseImmediately)
 {
+    if (command == nullptr)
+        return;
     m_Worker.m_State->queuedRemovals.fetch_add(1, std::memory_order_acq_rel);
     if (m_Worker.HasOwnThread())
         m_Worker.PushCommand(command);
@@ -780,6 +798,11 @@ void MultithreadCpuUpdateManager::QueueKitRemoval(BaseCommand* command)
     {
         command->Execute(m_Worker);
         Geo::GeoDelete(command);
+    }
+    if (releaseImmediately)
+    {
+        Flush();
+        ReleasePendingKitObjects();
     }
 }
 
@@ -857,23 +880,8 @@ void MultithreadCpuUpdateManager::RemoveSystem(GeoGuid id, bool releaseImmediate
             system->Release();
             return;
         }
-    if (!EraseKitGuid(m_Registry->systems, id))
-        return;
-    QueueKitRemoval(NewKitFunctionCommand(
-        [id](MultithreadCpuWorker& w)
-        {
-            MultithreadCpuWorker::State& s = *w.m_State;
-            CpuSystem* system = EraseKitSorted(s.systems, id);
-            std::lock_guard<std::mutex> lock(s.lock);
-            if (system != nullptr)
-                s.released.push_back(system);
-            s.queuedRemovals.fetch_sub(1, std::memory_order_acq_rel);
-        }));
-    if (releaseImmediately)
-    {
-        Flush();
-        ReleasePendingKitObjects();
-    }
+    if (EraseKitGuid(m_Registry->systems, id))
+        QueueKitRemoval(KitWorkerAccess::NewRemovalCommand(&MultithreadCpuWorker::State::systems, id), releaseImmediately);
 }
 
 SolutionSpace* MultithreadCpuUpdateManager::AllocateSystemSolutionSpace(const RadSystemCore* core, IGpuTexture* const* textures,
@@ -937,7 +945,8 @@ void MultithreadCpuUpdateManager::ReleaseSystemSolutionSpaces(SolutionSpace* con
                 std::lock_guard<std::mutex> lock(s.lock);
                 s.released.push_back(space);
                 s.queuedRemovals.fetch_sub(1, std::memory_order_acq_rel);
-            }));
+            }),
+            false);
     }
 }
 
@@ -978,23 +987,8 @@ bool MultithreadCpuUpdateManager::AddProbeSet(BaseProbeSet* probeSet)
 
 void MultithreadCpuUpdateManager::RemoveProbeSet(GeoGuid id, bool releaseImmediately)
 {
-    if (!EraseKitGuid(m_Registry->probeSets, id))
-        return;
-    QueueKitRemoval(NewKitFunctionCommand(
-        [id](MultithreadCpuWorker& w)
-        {
-            MultithreadCpuWorker::State& s = *w.m_State;
-            BaseProbeSet* probes = EraseKitSorted(s.probeSets, id);
-            std::lock_guard<std::mutex> lock(s.lock);
-            if (probes != nullptr)
-                s.released.push_back(probes);
-            s.queuedRemovals.fetch_sub(1, std::memory_order_acq_rel);
-        }));
-    if (releaseImmediately)
-    {
-        Flush();
-        ReleasePendingKitObjects();
-    }
+    if (EraseKitGuid(m_Registry->probeSets, id))
+        QueueKitRemoval(KitWorkerAccess::NewRemovalCommand(&MultithreadCpuWorker::State::probeSets, id), releaseImmediately);
 }
 
 bool MultithreadCpuUpdateManager::UpdateEnvironment(GeoGuid id, s32 resolution, const float* faces)
