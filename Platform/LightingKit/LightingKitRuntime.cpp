@@ -48,6 +48,16 @@ template <class T> T* EraseKitSorted(KitVector<T*>& list, GeoGuid id)
     return object;
 }
 
+// One solve used: a positive count goes down by one, in one step, since the
+// engine may set the count at the same time.
+void UseKitPendingUpdate(std::atomic<s32>& count)
+{
+    s32 c = count.load(std::memory_order_acquire);
+    while (c > 0 && !count.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel))
+    {
+    }
+}
+
 // A command made of a function object, for the manager's own requests.
 template <class F> class KitFunctionCommand : public BaseCommand
 {
@@ -511,9 +521,7 @@ void KitWorkerAccess::RunSolve(MultithreadCpuWorker::State& s, bool onUpdateThre
         CpuSystem* system = systems[i];
         system->CommitOutput();
         system->m_InputChanged.store(false, std::memory_order_release);
-        const s32 count = system->GetPendingUpdateCount();
-        if (count > 0)
-            system->SetPendingUpdateCount(count - 1);
+        UseKitPendingUpdate(system->m_PendingUpdates);
     }
     for (size_t i = 0; i < probeSets.size(); ++i)
     {
@@ -522,9 +530,7 @@ void KitWorkerAccess::RunSolve(MultithreadCpuWorker::State& s, bool onUpdateThre
         BaseProbeSet* probes = probeSets[i];
         probes->CommitOutput();
         probes->m_Changed.store(false, std::memory_order_release);
-        const s32 count = probes->GetPendingUpdateCount();
-        if (count > 0)
-            probes->SetPendingUpdateCount(count - 1);
+        UseKitPendingUpdate(probes->m_PendingUpdates);
     }
 }
 

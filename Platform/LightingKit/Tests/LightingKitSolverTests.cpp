@@ -55,7 +55,7 @@ void ExpectEveryTexelDecodesTo(const AddedTestSystem& s, const TestSystemData& d
         }
 }
 
-LightRecord KitLight(int type, float r, float g, float b)
+LightRecord SolverLight(int type, float r, float g, float b)
 {
     LightRecord light;
     light.m_Type = type;
@@ -106,7 +106,7 @@ TEST(LightingKitSolver, DirectionalLightAtSixtyDegreesAddsHalfItsColour)
     KitSolverFixture f;
     TestSystemData data(1, 3, 3);
     AddedTestSystem s(f.manager, data);
-    LightRecord light = KitLight(DirectionalLight::kType, 0.6f, 0.4f, 0.2f);
+    LightRecord light = SolverLight(DirectionalLight::kType, 0.6f, 0.4f, 0.2f);
     const float sin60 = std::sqrt(3.0f) / 2;
     // Shining down and along -x: arrives from (sin 60, cos 60, 0).
     light.m_Direction[0] = -sin60;
@@ -158,7 +158,7 @@ TEST(LightingKitSolver, PointAndSpotLightsFollowTheFalloffTableAndCone)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        LightRecord light = KitLight(c.type, 1, 1, 1);
+        LightRecord light = SolverLight(c.type, 1, 1, 1);
         light.m_Position[1] = c.height;
         light.m_Range = c.range;
         light.m_FalloffTable = table;
@@ -257,7 +257,7 @@ TEST(LightingKitSolver, ProbesTakeTheEnvironmentAndLightsOnlyInTheirCommit)
     // A point light between the two probes: each gets it as a directional
     // light with its falloff (default table) at the probe.
     f.manager.RemoveEnvironment(kSolverEnv);
-    LightRecord light = KitLight(PointLight::kType, 1, 0, 0);
+    LightRecord light = SolverLight(PointLight::kType, 1, 0, 0);
     light.m_Position[1] = 2;
     light.m_Range = 4;
     f.SetLight(light);
@@ -286,4 +286,24 @@ TEST(LightingKitSolver, DefaultFalloffTableEndsAtZeroAndOne)
     EXPECT_EQ(table[0], 0.0f);
     EXPECT_EQ(table[1], 0.0f);
     EXPECT_EQ(table[15], 1.0f);
+}
+
+TEST(LightingKitSolver, WithoutTheUpdateThreadLightsAndSolvesRunOnTheCaller)
+{
+    KitSolverFixture f;
+    TestSystemData data(1, 2, 1);
+    AddedTestSystem s(f.manager, data);
+    f.manager.ShutdownWorkerThread();
+    MultithreadCpuWorker* worker = f.manager.GetWorker();
+    ASSERT_FALSE(worker->HasOwnThread());
+    // The engine's path when the worker has no thread of its own.
+    LightRecord light = SolverLight(DirectionalLight::kType, 0.25f, 0.5f, 1.0f);
+    light.m_Direction[2] = 0;
+    light.m_Direction[1] = -1;
+    worker->UpdateLight(light.m_Id, light);
+    s.system->SetPendingUpdateCount(1);
+    f.manager.Update();
+    EXPECT_EQ(s.system->GetPendingUpdateCount(), 0);
+    const float full[3] = {0.25f, 0.5f, 1.0f};
+    ExpectEveryTexelDecodesTo(s, data, full, 1.0f, 1.0f / 255);
 }
