@@ -74,26 +74,50 @@ void ReportKitReadFailure(const char* reader, const char* what)
     Geo::ReportError(message.c_str());
 }
 
-// Reads a blob and reports its failure; false when there is nothing to build.
-bool ReadReportedKitBlob(Geo::IGeoStream& stream, u32 version, const char* reader, bool reportCorrupt,
-                         KitBlobBlocks& blocks)
+// One reader's blob: reads it, hands out its blocks and reports failures
+// under the reader's name.
+class KitBlobRead
 {
-    switch (ReadKitBlob(stream, version, blocks))
+public:
+    KitBlobRead(const char* reader, bool reportCorrupt) : m_Reader(reader), m_ReportCorrupt(reportCorrupt) {}
+
+    bool Open(Geo::IGeoStream& stream, u32 version)
     {
-    case KitBlobStatus::kOk:
-        return true;
-    case KitBlobStatus::kBadMagic:
-        ReportKitReadFailure(reader, "invalid data format");
-        return false;
-    case KitBlobStatus::kBadVersion:
-        return false;
-    case KitBlobStatus::kCorrupt:
-        if (reportCorrupt)
-            ReportKitReadFailure(reader, "corrupt data");
+        switch (ReadKitBlob(stream, version, m_Blocks))
+        {
+        case KitBlobStatus::kOk:
+            return true;
+        case KitBlobStatus::kBadMagic:
+            ReportKitReadFailure(m_Reader, "invalid data format");
+            return false;
+        case KitBlobStatus::kBadVersion:
+            return false;
+        case KitBlobStatus::kCorrupt:
+            Corrupt();
+            return false;
+        }
         return false;
     }
-    return false;
-}
+    // The block with this tag; a missing or repeated one is corrupt.
+    const GeoBytes* Block(u32 tag)
+    {
+        const GeoBytes* block = FindKitBlock(m_Blocks, tag);
+        if (block == nullptr)
+            Corrupt();
+        return block;
+    }
+    std::nullptr_t Corrupt()
+    {
+        if (m_ReportCorrupt)
+            ReportKitReadFailure(m_Reader, "corrupt data");
+        return nullptr;
+    }
+
+private:
+    const char* m_Reader;
+    bool m_ReportCorrupt;
+    KitBlobBlocks m_Blocks;
+};
 
 size_t AlignKitSize(size_t n)
 {
@@ -120,19 +144,16 @@ bool IsFiniteKitValue(float v)
 
 InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream, u32)
 {
-    const char* reader = "ReadInputWorkspace";
-    KitBlobBlocks blocks;
-    if (!ReadReportedKitBlob(stream, kInputWorkspaceVersion, reader, true, blocks))
+    KitBlobRead blob("ReadInputWorkspace", true);
+    const GeoBytes* header = nullptr;
+    const GeoBytes* points = nullptr;
+    if (!blob.Open(stream, kInputWorkspaceVersion) || !(header = blob.Block(kBlockHeader)) || !(points = blob.Block(kBlockPoints)))
         return nullptr;
-    const GeoBytes* header = FindKitBlock(blocks, kBlockHeader);
-    const GeoBytes* points = FindKitBlock(blocks, kBlockPoints);
     GeoGuid id;
     u32 pointCount = 0, clusterCount = 0;
-    if (header == nullptr || points == nullptr)
-        return ReportKitReadFailure(reader, "corrupt data"), nullptr;
     BlockReader h(header->data(), header->size());
     if (!h.Guid(id) || !h.U32(pointCount) || !h.U32(clusterCount) || points->size() != u64(pointCount) * 28)
-        return ReportKitReadFailure(reader, "corrupt data"), nullptr;
+        return blob.Corrupt();
     u8* arrays = nullptr;
     InputWorkspace* ws = AllocateKitObject<InputWorkspace>(size_t(pointCount) * sizeof(InputSamplePoint), arrays);
     if (ws == nullptr)
@@ -154,7 +175,7 @@ InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream, u32)
         if (!ok)
         {
             DeleteInputWorkspace(ws);
-            return ReportKitReadFailure(reader, "corrupt data"), nullptr;
+            return blob.Corrupt();
         }
     }
     return ws;
@@ -162,12 +183,9 @@ InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream, u32)
 
 ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream)
 {
-    const char* reader = "ReadClusterAlbedoWorkspaceMaterialData";
-    KitBlobBlocks blocks;
-    if (!ReadReportedKitBlob(stream, kClusterAlbedoMaterialVersion, reader, false, blocks))
-        return nullptr;
-    const GeoBytes* block = FindKitBlock(blocks, kBlockHeader);
-    if (block == nullptr)
+    KitBlobRead blob("ReadClusterAlbedoWorkspaceMaterialData", false);
+    const GeoBytes* block = nullptr;
+    if (!blob.Open(stream, kClusterAlbedoMaterialVersion) || !(block = blob.Block(kBlockHeader)))
         return nullptr;
     // First pass: counts, each bounded by the bytes of the block.
     BlockReader r(block->data(), block->size());
@@ -218,20 +236,18 @@ ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::
 
 RadSystemCore* ReadRadSystemCore(Geo::IGeoStream& stream, u32)
 {
-    const char* reader = "ReadRadSystemCore";
-    KitBlobBlocks blocks;
-    if (!ReadReportedKitBlob(stream, kRadSystemCoreVersion, reader, true, blocks))
+    KitBlobRead blob("ReadRadSystemCore", true);
+    const GeoBytes* header = nullptr;
+    const GeoBytes* texels = nullptr;
+    if (!blob.Open(stream, kRadSystemCoreVersion) || !(header = blob.Block(kBlockHeader)) ||
+        !(texels = blob.Block(kBlockTexelPoints)))
         return nullptr;
-    const GeoBytes* header = FindKitBlock(blocks, kBlockHeader);
-    const GeoBytes* texels = FindKitBlock(blocks, kBlockTexelPoints);
     GeoGuid id;
     u32 w = 0, h = 0, aw = 0, ah = 0;
-    if (header == nullptr || texels == nullptr)
-        return ReportKitReadFailure(reader, "corrupt data"), nullptr;
     BlockReader hr(header->data(), header->size());
     if (!hr.Guid(id) || !hr.U32(w) || !hr.U32(h) || !hr.U32(aw) || !hr.U32(ah) || w > 0x7fffffffu ||
         h > 0x7fffffffu || aw > 0x7fffffffu || ah > 0x7fffffffu || u64(w) * h * 4 != texels->size())
-        return ReportKitReadFailure(reader, "corrupt data"), nullptr;
+        return blob.Corrupt();
     u8* arrays = nullptr;
     RadSystemCore* core = AllocateKitObject<RadSystemCore>(texels->size(), arrays);
     if (core == nullptr)
@@ -249,7 +265,7 @@ RadSystemCore* ReadRadSystemCore(Geo::IGeoStream& stream, u32)
         if (core->m_TexelPoints[i] < -1)
         {
             DeleteRadSystemCore(core);
-            return ReportKitReadFailure(reader, "corrupt data"), nullptr;
+            return blob.Corrupt();
         }
     }
     return core;
@@ -257,18 +273,15 @@ RadSystemCore* ReadRadSystemCore(Geo::IGeoStream& stream, u32)
 
 RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoStream& stream, u32)
 {
-    const char* reader = "ReadRadProbeSetCore";
-    KitBlobBlocks blocks;
-    if (!ReadReportedKitBlob(stream, kRadProbeSetCoreVersion, reader, true, blocks))
+    KitBlobRead blob("ReadRadProbeSetCore", true);
+    const GeoBytes* header = nullptr;
+    if (!blob.Open(stream, kRadProbeSetCoreVersion) || !(header = blob.Block(kBlockHeader)))
         return nullptr;
-    const GeoBytes* header = FindKitBlock(blocks, kBlockHeader);
     GeoGuid id;
     u32 count = 0;
-    if (header == nullptr)
-        return ReportKitReadFailure(reader, "corrupt data"), nullptr;
     BlockReader r(header->data(), header->size());
     if (!r.Guid(id) || !r.U32(count) || count > 0x7fffffffu)
-        return ReportKitReadFailure(reader, "corrupt data"), nullptr;
+        return blob.Corrupt();
     u8* arrays = nullptr;
     RadProbeSetCore* core = AllocateKitObject<RadProbeSetCore>(0, arrays);
     if (core == nullptr)
