@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -435,4 +436,31 @@ TEST(LightingKitUpdate, ShutdownWhileIdleAndWhileASolveIsQueued)
         manager.Update();
         EXPECT_EQ(added.system->GetPendingUpdateCount(), 0);
     }
+}
+
+TEST(LightingKitUpdate, SolutionSpacesOwnTheirTexturesWhateverTheOutcome)
+{
+    MultithreadCpuUpdateManager manager(KitProperties(nullptr));
+    TestSystemData data(1, 2, 2);
+    std::atomic<int> released{0};
+    auto textures = [&released]
+    {
+        std::array<IGpuTexture*, 4> t = {};
+        for (int i = 0; i < 2; ++i)
+            t[size_t(i)] = Geo::GeoNew<TestTexture>(Geo::GeoNew<TestUpdater>(2, 2, 8, 1), &released);
+        return t;
+    };
+    // Refused (another format, no core): released at once.
+    EXPECT_EQ(manager.AllocateSystemSolutionSpace(data.core, textures().data(), 5), nullptr);
+    EXPECT_EQ(manager.AllocateSystemSolutionSpace(nullptr, textures().data(), kIrradianceFormatRGBM8), nullptr);
+    EXPECT_EQ(released.load(), 4);
+    // Accepted: released with the space, by the Update after its release.
+    SolutionSpace* space = manager.AllocateSystemSolutionSpace(data.core, textures().data(), kIrradianceFormatRGBM8);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->GetCore(), data.core);
+    manager.ReleaseSystemSolutionSpaces(&space, 1);
+    manager.Flush();
+    EXPECT_EQ(released.load(), 4);
+    manager.Update();
+    EXPECT_EQ(released.load(), 6);
 }
