@@ -21,12 +21,12 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
@@ -109,8 +109,8 @@ public:
         for (size_t i = 0; i < lights.size(); ++i)
             const_cast<const ActiveLight**>(block.GetLights())[i] = lights[i];
     }
-    void SetupForwardAddLight(float fade, const ActiveLight&, ShaderPassContext& passContext, const TextureBindingInfo&,
-                              const TextureBindingInfo&) const override
+    void SetupForwardAddLight(float fade, const ActiveLight&, ShaderPassContext& passContext, BuiltinShaderValues&,
+                              const TextureBindingInfo&, const TextureBindingInfo&) const override
     {
         passContext.m_Properties.SetVector(LightColorName(), Vector4f(64.0f / 255.0f * fade, 0, 0, 1), 0);
     }
