@@ -15,7 +15,8 @@ namespace
 constexpr int32_t kShaderBaseVertexLightCount = 4;
 constexpr int32_t kShaderVertexLitLightCount = 8;
 
-// Built-in vector and matrix numbers of the light values, looked up by name once.
+// Built-in vector and matrix numbers of the light values, looked up by name
+// once (the built-in tables are fixed).
 struct LightBuiltinSlots
 {
     int32_t lightColor[kShaderVertexLitLightCount];
@@ -28,7 +29,6 @@ struct LightBuiltinSlots
     int32_t fourLightPos[3];
     int32_t fourLightAtten;
     int32_t worldToLight;
-    FastPropertyName lightTexture0;
 
     LightBuiltinSlots()
     {
@@ -52,7 +52,6 @@ struct LightBuiltinSlots
         Vector("kavel_4LightPosZ0", fourLightPos[2]);
         Vector("kavel_4LightAtten0", fourLightAtten);
         GetBuiltinMatrixIndex("kavel_WorldToLight", worldToLight);
-        lightTexture0.Init("_LightTexture0");
     }
     static void Vector(const char* name, int32_t& index) { GetBuiltinVectorIndex(name, index); }
 };
@@ -68,9 +67,13 @@ float LightShaderRange(const LightData& light)
     return light.type == kLightArea ? light.areaSize : light.range;
 }
 
+// The name's id is asked for each time: the property-name registry may be
+// started again, and with it the ids of names outside the built-in tables.
 void BindLightTexture(ShaderPropertySheet& properties, const TextureBindingInfo& texture)
 {
-    properties.SetTextureByID(LightSlots().lightTexture0, texture.textureID, texture.dimension);
+    FastPropertyName name;
+    name.Init("_LightTexture0");
+    properties.SetTextureByID(name, texture.textureID, texture.dimension);
 }
 
 // The main light or a pixel light: position or direction, matrix, keywords,
