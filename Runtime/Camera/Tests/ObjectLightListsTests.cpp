@@ -1,6 +1,9 @@
 #include "Runtime/Camera/LightHelpers.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/Tests/ObjectLightListTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +55,9 @@ TEST(LightHelpers, IsLightRenderable)
         float range, angle;
         bool renderable;
     } cases[] = {
-        {kLightPoint, 1e-9f, 30, false}, {kLightPoint, 1e-8f, 30, true},  {kLightPoint, 0.0f, 30, false},
-        {kLightPoint, nan, 30, false},   {kLightSpot, 0.01f, 0.0005f, false}, {kLightSpot, 0.0005f, 30, false},
-        {kLightSpot, 0.01f, 0.001f, true}, {kLightDirectional, 0.0f, 0, true}, {kLightArea, 0.0f, 0, true},
+        {kLightPoint, 1e-9f, 30, false},   {kLightPoint, 1e-8f, 30, true},      {kLightPoint, 0.0f, 30, false},
+        {kLightPoint, nan, 30, false},     {kLightSpot, 0.01f, 0.0005f, false}, {kLightSpot, 0.0005f, 30, false},
+        {kLightSpot, 0.01f, 0.001f, true}, {kLightDirectional, 0.0f, 0, true},  {kLightArea, 0.0f, 0, true},
     };
     for (const auto& c : cases)
     {
@@ -82,21 +85,22 @@ TEST(ObjectLightLists, NothingWithoutNodesOrLights)
 TEST(ObjectLightLists, TestsMasksAndBakeStates)
 {
     ObjectLightListScene scene;
-    scene.AddNode(Vector3f(0, 0, 0));                        // 0: plain
-    scene.AddNode(Vector3f(0, 0, 0)).layer = 3;              // 1: a layer only light 1 lacks
-    scene.AddNode(Vector3f(0, 0, 0)).lightmapIndex = 2;      // 2: lightmapped
-    scene.AddNode(Vector3f(100, 0, 0));                      // 3: far from the spatial lights
+    scene.AddNode(Vector3f(0, 0, 0));                         // 0: plain
+    scene.AddNode(Vector3f(0, 0, 0)).layer = 3;               // 1: a layer only light 1 lacks
+    scene.AddNode(Vector3f(0, 0, 0)).lightmapIndex = 2;       // 2: lightmapped
+    scene.AddNode(Vector3f(100, 0, 0));                       // 3: far from the spatial lights
     scene.AddNode(Vector3f(0, 0, 0)).lightProbeSampling = {}; // 4: probe-lit on the deferred path only
     scene.queue.GetNode(4).flags = kLightProbeUsageBlendProbes << kLightProbeUsageShift;
-    scene.AddLight(0, Vector3f(0, 0, 0), 1).bakeState = kLightBakeRealtime;  // 0
-    scene.AddLight(0, Vector3f(0, 0, 0), 1).cullingMask = ~(1u << 3);        // 1
-    scene.AddLight(2, Vector3f(1, 0, 0), 5).bakeState = kLightBakeMixed;     // 2
-    scene.AddLight(2, Vector3f(0, 1, 0), 5).bakeState = kLightBakeBaked;     // 3
-    scene.AddLight(2, Vector3f(0, 20, 0), 5);                                // 4: out of range of all
+    scene.AddLight(0, Vector3f(0, 0, 0), 1).bakeState = kLightBakeRealtime; // 0
+    scene.AddLight(0, Vector3f(0, 0, 0), 1).cullingMask = ~(1u << 3);       // 1
+    scene.AddLight(2, Vector3f(1, 0, 0), 5).bakeState = kLightBakeMixed;    // 2
+    scene.AddLight(2, Vector3f(0, 1, 0), 5).bakeState = kLightBakeBaked;    // 3
+    scene.AddLight(2, Vector3f(0, 20, 0), 5);                               // 4: out of range of all
     ObjectLightLists lists;
     scene.Build(lists);
     ASSERT_EQ(lists.GetNodeCount(), 5u);
-    auto sorted = [&](uint32_t node) {
+    auto sorted = [&](uint32_t node)
+    {
         std::vector<uint32_t> v = ListedLights(lists, node);
         std::sort(v.begin(), v.end());
         return v;
@@ -122,11 +126,11 @@ TEST(ObjectLightLists, ImportanceOrderAndRenderModes)
 {
     ObjectLightListScene scene;
     scene.AddNode(Vector3f(0, 0, 0));
-    scene.AddLight(0, Vector3f(0, 0, 0), 1, 2.0f);                             // 0: 2
-    scene.AddLight(0, Vector3f(0, 0, 0), 1, 2.0f).castsShadows = true;         // 1: 32
-    scene.AddLight(0, Vector3f(0, 0, 0), 1, 0.5f).renderMode = 1;              // 2: 1000.5
-    scene.AddLight(0, Vector3f(0, 0, 0), 1, 50.0f).renderMode = 2;             // 3: -950
-    scene.AddLight(2, Vector3f(3, 0, 0), 10, 4.0f);                            // 4: 4 / (1 + 25 * 0.09)
+    scene.AddLight(0, Vector3f(0, 0, 0), 1, 2.0f);                     // 0: 2
+    scene.AddLight(0, Vector3f(0, 0, 0), 1, 2.0f).castsShadows = true; // 1: 32
+    scene.AddLight(0, Vector3f(0, 0, 0), 1, 0.5f).renderMode = 1;      // 2: 1000.5
+    scene.AddLight(0, Vector3f(0, 0, 0), 1, 50.0f).renderMode = 2;     // 3: -950
+    scene.AddLight(2, Vector3f(3, 0, 0), 10, 4.0f);                    // 4: 4 / (1 + 25 * 0.09)
     ObjectLightLists lists;
     scene.Build(lists);
     ASSERT_EQ(lists.GetLightCount(0), 5);
@@ -146,18 +150,19 @@ TEST(ObjectLightLists, ImportanceOrderAndRenderModes)
 TEST(ObjectLightLists, SpotFrustumAndTheSecondPassMark)
 {
     ObjectLightListScene scene;
-    scene.AddNode(Vector3f(0, 0, 5));  // 0: in front of the spots
-    scene.AddNode(Vector3f(0, 0, -5)); // 1: behind them
-    scene.AddNode(Vector3f(30, 0, 0)); // 2: only the second-pass point light
-    scene.AddLight(1, Vector3f(0, 0, 0), 10);  // 0: looks along +z
-    scene.AddLight(2, Vector3f(0, 0, 0), 7);   // 1
-    scene.AddLight(3, Vector3f(0, 0, 0), 10);  // 2: second pass
-    scene.AddLight(4, Vector3f(30, 1, 0), 3);  // 3: second pass
+    scene.AddNode(Vector3f(0, 0, 5));         // 0: in front of the spots
+    scene.AddNode(Vector3f(0, 0, -5));        // 1: behind them
+    scene.AddNode(Vector3f(30, 0, 0));        // 2: only the second-pass point light
+    scene.AddLight(1, Vector3f(0, 0, 0), 10); // 0: looks along +z
+    scene.AddLight(2, Vector3f(0, 0, 0), 7);  // 1
+    scene.AddLight(3, Vector3f(0, 0, 0), 10); // 2: second pass
+    scene.AddLight(4, Vector3f(30, 1, 0), 3); // 3: second pass
     for (ActiveLight& light : scene.lights.lights)
         light.worldBounds = AABB(Vector3f(0, 0, 0), Vector3f(100, 100, 100));
     ObjectLightLists lists;
     scene.Build(lists);
-    auto sorted = [&](uint32_t node) {
+    auto sorted = [&](uint32_t node)
+    {
         std::vector<uint32_t> v = ListedLights(lists, node);
         std::sort(v.begin(), v.end());
         return v;
@@ -168,4 +173,99 @@ TEST(ObjectLightLists, SpotFrustumAndTheSecondPassMark)
     EXPECT_TRUE(lists.HasFilterMark(0));
     EXPECT_FALSE(lists.HasFilterMark(1));
     EXPECT_TRUE(lists.HasFilterMark(2));
+}
+
+// Shaders with one pass of a light mode, their materials in the nodes' slots.
+class ObjectLightListsDeferredTest : public MaterialTest
+{
+protected:
+    // Passes of the deferred paths are kept only where the device has them.
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        savedCaps[0] = caps.hasDeferredShading;
+        savedCaps[1] = caps.hasDeferredLighting;
+        caps.hasDeferredShading = caps.hasDeferredLighting = true;
+    }
+    void TearDown() override
+    {
+        for (SharedMaterialData* data : held)
+            data->ReleaseWithLabel(kMemMaterial);
+        GetGraphicsCaps().hasDeferredShading = savedCaps[0];
+        GetGraphicsCaps().hasDeferredLighting = savedCaps[1];
+        MaterialTest::TearDown();
+    }
+    Shader* PassShader(const char* lightMode)
+    {
+        Shader* shader =
+            MakeShader(std::string("Shader \"Test/") + lightMode + "\" { SubShader { " +
+                       MaterialTestPass(std::string("Tags { \"LightMode\" = \"") + lightMode + "\" }") + " } }");
+        shader->GetRuntimeShader()->ChooseSubShaders();
+        return shader;
+    }
+    void Slot(RenderNode& node, RenderNodeMaterial& slot, Shader* shader, int32_t customQueue)
+    {
+        held.push_back(Material::CreateMaterial(shader, 0)->AcquireSharedMaterialData());
+        slot = {held.back(), customQueue};
+        node.materials = &slot;
+        node.materialCount = 1;
+    }
+    std::vector<SharedMaterialData*> held;
+    bool savedCaps[2] = {};
+};
+
+TEST_F(ObjectLightListsDeferredTest, DeferredPathsListOnlyNodesDrawnForwardAndProbeLitOnesAsBaked)
+{
+    Shader* deferred = PassShader("Deferred");
+    Shader* prepass = PassShader("PrePassBase");
+    Shader* forward = PassShader("ForwardBase");
+    ObjectLightListScene scene;
+    RenderNodeMaterial slots[5];
+    const struct
+    {
+        Shader* shader;
+        int32_t customQueue;
+        bool probeLit;
+    } nodes[] = {{deferred, -1, false},
+                 {deferred, 3000, false},
+                 {forward, -1, false},
+                 {forward, -1, true},
+                 {prepass, -1, false}};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        RenderNode& node = scene.AddNode(Vector3f(0, 0, 0));
+        if (nodes[i].probeLit)
+            node.flags = kLightProbeUsageBlendProbes << kLightProbeUsageShift;
+    }
+    for (int32_t i = 0; i < 5; ++i)
+        Slot(scene.queue.GetNode(i), slots[i], nodes[i].shader, nodes[i].customQueue);
+    scene.AddLight(0, Vector3f(0, 0, 0), 1).bakeState = kLightBakeRealtime;
+    scene.AddLight(2, Vector3f(1, 0, 0), 5).bakeState = kLightBakeMixed;
+    scene.AddLight(2, Vector3f(0, 1, 0), 5).bakeState = kLightBakeBaked;
+
+    const std::vector<uint32_t> all = {0, 1, 2}, bakedLit = {0, 2}, none = {};
+    const struct
+    {
+        int32_t path;
+        std::vector<uint32_t> expected[5];
+    } cases[] = {
+        {3, {none, all, all, bakedLit, all}}, // deferred shading: pass table entry 4
+        {2, {all, all, all, bakedLit, none}}, // deferred lighting: entry 3
+        {1, {all, all, all, all, all}},       // forward: every node, probes do not count
+    };
+    ProbesEverywhereScene probes;
+    SetLightingSceneSource(&probes);
+    for (const auto& c : cases)
+    {
+        ObjectLightLists lists;
+        scene.Build(lists, c.path);
+        for (uint32_t node = 0; node < 5; ++node)
+        {
+            std::vector<uint32_t> listed = ListedLights(lists, node);
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, c.expected[node]) << "path " << c.path << " node " << node;
+        }
+    }
+    SetLightingSceneSource(nullptr);
 }
