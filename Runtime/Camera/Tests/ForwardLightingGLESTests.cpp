@@ -4,19 +4,9 @@
 // the light's attenuation, read as pixels.
 
 #include "Runtime/Camera/LightHelpers.h"
-#include "Runtime/Camera/Tests/CameraGLESFixture.h"
+#include "Runtime/Camera/Tests/DeferredCameraGLESFixture.h"
 #include "Runtime/Camera/Tests/GLESShaderFiles.h"
-#include "Runtime/Camera/Tests/LightCullingTestSupport.h"
 #include "Runtime/GI/RenderSettingsSources.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Textures/Texture/BuiltinTextures.h"
-#include "Runtime/Textures/Texture/Cubemap.h"
-#include "Runtime/Textures/Texture/Texture2D.h"
-#include "Runtime/Textures/Texture/Texture2DArray.h"
-#include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <gtest/gtest.h>
 
@@ -42,58 +32,22 @@ std::string AttenuationProgram()
                        "  SV_Target0 = vec4(a, a, a, 1.0); }\n#endif\n");
 }
 
-std::string BlackProgram()
-{
-    return "#ifdef VERTEX\n#version 300 es\nuniform highp mat4 glstate_matrix_mvp;\nin highp vec4 in_POSITION0;\n"
-           "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
-           "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
-           "layout(location = 0) out mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = vec4(0, 0, 0, 1); }\n"
-           "#endif\n";
-}
-
-class ForwardLightingGLES : public CameraGLESTest
+// The deferred cameras' fixture brings the built-in textures and a light
+// registry; the installed sources answer the forward loop.
+class ForwardLightingGLES : public DeferredCameraGLESTest
 {
 protected:
-    void RegisterClasses() override
-    {
-        RegisterMeshRenderingClasses();
-        RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
-    }
     void SetUp() override
     {
-        CameraGLESTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        BuiltinTextures::Initialize(); // the attenuation table
-        InstallRenderSettingsSources();
+        DeferredCameraGLESTest::SetUp();
+        if (!HasFatalFailure())
+            InstallRenderSettingsSources();
     }
     void TearDown() override
     {
         UninstallRenderSettingsSources();
-        BuiltinTextures::DestroyAll();
-        CameraGLESTest::TearDown();
+        DeferredCameraGLESTest::TearDown();
     }
-
-    // A plane over the whole square view, at z = 0, drawn with the shader.
-    void MakePlane(Shader* shader)
-    {
-        Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
-        const Vector3f corners[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-        mesh->SetVertices(corners, 4);
-        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
-        mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
-        mesh->CreateMesh();
-        GameObject* plane = MakeGameObject("plane", {MeshFilter::kClassID, MeshRenderer::kClassID});
-        static_cast<MeshFilter*>(plane->QueryComponentExactClassID(MeshFilter::kClassID))->SetSharedMesh(mesh);
-        auto* renderer = static_cast<MeshRenderer*>(plane->QueryComponentExactClassID(MeshRenderer::kClassID));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(Material::CreateMaterial(shader, 0), 0);
-    }
-
-    TestLightRegistry registry;
 };
 } // namespace
 
@@ -106,10 +60,12 @@ TEST_F(ForwardLightingGLES, PointLightAttenuationReachesThePixelsThroughTheLight
                              GLESProgramsFromFile("base.glsl") +
                              " } Pass { Tags { \"LightMode\" = \"ForwardAdd\" } Cull Off ZTest Always Blend One One " +
                              GLESProgramsFromFile("add.glsl") + " } } }"},
-         {"base.glsl", BlackProgram()},
+         {"base.glsl", DeferredCameraGLSL("layout(location = 0) out mediump vec4 SV_Target0;\n",
+                                          "SV_Target0 = vec4(0.0, 0.0, 0.0, 1.0);")},
          {"add.glsl", AttenuationProgram()}});
     ASSERT_TRUE(lit->IsSupported());
-    MakePlane(lit);
+    sceneShader = lit;
+    MakePlane(-1.0f, 1.0f, 0); // over the whole square view
     const float range = 1.25f;
     LightData& point = registry.Add(kLightPoint, Vector3f(0.25f, 0, 0), range);
     point.renderMode = 1; // important: always a pixel light
