@@ -46,13 +46,14 @@ struct LightData : ThreadSharedObject
     int32_t renderMode = 0;
     int32_t lightmappingMode = 0;
     uint8_t lightFlags = 0;
-    int32_t bakeIndex = -1;   // -1 without baked data
-    int32_t shadowType = 0;   // 0 no shadows
-    float areaSize = 0.0f;    // in place of the range for area lights
-    float cookieSize = 10.0f; // world size of a directional light's cookie
-    Matrix4x4f worldMatrix;   // local to world, identity at first; the translation is the position
+    int32_t bakeIndex = -1; // -1 without baked data
+    int32_t shadowType = 0; // 0 no shadows
+    float areaSize = 0.0f;  // in place of the range for area lights
+    Matrix4x4f worldMatrix; // local to world, identity at first; the translation is the position
     const Texture* cookie = nullptr;
     InstanceID instanceID = 0;
+    // The world size a directional light's cookie covers.
+    float cookieSize = 10.0f;
 };
 
 // intensity x (0.3 red + 0.59 green + 0.11 blue).

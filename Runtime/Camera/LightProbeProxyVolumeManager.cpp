@@ -367,8 +367,7 @@ void LightProbeProxyVolumeManager::Update()
         if (const Texture3D* texture = FindTexture(volume.textures[volume.current]))
         {
             const LightProbeProxyVolumeSettings& settings = volume.host->GetSettings();
-            const AABB box =
-                ComputeProxyVolumeSamplingBox(volume.bounds, volume.resolution, settings.probePositionMode);
+            const AABB box = ComputeProxyVolumeSamplingBox(volume.bounds, volume.resolution, settings.probePositionMode);
             record.texture = texture->GetTextureID();
             record.parameter = texture->GetTexelSizeX();
             record.boundsCenter = box.m_Center;
@@ -424,8 +423,8 @@ void LightProbeProxyVolumeManager::UpdateVolume(LightProbeProxyVolumeState& volu
     if (settings.boundingBoxMode != kProxyVolumeBoundsAutomaticWorld)
     {
         const Vector3f scale = host.GetWorldScale();
-        boxSize =
-            Vector3f(boxSize.x * std::fabs(scale.x), boxSize.y * std::fabs(scale.y), boxSize.z * std::fabs(scale.z));
+        boxSize = Vector3f(boxSize.x * std::fabs(scale.x), boxSize.y * std::fabs(scale.y),
+                           boxSize.z * std::fabs(scale.z));
     }
     int32_t resolution[3];
     ComputeProxyVolumeResolution(settings, boxSize, resolution);
@@ -467,9 +466,10 @@ void LightProbeProxyVolumeManager::ComputeVolumeCoefficients(LightProbeProxyVolu
         return;
     const LightProbeProxyVolumeSettings& settings = volume.host->GetSettings();
     const AABB box = ComputeProxyVolumeSamplingBox(volume.bounds, volume.resolution, settings.probePositionMode);
-    ComputeProxyVolumeTexels(
-        box, volume.resolution, VolumeToWorld(settings, volume.host->GetLocalToWorld()), StartTetrahedron(m_Renderers),
-        GetGraphicsCaps().textureFormatSupported[kTexFormatARGBFloat], texture->GetWritablePixelData());
+    ComputeProxyVolumeTexels(box, volume.resolution, VolumeToWorld(settings, volume.host->GetLocalToWorld()),
+                             StartTetrahedron(m_Renderers),
+                             GetGraphicsCaps().textureFormatSupported[kTexFormatARGBFloat],
+                             texture->GetWritablePixelData());
     texture->Apply(false, false);
 }
 

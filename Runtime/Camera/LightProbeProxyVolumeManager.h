@@ -39,7 +39,7 @@ public:
 struct LightProbeProxyVolumeState
 {
     LightProbeProxyVolumeHost* host = nullptr;
-    AABB bounds; // in the volume's space: local for box modes 0 and 2, else world
+    AABB bounds;      // in the volume's space: local for box modes 0 and 2, else world
     // The last world bounds, to see changes; none at first, so that the
     // first update of an automatic volume computes it.
     AABB worldBounds = AABB(Vector3f(NAN, NAN, NAN), Vector3f(NAN, NAN, NAN));

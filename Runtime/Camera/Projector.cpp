@@ -80,8 +80,8 @@ Matrix4x4f Projector::GetProjectionMatrix() const
 {
     Matrix4x4f m;
     if (orthographic)
-        m.SetOrtho(-orthographicSize * aspectRatio, orthographicSize * aspectRatio, -orthographicSize, orthographicSize,
-                   nearClipPlane, farClipPlane);
+        m.SetOrtho(-orthographicSize * aspectRatio, orthographicSize * aspectRatio, -orthographicSize,
+                   orthographicSize, nearClipPlane, farClipPlane);
     else
         m.SetPerspective(fieldOfView, aspectRatio, nearClipPlane, farClipPlane);
     return m;

@@ -955,11 +955,12 @@ public:
 void LogDrawnProbes(const RenderNodeQueue&, uint32_t node, const void*, int32_t)
 {
     const BuiltinShaderValues& values = GetGfxDevice()->GetBuiltinValues();
-    g_ForwardJobLog->push_back("draw " + std::to_string(node) + " cubes " +
-                               std::to_string(values.textures[kBuiltinTextureSpecCube0].textureID) + " " +
-                               std::to_string(values.textures[kBuiltinTextureSpecCube1].textureID) + " decode " +
-                               std::to_string(values.vectors[kBuiltinVectorSpecCube0HDR].x) + " " +
-                               std::to_string(values.vectors[kBuiltinVectorSpecCube0HDR + 4].x));
+    g_ForwardJobLog->push_back(
+        "draw " + std::to_string(node) + " cubes " +
+        std::to_string(values.textures[kBuiltinTextureSpecCube0].textureID) + " " +
+        std::to_string(values.textures[kBuiltinTextureSpecCube1].textureID) + " decode " +
+        std::to_string(values.vectors[kBuiltinVectorSpecCube0HDR].x) + " " +
+        std::to_string(values.vectors[kBuiltinVectorSpecCube0HDR + 4].x));
 }
 
 // With reflections on, the G-buffer job puts the black cube with neutral

@@ -215,8 +215,10 @@ TEST_F(ProxyVolumeManagerTest, CoefficientsAreRecomputedAsTheRefreshModeAsks)
         uint32_t probes;
         std::vector<int> computed;
     };
-    const Case cases[] = {
-        {0, 4, {1, 1, 0, 1, 1}}, {1, 4, {1, 1, 1, 1, 1}}, {2, 4, {0, 0, 0, 0, 1}}, {1, 0, {0, 0, 0, 0, 0}}};
+    const Case cases[] = {{0, 4, {1, 1, 0, 1, 1}},
+                          {1, 4, {1, 1, 1, 1, 1}},
+                          {2, 4, {0, 0, 0, 0, 1}},
+                          {1, 0, {0, 0, 0, 0, 0}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "refresh mode " << c.refreshMode << ", probes " << c.probes);
@@ -312,7 +314,8 @@ TEST_F(ProxyVolumeManagerTest, TexelsHoldEachCellsPackedCoefficientsAndTheRecord
             for (int32_t y = 0; y < ry; ++y)
                 for (int32_t x = 0; x < rx; ++x)
                 {
-                    const Vector3f local(along(size.x / 2, rx, x), along(size.y / 2, ry, y), along(size.z / 2, rz, z));
+                    const Vector3f local(along(size.x / 2, rx, x), along(size.y / 2, ry, y),
+                                         along(size.z / 2, rz, z));
                     const Vector3f world = local + Vector3f(11, 22, 33);
                     const size_t row = (size_t(z) * ry + y) * 4 * rx;
                     for (int ch = 0; ch < 3; ++ch)
@@ -366,8 +369,7 @@ TEST_F(ProxyVolumeManagerTest, NodesFindTheVolumeOnTheirObjectOrTheirOverride)
         InstanceID plainOverride;
         int16_t own, overridden, intermediate;
     };
-    const Case cases[] = {
-        {4, holder->GetInstanceID(), 0, 1, 1}, {4, 0, 0, -1, 1}, {0, holder->GetInstanceID(), -1, -1, -1}};
+    const Case cases[] = {{4, holder->GetInstanceID(), 0, 1, 1}, {4, 0, 0, -1, 1}, {0, holder->GetInstanceID(), -1, -1, -1}};
     for (const Case& c : cases)
     {
         field.probeCount = c.probes;

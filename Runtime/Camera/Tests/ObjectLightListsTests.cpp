@@ -55,9 +55,9 @@ TEST(LightHelpers, IsLightRenderable)
         float range, angle;
         bool renderable;
     } cases[] = {
-        {kLightPoint, 1e-9f, 30, false},   {kLightPoint, 1e-8f, 30, true},      {kLightPoint, 0.0f, 30, false},
-        {kLightPoint, nan, 30, false},     {kLightSpot, 0.01f, 0.0005f, false}, {kLightSpot, 0.0005f, 30, false},
-        {kLightSpot, 0.01f, 0.001f, true}, {kLightDirectional, 0.0f, 0, true},  {kLightArea, 0.0f, 0, true},
+        {kLightPoint, 1e-9f, 30, false}, {kLightPoint, 1e-8f, 30, true},  {kLightPoint, 0.0f, 30, false},
+        {kLightPoint, nan, 30, false},   {kLightSpot, 0.01f, 0.0005f, false}, {kLightSpot, 0.0005f, 30, false},
+        {kLightSpot, 0.01f, 0.001f, true}, {kLightDirectional, 0.0f, 0, true}, {kLightArea, 0.0f, 0, true},
     };
     for (const auto& c : cases)
     {
@@ -85,22 +85,21 @@ TEST(ObjectLightLists, NothingWithoutNodesOrLights)
 TEST(ObjectLightLists, TestsMasksAndBakeStates)
 {
     ObjectLightListScene scene;
-    scene.AddNode(Vector3f(0, 0, 0));                         // 0: plain
-    scene.AddNode(Vector3f(0, 0, 0)).layer = 3;               // 1: a layer only light 1 lacks
-    scene.AddNode(Vector3f(0, 0, 0)).lightmapIndex = 2;       // 2: lightmapped
-    scene.AddNode(Vector3f(100, 0, 0));                       // 3: far from the spatial lights
+    scene.AddNode(Vector3f(0, 0, 0));                        // 0: plain
+    scene.AddNode(Vector3f(0, 0, 0)).layer = 3;              // 1: a layer only light 1 lacks
+    scene.AddNode(Vector3f(0, 0, 0)).lightmapIndex = 2;      // 2: lightmapped
+    scene.AddNode(Vector3f(100, 0, 0));                      // 3: far from the spatial lights
     scene.AddNode(Vector3f(0, 0, 0)).lightProbeSampling = {}; // 4: probe-lit on the deferred path only
     scene.queue.GetNode(4).flags = kLightProbeUsageBlendProbes << kLightProbeUsageShift;
-    scene.AddLight(0, Vector3f(0, 0, 0), 1).bakeState = kLightBakeRealtime; // 0
-    scene.AddLight(0, Vector3f(0, 0, 0), 1).cullingMask = ~(1u << 3);       // 1
-    scene.AddLight(2, Vector3f(1, 0, 0), 5).bakeState = kLightBakeMixed;    // 2
-    scene.AddLight(2, Vector3f(0, 1, 0), 5).bakeState = kLightBakeBaked;    // 3
-    scene.AddLight(2, Vector3f(0, 20, 0), 5);                               // 4: out of range of all
+    scene.AddLight(0, Vector3f(0, 0, 0), 1).bakeState = kLightBakeRealtime;  // 0
+    scene.AddLight(0, Vector3f(0, 0, 0), 1).cullingMask = ~(1u << 3);        // 1
+    scene.AddLight(2, Vector3f(1, 0, 0), 5).bakeState = kLightBakeMixed;     // 2
+    scene.AddLight(2, Vector3f(0, 1, 0), 5).bakeState = kLightBakeBaked;     // 3
+    scene.AddLight(2, Vector3f(0, 20, 0), 5);                                // 4: out of range of all
     ObjectLightLists lists;
     scene.Build(lists);
     ASSERT_EQ(lists.GetNodeCount(), 5u);
-    auto sorted = [&](uint32_t node)
-    {
+    auto sorted = [&](uint32_t node) {
         std::vector<uint32_t> v = ListedLights(lists, node);
         std::sort(v.begin(), v.end());
         return v;
@@ -126,11 +125,11 @@ TEST(ObjectLightLists, ImportanceOrderAndRenderModes)
 {
     ObjectLightListScene scene;
     scene.AddNode(Vector3f(0, 0, 0));
-    scene.AddLight(0, Vector3f(0, 0, 0), 1, 2.0f);                     // 0: 2
-    scene.AddLight(0, Vector3f(0, 0, 0), 1, 2.0f).castsShadows = true; // 1: 32
-    scene.AddLight(0, Vector3f(0, 0, 0), 1, 0.5f).renderMode = 1;      // 2: 1000.5
-    scene.AddLight(0, Vector3f(0, 0, 0), 1, 50.0f).renderMode = 2;     // 3: -950
-    scene.AddLight(2, Vector3f(3, 0, 0), 10, 4.0f);                    // 4: 4 / (1 + 25 * 0.09)
+    scene.AddLight(0, Vector3f(0, 0, 0), 1, 2.0f);                             // 0: 2
+    scene.AddLight(0, Vector3f(0, 0, 0), 1, 2.0f).castsShadows = true;         // 1: 32
+    scene.AddLight(0, Vector3f(0, 0, 0), 1, 0.5f).renderMode = 1;              // 2: 1000.5
+    scene.AddLight(0, Vector3f(0, 0, 0), 1, 50.0f).renderMode = 2;             // 3: -950
+    scene.AddLight(2, Vector3f(3, 0, 0), 10, 4.0f);                            // 4: 4 / (1 + 25 * 0.09)
     ObjectLightLists lists;
     scene.Build(lists);
     ASSERT_EQ(lists.GetLightCount(0), 5);
@@ -150,19 +149,18 @@ TEST(ObjectLightLists, ImportanceOrderAndRenderModes)
 TEST(ObjectLightLists, SpotFrustumAndTheSecondPassMark)
 {
     ObjectLightListScene scene;
-    scene.AddNode(Vector3f(0, 0, 5));         // 0: in front of the spots
-    scene.AddNode(Vector3f(0, 0, -5));        // 1: behind them
-    scene.AddNode(Vector3f(30, 0, 0));        // 2: only the second-pass point light
-    scene.AddLight(1, Vector3f(0, 0, 0), 10); // 0: looks along +z
-    scene.AddLight(2, Vector3f(0, 0, 0), 7);  // 1
-    scene.AddLight(3, Vector3f(0, 0, 0), 10); // 2: second pass
-    scene.AddLight(4, Vector3f(30, 1, 0), 3); // 3: second pass
+    scene.AddNode(Vector3f(0, 0, 5));  // 0: in front of the spots
+    scene.AddNode(Vector3f(0, 0, -5)); // 1: behind them
+    scene.AddNode(Vector3f(30, 0, 0)); // 2: only the second-pass point light
+    scene.AddLight(1, Vector3f(0, 0, 0), 10);  // 0: looks along +z
+    scene.AddLight(2, Vector3f(0, 0, 0), 7);   // 1
+    scene.AddLight(3, Vector3f(0, 0, 0), 10);  // 2: second pass
+    scene.AddLight(4, Vector3f(30, 1, 0), 3);  // 3: second pass
     for (ActiveLight& light : scene.lights.lights)
         light.worldBounds = AABB(Vector3f(0, 0, 0), Vector3f(100, 100, 100));
     ObjectLightLists lists;
     scene.Build(lists);
-    auto sorted = [&](uint32_t node)
-    {
+    auto sorted = [&](uint32_t node) {
         std::vector<uint32_t> v = ListedLights(lists, node);
         std::sort(v.begin(), v.end());
         return v;
