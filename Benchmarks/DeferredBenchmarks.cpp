@@ -104,7 +104,7 @@ public:
         for (int32_t i = 0; i < count; ++i)
             const_cast<const ActiveLight**>(block.GetLights())[i] = &scene.lights.lights[static_cast<size_t>(i)];
     }
-    void SetupForwardAddLight(float, const ActiveLight& light, ShaderPassContext& passContext,
+    void SetupForwardAddLight(float, const ActiveLight& light, ShaderPassContext& passContext, BuiltinShaderValues&,
                               const TextureBindingInfo&, const TextureBindingInfo&) const override
     {
         const Vector3f p = light.worldPosition;

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/ImmediateDraws.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightShaderValues.h"
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
@@ -53,36 +54,6 @@ enum : uint8_t
 constexpr float kBlendZero = 0.0f;
 constexpr float kBlendOne = 1.0f;
 constexpr float kBlendDestColor = 2.0f;
-
-// Keyword numbers of the light types.
-enum : int32_t
-{
-    kKeywordSpot = 0,
-    kKeywordDirectional = 1,
-    kKeywordDirectionalCookie = 2,
-    kKeywordPoint = 3,
-    kKeywordPointCookie = 4,
-};
-
-void SetLightTypeKeyword(ShaderPassContext& passContext, const LightData& light, bool cookie)
-{
-    for (int32_t keyword = kKeywordSpot; keyword <= kKeywordPointCookie; ++keyword)
-        passContext.m_Keywords.Disable(keyword);
-    switch (light.type)
-    {
-    case kLightSpot:
-        passContext.m_Keywords.Enable(kKeywordSpot);
-        break;
-    case kLightDirectional:
-        passContext.m_Keywords.Enable(cookie ? kKeywordDirectionalCookie : kKeywordDirectional);
-        break;
-    case kLightPoint:
-        passContext.m_Keywords.Enable(cookie ? kKeywordPointCookie : kKeywordPoint);
-        break;
-    default:
-        break;
-    }
-}
 
 float LightRange(const LightData& light)
 {
@@ -258,11 +229,11 @@ void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, co
     // 1.-3. Type keyword, light matrix, cookie.
     const int32_t lightmapMode = GetLightmapModeForRendering(light);
     Texture* cookie = const_cast<Texture*>(light.cookie);
-    SetLightTypeKeyword(passContext, light, cookie != nullptr);
+    SetLightKeywords(light, passContext.m_Keywords);
     if (cookie == nullptr)
         cookie = GetDeferredLightingSource().GetSpotCookie();
     Matrix4x4f worldToLight;
-    if (ComputeWorldToLightMatrix(light, 1.0f, worldToLight))
+    if (ComputeWorldToLightMatrix(light, worldToLight, WorldToLightForm::kDeferred))
         SetDeferredBuiltinMatrix(device, "kavel_WorldToLight", worldToLight);
     material.SetTexture(DeferredPropertyName("_LightTexture0"), cookie);
 
@@ -276,9 +247,7 @@ void RenderDeferredLight(DeferredRenderLoop& loop, DeferredLightEntry& entry, co
     const Vector3f direction = light.worldMatrix.GetAxisZ();
     passContext.m_Properties.SetVector(DeferredPropertyName("_LightDir"),
                                        Vector4f(direction.x, direction.y, direction.z, 0), 0);
-    const Vector3f color = light.color * light.intensity;
-    passContext.m_Properties.SetVector(DeferredPropertyName("_LightColor"), Vector4f(color.x, color.y, color.z, 1.0f),
-                                       0);
+    passContext.m_Properties.SetVector(DeferredPropertyName("_LightColor"), GetLightShaderColor(light), 0);
     material.SetTexture(DeferredPropertyName("_LightTextureB0"), GetAttenuationTexture());
 
     // 6.-7.
@@ -430,40 +399,6 @@ StencilStateDesc MakeLightStencilState(int32_t lightmapMode, uint32_t lightMask,
         reference = static_cast<int32_t>(base);
     }
     return desc;
-}
-
-bool ComputeWorldToLightMatrix(const LightData& light, float cookieSize, Matrix4x4f& out)
-{
-    Matrix4x4f worldToLocal;
-    if (!light.worldMatrix.InvertAffine(worldToLocal))
-        worldToLocal.SetIdentity();
-    Matrix4x4f translate;
-    translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
-    switch (light.type)
-    {
-    case kLightSpot:
-    {
-        Matrix4x4f perspective;
-        perspective.SetPerspectiveCotan(light.spotConeFactor, 0.0f, light.range);
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
-        out = translate * perspective * scale * worldToLocal;
-        return true;
-    }
-    case kLightDirectional:
-    {
-        const float inverse = cookieSize != 0.0f ? 1.0f / cookieSize : 1.0f;
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(inverse, inverse, 0.0f));
-        out = translate * scale * worldToLocal;
-        return true;
-    }
-    case kLightPoint:
-        out = worldToLocal;
-        return true;
-    default:
-        return false;
-    }
 }
 
 void RenderDeferredLighting(DeferredRenderLoop& loop, DeferredLightList& list, RenderTexture* cameraTarget,

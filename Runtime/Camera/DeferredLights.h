@@ -67,10 +67,6 @@ bool IsLightVolumeEnclosingCamera(const ActiveLight& light);
 // marked volume bit 4 too, which the draw then clears.
 StencilStateDesc MakeLightStencilState(int32_t lightmapMode, uint32_t lightMask, bool marked, int32_t& reference);
 
-// "kavel_WorldToLight" of spot, directional and point lights; false for
-// area lights, which set none.
-bool ComputeWorldToLightMatrix(const LightData& light, float cookieSize, Matrix4x4f& out);
-
 // How a loop's light stage draws its lights.
 struct DeferredLightStage
 {

@@ -290,7 +290,8 @@ void ForwardDrawJobRunner::DrawAdditionalLights(const ForwardStateKey& key, cons
     {
         const ActiveLight& light = *block.GetAdditionalLights()[i];
         const float fade = i == count - 1 ? block.lastAdditionalLightFade : 1.0f;
-        m_Lighting.SetupForwardAddLight(fade, light, m_PassContext, m_Loop.spotCookie, m_Loop.attenuation);
+        m_Lighting.SetupForwardAddLight(fade, light, m_PassContext, m_Batch.GetBuiltinValues(), m_Loop.spotCookie,
+                                        m_Loop.attenuation);
         const bool directional = light.lightType == kLightDirectional;
         if (!directional)
             m_Lighting.SetLightScissor(light, 0, m_Scratch.context->m_RenderRectangle, m_Device);
@@ -321,12 +322,14 @@ void ForwardDrawJobRunner::SetupPassLights(int32_t lightMode, const ForwardState
     {
         Matrix4x4f identity;
         m_Device.SetWorldMatrix(identity.SetIdentity());
-        m_Lighting.SetupVertexLights(block.vertexLightCount, block.GetVertexLights(), m_PassContext);
+        m_Lighting.SetupVertexLights(block.vertexLightCount, block.GetVertexLights(), m_PassContext,
+                                     m_Batch.GetBuiltinValues());
         break;
     }
     case kShaderLightModeForwardBase:
     {
-        m_Lighting.SetupForwardBaseLights(block, m_PassContext, m_Loop.spotCookie, m_Loop.attenuation);
+        m_Lighting.SetupForwardBaseLights(block, m_PassContext, m_Batch.GetBuiltinValues(), m_Loop.spotCookie,
+                                          m_Loop.attenuation);
         const bool receivesShadows = (key.stateBits & ForwardStateKey::kReceivesShadows) != 0;
         const ActiveLight* main = block.mainLight;
         if (receivesShadows && m_Loop.mainShadowLight != nullptr && main == m_Loop.mainShadowLight)
@@ -346,7 +349,7 @@ void ForwardDrawJobRunner::SetupPassLights(int32_t lightMode, const ForwardState
         break;
     }
     case kShaderLightModeAlways:
-        m_Lighting.SetupVertexLights(0, nullptr, m_PassContext);
+        m_Lighting.SetupVertexLights(0, nullptr, m_PassContext, m_Batch.GetBuiltinValues());
         break;
     default:
         break;

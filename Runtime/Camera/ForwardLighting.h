@@ -20,6 +20,7 @@ class RenderLoopContext;
 class RenderTexture;
 class ShaderPassContext;
 class ShadowMapCache;
+struct BuiltinShaderValues;
 struct ForwardLightSettings;
 struct LightmapSettingsData;
 struct ShadowedLight;
@@ -136,21 +137,23 @@ public:
     }
 
     // ---- Light set-up for a pass (draw jobs) ----
+    // Keywords and the light texture go into the pass context, the light
+    // values into the draw's built-in values.
     // "FORWARDBASE": up to 4 vertex lights, then the main light.
     virtual void SetupForwardBaseLights(const ForwardLightBlock& /*block*/, ShaderPassContext& /*passContext*/,
-                                        const TextureBindingInfo& /*spotCookie*/,
+                                        BuiltinShaderValues& /*builtins*/, const TextureBindingInfo& /*spotCookie*/,
                                         const TextureBindingInfo& /*attenuation*/) const
     {
     }
     // "FORWARDADD": one additional light with its fade.
     virtual void SetupForwardAddLight(float /*fade*/, const ActiveLight& /*light*/, ShaderPassContext& /*passContext*/,
-                                      const TextureBindingInfo& /*spotCookie*/,
+                                      BuiltinShaderValues& /*builtins*/, const TextureBindingInfo& /*spotCookie*/,
                                       const TextureBindingInfo& /*attenuation*/) const
     {
     }
     // Vertex-lit passes: up to 8 lights; count 0 clears all eight.
     virtual void SetupVertexLights(int32_t /*count*/, const ActiveLight* const* /*lights*/,
-                                   ShaderPassContext& /*passContext*/) const
+                                   ShaderPassContext& /*passContext*/, BuiltinShaderValues& /*builtins*/) const
     {
     }
     // Scissors the device to the light's screen rectangle for the eye,

@@ -52,6 +52,8 @@ struct LightData : ThreadSharedObject
     Matrix4x4f worldMatrix; // local to world, identity at first; the translation is the position
     const Texture* cookie = nullptr;
     InstanceID instanceID = 0;
+    // The world size a directional light's cookie covers.
+    float cookieSize = 10.0f;
 };
 
 // intensity x (0.3 red + 0.59 green + 0.11 blue).

@@ -64,46 +64,73 @@ Matrix4x4f VolumeToWorld(const LightProbeProxyVolumeSettings& settings, const Ma
     return m;
 }
 
+// Grows total by the renderer's world box (through worldToBox when given)
+// when the renderer uses a proxy volume and its box is not empty.
+bool AddContributingRenderer(BaseRenderer& renderer, const Matrix4x4f* worldToBox, MinMaxAABB& total)
+{
+    if (!UsesProxyVolume(renderer))
+        return false;
+    renderer.RefreshBoundsIfDirty();
+    AABB box = renderer.GetRendererData().worldAABB;
+    const Vector3f& e = box.m_Extent;
+    if (!(e.x * e.x + e.y * e.y + e.z * e.z > kMinContributingExtentSq))
+        return false;
+    if (worldToBox != nullptr)
+        TransformAABBCorners(AABB(box), *worldToBox, box);
+    total.Encapsulate(box.m_Center - box.m_Extent);
+    total.Encapsulate(box.m_Center + box.m_Extent);
+    return true;
+}
+
+MinMaxAABB EmptyProxyVolumeBounds()
+{
+    return MinMaxAABB(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
+}
+
+AABB ToCenterExtents(const MinMaxAABB& box)
+{
+    return AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+}
+
 // The bounds of the hierarchy's renderers that use a proxy volume, in world
 // space or in the space worldToBox leads to; false when none contributes.
 bool ContributingBounds(const dynamic_array<BaseRenderer*>& renderers, const Matrix4x4f* worldToBox, AABB& out)
 {
-    MinMaxAABB total(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
+    MinMaxAABB total = EmptyProxyVolumeBounds();
     bool any = false;
     for (BaseRenderer* renderer : renderers)
-    {
-        if (!UsesProxyVolume(*renderer))
-            continue;
-        renderer->RefreshBoundsIfDirty();
-        AABB box = renderer->GetRendererData().worldAABB;
-        const Vector3f& e = box.m_Extent;
-        if (!(e.x * e.x + e.y * e.y + e.z * e.z > kMinContributingExtentSq))
-            continue;
-        if (worldToBox != nullptr)
-            TransformAABBCorners(AABB(box), *worldToBox, box);
-        total.Encapsulate(box.m_Center - box.m_Extent);
-        total.Encapsulate(box.m_Center + box.m_Extent);
-        any = true;
-    }
+        any |= AddContributingRenderer(*renderer, worldToBox, total);
     if (any)
-        out = AABB((total.m_Min + total.m_Max) * 0.5f, (total.m_Max - total.m_Min) * 0.5f);
+        out = ToCenterExtents(total);
     return any;
 }
 
-// The automatic box: local (around the origin) or world (around the
-// object's position) unit cube when no renderer contributes.
-AABB AutomaticBounds(const dynamic_array<BaseRenderer*>& renderers, const Matrix4x4f& localToWorld, bool local)
+// The automatic local box: from the volume's hierarchy where the host gives
+// it, else from its renderer list.
+AABB AutomaticLocalBounds(const LightProbeProxyVolumeHost& host, const dynamic_array<BaseRenderer*>& renderers,
+                          const Matrix4x4f& localToWorld)
+{
+    Matrix4x4f worldToLocal;
+    if (!localToWorld.InvertAffine(worldToLocal))
+        worldToLocal.SetIdentity();
+    if (const Transform* root = host.GetHierarchyRoot())
+    {
+        MinMaxAABB bounds = EmptyProxyVolumeBounds();
+        AccumulateLocalRendererBounds(worldToLocal, *root, bounds);
+        return ToCenterExtents(bounds);
+    }
+    AABB bounds;
+    if (!ContributingBounds(renderers, &worldToLocal, bounds))
+        bounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    return bounds;
+}
+
+// The automatic world box, or the unit cube around the object's position
+// when no renderer contributes.
+AABB AutomaticWorldBounds(const dynamic_array<BaseRenderer*>& renderers, const Matrix4x4f& localToWorld)
 {
     AABB bounds;
-    if (local)
-    {
-        Matrix4x4f worldToLocal;
-        if (!localToWorld.InvertAffine(worldToLocal))
-            worldToLocal.SetIdentity();
-        if (!ContributingBounds(renderers, &worldToLocal, bounds))
-            bounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
-    }
-    else if (!ContributingBounds(renderers, nullptr, bounds))
+    if (!ContributingBounds(renderers, nullptr, bounds))
     {
         const float* m = localToWorld.m_Data;
         bounds = AABB(Vector3f(m[12], m[13], m[14]), Vector3f(0.5f, 0.5f, 0.5f));
@@ -193,6 +220,30 @@ void ComputeProxyVolumeTexels(const AABB& samplingBox, const int32_t resolution[
     ScheduleCameraJobForEach(fence, &ProxyTexelJobFunc, jobs.data(), jobCount, nullptr, JobFence());
     // The texels are uploaded, and the job list freed, only once all are written.
     SyncFence(fence);
+}
+
+void AccumulateLocalRendererBounds(const Matrix4x4f& worldToVolume, const Transform& transform, MinMaxAABB& bounds)
+{
+    const GameObject* object = transform.GetGameObjectPtr();
+    if (object != nullptr && object->IsActiveInHierarchy())
+    {
+        for (int32_t i = 0; i < object->GetComponentCount(); ++i)
+        {
+            Component* component = object->GetComponentPtrAtIndex(i);
+            if (component->IsDerivedFrom(Renderer::kClassID))
+                AddContributingRenderer(*static_cast<Renderer*>(component), &worldToVolume, bounds);
+        }
+        for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+            AccumulateLocalRendererBounds(worldToVolume, transform.GetChild(i), bounds);
+    }
+    // At every level, as the recursion goes: a subtree without renderers
+    // visited first already adds the default box.
+    const Vector3f inf(INFINITY, INFINITY, INFINITY);
+    if (bounds.m_Min == inf || bounds.m_Max == -inf)
+    {
+        bounds.Encapsulate(Vector3f(-0.5f, -0.5f, -0.5f));
+        bounds.Encapsulate(Vector3f(0.5f, 0.5f, 0.5f));
+    }
 }
 
 void CollectHierarchyRenderers(const GameObject& root, dynamic_array<BaseRenderer*>& out)
@@ -350,15 +401,16 @@ void LightProbeProxyVolumeManager::UpdateVolume(LightProbeProxyVolumeState& volu
         const Vector3f& size = settings.customBoxSize;
         if (std::isinf(size.x) && std::isinf(size.y) && std::isinf(size.z))
         {
-            const AABB automatic = AutomaticBounds(m_Renderers, localToWorld, true);
+            const AABB automatic = AutomaticLocalBounds(host, m_Renderers, localToWorld);
             settings.customBoxSize = automatic.m_Extent * 2.0f;
             settings.customBoxOrigin = automatic.m_Center;
         }
         volume.bounds = AABB(Vector3f(0, 0, 0), settings.customBoxSize * 0.5f);
     }
     else
-        volume.bounds = AutomaticBounds(m_Renderers, localToWorld,
-                                        settings.boundingBoxMode != kProxyVolumeBoundsAutomaticWorld);
+        volume.bounds = settings.boundingBoxMode == kProxyVolumeBoundsAutomaticWorld
+                            ? AutomaticWorldBounds(m_Renderers, localToWorld)
+                            : AutomaticLocalBounds(host, m_Renderers, localToWorld);
     const Matrix4x4f volumeToWorld = VolumeToWorld(settings, localToWorld);
     AABB worldBounds;
     TransformAABBCorners(volume.bounds, volumeToWorld, worldBounds);

@@ -13,6 +13,8 @@
 
 class BaseRenderer;
 class GameObject;
+class Transform;
+struct MinMaxAABB;
 class Texture3D;
 struct ProxyVolumeData;
 
@@ -28,6 +30,9 @@ public:
     virtual Vector3f GetWorldScale() const = 0;
     // The renderers of the object and its children, depth first.
     virtual void GetHierarchyRenderers(dynamic_array<BaseRenderer*>& out) const = 0;
+    // The object's transform, whose hierarchy the automatic local box is
+    // taken from; null: the box comes from the renderer list.
+    virtual const Transform* GetHierarchyRoot() const { return nullptr; }
 };
 
 // The state the update keeps for one volume.
@@ -101,6 +106,13 @@ LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManagerPtr();
 // The renderers of a game object and its children, depth first: what a
 // volume component on that object gives as its hierarchy's renderers.
 void CollectHierarchyRenderers(const GameObject& root, dynamic_array<BaseRenderer*>& out);
+
+// Grows bounds (minimum and maximum; empty at +inf/-inf) by the corners,
+// through worldToVolume, of the world boxes of the renderers that use a
+// proxy volume in the transform's hierarchy, leaving out inactive objects
+// with their children and empty boxes; at each level a box still empty
+// becomes [-0.5, 0.5] on each axis.
+void AccumulateLocalRendererBounds(const Matrix4x4f& worldToVolume, const Transform& transform, MinMaxAABB& bounds);
 
 // A new coefficient texture for the resolution; null when the texture
 // refuses the size.

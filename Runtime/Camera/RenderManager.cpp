@@ -10,6 +10,7 @@
 #include "Runtime/Camera/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/MotionVectorRenderLoop.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
@@ -422,6 +423,7 @@ void InitializeRenderManager()
         return;
     g_RenderManager = KavelNew<RenderManager>(kMemNewDelete);
     CreateHaloManager();
+    InstallProjectorNodeSource(true);
     GetGfxDeviceCleanupCallbacks().Register(&ClearAllIntermediateRenderersCallback);
 
     CameraManagerHooks cameras;
@@ -443,6 +445,7 @@ void CleanupRenderManager()
         return;
     SetRenderTextureCameraHooks(nullptr);
     SetCameraManagerHooks(nullptr);
+    InstallProjectorNodeSource(false);
     GetGfxDeviceCleanupCallbacks().Unregister(&ClearAllIntermediateRenderersCallback);
     DestroyHaloManager();
     CleanupFlareManager();

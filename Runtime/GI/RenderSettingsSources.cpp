@@ -4,6 +4,8 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightShaderValues.h"
 #include "Runtime/Camera/ObjectLightBlock.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -11,6 +13,7 @@
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
 #include <algorithm>
@@ -29,6 +32,33 @@ public:
                          GfxDevice& device) const override
     {
         ::SetLightScissor(light, renderRectangle, false, device, eye);
+    }
+    void SetupForwardBaseLights(const ForwardLightBlock& block, ShaderPassContext& passContext,
+                                BuiltinShaderValues& builtins, const TextureBindingInfo& spotCookie,
+                                const TextureBindingInfo& attenuation) const override
+    {
+        SetupBaseLights(block, passContext, builtins, spotCookie, attenuation);
+    }
+    void SetupForwardAddLight(float fade, const ActiveLight& light, ShaderPassContext& passContext,
+                              BuiltinShaderValues& builtins, const TextureBindingInfo& spotCookie,
+                              const TextureBindingInfo& attenuation) const override
+    {
+        if (light.light != nullptr)
+            SetupPixelLight(*light.light, passContext, builtins, light.cookie, spotCookie, attenuation, fade);
+    }
+    void SetupVertexLights(int32_t count, const ActiveLight* const* lights, ShaderPassContext& passContext,
+                           BuiltinShaderValues& builtins) const override
+    {
+        SetupVertexLitLights(count, lights, passContext, builtins);
+    }
+    TextureBindingInfo GetSpotCookieBinding() const override
+    {
+        const RenderSettings* settings = GetRenderSettingsPtr();
+        return MakeTextureBindingInfo(settings != nullptr ? settings->GetSpotCookie() : nullptr, 1);
+    }
+    TextureBindingInfo GetAttenuationBinding() const override
+    {
+        return MakeTextureBindingInfo(GetAttenuationTexture(), 1);
     }
     void SetupAmbientShaderValues() const override
     {

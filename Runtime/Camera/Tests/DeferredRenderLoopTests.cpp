@@ -2,6 +2,7 @@
 #include "Runtime/Camera/DeferredLights.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardDrawJob.h"
+#include "Runtime/Camera/LightShaderValues.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/Tests/CameraHDRRequest.h"
 #include "Runtime/Camera/Tests/DeferredLoopTestSupport.h"
@@ -587,7 +588,8 @@ TEST(DeferredLightShapeTest, WorldToLightMatrices)
     for (const Case& c : cases)
     {
         light.type = c.type;
-        ASSERT_TRUE(ComputeWorldToLightMatrix(light, c.cookieSize, m));
+        light.cookieSize = c.cookieSize;
+        ASSERT_TRUE(ComputeWorldToLightMatrix(light, m, WorldToLightForm::kDeferred));
         const Vector3f p = m.MultiplyPoint3(c.world);
         EXPECT_NEAR(p.x, c.expected.x, 1e-5f) << c.type;
         EXPECT_NEAR(p.y, c.expected.y, 1e-5f) << c.type;
@@ -595,7 +597,7 @@ TEST(DeferredLightShapeTest, WorldToLightMatrices)
     }
     // Spot: the light's axis lands in the middle of the cookie.
     light.type = kLightSpot;
-    ASSERT_TRUE(ComputeWorldToLightMatrix(light, 1.0f, m));
+    ASSERT_TRUE(ComputeWorldToLightMatrix(light, m, WorldToLightForm::kDeferred));
     Vector4f axis;
     const Vector3f onAxis(1, 2, 8);
     for (int row = 0; row < 4; ++row)
@@ -603,7 +605,7 @@ TEST(DeferredLightShapeTest, WorldToLightMatrices)
     EXPECT_NEAR(axis.x / axis.w, 0.5f, 1e-5f);
     EXPECT_NEAR(axis.y / axis.w, 0.5f, 1e-5f);
     light.type = kLightArea;
-    EXPECT_FALSE(ComputeWorldToLightMatrix(light, 1.0f, m));
+    EXPECT_FALSE(ComputeWorldToLightMatrix(light, m, WorldToLightForm::kDeferred));
 }
 
 // Lights in the loop: off-screen lights are left out, the main light comes

@@ -109,8 +109,8 @@ public:
         for (size_t i = 0; i < lights.size(); ++i)
             const_cast<const ActiveLight**>(block.GetLights())[i] = lights[i];
     }
-    void SetupForwardAddLight(float fade, const ActiveLight&, ShaderPassContext& passContext, const TextureBindingInfo&,
-                              const TextureBindingInfo&) const override
+    void SetupForwardAddLight(float fade, const ActiveLight&, ShaderPassContext& passContext, BuiltinShaderValues&,
+                              const TextureBindingInfo&, const TextureBindingInfo&) const override
     {
         passContext.m_Properties.SetVector(LightColorName(), Vector4f(64.0f / 255.0f * fade, 0, 0, 1), 0);
     }

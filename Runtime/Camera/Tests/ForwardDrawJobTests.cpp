@@ -109,19 +109,20 @@ public:
     {
         JobLog("shadow " + Name(entry.light));
     }
-    void SetupForwardBaseLights(const ForwardLightBlock& block, ShaderPassContext& passContext,
+    void SetupForwardBaseLights(const ForwardLightBlock& block, ShaderPassContext& passContext, BuiltinShaderValues&,
                                 const TextureBindingInfo&, const TextureBindingInfo&) const override
     {
         g_JobPassContext = &passContext;
         JobLog("base " + Name(block.mainLight));
     }
     void SetupForwardAddLight(float fade, const ActiveLight& light, ShaderPassContext& passContext,
-                              const TextureBindingInfo&, const TextureBindingInfo&) const override
+                              BuiltinShaderValues&, const TextureBindingInfo&, const TextureBindingInfo&) const override
     {
         g_JobPassContext = &passContext;
         JobLog("add " + Name(&light) + " fade " + std::to_string(fade).substr(0, 4));
     }
-    void SetupVertexLights(int32_t count, const ActiveLight* const*, ShaderPassContext&) const override
+    void SetupVertexLights(int32_t count, const ActiveLight* const*, ShaderPassContext&,
+                           BuiltinShaderValues&) const override
     {
         JobLog("vertex " + std::to_string(count));
     }

@@ -33,12 +33,14 @@ public:
         for (BaseRenderer* renderer : renderers)
             out.push_back(renderer);
     }
+    const Transform* GetHierarchyRoot() const override { return root; }
 
     LightProbeProxyVolumeSettings settings;
     InstanceID gameObject = 0;
     Matrix4x4f localToWorld = Matrix4x4f().SetIdentity();
     Vector3f scale = Vector3f(1, 1, 1);
     std::vector<BaseRenderer*> renderers;
+    const Transform* root = nullptr;
 };
 
 class ProxyVolumeFixture : public GameObjectTest

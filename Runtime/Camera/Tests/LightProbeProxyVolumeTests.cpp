@@ -2,6 +2,9 @@
 #include "Runtime/Camera/Tests/LightProbeProxyVolumeTestSupport.h"
 #include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
@@ -436,3 +439,73 @@ TEST_F(ProxyVolumeManagerTest, ANewResolutionReplacesBothTexturesAndEachJobSearc
     Manager().RemoveVolume(host);
 }
 } // namespace
+
+namespace
+{
+// A game object at the position under the parent, with a mesh renderer of
+// a box of the extent and the probe usage (none without usage).
+class ProxyVolumeBoundsTest : public ProxyVolumeManagerTest
+{
+protected:
+    GameObject* MakeBoundsObject(const char* name, GameObject* parent, const Vector3f& position, float extent,
+                                 int32_t usage)
+    {
+        GameObject* object =
+            usage < 0 ? MakeGameObject(name) : MakeGameObject(name, {MeshFilter::kClassID, MeshRenderer::kClassID});
+        if (parent != nullptr)
+            TransformOf(object).SetParent(&TransformOf(parent));
+        TransformOf(object).SetPosition(position);
+        if (usage < 0)
+            return object;
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
+        const Vector3f corners[] = {{-extent, -extent, -extent}, {extent, extent, extent}, {extent, -extent, extent}};
+        mesh->SetVertices(corners, 3);
+        const uint16_t indices[] = {0, 1, 2};
+        mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+        mesh->CreateMesh();
+        static_cast<MeshFilter*>(object->QueryComponentExactClassID(MeshFilter::kClassID))->SetSharedMesh(mesh);
+        auto* renderer = static_cast<MeshRenderer*>(object->QueryComponentExactClassID(MeshRenderer::kClassID));
+        RendererData& data = renderer->GetRendererData();
+        data.flags = (data.flags & ~kLightProbeUsageMask) | (static_cast<uint32_t>(usage) << kLightProbeUsageShift);
+        return object;
+    }
+};
+} // namespace
+
+TEST_F(ProxyVolumeBoundsTest, LocalBoundsComeFromActiveVolumeRenderersWithTheDefaultBoxAtEveryLevel)
+{
+    GameObject* root = MakeBoundsObject("root", nullptr, Vector3f(1, 0, 0), 0, -1);
+    MakeBoundsObject("empty first child", root, Vector3f(1, 0, 0), 0, -1);
+    MakeBoundsObject("volume", root, Vector3f(4, 0, 0), 0.5f, kLightProbeUsageProxyVolume);
+    MakeBoundsObject("blending", root, Vector3f(-10, 0, 0), 0.5f, kLightProbeUsageBlendProbes);
+    MakeBoundsObject("flat", root, Vector3f(0, 8, 0), 0.0f, kLightProbeUsageProxyVolume);
+    GameObject* off = MakeBoundsObject("inactive", root, Vector3f(0, 0, -9), 0.5f, kLightProbeUsageProxyVolume);
+    MakeBoundsObject("under inactive", off, Vector3f(0, 0, -20), 0.5f, kLightProbeUsageProxyVolume);
+    off->SetActive(false);
+
+    // In the volume's space (the root's, one unit along x): the empty child
+    // gave [-0.5, 0.5] before the renderer at 3 was found.
+    Matrix4x4f worldToVolume;
+    worldToVolume.SetTranslate(Vector3f(-1, 0, 0));
+    MinMaxAABB bounds(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
+    AccumulateLocalRendererBounds(worldToVolume, TransformOf(root), bounds);
+    EXPECT_TRUE(Near(bounds.m_Min, Vector3f(-0.5f, -0.5f, -0.5f)))
+        << Near(bounds.m_Min, Vector3f(-0.5f, -0.5f, -0.5f)).message();
+    EXPECT_TRUE(Near(bounds.m_Max, Vector3f(3.5f, 0.5f, 0.5f)))
+        << Near(bounds.m_Max, Vector3f(3.5f, 0.5f, 0.5f)).message();
+
+    // The update takes the local box from the host's hierarchy.
+    FakeVolumeHost host;
+    host.localToWorld.SetTranslate(Vector3f(1, 0, 0));
+    host.root = &TransformOf(root);
+    Manager().AddVolume(host);
+    Frame();
+    EXPECT_TRUE(SameBox(Manager().FindVolume(host)->bounds, Vector3f(1.5f, 0, 0), Vector3f(2, 0.5f, 0.5f)));
+    Manager().RemoveVolume(host);
+
+    // An inactive root gives only the default box.
+    root->SetActive(false);
+    bounds = MinMaxAABB(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
+    AccumulateLocalRendererBounds(worldToVolume, TransformOf(root), bounds);
+    EXPECT_TRUE(Near(bounds.m_Max, Vector3f(0.5f, 0.5f, 0.5f)));
+}

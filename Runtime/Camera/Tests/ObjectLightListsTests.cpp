@@ -1,6 +1,9 @@
 #include "Runtime/Camera/LightHelpers.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/Tests/ObjectLightListTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +171,99 @@ TEST(ObjectLightLists, SpotFrustumAndTheSecondPassMark)
     EXPECT_TRUE(lists.HasFilterMark(0));
     EXPECT_FALSE(lists.HasFilterMark(1));
     EXPECT_TRUE(lists.HasFilterMark(2));
+}
+
+// Shaders with one pass of a light mode, their materials in the nodes' slots.
+class ObjectLightListsDeferredTest : public MaterialTest
+{
+protected:
+    // Passes of the deferred paths are kept only where the device has them.
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        savedCaps[0] = caps.hasDeferredShading;
+        savedCaps[1] = caps.hasDeferredLighting;
+        caps.hasDeferredShading = caps.hasDeferredLighting = true;
+    }
+    void TearDown() override
+    {
+        for (SharedMaterialData* data : held)
+            data->ReleaseWithLabel(kMemMaterial);
+        GetGraphicsCaps().hasDeferredShading = savedCaps[0];
+        GetGraphicsCaps().hasDeferredLighting = savedCaps[1];
+        MaterialTest::TearDown();
+    }
+    Shader* PassShader(const char* lightMode)
+    {
+        Shader* shader =
+            MakeShader(std::string("Shader \"Test/") + lightMode + "\" { SubShader { " +
+                       MaterialTestPass(std::string("Tags { \"LightMode\" = \"") + lightMode + "\" }") + " } }");
+        shader->GetRuntimeShader()->ChooseSubShaders();
+        return shader;
+    }
+    void Slot(RenderNode& node, RenderNodeMaterial& slot, Shader* shader, int32_t customQueue)
+    {
+        held.push_back(Material::CreateMaterial(shader, 0)->AcquireSharedMaterialData());
+        slot = {held.back(), customQueue};
+        node.materials = &slot;
+        node.materialCount = 1;
+    }
+    std::vector<SharedMaterialData*> held;
+    bool savedCaps[2] = {};
+};
+
+TEST_F(ObjectLightListsDeferredTest, DeferredPathsListOnlyNodesDrawnForwardAndProbeLitOnesAsBaked)
+{
+    Shader* deferred = PassShader("Deferred");
+    Shader* prepass = PassShader("PrePassBase");
+    Shader* forward = PassShader("ForwardBase");
+    ObjectLightListScene scene;
+    RenderNodeMaterial slots[5];
+    const struct
+    {
+        Shader* shader;
+        int32_t customQueue;
+        bool probeLit;
+    } nodes[] = {{deferred, -1, false},
+                 {deferred, 3000, false},
+                 {forward, -1, false},
+                 {forward, -1, true},
+                 {prepass, -1, false}};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        RenderNode& node = scene.AddNode(Vector3f(0, 0, 0));
+        if (nodes[i].probeLit)
+            node.flags = kLightProbeUsageBlendProbes << kLightProbeUsageShift;
+    }
+    for (int32_t i = 0; i < 5; ++i)
+        Slot(scene.queue.GetNode(i), slots[i], nodes[i].shader, nodes[i].customQueue);
+    scene.AddLight(0, Vector3f(0, 0, 0), 1).bakeState = kLightBakeRealtime;
+    scene.AddLight(2, Vector3f(1, 0, 0), 5).bakeState = kLightBakeMixed;
+    scene.AddLight(2, Vector3f(0, 1, 0), 5).bakeState = kLightBakeBaked;
+
+    const std::vector<uint32_t> all = {0, 1, 2}, bakedLit = {0, 2}, none = {};
+    const struct
+    {
+        int32_t path;
+        std::vector<uint32_t> expected[5];
+    } cases[] = {
+        {3, {none, all, all, bakedLit, all}}, // deferred shading: pass table entry 4
+        {2, {all, all, all, bakedLit, none}}, // deferred lighting: entry 3
+        {1, {all, all, all, all, all}},       // forward: every node, probes do not count
+    };
+    ProbesEverywhereScene probes;
+    SetLightingSceneSource(&probes);
+    for (const auto& c : cases)
+    {
+        ObjectLightLists lists;
+        scene.Build(lists, c.path);
+        for (uint32_t node = 0; node < 5; ++node)
+        {
+            std::vector<uint32_t> listed = ListedLights(lists, node);
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, c.expected[node]) << "path " << c.path << " node " << node;
+        }
+    }
+    SetLightingSceneSource(nullptr);
 }
