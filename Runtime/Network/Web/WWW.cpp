@@ -27,16 +27,15 @@ bool WWWStartsWithArchiveSignature(const uint8_t* data, size_t size)
     auto* file = KavelNew<MemoryFile>(kMemTempAlloc, kMemTempAlloc, fileData, kFilePermissionRead);
     fileData->ReleaseWithLabel(kMemTempAlloc); // the file holds it now
     FileSystemEntry entry = CreateIFileAdapterEntry(kMemTempAlloc, file, true);
-    bool archive = false;
+    FileAccessor accessor;
+    // The accessor's copy of the entry closes the adapter (and the file).
+    if (!accessor.Open(entry, kFilePermissionRead))
     {
-        FileAccessor accessor;
-        if (accessor.Open(entry, kFilePermissionRead))
-            archive = IsArchiveStorageFile(accessor);
-        accessor.Close();
-    }
-    // An entry that was never opened still owns its adapter.
-    if (entry.accessor != nullptr)
         entry.accessor->Close(entry);
+        return false;
+    }
+    const bool archive = IsArchiveStorageFile(accessor);
+    accessor.Close();
     return archive;
 }
 

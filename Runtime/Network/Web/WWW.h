@@ -143,7 +143,8 @@ public:
     float GetProgress() override;
     float GetUploadProgress() override;
     std::optional<std::string> GetError() override;
-    std::string GetUrl() override { return m_Url; }
+    // Written once at construction.
+    std::string GetUrl() override { return m_Response.GetUrl(); }
     std::string GetResponseHeaders() override;
     bool IsDataComplete() override { return m_Download->IsDone(); }
     void BlockUntilDone() override;
@@ -167,7 +168,6 @@ private:
     StatusHelper m_Response;
     HeaderHelper m_RequestHeaders;
     TransportiPhone m_Transport;
-    std::string m_Url;
     double m_StartTime;
     std::atomic<double> m_EstimatedSeconds{0.0};
     std::atomic<double> m_UploadProgress{0.0};
