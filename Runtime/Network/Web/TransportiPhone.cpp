@@ -225,6 +225,8 @@ void TransportiPhone::OnFinished()
 
 void TransportiPhone::Abort()
 {
+    // The code first: the abort wakes a waiting start, which returns it.
+    m_ResultCode.store(kWebErrorAborted, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(m_ConnectionMutex);
         m_Aborted.store(true, std::memory_order_release);
@@ -233,7 +235,6 @@ void TransportiPhone::Abort()
     }
     if (DownloadHandler* download = m_Download.load(std::memory_order_acquire))
         download->OnAbort();
-    m_ResultCode.store(kWebErrorAborted, std::memory_order_release);
 }
 
 void TransportiPhone::CancelConnection()
