@@ -1,7 +1,9 @@
 #include "Runtime/Network/Web/WebInstall.h"
 
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Network/Web/KavelWebRequest.h"
 #include "Runtime/Network/Web/WWW.h"
+#include "Runtime/Scripting/ModuleList.h"
 
 void InstallWWWCoroutineWait()
 {
@@ -15,5 +17,7 @@ void InstallWWWCoroutineWait()
 void AddWebEngineParts()
 {
     AddWWWScriptBindings();
+    AddWebRequestScriptBindings();
+    AddModuleRegistration(EngineModule::kWebRequest, &InitializeWebRequestModule, &CleanupWebRequestModule);
     InstallWWWCoroutineWait();
 }

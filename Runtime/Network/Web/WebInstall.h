@@ -9,5 +9,7 @@ void AddWebEngineParts();
 
 // The six `KavelEngine.WWW` bindings, handed to the build's binding list.
 void AddWWWScriptBindings();
+// The 43 `KavelEngine.Networking` request and handler bindings.
+void AddWebRequestScriptBindings();
 // The coroutine machinery's wait for a yielded `WWW`.
 void InstallWWWCoroutineWait();
