@@ -8,7 +8,7 @@
 #include "Runtime/Files/IFileAdapter.h"
 #include "Runtime/Files/MemoryFile.h"
 #include "Runtime/Files/MemoryFileData.h"
-#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Player.h"
@@ -45,7 +45,7 @@ struct WWWCoroutineWait
 {
     WWW* www;
     WWWResumeFunction resume;
-    MonoBehaviour* behaviour;
+    Object* behaviour;
     void* coroutine;
     WWWCleanupFunction cleanup;
     InstanceID instanceID;
@@ -315,7 +315,7 @@ bool iPhoneWWW::IsDownloadingDone()
 
 // ---- Waiting in a coroutine ---------------------------------------------------
 
-void WaitForWWWInCoroutine(WWW* www, WWWResumeFunction resume, MonoBehaviour* behaviour, void* coroutine,
+void WaitForWWWInCoroutine(WWW* www, WWWResumeFunction resume, Object* behaviour, void* coroutine,
                            WWWCleanupFunction cleanup)
 {
     if (www != nullptr)
@@ -327,7 +327,7 @@ void WaitForWWWInCoroutine(WWW* www, WWWResumeFunction resume, MonoBehaviour* be
                                         -1.0f);
 }
 
-void CancelWWWWaitsOfCoroutine(MonoBehaviour* behaviour, void* coroutine)
+void CancelWWWWaitsOfCoroutine(Object* behaviour, void* coroutine)
 {
     auto* manager = static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
     if (manager != nullptr)

@@ -12,7 +12,6 @@
 #include <string>
 
 class AssetBundleDownload;
-class MonoBehaviour;
 class Object;
 
 // The engine's one-shot HTTP download. Reference counted (atomic, from 1);
@@ -182,7 +181,7 @@ const char* GetWebRequestEngineVersion();
 // download's reference it took and calls cleanup(coroutine).
 using WWWResumeFunction = int32_t (*)(Object* behaviour, void* coroutine);
 using WWWCleanupFunction = void (*)(void* coroutine);
-void WaitForWWWInCoroutine(WWW* www, WWWResumeFunction resume, MonoBehaviour* behaviour, void* coroutine,
+void WaitForWWWInCoroutine(WWW* www, WWWResumeFunction resume, Object* behaviour, void* coroutine,
                            WWWCleanupFunction cleanup);
 // Drops the polls of that coroutine of the behaviour, running their cleanups.
-void CancelWWWWaitsOfCoroutine(MonoBehaviour* behaviour, void* coroutine);
+void CancelWWWWaitsOfCoroutine(Object* behaviour, void* coroutine);

@@ -1,6 +1,7 @@
 #include "Runtime/Network/Web/WebInstall.h"
 
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/Web/KavelWebRequest.h"
 #include "Runtime/Network/Web/WWW.h"
 #include "Runtime/Scripting/ModuleList.h"

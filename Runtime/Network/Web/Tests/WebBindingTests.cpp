@@ -80,7 +80,11 @@ const bool g_WebTestImage = (DeclareImage("KavelEngine.dll", kWebTestImage, 1), 
 
 namespace
 {
-using namespace web_binding_test;
+using web_binding_test::AsyncOperationObject;
+using web_binding_test::DownloadHandlerObject;
+using web_binding_test::UploadHandlerRawObject;
+using web_binding_test::WebRequestObject;
+using web_binding_test::WWWObject;
 using namespace web_test;
 using Obj = ScriptingObjectPtr;
 using Str = ScriptingStringPtr;
@@ -117,7 +121,7 @@ protected:
     void SetUp() override
     {
         static const bool started = srt::IsRunning() || ScriptingStart("Kavel Root Domain");
-        ASSERT_TRUE(g_WebTestImage && started) << srt::StartError();
+        ASSERT_TRUE(web_binding_test::g_WebTestImage && started) << srt::StartError();
         AddWWWScriptBindings();
         AddWebRequestScriptBindings();
         RegisterBindingList();
@@ -139,7 +143,7 @@ protected:
     }
     template <class T> static Obj New()
     {
-        return reinterpret_cast<Obj>(ObjectNew(ClassOf<T>()));
+        return reinterpret_cast<Obj>(srt::ObjectNew(srt::ClassOf<T>()));
     }
     static Str S(const char* text) { return ScriptingStringNew(text); }
     static std::string Text(Str text) { return text == nullptr ? "<null>" : ScriptingStringToUTF8(text); }
