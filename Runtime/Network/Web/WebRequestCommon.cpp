@@ -54,9 +54,21 @@ const char* const kSystemSpecifiedHeaders[] = {
     "Upgrade",        "User-Agent",      "Via",                            "X-Kavel-Version",
 };
 
+// 'A' to 'Z' as 'a' to 'z', every other byte as itself.
+struct HeaderFoldTable
+{
+    unsigned char bytes[256];
+    constexpr HeaderFoldTable() : bytes()
+    {
+        for (int i = 0; i < 256; ++i)
+            bytes[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i);
+    }
+};
+constexpr HeaderFoldTable kHeaderFold;
+
 unsigned char HeaderFoldByte(unsigned char c)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    return kHeaderFold.bytes[c];
 }
 
 bool HeaderIsLineBreak(char c)
@@ -80,12 +92,17 @@ const char* GetWebErrorString(WebRequestErrorCode code)
 bool HeaderNameLess::operator()(const std::string& a, const std::string& b) const
 {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
+    const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* y = reinterpret_cast<const unsigned char*>(b.data());
     for (size_t i = 0; i < n; ++i)
     {
-        const unsigned char x = HeaderFoldByte(static_cast<unsigned char>(a[i]));
-        const unsigned char y = HeaderFoldByte(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y;
+        // Names mostly share their spelling: only differing bytes need folding.
+        if (x[i] == y[i])
+            continue;
+        const unsigned char fx = HeaderFoldByte(x[i]);
+        const unsigned char fy = HeaderFoldByte(y[i]);
+        if (fx != fy)
+            return fx < fy;
     }
     return a.size() < b.size();
 }
@@ -173,11 +190,16 @@ WebRequestErrorCode HeaderHelper::SetHeader(const std::string& name, const std::
 
 void HeaderHelper::SetHeaderUnchecked(const std::string& name, const std::string& value)
 {
-    auto it = m_Headers.find(name);
-    if (it != m_Headers.end())
-        it->second = value;
+    StoreHeader(std::string(name), std::string(value));
+}
+
+void HeaderHelper::StoreHeader(std::string&& name, std::string&& value)
+{
+    auto it = m_Headers.lower_bound(name);
+    if (it != m_Headers.end() && !m_Headers.key_comp()(name, it->first))
+        it->second = std::move(value);
     else
-        m_Headers.emplace(name, value);
+        m_Headers.emplace_hint(it, std::move(name), std::move(value));
 }
 
 std::optional<std::string> HeaderHelper::GetHeader(const std::string& name) const
@@ -243,8 +265,8 @@ void HeaderHelper::ParseHeaders(const char* text)
         size_t valueStart = colon + 1;
         while (valueStart < lineEnd && HeaderIsWhiteSpace(text[valueStart]))
             ++valueStart;
-        SetHeaderUnchecked(std::string(text + lineStart, colon - lineStart),
-                           std::string(text + valueStart, lineEnd - valueStart));
+        StoreHeader(std::string(text + lineStart, colon - lineStart),
+                    std::string(text + valueStart, lineEnd - valueStart));
         pos = lineEnd;
         while (pos < n && HeaderIsLineBreak(text[pos]))
             ++pos;

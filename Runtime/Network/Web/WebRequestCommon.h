@@ -68,6 +68,9 @@ public:
     void Clear() { m_Headers.clear(); }
 
 private:
+    // One lookup: the entry's place, then a replace or an insert there.
+    void StoreHeader(std::string&& name, std::string&& value);
+
     Map m_Headers;
 };
 
