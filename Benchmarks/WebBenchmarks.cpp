@@ -215,20 +215,30 @@ const std::string& WebHeaderBlock()
     return block;
 }
 
-void BM_ParseHeaders(benchmark::State& state)
+// Runs one parse of the block per iteration; parse gives the entries found.
+template <class Parse> void RunWebHeaderParse(benchmark::State& state, Parse parse)
 {
     const std::string& block = WebHeaderBlock();
     size_t parsed = 0;
     for (auto _ : state)
     {
-        HeaderHelper headers;
-        headers.ParseHeaders(block.c_str());
-        parsed += headers.GetCount();
+        parsed += parse(block);
         benchmark::DoNotOptimize(parsed);
     }
     if (parsed < 50 * size_t(state.iterations()))
         state.SkipWithError("headers not parsed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block.size()));
+}
+
+void BM_ParseHeaders(benchmark::State& state)
+{
+    RunWebHeaderParse(state,
+                      [](const std::string& block)
+                      {
+                          HeaderHelper headers;
+                          headers.ParseHeaders(block.c_str());
+                          return headers.GetCount();
+                      });
 }
 BENCHMARK(BM_ParseHeaders);
 
@@ -238,45 +248,41 @@ struct WebReferenceLess
 };
 
 // The same rules: lines to the first ':', values after leading white space.
+size_t WebReferenceParse(const std::string& block)
+{
+    std::map<std::string, std::string, WebReferenceLess> headers;
+    const char* text = block.c_str();
+    const size_t n = block.size();
+    size_t pos = 0;
+    while (pos < n)
+    {
+        size_t start = pos;
+        size_t colon = start;
+        while (colon < n && text[colon] != ':')
+        {
+            if (text[colon] == '\r' || text[colon] == '\n')
+                start = colon + 1;
+            ++colon;
+        }
+        if (colon == n)
+            break;
+        size_t end = colon + 1;
+        while (end < n && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        size_t value = colon + 1;
+        while (value < end && (text[value] == ' ' || text[value] == '\t'))
+            ++value;
+        headers[std::string(text + start, colon - start)] = std::string(text + value, end - value);
+        pos = end;
+        while (pos < n && (text[pos] == '\r' || text[pos] == '\n'))
+            ++pos;
+    }
+    return headers.size();
+}
+
 void BM_ParseHeadersReference(benchmark::State& state)
 {
-    const std::string& block = WebHeaderBlock();
-    size_t parsed = 0;
-    for (auto _ : state)
-    {
-        std::map<std::string, std::string, WebReferenceLess> headers;
-        const char* text = block.c_str();
-        const size_t n = block.size();
-        size_t pos = 0;
-        while (pos < n)
-        {
-            size_t start = pos;
-            size_t colon = start;
-            while (colon < n && text[colon] != ':')
-            {
-                if (text[colon] == '\r' || text[colon] == '\n')
-                    start = colon + 1;
-                ++colon;
-            }
-            if (colon == n)
-                break;
-            size_t end = colon + 1;
-            while (end < n && text[end] != '\r' && text[end] != '\n')
-                ++end;
-            size_t value = colon + 1;
-            while (value < end && (text[value] == ' ' || text[value] == '\t'))
-                ++value;
-            headers[std::string(text + start, colon - start)] = std::string(text + value, end - value);
-            pos = end;
-            while (pos < n && (text[pos] == '\r' || text[pos] == '\n'))
-                ++pos;
-        }
-        parsed += headers.size();
-        benchmark::DoNotOptimize(parsed);
-    }
-    if (parsed < 50 * size_t(state.iterations()))
-        state.SkipWithError("headers not parsed");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block.size()));
+    RunWebHeaderParse(state, &WebReferenceParse);
 }
 BENCHMARK(BM_ParseHeadersReference);
 } // namespace

@@ -12,38 +12,33 @@
 #include <algorithm>
 #include <cstring>
 
-// ---- Upload handlers --------------------------------------------------------
+// ---- Script wrappers --------------------------------------------------------
 
-UploadHandler::~UploadHandler()
+ScriptingObjectPtr WebScriptWrapperHandle::Get() const
 {
-    if (m_ScriptHandle != 0)
-        ScriptingGCHandleFree(m_ScriptHandle);
+    return m_Handle != 0 ? ScriptingGCHandleGetTarget(m_Handle) : nullptr;
 }
+
+void WebScriptWrapperHandle::Pin(ScriptingObjectPtr wrapper)
+{
+    Free();
+    if (wrapper != nullptr)
+        m_Handle = ScriptingGCHandleNew(wrapper);
+}
+
+void WebScriptWrapperHandle::Free()
+{
+    if (m_Handle != 0)
+        ScriptingGCHandleFree(m_Handle);
+    m_Handle = 0;
+}
+
+// ---- Upload handlers --------------------------------------------------------
 
 void UploadHandler::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         KavelDelete(this, kMemWebRequest);
-}
-
-void UploadHandler::SetScriptObject(ScriptingObjectPtr wrapper)
-{
-    if (m_ScriptHandle != 0)
-    {
-        DetachScriptObject();
-        ScriptingGCHandleFree(m_ScriptHandle);
-        m_ScriptHandle = 0;
-    }
-    if (wrapper != nullptr)
-    {
-        m_ScriptHandle = ScriptingGCHandleNew(wrapper);
-        AttachScriptObject();
-    }
-}
-
-ScriptingObjectPtr UploadHandler::GetScriptObject() const
-{
-    return m_ScriptHandle != 0 ? ScriptingGCHandleGetTarget(m_ScriptHandle) : nullptr;
 }
 
 UploadHandlerRaw::UploadHandlerRaw(const void* bytes, uint64_t length)
@@ -88,36 +83,10 @@ float UploadHandlerRaw::GetProgress() const
 
 // ---- Download handlers ------------------------------------------------------
 
-DownloadHandler::~DownloadHandler()
-{
-    if (m_ScriptHandle != 0)
-        ScriptingGCHandleFree(m_ScriptHandle);
-}
-
 void DownloadHandler::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         KavelDelete(this, kMemWebRequest);
-}
-
-void DownloadHandler::SetScriptObject(ScriptingObjectPtr wrapper)
-{
-    if (m_ScriptHandle != 0)
-    {
-        DetachScriptObject();
-        ScriptingGCHandleFree(m_ScriptHandle);
-        m_ScriptHandle = 0;
-    }
-    if (wrapper != nullptr)
-    {
-        m_ScriptHandle = ScriptingGCHandleNew(wrapper);
-        AttachScriptObject();
-    }
-}
-
-ScriptingObjectPtr DownloadHandler::GetScriptObject() const
-{
-    return m_ScriptHandle != 0 ? ScriptingGCHandleGetTarget(m_ScriptHandle) : nullptr;
 }
 
 void DownloadBuffer::Append(const void* bytes, uint32_t length)

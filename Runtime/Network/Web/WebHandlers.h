@@ -12,6 +12,41 @@
 class AssetBundleLoadFromStreamAsyncOperation;
 class Texture2D;
 
+// The pinned handle of a handler's script wrapper, freed with the handler.
+class WebScriptWrapperHandle
+{
+public:
+    WebScriptWrapperHandle() = default;
+    WebScriptWrapperHandle(const WebScriptWrapperHandle&) = delete;
+    WebScriptWrapperHandle& operator=(const WebScriptWrapperHandle&) = delete;
+    ~WebScriptWrapperHandle() { Free(); }
+
+    bool IsSet() const { return m_Handle != 0; }
+    ScriptingObjectPtr Get() const;
+    // Pins the wrapper (none for null) in place of the previous one.
+    void Pin(ScriptingObjectPtr wrapper);
+    void Free();
+
+private:
+    ScriptingGCHandle m_Handle = 0;
+};
+
+// Detaches (and unpins) any wrapper, then pins a non-null one and attaches it.
+template <class Handler> void AttachHandlerScriptObject(Handler& handler, WebScriptWrapperHandle& handle,
+                                                        ScriptingObjectPtr wrapper)
+{
+    if (handle.IsSet())
+    {
+        handler.DetachScriptObject();
+        handle.Free();
+    }
+    if (wrapper != nullptr)
+    {
+        handle.Pin(wrapper);
+        handler.AttachScriptObject();
+    }
+}
+
 // The body source of an exchange. Reference counted (atomic, from 1); the
 // last release destroys it. Keeps its script wrapper pinned while attached.
 class UploadHandler
@@ -23,7 +58,7 @@ public:
     UploadHandler() = default;
     UploadHandler(const UploadHandler&) = delete;
     UploadHandler& operator=(const UploadHandler&) = delete;
-    virtual ~UploadHandler();
+    virtual ~UploadHandler() = default;
 
     virtual void DetachScriptObject() {}
     virtual void AttachScriptObject() {}
@@ -40,16 +75,16 @@ public:
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
     // Detaches (and unpins) any wrapper, then pins a non-null one.
-    void SetScriptObject(ScriptingObjectPtr wrapper);
-    ScriptingObjectPtr GetScriptObject() const;
-    bool HasScriptHandle() const { return m_ScriptHandle != 0; }
+    void SetScriptObject(ScriptingObjectPtr wrapper) { AttachHandlerScriptObject(*this, m_ScriptHandle, wrapper); }
+    ScriptingObjectPtr GetScriptObject() const { return m_ScriptHandle.Get(); }
+    bool HasScriptHandle() const { return m_ScriptHandle.IsSet(); }
 
     const std::string& GetContentType() const { return m_ContentType; }
     void SetContentType(const std::string& type) { m_ContentType = type; }
 
 private:
     std::atomic<int32_t> m_RefCount{1};
-    ScriptingGCHandle m_ScriptHandle = 0;
+    WebScriptWrapperHandle m_ScriptHandle;
     std::string m_ContentType;
 };
 
@@ -83,7 +118,7 @@ public:
     DownloadHandler() = default;
     DownloadHandler(const DownloadHandler&) = delete;
     DownloadHandler& operator=(const DownloadHandler&) = delete;
-    virtual ~DownloadHandler();
+    virtual ~DownloadHandler() = default;
 
     virtual void DetachScriptObject() {}
     virtual void AttachScriptObject() {}
@@ -105,16 +140,16 @@ public:
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     uint64_t GetReceived() const { return m_Received.load(std::memory_order_acquire); }
 
-    void SetScriptObject(ScriptingObjectPtr wrapper);
-    ScriptingObjectPtr GetScriptObject() const;
-    bool HasScriptHandle() const { return m_ScriptHandle != 0; }
+    void SetScriptObject(ScriptingObjectPtr wrapper) { AttachHandlerScriptObject(*this, m_ScriptHandle, wrapper); }
+    ScriptingObjectPtr GetScriptObject() const { return m_ScriptHandle.Get(); }
+    bool HasScriptHandle() const { return m_ScriptHandle.IsSet(); }
 
 protected:
     void SetDone() { m_Done.store(true, std::memory_order_release); }
     void AddReceived(uint64_t count) { m_Received.fetch_add(count, std::memory_order_acq_rel); }
 
 private:
-    ScriptingGCHandle m_ScriptHandle = 0;
+    WebScriptWrapperHandle m_ScriptHandle;
     std::atomic<bool> m_Done{false};
     std::atomic<int32_t> m_RefCount{1};
     std::atomic<uint64_t> m_Received{0};
