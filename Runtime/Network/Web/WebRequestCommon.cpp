@@ -94,9 +94,19 @@ bool HeaderNameLess::operator()(const std::string& a, const std::string& b) cons
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     const auto* x = reinterpret_cast<const unsigned char*>(a.data());
     const auto* y = reinterpret_cast<const unsigned char*>(b.data());
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    // Names mostly share their spelling: equal words need no folding.
+    for (; i + 8 <= n; i += 8)
     {
-        // Names mostly share their spelling: only differing bytes need folding.
+        uint64_t wx;
+        uint64_t wy;
+        std::memcpy(&wx, x + i, 8);
+        std::memcpy(&wy, y + i, 8);
+        if (wx != wy)
+            break;
+    }
+    for (; i < n; ++i)
+    {
         if (x[i] == y[i])
             continue;
         const unsigned char fx = HeaderFoldByte(x[i]);
