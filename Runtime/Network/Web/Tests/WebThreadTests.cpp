@@ -1,7 +1,10 @@
 // The web layer under threads: downloads read while they grow, released
 // while data arrives, coroutine waits polled from the delayed-call passes,
-// many requests at once and the registry from two threads.
+// many requests at once, the registry from two threads, and a texture
+// decoded from a body the connection's thread delivered.
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Core/Misc/MainThreadMessageQueue.h"
+#include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
 #include "Runtime/Network/Web/KavelWebRequest.h"
 #include "Runtime/Network/Web/Tests/WebTestSupport.h"
 #include "Runtime/Network/Web/WWW.h"
@@ -9,6 +12,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -290,5 +295,40 @@ TEST_F(WWWCoroutineWaitTest, StoppingTheCoroutineReleasesItsReference)
     EXPECT_EQ(g_WebCleanups, 3);
     EXPECT_EQ(www->GetRefCount(), 1);
     www->Release();
+}
+} // namespace
+
+// ---- Texture downloads ---------------------------------------------------------
+
+namespace
+{
+using WebTextureTest = Texture2DFixture<FakeThreadableDevice>;
+
+TEST_F(WebTextureTest, APngBodyBecomesATextureNonReadableWhenAsked)
+{
+    Image picture(3, 2, kTexFormatRGBA32);
+    dynamic_array<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(picture, png));
+    for (bool readable : {true, false})
+    {
+        auto* handler = new DownloadHandlerTexture(!readable);
+        handler->ReceiveContentLength(png.size());
+        // The connection's thread delivers the body and completes it.
+        std::thread connection(
+            [&]
+            {
+                handler->ReceiveData(png.data(), uint32_t(png.size()));
+                handler->OnCompleteContent();
+            });
+        connection.join();
+        ASSERT_TRUE(handler->IsDone());
+        Texture2D* texture = handler->GetTexture();
+        ASSERT_NE(texture, nullptr);
+        made.push_back(texture);
+        GetMainThreadMessageQueue()->Drain();
+        EXPECT_EQ(texture->GetDataWidth(), 3);
+        EXPECT_EQ(texture->IsReadable(), readable);
+        handler->Release();
+    }
 }
 } // namespace
