@@ -36,6 +36,19 @@ JobQueue& WebRequestJobQueue()
     return *WebRequestModule().queue;
 }
 
+// Only a web URL may be followed: a server must not send the request to a
+// local file (or any other scheme) through its Location header.
+bool IsWebRedirectTarget(const std::string& url)
+{
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return scheme == "http" || scheme == "https";
+}
+
 // On the main thread: resumes what waits for the operation, then lets go of it.
 void CompleteWebRequestOperation(void* operation)
 {
@@ -275,7 +288,7 @@ WebRequestErrorCode KavelWebRequest::FollowResponse()
         ++m_Redirects.count;
         if (m_Redirects.limit != -1 && m_Redirects.count > m_Redirects.limit)
             return kWebErrorRedirectLimitExceeded;
-        if (!location)
+        if (!location || !IsWebRedirectTarget(*location))
             return kWebErrorInvalidRedirect;
         // The platform layer has made it absolute.
         m_Url = *location;

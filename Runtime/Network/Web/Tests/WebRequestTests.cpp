@@ -147,6 +147,11 @@ TEST_F(WebRequestTest, RedirectsTable)
          {"data", "data"}, 200},
         {"limit 0 refuses the first", {Redirect(307, "http://b/")}, 0, true, 0, 18, 4, {"GET"}, {"data"}, 307},
         {"missing Location", {Redirect(301, "")}, 0, true, 32, 30, 4, {"GET"}, {"data"}, 301},
+        {"a local file is no redirect target", {Redirect(302, "file:///etc/passwd")}, 0, true, 32, 30, 4, {"GET"},
+         {"data"}, 302},
+        {"nor another scheme", {Redirect(307, "ftp://b/")}, 0, true, 32, 30, 4, {"GET"}, {"data"}, 307},
+        {"upper-case web schemes are", {Redirect(307, "HTTPS://b/"), Answer(200, "ok")}, 0, true, 32, 0, 3, {"GET", "GET"},
+         {"data", "data"}, 200},
         {"100 is not final", {Answer(100, ""), Answer(200, "ok")}, 0, true, 32, 0, 3, {"GET", "GET"},
          {"data", "data"}, 200},
         {"404 keeps the body", {Answer(404, "gone")}, 0, true, 32, 2, 4, {"GET"}, {"data"}, 404},
@@ -183,7 +188,11 @@ TEST_F(WebRequestTest, RedirectsTable)
             EXPECT_TRUE(sent[i].wait);
         }
         if (sent.size() == 2)
-            EXPECT_EQ(sent[1].url, c.answers[0].steps[0].number >= 300 ? "http://b/" : "http://a/");
+        {
+            // The redirect's Location, or the same URL again after an interim answer.
+            const auto& headers = c.answers[0].steps[0].headers;
+            EXPECT_EQ(sent[1].url, headers.empty() ? "http://a/" : headers[0].second);
+        }
         EXPECT_EQ(log.Contains("Redirect to http://b/ expects a GET, but DownloadHandler is not set"), !c.download);
         if (c.download && c.responseCode == 200)
             EXPECT_EQ(WebRequestBody(request), "ok");
