@@ -54,6 +54,18 @@ void InstallWebForBenchmarks()
     (void)installed;
 }
 
+// A started request that downloads into a buffer.
+KavelWebRequest* BeginWebBufferRequest(const std::string& url)
+{
+    KavelWebRequest* request = KavelWebRequest::Create();
+    request->SetUrl(url);
+    auto* download = new DownloadHandlerBuffer();
+    request->SetDownloadHandler(download);
+    download->Release();
+    request->Begin();
+    return request;
+}
+
 void BM_WWWDownload(benchmark::State& state)
 {
     InstallWebForBenchmarks();
@@ -79,12 +91,7 @@ void BM_WebRequestDownload(benchmark::State& state)
     const std::string url = WebDownloadServer().Url("/big");
     for (auto _ : state)
     {
-        KavelWebRequest* request = KavelWebRequest::Create();
-        request->SetUrl(url);
-        auto* download = new DownloadHandlerBuffer();
-        request->SetDownloadHandler(download);
-        download->Release();
-        request->Begin();
+        KavelWebRequest* request = BeginWebBufferRequest(url);
         while (!request->IsDone())
             std::this_thread::yield();
         if (request->GetBytesDownloaded() != kWebDownloadBytes)
@@ -154,13 +161,7 @@ void BM_WebRequestsConcurrent(benchmark::State& state)
         std::vector<KavelWebRequest*> requests;
         for (const std::string& url : urls)
         {
-            KavelWebRequest* request = KavelWebRequest::Create();
-            request->SetUrl(url);
-            auto* download = new DownloadHandlerBuffer();
-            request->SetDownloadHandler(download);
-            download->Release();
-            request->Begin();
-            requests.push_back(request);
+            requests.push_back(BeginWebBufferRequest(url));
         }
         for (KavelWebRequest* request : requests)
         {
