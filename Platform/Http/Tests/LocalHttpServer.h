@@ -124,17 +124,7 @@ private:
         return true;
     }
 
-    static void Send(int client, const std::string& response)
-    {
-        size_t sent = 0;
-        while (sent < response.size())
-        {
-            const ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<size_t>(n);
-        }
-    }
+    static void Send(int client, const std::string& response) { SendAll(client, response); }
 
     std::string m_Response;
     Handler m_Handler;
