@@ -54,6 +54,12 @@ void CancelCoroutineResumptions(MonoBehaviour& behaviour, DelayedCallPredicate p
         manager->CancelCallDelayed(behaviour.GetInstanceID(), &ContinueCoroutine, predicate, predicateArg);
 }
 
+CoroutineDownloadWaitHooks& CoroutineDownloadHooks()
+{
+    static CoroutineDownloadWaitHooks hooks;
+    return hooks;
+}
+
 bool CoroutineStartedAs(const Coroutine& coroutine, const char* name)
 {
     return coroutine.startMethod != nullptr && std::strcmp(ScriptingMethodGetName(coroutine.startMethod), name) == 0;
@@ -146,6 +152,8 @@ Coroutine* CoroutineList::Newer(const Coroutine& coroutine) const
 
 bool Coroutine::Run()
 {
+    // A resumption means whatever it waited for is over.
+    waitingForDownload = false;
     ++refCount;
     bool moved = false;
     ScriptingInvocation invocation(GetScriptingClassTable().method_SetupCoroutine_InvokeMoveNext);
@@ -249,6 +257,17 @@ void Coroutine::ProcessYieldedValue(ScriptingObjectPtr value)
             waitingFor = other;
         }
     }
+    else if (table.klass_WWW != nullptr && CoroutineDownloadHooks().wait != nullptr &&
+             ScriptingClassIsSubclassOf(klass, table.klass_WWW))
+    {
+        // A disposed download has nothing to wait for.
+        if (void* download = GetPlainHandle(value))
+        {
+            ++refCount;
+            waitingForDownload = true;
+            CoroutineDownloadHooks().wait(download, *behaviour, *this);
+        }
+    }
     else if (table.klass_AsyncOperation != nullptr && ScriptingClassIsSubclassOf(klass, table.klass_AsyncOperation))
     {
         ++refCount;
@@ -280,6 +299,7 @@ void Coroutine::ProcessYieldedValue(ScriptingObjectPtr value)
 
 void Coroutine::Stop()
 {
+    MonoBehaviour* owner = behaviour;
     RemoveFromList();
     behaviour = nullptr;
     if (Coroutine* other = waitingFor)
@@ -294,6 +314,12 @@ void Coroutine::Stop()
         // clean up) for this coroutine any more once that reference is gone.
         asyncOperation->SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
         CleanupCoroutine(this);
+    }
+    else if (waitingForDownload && owner != nullptr && CoroutineDownloadHooks().cancel != nullptr)
+    {
+        // The poll's cleanup drops the reference it held; last, as it may end the record.
+        waitingForDownload = false;
+        CoroutineDownloadHooks().cancel(*owner, *this);
     }
 }
 
@@ -384,6 +410,11 @@ ScriptingObjectPtr CreateManagedCoroutine(Coroutine* coroutine)
 }
 
 // ---- Resumption and references -------------------------------------------
+
+void SetCoroutineDownloadWaitHooks(const CoroutineDownloadWaitHooks& hooks)
+{
+    CoroutineDownloadHooks() = hooks;
+}
 
 int32_t ContinueCoroutine(Object* object, void* userData)
 {

@@ -42,6 +42,8 @@ struct Coroutine : CoroutineLinks
     Coroutine* waitingFor = nullptr;
     // Holds one reference of the operation.
     AsyncOperation* asyncOperation = nullptr;
+    // A download poll holds a reference (see CoroutineDownloadWaitHooks).
+    bool waitingForDownload = false;
 
     // One step; false when the step ended the coroutine and freed its record.
     bool Run();
@@ -96,3 +98,16 @@ void StopAllCoroutines(MonoBehaviour& behaviour);
 
 // The managed handle of the record is going away.
 void ReleaseCoroutineFromManaged(Coroutine* coroutine);
+
+// The download layer's part in a yielded `WWW`, installed by the web library
+// (which this folder cannot see). `wait` gets the native download of the
+// yielded object, with one reference of the coroutine taken for it; its poll
+// calls ContinueCoroutine and then CleanupCoroutine once the download is
+// done. `cancel` drops the coroutine's polls, running their cleanups. Without
+// hooks a yielded `WWW` resumes in the next frame like any other value.
+struct CoroutineDownloadWaitHooks
+{
+    void (*wait)(void* download, MonoBehaviour& behaviour, Coroutine& coroutine) = nullptr;
+    void (*cancel)(MonoBehaviour& behaviour, Coroutine& coroutine) = nullptr;
+};
+void SetCoroutineDownloadWaitHooks(const CoroutineDownloadWaitHooks& hooks);

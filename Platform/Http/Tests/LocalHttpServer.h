@@ -19,9 +19,13 @@ class LocalHttpServer
 {
 public:
     using Handler = std::function<std::string(const std::string& request)>;
+    // Writes the answer itself, piece by piece (false once the client is gone).
+    using PieceSender = std::function<bool(const std::string& piece)>;
+    using Writer = std::function<void(const std::string& request, const PieceSender& send)>;
 
     explicit LocalHttpServer(std::string response) : m_Response(std::move(response)) { Start(); }
     explicit LocalHttpServer(Handler handler) : m_Handler(std::move(handler)) { Start(); }
+    explicit LocalHttpServer(Writer writer) : m_Writer(std::move(writer)) { Start(); }
     ~LocalHttpServer()
     {
         m_Stop = true;
@@ -95,7 +99,9 @@ private:
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Requests += request;
         }
-        if (m_Handler)
+        if (m_Writer)
+            m_Writer(request, [client](const std::string& piece) { return SendAll(client, piece); });
+        else if (m_Handler)
         {
             const std::string response = m_Handler(request);
             Send(client, response);
@@ -105,20 +111,24 @@ private:
         ::close(client);
     }
 
-    static void Send(int client, const std::string& response)
+    static bool SendAll(int client, const std::string& piece)
     {
         size_t sent = 0;
-        while (sent < response.size())
+        while (sent < piece.size())
         {
-            const ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+            const ssize_t n = ::send(client, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
             if (n <= 0)
-                return;
+                return false;
             sent += static_cast<size_t>(n);
         }
+        return true;
     }
+
+    static void Send(int client, const std::string& response) { SendAll(client, response); }
 
     std::string m_Response;
     Handler m_Handler;
+    Writer m_Writer;
     int m_Socket = -1;
     int m_Port = 0;
     std::atomic<bool> m_Stop{false};

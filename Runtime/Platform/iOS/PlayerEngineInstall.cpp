@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/KavelAppController.h"
+#include "Classes/WWWConnection.h"
 #include "Game/GameImage.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Animation/AnimationInstall.h"
@@ -25,6 +26,8 @@
 #include "Runtime/Meshes/SkinnedMeshSlots.h"
 #include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Network/Web/TransportiPhone.h"
+#include "Runtime/Network/Web/WebInstall.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -247,6 +250,7 @@ void InstallRenderScriptHooks()
     };
     SetRenderModuleHooks(&hooks);
 }
+
 } // namespace
 
 void InstallPlayerEngineInterface()
@@ -262,6 +266,8 @@ void InstallPlayerEngineInterface()
     AddPhysics2DEngineParts();
     AddAudioClassesAndModule();
     AddUIEngineParts();
+    InstallWebConnectionEntryPoints();
+    AddWebEngineParts();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
@@ -388,6 +394,32 @@ void InstallPlayerEngineInterface()
     };
 }
 
+// The web layer's transport runs over the shell's connections, and the
+// connections report back into it.
+void InstallWebConnectionEntryPoints()
+{
+    WebConnectionEntryPoints entries;
+    entries.createHeaders = [](int32_t count) -> void* { return WWWHeaderDictionaryCreate(count); };
+    entries.setHeader = [](void* headers, const char* name, const char* value)
+    { WWWHeaderDictionarySet(static_cast<WWWHeaderDictionary*>(headers), name, value); };
+    entries.destroyHeaders = [](void* headers) { WWWHeaderDictionaryDestroy(static_cast<WWWHeaderDictionary*>(headers)); };
+    entries.create = [](void* transport, const char* method, const void* headers, const char* url) -> void*
+    { return WWWConnectionCreate(transport, method, static_cast<const WWWHeaderDictionary*>(headers), url); };
+    entries.send = [](void* connection, const void* body, uint32_t length, bool wait)
+    { WWWConnectionSend(static_cast<WWWConnection*>(connection), body, length, wait); };
+    entries.isDone = [](void* connection) { return WWWConnectionIsDone(static_cast<WWWConnection*>(connection)); };
+    entries.wait = [](void* connection) { WWWConnectionWait(static_cast<WWWConnection*>(connection)); };
+    entries.abort = [](void* connection) { WWWConnectionAbort(static_cast<WWWConnection*>(connection)); };
+    entries.destroy = [](void* connection) { WWWConnectionDestroy(static_cast<WWWConnection*>(connection)); };
+    SetWebConnectionEntryPoints(entries);
+    WWWTransportCallbacks callbacks;
+    callbacks.reportError = &WebTransportCallbacks::OnError;
+    callbacks.receiveResponse = &WebTransportCallbacks::OnResponse;
+    callbacks.receiveData = &WebTransportCallbacks::OnReceiveData;
+    callbacks.finish = &WebTransportCallbacks::OnFinished;
+    callbacks.reportUploadProgress = &WebTransportCallbacks::OnBytesSent;
+    SetWWWTransportCallbacks(callbacks);
+}
 void AddPlayerScriptImage(const char* name, const srt::ImageRegistration* registrations, size_t count)
 {
     PlayerScriptImages().push_back(PlayerScriptImage{name, registrations, count});

@@ -13,3 +13,7 @@ void InstallPlayerEngineInterface();
 // the engine's and the game's images, in the order added (a program that
 // runs the player with scripts of its own). Before the runtime starts.
 void AddPlayerScriptImage(const char* name, const srt::ImageRegistration* registrations, size_t count);
+
+// Routes the web layer's transport over the shell's connections and the
+// connections' callbacks back into it; part of InstallPlayerEngineInterface.
+void InstallWebConnectionEntryPoints();
