@@ -2,63 +2,87 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
+namespace
+{
+// The operations serve the file only between open and close: before open or
+// after close the entry holds no file and they fail.
+IFile* OpenFileOf(FileSystemEntry& entry)
+{
+    return static_cast<IFile*>(entry.file);
+}
+} // namespace
+
 bool IFileAdapter::Open(FileSystemEntry& entry, FilePermission, uint32_t)
 {
     entry.file = m_File;
     return true;
 }
 
-bool IFileAdapter::ReadAt(FileSystemEntry&, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
+bool IFileAdapter::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    return m_File->ReadAt(position, size, buffer, bytesRead);
+    bytesRead = 0;
+    IFile* file = OpenFileOf(entry);
+    return file != nullptr && file->ReadAt(position, size, buffer, bytesRead);
 }
 
-bool IFileAdapter::Read(FileSystemEntry&, uint64_t size, void* buffer, uint64_t& bytesRead)
+bool IFileAdapter::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    return m_File->Read(size, buffer, bytesRead);
+    bytesRead = 0;
+    IFile* file = OpenFileOf(entry);
+    return file != nullptr && file->Read(size, buffer, bytesRead);
 }
 
-bool IFileAdapter::WriteAt(FileSystemEntry&, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten)
+bool IFileAdapter::WriteAt(FileSystemEntry& entry, uint64_t position, uint64_t size, const void* data,
+                           uint64_t& bytesWritten)
 {
-    return m_File->WriteAt(position, size, data, bytesWritten);
+    bytesWritten = 0;
+    IFile* file = OpenFileOf(entry);
+    return file != nullptr && file->WriteAt(position, size, data, bytesWritten);
 }
 
-bool IFileAdapter::Write(FileSystemEntry&, uint64_t size, const void* data, uint64_t& bytesWritten)
+bool IFileAdapter::Write(FileSystemEntry& entry, uint64_t size, const void* data, uint64_t& bytesWritten)
 {
-    return m_File->Write(size, data, bytesWritten);
+    bytesWritten = 0;
+    IFile* file = OpenFileOf(entry);
+    return file != nullptr && file->Write(size, data, bytesWritten);
 }
 
 bool IFileAdapter::Close(FileSystemEntry& entry)
 {
+    bool closed = true;
     if (m_OwnsFile)
     {
-        m_File->Close();
+        closed = m_File->Close();
         KavelDelete(m_File, m_Label);
     }
     entry.accessor = nullptr;
     entry.file = nullptr;
     KavelDelete(this, m_Label);
-    return true;
+    return closed;
 }
 
-bool IFileAdapter::Seek(FileSystemEntry&, int64_t offset, FileOrigin origin)
+bool IFileAdapter::Seek(FileSystemEntry& entry, int64_t offset, FileOrigin origin)
 {
-    return m_File->Seek(offset, origin);
+    IFile* file = OpenFileOf(entry);
+    return file != nullptr && file->Seek(offset, origin);
 }
 
-uint64_t IFileAdapter::GetPosition(FileSystemEntry&)
+uint64_t IFileAdapter::GetPosition(FileSystemEntry& entry)
 {
-    return m_File->GetPosition();
+    IFile* file = OpenFileOf(entry);
+    return file != nullptr ? file->GetPosition() : 0;
 }
 
-bool IFileAdapter::SetLength(FileSystemEntry&, uint64_t length)
+bool IFileAdapter::SetLength(FileSystemEntry& entry, uint64_t length)
 {
-    return m_File->SetLength(length);
+    IFile* file = OpenFileOf(entry);
+    return file != nullptr && file->SetLength(length);
 }
 
-uint64_t IFileAdapter::GetLength(FileSystemEntry&)
+uint64_t IFileAdapter::GetLength(FileSystemEntry& entry)
 {
-    return m_File->GetLength();
+    IFile* file = OpenFileOf(entry);
+    return file != nullptr ? file->GetLength() : 0;
 }
 
 FileSystemEntry CreateIFileAdapterEntry(MemLabelId label, IFile* file, bool ownsFile)

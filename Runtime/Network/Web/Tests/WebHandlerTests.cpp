@@ -200,6 +200,13 @@ TEST(IFileAdapterTest, EveryOperationForwardsToTheFile)
     FileSystemEntry entry = CreateIFileAdapterEntry(kMemTempAlloc, &file, false);
     FileAccessorHandler* adapter = entry.accessor;
     ASSERT_NE(adapter, nullptr);
+    char unopened[4] = {};
+    uint64_t none = 9;
+    // Before open the entry has no file to forward to.
+    EXPECT_FALSE(adapter->ReadAt(entry, 0, 4, unopened, none));
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(adapter->GetLength(entry), 0u);
+    EXPECT_TRUE(file.calls.empty());
     EXPECT_TRUE(adapter->Open(entry, kFilePermissionReadWrite, 0));
     EXPECT_EQ(entry.file, &file);
     char buffer[8] = {};
@@ -251,5 +258,19 @@ TEST(IFileAdapterTest, ClosingAnOwnedMemoryFileFreesIt)
         EXPECT_TRUE(accessor.Close());
     }
     EXPECT_EQ(CountedMemoryFile::s_Live, 0);
+}
+
+TEST(IFileAdapterTest, ClosingAnOwnedFileAnswersTheFilesCloseResult)
+{
+    for (const bool closeResult : {true, false})
+    {
+        auto* file = KavelNew<RecordingFile>(kMemFile);
+        file->closeResult = closeResult;
+        FileSystemEntry entry = CreateIFileAdapterEntry(kMemFile, file, true);
+        FileAccessorHandler* adapter = entry.accessor;
+        ASSERT_TRUE(adapter->Open(entry, kFilePermissionRead, 0));
+        EXPECT_EQ(adapter->Close(entry), closeResult);
+        EXPECT_EQ(entry.accessor, nullptr);
+    }
 }
 } // namespace
