@@ -10,4 +10,5 @@ namespace kvui
 {
 void RegisterCoreTypes(srt::ImageBuilder& image);
 void RegisterEventSystemTypes(srt::ImageBuilder& image);
+void RegisterLayoutTypes(srt::ImageBuilder& image);
 } // namespace kvui

@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+#include "ScriptAPI/UI/RectTransform.h"
 #include "UIToolkit/UIToolkitImage.h"
 
 #include <algorithm>
@@ -61,6 +62,13 @@ ScriptingObject* UiFakeComponents(ScriptingObject* go, ScriptingObject* type, bo
             results->Add(component);
     return nullptr;
 }
+// The list is emptied first, as the engine does.
+void UiFakeComponentComponents(ScriptingObject* component, ScriptingObject* type, ScriptingObject* list)
+{
+    FromBinding<srt::List<KavelEngine::Ref<Component>>>(list)->Clear();
+    UiNode* node = Ui().nodeOf.at(FromBinding(component));
+    UiFakeComponents(kvapi::ToBinding(node->gameObject), type, false, false, true, false, list);
+}
 void UiFakeFastPath(ScriptingObject* go, ScriptingObject* type, void* oneFurther)
 {
     const srt::Class* klass = srt::ClassFromSystemType(FromBinding(type));
@@ -108,6 +116,19 @@ void UiFakeLog(int32_t, ScriptingObject* message, ScriptingObject* context)
     Ui().logged.push_back("log:" + srt::StringToUTF8(FromBinding<srt::String>(message)));
     Ui().logContext.push_back(FromBinding(context));
 }
+int32_t UiFakeChildCount(ScriptingObject* transform)
+{
+    return static_cast<int32_t>(Ui().nodeOf.at(FromBinding(transform))->children.size());
+}
+ScriptingObject* UiFakeGetChild(ScriptingObject* transform, int32_t index)
+{
+    return kvapi::ToBinding(Ui().nodeOf.at(FromBinding(transform))->children.at(static_cast<size_t>(index))->transform);
+}
+void UiFakeGetRect(ScriptingObject* rect, float* value)
+{
+    const float* r = Ui().nodeOf.at(FromBinding(rect))->rect;
+    std::copy(r, r + 4, value);
+}
 float UiFakeDeltaTime()
 {
     return Ui().deltaTime;
@@ -148,6 +169,8 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &UiFakeParent);
     srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentsInternal", &UiFakeComponents);
     srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &UiFakeFastPath);
+    srt::RegisterInternalCall("KavelEngine.Component::GetComponentsForListInternal(System.Type,System.Object)",
+                              &UiFakeComponentComponents);
     srt::RegisterInternalCall("KavelEngine.GameObject::Internal_AddComponentWithType", &UiFakeAdd);
     srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &UiFakeComponentFastPath);
     srt::RegisterInternalCall("KavelEngine.Behaviour::get_enabled", &UiFakeEnabled);
@@ -156,6 +179,9 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.Object::ToString", &UiFakeName);
     srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &UiFakeLogException);
     srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &UiFakeLog);
+    srt::RegisterInternalCall("KavelEngine.Transform::get_childCount()", &UiFakeChildCount);
+    srt::RegisterInternalCall("KavelEngine.Transform::GetChild(System.Int32)", &UiFakeGetChild);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_rect(KavelEngine.Rect&)", &UiFakeGetRect);
     srt::RegisterInternalCall("KavelEngine.Time::get_deltaTime", &UiFakeDeltaTime);
     srt::RegisterInternalCall("KavelEngine.Time::get_unscaledDeltaTime", &UiFakeUnscaledDeltaTime);
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StartCoroutine_Auto", &UiFakeStartCoroutine);
@@ -191,16 +217,36 @@ const void* UiNative()
     return &g_UiNativeObject;
 }
 
-UiNode* UiMakeNode(const char* name, UiNode* parent, bool active)
+namespace
+{
+UiNode* UiMakeNodeWith(const char* name, UiNode* parent, bool active, KavelEngine::Transform* transform)
 {
     auto* node = new UiNode();
     node->gameObject = UiKeep(scriptapi_test::NewWrapper<KavelEngine::GameObject>(UiNative()));
-    node->transform = UiKeep(scriptapi_test::NewWrapper<KavelEngine::Transform>(UiNative()));
+    node->transform = UiKeep(transform);
+    if (parent != nullptr)
+        parent->children.push_back(node);
     node->parent = parent;
     node->active = active;
     Ui().nodeOf[node->gameObject] = node;
     Ui().nodeOf[node->transform] = node;
     Ui().names[node->gameObject] = name;
+    Ui().names[node->transform] = name;
+    return node;
+}
+} // namespace
+
+UiNode* UiMakeNode(const char* name, UiNode* parent, bool active)
+{
+    return UiMakeNodeWith(name, parent, active, scriptapi_test::NewWrapper<KavelEngine::Transform>(UiNative()));
+}
+
+UiNode* UiMakeRectNode(const char* name, UiNode* parent, bool active)
+{
+    UiNode* node =
+        UiMakeNodeWith(name, parent, active, scriptapi_test::NewWrapper<KavelEngine::RectTransform>(UiNative()));
+    // A rect transform is a component of its object, as the engine lists it.
+    node->components.insert(node->components.begin(), node->transform);
     return node;
 }
 

@@ -23,6 +23,8 @@ struct UiNode
     UiNode* parent = nullptr;
     bool active = true;
     std::vector<KavelEngine::Component*> components;
+    std::vector<UiNode*> children; // in child order
+    float rect[4] = {0, 0, 100, 100}; // x, y, width, height of a rect transform
 };
 
 // What the fake engine saw and answers; tests read and set these.
@@ -57,6 +59,8 @@ template <class T> T* UiKeep(T* object)
 // A live engine object for wrappers.
 const void* UiNative();
 UiNode* UiMakeNode(const char* name, UiNode* parent = nullptr, bool active = true);
+// A node whose transform is a rect transform.
+UiNode* UiMakeRectNode(const char* name, UiNode* parent = nullptr, bool active = true);
 template <class T> T* UiAddComponent(UiNode* node, const char* name, bool enabled = true)
 {
     T* component = UiKeep(scriptapi_test::NewWrapper<T>(UiNative()));
