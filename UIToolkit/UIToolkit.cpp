@@ -195,6 +195,7 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterCoreTypes,
     &RegisterEventSystemTypes,
     &RegisterLayoutTypes,
+    &RegisterGraphicTypes,
 };
 } // namespace
 

@@ -11,4 +11,5 @@ namespace kvui
 void RegisterCoreTypes(srt::ImageBuilder& image);
 void RegisterEventSystemTypes(srt::ImageBuilder& image);
 void RegisterLayoutTypes(srt::ImageBuilder& image);
+void RegisterGraphicTypes(srt::ImageBuilder& image);
 } // namespace kvui
