@@ -25,6 +25,46 @@ struct UiNode
     std::vector<KavelEngine::Component*> components;
     std::vector<UiNode*> children; // in child order
     float rect[4] = {0, 0, 100, 100}; // x, y, width, height of a rect transform
+    float position[3] = {0, 0, 0};
+    float rotation[4] = {0, 0, 0, 1}; // x, y, z, w
+};
+
+// A canvas renderer's engine side as the fake keeps it.
+struct UiRendererState
+{
+    int32_t materialCount = 0;
+    srt::Object* material = nullptr;
+    srt::Object* texture = nullptr;
+    int32_t setMeshCalls = 0;
+    int32_t clears = 0;
+    bool cull = false;
+    int32_t depth = 0;
+    float color[4] = {1, 1, 1, 1};
+    std::vector<float> positions; // x, y, z of the mesh at SetMesh
+    std::vector<float> uv0;       // u, v
+    std::vector<uint8_t> colors;  // r, g, b, a
+    std::vector<int32_t> indices;
+};
+struct UiMeshState
+{
+    std::vector<float> positions;
+    std::vector<float> uv0;
+    std::vector<uint8_t> colors;
+    std::vector<int32_t> indices;
+};
+struct UiCanvasState
+{
+    int32_t renderMode = 0;
+    bool overrideSorting = false;
+    bool pixelPerfect = false;
+    int32_t sortingOrder = 0;
+    int32_t renderOrder = 0;
+    int32_t sortingLayerID = 0;
+};
+struct UiGroupState
+{
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
 };
 
 // What the fake engine saw and answers; tests read and set these.
@@ -39,6 +79,15 @@ struct UiFakeState
     std::vector<std::string> queried;     // names of objects whose components were asked for
     bool recordQueries = true;
     std::vector<srt::ScriptIterator*> coroutines;
+    std::map<srt::Object*, UiRendererState> renderers;
+    std::map<srt::Object*, UiMeshState> meshes;
+    std::map<srt::Object*, UiCanvasState> canvases;
+    std::map<srt::Object*, UiGroupState> groups;
+    std::vector<std::string> rendererCalls; // "<name>:<call>" in order
+    srt::Object* defaultMaterial = nullptr;
+    srt::Object* whiteTexture = nullptr;
+    int32_t screenWidth = 800;
+    int32_t screenHeight = 600;
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;
 };
