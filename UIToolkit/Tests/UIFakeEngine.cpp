@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+// The engine's record names the bindings exchange by address.
+struct Rectf;
+struct ColorRGBA;
+
 namespace uitest
 {
 namespace
@@ -131,10 +135,10 @@ ScriptingObject* UiFakeGetChild(ScriptingObject* transform, int32_t index)
 {
     return kvapi::ToBinding(Ui().nodeOf.at(FromBinding(transform))->children.at(static_cast<size_t>(index))->transform);
 }
-void UiFakeGetRect(ScriptingObject* rect, float* value)
+void UiFakeGetRect(ScriptingObject* rect, Rectf* value)
 {
     const float* r = Ui().nodeOf.at(FromBinding(rect))->rect;
-    std::copy(r, r + 4, value);
+    std::copy(r, r + 4, reinterpret_cast<float*>(value));
 }
 // ---- Canvas renderers, canvases, groups and meshes ------------------------------------------
 
@@ -186,13 +190,14 @@ int32_t UiFakeDepth(ScriptingObject* r)
 {
     return UiRendererOf(r).depth;
 }
-void UiFakeGetColor(ScriptingObject* r, float* value)
+void UiFakeGetColor(ScriptingObject* r, ColorRGBA* value)
 {
-    std::copy(UiRendererOf(r).color, UiRendererOf(r).color + 4, value);
+    std::copy(UiRendererOf(r).color, UiRendererOf(r).color + 4, reinterpret_cast<float*>(value));
 }
-void UiFakeSetColor(ScriptingObject* r, const float* value)
+void UiFakeSetColor(ScriptingObject* r, const ColorRGBA* value)
 {
-    std::copy(value, value + 4, UiRendererOf(r).color);
+    const auto* c = reinterpret_cast<const float*>(value);
+    std::copy(c, c + 4, UiRendererOf(r).color);
 }
 int32_t UiFakeRenderMode(ScriptingObject* c)
 {
@@ -239,21 +244,22 @@ bool UiFakeIgnoreParentGroups(ScriptingObject* g)
     return Ui().groups[FromBinding(g)].ignoreParentGroups;
 }
 // The rectangle, offset by the node's position, in screen pixels.
-bool UiFakeContainsScreenPoint(ScriptingObject* rect, const float* point, ScriptingObject*)
+bool UiFakeContainsScreenPoint(ScriptingObject* rect, const Vector2f* at, ScriptingObject*)
 {
+    const auto* point = reinterpret_cast<const float*>(at);
     const UiNode* node = Ui().nodeOf.at(FromBinding(rect));
     const float x0 = node->position[0] + node->rect[0], y0 = node->position[1] + node->rect[1];
     return point[0] >= x0 && point[0] <= x0 + node->rect[2] && point[1] >= y0 && point[1] <= y0 + node->rect[3];
 }
-void UiFakeGetPosition(ScriptingObject* t, float* value)
+void UiFakeGetPosition(ScriptingObject* t, Vector3f* value)
 {
     const float* p = Ui().nodeOf.at(FromBinding(t))->position;
-    std::copy(p, p + 3, value);
+    std::copy(p, p + 3, reinterpret_cast<float*>(value));
 }
-void UiFakeGetRotation(ScriptingObject* t, float* value)
+void UiFakeGetRotation(ScriptingObject* t, Quaternionf* value)
 {
     const float* q = Ui().nodeOf.at(FromBinding(t))->rotation;
-    std::copy(q, q + 4, value);
+    std::copy(q, q + 4, reinterpret_cast<float*>(value));
 }
 int32_t UiFakeScreenWidth()
 {
