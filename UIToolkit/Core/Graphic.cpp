@@ -387,7 +387,7 @@ void Graphic::OnTransformParentChanged_impl()
 
 int32_t Graphic::get_depth()
 {
-    return get_canvasRenderer()->get_absoluteDepth();
+    return srt::Checked(get_canvasRenderer())->get_absoluteDepth();
 }
 
 RectTransform* Graphic::get_rectTransform()
@@ -455,7 +455,7 @@ Material* Graphic::get_materialForRendering_impl()
 
 void Graphic::Rebuild_impl(CanvasUpdateStage update)
 {
-    if (get_canvasRenderer()->get_cull())
+    if (srt::Checked(get_canvasRenderer())->get_cull())
         return;
     if (update != CanvasUpdateStage::BeforeRender)
         return;
@@ -475,7 +475,7 @@ void Graphic::UpdateMaterial_impl()
 {
     if (!IsActive())
         return;
-    CanvasRenderer* renderer = get_canvasRenderer();
+    CanvasRenderer* renderer = srt::Checked(get_canvasRenderer());
     renderer->set_materialCount(1);
     renderer->SetMaterial(get_materialForRendering(), 0);
     renderer->SetTexture(get_mainTexture());
@@ -519,7 +519,7 @@ void Graphic::UpdateGeometry_impl()
         ListPool<Ref<Component>>::Release(components);
         vh->FillMesh(mesh);
     }
-    get_canvasRenderer()->SetMesh(mesh);
+    srt::Checked(get_canvasRenderer())->SetMesh(mesh);
 }
 
 void Graphic::OnPopulateMeshLegacy_impl(Mesh* m)
@@ -693,21 +693,23 @@ Canvas* GraphicRaycaster::get_canvas()
 
 int32_t GraphicRaycaster::get_sortOrderPriority_impl()
 {
-    if (get_canvas()->get_renderMode() == kGraphicRenderModeOverlay)
-        return get_canvas()->get_sortingOrder();
+    Canvas* c = srt::Checked(get_canvas());
+    if (c->get_renderMode() == kGraphicRenderModeOverlay)
+        return c->get_sortingOrder();
     return std::numeric_limits<int32_t>::min();
 }
 
 int32_t GraphicRaycaster::get_renderOrderPriority_impl()
 {
-    if (get_canvas()->get_renderMode() == kGraphicRenderModeOverlay)
-        return get_canvas()->get_renderOrder();
+    Canvas* c = srt::Checked(get_canvas());
+    if (c->get_renderMode() == kGraphicRenderModeOverlay)
+        return c->get_renderOrder();
     return std::numeric_limits<int32_t>::min();
 }
 
 Camera* GraphicRaycaster::get_eventCamera_impl()
 {
-    Canvas* c = get_canvas();
+    Canvas* c = srt::Checked(get_canvas());
     const int32_t mode = c->get_renderMode();
     if (mode == kGraphicRenderModeOverlay || (mode == kGraphicRenderModeCamera && c->get_worldCamera() == nullptr))
         return nullptr;

@@ -420,6 +420,27 @@ TEST_F(UIGraphicTest, TheLegacyPathFillsTheWorkerMesh)
     EXPECT_EQ(g_GraphicCalls, (Calls{"modify:old:4"}));
 }
 
+TEST_F(UIGraphicTest, MissingPartsAreLoggedByTheRegistryRun)
+{
+    // No canvas renderer: the rebuild's null reference is logged, not thrown.
+    UiNode* bare = uitest::UiMakeRectNode("bare");
+    auto* graphic = uitest::UiAddComponent<TestGraphic>(bare, "bare");
+    graphic->ctor();
+    graphic->OnEnable();
+    EXPECT_NO_THROW(RunRegistry());
+    // Once for each of the two graphic stages.
+    ASSERT_EQ(Ui().logged.size(), 2u);
+    EXPECT_EQ(Ui().logged[0].rfind("exception:", 0), 0u) << Ui().logged[0];
+    // A destroyed rect transform gives an empty mesh.
+    UiNode* node = uitest::UiMakeRectNode("deadRect");
+    TestGraphic* dead = MakeGraphic(node);
+    node->transform->m_NativePtr.value = 0;
+    EXPECT_NO_THROW(RunRegistry());
+    node->transform->m_NativePtr.value = reinterpret_cast<intptr_t>(uitest::UiNative());
+    EXPECT_EQ(RendererOf(dead).setMeshCalls, 1);
+    EXPECT_TRUE(RendererOf(dead).positions.empty());
+}
+
 TEST_F(UIGraphicTest, TheRegistryHoldsEachGraphicOnceAndKeepsEntries)
 {
     UiNode* node = uitest::UiMakeRectNode("registered");
