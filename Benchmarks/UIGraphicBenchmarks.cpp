@@ -34,8 +34,7 @@ void BenchQuadGraphic::RegisterClass(srt::ClassBuilder<BenchQuadGraphic>& c)
 const srt::ImageRegistration kGraphicBenchImage[] = {
     [](srt::ImageBuilder& image) { image.add<BenchQuadGraphic>("UiGraphicBench", "BenchQuadGraphic"); },
 };
-const bool g_GraphicBenchImageAtStart =
-    (srt::DeclareImage("UIGraphicBenchmarks.dll", kGraphicBenchImage, 1), true);
+const bool g_GraphicBenchImageAtStart = (srt::DeclareImage("UIGraphicBenchmarks.dll", kGraphicBenchImage, 1), true);
 
 struct BenchScene
 {
@@ -117,7 +116,11 @@ void BM_GraphicPassReferenceDirectCalls(benchmark::State& state)
         meshes.push_back(mesh);
         renderers.push_back(graphic->get_canvasRenderer());
     }
-    auto list = [](auto* made) { made->ctor(); return uitest::UiKeep(made); };
+    auto list = [](auto* made)
+    {
+        made->ctor();
+        return uitest::UiKeep(made);
+    };
     auto* positions = list(kvapi::NewObject<srt::List<Vector3>>());
     auto* colors = list(kvapi::NewObject<srt::List<Color32>>());
     auto* uv0 = list(kvapi::NewObject<srt::List<Vector2>>());
@@ -126,7 +129,8 @@ void BM_GraphicPassReferenceDirectCalls(benchmark::State& state)
     auto* tangents = list(kvapi::NewObject<srt::List<Vector4>>());
     auto* indices = list(kvapi::NewObject<srt::List<int32_t>>());
     Material* material = Graphic::get_defaultGraphicMaterial();
-    Texture* texture = uitest::Ui().whiteTexture != nullptr ? static_cast<Texture*>(uitest::Ui().whiteTexture) : nullptr;
+    Texture* texture =
+        uitest::Ui().whiteTexture != nullptr ? static_cast<Texture*>(uitest::Ui().whiteTexture) : nullptr;
     const int64_t before = BenchMeshCalls(scene);
     int64_t iterations = 0;
     for (auto _ : state)

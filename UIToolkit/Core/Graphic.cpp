@@ -591,8 +591,7 @@ void Graphic::OnCanvasHierarchyChanged_impl()
     }
 }
 
-void Graphic::CrossFadeColor_impl(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha,
-                                  bool useRGB)
+void Graphic::CrossFadeColor_impl(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB)
 {
     Ref<CanvasRenderer> renderer = get_canvasRenderer();
     if (renderer == nullptr || (!useRGB && !useAlpha))
@@ -605,8 +604,8 @@ void Graphic::CrossFadeColor_impl(Color targetColor, float duration, bool ignore
         return;
     }
     const CoroutineTween::ColorTweenMode mode = useRGB && useAlpha ? CoroutineTween::ColorTweenMode::All
-                                                : useRGB            ? CoroutineTween::ColorTweenMode::RGB
-                                                                    : CoroutineTween::ColorTweenMode::Alpha;
+                                                : useRGB           ? CoroutineTween::ColorTweenMode::RGB
+                                                                   : CoroutineTween::ColorTweenMode::Alpha;
     CoroutineTween::ColorTween colorTween{};
     colorTween.m_Duration = duration;
     colorTween.m_StartColor = current;

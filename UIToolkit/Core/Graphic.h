@@ -256,7 +256,8 @@ struct GraphicRaycaster : EventSystems::BaseRaycaster
     int32_t get_sortOrderPriority_impl();
     int32_t get_renderOrderPriority_impl();
     Camera* get_eventCamera_impl();
-    void Raycast_impl(EventSystems::PointerEventData* eventData, srt::List<EventSystems::RaycastResult>* resultAppendList);
+    void Raycast_impl(EventSystems::PointerEventData* eventData,
+                      srt::List<EventSystems::RaycastResult>* resultAppendList);
 
     // The hit graphics of one canvas, front-most first.
     static void CollectHits(Canvas* canvas, Camera* eventCamera, Vector2 pointerPosition, GraphicList* results);

@@ -18,17 +18,47 @@ RectTransform* LayoutAsRect(Transform* transform)
     return static_cast<RectTransform*>(transform);
 }
 
-float LayoutMinWidthOf(srt::Object* e) { return ILayoutElement::get_minWidth(e); }
-float LayoutPreferredWidthOf(srt::Object* e) { return ILayoutElement::get_preferredWidth(e); }
-float LayoutFlexibleWidthOf(srt::Object* e) { return ILayoutElement::get_flexibleWidth(e); }
-float LayoutMinHeightOf(srt::Object* e) { return ILayoutElement::get_minHeight(e); }
-float LayoutPreferredHeightOf(srt::Object* e) { return ILayoutElement::get_preferredHeight(e); }
-float LayoutFlexibleHeightOf(srt::Object* e) { return ILayoutElement::get_flexibleHeight(e); }
+float LayoutMinWidthOf(srt::Object* e)
+{
+    return ILayoutElement::get_minWidth(e);
+}
+float LayoutPreferredWidthOf(srt::Object* e)
+{
+    return ILayoutElement::get_preferredWidth(e);
+}
+float LayoutFlexibleWidthOf(srt::Object* e)
+{
+    return ILayoutElement::get_flexibleWidth(e);
+}
+float LayoutMinHeightOf(srt::Object* e)
+{
+    return ILayoutElement::get_minHeight(e);
+}
+float LayoutPreferredHeightOf(srt::Object* e)
+{
+    return ILayoutElement::get_preferredHeight(e);
+}
+float LayoutFlexibleHeightOf(srt::Object* e)
+{
+    return ILayoutElement::get_flexibleHeight(e);
+}
 
-void LayoutCalcHorizontal(srt::Object* e) { ILayoutElement::CalculateLayoutInputHorizontal(e); }
-void LayoutCalcVertical(srt::Object* e) { ILayoutElement::CalculateLayoutInputVertical(e); }
-void LayoutSetHorizontal(srt::Object* e) { ILayoutController::SetLayoutHorizontal(e); }
-void LayoutSetVertical(srt::Object* e) { ILayoutController::SetLayoutVertical(e); }
+void LayoutCalcHorizontal(srt::Object* e)
+{
+    ILayoutElement::CalculateLayoutInputHorizontal(e);
+}
+void LayoutCalcVertical(srt::Object* e)
+{
+    ILayoutElement::CalculateLayoutInputVertical(e);
+}
+void LayoutSetHorizontal(srt::Object* e)
+{
+    ILayoutController::SetLayoutHorizontal(e);
+}
+void LayoutSetVertical(srt::Object* e)
+{
+    ILayoutController::SetLayoutVertical(e);
+}
 
 bool LayoutIsInactiveBehaviour(srt::Object* component)
 {
@@ -71,8 +101,7 @@ float LayoutUtility::GetLayoutProperty(RectTransform* rect, Selector property, f
     return GetLayoutProperty(rect, property, defaultValue, source);
 }
 
-float LayoutUtility::GetLayoutProperty(RectTransform* rect, Selector property, float defaultValue,
-                                       srt::Object*& source)
+float LayoutUtility::GetLayoutProperty(RectTransform* rect, Selector property, float defaultValue, srt::Object*& source)
 {
     source = nullptr;
     if (Ref<RectTransform>(rect) == nullptr)
@@ -385,8 +414,7 @@ void LayoutElement::RegisterClass(srt::ClassBuilder<LayoutElement>& c)
     c.virtual_method<&LayoutElement::OnBeforeTransformParentChanged_impl>("OnBeforeTransformParentChanged",
                                                                           srt::Family);
     c.virtual_method<&LayoutElement::OnTransformParentChanged_impl>("OnTransformParentChanged", srt::Family);
-    c.virtual_method<&LayoutElement::OnDidApplyAnimationProperties_impl>("OnDidApplyAnimationProperties",
-                                                                         srt::Family);
+    c.virtual_method<&LayoutElement::OnDidApplyAnimationProperties_impl>("OnDidApplyAnimationProperties", srt::Family);
     c.method<&LayoutElement::SetDirty>("SetDirty", srt::Family);
 }
 

@@ -123,8 +123,7 @@ struct LayoutUtility : srt::Object
     // The highest priority wins; equal priorities give the largest value;
     // negative values never count. No rect: 0, whatever the default.
     static float GetLayoutProperty(RectTransform* rect, Selector property, float defaultValue);
-    static float GetLayoutProperty(RectTransform* rect, Selector property, float defaultValue,
-                                   srt::Object*& source);
+    static float GetLayoutProperty(RectTransform* rect, Selector property, float defaultValue, srt::Object*& source);
 };
 
 // Fills the list with the object's components of the interface, leaving out

@@ -171,7 +171,8 @@ TEST_F(UIGraphicTest, TheDefaultQuadReachesTheRendererBeforeItsMaterial)
     EXPECT_EQ(r.uv0, (std::vector<float>{0, 0, 0, 1, 1, 1, 1, 0}));
     EXPECT_EQ(r.indices, (std::vector<int32_t>{0, 1, 2, 2, 3, 0}));
     ASSERT_EQ(r.colors.size(), 16u);
-    EXPECT_EQ((std::vector<int>{r.colors[0], r.colors[1], r.colors[2], r.colors[3]}), (std::vector<int>{255, 127, 0, 255}));
+    EXPECT_EQ((std::vector<int>{r.colors[0], r.colors[1], r.colors[2], r.colors[3]}),
+              (std::vector<int>{255, 127, 0, 255}));
     EXPECT_EQ(r.materialCount, 1);
     EXPECT_EQ(r.material, Ui().defaultMaterial);
     EXPECT_EQ(r.texture, Ui().whiteTexture);

@@ -173,13 +173,19 @@ TEST_F(UILayoutTest, LayoutElementCountsOnlyWhileEnabledAndMissingRectsGiveZero)
     EXPECT_EQ(LayoutUtility::GetPreferredWidth(Rect(node)), 200);
 
     srt::Object* source = element;
-    EXPECT_EQ(LayoutUtility::GetLayoutProperty(nullptr, [](srt::Object*) { return 5.0f; }, -1.0f, source), 0.0f);
+    EXPECT_EQ(LayoutUtility::GetLayoutProperty(
+                  nullptr, [](srt::Object*) { return 5.0f; }, -1.0f, source),
+              0.0f);
     EXPECT_EQ(source, nullptr);
     RectTransform* dead = scriptapi_test::NewWrapper<RectTransform>(nullptr);
-    EXPECT_EQ(LayoutUtility::GetLayoutProperty(dead, [](srt::Object*) { return 5.0f; }, -1.0f), 0.0f);
+    EXPECT_EQ(LayoutUtility::GetLayoutProperty(
+                  dead, [](srt::Object*) { return 5.0f; }, -1.0f),
+              0.0f);
     // With no element at all the default comes back.
     UiNode* bare = uitest::UiMakeRectNode("bare");
-    EXPECT_EQ(LayoutUtility::GetLayoutProperty(Rect(bare), [](srt::Object*) { return 5.0f; }, -1.0f), -1.0f);
+    EXPECT_EQ(LayoutUtility::GetLayoutProperty(
+                  Rect(bare), [](srt::Object*) { return 5.0f; }, -1.0f),
+              -1.0f);
 }
 
 TEST_F(UILayoutTest, LayoutElementSettersMarkOnlyOnChange)
@@ -220,7 +226,8 @@ TEST_F(UILayoutTest, MarkingFindsTheTopmostGroupAndQueuesOneRebuilderPerRoot)
     LayoutRebuilder::MarkLayoutForRebuild(Rect(a));
     LayoutRebuilder::MarkLayoutForRebuild(Rect(b));
     ASSERT_EQ(uitest::QueuedLayoutCount(), 1);
-    auto* queued = static_cast<LayoutRebuilder*>(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0));
+    auto* queued =
+        static_cast<LayoutRebuilder*>(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0));
     EXPECT_EQ(queued->GetTransform(), outer->transform);
     // The refused second rebuilder went back to the pool at once.
     EXPECT_EQ(LayoutRebuilder::ObjectPoolCountInactive(), std::max(pooled, 1));
@@ -254,9 +261,8 @@ TEST_F(UILayoutTest, RebuildRunsTheFourPassesOnlyAtTheLayoutStage)
     EXPECT_TRUE(g_LayoutCalls.empty());
     rebuilder->Rebuild(CanvasUpdateStage::Layout);
     const std::vector<std::string> expected = {
-        "calcH:childSizes", "calcH:rootSizes",     "setH:rootSelf",     "setH:rootGroup",
-        "setH:childControl", "calcV:childSizes",   "calcV:rootSizes",   "setV:rootSelf",
-        "setV:rootGroup",   "setV:childControl",
+        "calcH:childSizes", "calcH:rootSizes", "setH:rootSelf", "setH:rootGroup", "setH:childControl",
+        "calcV:childSizes", "calcV:rootSizes", "setV:rootSelf", "setV:rootGroup", "setV:childControl",
     };
     EXPECT_EQ(g_LayoutCalls, expected);
 

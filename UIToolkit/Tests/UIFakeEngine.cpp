@@ -407,8 +407,9 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.Mesh::SetArrayForChannelImpl(KavelEngine.Mesh/InternalShaderChannel,"
                               "KavelEngine.Mesh/InternalVertexChannelType,System.Int32,System.Array,System.Int32)",
                               &UiFakeMeshSetChannel);
-    srt::RegisterInternalCall("KavelEngine.Mesh::SetTrianglesImpl(System.Int32,System.Array,System.Int32,System.Boolean)",
-                              &UiFakeMeshSetTriangles);
+    srt::RegisterInternalCall(
+        "KavelEngine.Mesh::SetTrianglesImpl(System.Int32,System.Array,System.Int32,System.Boolean)",
+        &UiFakeMeshSetTriangles);
     srt::RegisterInternalCall("KavelEngine.Mesh::RecalculateBounds()", &UiFakeMeshNothing);
     srt::RegisterInternalCall("KavelEngine.Mesh::ExtractArrayFromList(System.Object)", &UiFakeExtractArray);
     srt::RegisterInternalCall("KavelEngine.Mesh::get_subMeshCount()", &UiFakeSubMeshCount);

@@ -23,7 +23,7 @@ struct UiNode
     UiNode* parent = nullptr;
     bool active = true;
     std::vector<KavelEngine::Component*> components;
-    std::vector<UiNode*> children; // in child order
+    std::vector<UiNode*> children;    // in child order
     float rect[4] = {0, 0, 100, 100}; // x, y, width, height of a rect transform
     float position[3] = {0, 0, 0};
     float rotation[4] = {0, 0, 0, 1}; // x, y, z, w
