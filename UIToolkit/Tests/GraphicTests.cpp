@@ -2,6 +2,7 @@
 // renderers, the per-canvas graphic registry and the graphic raycaster.
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Diagnostics/Annotations.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Rendering/Material.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "UIToolkit/Core/CanvasUpdateRegistry.h"
@@ -609,6 +610,31 @@ TEST_F(UIGraphicRaycasterTest, ReversedGraphicsAreIgnored)
         EXPECT_EQ(Cast(50, 50).size(), c.hit ? 1u : 0u) << c.what;
         graphic->OnDisable();
     }
+}
+
+TEST_F(UIGraphicRaycasterTest, ThroughACameraHitsCarryTheirDistanceAndThoseBehindAreDropped)
+{
+    UiNode* eye = uitest::UiMakeRectNode("eye");
+    Ui().worldCamera = uitest::UiAddComponent<Camera>(eye, "eye");
+    Ui().canvases[canvas].renderMode = 2;
+    struct Placed
+    {
+        const char* name;
+        float z;
+        int32_t depth;
+    };
+    for (Placed p : {Placed{"near", 3, 2}, Placed{"far", 7, 1}, Placed{"behind", -2, 3}})
+    {
+        TestGraphic* graphic = Hit(p.name, p.depth);
+        uitest::Ui().nodeOf.at(graphic)->position[2] = p.z;
+    }
+    EXPECT_EQ(raycaster->get_eventCamera(), Ui().worldCamera);
+    EXPECT_EQ(Cast(50, 50), (std::vector<std::string>{"near", "far"}));
+    EXPECT_EQ(results->get_Item(0).distance, 3.0f);
+    EXPECT_EQ(results->get_Item(1).distance, 7.0f);
+    // Outside the camera's view nothing is cast.
+    EXPECT_EQ(Cast(900, 50), (std::vector<std::string>{}));
+    Ui().worldCamera = nullptr;
 }
 
 TEST_F(UIGraphicRaycasterTest, StoredFormerNamesLoad)

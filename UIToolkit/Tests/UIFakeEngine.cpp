@@ -11,6 +11,7 @@
 // The engine's record names the bindings exchange by address.
 struct Rectf;
 struct ColorRGBA;
+struct Ray;
 
 namespace uitest
 {
@@ -225,7 +226,21 @@ int32_t UiFakeSortingLayer(ScriptingObject* c)
 }
 ScriptingObject* UiFakeWorldCamera(ScriptingObject*)
 {
-    return nullptr;
+    return kvapi::ToBinding(Ui().worldCamera);
+}
+void UiFakeScreenToViewport(ScriptingObject*, const Vector3f* position, Vector3f* value)
+{
+    const auto* p = reinterpret_cast<const float*>(position);
+    auto* v = reinterpret_cast<float*>(value);
+    v[0] = p[0] / static_cast<float>(Ui().screenWidth);
+    v[1] = p[1] / static_cast<float>(Ui().screenHeight);
+    v[2] = p[2];
+}
+void UiFakeScreenPointToRay(ScriptingObject*, const Vector3f* position, ::Ray* value)
+{
+    const auto* p = reinterpret_cast<const float*>(position);
+    const float ray[6] = {p[0], p[1], 0.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(ray, ray + 6, reinterpret_cast<float*>(value));
 }
 ScriptingObject* UiFakeDefaultMaterial()
 {
@@ -390,6 +405,12 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.Canvas::get_sortingLayerID()", &UiFakeSortingLayer);
     srt::RegisterInternalCall("KavelEngine.Canvas::get_worldCamera()", &UiFakeWorldCamera);
     srt::RegisterInternalCall("KavelEngine.Canvas::GetDefaultCanvasMaterial()", &UiFakeDefaultMaterial);
+    srt::RegisterInternalCall("KavelEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint(KavelEngine.Camera,KavelEngine."
+                              "Vector3&,KavelEngine.Vector3&)",
+                              &UiFakeScreenToViewport);
+    srt::RegisterInternalCall(
+        "KavelEngine.Camera::INTERNAL_CALL_ScreenPointToRay(KavelEngine.Camera,KavelEngine.Vector3&,KavelEngine.Ray&)",
+        &UiFakeScreenPointToRay);
     srt::RegisterInternalCall("KavelEngine.Texture2D::get_whiteTexture()", &UiFakeWhiteTexture);
     srt::RegisterInternalCall("KavelEngine.CanvasGroup::get_blocksRaycasts()", &UiFakeBlocksRaycasts);
     srt::RegisterInternalCall("KavelEngine.CanvasGroup::get_ignoreParentGroups()", &UiFakeIgnoreParentGroups);

@@ -86,6 +86,7 @@ struct UiFakeState
     std::vector<std::string> rendererCalls; // "<name>:<call>" in order
     srt::Object* defaultMaterial = nullptr;
     srt::Object* whiteTexture = nullptr;
+    srt::Object* worldCamera = nullptr; // every canvas's; its rays start at (x, y, 0) along +z
     int32_t screenWidth = 800;
     int32_t screenHeight = 600;
     float deltaTime = 0.0f;
