@@ -216,9 +216,12 @@ void LayoutRebuilder::Initialize(RectTransform* controller)
     m_CachedHashFromTransform = srt::ObjectGetHashCode(controller);
 }
 
+// Only another rebuilder can be equal: an unrelated element whose hash
+// happens to match must not stand in for this root's rebuild.
 bool LayoutRebuilder::Equals_impl(srt::Object* obj)
 {
-    return obj != nullptr && srt::ObjectGetHashCode(obj) == GetHashCode_impl();
+    return obj != nullptr && srt::ObjectIsInstanceOf(obj, srt::ClassOf<LayoutRebuilder>()) &&
+           srt::ObjectGetHashCode(obj) == GetHashCode_impl();
 }
 
 srt::String* LayoutRebuilder::ToString_impl()

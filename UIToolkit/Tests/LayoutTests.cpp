@@ -279,6 +279,8 @@ TEST_F(UILayoutTest, RebuildersEqualByRootAndReportADestroyedRoot)
     first->Initialize(Rect(root));
     second->Initialize(Rect(root));
     EXPECT_TRUE(first->Equals(second));
+    // Another kind of element with the same hash is not equal.
+    EXPECT_FALSE(first->Equals(root->transform));
     EXPECT_EQ(srt::ObjectGetHashCode(first), srt::ObjectGetHashCode(Rect(root)));
     EXPECT_FALSE(first->IsDestroyed());
     root->transform->m_NativePtr.value = 0;
