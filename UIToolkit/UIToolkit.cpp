@@ -3,6 +3,7 @@
 #include "UIToolkit/Core/Pools.h"
 #include "UIToolkit/Core/PropertySetter.h"
 #include "UIToolkit/EventSystem/EventExecution.h"
+#include "UIToolkit/Layout/Layout.h"
 #include "UIToolkit/UIToolkitImage.h"
 #include "UIToolkit/UIToolkitRegistration.h"
 
@@ -113,33 +114,11 @@ void EventExecution::RegisterClass(srt::ClassBuilder<EventExecution>& c)
 
 namespace KavelEngine::UI
 {
-void LayoutRebuildQueue::StaticInitializer()
-{
-    auto* pending = kvapi::NewObject<srt::List<Ref<Transform>>>();
-    pending->ctor();
-    s_Pending = pending;
-}
-
-void LayoutRebuildQueue::MarkLayoutForRebuild(Transform* rect)
-{
-    kvapi::RunClassConstructor<LayoutRebuildQueue>();
-    for (int32_t i = 0; i < s_Pending->get_Count(); ++i)
-        if (s_Pending->get_Item(i).object() == rect)
-            return;
-    s_Pending->Add(rect);
-}
-
-srt::List<Ref<Transform>>* LayoutRebuildQueue::get_pending()
-{
-    kvapi::RunClassConstructor<LayoutRebuildQueue>();
-    return s_Pending;
-}
-
 void LayoutContainer::SetDirty()
 {
     if (!IsActive())
         return;
-    LayoutRebuildQueue::MarkLayoutForRebuild(get_transform().object());
+    LayoutRebuilder::MarkLayoutForRebuild(get_transform().object());
 }
 
 void ColorTransitionBlock::RegisterClass(srt::ClassBuilder<ColorTransitionBlock>& c)
@@ -173,12 +152,6 @@ void PropertySetter::RegisterClass(srt::ClassBuilder<PropertySetter>& c)
     c.flags(srt::TypeAbstract | srt::TypeSealed);
 }
 
-void LayoutRebuildQueue::RegisterClass(srt::ClassBuilder<LayoutRebuildQueue>& c)
-{
-    c.flags(srt::TypeAbstract | srt::TypeSealed);
-    c.static_field<&LayoutRebuildQueue::s_Pending>("s_Pending", srt::Private);
-}
-
 void LayoutContainer::RegisterClass(srt::ClassBuilder<LayoutContainer>& c)
 {
     c.extends<MonoBehaviour>();
@@ -204,7 +177,6 @@ void RegisterUIToolkitTypes(srt::ImageBuilder& image)
     image.add_generic_definition("KavelEngine.EventSystems", "EventFunction`1", 1);
     image.add<EventExecution>("KavelEngine.EventSystems", "EventExecution");
     image.add<PropertySetter>("KavelEngine.UI", "PropertySetter");
-    image.add<LayoutRebuildQueue>("KavelEngine.UI", "LayoutRebuildQueue");
     image.add<LayoutContainer>("KavelEngine.UI", "LayoutContainer");
     image.add<ComponentAccess>("KavelEngine.UI", "ComponentAccess");
     image.add<ColorTransitionBlock>("KavelEngine.UI", "ColorTransitionBlock");
@@ -222,6 +194,8 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterUIToolkitTypes,
     &RegisterCoreTypes,
     &RegisterEventSystemTypes,
+    &RegisterLayoutTypes,
+    &RegisterGraphicTypes,
 };
 } // namespace
 

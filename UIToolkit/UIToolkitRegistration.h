@@ -10,4 +10,6 @@ namespace kvui
 {
 void RegisterCoreTypes(srt::ImageBuilder& image);
 void RegisterEventSystemTypes(srt::ImageBuilder& image);
+void RegisterLayoutTypes(srt::ImageBuilder& image);
+void RegisterGraphicTypes(srt::ImageBuilder& image);
 } // namespace kvui

@@ -117,18 +117,6 @@ struct PropertySetter : srt::Object
     }
 };
 
-// The layouts waiting to be rebuilt: each rectangle transform once, in the
-// order marked. The UI toolkit's layout pass takes them.
-struct LayoutRebuildQueue : srt::Object
-{
-    KV_CLASS(LayoutRebuildQueue);
-
-    static inline srt::List<Ref<Transform>>* s_Pending = nullptr;
-    static void StaticInitializer();
-    static void MarkLayoutForRebuild(Transform* rect);
-    static srt::List<Ref<Transform>>* get_pending();
-};
-
 // The base of layout components.
 struct LayoutContainer : MonoBehaviour
 {

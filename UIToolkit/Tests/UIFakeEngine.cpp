@@ -3,9 +3,15 @@
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+#include "ScriptAPI/UI/RectTransform.h"
 #include "UIToolkit/UIToolkitImage.h"
 
 #include <algorithm>
+
+// The engine's record names the bindings exchange by address.
+struct Rectf;
+struct ColorRGBA;
+struct Ray;
 
 namespace uitest
 {
@@ -48,18 +54,32 @@ ScriptingObject* UiFakeParent(ScriptingObject* transform)
     UiNode* parent = Ui().nodeOf.at(FromBinding(transform))->parent;
     return parent != nullptr ? kvapi::ToBinding(parent->transform) : nullptr;
 }
-ScriptingObject* UiFakeComponents(ScriptingObject* go, ScriptingObject* type, bool, bool, bool, bool,
-                                  ScriptingObject* list)
+// With recursive and reverse set, the object and its ancestors, nearest
+// first; inactive objects only when asked for.
+ScriptingObject* UiFakeComponents(ScriptingObject* go, ScriptingObject* type, bool, bool recursive,
+                                  bool includeInactive, bool reverse, ScriptingObject* list)
 {
     UiNode* node = Ui().nodeOf.at(FromBinding(go));
     if (Ui().recordQueries)
         Ui().queried.push_back(Ui().names[node->gameObject]);
     const srt::Class* klass = srt::ClassFromSystemType(FromBinding(type));
     auto* results = FromBinding<srt::List<KavelEngine::Ref<Component>>>(list);
-    for (Component* component : node->components)
-        if (srt::ClassIsSubclassOf(component->klass, klass))
-            results->Add(component);
+    for (UiNode* at = node; at != nullptr; at = recursive && reverse ? at->parent : nullptr)
+    {
+        if (recursive && !includeInactive && !at->active)
+            continue;
+        for (Component* component : at->components)
+            if (srt::ClassIsSubclassOf(component->klass, klass))
+                results->Add(component);
+    }
     return nullptr;
+}
+// The list is emptied first, as the engine does.
+void UiFakeComponentComponents(ScriptingObject* component, ScriptingObject* type, ScriptingObject* list)
+{
+    FromBinding<srt::List<KavelEngine::Ref<Component>>>(list)->Clear();
+    UiNode* node = Ui().nodeOf.at(FromBinding(component));
+    UiFakeComponents(kvapi::ToBinding(node->gameObject), type, false, false, true, false, list);
 }
 void UiFakeFastPath(ScriptingObject* go, ScriptingObject* type, void* oneFurther)
 {
@@ -108,6 +128,208 @@ void UiFakeLog(int32_t, ScriptingObject* message, ScriptingObject* context)
     Ui().logged.push_back("log:" + srt::StringToUTF8(FromBinding<srt::String>(message)));
     Ui().logContext.push_back(FromBinding(context));
 }
+int32_t UiFakeChildCount(ScriptingObject* transform)
+{
+    return static_cast<int32_t>(Ui().nodeOf.at(FromBinding(transform))->children.size());
+}
+ScriptingObject* UiFakeGetChild(ScriptingObject* transform, int32_t index)
+{
+    return kvapi::ToBinding(Ui().nodeOf.at(FromBinding(transform))->children.at(static_cast<size_t>(index))->transform);
+}
+void UiFakeGetRect(ScriptingObject* rect, Rectf* value)
+{
+    const float* r = Ui().nodeOf.at(FromBinding(rect))->rect;
+    std::copy(r, r + 4, reinterpret_cast<float*>(value));
+}
+// ---- Canvas renderers, canvases, groups and meshes ------------------------------------------
+
+UiRendererState& UiRendererOf(ScriptingObject* renderer)
+{
+    return Ui().renderers[FromBinding(renderer)];
+}
+void UiRendererCall(ScriptingObject* renderer, const char* call)
+{
+    Ui().rendererCalls.push_back(Ui().names[FromBinding(renderer)] + ":" + call);
+}
+void UiFakeSetMaterialCount(ScriptingObject* r, int32_t count)
+{
+    UiRendererOf(r).materialCount = count;
+    UiRendererCall(r, "materialCount");
+}
+void UiFakeSetMaterial(ScriptingObject* r, ScriptingObject* material, int32_t)
+{
+    UiRendererOf(r).material = FromBinding(material);
+    UiRendererCall(r, "material");
+}
+void UiFakeSetTexture(ScriptingObject* r, ScriptingObject* texture)
+{
+    UiRendererOf(r).texture = FromBinding(texture);
+    UiRendererCall(r, "texture");
+}
+// The renderer keeps the data of that moment, as the engine copies it.
+void UiFakeSetMesh(ScriptingObject* r, ScriptingObject* mesh)
+{
+    UiRendererState& state = UiRendererOf(r);
+    const UiMeshState& data = Ui().meshes[FromBinding(mesh)];
+    state.positions = data.positions;
+    state.uv0 = data.uv0;
+    state.colors = data.colors;
+    state.indices = data.indices;
+    ++state.setMeshCalls;
+    UiRendererCall(r, "mesh");
+}
+void UiFakeRendererClear(ScriptingObject* r)
+{
+    ++UiRendererOf(r).clears;
+    UiRendererCall(r, "clear");
+}
+bool UiFakeCull(ScriptingObject* r)
+{
+    return UiRendererOf(r).cull;
+}
+int32_t UiFakeDepth(ScriptingObject* r)
+{
+    return UiRendererOf(r).depth;
+}
+void UiFakeGetColor(ScriptingObject* r, ColorRGBA* value)
+{
+    std::copy(UiRendererOf(r).color, UiRendererOf(r).color + 4, reinterpret_cast<float*>(value));
+}
+void UiFakeSetColor(ScriptingObject* r, const ColorRGBA* value)
+{
+    const auto* c = reinterpret_cast<const float*>(value);
+    std::copy(c, c + 4, UiRendererOf(r).color);
+}
+int32_t UiFakeRenderMode(ScriptingObject* c)
+{
+    return Ui().canvases[FromBinding(c)].renderMode;
+}
+bool UiFakeOverrideSorting(ScriptingObject* c)
+{
+    return Ui().canvases[FromBinding(c)].overrideSorting;
+}
+bool UiFakePixelPerfect(ScriptingObject* c)
+{
+    return Ui().canvases[FromBinding(c)].pixelPerfect;
+}
+int32_t UiFakeSortingOrder(ScriptingObject* c)
+{
+    return Ui().canvases[FromBinding(c)].sortingOrder;
+}
+int32_t UiFakeRenderOrder(ScriptingObject* c)
+{
+    return Ui().canvases[FromBinding(c)].renderOrder;
+}
+int32_t UiFakeSortingLayer(ScriptingObject* c)
+{
+    return Ui().canvases[FromBinding(c)].sortingLayerID;
+}
+ScriptingObject* UiFakeWorldCamera(ScriptingObject*)
+{
+    return kvapi::ToBinding(Ui().worldCamera);
+}
+void UiFakeScreenToViewport(ScriptingObject*, const Vector3f* position, Vector3f* value)
+{
+    const auto* p = reinterpret_cast<const float*>(position);
+    auto* v = reinterpret_cast<float*>(value);
+    v[0] = p[0] / static_cast<float>(Ui().screenWidth);
+    v[1] = p[1] / static_cast<float>(Ui().screenHeight);
+    v[2] = p[2];
+}
+void UiFakeScreenPointToRay(ScriptingObject*, const Vector3f* position, ::Ray* value)
+{
+    const auto* p = reinterpret_cast<const float*>(position);
+    const float ray[6] = {p[0], p[1], 0.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(ray, ray + 6, reinterpret_cast<float*>(value));
+}
+ScriptingObject* UiFakeDefaultMaterial()
+{
+    return kvapi::ToBinding(Ui().defaultMaterial);
+}
+ScriptingObject* UiFakeWhiteTexture()
+{
+    return kvapi::ToBinding(Ui().whiteTexture);
+}
+bool UiFakeBlocksRaycasts(ScriptingObject* g)
+{
+    return Ui().groups[FromBinding(g)].blocksRaycasts;
+}
+bool UiFakeIgnoreParentGroups(ScriptingObject* g)
+{
+    return Ui().groups[FromBinding(g)].ignoreParentGroups;
+}
+// The rectangle, offset by the node's position, in screen pixels.
+bool UiFakeContainsScreenPoint(ScriptingObject* rect, const Vector2f* at, ScriptingObject*)
+{
+    const auto* point = reinterpret_cast<const float*>(at);
+    const UiNode* node = Ui().nodeOf.at(FromBinding(rect));
+    const float x0 = node->position[0] + node->rect[0], y0 = node->position[1] + node->rect[1];
+    return point[0] >= x0 && point[0] <= x0 + node->rect[2] && point[1] >= y0 && point[1] <= y0 + node->rect[3];
+}
+void UiFakeGetPosition(ScriptingObject* t, Vector3f* value)
+{
+    const float* p = Ui().nodeOf.at(FromBinding(t))->position;
+    std::copy(p, p + 3, reinterpret_cast<float*>(value));
+}
+void UiFakeGetRotation(ScriptingObject* t, Quaternionf* value)
+{
+    const float* q = Ui().nodeOf.at(FromBinding(t))->rotation;
+    std::copy(q, q + 4, reinterpret_cast<float*>(value));
+}
+int32_t UiFakeScreenWidth()
+{
+    return Ui().screenWidth;
+}
+int32_t UiFakeScreenHeight()
+{
+    return Ui().screenHeight;
+}
+void UiFakeMeshCreate(ScriptingObject* mesh)
+{
+    FromBinding<KavelEngine::Object>(mesh)->m_NativePtr.value = reinterpret_cast<intptr_t>(&g_UiNativeObject);
+    Ui().meshes[FromBinding(mesh)] = UiMeshState{};
+}
+void UiFakeMeshClear(ScriptingObject* mesh, bool)
+{
+    Ui().meshes[FromBinding(mesh)] = UiMeshState{};
+}
+bool UiFakeMeshCanAccess(ScriptingObject*)
+{
+    return true;
+}
+void UiFakeMeshSetChannel(ScriptingObject* mesh, int32_t channel, int32_t, int32_t dim, ScriptingObject* values,
+                          int32_t count)
+{
+    UiMeshState& state = Ui().meshes[FromBinding(mesh)];
+    auto* array = FromBinding<srt::ArrayBase>(values);
+    if (channel == 0)
+        state.positions.assign(static_cast<const float*>(array->data()),
+                               static_cast<const float*>(array->data()) + count * dim);
+    else if (channel == 3)
+        state.uv0.assign(static_cast<const float*>(array->data()),
+                         static_cast<const float*>(array->data()) + count * dim);
+    else if (channel == 2)
+        state.colors.assign(static_cast<const uint8_t*>(array->data()),
+                            static_cast<const uint8_t*>(array->data()) + count * 4);
+}
+void UiFakeMeshSetTriangles(ScriptingObject* mesh, int32_t, ScriptingObject* triangles, int32_t count, bool)
+{
+    auto* array = FromBinding<srt::ArrayBase>(triangles);
+    const auto* data = array != nullptr ? static_cast<const int32_t*>(array->data()) : nullptr;
+    Ui().meshes[FromBinding(mesh)].indices.assign(data, data + (data != nullptr ? count : 0));
+}
+void UiFakeMeshNothing(ScriptingObject*) {}
+ScriptingObject* UiFakeExtractArray(ScriptingObject* list)
+{
+    return kvapi::ToBinding(FromBinding<srt::List<int32_t>>(list)->_items);
+}
+void UiFakeSetName(ScriptingObject*, ScriptingObject*) {}
+void UiFakeSetHideFlags(ScriptingObject*, int32_t) {}
+int32_t UiFakeSubMeshCount(ScriptingObject*)
+{
+    return 1;
+}
+
 float UiFakeDeltaTime()
 {
     return Ui().deltaTime;
@@ -148,6 +370,8 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &UiFakeParent);
     srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentsInternal", &UiFakeComponents);
     srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &UiFakeFastPath);
+    srt::RegisterInternalCall("KavelEngine.Component::GetComponentsForListInternal(System.Type,System.Object)",
+                              &UiFakeComponentComponents);
     srt::RegisterInternalCall("KavelEngine.GameObject::Internal_AddComponentWithType", &UiFakeAdd);
     srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &UiFakeComponentFastPath);
     srt::RegisterInternalCall("KavelEngine.Behaviour::get_enabled", &UiFakeEnabled);
@@ -156,6 +380,62 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.Object::ToString", &UiFakeName);
     srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &UiFakeLogException);
     srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &UiFakeLog);
+    srt::RegisterInternalCall("KavelEngine.Transform::get_childCount()", &UiFakeChildCount);
+    srt::RegisterInternalCall("KavelEngine.Transform::GetChild(System.Int32)", &UiFakeGetChild);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_rect(KavelEngine.Rect&)", &UiFakeGetRect);
+    srt::RegisterInternalCall("KavelEngine.CanvasRenderer::set_materialCount(System.Int32)", &UiFakeSetMaterialCount);
+    srt::RegisterInternalCall("KavelEngine.CanvasRenderer::SetMaterial(KavelEngine.Material,System.Int32)",
+                              &UiFakeSetMaterial);
+    srt::RegisterInternalCall("KavelEngine.CanvasRenderer::SetTexture(KavelEngine.Texture)", &UiFakeSetTexture);
+    srt::RegisterInternalCall("KavelEngine.CanvasRenderer::SetMesh(KavelEngine.Mesh)", &UiFakeSetMesh);
+    srt::RegisterInternalCall("KavelEngine.CanvasRenderer::Clear()", &UiFakeRendererClear);
+    srt::RegisterInternalCall("KavelEngine.CanvasRenderer::get_cull()", &UiFakeCull);
+    srt::RegisterInternalCall("KavelEngine.CanvasRenderer::get_absoluteDepth()", &UiFakeDepth);
+    srt::RegisterInternalCall(
+        "KavelEngine.CanvasRenderer::INTERNAL_CALL_GetColor(KavelEngine.CanvasRenderer,KavelEngine.Color&)",
+        &UiFakeGetColor);
+    srt::RegisterInternalCall(
+        "KavelEngine.CanvasRenderer::INTERNAL_CALL_SetColor(KavelEngine.CanvasRenderer,KavelEngine.Color&)",
+        &UiFakeSetColor);
+    srt::RegisterInternalCall("KavelEngine.Canvas::get_renderMode()", &UiFakeRenderMode);
+    srt::RegisterInternalCall("KavelEngine.Canvas::get_overrideSorting()", &UiFakeOverrideSorting);
+    srt::RegisterInternalCall("KavelEngine.Canvas::get_pixelPerfect()", &UiFakePixelPerfect);
+    srt::RegisterInternalCall("KavelEngine.Canvas::get_sortingOrder()", &UiFakeSortingOrder);
+    srt::RegisterInternalCall("KavelEngine.Canvas::get_renderOrder()", &UiFakeRenderOrder);
+    srt::RegisterInternalCall("KavelEngine.Canvas::get_sortingLayerID()", &UiFakeSortingLayer);
+    srt::RegisterInternalCall("KavelEngine.Canvas::get_worldCamera()", &UiFakeWorldCamera);
+    srt::RegisterInternalCall("KavelEngine.Canvas::GetDefaultCanvasMaterial()", &UiFakeDefaultMaterial);
+    srt::RegisterInternalCall("KavelEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint(KavelEngine.Camera,KavelEngine."
+                              "Vector3&,KavelEngine.Vector3&)",
+                              &UiFakeScreenToViewport);
+    srt::RegisterInternalCall(
+        "KavelEngine.Camera::INTERNAL_CALL_ScreenPointToRay(KavelEngine.Camera,KavelEngine.Vector3&,KavelEngine.Ray&)",
+        &UiFakeScreenPointToRay);
+    srt::RegisterInternalCall("KavelEngine.Texture2D::get_whiteTexture()", &UiFakeWhiteTexture);
+    srt::RegisterInternalCall("KavelEngine.CanvasGroup::get_blocksRaycasts()", &UiFakeBlocksRaycasts);
+    srt::RegisterInternalCall("KavelEngine.CanvasGroup::get_ignoreParentGroups()", &UiFakeIgnoreParentGroups);
+    srt::RegisterInternalCall("KavelEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint("
+                              "KavelEngine.RectTransform,KavelEngine.Vector2&,KavelEngine.Camera)",
+                              &UiFakeContainsScreenPoint);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position(KavelEngine.Vector3&)", &UiFakeGetPosition);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_rotation(KavelEngine.Quaternion&)",
+                              &UiFakeGetRotation);
+    srt::RegisterInternalCall("KavelEngine.Screen::get_width()", &UiFakeScreenWidth);
+    srt::RegisterInternalCall("KavelEngine.Screen::get_height()", &UiFakeScreenHeight);
+    srt::RegisterInternalCall("KavelEngine.Mesh::Internal_Create(KavelEngine.Mesh)", &UiFakeMeshCreate);
+    srt::RegisterInternalCall("KavelEngine.Mesh::Clear(System.Boolean)", &UiFakeMeshClear);
+    srt::RegisterInternalCall("KavelEngine.Mesh::get_canAccess()", &UiFakeMeshCanAccess);
+    srt::RegisterInternalCall("KavelEngine.Mesh::SetArrayForChannelImpl(KavelEngine.Mesh/InternalShaderChannel,"
+                              "KavelEngine.Mesh/InternalVertexChannelType,System.Int32,System.Array,System.Int32)",
+                              &UiFakeMeshSetChannel);
+    srt::RegisterInternalCall(
+        "KavelEngine.Mesh::SetTrianglesImpl(System.Int32,System.Array,System.Int32,System.Boolean)",
+        &UiFakeMeshSetTriangles);
+    srt::RegisterInternalCall("KavelEngine.Mesh::RecalculateBounds()", &UiFakeMeshNothing);
+    srt::RegisterInternalCall("KavelEngine.Mesh::ExtractArrayFromList(System.Object)", &UiFakeExtractArray);
+    srt::RegisterInternalCall("KavelEngine.Mesh::get_subMeshCount()", &UiFakeSubMeshCount);
+    srt::RegisterInternalCall("KavelEngine.Object::set_name(System.String)", &UiFakeSetName);
+    srt::RegisterInternalCall("KavelEngine.Object::set_hideFlags(KavelEngine.HideFlags)", &UiFakeSetHideFlags);
     srt::RegisterInternalCall("KavelEngine.Time::get_deltaTime", &UiFakeDeltaTime);
     srt::RegisterInternalCall("KavelEngine.Time::get_unscaledDeltaTime", &UiFakeUnscaledDeltaTime);
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StartCoroutine_Auto", &UiFakeStartCoroutine);
@@ -191,16 +471,36 @@ const void* UiNative()
     return &g_UiNativeObject;
 }
 
-UiNode* UiMakeNode(const char* name, UiNode* parent, bool active)
+namespace
+{
+UiNode* UiMakeNodeWith(const char* name, UiNode* parent, bool active, KavelEngine::Transform* transform)
 {
     auto* node = new UiNode();
     node->gameObject = UiKeep(scriptapi_test::NewWrapper<KavelEngine::GameObject>(UiNative()));
-    node->transform = UiKeep(scriptapi_test::NewWrapper<KavelEngine::Transform>(UiNative()));
+    node->transform = UiKeep(transform);
+    if (parent != nullptr)
+        parent->children.push_back(node);
     node->parent = parent;
     node->active = active;
     Ui().nodeOf[node->gameObject] = node;
     Ui().nodeOf[node->transform] = node;
     Ui().names[node->gameObject] = name;
+    Ui().names[node->transform] = name;
+    return node;
+}
+} // namespace
+
+UiNode* UiMakeNode(const char* name, UiNode* parent, bool active)
+{
+    return UiMakeNodeWith(name, parent, active, scriptapi_test::NewWrapper<KavelEngine::Transform>(UiNative()));
+}
+
+UiNode* UiMakeRectNode(const char* name, UiNode* parent, bool active)
+{
+    UiNode* node =
+        UiMakeNodeWith(name, parent, active, scriptapi_test::NewWrapper<KavelEngine::RectTransform>(UiNative()));
+    // A rect transform is a component of its object, as the engine lists it.
+    node->components.insert(node->components.begin(), node->transform);
     return node;
 }
 

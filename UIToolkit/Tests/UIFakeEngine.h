@@ -23,6 +23,48 @@ struct UiNode
     UiNode* parent = nullptr;
     bool active = true;
     std::vector<KavelEngine::Component*> components;
+    std::vector<UiNode*> children;    // in child order
+    float rect[4] = {0, 0, 100, 100}; // x, y, width, height of a rect transform
+    float position[3] = {0, 0, 0};
+    float rotation[4] = {0, 0, 0, 1}; // x, y, z, w
+};
+
+// A canvas renderer's engine side as the fake keeps it.
+struct UiRendererState
+{
+    int32_t materialCount = 0;
+    srt::Object* material = nullptr;
+    srt::Object* texture = nullptr;
+    int32_t setMeshCalls = 0;
+    int32_t clears = 0;
+    bool cull = false;
+    int32_t depth = 0;
+    float color[4] = {1, 1, 1, 1};
+    std::vector<float> positions; // x, y, z of the mesh at SetMesh
+    std::vector<float> uv0;       // u, v
+    std::vector<uint8_t> colors;  // r, g, b, a
+    std::vector<int32_t> indices;
+};
+struct UiMeshState
+{
+    std::vector<float> positions;
+    std::vector<float> uv0;
+    std::vector<uint8_t> colors;
+    std::vector<int32_t> indices;
+};
+struct UiCanvasState
+{
+    int32_t renderMode = 0;
+    bool overrideSorting = false;
+    bool pixelPerfect = false;
+    int32_t sortingOrder = 0;
+    int32_t renderOrder = 0;
+    int32_t sortingLayerID = 0;
+};
+struct UiGroupState
+{
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
 };
 
 // What the fake engine saw and answers; tests read and set these.
@@ -37,6 +79,16 @@ struct UiFakeState
     std::vector<std::string> queried;     // names of objects whose components were asked for
     bool recordQueries = true;
     std::vector<srt::ScriptIterator*> coroutines;
+    std::map<srt::Object*, UiRendererState> renderers;
+    std::map<srt::Object*, UiMeshState> meshes;
+    std::map<srt::Object*, UiCanvasState> canvases;
+    std::map<srt::Object*, UiGroupState> groups;
+    std::vector<std::string> rendererCalls; // "<name>:<call>" in order
+    srt::Object* defaultMaterial = nullptr;
+    srt::Object* whiteTexture = nullptr;
+    srt::Object* worldCamera = nullptr; // every canvas's; its rays start at (x, y, 0) along +z
+    int32_t screenWidth = 800;
+    int32_t screenHeight = 600;
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;
 };
@@ -57,6 +109,8 @@ template <class T> T* UiKeep(T* object)
 // A live engine object for wrappers.
 const void* UiNative();
 UiNode* UiMakeNode(const char* name, UiNode* parent = nullptr, bool active = true);
+// A node whose transform is a rect transform.
+UiNode* UiMakeRectNode(const char* name, UiNode* parent = nullptr, bool active = true);
 template <class T> T* UiAddComponent(UiNode* node, const char* name, bool enabled = true)
 {
     T* component = UiKeep(scriptapi_test::NewWrapper<T>(UiNative()));

@@ -9,6 +9,8 @@
 #include "UIToolkit/Core/Pools.h"
 #include "UIToolkit/Core/PropertySetter.h"
 #include "UIToolkit/EventSystem/EventExecution.h"
+#include "UIToolkit/Layout/Layout.h"
+#include "UIToolkit/Tests/LayoutTestSupport.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
 #include "UIToolkit/UIToolkitImage.h"
 
@@ -52,6 +54,8 @@ struct TestLayout : LayoutContainer
     int32_t m_Count;
     Ref<Object> m_Target;
     Vector2 m_Offset;
+    void SetLayoutHorizontal() {}
+    void SetLayoutVertical() {}
 };
 struct ClickData : srt::Object
 {
@@ -88,7 +92,9 @@ void PlainBehaviour::RegisterClass(srt::ClassBuilder<PlainBehaviour>& c)
 }
 void TestLayout::RegisterClass(srt::ClassBuilder<TestLayout>& c)
 {
-    c.extends<LayoutContainer>();
+    c.extends<LayoutContainer>().implements<ILayoutController>();
+    c.method<&TestLayout::SetLayoutHorizontal>("SetLayoutHorizontal");
+    c.method<&TestLayout::SetLayoutVertical>("SetLayoutVertical");
     c.field<&TestLayout::m_Spacing>("m_Spacing");
     c.field<&TestLayout::m_Count>("m_Count");
     c.field<&TestLayout::m_Target>("m_Target");
@@ -268,26 +274,26 @@ TEST_F(UIToolkitTest, SettersReportAChangeOnlyForADifferentValue)
 
 TEST_F(UIToolkitTest, LayoutPropertiesQueueARebuildOnlyOnChange)
 {
-    UiNode* panel = Node("panel");
+    UiNode* panel = uitest::UiMakeRectNode("panel");
     TestLayout* layout = Add<TestLayout>(panel, "layout");
-    srt::List<Ref<Transform>>* pending = LayoutRebuildQueue::get_pending();
-    pending->Clear();
+    uitest::DrainLayoutQueue();
     layout->SetProperty(layout->m_Spacing, 0.0f);
     layout->SetProperty(layout->m_Offset, Vector2{0, 0});
     layout->SetProperty(layout->m_Target, Ref<Object>(nullptr));
-    EXPECT_EQ(pending->get_Count(), 0);
+    EXPECT_EQ(uitest::QueuedLayoutCount(), 0);
     layout->SetProperty(layout->m_Spacing, 4.0f);
     EXPECT_EQ(layout->m_Spacing, 4.0f);
-    ASSERT_EQ(pending->get_Count(), 1);
-    EXPECT_EQ(pending->get_Item(0).object(), panel->transform);
+    ASSERT_EQ(uitest::QueuedLayoutCount(), 1);
+    EXPECT_EQ(ICanvasElement::GetTransform(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0)),
+              panel->transform);
     layout->SetProperty(layout->m_Offset, Vector2{1, 0});
-    EXPECT_EQ(pending->get_Count(), 1);
+    EXPECT_EQ(uitest::QueuedLayoutCount(), 1);
 
-    pending->Clear();
+    uitest::DrainLayoutQueue();
     Ui().enabled[layout] = false;
     layout->SetProperty(layout->m_Count, 2);
     EXPECT_EQ(layout->m_Count, 2);
-    EXPECT_EQ(pending->get_Count(), 0);
+    EXPECT_EQ(uitest::QueuedLayoutCount(), 0);
 }
 
 TEST_F(UIToolkitTest, GetOrAddComponentAddsWhenAbsentOrDestroyed)
