@@ -1,6 +1,7 @@
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 
 #include "Game/ImageEffects/BlurEffects.h"
+#include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/ColorEffectBase.h"
 #include "Game/ImageEffects/RampEffects.h"
@@ -21,5 +22,6 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterToneCorrectionTypes(image);
     RegisterColorCorrectionTypes(image);
     RegisterRampEffectTypes(image);
+    RegisterCameraEffectBaseTypes(image);
 }
 } // namespace kvfx
