@@ -251,15 +251,14 @@ void SimpleCameraEffect::OnDisable()
 }
 void SepiaToneEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
-    // A material made without a shader (the shader went missing before Start
-    // could disable the effect) would draw nothing: the frame is a copy.
-    Material* material = get_effectMaterial();
-    if (!shader || !Ref<Shader>(material->get_shader()))
+    // No material can be made without a shader (it went missing before Start
+    // could disable the effect): the frame is a plain copy.
+    if (!m_Material && !shader)
     {
         CopyUnchanged(source, destination);
         return;
     }
-    KavelEngine::Graphics::Blit(source, destination, material);
+    KavelEngine::Graphics::Blit(source, destination, get_effectMaterial());
 }
 
 // DistortionHelper

@@ -31,6 +31,8 @@ protected:
     void TearDown() override
     {
         EffectQuadMeshes::DestroyQuadMeshes();
+        EffectQuadMeshes::s_CurrentQuads = 0;
+        EffectQuadMeshes::s_CurrentWidth = 0;
         EffectTest::TearDown();
     }
     KavelEngine::Shader* Wrapped(Shader* shader) { return ScriptWrapperOf<KavelEngine::Shader>(shader); }
