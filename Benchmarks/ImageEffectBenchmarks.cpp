@@ -188,9 +188,10 @@ bool EffectFrameDidItsWork(EffectBenchWorld& world, uint64_t inUseBefore)
     return GetTemporaryRenderTexturePool()->GetInUseCount() == inUseBefore && world.destination->IsCreated();
 }
 
-void BM_GaussianBlurFrameThroughScript(benchmark::State& state)
+// Frames through the script side: each one checked for a raise, the blits
+// of the last one counted.
+template <class F> void RunScriptFrames(benchmark::State& state, EffectBenchWorld& world, F frame)
 {
-    EffectBenchWorld& world = g_EffectWorld.Get();
     const uint64_t inUse = GetTemporaryRenderTexturePool()->GetInUseCount();
     int64_t blits = 0;
     for (auto _ : state)
@@ -198,7 +199,7 @@ void BM_GaussianBlurFrameThroughScript(benchmark::State& state)
         world.device.calls.clear();
         try
         {
-            world.blur->OnRenderImage(world.sourceWrapper, world.destinationWrapper);
+            frame();
         }
         catch (const srt::ScriptException& e)
         {
@@ -213,6 +214,12 @@ void BM_GaussianBlurFrameThroughScript(benchmark::State& state)
     if (!EffectFrameDidItsWork(world, inUse) || blits == 0)
         state.SkipWithError("the frame did not draw its blits or kept a temporary");
     state.counters["blits/frame"] = double(blits);
+}
+
+void BM_GaussianBlurFrameThroughScript(benchmark::State& state)
+{
+    EffectBenchWorld& world = g_EffectWorld.Get();
+    RunScriptFrames(state, world, [&] { world.blur->OnRenderImage(world.sourceWrapper, world.destinationWrapper); });
 }
 BENCHMARK(BM_GaussianBlurFrameThroughScript);
 
@@ -304,27 +311,8 @@ void BM_BloomFrameThroughScript(benchmark::State& state)
 {
     EffectBenchWorld& world = g_EffectWorld.Get();
     BloomBenchWorld& bloom = g_BloomWorld.Get();
-    const uint64_t inUse = GetTemporaryRenderTexturePool()->GetInUseCount();
-    int64_t blits = 0;
-    for (auto _ : state)
-    {
-        world.device.calls.clear();
-        try
-        {
-            bloom.bloom->OnRenderImage(world.sourceWrapper, world.destinationWrapper);
-        }
-        catch (const srt::ScriptException& e)
-        {
-            state.SkipWithError(("the frame raised " + srt::ClassGetFullName(e.Get()->klass) + ": " +
-                                 srt::ExceptionGetMessage(e.Get()))
-                                    .c_str());
-            return;
-        }
-        blits = world.CountSetPasses();
-    }
-    if (!EffectFrameDidItsWork(world, inUse) || blits == 0)
-        state.SkipWithError("the frame did not draw its blits or kept a temporary");
-    state.counters["blits/frame"] = double(blits);
+    RunScriptFrames(state, world,
+                    [&] { bloom.bloom->OnRenderImage(world.sourceWrapper, world.destinationWrapper); });
 }
 BENCHMARK(BM_BloomFrameThroughScript);
 

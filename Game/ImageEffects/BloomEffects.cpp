@@ -12,6 +12,16 @@ namespace
 {
 using KavelEngine::Graphics;
 
+// The flare tints both blooms start with.
+template <class T> void SetDefaultFlareTints(T& e)
+{
+    e.flareTint1 = MakeColor(0.4f, 0.4f, 0.8f, 0.75f);
+    e.flareTint2 = MakeColor(0.4f, 0.8f, 0.8f, 0.75f);
+    e.flareTint3 = MakeColor(0.8f, 0.4f, 0.8f, 0.75f);
+    e.flareTint4 = MakeColor(0.8f, 0.4f, 0.0f, 0.75f);
+    e.flareMask = nullptr;
+}
+
 constexpr char kTintColor[] = "_TintColor";
 constexpr char kSaturation[] = "_Saturation";
 constexpr char kStretchWidth[] = "_StretchWidth";
@@ -69,11 +79,7 @@ void BloomEffect::ctor()
     flareIntensity = 0.0f;
     flareThreshold = 0.3f;
     flareSaturation = 0.75f;
-    flareTint1 = MakeColor(0.4f, 0.4f, 0.8f, 0.75f);
-    flareTint2 = MakeColor(0.4f, 0.8f, 0.8f, 0.75f);
-    flareTint3 = MakeColor(0.8f, 0.4f, 0.8f, 0.75f);
-    flareTint4 = MakeColor(0.8f, 0.4f, 0.0f, 0.75f);
-    flareMask = nullptr;
+    SetDefaultFlareTints(*this);
     flareShader = nullptr;
     flareMaterial = nullptr;
     blendShader = nullptr;
@@ -325,29 +331,18 @@ void OptimizedBloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
     SetMaterialVector(bloom, camprops::kParameter, MakeVector(blurWidth * widthMod, 0.0f, threshold, intensity));
     source->set_filterMode(KavelEngine::FilterMode::Bilinear);
     const int32_t divider = resolution == 1 ? 2 : 4;
-    const int32_t w = source->get_width() / divider;
-    const int32_t h = source->get_height() / divider;
-    const int32_t format = static_cast<int32_t>(source->get_format());
-    auto take = [&]
-    {
-        RenderTexture* t = GetTemporaryTexture(w, h, format);
-        t->set_filterMode(KavelEngine::FilterMode::Bilinear);
-        return t;
-    };
-    RenderTexture* r = take();
+    RenderTexture* r = GetBilinearTemporary(source->get_width() / divider, source->get_height() / divider,
+                                            static_cast<int32_t>(source->get_format()));
     BlitPass(source, r, bloom, 1);
-    const int32_t passOffset = blurVariant == 0 ? 0 : 2;
-    for (int32_t i = 0; i < blurPasses; ++i)
-    {
-        SetMaterialVector(bloom, camprops::kParameter,
-                          MakeVector(blurWidth * widthMod + static_cast<float>(i), 0.0f, threshold, intensity));
-        RenderTexture* t = take();
-        BlitPass(r, t, bloom, 2 + passOffset);
-        RenderTexture::ReleaseTemporary(r);
-        r = take();
-        BlitPass(t, r, bloom, 3 + passOffset);
-        RenderTexture::ReleaseTemporary(t);
-    }
+    r = RunSeparableIterations(
+        bloom, r, blurPasses, blurVariant == 0 ? 2 : 4,
+        [](const void* self, int32_t i)
+        {
+            const auto& e = *static_cast<const OptimizedBloomEffect*>(self);
+            const float widthMod = e.resolution == 1 ? 1.0f : 0.5f;
+            return MakeVector(e.blurWidth * widthMod + static_cast<float>(i), 0.0f, e.threshold, e.intensity);
+        },
+        this);
     SetMaterialTexture(bloom, kBloomTex, r);
     BlitPass(source, destination, bloom, 0);
     RenderTexture::ReleaseTemporary(r);
@@ -372,11 +367,7 @@ void LegacyBloomAndFlaresEffect::ctor()
     streakWidth = 3.5f;
     flareIntensity = 1.0f;
     flareThreshold = 0.3f;
-    flareTint1 = MakeColor(0.4f, 0.4f, 0.8f, 0.75f);
-    flareTint2 = MakeColor(0.4f, 0.8f, 0.8f, 0.75f);
-    flareTint3 = MakeColor(0.8f, 0.4f, 0.8f, 0.75f);
-    flareTint4 = MakeColor(0.8f, 0.4f, 0.0f, 0.75f);
-    flareMask = nullptr;
+    SetDefaultFlareTints(*this);
     blendShader = nullptr;
     blendMaterial = nullptr;
     flareShader = nullptr;

@@ -90,6 +90,30 @@ void ClearToBlack(RenderTexture* target)
     GL::Clear(false, true, MakeColor(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
+RenderTexture* GetBilinearTemporary(int32_t width, int32_t height, int32_t format)
+{
+    RenderTexture* temporary = GetTemporaryTexture(width, height, format);
+    temporary->set_filterMode(KavelEngine::FilterMode::Bilinear);
+    return temporary;
+}
+RenderTexture* RunSeparableIterations(Material* material, RenderTexture* r, int32_t iterations, int32_t firstPass,
+                                      Vector4 (*parameter)(const void* effect, int32_t i), const void* effect)
+{
+    const int32_t w = r->get_width(), h = r->get_height();
+    const int32_t format = static_cast<int32_t>(r->get_format());
+    for (int32_t i = 0; i < iterations; ++i)
+    {
+        SetMaterialVector(material, camprops::kParameter, parameter(effect, i));
+        RenderTexture* t = GetBilinearTemporary(w, h, format);
+        KavelEngine::Graphics::Blit(r, t, material, firstPass);
+        RenderTexture::ReleaseTemporary(r);
+        r = GetBilinearTemporary(w, h, format);
+        KavelEngine::Graphics::Blit(t, r, material, firstPass + 1);
+        RenderTexture::ReleaseTemporary(t);
+    }
+    return r;
+}
+
 // CameraEffectBase
 
 void CameraEffectBase::ctor()

@@ -59,6 +59,14 @@ void SetMaterialVector(Material* material, const char* name, Vector4 value);
 void SetMaterialTexture(Material* material, const char* name, Texture* value);
 // The target made current, cleared to opaque black (depth untouched).
 void ClearToBlack(RenderTexture* target);
+// A pool temporary of the size and format, filtered bilinearly.
+RenderTexture* GetBilinearTemporary(int32_t width, int32_t height, int32_t format);
+// The separable iterations of the one-material blurs: for each iteration i
+// the parameter vector becomes parameter(i), then R -> T with the first pass
+// and T -> a new R with the second, every temporary like R. Returns the last R.
+RenderTexture* RunSeparableIterations(Material* material, RenderTexture* r, int32_t iterations, int32_t firstPass,
+                                      Vector4 (*parameter)(const void* effect, int32_t i), const void* effect);
+
 // The script language's shift: the count taken modulo 32.
 inline int32_t ShiftRight(int32_t value, int32_t count)
 {

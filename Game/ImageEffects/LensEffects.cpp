@@ -128,29 +128,19 @@ void OptimizedBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
     const float widthMod = 1.0f / static_cast<float>(1 << (downsample & 31));
     SetMaterialVector(blur, camprops::kParameter, MakeVector(blurWidth * widthMod, -blurWidth * widthMod, 0.0f, 0.0f));
     source->set_filterMode(KavelEngine::FilterMode::Bilinear);
-    const int32_t w = ShiftRight(source->get_width(), downsample);
-    const int32_t h = ShiftRight(source->get_height(), downsample);
-    const int32_t format = static_cast<int32_t>(source->get_format());
-    auto take = [&]
-    {
-        RenderTexture* t = GetTemporaryTexture(w, h, format);
-        t->set_filterMode(KavelEngine::FilterMode::Bilinear);
-        return t;
-    };
-    RenderTexture* r = take();
+    RenderTexture* r = GetBilinearTemporary(ShiftRight(source->get_width(), downsample),
+                                            ShiftRight(source->get_height(), downsample),
+                                            static_cast<int32_t>(source->get_format()));
     Graphics::Blit(source, r, blur, 0);
-    const int32_t passOffset = blurVariant == 0 ? 0 : 2;
-    for (int32_t i = 0; i < blurPasses; ++i)
-    {
-        const float offset = blurWidth * widthMod + static_cast<float>(i);
-        SetMaterialVector(blur, camprops::kParameter, MakeVector(offset, -offset, 0.0f, 0.0f));
-        RenderTexture* t = take();
-        Graphics::Blit(r, t, blur, 1 + passOffset);
-        RenderTexture::ReleaseTemporary(r);
-        r = take();
-        Graphics::Blit(t, r, blur, 2 + passOffset);
-        RenderTexture::ReleaseTemporary(t);
-    }
+    r = RunSeparableIterations(
+        blur, r, blurPasses, blurVariant == 0 ? 1 : 3,
+        [](const void* self, int32_t i)
+        {
+            const auto& e = *static_cast<const OptimizedBlurEffect*>(self);
+            const float offset = e.blurWidth / static_cast<float>(1 << (e.downsample & 31)) + static_cast<float>(i);
+            return MakeVector(offset, -offset, 0.0f, 0.0f);
+        },
+        this);
     CopyUnchanged(r, destination);
     RenderTexture::ReleaseTemporary(r);
 }

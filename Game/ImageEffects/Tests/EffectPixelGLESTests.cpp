@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace effects_test
 {
@@ -86,6 +87,35 @@ protected:
         return gles.ActivePixel(4, 4);
     }
 
+    // Every shader of the rows loads under its name with its passes, and
+    // drawing each pass builds and links its programs without a log line.
+    struct ShaderRow
+    {
+        const char* name;
+        int32_t passes;
+    };
+    void ExpectShadersBuild(const std::vector<ShaderRow>& rows, const std::string& prefix)
+    {
+        RenderTexture* source = MakeTexture(8, 8);
+        RenderTexture* destination = MakeTexture(8, 8);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        log.clear();
+        for (const auto& row : rows)
+        {
+            Shader* shader = LoadEffectShader(row.name);
+            ASSERT_NE(shader, nullptr) << row.name;
+            EXPECT_TRUE(shader->IsSupported()) << row.name;
+            EXPECT_EQ(std::string(shader->GetName()), prefix + row.name);
+            Material* material = MakeMaterial(shader);
+            EXPECT_EQ(material->GetPassCount(), row.passes) << row.name;
+            ImageFilters::Blit(Context(), source, destination, material, -1, true, -1, Vector2f(1, 1),
+                               Vector2f(0, 0));
+            for (const LogCapture::Line& line : log.lines())
+                EXPECT_EQ(line.text.find("failed"), std::string::npos) << row.name << ": " << line.text;
+            log.clear();
+        }
+    }
+
     EffectGLESDevice gles;
 };
 
@@ -110,11 +140,7 @@ bool PixelNear(uint32_t actual, uint32_t expected, int tolerance)
 
 TEST_F(EffectPixelGLES, EveryShaderBuildsWithItsPasses)
 {
-    const struct
-    {
-        const char* name;
-        int32_t passes;
-    } rows[] = {
+    const std::vector<ShaderRow> rows = {
         {"GaussianBlur", 2},       {"BilateralGaussianBlur", 2}, {"DirectionalBlur", 1},
         {"RadialBlur", 2},         {"LensDistortionBlur", 1},    {"GrainyBlur", 1},
         {"Levels", 1},             {"BleachBypass", 1},          {"BrightnessContrastGamma", 1},
@@ -126,23 +152,7 @@ TEST_F(EffectPixelGLES, EveryShaderBuildsWithItsPasses)
         {"Vibrance", 2},           {"WhiteBalance", 2},          {"GradientRamp", 1},
         {"GradientRampDynamic", 1}, {"SmartSaturation", 1},
     };
-    RenderTexture* source = MakeTexture(8, 8);
-    RenderTexture* destination = MakeTexture(8, 8);
-    ASSERT_TRUE(source->Create() && destination->Create());
-    log.clear();
-    for (const auto& row : rows)
-    {
-        Shader* shader = LoadEffectShader(row.name);
-        ASSERT_NE(shader, nullptr) << row.name;
-        EXPECT_TRUE(shader->IsSupported()) << row.name;
-        EXPECT_EQ(std::string(shader->GetName()), std::string("Hidden/Colour Effects/") + row.name);
-        Material* material = MakeMaterial(shader);
-        EXPECT_EQ(material->GetPassCount(), row.passes) << row.name;
-        // Drawing every pass builds and links its programs.
-        ImageFilters::Blit(Context(), source, destination, material, -1, true, -1, Vector2f(1, 1), Vector2f(0, 0));
-    }
-    for (const LogCapture::Line& line : log.lines())
-        EXPECT_EQ(line.text.find("failed"), std::string::npos) << line.text;
+    ExpectShadersBuild(rows, "Hidden/Colour Effects/");
 }
 
 TEST_F(EffectPixelGLES, FixedMeaningEffectsDrawTheirPixels)
@@ -214,36 +224,14 @@ RenderTexture* OneBrightTexel(EffectGLESDevice& gles, RenderTexture* target, boo
 
 TEST_F(EffectPixelGLES, EveryCameraEffectShaderBuildsWithItsPasses)
 {
-    const struct
-    {
-        const char* name;
-        int32_t passes;
-    } rows[] = {
+    const std::vector<ShaderRow> rows = {
         {"BloomBlend", 11}, {"BloomBright", 2}, {"BloomBlur", 5}, {"BloomFlare", 1},
         {"OptimizedBloom", 6}, {"OptimizedBlur", 5}, {"ConeBlur", 1}, {"SepiaTone", 1},
         {"Vignette", 1}, {"SeparableBlur", 1}, {"ChromaticAberration", 3}, {"TiltShift", 7},
         {"LegacyBloomBlend", 4}, {"LegacyBloomFlare", 1}, {"LegacyBloomVignette", 1}, {"LegacyBloomAdd", 1},
         {"LegacyBloomStreak", 4}, {"LegacyBloomBright", 1},
     };
-    RenderTexture* source = MakeTexture(8, 8);
-    RenderTexture* destination = MakeTexture(8, 8);
-    ASSERT_TRUE(source->Create() && destination->Create());
-    log.clear();
-    for (const auto& row : rows)
-    {
-        Shader* shader = LoadEffectShader(row.name);
-        ASSERT_NE(shader, nullptr) << row.name;
-        EXPECT_TRUE(shader->IsSupported()) << row.name;
-        EXPECT_EQ(std::string(shader->GetName()), std::string("Hidden/Camera Effects/") + row.name);
-        Material* material = MakeMaterial(shader);
-        EXPECT_EQ(material->GetPassCount(), row.passes) << row.name;
-        ImageFilters::Blit(Context(), source, destination, material, -1, true, -1, Vector2f(1, 1), Vector2f(0, 0));
-        for (const LogCapture::Line& line : log.lines())
-            ADD_FAILURE() << row.name << ": " << line.text;
-        log.clear();
-    }
-    for (const LogCapture::Line& line : log.lines())
-        EXPECT_EQ(line.text.find("failed"), std::string::npos) << line.text;
+    ExpectShadersBuild(rows, "Hidden/Camera Effects/");
 }
 
 // Bloom of one bright texel lights its neighbours and keeps a black image
