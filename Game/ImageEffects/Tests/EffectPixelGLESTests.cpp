@@ -213,7 +213,7 @@ RenderTexture* OneBrightTexel(EffectGLESDevice& gles, RenderTexture* target, boo
     if (bright)
     {
         const int32_t middle = target->GetWidth() / 2;
-        GetGfxDevice()->SetScissorRect(RectInt(middle, middle, 1, 1));
+        GetGfxDevice()->SetScissorRect(RectInt{middle, middle, 1, 1});
         GetGfxDevice()->Clear(kGfxClearColor, white, 1.0f, 0);
         GetGfxDevice()->DisableScissor();
     }
