@@ -350,4 +350,16 @@ TEST_F(BloomEffectTest, LegacyBloomFrames)
     EXPECT_EQ(LinesStarting(hdr, "vector _Threshold"),
               (Trace{"vector _Threshold (0.5, 1, 0, 0)", "vector _Threshold (1, inf, 0, 0)"}));
 }
+// The three blooms run a 1 x 1 source (quarter sizes of zero) without a
+// raise, their temporaries back in the pool.
+TEST_F(BloomEffectTest, OneTexelSourcesRunEveryBloom)
+{
+    auto* bloom = Bloom([](kvfx::BloomEffect& e) { e.flareIntensity = 1.0f; });
+    auto* optimized = AddBehaviour<kvfx::OptimizedBloomEffect>(true, [&](kvfx::OptimizedBloomEffect& e)
+                                                               { e.bloomShader = S("OBloom", 6); });
+    auto* legacy = Legacy([](kvfx::LegacyBloomAndFlaresEffect& e) { e.flaresEnabled = true; });
+    EXPECT_EQ(RaisedBy([&] { RenderFrameOf(bloom, 1, 1); }), "");
+    EXPECT_EQ(RaisedBy([&] { RenderFrameOf(optimized, 1, 1); }), "");
+    EXPECT_EQ(RaisedBy([&] { RenderFrameOf(legacy, 1, 1); }), "");
+}
 } // namespace effects_test
