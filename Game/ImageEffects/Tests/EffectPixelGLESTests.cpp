@@ -8,6 +8,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -236,10 +237,10 @@ TEST_F(EffectPixelGLES, EveryCameraEffectShaderBuildsWithItsPasses)
 
 // Bloom of one bright texel lights its neighbours and keeps a black image
 // black; the optimized blur spreads the texel too.
-TEST_F(EffectPixelGLES, BloomSpreadsOneBrightTexel)
+// The plain copies of the camera effects go through the engine's own copy
+// shader in place of the recording one.
+void UseEngineCopyShader(Shader* copy)
 {
-    // The plain copies of these effects go through the engine's own copy shader.
-    Shader* copy = LoadEffectShader("../../../Tools/Shaders/Builtin/BlitCopy");
     ASSERT_NE(copy, nullptr);
     ScriptMapper* mapper = GetScriptMapper();
     for (auto it = mapper->m_Shaders.m_ObjectToName.begin(); it != mapper->m_Shaders.m_ObjectToName.end();)
@@ -248,6 +249,12 @@ TEST_F(EffectPixelGLES, BloomSpreadsOneBrightTexel)
     mapper->m_Shaders.RebuildNameIndex();
     if (Material* recordingCopy = GetBlitCopyMaterial())
         DestroySingleObject(recordingCopy);
+}
+constexpr char kEngineCopyShader[] = "../../../Tools/Shaders/Builtin/BlitCopy";
+
+TEST_F(EffectPixelGLES, BloomSpreadsOneBrightTexel)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
 
     auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
     auto* bloom = AddBehaviour<kvfx::BloomEffect>(true,
@@ -287,6 +294,55 @@ TEST_F(EffectPixelGLES, BloomSpreadsOneBrightTexel)
                 EXPECT_TRUE(PixelNear(neighbour, 0x000000FF, 1)) << PixelText(neighbour);
             EXPECT_TRUE(PixelNear(far, 0x000000FF, 1)) << PixelText(far);
         }
+    }
+}
+
+// Bloom and the optimized blur of a 64 x 64 pattern of coloured blocks
+// against their goldens (KAVEL_UPDATE_GOLDENS=1 rewrites them).
+TEST_F(EffectPixelGLES, BloomAndOptimizedBlurMatchTheirGoldens)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    auto* bloom = AddBehaviour<kvfx::BloomEffect>(true,
+                                                  [&](kvfx::BloomEffect& e)
+                                                  {
+                                                      e.blendShader = wrap("BloomBlend");
+                                                      e.flareShader = wrap("BloomFlare");
+                                                      e.blurShader = wrap("BloomBlur");
+                                                      e.brightShader = wrap("BloomBright");
+                                                      e.flareIntensity = 0.5f;
+                                                  });
+    auto* blur = AddBehaviour<kvfx::OptimizedBlurEffect>(true, [&](kvfx::OptimizedBlurEffect& e)
+                                                         { e.blurShader = wrap("OptimizedBlur"); });
+    const struct
+    {
+        const char* golden;
+        std::function<void(KavelEngine::RenderTexture*, KavelEngine::RenderTexture*)> frame;
+    } rows[] = {
+        {"CameraBloom", [&](auto* s, auto* d) { bloom->OnRenderImage(s, d); }},
+        {"CameraOptimizedBlur", [&](auto* s, auto* d) { blur->OnRenderImage(s, d); }},
+    };
+    for (const auto& row : rows)
+    {
+        RenderTexture* source = MakeTexture(64, 64);
+        RenderTexture* destination = MakeTexture(64, 64);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        for (int32_t by = 0; by < 8; ++by)
+            for (int32_t bx = 0; bx < 8; ++bx)
+            {
+                const float color[4] = {float(bx) / 7.0f, float(by) / 7.0f, float((bx + by) % 2), 1.0f};
+                GetGfxDevice()->SetScissorRect(RectInt{bx * 8, by * 8, 8, 8});
+                GetGfxDevice()->Clear(kGfxClearColor, color, 1.0f, 0);
+            }
+        GetGfxDevice()->DisableScissor();
+        row.frame(WrapperOf(source), WrapperOf(destination));
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        Image rgba(64, 64, kTexFormatRGBA32);
+        ASSERT_TRUE(gles.device->ReadbackImage(rgba, 0, 0, 64, 64, 0, 0));
+        const gfxtest::RGBAImage frame =
+            gfxtest::FromBottomUpRows(rgba.GetImageData(), 64, 64, static_cast<size_t>(rgba.GetRowBytes()));
+        EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_EFFECT_GOLDEN_FOLDER, frame, row.golden));
     }
 }
 } // namespace effects_test
