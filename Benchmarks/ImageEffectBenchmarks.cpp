@@ -5,7 +5,11 @@
 //   each, a plain copy into the destination and two releases, beside those
 //   calls made directly (the name turned into its id on every write, as the
 //   binding does). Reports the blits per frame.
+// - one BloomEffect frame (high quality, 2 blur passes, streaks) on the same
+//   source beside the same temporaries, clears, copies, property sets by
+//   name and blits made directly.
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/BlurEffects.h"
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Platform/ScriptRuntime/Exception.h"
@@ -29,6 +33,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Textures/Texture/ClearAndBlitQuads.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
@@ -183,9 +188,10 @@ bool EffectFrameDidItsWork(EffectBenchWorld& world, uint64_t inUseBefore)
     return GetTemporaryRenderTexturePool()->GetInUseCount() == inUseBefore && world.destination->IsCreated();
 }
 
-void BM_GaussianBlurFrameThroughScript(benchmark::State& state)
+// Frames through the script side: each one checked for a raise, the blits
+// of the last one counted.
+template <class F> void RunScriptFrames(benchmark::State& state, EffectBenchWorld& world, F frame)
 {
-    EffectBenchWorld& world = g_EffectWorld.Get();
     const uint64_t inUse = GetTemporaryRenderTexturePool()->GetInUseCount();
     int64_t blits = 0;
     for (auto _ : state)
@@ -193,7 +199,7 @@ void BM_GaussianBlurFrameThroughScript(benchmark::State& state)
         world.device.calls.clear();
         try
         {
-            world.blur->OnRenderImage(world.sourceWrapper, world.destinationWrapper);
+            frame();
         }
         catch (const srt::ScriptException& e)
         {
@@ -208,6 +214,12 @@ void BM_GaussianBlurFrameThroughScript(benchmark::State& state)
     if (!EffectFrameDidItsWork(world, inUse) || blits == 0)
         state.SkipWithError("the frame did not draw its blits or kept a temporary");
     state.counters["blits/frame"] = double(blits);
+}
+
+void BM_GaussianBlurFrameThroughScript(benchmark::State& state)
+{
+    EffectBenchWorld& world = g_EffectWorld.Get();
+    RunScriptFrames(state, world, [&] { world.blur->OnRenderImage(world.sourceWrapper, world.destinationWrapper); });
 }
 BENCHMARK(BM_GaussianBlurFrameThroughScript);
 
@@ -253,6 +265,182 @@ BENCHMARK(BM_GaussianBlurFrameDirect);
 // bench-target: BM_GaussianBlurFrameThroughScript <= 1.5x BM_GaussianBlurFrameDirect
 } // namespace
 
+namespace
+{
+// The bloom's four shaders and the effect itself, beside the reference's materials.
+struct BloomBenchWorld
+{
+    BloomBenchWorld()
+    {
+        EffectBenchWorld& base = g_EffectWorld.Get();
+        (void)base;
+        const struct
+        {
+            const char* name;
+            int passes;
+        } shaders[] = {{"Blend", 11}, {"Flare", 1}, {"Blur", 5}, {"Bright", 2}};
+        for (int i = 0; i < 4; ++i)
+        {
+            made[i] = EffectBenchShader(std::string("Hidden/Bench/Bloom") + shaders[i].name, shaders[i].passes);
+            materials[i] = Material::CreateMaterial(made[i], 0);
+        }
+        bloom = static_cast<kvfx::BloomEffect*>(srt::ObjectNew(srt::ClassOf<kvfx::BloomEffect>()));
+        bloom->ctor();
+        bloom->hdrMode = 2; // no camera here
+        bloom->flareIntensity = 1.0f;
+        bloom->blendShader = EffectBenchWrapper<KavelEngine::Shader>(made[0]);
+        bloom->flareShader = EffectBenchWrapper<KavelEngine::Shader>(made[1]);
+        bloom->blurShader = EffectBenchWrapper<KavelEngine::Shader>(made[2]);
+        bloom->brightShader = EffectBenchWrapper<KavelEngine::Shader>(made[3]);
+        handle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(bloom));
+    }
+    ~BloomBenchWorld()
+    {
+        ScriptingGCHandleFree(handle);
+        for (Shader* shader : made)
+            DestroySingleObject(shader);
+    }
+    Shader* made[4] = {};
+    Material* materials[4] = {};
+    kvfx::BloomEffect* bloom = nullptr;
+    ScriptingGCHandle handle{};
+};
+LazyFixture<BloomBenchWorld> g_BloomWorld;
+
+void BM_BloomFrameThroughScript(benchmark::State& state)
+{
+    EffectBenchWorld& world = g_EffectWorld.Get();
+    BloomBenchWorld& bloom = g_BloomWorld.Get();
+    RunScriptFrames(state, world,
+                    [&] { bloom.bloom->OnRenderImage(world.sourceWrapper, world.destinationWrapper); });
+}
+BENCHMARK(BM_BloomFrameThroughScript);
+
+// The bloom frame's engine calls made directly, in the effect's order.
+void BM_BloomFrameDirect(benchmark::State& state)
+{
+    EffectBenchWorld& world = g_EffectWorld.Get();
+    BloomBenchWorld& bloomWorld = g_BloomWorld.Get();
+    ShaderPassContext& context = *GetSharedPassContext();
+    Material* blend = bloomWorld.materials[0];
+    Material* blur = bloomWorld.materials[2];
+    Material* bright = bloomWorld.materials[3];
+    const uint64_t inUse = GetTemporaryRenderTexturePool()->GetInUseCount();
+    int64_t blits = 0;
+    auto take = [](int32_t w, int32_t h) { return GetTemporaryForScript(w, h, 0, 7, 0, 1); };
+    auto vec = [](Material* m, const char* name, float x, float y, float z, float w)
+    {
+        FastPropertyName id;
+        id.Init(name);
+        m->SetColor(id, ColorRGBA(x, y, z, w));
+    };
+    auto num = [](Material* m, const char* name, float v)
+    {
+        FastPropertyName id;
+        id.Init(name);
+        m->SetFloat(id, v);
+    };
+    auto blit = [&](Texture* from, RenderTexture* to, Material* m, int32_t pass)
+    { ImageFilters::Blit(context, from, to, m, pass, true, -1, Vector2f(1, 1), Vector2f(0, 0)); };
+    auto clear = [&](RenderTexture* target)
+    {
+        RenderTexture::SetActive(target);
+        ClearWithFallbackQuad(1, ColorRGBA(0, 0, 0, 1), 1.0f, 0, &context.m_Properties);
+    };
+    for (auto _ : state)
+    {
+        world.device.calls.clear();
+        const int32_t w = world.source->GetWidth(), h = world.source->GetHeight();
+        const float aspect = float(w) / float(h), step = 1.0f / 512.0f;
+        RenderTexture* a = take(w / 4, h / 4);
+        RenderTexture* half = take(w / 2, h / 2);
+        blit(world.source, half, blend, 2);
+        RenderTexture* t = take(w / 4, h / 4);
+        blit(half, t, blend, 2);
+        blit(t, a, blend, 6);
+        ReleaseTemporaryForScript(t);
+        ReleaseTemporaryForScript(half);
+        RenderTexture* b = take(w / 4, h / 4);
+        vec(bright, "_Threshold", 0.5f, 0.5f, 0.5f, 0.5f);
+        blit(a, b, bright, 1);
+        for (int i = 0; i < 2; ++i)
+        {
+            const float spread = (1.0f + float(i) * 0.25f) * 2.5f;
+            t = take(w / 4, h / 4);
+            vec(blur, "_Offsets", 0, spread * step, 0, 0);
+            blit(b, t, blur, 4);
+            ReleaseTemporaryForScript(b);
+            b = take(w / 4, h / 4);
+            vec(blur, "_Offsets", spread / aspect * step, 0, 0, 0);
+            blit(t, b, blur, 4);
+            ReleaseTemporaryForScript(t);
+            if (i == 0)
+            {
+                clear(a);
+                ImageFilters::Blit(context, b, a);
+            }
+            else
+            {
+                a->MarkRestoreExpected();
+                blit(b, a, blend, 10);
+            }
+        }
+        clear(b);
+        blit(a, b, blend, 6);
+        RenderTexture* f = take(w / 4, h / 4);
+        vec(blur, "_Offsets", 1, 0, 0, 0);
+        vec(blur, "_Threshold", 0.3f, 1, 0, 0);
+        vec(blur, "_TintColor", 0.3f, 0.3f, 0.6f, 0.5625f);
+        num(blur, "_Saturation", 0.75f);
+        a->DiscardContents();
+        blit(b, a, blur, 2);
+        f->DiscardContents();
+        blit(a, f, blur, 3);
+        const float k = 2.5f / aspect * step;
+        vec(blur, "_Offsets", k, 0, 0, 0);
+        const float stretches[3] = {2.5f, 5.0f, 10.0f};
+        RenderTexture* from = f;
+        RenderTexture* to = a;
+        for (float stretch : stretches)
+        {
+            num(blur, "_StretchWidth", stretch);
+            to->DiscardContents();
+            blit(from, to, blur, 1);
+            std::swap(from, to);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            vec(blur, "_Offsets", 2.0f * k, 0, 0, 0);
+            f->DiscardContents();
+            blit(a, f, blur, 4);
+            vec(blur, "_Offsets", 2.0f * k, 0, 0, 0);
+            a->DiscardContents();
+            blit(f, a, blur, 4);
+        }
+        num(blend, "_Intensity", 1.0f);
+        b->MarkRestoreExpected();
+        blit(a, b, blend, 9);
+        ReleaseTemporaryForScript(f);
+        num(blend, "_Intensity", 0.5f);
+        FastPropertyName colorBuffer;
+        colorBuffer.Init("_ColorBuffer");
+        blend->SetTexture(colorBuffer, world.source);
+        RenderTexture* u = take(w / 2, h / 2);
+        ImageFilters::Blit(context, b, u);
+        blit(u, world.destination, blend, 1);
+        ReleaseTemporaryForScript(u);
+        ReleaseTemporaryForScript(a);
+        ReleaseTemporaryForScript(b);
+        blits = world.CountSetPasses();
+    }
+    if (!EffectFrameDidItsWork(world, inUse) || blits == 0)
+        state.SkipWithError("the frame did not draw its blits or kept a temporary");
+    state.counters["blits/frame"] = double(blits);
+}
+BENCHMARK(BM_BloomFrameDirect);
+// bench-target: BM_BloomFrameThroughScript <= 1.5x BM_BloomFrameDirect
+} // namespace
+
 int main(int argc, char** argv)
 {
     StartObjectModel({
@@ -278,6 +466,7 @@ int main(int argc, char** argv)
     RegisterBindingList();
     InstallScriptingObjectHooks();
     const bool ran = RunBenchmarks(argc, argv);
+    g_BloomWorld.Reset();
     g_EffectWorld.Reset();
     StopObjectModel();
     return ran ? 0 : 1;

@@ -138,6 +138,10 @@ KavelEngine::Vector3 MakeVector3(float x, float y, float z)
     v.z = z;
     return v;
 }
+Vector4 ScaledColor(const Color& c, float factor)
+{
+    return MakeVector(c.r * factor, c.g * factor, c.b * factor, c.a * factor);
+}
 Color MakeColor(float r, float g, float b, float a)
 {
     Color c;

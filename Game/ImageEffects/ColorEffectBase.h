@@ -80,6 +80,8 @@ Vector4 MakeVector(float x, float y, float z, float w);
 KavelEngine::Vector2 MakeVector2(float x, float y);
 KavelEngine::Vector3 MakeVector3(float x, float y, float z);
 Color MakeColor(float r, float g, float b, float a);
+// The colour as a 4-vector, all four channels times the factor.
+Vector4 ScaledColor(const Color& c, float factor);
 
 // The class attributes every effect carries: its menu path under the family's
 // root and its help page (inspector metadata only).

@@ -1,8 +1,11 @@
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 
+#include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/BlurEffects.h"
+#include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/ColorEffectBase.h"
+#include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/RampEffects.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 
@@ -21,5 +24,8 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterToneCorrectionTypes(image);
     RegisterColorCorrectionTypes(image);
     RegisterRampEffectTypes(image);
+    RegisterCameraEffectBaseTypes(image);
+    RegisterBloomEffectTypes(image);
+    RegisterLensEffectTypes(image);
 }
 } // namespace kvfx

@@ -8,10 +8,6 @@ namespace
 {
 constexpr char kToneBlendTip[] = "Blending factor.";
 
-Vector4 ScaledColor(const Color& c, float factor)
-{
-    return MakeVector(c.r * factor, c.g * factor, c.b * factor, c.a * factor);
-}
 // The colour scaled by (2 - its luminance) and twice its alpha.
 Vector4 ToneWeighted(const Color& c)
 {

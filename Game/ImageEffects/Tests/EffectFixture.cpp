@@ -7,6 +7,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
@@ -67,6 +68,7 @@ using CopyFn = void(ScriptingObject*, ScriptingObject*);
 using BlitFn = void(ScriptingObject*, ScriptingObject*, ScriptingObject*, int32_t, bool);
 using GetTemporaryFn = ScriptingObject*(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
 using ReleaseFn = void(ScriptingObject*);
+using MultiTapFn = void(ScriptingObject*, ScriptingObject*, ScriptingObject*, ScriptingArrayPtr);
 
 constexpr char kSetColorName[] =
     "KavelEngine.Material::INTERNAL_CALL_SetColor(KavelEngine.Material,System.Int32,KavelEngine.Color&)";
@@ -78,6 +80,7 @@ constexpr char kBlitName[] = "KavelEngine.Graphics::Internal_BlitMaterial(KavelE
 constexpr char kGetTemporaryName[] = "KavelEngine.RenderTexture::GetTemporary(System.Int32,System.Int32,System.Int32,"
                                      "KavelEngine.RenderTextureFormat,KavelEngine.RenderTextureReadWrite,System.Int32)";
 constexpr char kReleaseName[] = "KavelEngine.RenderTexture::ReleaseTemporary(KavelEngine.RenderTexture)";
+constexpr char kMultiTapName[] = "KavelEngine.Graphics::Internal_BlitMultiTap";
 
 SetColorFn* g_SetColor = nullptr;
 SetFloatFn* g_SetFloat = nullptr;
@@ -86,6 +89,7 @@ CopyFn* g_Copy = nullptr;
 BlitFn* g_Blit = nullptr;
 GetTemporaryFn* g_GetTemporary = nullptr;
 ReleaseFn* g_Release = nullptr;
+MultiTapFn* g_MultiTap = nullptr;
 
 // What the engine's material holds for each property the frame has written.
 BlitTrace::Blit SnapshotOf(::Material& material, int32_t pass)
@@ -178,6 +182,24 @@ void TracedRelease(ScriptingObject* texture)
     g_Release(texture);
 }
 
+void TracedMultiTap(ScriptingObject* source, ScriptingObject* destination, ScriptingObject* material,
+                    ScriptingArrayPtr offsets)
+{
+    if (TheTrace().recording)
+    {
+        std::string line = "multitap " + TheTrace().NameOf(EngineOf(source)) + ">" +
+                           TheTrace().NameOf(EngineOf(destination)) + TargetOf(EngineOf(destination));
+        const auto count = offsets != nullptr ? static_cast<int32_t>(ScriptingArrayLength(offsets)) : 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const auto* tap = static_cast<const float*>(ScriptingArrayGetElementAddress(offsets, i, 2 * sizeof(float)));
+            line += " (" + TraceNumber(tap[0]) + ", " + TraceNumber(tap[1]) + ")";
+        }
+        TheTrace().Add(line);
+    }
+    g_MultiTap(source, destination, material, offsets);
+}
+
 template <class F> void PutInFront(const char* name, F*& original, F* traced)
 {
     original = srt::ResolveInternalCall<F>(name);
@@ -202,6 +224,7 @@ bool StartEffectsRuntime()
         PutInFront(kBlitName, g_Blit, &TracedBlit);
         PutInFront(kGetTemporaryName, g_GetTemporary, &TracedGetTemporary);
         PutInFront(kReleaseName, g_Release, &TracedRelease);
+        PutInFront(kMultiTapName, g_MultiTap, &TracedMultiTap);
         return true;
     }();
     return started;
@@ -292,6 +315,7 @@ void EffectTest::SetUp()
         {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr},
         {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
         {PlayerSettings::kClassID, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, nullptr},
+        {Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr},
     };
     for (const auto& c : classes)
         RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
@@ -370,6 +394,18 @@ Shader* EffectTest::MakeEffectShader(const char* name, int32_t passCount)
 
 kvfx::ColorEffectBase* EffectTest::AddEffectOfClass(const srt::Class* klass, Shader* shader, bool enabled)
 {
+    return static_cast<kvfx::ColorEffectBase*>(AddBehaviourOfClass(
+        klass, enabled,
+        [&](KavelEngine::Object* made)
+        {
+            if (shader != nullptr)
+                static_cast<kvfx::ColorEffectBase*>(made)->EffectShader = ScriptWrapperOf<KavelEngine::Shader>(shader);
+        }));
+}
+
+KavelEngine::Object* EffectTest::AddBehaviourOfClass(const srt::Class* klass, bool enabled,
+                                                      const std::function<void(KavelEngine::Object*)>& beforeWake)
+{
     if (m_CameraObject == nullptr)
     {
         m_CameraObject = static_cast<GameObject*>(::Object::Produce(GameObject::kClassID));
@@ -397,13 +433,13 @@ kvfx::ColorEffectBase* EffectTest::AddEffectOfClass(const srt::Class* klass, Sha
     }
     behaviour->SetEnabled(enabled);
     behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
-    auto* effect = reinterpret_cast<kvfx::ColorEffectBase*>(behaviour->GetInstance());
-    if (effect != nullptr && shader != nullptr)
-        effect->EffectShader = ScriptWrapperOf<KavelEngine::Shader>(shader);
+    auto* made = reinterpret_cast<KavelEngine::Object*>(behaviour->GetInstance());
+    if (made != nullptr && beforeWake)
+        beforeWake(made);
     m_CameraObject->AddComponentInternal(behaviour);
     if (!m_CameraObject->IsActiveInHierarchy())
         m_CameraObject->Activate();
-    return reinterpret_cast<kvfx::ColorEffectBase*>(behaviour->GetInstance());
+    return reinterpret_cast<KavelEngine::Object*>(behaviour->GetInstance());
 }
 
 void EffectTest::SetLinearColorSpace(bool linear)
@@ -418,12 +454,12 @@ void EffectTest::RunBehaviours()
     GetBehaviourManager().Update();
 }
 
-MonoBehaviour* EffectTest::EngineBehaviourOf(const kvfx::ColorEffectBase* effect)
+MonoBehaviour* EffectTest::EngineBehaviourOf(const KavelEngine::Object* effect)
 {
     return reinterpret_cast<MonoBehaviour*>(effect->m_NativePtr.value);
 }
 
-Camera* EffectTest::CameraOf(const kvfx::ColorEffectBase*)
+Camera* EffectTest::CameraOf(const KavelEngine::Object*)
 {
     return m_CameraObject != nullptr ? static_cast<Camera*>(m_CameraObject->QueryComponentExactClassID(Camera::kClassID)) : nullptr;
 }
@@ -469,6 +505,13 @@ void EffectTest::ExpectFrames(const std::vector<FrameCase>& cases)
 
 Trace EffectTest::RenderFrame(kvfx::ColorEffectBase* effect, int32_t width, int32_t height, int32_t format)
 {
+    return RenderFrameWith([effect](KavelEngine::RenderTexture* source, KavelEngine::RenderTexture* destination)
+                           { effect->OnRenderImage(source, destination); },
+                           width, height, format);
+}
+
+Trace EffectTest::RenderFrameWith(const FrameCall& frame, int32_t width, int32_t height, int32_t format)
+{
     if (m_Source->GetWidth() != width || m_Source->GetHeight() != height || m_Source->GetColorFormat() != format)
     {
         m_Source = MakeTexture(width, height, format);
@@ -476,6 +519,6 @@ Trace EffectTest::RenderFrame(kvfx::ColorEffectBase* effect, int32_t width, int3
     }
     KavelEngine::RenderTexture* source = WrapperOf(m_Source);
     KavelEngine::RenderTexture* destination = WrapperOf(m_Destination);
-    return Traced([&] { effect->OnRenderImage(source, destination); });
+    return Traced([&] { frame(source, destination); });
 }
 } // namespace effects_test

@@ -31,7 +31,7 @@ using Trace = std::vector<std::string>;
 // What the script side asked of the engine, in order:
 //   "float _Name 0.25", "vector _Name (1, 0, 0, 0)", "texture _Name T1" (or "null"),
 //   "temp T1 213x160 f7", "release T1", "blit source>T1 pass 0 213x160 f7",
-//   "copy T2>destination". Textures are named "source", "destination", their
+//   "copy T2>destination", "multitap source>T1 160x120 f7 (-1, -1) ...". Textures are named "source", "destination", their
 //   own name, or T1, T2, ... in the order the pool handed them out.
 class BlitTrace
 {
@@ -99,12 +99,25 @@ protected:
         return static_cast<T*>(AddEffectOfClass(srt::ClassOf<T>(), shader, enabled));
     }
     kvfx::ColorEffectBase* AddEffectOfClass(const srt::Class* klass, Shader* shader, bool enabled);
+    // Any script behaviour of class T on the camera game object; `beforeWake`
+    // sets its fields before it wakes. Start has not run yet.
+    template <class T> T* AddBehaviour(bool enabled = true, const std::function<void(T&)>& beforeWake = {})
+    {
+        return static_cast<T*>(AddBehaviourOfClass(srt::ClassOf<T>(), enabled,
+                                                   [&](KavelEngine::Object* made)
+                                                   {
+                                                       if (beforeWake)
+                                                           beforeWake(*static_cast<T*>(made));
+                                                   }));
+    }
+    KavelEngine::Object* AddBehaviourOfClass(const srt::Class* klass, bool enabled,
+                                             const std::function<void(KavelEngine::Object*)>& beforeWake);
     void SetLinearColorSpace(bool linear);
     // Runs Start and Update of every behaviour due for them.
     void RunBehaviours();
     // The engine behaviour and camera of an effect.
-    MonoBehaviour* EngineBehaviourOf(const kvfx::ColorEffectBase* effect);
-    Camera* CameraOf(const kvfx::ColorEffectBase* effect);
+    MonoBehaviour* EngineBehaviourOf(const KavelEngine::Object* effect);
+    Camera* CameraOf(const KavelEngine::Object* effect);
 
     // A render texture of that size and format, and its script wrapper.
     RenderTexture* MakeTexture(int32_t width, int32_t height, int32_t format = 0);
@@ -118,6 +131,16 @@ protected:
     // a destination of the same size; the pool holds as many textures after
     // the frame as before it. Returns the trace.
     Trace RenderFrame(kvfx::ColorEffectBase* effect, int32_t width = 640, int32_t height = 480, int32_t format = 0);
+    // The same for any frame call (source, destination).
+    using FrameCall = std::function<void(KavelEngine::RenderTexture*, KavelEngine::RenderTexture*)>;
+    Trace RenderFrameWith(const FrameCall& frame, int32_t width = 640, int32_t height = 480, int32_t format = 0);
+    // One frame of any effect with an OnRenderImage message.
+    template <class T> Trace RenderFrameOf(T* effect, int32_t width = 640, int32_t height = 480, int32_t format = 0)
+    {
+        return RenderFrameWith([effect](KavelEngine::RenderTexture* source, KavelEngine::RenderTexture* destination)
+                               { effect->OnRenderImage(source, destination); },
+                               width, height, format);
+    }
     // The same through any call, e.g. Apply.
     Trace Traced(const std::function<void()>& call);
     uint64_t PoolInUse() const;

@@ -1,13 +1,17 @@
 // The family's shaders on the GL device (Mesa): every shader builds with its
 // passes, and the effects with a fixed meaning draw the pixels they promise.
+#include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/ColorCorrections.h"
+#include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace effects_test
 {
@@ -83,6 +88,35 @@ protected:
         return gles.ActivePixel(4, 4);
     }
 
+    // Every shader of the rows loads under its name with its passes, and
+    // drawing each pass builds and links its programs without a log line.
+    struct ShaderRow
+    {
+        const char* name;
+        int32_t passes;
+    };
+    void ExpectShadersBuild(const std::vector<ShaderRow>& rows, const std::string& prefix)
+    {
+        RenderTexture* source = MakeTexture(8, 8);
+        RenderTexture* destination = MakeTexture(8, 8);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        log.clear();
+        for (const auto& row : rows)
+        {
+            Shader* shader = LoadEffectShader(row.name);
+            ASSERT_NE(shader, nullptr) << row.name;
+            EXPECT_TRUE(shader->IsSupported()) << row.name;
+            EXPECT_EQ(std::string(shader->GetName()), prefix + row.name);
+            Material* material = MakeMaterial(shader);
+            EXPECT_EQ(material->GetPassCount(), row.passes) << row.name;
+            ImageFilters::Blit(Context(), source, destination, material, -1, true, -1, Vector2f(1, 1),
+                               Vector2f(0, 0));
+            for (const LogCapture::Line& line : log.lines())
+                EXPECT_EQ(line.text.find("failed"), std::string::npos) << row.name << ": " << line.text;
+            log.clear();
+        }
+    }
+
     EffectGLESDevice gles;
 };
 
@@ -107,11 +141,7 @@ bool PixelNear(uint32_t actual, uint32_t expected, int tolerance)
 
 TEST_F(EffectPixelGLES, EveryShaderBuildsWithItsPasses)
 {
-    const struct
-    {
-        const char* name;
-        int32_t passes;
-    } rows[] = {
+    const std::vector<ShaderRow> rows = {
         {"GaussianBlur", 2},       {"BilateralGaussianBlur", 2}, {"DirectionalBlur", 1},
         {"RadialBlur", 2},         {"LensDistortionBlur", 1},    {"GrainyBlur", 1},
         {"Levels", 1},             {"BleachBypass", 1},          {"BrightnessContrastGamma", 1},
@@ -123,23 +153,7 @@ TEST_F(EffectPixelGLES, EveryShaderBuildsWithItsPasses)
         {"Vibrance", 2},           {"WhiteBalance", 2},          {"GradientRamp", 1},
         {"GradientRampDynamic", 1}, {"SmartSaturation", 1},
     };
-    RenderTexture* source = MakeTexture(8, 8);
-    RenderTexture* destination = MakeTexture(8, 8);
-    ASSERT_TRUE(source->Create() && destination->Create());
-    log.clear();
-    for (const auto& row : rows)
-    {
-        Shader* shader = LoadEffectShader(row.name);
-        ASSERT_NE(shader, nullptr) << row.name;
-        EXPECT_TRUE(shader->IsSupported()) << row.name;
-        EXPECT_EQ(std::string(shader->GetName()), std::string("Hidden/Colour Effects/") + row.name);
-        Material* material = MakeMaterial(shader);
-        EXPECT_EQ(material->GetPassCount(), row.passes) << row.name;
-        // Drawing every pass builds and links its programs.
-        ImageFilters::Blit(Context(), source, destination, material, -1, true, -1, Vector2f(1, 1), Vector2f(0, 0));
-    }
-    for (const LogCapture::Line& line : log.lines())
-        EXPECT_EQ(line.text.find("failed"), std::string::npos) << line.text;
+    ExpectShadersBuild(rows, "Hidden/Colour Effects/");
 }
 
 TEST_F(EffectPixelGLES, FixedMeaningEffectsDrawTheirPixels)
@@ -183,6 +197,152 @@ TEST_F(EffectPixelGLES, FixedMeaningEffectsDrawTheirPixels)
         const uint32_t drawn = DrawnPixel(row.make(), row.source);
         EXPECT_TRUE(PixelNear(drawn, row.expected, 1))
             << row.name << ": " << PixelText(drawn) << " for " << PixelText(row.expected);
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+namespace
+{
+// A square target cleared black with one white texel in the middle, or all black.
+RenderTexture* OneBrightTexel(EffectGLESDevice& gles, RenderTexture* target, bool bright)
+{
+    EXPECT_TRUE(RenderTexture::SetActive(target));
+    const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    GetGfxDevice()->Clear(kGfxClearColor, black, 1.0f, 0);
+    if (bright)
+    {
+        const int32_t middle = target->GetWidth() / 2;
+        GetGfxDevice()->SetScissorRect(RectInt{middle, middle, 1, 1});
+        GetGfxDevice()->Clear(kGfxClearColor, white, 1.0f, 0);
+        GetGfxDevice()->DisableScissor();
+    }
+    (void)gles;
+    return target;
+}
+} // namespace
+
+TEST_F(EffectPixelGLES, EveryCameraEffectShaderBuildsWithItsPasses)
+{
+    const std::vector<ShaderRow> rows = {
+        {"BloomBlend", 11}, {"BloomBright", 2}, {"BloomBlur", 5}, {"BloomFlare", 1},
+        {"OptimizedBloom", 6}, {"OptimizedBlur", 5}, {"ConeBlur", 1}, {"SepiaTone", 1},
+        {"Vignette", 1}, {"SeparableBlur", 1}, {"ChromaticAberration", 3}, {"TiltShift", 7},
+        {"LegacyBloomBlend", 4}, {"LegacyBloomFlare", 1}, {"LegacyBloomVignette", 1}, {"LegacyBloomAdd", 1},
+        {"LegacyBloomStreak", 4}, {"LegacyBloomBright", 1},
+    };
+    ExpectShadersBuild(rows, "Hidden/Camera Effects/");
+}
+
+// Bloom of one bright texel lights its neighbours and keeps a black image
+// black; the optimized blur spreads the texel too.
+// The plain copies of the camera effects go through the engine's own copy
+// shader in place of the recording one.
+void UseEngineCopyShader(Shader* copy)
+{
+    ASSERT_NE(copy, nullptr);
+    ScriptMapper* mapper = GetScriptMapper();
+    for (auto it = mapper->m_Shaders.m_ObjectToName.begin(); it != mapper->m_Shaders.m_ObjectToName.end();)
+        it = it->second == "Hidden/BlitCopy" ? mapper->m_Shaders.m_ObjectToName.erase(it) : std::next(it);
+    mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(copy)] = "Hidden/BlitCopy";
+    mapper->m_Shaders.RebuildNameIndex();
+    if (Material* recordingCopy = GetBlitCopyMaterial())
+        DestroySingleObject(recordingCopy);
+}
+constexpr char kEngineCopyShader[] = "../../../Tools/Shaders/Builtin/BlitCopy";
+
+TEST_F(EffectPixelGLES, BloomSpreadsOneBrightTexel)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    auto* bloom = AddBehaviour<kvfx::BloomEffect>(true,
+                                                  [&](kvfx::BloomEffect& e)
+                                                  {
+                                                      e.blendShader = wrap("BloomBlend");
+                                                      e.flareShader = wrap("BloomFlare");
+                                                      e.blurShader = wrap("BloomBlur");
+                                                      e.brightShader = wrap("BloomBright");
+                                                      e.glowThreshold = 0.01f;
+                                                      e.glowStrength = 4.0f;
+                                                  });
+    auto* blur = AddBehaviour<kvfx::OptimizedBlurEffect>(true, [&](kvfx::OptimizedBlurEffect& e)
+                                                         { e.blurShader = wrap("OptimizedBlur"); });
+    const std::function<void(KavelEngine::RenderTexture*, KavelEngine::RenderTexture*)> frames[] = {
+        [&](auto* s, auto* d) { bloom->OnRenderImage(s, d); }, [&](auto* s, auto* d) { blur->OnRenderImage(s, d); }};
+    for (const auto& frame : frames)
+    {
+        for (bool bright : {true, false})
+        {
+            RenderTexture* source = MakeTexture(32, 32);
+            RenderTexture* destination = MakeTexture(32, 32);
+            ASSERT_TRUE(source->Create() && destination->Create());
+            OneBrightTexel(gles, source, bright);
+            const uint32_t lit = gles.ActivePixel(16, 16);
+            EXPECT_TRUE(PixelNear(lit, bright ? 0xFFFFFFFF : 0x000000FF, 1)) << PixelText(lit);
+            log.clear();
+            frame(WrapperOf(source), WrapperOf(destination));
+            for (const LogCapture::Line& line : log.lines())
+                ADD_FAILURE() << line.text;
+            ASSERT_TRUE(RenderTexture::SetActive(destination));
+            const uint32_t neighbour = gles.ActivePixel(18, 16);
+            const uint32_t far = gles.ActivePixel(2, 2);
+            if (bright)
+                EXPECT_GT(neighbour >> 24, 0u) << PixelText(neighbour) << " centre " << PixelText(gles.ActivePixel(16, 16));
+            else
+                EXPECT_TRUE(PixelNear(neighbour, 0x000000FF, 1)) << PixelText(neighbour);
+            EXPECT_TRUE(PixelNear(far, 0x000000FF, 1)) << PixelText(far);
+        }
+    }
+}
+
+// Bloom and the optimized blur of a 64 x 64 pattern of coloured blocks
+// against their goldens (KAVEL_UPDATE_GOLDENS=1 rewrites them).
+TEST_F(EffectPixelGLES, BloomAndOptimizedBlurMatchTheirGoldens)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    auto* bloom = AddBehaviour<kvfx::BloomEffect>(true,
+                                                  [&](kvfx::BloomEffect& e)
+                                                  {
+                                                      e.blendShader = wrap("BloomBlend");
+                                                      e.flareShader = wrap("BloomFlare");
+                                                      e.blurShader = wrap("BloomBlur");
+                                                      e.brightShader = wrap("BloomBright");
+                                                      e.flareIntensity = 0.5f;
+                                                  });
+    auto* blur = AddBehaviour<kvfx::OptimizedBlurEffect>(true, [&](kvfx::OptimizedBlurEffect& e)
+                                                         { e.blurShader = wrap("OptimizedBlur"); });
+    const struct
+    {
+        const char* golden;
+        std::function<void(KavelEngine::RenderTexture*, KavelEngine::RenderTexture*)> frame;
+    } rows[] = {
+        {"CameraBloom", [&](auto* s, auto* d) { bloom->OnRenderImage(s, d); }},
+        {"CameraOptimizedBlur", [&](auto* s, auto* d) { blur->OnRenderImage(s, d); }},
+    };
+    for (const auto& row : rows)
+    {
+        RenderTexture* source = MakeTexture(64, 64);
+        RenderTexture* destination = MakeTexture(64, 64);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        for (int32_t by = 0; by < 8; ++by)
+            for (int32_t bx = 0; bx < 8; ++bx)
+            {
+                const float color[4] = {float(bx) / 7.0f, float(by) / 7.0f, float((bx + by) % 2), 1.0f};
+                GetGfxDevice()->SetScissorRect(RectInt{bx * 8, by * 8, 8, 8});
+                GetGfxDevice()->Clear(kGfxClearColor, color, 1.0f, 0);
+            }
+        GetGfxDevice()->DisableScissor();
+        row.frame(WrapperOf(source), WrapperOf(destination));
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        Image rgba(64, 64, kTexFormatRGBA32);
+        ASSERT_TRUE(gles.device->ReadbackImage(rgba, 0, 0, 64, 64, 0, 0));
+        const gfxtest::RGBAImage frame =
+            gfxtest::FromBottomUpRows(rgba.GetImageData(), 64, 64, static_cast<size_t>(rgba.GetRowBytes()));
+        EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_EFFECT_GOLDEN_FOLDER, frame, row.golden));
     }
 }
 } // namespace effects_test

@@ -1,0 +1,1 @@
+#define SCREEN_BLEND 1

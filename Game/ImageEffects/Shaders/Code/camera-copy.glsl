@@ -1,0 +1,5 @@
+void main()
+{
+    SV_Target0 = texture(_MainTex, uv);
+}
+#endif

@@ -1,0 +1,1 @@
+#define HORIZONTAL 1

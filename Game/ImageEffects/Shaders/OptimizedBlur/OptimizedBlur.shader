@@ -1,0 +1,72 @@
+// The passes of the optimized blur.
+Shader "Hidden/Camera Effects/OptimizedBlur" {
+Properties {
+    _MainTex ("Texture", 2D) = "white" {}
+}
+SubShader {
+    ZTest Always
+    Cull Off
+    ZWrite Off
+    Pass {
+        Program "vp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-box-down.glsl}}
+            }
+        }
+        Program "fp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-box-down.glsl}}
+            }
+        }
+    }
+    Pass {
+        Program "vp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-parameter-blur.glsl}}
+            }
+        }
+        Program "fp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-parameter-blur.glsl}}
+            }
+        }
+    }
+    Pass {
+        Program "vp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-horizontal.glsl+../Code/camera-parameter-blur.glsl}}
+            }
+        }
+        Program "fp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-horizontal.glsl+../Code/camera-parameter-blur.glsl}}
+            }
+        }
+    }
+    Pass {
+        Program "vp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-parameter-blur.glsl}}
+            }
+        }
+        Program "fp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-parameter-blur.glsl}}
+            }
+        }
+    }
+    Pass {
+        Program "vp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-horizontal.glsl+../Code/camera-parameter-blur.glsl}}
+            }
+        }
+        Program "fp" {
+            SubProgram "gles3 " {
+                {{GLSL:../Code/effect-head.glsl+../Code/camera-horizontal.glsl+../Code/camera-parameter-blur.glsl}}
+            }
+        }
+    }
+}
+Fallback Off
+}
