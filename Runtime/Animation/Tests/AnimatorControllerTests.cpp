@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Tests/ClipTestSupport.h"
 #include "Runtime/Animation/Tests/ControllerTestSupport.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +193,69 @@ TEST_F(AnimatorControllerTest, CopyOfTheClipListKeepsItsLabel)
     EXPECT_EQ(copy.get_memory_label(), controller->GetClipListLabel());
     ASSERT_EQ(copy.size(), 2u);
     EXPECT_EQ(copy[1].GetInstanceID(), 6);
+}
+
+TEST_F(AnimatorControllerTest, ADamagedConstantIsDroppedAfterEveryReadKind)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(ad::ControllerData&);
+        bool valid;
+    };
+    const Case cases[] = {
+        {"untouched", [](ad::ControllerData&) {}, true},
+        {"layer naming no state machine", [](ad::ControllerData& c) { c.layers[0].stateMachineIndex = 5; }, true},
+        {"negative blend tree index", [](ad::ControllerData& c) { c.stateMachines[0].states[0].blendTreeIndices = {-1}; },
+         true},
+        {"default values left out", [](ad::ControllerData& c) { c.omit.insert("m_DefaultValues"); }, true},
+        {"default state", [](ad::ControllerData& c) { c.stateMachines[0].defaultState = 2; }, false},
+        {"state destination",
+         [](ad::ControllerData& c) { c.stateMachines[0].states[0].transitions[0].destination = 2; }, false},
+        {"selector destination",
+         [](ad::ControllerData& c) { c.stateMachines[0].states[1].transitions[0].destination = 30001; }, false},
+        {"selector transition destination",
+         [](ad::ControllerData& c) { c.stateMachines[0].selectors[0].transitions[0].destination = 7; }, false},
+        {"any-state destination",
+         [](ad::ControllerData& c) {
+             ad::Transition t;
+             t.destination = 9;
+             c.stateMachines[0].anyStateTransitions = {t};
+         },
+         false},
+        {"blend tree index", [](ad::ControllerData& c) { c.stateMachines[0].states[0].blendTreeIndices = {1}; }, false},
+        {"child index",
+         [](ad::ControllerData& c) { c.stateMachines[0].states[1].blendTrees[0].nodes[0].childIndices = {1, 3}; },
+         false},
+        {"leaf clip", [](ad::ControllerData& c) { c.stateMachines[0].states[0].blendTrees[0].nodes[0].clipID = 2; },
+         false},
+        {"clip on an inner node",
+         [](ad::ControllerData& c) { c.stateMachines[0].states[1].blendTrees[0].nodes[0].clipID = 0; }, false},
+        {"float value index", [](ad::ControllerData& c) { c.values[0].index = 1; }, false},
+        {"trigger value index", [](ad::ControllerData& c) { c.values[1].index = 1; }, false},
+    };
+    for (const Case& c : cases)
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            ad::ControllerData data = SmallControllerData({11, 12});
+            c.damage(data);
+            // Only the converting read finds its way around a missing field.
+            if (!data.omit.empty() && kind != 2)
+                continue;
+            AnimatorController* controller = NewController("Small");
+            LogCapture log;
+            const tools::BuiltObject stored = ad::WriteAnimatorController(data, kind == 1);
+            if (kind == 2)
+                ReadAgainstStoredTree(
+                    stored, 0, [&](ConvertingBinaryReader& reader) { controller->TransferReadConverting(reader); },
+                    kMemAnimation);
+            else
+                ReadStreamObject(*controller, stored.data, kind == 1);
+            EXPECT_EQ(controller->GetControllerConstant() != nullptr, c.valid) << c.what << " kind " << kind;
+            EXPECT_EQ(log.Count("The animator controller 'Small' holds a damaged compiled controller"), c.valid ? 0 : 1)
+                << c.what << " kind " << kind;
+            controller->AwakeAfterLoad(0);
+            EXPECT_EQ(controller->GetClipSetBindings() != nullptr, c.valid) << c.what;
+            DestroySingleObject(controller);
+        }
 }
