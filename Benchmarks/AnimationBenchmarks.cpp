@@ -346,8 +346,8 @@ BENCHMARK(BM_ReferenceEventLoop)->Unit(benchmark::kMicrosecond);
 class ReferenceControllerReader
 {
 public:
-    ReferenceControllerReader(const uint8_t* data, kinetra::memory::ChainedAllocator& allocator)
-        : m_Start(data), m_At(data), m_Allocator(allocator)
+    ReferenceControllerReader(const uint8_t* data, size_t size, kinetra::memory::ChainedAllocator& allocator)
+        : m_Start(data), m_At(data), m_End(data + size), m_Allocator(allocator)
     {
     }
 
@@ -435,8 +435,11 @@ private:
         v.y = F32();
         v.z = F32();
     }
+    // Counts are checked against the bytes left, as the engine checks them.
     template <class T> T* Storage(kinetra::BlobArray<T>& list, uint32_t count)
     {
+        if (count > static_cast<size_t>(m_End - m_At))
+            count = 0;
         list.m_Count = count;
         if (count == 0)
             return nullptr;
@@ -589,6 +592,7 @@ private:
 
     const uint8_t* m_Start;
     const uint8_t* m_At;
+    const uint8_t* m_End;
     kinetra::memory::ChainedAllocator& m_Allocator;
 };
 
@@ -636,7 +640,7 @@ void BM_ReferenceControllerRead(benchmark::State& state)
         std::map<uint32_t, std::string> names;
         std::vector<kinetra::ClipReference> clips;
         uint32_t size = 0;
-        ReferenceControllerReader reader(bytes, allocator);
+        ReferenceControllerReader reader(bytes, stored.size(), allocator);
         const kinetra::ControllerConstant* c = reader.Read(size, names, clips);
         ok = ok && reader.Consumed() == stored.size() && ControllerOfHundredStates(c);
         benchmark::DoNotOptimize(c);
