@@ -26,44 +26,6 @@ protected:
     }
 };
 
-// A clip with a value in every field and a compiled constant.
-ad::ClipData TransferTestClip(bool compressed = false)
-{
-    ad::ClipData c;
-    c.name = "Walk";
-    c.compressed = compressed;
-    ad::QuatCurveData rotation;
-    rotation.path = "Hips";
-    rotation.keys = {{0, {0, 0, 0, 1}, {0.25f, 0, 0, 0}, {0.25f, 0, 0, 0}},
-                     {0.5f, {0, 0.6f, 0, 0.8f}, {0, 0, 0, 0}, {0, 0, 0, 0}}};
-    if (compressed)
-        c.compressedCurves = {ad::PackQuatCurve(rotation, true)};
-    else
-        c.rotationCurves = {rotation};
-    c.eulerCurves.push_back({{{0.0f, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}}}, "Euler"});
-    c.positionCurves.push_back({{{0.25f, {4, 5, 6}, {1, 1, 1}, {2, 2, 2}}}, "Pos"});
-    c.scaleCurves.push_back({{{0.5f, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}}, "Scale"});
-    c.floatCurves.push_back({{{0.0f, 1.5f, 0, 0}, {1.0f, 2.5f, 0, 0}}, "m_Alpha", "Body", 114, {0, 0}});
-    c.pptrCurves.push_back({{{0.0f, {0, 0}}}, "m_Sprite", "Body", 212, {0, 0}});
-    c.sampleRate = 30;
-    c.boundsExtent = {4, 5, 6};
-    c.muscleClipSize = 2048;
-    c.constant.averageSpeed = {1, 2, 3};
-    c.constant.denseFrameCount = 2;
-    c.constant.denseCurveCount = 1;
-    c.constant.denseSampleRate = 30;
-    c.constant.denseSamples = {0.5f, 1.5f};
-    c.constant.constants = {1.0f};
-    c.constant.binding = {{7, 0, 1, 0}, {8, 0, 1, 1}};
-    c.constant.stopTime = 2;
-    c.constant.indexArray[3] = 1;
-    c.constant.valueDeltas = {{0.0f, 1.0f}};
-    c.constant.referencePose = {0.25f};
-    c.bindings = {{7, 1, {0, 0}, 4, 0, 0}, {8, 5, {0, 0}, 95, 0, 0}};
-    c.events.push_back({0.5f, "OnStep", "left", {0, 0}, 1.5f, 3, 1});
-    return c;
-}
-
 uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
 {
     uint32_t word = 0;
@@ -87,7 +49,7 @@ TEST_F(AnimationTransferTest, DataOfEitherByteOrderReadsIntoEqualObjects)
 {
     for (bool compressed : {false, true})
     {
-        const ad::ClipData data = TransferTestClip(compressed);
+        const ad::ClipData data = SmallClipData(compressed);
         std::vector<std::vector<uint8_t>> written;
         for (int kind = 0; kind < 3; ++kind)
         {
@@ -189,7 +151,7 @@ TEST_F(AnimationTransferTest, AFreshReadLaysTheConstantOutInStreamOrder)
 
 TEST_F(AnimationTransferTest, StaticVectorsKeepWhatTheStoredCountLeavesOut)
 {
-    ad::ClipData data = TransferTestClip();
+    ad::ClipData data = SmallClipData();
     data.constant.deltaPose.dof.assign(52, 7.0f);
     data.constant.indexArray.assign(155, 1);
     AnimationClip* clip = NewClip("Walk");
@@ -219,7 +181,7 @@ TEST_F(AnimationTransferTest, StaticVectorsKeepWhatTheStoredCountLeavesOut)
 
 TEST_F(AnimationTransferTest, AStaticVectorCountAboveTheCapacityKeepsTheStreamInStep)
 {
-    ad::ClipData data = TransferTestClip();
+    ad::ClipData data = SmallClipData();
     data.constant.indexArray.assign(160, 1);
     AnimationClip* clip = NewClip("Walk");
     ASSERT_FALSE(ReadStreamObject(*clip, ad::WriteAnimationClip(data).data, false));
@@ -283,7 +245,7 @@ TEST_F(AnimationTransferTest, TheRemapVisitsTheClipsThenTheBehaviours)
 TEST_F(AnimationTransferTest, ClonesCarryTheSameConstantsAndCurves)
 {
     AnimationClip* clip = NewClip("Walk");
-    ASSERT_FALSE(ReadStreamObject(*clip, ad::WriteAnimationClip(TransferTestClip(true)).data, false));
+    ASSERT_FALSE(ReadStreamObject(*clip, ad::WriteAnimationClip(SmallClipData(true)).data, false));
     ASSERT_EQ(clip->m_RotationCurves.size(), 1u);
     AnimationClip* clipClone = static_cast<AnimationClip*>(CloneObject(*clip));
     ASSERT_NE(clipClone, nullptr);

@@ -1,8 +1,10 @@
 #pragma once
 
-// A small controller of the data tool, for tests and fuzz seeds.
+// A small clip and a small controller of the data tools, for tests and fuzz
+// seeds.
 
 #include "Tools/AnimationData/AnimationData.h"
+#include "Tools/AnimationData/ClipData.h"
 
 #include <cstdint>
 #include <vector>
@@ -68,6 +70,45 @@ inline tools::animation::ControllerData SmallControllerData(const std::vector<in
     c.tos = {{55, "Speed"}, {56, "Jump"}};
     for (int32_t id : clipIDs)
         c.clips.push_back({id, 0});
+    return c;
+}
+
+// A clip with a value in every field and a compiled constant.
+inline tools::animation::ClipData SmallClipData(bool compressed = false)
+{
+    namespace ad = tools::animation;
+    ad::ClipData c;
+    c.name = "Walk";
+    c.compressed = compressed;
+    ad::QuatCurveData rotation;
+    rotation.path = "Hips";
+    rotation.keys = {{0, {0, 0, 0, 1}, {0.25f, 0, 0, 0}, {0.25f, 0, 0, 0}},
+                     {0.5f, {0, 0.6f, 0, 0.8f}, {0, 0, 0, 0}, {0, 0, 0, 0}}};
+    if (compressed)
+        c.compressedCurves = {ad::PackQuatCurve(rotation, true)};
+    else
+        c.rotationCurves = {rotation};
+    c.eulerCurves.push_back({{{0.0f, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}}}, "Euler"});
+    c.positionCurves.push_back({{{0.25f, {4, 5, 6}, {1, 1, 1}, {2, 2, 2}}}, "Pos"});
+    c.scaleCurves.push_back({{{0.5f, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}}, "Scale"});
+    c.floatCurves.push_back({{{0.0f, 1.5f, 0, 0}, {1.0f, 2.5f, 0, 0}}, "m_Alpha", "Body", 114, {0, 0}});
+    c.pptrCurves.push_back({{{0.0f, {0, 0}}}, "m_Sprite", "Body", 212, {0, 0}});
+    c.sampleRate = 30;
+    c.boundsExtent = {4, 5, 6};
+    c.muscleClipSize = 2048;
+    c.constant.averageSpeed = {1, 2, 3};
+    c.constant.denseFrameCount = 2;
+    c.constant.denseCurveCount = 1;
+    c.constant.denseSampleRate = 30;
+    c.constant.denseSamples = {0.5f, 1.5f};
+    c.constant.constants = {1.0f};
+    c.constant.binding = {{7, 0, 1, 0}, {8, 0, 1, 1}};
+    c.constant.stopTime = 2;
+    c.constant.indexArray[3] = 1;
+    c.constant.valueDeltas = {{0.0f, 1.0f}};
+    c.constant.referencePose = {0.25f};
+    c.bindings = {{7, 1, {0, 0}, 4, 0, 0}, {8, 5, {0, 0}, 95, 0, 0}};
+    c.events.push_back({0.5f, "OnStep", "left", {0, 0}, 1.5f, 3, 1});
     return c;
 }
 

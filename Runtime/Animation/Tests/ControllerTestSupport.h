@@ -2,12 +2,11 @@
 
 // Stream reads and writes of whole animation assets from and to plain bytes.
 
-#include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Serialization/BinaryStreamReader.h"
-#include "Runtime/Serialization/BinaryStreamWriter.h"
-#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 #include "Runtime/Animation/Tests/ControllerTestData.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/BinaryStreamReader.h"
+#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,21 +43,7 @@ inline bool ReadStreamObject(Object& object, const std::vector<uint8_t>& bytes, 
 // The object's bytes from the write, in the running machine's order.
 inline std::vector<uint8_t> WriteStreamObject(Object& object, uint32_t flags = 0)
 {
-    BlockMemoryCacheWriter cache(kMemTempAlloc);
-    BinaryStreamWriter writer;
-    CacheCursorWriter& cursor = writer.SetupWrite(flags, -2);
-    cursor.Begin(cache);
-    object.TransferWrite(writer);
-    cursor.End();
-    std::vector<uint8_t> bytes;
-    size_t left = cache.GetFileSize();
-    for (size_t b = 0; left > 0; ++b)
-    {
-        const size_t length = std::min(left, cache.GetCacheSize());
-        bytes.insert(bytes.end(), cache.GetBlocks()[b], cache.GetBlocks()[b] + length);
-        left -= length;
-    }
-    return bytes;
+    return StoreObject(object, flags).Bytes();
 }
 
 } // namespace animation_test
