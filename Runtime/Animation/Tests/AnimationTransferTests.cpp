@@ -211,6 +211,23 @@ TEST_F(AnimationTransferTest, AStoredCountBeyondTheDataReadsAsNothing)
     }
 }
 
+TEST_F(AnimationTransferTest, AStoredSizeReservesNoMoreThanTheDataCouldHold)
+{
+    ad::ControllerData data = SmallControllerData({11});
+    data.controllerSize = 0xFFFFFF00u;
+    // A damaged constant is dropped; writing the controller then makes a
+    // default one without reserving the stored size.
+    data.stateMachines[0].defaultState = 9;
+    AnimatorController* controller = NewTransferController();
+    ASSERT_FALSE(ReadStreamObject(*controller, ad::WriteAnimatorController(data).data, false));
+    ASSERT_EQ(controller->GetControllerConstant(), nullptr);
+    const std::vector<uint8_t> bytes = WriteStreamObject(*controller);
+    EXPECT_EQ(WordAt(bytes, 12), 0xFFFFFF00u);
+    ASSERT_NE(controller->GetControllerConstant(), nullptr);
+    for (const auto* block = controller->GetFields().m_Allocator.GetHead(); block != nullptr; block = block->next)
+        EXPECT_LT(block->capacity, 1u << 20);
+}
+
 TEST_F(AnimationTransferTest, ReferencesWithoutFileLocalIDsTravelAsInstanceIDs)
 {
     ad::ControllerData data = SmallControllerData({11});

@@ -193,8 +193,8 @@ inline size_t ReserveSizeForStream(size_t bytesLeft, uint32_t storedSize)
 }
 
 // The size field and then the root of a constant, for the stream reads and
-// the write: without a root yet, the block for the size is reserved and a
-// root with its defaults made (the write keeps it too); then the root is
+// the write: without a root yet, a read reserves the block for the size, and
+// a root with its defaults is made (the write keeps it too); then the root is
 // transferred in place. The allocator is the transfer's blob allocator from
 // here on.
 template <class Record, class TransferFunction>
@@ -205,10 +205,10 @@ void TransferConstantBlob(TransferFunction& transfer, uint32_t& size, const char
     transfer.Transfer(size, sizeName);
     if (root == nullptr)
     {
+        // The write makes only a default root: a stored size (perhaps of a
+        // damaged constant that was dropped) would reserve memory for nothing.
         if constexpr (TransferFunction::IsReading())
             allocator.Reserve(ReserveSizeForStream(transfer.GetCursor().GetBytesLeft(), size));
-        else
-            allocator.Reserve(size);
         root = NewBlobRecord<Record>(&allocator);
     }
     if (root != nullptr)
