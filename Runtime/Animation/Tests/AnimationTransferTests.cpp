@@ -14,17 +14,7 @@ namespace ad = tools::animation;
 
 namespace
 {
-class AnimationTransferTest : public ClipTest
-{
-protected:
-    static AnimatorController* NewTransferController(const char* name = "Small")
-    {
-        AnimatorController* c = static_cast<AnimatorController*>(
-            Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        c->SetName(name);
-        return c;
-    }
-};
+using AnimationTransferTest = ClipTest;
 
 uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
 {
@@ -74,7 +64,7 @@ TEST_F(AnimationTransferTest, DataOfEitherByteOrderReadsIntoEqualObjects)
     std::vector<std::vector<uint8_t>> written;
     for (int kind = 0; kind < 3; ++kind)
     {
-        AnimatorController* controller = NewTransferController();
+        AnimatorController* controller = NewTestController("Small");
         const tools::BuiltObject stored = ad::WriteAnimatorController(data, kind == 1);
         if (kind == 2)
             ASSERT_FALSE(ReadAgainstStoredTree(
@@ -96,7 +86,7 @@ TEST_F(AnimationTransferTest, DataOfEitherByteOrderReadsIntoEqualObjects)
 
 TEST_F(AnimationTransferTest, WritingAControllerWithoutConstantWritesAndKeepsADefaultOne)
 {
-    AnimatorController* controller = NewTransferController("Ctrl");
+    AnimatorController* controller = NewTestController("Ctrl");
     controller->GetFields().m_ControllerSize = 777;
     const std::vector<uint8_t> bytes = WriteStreamObject(*controller);
     ASSERT_NE(controller->GetControllerConstant(), nullptr);
@@ -124,7 +114,7 @@ TEST_F(AnimationTransferTest, AFreshReadLaysTheConstantOutInStreamOrder)
     {
         ad::ControllerData data = SmallControllerData({11});
         data.controllerSize = size;
-        AnimatorController* controller = NewTransferController();
+        AnimatorController* controller = NewTestController("Small");
         ASSERT_FALSE(ReadStreamObject(*controller, ad::WriteAnimatorController(data).data, false));
         const kinetra::memory::ChainedAllocator& allocator = controller->GetFields().m_Allocator;
         ASSERT_NE(allocator.GetHead(), nullptr);
@@ -203,7 +193,7 @@ TEST_F(AnimationTransferTest, AStoredCountBeyondTheDataReadsAsNothing)
         std::vector<uint8_t> input = bytes;
         if (swapped)
             std::swap(input[16], input[19]), std::swap(input[17], input[18]);
-        AnimatorController* controller = NewTransferController();
+        AnimatorController* controller = NewTestController("Small");
         EXPECT_TRUE(ReadStreamObject(*controller, swapped ? input : bytes, swapped));
         const kinetra::ControllerConstant* constant = controller->GetFields().m_Controller;
         if (constant != nullptr)
@@ -218,7 +208,7 @@ TEST_F(AnimationTransferTest, AStoredSizeReservesNoMoreThanTheDataCouldHold)
     // A damaged constant is dropped; writing the controller then makes a
     // default one without reserving the stored size.
     data.stateMachines[0].defaultState = 9;
-    AnimatorController* controller = NewTransferController();
+    AnimatorController* controller = NewTestController("Small");
     ASSERT_FALSE(ReadStreamObject(*controller, ad::WriteAnimatorController(data).data, false));
     ASSERT_EQ(controller->GetControllerConstant(), nullptr);
     const std::vector<uint8_t> bytes = WriteStreamObject(*controller);
@@ -232,7 +222,7 @@ TEST_F(AnimationTransferTest, ReferencesWithoutFileLocalIDsTravelAsInstanceIDs)
 {
     ad::ControllerData data = SmallControllerData({11});
     data.behaviours = {{21, 0}};
-    AnimatorController* controller = NewTransferController();
+    AnimatorController* controller = NewTestController("Small");
     ASSERT_FALSE(ReadStreamObject(*controller, ad::WriteAnimatorController(data).data, false));
     const std::vector<uint8_t> bytes = WriteStreamObject(*controller);
     // The behaviour list ends the data before the flag: count, id, zero path id.
@@ -248,7 +238,7 @@ TEST_F(AnimationTransferTest, TheRemapVisitsTheClipsThenTheBehaviours)
 {
     ad::ControllerData data = SmallControllerData({11, 12});
     data.behaviours = {{21, 0}, {22, 0}};
-    AnimatorController* controller = NewTransferController();
+    AnimatorController* controller = NewTestController("Small");
     ASSERT_FALSE(ReadStreamObject(*controller, ad::WriteAnimatorController(data).data, false));
     ControllerRemapRecorder functor;
     PointerRemapTransfer remap(0, true);
@@ -273,7 +263,7 @@ TEST_F(AnimationTransferTest, ClonesCarryTheSameConstantsAndCurves)
     ASSERT_NE(clipClone->GetMuscleClip(), nullptr);
     EXPECT_NE(clipClone->GetMuscleClip(), clip->GetMuscleClip());
 
-    AnimatorController* controller = NewTransferController();
+    AnimatorController* controller = NewTestController("Small");
     ASSERT_FALSE(
         ReadStreamObject(*controller, ad::WriteAnimatorController(SmallControllerData({11, 12})).data, false));
     AnimatorController* controllerClone = static_cast<AnimatorController*>(CloneObject(*controller));

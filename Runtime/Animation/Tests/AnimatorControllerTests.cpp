@@ -15,13 +15,7 @@ namespace
 class AnimatorControllerTest : public ClipTest
 {
 protected:
-    static AnimatorController* NewController(const char* name = "Controller")
-    {
-        AnimatorController* c = static_cast<AnimatorController*>(
-            Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        c->SetName(name);
-        return c;
-    }
+    static AnimatorController* NewController(const char* name = "Controller") { return NewTestController(name); }
     MotionUser* NewUser(const char* name)
     {
         GameObject* go = MakeGameObject(name, {MotionUser::kClassID});

@@ -9,15 +9,6 @@
 using namespace animation_test;
 namespace ad = tools::animation;
 
-namespace
-{
-AnimatorController* NewThreadTestController()
-{
-    return static_cast<AnimatorController*>(
-        Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-}
-} // namespace
-
 // The read touches only its controller and its blob allocator, so it may run
 // on the loading thread while the main thread wakes another controller that
 // links itself to the same clips.
@@ -27,9 +18,9 @@ TEST_F(ClipTest, AControllerReadsOnTheLoadingThreadWhileAnotherSharingItsClipsAw
     AnimationClip* run = NewClip("Run");
     const ad::ControllerData data = SmallControllerData({walk->GetInstanceID(), run->GetInstanceID()});
     const std::vector<uint8_t> bytes = ad::WriteAnimatorController(data).data;
-    AnimatorController* awake = NewThreadTestController();
+    AnimatorController* awake = NewTestController();
     ASSERT_FALSE(ReadStreamObject(*awake, bytes, false));
-    AnimatorController* loading = NewThreadTestController();
+    AnimatorController* loading = NewTestController();
     bool loadingFailed = true;
     std::thread loader([&] { loadingFailed = ReadStreamObject(*loading, bytes, false, kTransferOnLoadingThread); });
     awake->AwakeAfterLoad(0);

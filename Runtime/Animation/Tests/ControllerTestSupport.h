@@ -2,6 +2,7 @@
 
 // Stream reads and writes of whole animation assets from and to plain bytes.
 
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Tests/ControllerTestData.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
@@ -14,6 +15,15 @@
 
 namespace animation_test
 {
+
+// A new controller of that name.
+inline AnimatorController* NewTestController(const char* name = "Controller")
+{
+    AnimatorController* c = static_cast<AnimatorController*>(
+        Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    c->SetName(name);
+    return c;
+}
 
 // Reads bytes into object with the plain read, or the swapped one; true when
 // the cursor found the data damaged.
