@@ -1,10 +1,18 @@
 // The animation blob allocator beside a plain bump allocator over
 // aligned_alloc blocks doing the same work, the converting read of a
-// controller constant with and without its stored blob size, choosing and
+// controller constant with and without its stored blob size, the plain read
+// of the same controller beside a reference reader laying out the same
+// records, the plain and converting reads and the cloning of a clip, choosing and
 // firing the events of a looping clip beside a plain loop doing the same lap
 // arithmetic and method lookups, and the converting read of a whole clip.
 #include "Benchmarks/RuntimeStaticsBenchmarkMain.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Kinetra/Memory/BlobTransfer.h"
+#include "Runtime/Objects/ObjectCloning.h"
+#include "Runtime/Serialization/BinaryStreamReader.h"
+#include "Runtime/Serialization/BinaryStreamWriter.h"
+#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Kinetra/Tests/KinetraTestSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -20,6 +28,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <random>
 
 namespace
@@ -149,7 +159,8 @@ void BM_AlignedAllocOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_AlignedAllocOneByOne);
 
-// A controller of 100 states, stored in the current layout.
+// A controller of 100 states, each with two transitions of two conditions and
+// a one-node blend tree, stored in the current layout.
 const tools::BuiltObject& StoredController(bool withSize)
 {
     static const auto build = [](uint32_t size)
@@ -157,7 +168,8 @@ const tools::BuiltObject& StoredController(bool withSize)
         namespace ad = tools::animation;
         ad::ControllerData c;
         ad::State state;
-        state.transitions = {ad::Transition{{{3, 1, 0.5f, 0}}, 1}, ad::Transition{}};
+        state.transitions = {ad::Transition{{{3, 1, 0.5f, 0}, {4, 1, 0.25f, 0}}, 1},
+                             ad::Transition{{{1, 1, 0, 0}, {2, 1, 0.75f, 0}}, 0}};
         state.blendTreeIndices = {0};
         ad::BlendNode leaf;
         leaf.clipID = 0;
@@ -328,6 +340,317 @@ void BM_ReferenceEventLoop(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceEventLoop)->Unit(benchmark::kMicrosecond);
 
+// The plain read of the controller beside a sequential reader written here:
+// the same bytes in the same field order into the same records, with the
+// same allocations from a chained allocator and the same bulk copies.
+class ReferenceControllerReader
+{
+public:
+    ReferenceControllerReader(const uint8_t* data, size_t size, kinetra::memory::ChainedAllocator& allocator)
+        : m_Start(data), m_At(data), m_End(data + size), m_Allocator(allocator)
+    {
+    }
+
+    kinetra::ControllerConstant* Read(uint32_t& size, std::map<uint32_t, std::string>& names,
+                                      std::vector<kinetra::ClipReference>& clips)
+    {
+        std::string name;
+        String(name);
+        size = U32();
+        m_Allocator.Reserve(size);
+        auto* c = New<kinetra::ControllerConstant>();
+        Nodes(c->m_LayerArray, [&](kinetra::LayerConstant& l) { Layer(l); });
+        Nodes(c->m_StateMachineArray, [&](kinetra::StateMachineConstant& m) { Machine(m); });
+        auto* values = New<kinetra::ValueArrayConstant>();
+        c->m_Values.Set(values);
+        Elements(values->m_ValueArray, [&](kinetra::ValueConstant& v) {
+            v.m_ID = U32();
+            v.m_TypeID = U32();
+            v.m_Type = U32();
+            v.m_Index = U32();
+        });
+        auto* defaults = New<kinetra::ValueArray>();
+        c->m_DefaultValues.Set(defaults);
+        Bulk(defaults->m_BoolValues);
+        Align();
+        Align();
+        Bulk(defaults->m_IntValues);
+        Bulk(defaults->m_FloatValues);
+        Elements(defaults->m_PositionValues, [&](kinetra::float3& v) { Float3(v); });
+        Bulk(defaults->m_QuaternionValues);
+        Elements(defaults->m_ScaleValues, [&](kinetra::float3& v) { Float3(v); });
+        const uint32_t nameCount = U32();
+        for (uint32_t i = 0; i < nameCount; ++i)
+        {
+            const uint32_t key = U32();
+            std::string text;
+            String(text);
+            names.emplace(key, std::move(text));
+        }
+        clips.resize(U32());
+        for (kinetra::ClipReference& clip : clips)
+        {
+            clip.m_InstanceID = static_cast<InstanceID>(U32());
+            m_At += 8;
+        }
+        // Ranges, indices and behaviours are empty here.
+        m_At += 12;
+        m_At += 1;
+        Align();
+        return c;
+    }
+    size_t Consumed() const { return static_cast<size_t>(m_At - m_Start); }
+
+private:
+    template <class T> T* New()
+    {
+        return new (m_Allocator.Allocate(sizeof(T), kinetra::BlobRecordAlignment<T>())) T();
+    }
+    uint32_t U32()
+    {
+        uint32_t v;
+        std::memcpy(&v, m_At, 4);
+        m_At += 4;
+        return v;
+    }
+    float F32()
+    {
+        float v;
+        std::memcpy(&v, m_At, 4);
+        m_At += 4;
+        return v;
+    }
+    bool Bool() { return *m_At++ != 0; }
+    void Align() { m_At = m_Start + ((m_At - m_Start + 3) & ~static_cast<ptrdiff_t>(3)); }
+    void String(std::string& s)
+    {
+        const uint32_t n = U32();
+        s.assign(reinterpret_cast<const char*>(m_At), n);
+        m_At += n;
+        Align();
+    }
+    void Float3(kinetra::float3& v)
+    {
+        v.x = F32();
+        v.y = F32();
+        v.z = F32();
+    }
+    // Counts are checked against the bytes left, as the engine checks them.
+    template <class T> T* Storage(kinetra::BlobArray<T>& list, uint32_t count)
+    {
+        if (count > static_cast<size_t>(m_End - m_At))
+            count = 0;
+        list.m_Count = count;
+        if (count == 0)
+            return nullptr;
+        T* elements = static_cast<T*>(m_Allocator.Allocate(count * sizeof(T), alignof(T)));
+        for (uint32_t i = 0; i < count; ++i)
+            new (&elements[i]) T();
+        list.m_Data.Set(elements);
+        return elements;
+    }
+    template <class T> void Bulk(kinetra::BlobArray<T>& list)
+    {
+        const uint32_t count = U32();
+        if (T* elements = Storage(list, count))
+        {
+            std::memcpy(elements, m_At, count * sizeof(T));
+            m_At += count * sizeof(T);
+        }
+    }
+    template <class T, class Each> void Elements(kinetra::BlobArray<T>& list, Each each)
+    {
+        const uint32_t count = U32();
+        T* elements = Storage(list, count);
+        for (uint32_t i = 0; i < count; ++i)
+            each(elements[i]);
+    }
+    template <class T, class Each> void Nodes(kinetra::BlobArray<kinetra::OffsetPtr<T>>& list, Each each)
+    {
+        const uint32_t count = U32();
+        kinetra::OffsetPtr<T>* pointers = Storage(list, count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            T* node = New<T>();
+            pointers[i].Set(node);
+            each(*node);
+        }
+    }
+    void Conditions(kinetra::BlobArray<kinetra::OffsetPtr<kinetra::ConditionConstant>>& list)
+    {
+        Nodes(list, [&](kinetra::ConditionConstant& c) {
+            c.m_ConditionMode = U32();
+            c.m_EventID = U32();
+            c.m_EventThreshold = F32();
+            c.m_ExitTime = F32();
+        });
+    }
+    void Transitions(kinetra::BlobArray<kinetra::OffsetPtr<kinetra::TransitionConstant>>& list)
+    {
+        Nodes(list, [&](kinetra::TransitionConstant& t) {
+            Conditions(t.m_ConditionConstantArray);
+            t.m_DestinationState = U32();
+            t.m_FullPathID = U32();
+            t.m_ID = U32();
+            t.m_UserID = U32();
+            t.m_TransitionDuration = F32();
+            t.m_TransitionOffset = F32();
+            t.m_ExitTime = F32();
+            t.m_HasExitTime = Bool();
+            t.m_HasFixedDuration = Bool();
+            Align();
+            t.m_InterruptionSource = static_cast<int32_t>(U32());
+            t.m_OrderedInterruption = Bool();
+            t.m_CanTransitionToSelf = Bool();
+            Align();
+        });
+    }
+    void Layer(kinetra::LayerConstant& l)
+    {
+        l.m_StateMachineIndex = U32();
+        l.m_StateMachineMotionSetIndex = U32();
+        l.m_BodyMask.word0 = U32();
+        l.m_BodyMask.word1 = U32();
+        l.m_BodyMask.word2 = U32();
+        auto* mask = New<kinetra::SkeletonMask>();
+        l.m_SkeletonMask.Set(mask);
+        Elements(mask->m_Data, [&](kinetra::SkeletonMaskElement& e) {
+            e.m_PathHash = U32();
+            e.m_Weight = F32();
+        });
+        l.m_Binding = U32();
+        l.m_LayerBlendingMode = static_cast<int32_t>(U32());
+        l.m_DefaultWeight = F32();
+        l.m_IKPass = Bool();
+        l.m_SyncedLayerAffectsTiming = Bool();
+        Align();
+    }
+    void Node(kinetra::BlendTreeNodeConstant& n)
+    {
+        n.m_BlendType = U32();
+        n.m_BlendEventID = U32();
+        n.m_BlendEventYID = U32();
+        Bulk(n.m_ChildIndices);
+        auto* d1 = New<kinetra::Blend1dDataConstant>();
+        n.m_Blend1dData.Set(d1);
+        Bulk(d1->m_ChildThresholdArray);
+        auto* d2 = New<kinetra::Blend2dDataConstant>();
+        n.m_Blend2dData.Set(d2);
+        Bulk(d2->m_ChildPositionArray);
+        Bulk(d2->m_ChildMagnitudeArray);
+        Bulk(d2->m_ChildPairVectorArray);
+        Bulk(d2->m_ChildPairAvgMagInvArray);
+        Elements(d2->m_ChildNeighborListArray, [&](kinetra::MotionNeighborList& l) { Bulk(l.m_NeighborArray); });
+        auto* direct = New<kinetra::BlendDirectDataConstant>();
+        n.m_BlendDirectData.Set(direct);
+        Bulk(direct->m_ChildBlendEventIDArray);
+        direct->m_NormalizedBlendValues = Bool();
+        Align();
+        n.m_ClipID = U32();
+        n.m_Duration = F32();
+        n.m_CycleOffset = F32();
+        n.m_Mirror = Bool();
+        Align();
+    }
+    void State(kinetra::StateConstant& s)
+    {
+        Transitions(s.m_TransitionConstantArray);
+        Bulk(s.m_BlendTreeConstantIndexArray);
+        Nodes(s.m_BlendTreeConstantArray,
+              [&](kinetra::BlendTreeConstant& t) { Nodes(t.m_NodeArray, [&](kinetra::BlendTreeNodeConstant& n) { Node(n); }); });
+        s.m_NameID = U32();
+        s.m_PathID = U32();
+        s.m_FullPathID = U32();
+        s.m_TagID = U32();
+        s.m_SpeedParamID = U32();
+        s.m_MirrorParamID = U32();
+        s.m_CycleOffsetParamID = U32();
+        s.m_Speed = F32();
+        s.m_CycleOffset = F32();
+        s.m_IKOnFeet = Bool();
+        s.m_WriteDefaultValues = Bool();
+        s.m_Loop = Bool();
+        s.m_Mirror = Bool();
+        Align();
+    }
+    void Machine(kinetra::StateMachineConstant& m)
+    {
+        Nodes(m.m_StateConstantArray, [&](kinetra::StateConstant& s) { State(s); });
+        Transitions(m.m_AnyStateTransitionConstantArray);
+        Nodes(m.m_SelectorStateConstantArray, [&](kinetra::SelectorStateConstant& s) {
+            Nodes(s.m_TransitionConstantArray, [&](kinetra::SelectorTransitionConstant& t) {
+                t.m_Destination = U32();
+                Conditions(t.m_ConditionConstantArray);
+            });
+            s.m_FullPathID = U32();
+            s.m_IsEntry = Bool();
+            Align();
+        });
+        m.m_DefaultState = U32();
+        m.m_MotionSetCount = U32();
+    }
+
+    const uint8_t* m_Start;
+    const uint8_t* m_At;
+    const uint8_t* m_End;
+    kinetra::memory::ChainedAllocator& m_Allocator;
+};
+
+bool ControllerOfHundredStates(const kinetra::ControllerConstant* c)
+{
+    return c != nullptr && c->m_StateMachineArray.size() == 1 &&
+           c->m_StateMachineArray[0]->m_StateConstantArray.size() == 100 &&
+           c->m_StateMachineArray[0]->m_StateConstantArray[99]->m_TransitionConstantArray[1]->m_ConditionConstantArray.size() == 2;
+}
+
+void BM_ControllerPlainRead(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes = StoredController(true).data;
+    uint8_t* block = bytes.data();
+    MemoryCacherReadBlocks memory(&block, bytes.size(), bytes.size());
+    bool ok = true;
+    for (auto _ : state)
+    {
+        kinetra::AnimatorControllerFields fields;
+        std::string name;
+        BinaryStreamReader reader(0, nullptr, kMemAnimation);
+        reader.GetCursor().Begin(memory, 0, bytes.size());
+        reader.Transfer(name, "m_Name");
+        fields.Transfer(reader);
+        ok = ok && !reader.GetCursor().HasFailed() && reader.GetCursor().End() == bytes.size();
+        ok = ok && ControllerOfHundredStates(fields.m_Controller);
+        benchmark::DoNotOptimize(fields.m_Controller);
+    }
+    if (!ok)
+        state.SkipWithError("the controller was not read");
+}
+BENCHMARK(BM_ControllerPlainRead)->Unit(benchmark::kMicrosecond);
+
+void BM_ReferenceControllerRead(benchmark::State& state)
+{
+    const std::vector<uint8_t>& stored = StoredController(true).data;
+    // 64-byte aligned bytes from the C heap.
+    const size_t padded = (stored.size() + 63) & ~static_cast<size_t>(63);
+    uint8_t* bytes = static_cast<uint8_t*>(std::aligned_alloc(64, padded));
+    std::memcpy(bytes, stored.data(), stored.size());
+    bool ok = true;
+    for (auto _ : state)
+    {
+        kinetra::memory::ChainedAllocator allocator(kinetra::AnimatorControllerFields::kBlockSize);
+        std::map<uint32_t, std::string> names;
+        std::vector<kinetra::ClipReference> clips;
+        uint32_t size = 0;
+        ReferenceControllerReader reader(bytes, stored.size(), allocator);
+        const kinetra::ControllerConstant* c = reader.Read(size, names, clips);
+        ok = ok && reader.Consumed() == stored.size() && ControllerOfHundredStates(c);
+        benchmark::DoNotOptimize(c);
+    }
+    std::free(bytes);
+    if (!ok)
+        state.SkipWithError("the reference did not read the controller");
+}
+BENCHMARK(BM_ReferenceControllerRead)->Unit(benchmark::kMicrosecond);
+
 // A clip of 100 float curves of 100 keys each through the converting read.
 void BM_ClipConvertingRead(benchmark::State& state)
 {
@@ -360,6 +683,77 @@ void BM_ClipConvertingRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_ClipConvertingRead)->Unit(benchmark::kMicrosecond);
+// A clip of 200 rotation curves of 50 keys.
+const tools::BuiltObject& StoredClipOf200Curves()
+{
+    static const tools::BuiltObject stored = []
+    {
+        tools::animation::ClipData data;
+        for (int c = 0; c < 200; ++c)
+        {
+            tools::animation::QuatCurveData curve;
+            curve.path = "Bone" + std::to_string(c);
+            for (int k = 0; k < 50; ++k)
+                curve.keys.push_back({static_cast<float>(k) / 30.0f, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+            data.rotationCurves.push_back(curve);
+        }
+        return tools::animation::WriteAnimationClip(data);
+    }();
+    return stored;
+}
+
+bool ClipOf200Curves(const AnimationClip& clip)
+{
+    return clip.m_RotationCurves.size() == 200 && clip.m_RotationCurves[199].curve.GetKeyCount() == 50;
+}
+
+// 0: the plain read from a memory file; 1: the converting read of the same
+// bytes; 2: a clone (write, read, remap).
+void BM_ClipOf200Curves(benchmark::State& state)
+{
+    Events();
+    const tools::BuiltObject& stored = StoredClipOf200Curves();
+    std::vector<uint8_t> bytes = stored.data;
+    uint8_t* block = bytes.data();
+    MemoryCacherReadBlocks memory(&block, bytes.size(), bytes.size());
+    auto* source = static_cast<AnimationClip*>(Object::Produce(AnimationClip::kClassID));
+    {
+        BinaryStreamReader reader(0, nullptr, kMemAnimation);
+        reader.GetCursor().Begin(memory, 0, bytes.size());
+        source->TransferRead(reader);
+        reader.GetCursor().End();
+    }
+    bool ok = ClipOf200Curves(*source);
+    for (auto _ : state)
+    {
+        AnimationClip* clip = nullptr;
+        if (state.range(0) == 2)
+            clip = static_cast<AnimationClip*>(CloneObject(*source));
+        else
+        {
+            clip = static_cast<AnimationClip*>(Object::Produce(AnimationClip::kClassID));
+            if (state.range(0) == 0)
+            {
+                BinaryStreamReader reader(0, nullptr, kMemAnimation);
+                reader.GetCursor().Begin(memory, 0, bytes.size());
+                clip->TransferRead(reader);
+                reader.GetCursor().End();
+            }
+            else
+                ReadAgainstStoredTree(
+                    stored, 0, [&](ConvertingBinaryReader& reader) { clip->TransferReadConverting(reader); },
+                    kMemAnimation);
+        }
+        ok = ok && clip != nullptr && ClipOf200Curves(*clip);
+        DestroySingleObject(clip);
+    }
+    DestroySingleObject(source);
+    if (!ok)
+        state.SkipWithError("the clip was not read");
+    state.SetLabel(state.range(0) == 0 ? "plain read" : state.range(0) == 1 ? "converting read" : "clone");
+}
+BENCHMARK(BM_ClipOf200Curves)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -497,6 +497,10 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
         {
             kinetra::BuildMuscleClipTypeTree(transfer, m_MuscleClipSize);
         }
+        else
+        {
+            kinetra::TransferMuscleClip(transfer, m_MuscleClipSize, m_MuscleClip, *clipAllocator);
+        }
         TRANSFER(m_ClipBindingConstant);
         if constexpr (TransferFunction::IsConverting())
         {

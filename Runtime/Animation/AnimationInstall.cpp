@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationInstall.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/DirectorBindings.h"
 #include "Runtime/Animation/DirectorPlayer.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -10,6 +11,10 @@ void AddAnimationToBuildLists()
     AddClassRegistration(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     AddClassRegistration(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                          nullptr, nullptr);
+    AddClassRegistration(RuntimeAnimatorController::kClassID, &RuntimeAnimatorController::RegisterClass, nullptr,
+                         nullptr, nullptr);
+    AddClassRegistration(AnimatorController::kClassID, &AnimatorController::RegisterClass,
+                         &AnimatorController::InitializeClass, nullptr, nullptr);
     AddClassRegistration(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
     AddDirectorBindingFamilies();
 }

@@ -151,6 +151,20 @@ void ReadMuscleClip(ConvertingBinaryReader& reader, uint32_t& muscleClipSize, Cl
     reader.SetUserData(userData);
 }
 
+template <class TransferFunction>
+void TransferMuscleClip(TransferFunction& transfer, uint32_t& muscleClipSize, ClipMuscleConstant*& constant,
+                        memory::ChainedAllocator& allocator)
+{
+    void* const userData = transfer.GetUserData();
+    TransferConstantBlob(transfer, muscleClipSize, "m_MuscleClipSize", constant, "m_MuscleClip", allocator);
+    transfer.SetUserData(userData);
+}
+
+template void TransferMuscleClip(BinaryStreamReader&, uint32_t&, ClipMuscleConstant*&, memory::ChainedAllocator&);
+template void TransferMuscleClip(BinaryStreamReaderSwapped&, uint32_t&, ClipMuscleConstant*&,
+                                 memory::ChainedAllocator&);
+template void TransferMuscleClip(BinaryStreamWriter&, uint32_t&, ClipMuscleConstant*&, memory::ChainedAllocator&);
+
 uint32_t ClipCurveCount(const Clip& clip)
 {
     return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount + clip.m_ConstantClip.data.size();
@@ -166,17 +180,9 @@ const float* ConstantCurveValue(const Clip& clip, uint32_t index)
 
 namespace
 {
-// Whether [begin, begin + bytes) lies inside one block of the allocator.
 bool InsideBlocks(const memory::ChainedAllocator& allocator, const void* begin, uint64_t bytes)
 {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
-    for (const memory::ChainedAllocator::Block* block = allocator.GetHead(); block != nullptr; block = block->next)
-    {
-        const uintptr_t first = reinterpret_cast<uintptr_t>(block->data);
-        if (start >= first && start - first <= block->capacity && bytes <= block->capacity - (start - first))
-            return true;
-    }
-    return false;
+    return allocator.Holds(begin, bytes);
 }
 
 template <class T> bool ArrayInsideBlocks(const memory::ChainedAllocator& allocator, const BlobArray<T>& array)

@@ -158,6 +158,13 @@ void BuildMuscleClipTypeTree(TypeTreeBuilder& builder, uint32_t& muscleClipSize)
 void ReadMuscleClip(ConvertingBinaryReader& reader, uint32_t& muscleClipSize, ClipMuscleConstant*& constant,
                     memory::ChainedAllocator& allocator);
 
+// The two fields for the plain and swapped reads and the write (one
+// instance each): the size, then the constant, made in allocator when there
+// is none.
+template <class TransferFunction>
+void TransferMuscleClip(TransferFunction& transfer, uint32_t& muscleClipSize, ClipMuscleConstant*& constant,
+                        memory::ChainedAllocator& allocator);
+
 // Whether the constant keeps what sampling relies on: one binding value per
 // curve, a dense sample array of frames x curves (at least one frame for
 // dense curves), streamed frames in increasing time whose keys fit the data

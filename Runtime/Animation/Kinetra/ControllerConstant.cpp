@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Kinetra/Memory/BlobTransfer.h"
 
+#include <algorithm>
 #include <memory>
 
 template <> struct ContainerTraits<kinetra::StateBehaviourRanges>
@@ -263,6 +264,38 @@ template <class TransferFunction> void StateRange::Transfer(TransferFunction& tr
     transfer.Transfer(m_Count, "m_Count");
 }
 
+StateRange FindBehaviourRange(const StateMachineBehaviourVectorDescription& description, uint32_t stateID,
+                              int32_t layer)
+{
+    const auto& pairs = description.m_StateMachineBehaviourRanges.pairs;
+    const auto found = std::lower_bound(pairs.begin(), pairs.end(), StateKey{stateID, layer},
+                                        [](const std::pair<StateKey, StateRange>& pair, const StateKey& key)
+                                        {
+                                            if (pair.first.m_StateID != key.m_StateID)
+                                                return pair.first.m_StateID < key.m_StateID;
+                                            return pair.first.m_LayerIndex < key.m_LayerIndex;
+                                        });
+    if (found == pairs.end() || found->first.m_StateID != stateID || found->first.m_LayerIndex != layer)
+        return StateRange{};
+    return found->second;
+}
+
+std::vector<uint32_t> FindStateBehaviourIndices(const StateMachineBehaviourVectorDescription& description,
+                                                uint32_t stateID, int32_t layer, size_t behaviourCount)
+{
+    const StateRange range = FindBehaviourRange(description, stateID, layer);
+    const std::vector<uint32_t>& indices = description.m_StateMachineBehaviourIndices;
+    std::vector<uint32_t> found;
+    for (uint64_t i = range.m_StartIndex; i < static_cast<uint64_t>(range.m_StartIndex) + range.m_Count; ++i)
+    {
+        if (i >= indices.size())
+            break;
+        if (indices[i] < behaviourCount)
+            found.push_back(indices[i]);
+    }
+    return found;
+}
+
 template <class TransferFunction> void StateMachineBehaviourVectorDescription::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_StateMachineBehaviourRanges, "m_StateMachineBehaviourRanges");
@@ -273,17 +306,23 @@ template <class TransferFunction> void AnimatorControllerFields::Transfer(Transf
 {
     void* const userData = transfer.GetUserData();
     transfer.SetUserData(static_cast<memory::Allocator*>(&m_Allocator));
-    transfer.Transfer(m_ControllerSize, "m_ControllerSize");
     if constexpr (TransferFunction::IsBuildingTypeTree())
     {
+        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
         auto fresh = std::make_unique<ControllerConstant>();
         transfer.Transfer(*fresh, "m_Controller");
     }
-    else
+    else if constexpr (TransferFunction::IsConverting())
     {
+        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
         // The root record exists before m_Controller is looked up, so data
         // without it gives an empty constant.
         ReadBlobRoot(transfer, m_ControllerSize, m_Controller, "m_Controller", m_Allocator);
+    }
+    else
+    {
+        TransferConstantBlob(transfer, m_ControllerSize, "m_ControllerSize", m_Controller, "m_Controller",
+                             m_Allocator);
     }
     transfer.Transfer(m_TOS, "m_TOS");
     transfer.Transfer(m_AnimationClips, "m_AnimationClips");
@@ -296,6 +335,9 @@ template <class TransferFunction> void AnimatorControllerFields::Transfer(Transf
 
 template void AnimatorControllerFields::Transfer(TypeTreeBuilder&);
 template void AnimatorControllerFields::Transfer(ConvertingBinaryReader&);
+template void AnimatorControllerFields::Transfer(BinaryStreamReader&);
+template void AnimatorControllerFields::Transfer(BinaryStreamReaderSwapped&);
+template void AnimatorControllerFields::Transfer(BinaryStreamWriter&);
 
 void BuildAnimatorControllerTypeTree(TypeTree& tree, uint32_t flags)
 {

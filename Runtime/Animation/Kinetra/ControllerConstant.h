@@ -234,6 +234,15 @@ struct StateMachineBehaviourVectorDescription
     std::vector<uint32_t> m_StateMachineBehaviourIndices;
 };
 
+// The range stored for the key, found by binary search in the sorted pairs;
+// an empty range when the key has none.
+StateRange FindBehaviourRange(const StateMachineBehaviourVectorDescription& description, uint32_t stateID,
+                              int32_t layer);
+// The behaviour indices of the key's range in order, each below
+// behaviourCount (others are skipped).
+std::vector<uint32_t> FindStateBehaviourIndices(const StateMachineBehaviourVectorDescription& description,
+                                                uint32_t stateID, int32_t layer, size_t behaviourCount);
+
 // A stored object reference, as an instance id.
 struct ClipReference
 {

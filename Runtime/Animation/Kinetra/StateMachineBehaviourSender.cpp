@@ -26,23 +26,6 @@ ScriptingMethodPtr AcceptAnyStateMachineMethod(ScriptingMethodPtr method, Script
     return method;
 }
 
-// The range of the key in the sorted pairs; empty when the key is missing.
-StateRange FindBehaviourRange(const StateMachineBehaviourVectorDescription& description, uint32_t stateID,
-                              int32_t layer)
-{
-    const auto& pairs = description.m_StateMachineBehaviourRanges.pairs;
-    const auto found = std::lower_bound(pairs.begin(), pairs.end(), StateKey{stateID, layer},
-                                        [](const std::pair<StateKey, StateRange>& pair, const StateKey& key)
-                                        {
-                                            if (pair.first.m_StateID != key.m_StateID)
-                                                return pair.first.m_StateID < key.m_StateID;
-                                            return pair.first.m_LayerIndex < key.m_LayerIndex;
-                                        });
-    if (found == pairs.end() || found->first.m_StateID != stateID || found->first.m_LayerIndex != layer)
-        return StateRange{};
-    return found->second;
-}
-
 // The common send: prepared holds the standard arguments; a method with
 // extendedCount parameters also receives the playable handle.
 bool SendToBehaviours(const StateMachineBehaviourSender& sender, uint32_t key, int32_t layer, uint32_t message,

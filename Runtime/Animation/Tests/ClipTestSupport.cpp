@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Tests/ClipTestSupport.h"
 
 #include "Runtime/Animation/AnimationInstall.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 
 namespace animation_test
@@ -27,6 +28,7 @@ void MotionUser::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kOnDidModifyMotion, &RecordMotionMessage, 0);
     GameObject::RegisterMessageHandler(kClassID, kOnDidDeleteMotion, &RecordMotionMessage, 0);
+    GameObject::RegisterMessageHandler(kClassID, kOnDidModifyAnimatorController, &RecordMotionMessage, 0);
 }
 
 int32_t TestHumanValueIndex(uint32_t hash)
@@ -54,6 +56,10 @@ void ClipTest::SetUp()
     RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                            nullptr, nullptr);
+    RegisterClassCallbacks(RuntimeAnimatorController::kClassID, &RuntimeAnimatorController::RegisterClass, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(AnimatorController::kClassID, &AnimatorController::RegisterClass,
+                           &AnimatorController::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(MotionUser::kClassID, &MotionUser::RegisterClass, &MotionUser::InitializeClass, nullptr,
                            nullptr);
     Object::RegisterAllClasses();

@@ -106,6 +106,18 @@ void ChainedAllocator::Reserve(size_t size)
         Append(block);
 }
 
+bool ChainedAllocator::Holds(const void* begin, uint64_t bytes) const
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(begin);
+    for (const Block* block = m_Head; block != nullptr; block = block->next)
+    {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(block->data);
+        if (start >= first && start - first <= block->capacity && bytes <= block->capacity - (start - first))
+            return true;
+    }
+    return false;
+}
+
 void ChainedAllocator::FreeAll()
 {
     for (Block* block = m_Head; block != nullptr;)

@@ -1,14 +1,16 @@
 #pragma once
 
 // How blob records transfer: offset pointers, blob arrays, static vectors
-// and the vector storage records, for the type-tree builder and the
-// converting reader. The reader takes its blob allocator from the transfer's
-// user data. For the .cpp files that define record transfers.
+// and the vector storage records, for every transfer kind. The reads take
+// their blob allocator from the transfer's user data. For the .cpp files
+// that define record transfers.
 
 #include "Runtime/Animation/Kinetra/Memory/Allocator.h"
 #include "Runtime/Animation/Kinetra/Memory/ChainedAllocator.h"
 #include "Runtime/Animation/Kinetra/Memory/OffsetPtr.h"
 #include "Runtime/Animation/Kinetra/Memory/VectorStorage.h"
+#include "Runtime/Serialization/BinaryStreamReader.h"
+#include "Runtime/Serialization/BinaryStreamWriter.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
@@ -151,6 +153,68 @@ template <class T, class Prepare> void ReadStoredArray(ConvertingBinaryReader& r
     reader.EndArrayTransfer();
 }
 
+// Arrays whose memory layout is their stream layout: the plain read copies
+// them in one piece.
+template <class T> constexpr bool kBulkBlobElement =
+    std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, float> || std::is_same_v<T, bool> ||
+    std::is_same_v<T, Vector2f> || std::is_same_v<T, float4>;
+
+// count elements from a stream reader: in one copy where the plain read may,
+// else one by one.
+template <class T, class Reader> void ReadStreamElements(Reader& reader, T* elements, uint32_t count)
+{
+    if constexpr (std::is_same_v<Reader, BinaryStreamReader> && kBulkBlobElement<T>)
+    {
+        static_assert(sizeof(T) == SerializeTraits<T>::kMinimumSerializedSize || std::is_same_v<T, bool>);
+        reader.ReadDirect(elements, static_cast<size_t>(count) * sizeof(T));
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // Any stored byte but 0 is true.
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(elements);
+            for (uint32_t i = 0; i < count; ++i)
+                bytes[i] = bytes[i] != 0 ? 1 : 0;
+        }
+    }
+    else
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            reader.Transfer(elements[i], CommonString::data);
+    }
+}
+
+// The blob size a stream read reserves: the stored size, unless it is far
+// beyond what the bytes left could hold.
+inline size_t ReserveSizeForStream(size_t bytesLeft, uint32_t storedSize)
+{
+    constexpr size_t kExpansion = 16;
+    constexpr size_t kSlack = 64 * 1024;
+    const size_t limit = bytesLeft * kExpansion + kSlack;
+    return storedSize < limit ? storedSize : limit;
+}
+
+// The size field and then the root of a constant, for the stream reads and
+// the write: without a root yet, a read reserves the block for the size, and
+// a root with its defaults is made (the write keeps it too); then the root is
+// transferred in place. The allocator is the transfer's blob allocator from
+// here on.
+template <class Record, class TransferFunction>
+void TransferConstantBlob(TransferFunction& transfer, uint32_t& size, const char* sizeName, Record*& root,
+                          const char* rootName, memory::ChainedAllocator& allocator)
+{
+    transfer.SetUserData(static_cast<memory::Allocator*>(&allocator));
+    transfer.Transfer(size, sizeName);
+    if (root == nullptr)
+    {
+        // The write makes only a default root: a stored size (perhaps of a
+        // damaged constant that was dropped) would reserve memory for nothing.
+        if constexpr (TransferFunction::IsReading())
+            allocator.Reserve(ReserveSizeForStream(transfer.GetCursor().GetBytesLeft(), size));
+        root = NewBlobRecord<Record>(&allocator);
+    }
+    if (root != nullptr)
+        transfer.Transfer(*root, rootName);
+}
+
 // A stored container whose element is described from a fresh value.
 template <class T, class TransferFunction> void BuildArrayTypeTree(TransferFunction& builder)
 {
@@ -195,6 +259,14 @@ template <class T> struct SerializeTraits<kinetra::OffsetPtr<T>>
             }
             transfer.EndTransfer();
         }
+        else if constexpr (TransferFunction::IsReading() || TransferFunction::IsWriting())
+        {
+            // The stream holds the target inline; a missing one is made first.
+            if (data.IsNull())
+                data.Set(kinetra::NewBlobRecord<T>(kinetra::GetBlobAllocator(transfer)));
+            if (!data.IsNull())
+                SerializeTraits<T>::Transfer(*data, transfer);
+        }
     }
 };
 
@@ -217,6 +289,27 @@ template <class T> struct SerializeTraits<kinetra::BlobArray<T>>
                 readCount = kinetra::ResizeBlobArray(data, allocator, count) ? count : 0;
                 return data.data();
             });
+        }
+        else if constexpr (TransferFunction::IsReading())
+        {
+            const int32_t count = transfer.ReadStoredCount(SerializeTraits<T>::kMinimumSerializedSize);
+            if (kinetra::ResizeBlobArray(data, kinetra::GetBlobAllocator(transfer), static_cast<uint32_t>(count)))
+                kinetra::ReadStreamElements(transfer, data.data(), data.size());
+            else
+            {
+                // No memory for it: the elements are read past.
+                T skipped{};
+                for (int32_t i = 0; i < count; ++i)
+                    transfer.Transfer(skipped, CommonString::data);
+            }
+        }
+        else if constexpr (TransferFunction::IsWriting())
+        {
+            int32_t count = static_cast<int32_t>(data.size());
+            transfer.TransferBasicData(count);
+            T* elements = data.data();
+            for (int32_t i = 0; i < count; ++i)
+                transfer.Transfer(elements[i], CommonString::data);
         }
         // Bools are padded after their "Array" (the field pads after itself).
         if constexpr (std::is_same_v<T, bool>)
@@ -244,6 +337,25 @@ template <class T, size_t N> struct SerializeTraits<kinetra::StaticVector<T, N>>
                 readCount = count < N ? count : static_cast<uint32_t>(N);
                 return data.data();
             });
+        }
+        else if constexpr (TransferFunction::IsReading())
+        {
+            // Up to the capacity; the surplus is read past, so the stream
+            // stays in step, and elements past the stored count keep theirs.
+            const uint32_t count =
+                static_cast<uint32_t>(transfer.ReadStoredCount(SerializeTraits<T>::kMinimumSerializedSize));
+            const uint32_t kept = count < N ? count : static_cast<uint32_t>(N);
+            kinetra::ReadStreamElements(transfer, data.data(), kept);
+            T surplus{};
+            for (uint32_t i = kept; i < count; ++i)
+                transfer.Transfer(surplus, CommonString::data);
+        }
+        else if constexpr (TransferFunction::IsWriting())
+        {
+            int32_t count = static_cast<int32_t>(N);
+            transfer.TransferBasicData(count);
+            for (size_t i = 0; i < N; ++i)
+                transfer.Transfer(data.m_Data[i], CommonString::data);
         }
     }
 };

@@ -38,6 +38,11 @@ public:
     // Appends a block of exactly size bytes and allocates from it next, so a
     // blob whose size is known lands in one block. 0 does nothing.
     void Reserve(size_t size);
+    // Frees every block at once; the allocator then has none.
+    void Release() { FreeAll(); }
+
+    // Whether [begin, begin + bytes) lies inside one of the blocks.
+    bool Holds(const void* begin, uint64_t bytes) const;
 
     const Block* GetHead() const { return m_Head; }
     const Block* GetTail() const { return m_Tail; }
