@@ -158,7 +158,9 @@ void PackedFloatVector::PackFloats(const float* values, int componentsPerChunk, 
     m_Range = maximum - minimum;
     m_Start = minimum;
 
-    if (adjustBitSize && m_Range > 0.0f)
+    // An infinite range (infinite values) adds no bits: the cast of an
+    // infinite logarithm would be undefined.
+    if (adjustBitSize && m_Range > 0.0f && std::isfinite(m_Range))
         bitSize += static_cast<int>(std::ceil(std::log2(m_Range)));
     bitSize = std::clamp(bitSize, 0, 32);
     if (minimum == maximum)
@@ -180,8 +182,12 @@ void PackedFloatVector::PackFloats(const float* values, int componentsPerChunk, 
         {
             const float t = std::clamp((chunk[k] - m_Start) * scale, 0.0f, 1.0f);
             const float q = steps * t + 0.5f;
-            writer.Write(q >= steps ? static_cast<uint32_t>(PackedBitMask(m_BitSize)) : static_cast<uint32_t>(q),
-                         m_BitSize);
+            // A value that gives no position (NaN, or infinities over an
+            // infinite range) fails both comparisons and is stored as step 0.
+            const uint32_t step = q >= steps  ? static_cast<uint32_t>(PackedBitMask(m_BitSize))
+                                  : q >= 0.0f ? static_cast<uint32_t>(q)
+                                              : 0u;
+            writer.Write(step, m_BitSize);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace
@@ -94,6 +95,29 @@ TEST(PackedFloatVector, StridedChunksPackInPlaceAndUnpackFromAnyItem)
     ASSERT_TRUE(packed.UnpackFloats(tail, 2, 2 * sizeof(float), 4, 1));
     EXPECT_EQ(tail[0], 1.0f);
     EXPECT_EQ(tail[1], 0.0f);
+}
+
+// Non-finite inputs (a clip's damaged keys) pack without undefined
+// conversions: NaN takes the lowest step, and an infinite range adds no bits.
+TEST(PackedFloatVector, NonFiniteValuesPackAsTheLowestStep)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    {
+        const float values[] = {0.0f, nan, 1.0f};
+        PackedFloatVector packed;
+        packed.PackFloats(values, 1, sizeof(float), 3, 8, true);
+        float out[3] = {-1, -1, -1};
+        ASSERT_TRUE(packed.UnpackFloats(out, 1, sizeof(float), 0, -1));
+        EXPECT_EQ(out[1], packed.m_Start);
+    }
+    {
+        const float values[] = {-inf, 0.0f, inf};
+        PackedFloatVector packed;
+        packed.PackFloats(values, 1, sizeof(float), 3, 8, true);
+        EXPECT_EQ(packed.m_BitSize, 8);
+        EXPECT_EQ(packed.m_NumItems, 3u);
+    }
 }
 
 TEST(PackedVectors, MalformedStoredVectorsAreRefusedWithoutWriting)
