@@ -1,4 +1,5 @@
 #include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/Tests/GIDataTestSupport.h"
 
@@ -145,8 +146,8 @@ TEST_F(GIDataFolderTest, FailuresLogTheRelativePathAndLeaveNothing)
     Enlighten::InputWorkspace* untouched = reinterpret_cast<Enlighten::InputWorkspace*>(0x10);
     EXPECT_FALSE(ReadGIInputWorkspaceFile(untouched, folder, GITestHash(0x99)));
     EXPECT_EQ(untouched, reinterpret_cast<Enlighten::InputWorkspace*>(0x10));
-    EXPECT_TRUE(Has(log, kConsoleError, "Failed opening GI file: '99cd0000000000000000000000000001.iws.neo'.\n") ||
-                Has(log, kConsoleError, "Failed opening GI file: '99/99cd0000000000000000000000000001.iws.neo'.\n"));
+    EXPECT_TRUE(Has(log, kConsoleError, "Failed opening GI file: '99/99cd0000000000000000000000000001.iws.neo'.\n"));
+    EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(allocator.outstanding.load(), 0);
 }
 
@@ -220,14 +221,13 @@ TEST_F(GIDataFolderTest, RelativeFolderGoesThroughToAbsolute)
 {
     const Hash128 hash = GITestHash(0x21);
     ASSERT_TRUE(gidata::WriteFile(folder, hash, "ecm", gidata::TexelIdMapBytes(1, 1, {9})));
-    const std::filesystem::path saved = std::filesystem::current_path();
-    std::filesystem::current_path(root);
+    const std::string saved = SetCurrentDirectory(root);
     TexelIdMap* map = nullptr;
     EXPECT_TRUE(ReadGITexelIdMapFile(map, "Scene/GI/Scene", hash));
     // ".." in a folder is joined as given.
     TexelIdMap* second = nullptr;
     EXPECT_TRUE(ReadGITexelIdMapFile(second, "Scene/GI/../GI/Scene", hash));
-    std::filesystem::current_path(saved);
+    SetCurrentDirectory(saved);
     DestroyTexelIdMap(map);
     DestroyTexelIdMap(second);
 }

@@ -5,6 +5,7 @@
 #include "Platform/LightingKit/GeoBase.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/Hash128.h"
+#include "Runtime/Files/Tests/FileTestSupport.h"
 #include "Tools/GIData/GIDataWriter.h"
 
 #include <atomic>
@@ -71,6 +72,7 @@ protected:
         return false;
     }
 
+    FileSystemScope fileSystem;
     std::string root;
     std::string folder;
     GICountingAllocator allocator;
