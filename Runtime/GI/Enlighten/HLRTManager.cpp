@@ -38,9 +38,8 @@ void* HLRTWorkerLoop(void* userData)
 {
     auto* record = static_cast<HLRTThreadGroup::ThreadRecord*>(userData);
     Thread* thread = record->thread;
-    thread->SetPriority(kBelowNormalPriority);
     ConsolePrintf("  Thread -> id: %lx -> priority: %d \n", static_cast<unsigned long>(pthread_self()),
-                  static_cast<int>(kBelowNormalPriority));
+                  static_cast<int>(thread->GetPriority()));
     while (!thread->IsQuitSignaled())
     {
         record->start->WaitForSignal();
@@ -101,6 +100,9 @@ void HLRTThreadGroup::Launch()
         record->routine = m_TaskRoutine;
         record->start->Reset();
         m_Threads[i]->SetName("EnlightenWorker");
+        // Set before the start: the thread applies it as it starts, and a
+        // change from the running thread itself would race with its creation.
+        m_Threads[i]->SetPriority(kBelowNormalPriority);
         m_Threads[i]->Run(&HLRTWorkerLoop, record, 0, -1);
     }
 }
