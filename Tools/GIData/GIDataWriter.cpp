@@ -93,6 +93,18 @@ bool WriteSystem(const std::string& dataFolder, const Hash128& hash, const Syste
            WriteFile(dataFolder, hash, "rgb", files.rgb) && WriteFile(dataFolder, hash, "ecm", files.ecm);
 }
 
+std::vector<archivebuilder::Node> SystemArchiveNodes(const std::string& archiveFolder, const Hash128& hash,
+                                                     const SystemFiles& files)
+{
+    const std::pair<const char*, const std::vector<uint8_t>*> kinds[] = {
+        {"iws", &files.iws}, {"vis", &files.vis}, {"caw", &files.caw},
+        {"rsc", &files.rsc}, {"rgb", &files.rgb}, {"ecm", &files.ecm}};
+    std::vector<archivebuilder::Node> nodes;
+    for (const auto& kind : kinds)
+        nodes.push_back({archiveFolder + "/" + RelativePathOf(hash, kind.first), *kind.second, 0x4});
+    return nodes;
+}
+
 ProbeSetFiles MakeProbeSet(const Hash128& hash, uint32_t probeCount)
 {
     ProbeSetFiles files;

@@ -4,6 +4,7 @@
 // and kind, "<2 hex>/<32 hex>.<tag>" below the folder.
 
 #include "Runtime/Core/Utilities/Hash128.h"
+#include "Tools/Archive/ArchiveBuilder.h"
 
 #include <cstdint>
 #include <string>
@@ -38,4 +39,8 @@ struct ProbeSetFiles
 };
 ProbeSetFiles MakeProbeSet(const Hash128& hash, uint32_t probeCount);
 bool WriteProbeSet(const std::string& dataFolder, const Hash128& hash, const ProbeSetFiles& files);
+// The system's files as nodes of a player data archive, below the folder
+// (in the archive, "Lightmaps" beside the scenes' folders).
+std::vector<archivebuilder::Node> SystemArchiveNodes(const std::string& archiveFolder, const Hash128& hash,
+                                                     const SystemFiles& files);
 } // namespace gidata

@@ -1,3 +1,5 @@
+#include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/ArchiveRedirectFileSystem.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
@@ -294,4 +296,37 @@ TEST_F(GIDataFolderTest, StreamWritesAreFlushedWhenItEnds)
     EXPECT_EQ(got[4], 2);
     EXPECT_EQ(std::memcmp(&got[12], big.data(), big.size()), 0);
     EXPECT_EQ(got[6012], 1);
+}
+
+TEST_F(GIDataFolderTest, ArchiveFoldersFallBackToLightmaps)
+{
+    const Hash128 hash = GITestHash(0x66);
+    const gidata::SystemFiles files = gidata::MakeSmallSystem(hash);
+    const std::string archivePath = root + "/data.archive";
+    {
+        const archivebuilder::Bytes archive = archivebuilder::BuildKavelFS(
+            gidata::SystemArchiveNodes("Player/Lightmaps", hash, files), {archivebuilder::Block()}, {});
+        std::ofstream(archivePath, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()), archive.size());
+    }
+    ArchiveStorageReader* reader = KavelNew<ArchiveStorageReader>(kMemFile);
+    ASSERT_EQ(reader->Initialize(archivePath.c_str()), 0);
+    AssetBundleFileSystem& archives = *GetAssetBundleFileSystem();
+    ASSERT_TRUE(archives.MountArchive(reader));
+
+    LogCapture log;
+    TexelIdMap* map = nullptr;
+    EXPECT_TRUE(ReadGITexelIdMapFile(map, "archive:/Player/Scenes/Level", hash));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->width, 4);
+    DestroyTexelIdMap(map);
+    EXPECT_TRUE(log.lines().empty());
+
+    // A loose folder gets no second attempt.
+    ASSERT_TRUE(gidata::WriteSystem(root + "/Player/Lightmaps", hash, files));
+    map = nullptr;
+    EXPECT_FALSE(ReadGITexelIdMapFile(map, root + "/Player/Scenes/Level", hash));
+    EXPECT_EQ(log.Count("Failed opening GI file: '66/66cd0000000000000000000000000001.ecm'.\n"), 1);
+
+    archives.UnmountArchive(reader);
+    reader->ReleaseWithLabel(kMemFile);
 }
