@@ -325,28 +325,32 @@ void UnloadGIProbeSetsNotIn(GIDataCache& cache, Hash128Set& wanted)
     UnloadGIHashesNotIn(cache, cache.presentProbeSets, wanted, RemoveGIProbeSet);
 }
 
+namespace
+{
+template <class Entry>
+void RemoveGIEntry(std::map<Hash128, Entry>& entries, Hash128Set& present, Hash128Set& loaded, const Hash128& hash,
+                   void (*release)(Entry&))
+{
+    auto it = entries.find(hash);
+    if (it != entries.end())
+    {
+        release(it->second);
+        entries.erase(it);
+    }
+    present.Remove(hash);
+    loaded.Remove(hash);
+}
+} // namespace
+
 void RemoveGISystem(GIDataCache& cache, const Hash128& hash)
 {
-    auto it = cache.systems.find(hash);
-    if (it != cache.systems.end())
-    {
-        ReleaseRadiosityData(it->second);
-        cache.systems.erase(it);
-    }
-    cache.presentSystems.Remove(hash);
-    cache.systemsLoadedSinceMerge.Remove(hash);
+    RemoveGIEntry(cache.systems, cache.presentSystems, cache.systemsLoadedSinceMerge, hash, ReleaseRadiosityData);
 }
 
 void RemoveGIProbeSet(GIDataCache& cache, const Hash128& hash)
 {
-    auto it = cache.probeSets.find(hash);
-    if (it != cache.probeSets.end())
-    {
-        ReleaseRadProbeSetData(it->second);
-        cache.probeSets.erase(it);
-    }
-    cache.presentProbeSets.Remove(hash);
-    cache.probeSetsLoadedSinceMerge.Remove(hash);
+    RemoveGIEntry(cache.probeSets, cache.presentProbeSets, cache.probeSetsLoadedSinceMerge, hash,
+                  ReleaseRadProbeSetData);
 }
 
 RadiosityData* FindRadiosityData(GIDataCache& cache, const Hash128& hash)
