@@ -231,11 +231,6 @@ void SaveSlots::RegisterClass(srt::ClassBuilder<SaveSlots>& c)
     c.method<&SaveSlots::saveSlot>("saveSlot");
 }
 
-void Quest::RegisterClass(srt::ClassBuilder<Quest>& c)
-{
-    (void)c;
-}
-
 void RegisterWorldTypes(srt::ImageBuilder& image)
 {
     image.add<GridCoord>("", "GridCoord");
@@ -267,6 +262,7 @@ void RegisterTileTypes(srt::ImageBuilder& image)
 
 void RegisterQuestTypes(srt::ImageBuilder& image)
 {
+    image.add<QuestHandler>("", "QuestHandler");
     image.add<Quest>("", "Quest");
     image.add<QuestManager>("", "QuestManager");
     image.add<SaveSlots>("", "SaveSlots");
