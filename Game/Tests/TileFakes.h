@@ -4,8 +4,16 @@
 // script assets constructed as the engine makes them.
 #include "Game/Tests/CharacterFakes.h"
 
+#include <map>
+
 namespace game_test
 {
+struct TileEngine
+{
+    std::map<const void*, bool> rendererEnabled; // Renderer.enabled as set
+};
+extern TileEngine g_Tiles;
+
 // StartCharacterTestEngine, then the tile fakes (registered once).
 bool StartTileTestEngine();
 
