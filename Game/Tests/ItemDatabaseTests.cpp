@@ -190,8 +190,9 @@ TEST_F(ItemDatabaseTest, TheItemRecordIsTagIdAmountAndState)
     Item* stranger = game_test::NewAlive<Item>();
     EXPECT_TRUE(Raises([&] { (void)game_test::Written([&](srt::BinaryWriter* w) { ItemDatabase::WriteItem(w, stranger); }); }));
     // 40,000 and 65,535 come back as their int16 values.
-    for (const auto& [amount, back] : std::vector<std::pair<int32_t, int32_t>>{{40000, -25536}, {65535, -1}, {-3, -3}})
+    for (const auto& [stored, back] : std::vector<std::pair<int32_t, int32_t>>{{40000, -25536}, {65535, -1}, {-3, -3}})
     {
+        const int32_t amount = stored;
         const auto bytes = game_test::Written([&](srt::BinaryWriter* w) { ItemDatabase::WriteItem(w, ItemDatabase::CreateLoot(2, amount)); });
         Item* read = nullptr;
         game_test::ReadFrom(bytes, [&](srt::BinaryReader* r) { read = ItemDatabase::ReadItem(r, 7); });
