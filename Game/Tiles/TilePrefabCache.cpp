@@ -28,11 +28,12 @@ srt::String* TilePrefabCache::PathOf(int32_t kind)
 
 KavelEngine::GameObject* TilePrefabCache::GetPrefab(int32_t kind)
 {
+    const bool cacheable = kind >= 0 && kind < kKindCount;
+    if (cacheable && s_Prefabs != nullptr)
+        if (KavelEngine::GameObject* cached = s_Prefabs->data()[kind])
+            return cached;
     if (s_Prefabs == nullptr)
         s_Prefabs = kvapi::NewArray<KavelEngine::GameObject*>(kKindCount);
-    const bool cacheable = kind >= 0 && kind < kKindCount;
-    if (cacheable && s_Prefabs->data()[kind] != nullptr)
-        return s_Prefabs->data()[kind];
     srt::String* path = PathOf(kind);
     auto* prefab = static_cast<KavelEngine::GameObject*>(
         KavelEngine::Resources::Load<KavelEngine::GameObject>(path).object());
@@ -58,8 +59,12 @@ MapTile* TilePrefabCache::CreateTile(int32_t kind)
     }
     if (prefab == nullptr)
         return nullptr;
+    // A copy that instantiation could not make is none.
     auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab).object());
-    return PrefabPart<MapTile>(copy);
+    if (copy == nullptr)
+        return nullptr;
+    auto* tile = static_cast<MapTile*>(copy->GetComponent<MapTile>().object());
+    return kvapi::Ref<MapTile>(tile) != nullptr ? tile : nullptr;
 }
 
 srt::String* TilePrefabCache::GetName(int32_t kind)
