@@ -33,6 +33,7 @@ struct TileListener : srt::Object
     static void OnPickupsChanged() { ++g_PickupsChangedCount; }
     static void OnFinished(MapTile*) { g_Effects.push_back("finished"); }
     static void OnTurnEnded(srt::Object*) { g_Effects.push_back("turn ended"); }
+    static void OnChanged(MapTile*) { g_Effects.push_back("changed"); }
 };
 
 // A tile that records the effects it is asked to spawn.
@@ -53,6 +54,7 @@ void TileListener::RegisterClass(srt::ClassBuilder<TileListener>& c)
     c.method<&TileListener::OnPickupsChanged>("OnPickupsChanged");
     c.method<&TileListener::OnFinished>("OnFinished");
     c.method<&TileListener::OnTurnEnded>("OnTurnEnded");
+    c.method<&TileListener::OnChanged>("OnChanged");
 }
 void EffectTile::RegisterClass(srt::ClassBuilder<EffectTile>& c)
 {
@@ -227,6 +229,25 @@ TEST_F(MapTileTest, AnInteractionEndsOnceForTheControllerAndTheQueue)
     tile->AddTurnEndedHandler(TileListenerOf<kvgame::TurnEndedHandler>("OnTurnEnded"));
     tile->StartTurn(); // the base interaction finishes at once
     EXPECT_EQ(g_Effects, (std::vector<std::string>{"finished", "turn ended"}));
+}
+
+TEST_F(MapTileTest, AReplacingTileTakesOverAndTheOldOneTellsItsListeners)
+{
+    MapTile* old = NewTile(0, 1000);
+    Character* wanderer = game_test::NewCharacter<Character>(m_World, nullptr);
+    old->AddOccupant(wanderer, false, true);
+    kvgame::Loot* gold = game_test::NewLoot(5, 10);
+    old->AddPickup(NewPickup(gold));
+    MapTile* tile = NewTile(3, 5000);
+    tile->TakeOver(old);
+    ASSERT_EQ(tile->GetOccupants()->get_Count(), 1);
+    EXPECT_EQ(wanderer->GetTile(), tile);
+    EXPECT_EQ(OrderOf(wanderer), 5000);
+    ASSERT_EQ(tile->GetPickups()->get_Count(), 1);
+    EXPECT_EQ(gold->GetHolder(), tile);
+    old->AddChangedHandler(TileListenerOf<kvgame::TileHandler>("OnChanged"));
+    old->OnDestroy();
+    EXPECT_EQ(g_Effects, (std::vector<std::string>{"changed"}));
 }
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
