@@ -20,11 +20,34 @@ using kvgame::LootPack;
 
 namespace
 {
+// A loot whose localized name is a given pattern.
+struct PatternLoot : Loot
+{
+    KV_CLASS(PatternLoot);
+    static inline const char* s_Pattern = "";
+    srt::String* GetDisplayName_impl() { return srt::StringNew(s_Pattern); }
+};
+} // namespace
+
+void PatternLoot::RegisterClass(srt::ClassBuilder<PatternLoot>& c)
+{
+    c.extends<Loot>();
+    c.virtual_method<&PatternLoot::GetDisplayName_impl>("GetDisplayName");
+}
+
+namespace
+{
+const srt::ImageRegistration kItemTestImage[] = {
+    [](srt::ImageBuilder& image) { image.add<PatternLoot>("GameTest", "PatternLoot"); },
+};
+const bool g_ItemTestImage = (srt::DeclareImage("ItemDatabaseTests.dll", kItemTestImage, 1), true);
+
 class ItemDatabaseTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(g_ItemTestImage);
         ASSERT_TRUE(game_test::StartTileTestEngine());
         m_Controller = game_test::StartCharacterGame(10);
         ASSERT_NE(m_Controller, nullptr);
@@ -275,5 +298,29 @@ TEST_F(ItemDatabaseTest, LootPicturesFollowKindAndAmount)
     purse->GetContents()->Clear();
     purse->GetContents()->Add(ItemDatabase::CreateEquipment(3));
     EXPECT_EQ(purse->GetSprite(), purse->sprites->data()[0]);
+}
+TEST_F(ItemDatabaseTest, ALootsTextIsItsNameFilledWithTheAmount)
+{
+    struct Case
+    {
+        const char* pattern;
+        int32_t kind, amount;
+        const char* text;
+        int warnings;
+    };
+    const Case cases[] = {{"{0} gold", 5, 250, "250 gold", 0},
+                          {"plain", 5, 250, "plain", 0},
+                          {"{0", 5, 250, "{0", 1},
+                          {"{0}", 2, -3, "-3", 0}};
+    for (const Case& c : cases)
+    {
+        PatternLoot::s_Pattern = c.pattern;
+        auto* loot = game_test::NewAlive<PatternLoot>();
+        loot->id = c.kind;
+        loot->amount = c.amount;
+        const int before = g_Engine.LogsOfType(2);
+        EXPECT_EQ(srt::StringToUTF8(loot->ToString()), c.text) << c.pattern;
+        EXPECT_EQ(g_Engine.LogsOfType(2) - before, c.warnings) << c.pattern;
+    }
 }
 } // namespace
