@@ -866,8 +866,8 @@ void Character::TakeStep()
         {
             srt::String* key = srt::StringNew(names::kRelocateAnimation);
             if (CharacterAlive(tile))
-                tile->PlayAnimation(key, true, 1.5f);
-            next->PlayAnimation(key, true, 1.5f);
+                tile->SpawnEffect(key, true, 1.5f);
+            next->SpawnEffect(key, true, 1.5f);
         }
         SetTile(next);
         get_transform()->set_position(next->get_transform()->get_position());

@@ -46,7 +46,7 @@ void CharacterMover::PlanMove_impl(int32_t firstDirection, bool allowGates)
             continue;
         if (!allowGates && srt::ObjectIsInstanceOf(tile, srt::ClassOf<GateTile>()))
             continue;
-        if (tile->CanEnter(character))
+        if (tile->CanBeEnteredBy(character))
             allowedDirections->Add(d);
     }
 }
@@ -138,7 +138,7 @@ void DestinationMover::PlanMove_impl(int32_t firstDirection, bool allowGates)
     {
         const GridCoord cell = GridCoord::Step(here, d);
         MapTile* tile = TileAt(cell);
-        if (tile == nullptr || !tile->CanEnter(character))
+        if (tile == nullptr || !tile->CanBeEnteredBy(character))
             continue;
         const int32_t dx = cell.x - destination.x;
         const int32_t dy = cell.y - destination.y;

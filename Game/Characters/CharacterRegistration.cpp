@@ -94,6 +94,7 @@ void Equipment::RegisterClass(srt::ClassBuilder<Equipment>& c)
     c.field<&Equipment::mapKindB2>("mapKindB2");
     c.field<&Equipment::mapKindC1>("mapKindC1");
     c.field<&Equipment::mapKindC2>("mapKindC2");
+    c.field<&Equipment::descriptionKey>("descriptionKey");
     c.field<&Equipment::halloweenNameKey>("halloweenNameKey");
     c.field<&Equipment::halloweenDescriptionKey>("halloweenDescriptionKey");
     c.field<&Equipment::halloweenSprite>("halloweenSprite");
@@ -320,14 +321,6 @@ void RelocatingMover::RegisterClass(srt::ClassBuilder<RelocatingMover>& c)
     c.field<&RelocatingMover::period>("period");
 }
 
-void ItemDatabase::RegisterClass(srt::ClassBuilder<ItemDatabase>& c)
-{
-    c.flags(srt::TypeAbstract | srt::TypeSealed);
-    c.method<&ItemDatabase::CreateLoot>("CreateLoot");
-    c.method<&ItemDatabase::CreateEquipment>("CreateEquipment");
-    c.method<&ItemDatabase::WriteItem>("WriteItem");
-    c.method<&ItemDatabase::ReadItem>("ReadItem");
-}
 
 void RegisterCharacterTypes(srt::ImageBuilder& image)
 {

@@ -67,7 +67,7 @@ KavelEngine::Sprite* Equipment::GetWornSprite(int32_t n)
 
 srt::String* Equipment::GetNameKey()
 {
-    return EquipmentHolidayChoice(halloweenNameKey, christmasNameKey, nameKey, &EquipmentKeyUsable);
+    return EquipmentHolidayChoice(halloweenNameKey, christmasNameKey, nameTerm, &EquipmentKeyUsable);
 }
 srt::String* Equipment::GetDescriptionKey()
 {

@@ -78,6 +78,7 @@ struct Equipment : Item
     bool mapKindB2;
     bool mapKindC1;
     bool mapKindC2;
+    srt::String* descriptionKey;
     srt::String* halloweenNameKey;
     srt::String* halloweenDescriptionKey;
     KavelEngine::Sprite* halloweenSprite;

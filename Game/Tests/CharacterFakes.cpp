@@ -1,5 +1,8 @@
 #include "Game/Tests/CharacterFakes.h"
 
+#include "Game/Characters/Equipment.h"
+#include "Game/Items/ItemIds.h"
+#include "Game/Items/ItemPickup.h"
 #include "ScriptAPI/Core/Binding.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +126,44 @@ bool StartCharacterTestEngine()
         return false;
     static const bool registered = (RegisterCharacterFakes(), true);
     g_Characters = CharacterEngine{};
+    InstallItemPrototypes();
     return registered;
+}
+
+void InstallItemPrototypes(const std::function<void(std::vector<kvgame::Item*>&)>& adjust)
+{
+    std::vector<kvgame::Item*> items;
+    for (int32_t kind = 1; kind <= 6; ++kind)
+    {
+        auto* loot = NewAlive<kvgame::Loot>();
+        loot->id = kind;
+        g_Engine.names[loot] = "Loot" + std::to_string(kind);
+        items.push_back(loot);
+    }
+    for (int32_t id = 0; id < kvgame::kEquipmentIdCount; ++id)
+    {
+        auto* piece = NewAlive<kvgame::Equipment>();
+        piece->category = id % 4 == 2 ? 0 : id % 4;
+        piece->level = (id / 4) % 4;
+        g_Engine.names[piece] = std::string(kvgame::EquipmentIdName(id));
+        items.push_back(piece);
+    }
+    for (int32_t type = 1; type <= 4; ++type)
+    {
+        auto* pack = NewAlive<kvgame::LootPack>();
+        g_Engine.names[pack] = std::string(kvgame::LootPackTypeName(type));
+        items.push_back(pack);
+    }
+    if (adjust)
+        adjust(items);
+    auto* all = srt::Array<kvapi::Ref<KavelEngine::Object>>::New(static_cast<int32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        all->data()[i] = items[i];
+    g_Engine.resourceSets[kvgame::ItemDatabase::kItemsFolder] = all;
+    auto* pickupPrefab = NewAlive<KavelEngine::GameObject>();
+    g_Engine.componentOf[pickupPrefab] = NewAlive<kvgame::ItemPickup>();
+    g_Engine.resources[kvgame::ItemDatabase::kPickupPrefabPath] = pickupPrefab;
+    kvgame::ItemDatabase::ResetForTests();
 }
 } // namespace game_test
 
@@ -172,8 +212,6 @@ void game_test::CharacterListener::RegisterClass(srt::ClassBuilder<CharacterList
 void game_test::RecordingTile::RegisterClass(srt::ClassBuilder<RecordingTile>& c)
 {
     c.extends<kvgame::MapTile>();
-    c.field<&RecordingTile::dropped>("dropped");
-    c.virtual_method<&RecordingTile::DropItem_impl>("DropItem");
 }
 void game_test::TestGate::RegisterClass(srt::ClassBuilder<TestGate>& c)
 {
@@ -216,11 +254,13 @@ std::string CharacterTempFile()
 }
 } // namespace
 
-void RecordingTile::DropItem_impl(kvgame::Item* item)
+srt::List<kvgame::Item*>* RecordingTile::Dropped()
 {
-    if (dropped == nullptr)
-        dropped = kvapi::NewObject<srt::List<kvgame::Item*>>();
-    dropped->Add(item);
+    auto* items = kvapi::NewObject<srt::List<kvgame::Item*>>();
+    srt::List<kvgame::ItemPickup*>* here = GetPickups();
+    for (int32_t i = 0; i < here->get_Count(); ++i)
+        items->Add(here->get_Item(i)->GetItem());
+    return items;
 }
 
 KavelEngine::Transform* TestWorld::Place(const void* object, KavelEngine::Vector3 position)

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace kvgame
+{
+struct Item;
+}
+
 namespace game_test
 {
 struct CharacterEngine
@@ -30,8 +35,13 @@ struct CharacterEngine
 };
 extern CharacterEngine g_Characters;
 
-// StartFeedbackTestEngine, then the character fakes (registered once), reset.
+// StartFeedbackTestEngine, then the character fakes (registered once), reset,
+// with the item prototypes installed.
 bool StartCharacterTestEngine();
+// The items folder's prototypes: loot of kinds 1-6, every equipment id (named
+// by its enumerator; categories 0, 1, 3, levels 0-3) and packs of types 1-4;
+// `adjust` may change the list before it is installed. The database reloads.
+void InstallItemPrototypes(const std::function<void(std::vector<kvgame::Item*>&)>& adjust = {});
 } // namespace game_test
 
 #include "Game/Characters/Character.h"
@@ -51,12 +61,11 @@ namespace game_test
 // "turn", "loot", property names with their values ("Power=21").
 extern std::vector<std::string> g_CharacterEvents;
 
-// A tile that records the items dropped on it.
+// A tile of the tests: the items dropped on it are those of its pickups.
 struct RecordingTile : kvgame::MapTile
 {
     KV_CLASS(RecordingTile);
-    srt::List<kvgame::Item*>* dropped;
-    void DropItem_impl(kvgame::Item* item);
+    srt::List<kvgame::Item*>* Dropped();
 };
 // A gate of the tests.
 struct TestGate : kvgame::GateTile

@@ -327,7 +327,7 @@ TEST_F(CharacterTest, PiecesAreEqualByIdAndNullIsAnEmptySlot)
 TEST_F(CharacterTest, HolidayVariantsFallBackToTheDefaults)
 {
     Equipment* piece = NewEquipment(5);
-    piece->nameKey = srt::StringNew("Items/Sword");
+    piece->nameTerm = srt::StringNew("Items/Sword");
     piece->halloweenNameKey = srt::StringNew("");
     piece->christmasNameKey = srt::StringNew("Items/Candy Sword");
     auto* worn = srt::Array<KavelEngine::Sprite*>::New(3);
@@ -378,12 +378,12 @@ TEST_F(CharacterTest, ReceivedPiecesFillTheirPairAndTheRestIsDroppedOnTheTile)
     EXPECT_EQ(character->GetSlot2()->id, 10);
     EXPECT_EQ(character->GetSlot3()->id, 10);
     game_test::RecordingTile* tile = m_World.Tile(1, 1);
-    ASSERT_NE(tile->dropped, nullptr);
-    EXPECT_EQ(tile->dropped->get_Count(), 1);
+    ASSERT_NE(tile->Dropped(), nullptr);
+    EXPECT_EQ(tile->Dropped()->get_Count(), 1);
     // A third main piece is dropped too, not lost.
     character->ReceiveItem(NewEquipment(81));
-    EXPECT_EQ(tile->dropped->get_Count(), 2);
-    EXPECT_EQ(tile->dropped->get_Item(1)->id, 81);
+    EXPECT_EQ(tile->Dropped()->get_Count(), 2);
+    EXPECT_EQ(tile->Dropped()->get_Item(1)->id, 81);
     EXPECT_EQ(g_CharacterEvents, (std::vector<std::string>{"Slot0", "Slot1", "Slot2", "Slot3"}));
     // Loot adds to its stat and is announced.
     g_CharacterEvents.clear();
@@ -406,9 +406,9 @@ TEST_F(CharacterTest, DroppingTakesTheSecondPairOnlyAndPlaysForThePlayer)
     EXPECT_NE(player->GetSlot1(), nullptr);
     EXPECT_NE(player->GetSlot2(), nullptr);
     game_test::RecordingTile* tile = m_World.Tile(1, 1);
-    ASSERT_NE(tile->dropped, nullptr);
-    ASSERT_EQ(tile->dropped->get_Count(), 1);
-    EXPECT_EQ(tile->dropped->get_Item(0)->id, 3);
+    ASSERT_NE(tile->Dropped(), nullptr);
+    ASSERT_EQ(tile->Dropped()->get_Count(), 1);
+    EXPECT_EQ(tile->Dropped()->get_Item(0)->id, 3);
 }
 
 TEST_F(CharacterTest, APieceWithoutSlotOrTileIsLostWithAWarning)

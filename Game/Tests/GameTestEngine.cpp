@@ -6,10 +6,12 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/ScriptableObject.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace game_test
 {
@@ -177,10 +179,30 @@ void EngineSetParent(ScriptingObject* transform, ScriptingObject* parent, bool w
     g_Engine.parents[transform] = FromBinding<KavelEngine::Transform>(parent);
     g_Engine.keptWorldPose = worldPositionStays;
 }
+// A member-by-member copy of a script object, as instantiation copies assets
+// and the components of a prefab.
+srt::Object* EngineCopyScriptObject(srt::Object* original)
+{
+    const srt::Class* klass = original->klass;
+    srt::Object* copy = srt::ObjectNew(klass);
+    std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
+                reinterpret_cast<const char*>(original) + sizeof(srt::Object), klass->instanceSize - sizeof(srt::Object));
+    return copy;
+}
+// Assets are copied; a game object becomes a new live one that carries a
+// copy of the original's one component.
 ScriptingObject* EngineClone(ScriptingObject* original)
 {
+    auto* source = FromBinding<srt::Object>(original);
+    if (source != nullptr && srt::ObjectIsInstanceOf(source, srt::ClassOf<KavelEngine::ScriptableObject>()))
+    {
+        srt::Object* copy = EngineCopyScriptObject(source);
+        g_Engine.clones.push_back(copy);
+        return kvapi::ToBinding(copy);
+    }
     auto* clone = NewAlive<KavelEngine::GameObject>();
-    (void)original;
+    if (const auto found = g_Engine.componentOf.find(original); found != g_Engine.componentOf.end())
+        g_Engine.componentOf[clone] = EngineCopyScriptObject(found->second);
     g_Engine.clones.push_back(clone);
     return kvapi::ToBinding(clone);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Game/Core/TurnTaker.h"
+#include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Rendering/Renderer.h"
@@ -11,42 +13,178 @@ namespace kvgame
 struct WorldMap;
 struct Character;
 struct Item;
+struct ItemPickup;
+struct Quest;
 struct GridCoord;
+struct MapTile;
 
-// The base of every tile kind. Scaffolding: the fields and calls the map grid
-// needs; the issue "Map tiles and what lies on them" completes it.
+// The tile's events that carry the tile.
+struct TileHandler : srt::MulticastDelegate
+{
+    KV_CLASS(TileHandler);
+    void Invoke(MapTile* tile);
+};
+// Raised when a pickup is added to or removed from a tile.
+struct PickupsChangedHandler : srt::MulticastDelegate
+{
+    KV_CLASS(PickupsChangedHandler);
+    void Invoke();
+};
+
+// Makes the character of an occupant kind for a loaded tile (kinds 0-9 and
+// 11); the character factory fills it in. Null: no character.
+using OccupantMaker = Character* (*)(int32_t kind, MapTile* tile);
+
+// The base of every tile kind: its kind, texts, occupants, pickups, quest,
+// turns and its two save records.
 struct MapTile : KavelEngine::MonoBehaviour
 {
     KV_CLASS(MapTile);
+    static constexpr int32_t kCurrentSaveVersion = 7;
     int32_t kind;
+    bool isEnterable;
+    srt::String* categoryTerm;
+    bool plainName;
     WorldMap* worldMap;
+    srt::String* nameTerm;
+    bool hasGeneratedName;
+    srt::String* descriptionTerm;
+    srt::String* halloweenNameTerm;
+    srt::String* halloweenDescriptionTerm;
+    TileHandler* changed;
+    TileHandler* setUp;
+    PickupsChangedHandler* pickupsChanged;
+    TileHandler* interactionFinished;
+    KavelEngine::SpriteRenderer* spriteRenderer;
     srt::List<Character*>* occupants;
+    srt::List<ItemPickup*>* pickups;
+    srt::Object* linkedObject;
+    KavelEngine::Behaviour* scaleBounce;
+    Quest* quest;
+    // The turn queue's end of a turn, raised with every interactionFinished.
+    TurnEndedHandler* turnEnded;
 
-    // Completed by the map tiles issue; until then no tile draws a sprite.
-    KavelEngine::Object* GetSpriteRenderer() { return nullptr; }
-    void SetSortingOrder(int32_t) {} // completed by the map tiles issue
-    void TakeOver(MapTile*) {}       // completed by the map tiles issue
-    void SetWorldMap(WorldMap* map) { worldMap = map; }
-    void Setup_impl() {} // completed by the map tiles issue
+    static inline OccupantMaker s_OccupantMaker = nullptr;
+
+    // The overridable slots, in order.
+    int32_t GetSortingOrder_impl();
+    void SetSortingOrder_impl(int32_t order);
+    KavelEngine::Sprite* GetSprite_impl();
+    srt::Object* GetLinkedObject_impl() { return linkedObject; }
+    void SetLinkedObject_impl(srt::Object* value) { linkedObject = value; }
+    void Awake_impl();
+    void Setup_impl();
+    void RandomizeSprite_impl();
+    void RaiseChanged_impl();
+    srt::String* GetDisplayName_impl();
+    srt::String* GetName_impl();
+    srt::String* GetCategoryName_impl();
+    srt::Array<srt::String*>* GetDescriptionArgs_impl() { return nullptr; }
+    void OnRevealed_impl();
+    KavelEngine::GameObject* SpawnEffect_impl(srt::String* path, bool destroyAfter, float seconds);
+    bool CanBeEnteredBy_impl(Character* character);
+    bool IsNotable_impl() { return false; }
+    void Interact_impl() { FinishInteraction(); }
+    void Enter_impl();
+    void OnMapBuilt_impl() {}
+    void Save_impl(srt::BinaryWriter* writer);
+    void Load_impl(srt::BinaryReader* reader, int32_t version);
+    void SaveLinks_impl(srt::BinaryWriter* writer);
+    void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
+    KV_VIRTUAL(int32_t, GetSortingOrder, (), ());
+    KV_VIRTUAL(void, SetSortingOrder, (int32_t order), (order));
+    KV_VIRTUAL(KavelEngine::Sprite*, GetSprite, (), ());
+    KV_VIRTUAL(srt::Object*, GetLinkedObject, (), ());
+    KV_VIRTUAL(void, SetLinkedObject, (srt::Object * value), (value));
+    KV_VIRTUAL(void, Awake, (), ());
     KV_VIRTUAL(void, Setup, (), ());
+    KV_VIRTUAL(void, RandomizeSprite, (), ());
+    KV_VIRTUAL(void, RaiseChanged, (), ());
+    KV_VIRTUAL(srt::String*, GetDisplayName, (), ());
+    KV_VIRTUAL(srt::String*, GetName, (), ());
+    KV_VIRTUAL(srt::String*, GetCategoryName, (), ());
+    KV_VIRTUAL(srt::Array<srt::String*>*, GetDescriptionArgs, (), ());
+    KV_VIRTUAL(void, OnRevealed, (), ());
+    KV_VIRTUAL(KavelEngine::GameObject*, SpawnEffect, (srt::String * path, bool destroyAfter, float seconds),
+               (path, destroyAfter, seconds));
+    KV_VIRTUAL(bool, CanBeEnteredBy, (Character * character), (character));
+    KV_VIRTUAL(bool, IsNotable, (), ());
+    KV_VIRTUAL(void, Interact, (), ());
+    KV_VIRTUAL(void, Enter, (), ());
+    KV_VIRTUAL(void, OnMapBuilt, (), ());
+    KV_VIRTUAL(void, Save, (srt::BinaryWriter * writer), (writer));
+    KV_VIRTUAL(void, Load, (srt::BinaryReader * reader, int32_t version), (reader, version));
+    KV_VIRTUAL(void, SaveLinks, (srt::BinaryWriter * writer), (writer));
+    KV_VIRTUAL(void, LoadLinks, (srt::BinaryReader * reader, int32_t version), (reader, version));
+    srt::String* ToString_impl();
 
+    // A replaced or released tile tells its listeners.
+    void OnDestroy() { RaiseChanged(); }
+
+    // Accessors.
+    KavelEngine::SpriteRenderer* GetSpriteRenderer() { return spriteRenderer; }
+    void SetSpriteRenderer(KavelEngine::SpriteRenderer* value) { spriteRenderer = value; }
     WorldMap* GetWorldMap() { return worldMap; }
-    GridCoord GetGridPosition();
-    // The characters standing here, made on first use.
+    void SetWorldMap(WorldMap* map) { worldMap = map; }
+    // The characters standing here and the items lying here, made on first use.
     srt::List<Character*>* GetOccupants();
-    // Adds the character (once), sets its tile and, with moveNow, puts it on
-    // the tile and points its mover here. Showing it and registering it with
-    // the map are completed by the map tiles issue.
-    void AddOccupant(Character* character, bool moveNow, bool sort);
+    void SetOccupants(srt::List<Character*>* value) { occupants = value; }
+    srt::List<ItemPickup*>* GetPickups();
+    void SetPickups(srt::List<ItemPickup*>* value) { pickups = value; }
+    KavelEngine::Behaviour* GetScaleBounce() { return scaleBounce; }
+    void SetScaleBounce(KavelEngine::Behaviour* value) { scaleBounce = value; }
+    // Plays the tile's scale bounce; none plays until the scale bounce lands.
+    void PlayBounce() {}
+    Quest* GetQuest() { return quest; }
+    void SetQuest(Quest* value) { quest = value; }
+    GridCoord GetGridPosition();
+
+    // Events.
+    void AddChangedHandler(TileHandler* handler);
+    void RemoveChangedHandler(TileHandler* handler);
+    void AddSetUpHandler(TileHandler* handler);
+    void RemoveSetUpHandler(TileHandler* handler);
+    void AddPickupsChangedHandler(PickupsChangedHandler* handler);
+    void RemovePickupsChangedHandler(PickupsChangedHandler* handler);
+    void AddInteractionFinishedHandler(TileHandler* handler);
+    void RemoveInteractionFinishedHandler(TileHandler* handler);
+
+    // Presentation and texts.
+    void SetVisible(bool visible);
+    srt::String* GetDescription();
+
+    // Interaction; the turn queue's view of it.
+    void FinishInteraction();
+    void AddTurnEndedHandler(TurnEndedHandler* handler) { AddTurnEnded(turnEnded, handler); }
+    void RemoveTurnEndedHandler(TurnEndedHandler* handler) { RemoveTurnEnded(turnEnded, handler); }
+    bool CanAct() { return IsNotable(); }
+    void StartTurn() { Interact(); }
+
+    // Occupants.
+    void AddOccupant(Character* character, bool moveTo, bool placeFlag);
     void RemoveOccupant(Character* character);
-    // Kind 6 admits no one, kind 7 only player characters.
-    bool CanEnter_impl(Character* character);
-    KV_VIRTUAL(bool, CanEnter, (Character * character), (character));
-    // A pickup of the item on the tile: completed by the map tiles issue.
-    void DropItem_impl(Item*) {}
-    KV_VIRTUAL(void, DropItem, (Item * item), (item));
-    // Completed by the map tiles issue.
-    void PlayAnimation(srt::String*, bool, float) {}
+    void SortOccupants();
+    void TakeOver(MapTile* old);
+
+    // Pickups.
+    ItemPickup* DropItem(Item* item);
+    void AddPickup(ItemPickup* pickup);
+    void RemoveItem(Item* item);
+    void RemovePickup(ItemPickup* pickup);
+    void RemovePickupAt(int32_t index);
+
+private:
+    srt::String* ChooseTerm(srt::String* normal, srt::String* halloween);
+    Character* MakeOccupant(int32_t kind);
+};
+
+// The small tile whose description shows one number.
+struct NumberedDescriptionTile : MapTile
+{
+    KV_CLASS(NumberedDescriptionTile);
+    int32_t number;
+    void ctor();
+    srt::Array<srt::String*>* GetDescriptionArgs_impl();
 };
 
 // The kind-7 tiles that join neighbouring maps. Scaffolding; the portal and
@@ -56,11 +194,13 @@ struct GateTile : MapTile
     KV_CLASS(GateTile);
 };
 
-// Enterable places (towns and others). Scaffolding; completed by the map
-// tiles issue.
+// Enterable places (towns and others). Scaffolding; the location issue
+// completes it with the rest of its state.
 struct LocationTile : MapTile
 {
     KV_CLASS(LocationTile);
+    int32_t requiredPower;
+    int32_t GetRequiredPower() { return requiredPower; }
 };
 
 // The dwelling that strikes when its years run out. Scaffolding; the issue
@@ -71,17 +211,13 @@ struct CountdownDwellingTile : MapTile
     int32_t turnsUntilStrike;
 };
 
-// The tile prefabs by kind. Scaffolding; the map tiles issue completes it.
-struct TilePrefabCache : srt::Object
-{
-    KV_CLASS(TilePrefabCache);
-    static MapTile* CreateTile(int32_t) { return nullptr; } // completed by the map tiles issue
-};
-
-// The visual theme of a map. Scaffolding; completed by the map tiles issue.
+// The visual theme of a map: the ground sprites the plain cells draw from
+// and the kind of the residents of old saves. The town skin issue completes it.
 struct TownSkin : KavelEngine::MonoBehaviour
 {
     KV_CLASS(TownSkin);
     KavelEngine::Sprite* groundSprite;
+    srt::Array<KavelEngine::Sprite*>* terrainSprites;
+    int32_t residentKind;
 };
 } // namespace kvgame

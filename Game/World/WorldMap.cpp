@@ -3,6 +3,7 @@
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/TilePrefabCache.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Resources.h"

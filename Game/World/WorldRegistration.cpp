@@ -6,6 +6,7 @@
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/TileRegistration.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/GridCoord.h"
 #include "Game/World/WorldMap.h"
@@ -150,65 +151,6 @@ void WorldMapManager::StartTurns()
         TurnsFinished->Invoke();
 }
 
-void MapTile::RegisterClass(srt::ClassBuilder<MapTile>& c)
-{
-    c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&MapTile::kind>("kind");
-    c.field<&MapTile::worldMap>("worldMap", srt::Private);
-    c.field<&MapTile::occupants>("occupants", srt::Private);
-    c.method<&MapTile::SetWorldMap>("SetWorldMap");
-    c.virtual_method<&MapTile::Setup_impl>("Setup");
-    c.method<&MapTile::GetOccupants>("GetOccupants");
-    c.method<&MapTile::AddOccupant>("AddOccupant");
-    c.method<&MapTile::RemoveOccupant>("RemoveOccupant");
-    c.virtual_method<&MapTile::CanEnter_impl>("CanEnter");
-    c.virtual_method<&MapTile::DropItem_impl>("DropItem");
-}
-void GateTile::RegisterClass(srt::ClassBuilder<GateTile>& c)
-{
-    c.extends<MapTile>();
-}
-void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
-{
-    c.extends<MapTile>();
-}
-void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTile>& c)
-{
-    c.extends<MapTile>();
-    c.field<&CountdownDwellingTile::turnsUntilStrike>("turnsUntilStrike");
-}
-void TilePrefabCache::RegisterClass(srt::ClassBuilder<TilePrefabCache>& c)
-{
-    c.method<&TilePrefabCache::CreateTile>("CreateTile");
-}
-void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
-{
-    c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&TownSkin::groundSprite>("groundSprite", srt::Public | srt::NotSerialized);
-}
-
-void Item::RegisterClass(srt::ClassBuilder<Item>& c)
-{
-    c.extends<KavelEngine::ScriptableObject>();
-    c.field<&Item::nameKey>("nameKey");
-    c.field<&Item::descriptionKey>("descriptionKey");
-    c.field<&Item::category>("category");
-    c.field<&Item::holder>("holder", srt::Private | srt::NotSerialized);
-    c.field<&Item::sprite>("sprite");
-    c.field<&Item::iconSprite>("iconSprite");
-    c.field<&Item::id>("id");
-    c.field<&Item::level>("level");
-    c.field<&Item::sprites>("sprites");
-    c.virtual_method<&Item::Save_impl>("Save");
-    c.virtual_method<&Item::Load_impl>("Load");
-}
-void Loot::RegisterClass(srt::ClassBuilder<Loot>& c)
-{
-    c.extends<Item>();
-    c.field<&Loot::amount>("amount");
-    c.method<&Loot::GetAmount>("GetAmount");
-    c.method<&Loot::SetAmount>("SetAmount");
-}
 void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -231,11 +173,6 @@ void SaveSlots::RegisterClass(srt::ClassBuilder<SaveSlots>& c)
     c.method<&SaveSlots::saveSlot>("saveSlot");
 }
 
-void Quest::RegisterClass(srt::ClassBuilder<Quest>& c)
-{
-    (void)c;
-}
-
 void RegisterWorldTypes(srt::ImageBuilder& image)
 {
     image.add<GridCoord>("", "GridCoord");
@@ -252,21 +189,14 @@ void RegisterWorldTypes(srt::ImageBuilder& image)
 
 void RegisterTileTypes(srt::ImageBuilder& image)
 {
-    image.add<MapTile>("", "MapTile");
-    image.add<LocationTile>("", "LocationTile");
-    image.add<GateTile>("", "GateTile");
-    image.add<CountdownDwellingTile>("", "CountdownDwellingTile");
-    image.add<TilePrefabCache>("", "TilePrefabCache");
-    image.add<TownSkin>("", "TownSkin");
-    image.add<Item>("", "Item");
-    image.add<Loot>("", "Loot");
-    image.add<ItemDatabase>("", "ItemDatabase");
+    RegisterTileClasses(image);
     image.add_generic<srt::List<MapTile*>>();
     image.add_generic<srt::List<LocationTile*>>();
 }
 
 void RegisterQuestTypes(srt::ImageBuilder& image)
 {
+    image.add<QuestHandler>("", "QuestHandler");
     image.add<Quest>("", "Quest");
     image.add<QuestManager>("", "QuestManager");
     image.add<SaveSlots>("", "SaveSlots");

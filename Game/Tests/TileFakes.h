@@ -1,0 +1,26 @@
+#pragma once
+
+// The fakes the tiles, items and quests add on top of the character fakes:
+// script assets constructed as the engine makes them.
+#include "Game/Tests/CharacterFakes.h"
+
+#include <map>
+
+namespace game_test
+{
+struct TileEngine
+{
+    std::map<const void*, bool> rendererEnabled; // Renderer.enabled as set
+};
+extern TileEngine g_Tiles;
+
+// StartCharacterTestEngine, then the tile fakes (registered once).
+bool StartTileTestEngine();
+
+// A script asset of class T with its constructor run, as CreateInstance
+// makes it.
+template <class T> T* NewAsset()
+{
+    return NewGameObject<T>();
+}
+} // namespace game_test
