@@ -1,6 +1,7 @@
 #include "Runtime/Cloud/CloudPlatform.h"
 
 #include "Runtime/Core/Utilities/TimeTicks.h"
+#include "Runtime/Player/Player.h"
 
 #include <chrono>
 #include <map>
@@ -24,6 +25,7 @@ void FillCloudDefaults(CloudPlatformFacts& facts)
     facts.processorType = [] { return std::string("UNKNOWN"); };
     facts.deviceUniqueIdentifier = empty;
     facts.applicationVersion = empty;
+    facts.engineVersion = [] { return std::string(GetPlayerEngineVersion()); };
     facts.bundleIdentifier = empty;
     facts.installMode = empty;
     facts.installStore = empty;

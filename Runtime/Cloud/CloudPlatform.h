@@ -18,6 +18,7 @@ struct CloudPlatformFacts
     std::function<std::string()> processorType;    // "UNKNOWN" when unavailable
     std::function<std::string()> deviceUniqueIdentifier;
     std::function<std::string()> applicationVersion;
+    std::function<std::string()> engineVersion;    // the player's engine version string
     std::function<std::string()> bundleIdentifier;
     std::function<std::string()> installMode;      // "store", "dev_release", ... or empty
     std::function<std::string()> installStore;

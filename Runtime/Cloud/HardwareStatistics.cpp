@@ -38,7 +38,7 @@ uint32_t ComputeDeviceInfo(DeviceInfoState& state, DeviceInfoEvent& event, uint3
     const BuildSettings* build = GetBuildSettingsPtr();
     const std::string os = facts.operatingSystem();
     const std::string appVersion = facts.applicationVersion();
-    const std::string engineVersion = GetPlayerEngineVersion();
+    const std::string engineVersion = facts.engineVersion();
     const bool rooted = false;
     const bool debug = build != nullptr && build->isDebugBuild;
 
@@ -217,7 +217,7 @@ std::string BuildHardwareStatisticsForm()
     form += std::string("&debug=") + (debug ? "1" : "0");
     form += "&uuid=" + uuid;
     form += "&model=" + facts.deviceModel();
-    form += std::string("&kavel=") + GetPlayerEngineVersion();
+    form += "&kavel=" + facts.engineVersion();
     form += "&build=" + (build != nullptr ? build->m_Version : std::string());
     if (settings != nullptr && !settings->cloudProjectId.empty())
         form += "&projectId=" + settings->cloudProjectId;
@@ -234,7 +234,7 @@ std::string BuildStatisticsUpdateForm(const std::string& advertisingIdentifier, 
     std::string form;
     if (GetKavelConnectSettingsPtr() != nullptr)
         form += "&kavelId=" + HardwareCloudUserId();
-    form += std::string("&kavel=") + GetPlayerEngineVersion();
+    form += "&kavel=" + facts.engineVersion();
     form += "&os=" + facts.operatingSystem();
     const std::string uuid = facts.deviceUniqueIdentifier();
     if (!advertisingIdentifier.empty())
