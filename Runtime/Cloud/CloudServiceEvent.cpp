@@ -24,11 +24,10 @@ void CloudServiceEvent::Serialize(std::string& output, uint32_t version, const c
         m_Message.ToString(output);
         return;
     }
-    char type[512];
+    std::string type;
     if (prefix != nullptr)
-        std::snprintf(type, sizeof(type), "%s.%s.v%u", prefix, m_Name.c_str(), version);
-    else
-        std::snprintf(type, sizeof(type), "%s.v%u", m_Name.c_str(), version);
+        type.append(prefix).append(".");
+    type.append(m_Name).append(".v").append(std::to_string(version));
     JsonValueRef envelope = m_Envelope.Root();
     envelope.AddString("type", type);
     PrepareMessage();

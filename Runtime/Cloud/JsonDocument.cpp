@@ -104,25 +104,34 @@ void JsonWriteCompact(const JsonValue& value, std::string& out)
 
 struct JsonDocument::Impl
 {
-    JsonPool pool{kJsonChunkSize};
+    JsonTempLabelAllocator base;
+    JsonPool pool{kJsonChunkSize, &base};
     JsonDom dom{&pool};
 };
 
-JsonDocument::JsonDocument() : m_Impl(std::make_unique<Impl>()) {}
-JsonDocument::~JsonDocument() = default;
+JsonDocument::JsonDocument()
+{
+    static_assert(sizeof(Impl) <= sizeof(m_Storage) && alignof(Impl) <= 16, "JsonDocument storage is too small");
+    new (m_Storage) Impl();
+}
+
+JsonDocument::~JsonDocument()
+{
+    GetImpl().~Impl();
+}
 
 void JsonDocument::SetObject()
 {
-    m_Impl->dom.SetObject();
+    GetImpl().dom.SetObject();
 }
 
 bool JsonDocument::Parse(const char* text, size_t length)
 {
     // Iterative parsing: a deeply nested text cannot exhaust the stack.
-    m_Impl->dom.Parse<rapidjson::kParseIterativeFlag>(text, length);
-    if (m_Impl->dom.HasParseError())
+    GetImpl().dom.Parse<rapidjson::kParseIterativeFlag>(text, length);
+    if (GetImpl().dom.HasParseError())
     {
-        m_Impl->dom.SetNull();
+        GetImpl().dom.SetNull();
         return false;
     }
     return true;
@@ -130,24 +139,24 @@ bool JsonDocument::Parse(const char* text, size_t length)
 
 JsonValueRef JsonDocument::Root()
 {
-    return JsonValueRef(this, static_cast<JsonValue*>(&m_Impl->dom));
+    return JsonValueRef(this, static_cast<JsonValue*>(&GetImpl().dom));
 }
 
 JsonValueRef JsonDocument::NewObject()
 {
-    void* memory = m_Impl->pool.Malloc(sizeof(JsonValue));
+    void* memory = GetImpl().pool.Malloc(sizeof(JsonValue));
     return JsonValueRef(this, new (memory) JsonValue(rapidjson::kObjectType));
 }
 
 JsonValueRef JsonDocument::NewArray()
 {
-    void* memory = m_Impl->pool.Malloc(sizeof(JsonValue));
+    void* memory = GetImpl().pool.Malloc(sizeof(JsonValue));
     return JsonValueRef(this, new (memory) JsonValue(rapidjson::kArrayType));
 }
 
 void JsonDocument::ToString(std::string& out)
 {
-    JsonWriteCompact(m_Impl->dom, out);
+    JsonWriteCompact(GetImpl().dom, out);
 }
 
 bool JsonValueRef::IsNull() const

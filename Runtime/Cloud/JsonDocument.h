@@ -85,9 +85,10 @@ public:
     void ToString(std::string& out);
 
     struct Impl;
-    Impl& GetImpl() { return *m_Impl; }
+    Impl& GetImpl() { return *reinterpret_cast<Impl*>(m_Storage); }
 
 private:
-    std::unique_ptr<Impl> m_Impl;
+    // The parser's document lives in place: an event builds one per message.
+    alignas(16) unsigned char m_Storage[160];
 };
 } // namespace KavelEngine::CloudWebService
