@@ -293,3 +293,64 @@ TEST_F(ConnectSessionTest, SerializedFormTypeTreeAndReaders)
         DestroySingleObject(copy);
     }
 }
+
+namespace
+{
+// The connect settings' own tree up to (not including) the named field: the
+// form of an older file that lacked the fields after it.
+TypeTree ConnectTreeBefore(const TypeTree& full, const char* stopAt)
+{
+    TypeTree cut;
+    for (uint32_t i = 0; i < full.GetNodeCount(); ++i)
+    {
+        const TypeTreeNode& node = full.GetNode(i);
+        TypeTreeIterator it(&full, i);
+        if (node.m_Depth == 1 && std::string(it.Name()) == stopAt)
+            break;
+        uint32_t index = 0;
+        if (i > 0)
+        {
+            uint32_t parent = static_cast<uint32_t>(cut.GetNodeCount() - 1);
+            while (cut.GetNode(parent).m_Depth >= node.m_Depth)
+                --parent;
+            index = cut.AddChild(parent);
+        }
+        const std::string type = it.Type();
+        const std::string name = it.Name();
+        TypeTreeNode& copy = cut.GetNode(index);
+        copy.m_ByteSize = node.m_ByteSize;
+        copy.m_MetaFlag = node.m_MetaFlag;
+        copy.m_IsArray = node.m_IsArray;
+        copy.m_Version = node.m_Version;
+        cut.SetTypeName(index, type.c_str());
+        cut.SetFieldName(index, name.c_str());
+    }
+    return cut;
+}
+} // namespace
+
+TEST_F(ConnectSessionTest, TheConvertingReaderKeepsConstructionValuesOfSubSettingsTheDataLacks)
+{
+    KavelConnectSettings& source = Connect();
+    source.m_TestMode = true;
+    source.m_TestEventUrl = "ev";
+    auto full = BuildObjectTree(source);
+    const TypeTree older = ConnectTreeBefore(*full, "CrashReportingSettings");
+    // The older data: the connect-level fields alone.
+    const StoredBytes stored([&](BinaryStreamWriter& writer) {
+        writer.Transfer(source.m_Enabled, "m_Enabled");
+        writer.Transfer(source.m_TestMode, "m_TestMode");
+        writer.Align();
+        writer.Transfer(source.m_TestEventUrl, "m_TestEventUrl");
+        writer.Transfer(source.m_TestConfigUrl, "m_TestConfigUrl");
+    });
+    auto* copy = static_cast<KavelConnectSettings*>(Object::Produce(KavelConnectSettings::kClassID));
+    copy->m_KavelAnalyticsSettings.m_TestEventUrl = "kept";
+    ReadObjectConverting(*copy, older, stored);
+    EXPECT_TRUE(copy->m_TestMode);
+    EXPECT_EQ(copy->m_TestEventUrl, "ev");
+    EXPECT_TRUE(copy->m_KavelAnalyticsSettings.m_InitializeOnStartup);
+    EXPECT_EQ(copy->m_KavelAnalyticsSettings.m_TestEventUrl, "kept");
+    EXPECT_FALSE(copy->m_CrashReportingSettings.m_Enabled);
+    DestroySingleObject(copy);
+}
