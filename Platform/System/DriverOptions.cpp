@@ -189,6 +189,12 @@ const OptionSpec kOptions[] = {
     {"-kavel-languages", "a,b,...", "the preferred languages, first first", &ParseLanguages},
     {"-kavel-game-service", "PATH", "a property-list fixture for the game service (without one it is not there)",
      [](const char* const* v, DriverOptions& o) { return o.gameServiceFixture = v[0], true; }},
+    {"-kavel-cloud-stats-url", "URL", "the hardware-statistics base URL (default: none, nothing is posted)",
+     [](const char* const* v, DriverOptions& o) { return o.cloudStatisticsUrl = v[0], true; }},
+    {"-kavel-cloud-config-url", "URL", "the cloud remote-configuration base URL (default: none)",
+     [](const char* const* v, DriverOptions& o) { return o.cloudConfigUrl = v[0], true; }},
+    {"-kavel-cloud-events-url", "URL", "the cloud analytics events URL (default: none, nothing is sent)",
+     [](const char* const* v, DriverOptions& o) { return o.cloudEventsUrl = v[0], true; }},
 };
 
 bool IsHelpOption(const char* name)
@@ -238,6 +244,15 @@ bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& option
     return true;
 }
 
+namespace
+{
+DriverOptions& AppliedDriverOptionsStorage()
+{
+    static DriverOptions applied;
+    return applied;
+}
+} // namespace
+
 bool ApplyDriverOptions(const DriverOptions& options, std::string& error)
 {
     Device::Current().Configure(options.device);
@@ -267,7 +282,13 @@ bool ApplyDriverOptions(const DriverOptions& options, std::string& error)
         Bundle::Main().SetFrameworkAvailable("Metal", true);
         SetMetalDeviceAvailable(true);
     }
+    AppliedDriverOptionsStorage() = options;
     return true;
+}
+
+const DriverOptions& GetAppliedDriverOptions()
+{
+    return AppliedDriverOptionsStorage();
 }
 
 bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& options, std::string& error)

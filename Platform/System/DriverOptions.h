@@ -36,6 +36,11 @@ struct DriverOptions
     // -kavel-game-service PATH: the game service's property-list fixture;
     // without one the service is not there.
     std::string gameServiceFixture;
+    // -kavel-cloud-stats-url, -kavel-cloud-config-url, -kavel-cloud-events-url:
+    // the cloud services' endpoints (base URLs with their scheme); empty is off.
+    std::string cloudStatisticsUrl;
+    std::string cloudConfigUrl;
+    std::string cloudEventsUrl;
     // -kavel-random-seed N: the engine's global random is seeded with N
     // before the first scene loads.
     bool hasRandomSeed = false;
@@ -63,6 +68,8 @@ bool ParseDriverOptions(int argc, const char* const* argv, DriverOptions& option
 // available. False, with the message, when a folder cannot be made; a fixture
 // that cannot be read is logged and leaves the game service unavailable.
 bool ApplyDriverOptions(const DriverOptions& options, std::string& error);
+// The options of the last successful ApplyDriverOptions (defaults before one).
+const DriverOptions& GetAppliedDriverOptions();
 // Parses and applies.
 bool ConfigureFromCommandLine(int argc, const char* const* argv, DriverOptions& options, std::string& error);
 

@@ -96,6 +96,8 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
         {kDataSlotResourceManager, ResourceManagerObject(options.resources, resourcesFile)},
         {kDataSlotPhysics2DSettings, Physics2DSettingsObject()},
         {kDataSlotRuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManagerObject()},
+        {kDataSlotKavelAnalyticsManager, KavelAnalyticsManagerObject()},
+        {kDataSlotKavelConnectSettings, KavelConnectSettingsObject()},
     };
     for (const auto& [slot, object] : managers)
         AddBuiltObject(file, slot + 1, object);

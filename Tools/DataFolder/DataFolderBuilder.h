@@ -95,6 +95,9 @@ BuiltObject TimeManagerObject();
 BuiltObject PhysicsManagerObject();
 BuiltObject Physics2DSettingsObject();
 BuiltObject DelayedCallManagerObject();
+// The analytics manager (no fields) and the connect settings, all off.
+BuiltObject KavelAnalyticsManagerObject();
+BuiltObject KavelConnectSettingsObject();
 BuiltObject BuildSettingsObject(const DataFolderOptions& options);
 BuiltObject QualitySettingsObject();
 // The container's paths are stored lower-cased, in order; the assets lie in
@@ -129,6 +132,8 @@ enum DataFolderSlot : int32_t
     kDataSlotResourceManager = 12,
     kDataSlotPhysics2DSettings = 16,
     kDataSlotRuntimeInitializeOnLoadManager = 19,
+    kDataSlotKavelAnalyticsManager = 21,
+    kDataSlotKavelConnectSettings = 22,
 };
 
 // A "Hash128" field of sixteen zero bytes.

@@ -321,6 +321,31 @@ BuiltObject DelayedCallManagerObject()
     return FieldWriter(98, "DelayedCallManager", 1).Finish();
 }
 
+BuiltObject KavelAnalyticsManagerObject()
+{
+    return FieldWriter(303, "KavelAnalyticsManager", 1).Finish();
+}
+
+BuiltObject KavelConnectSettingsObject()
+{
+    FieldWriter w(310, "KavelConnectSettings", 1);
+    w.Bool("m_Enabled", false).Bool("m_TestMode", false).Align();
+    w.String("m_TestEventUrl", "", 0, 1).Align();
+    w.String("m_TestConfigUrl", "", 0, 1).Align();
+    w.Begin("CrashReportingSettings", "CrashReportingSettings");
+    w.String("m_EventUrl", "", 1, 1).Align().Bool("m_Enabled", false, 1).Align();
+    w.End();
+    w.Begin("KavelPurchasingSettings", "KavelPurchasingSettings");
+    w.Bool("m_Enabled", false, 1).Bool("m_TestMode", false, 1).Align();
+    w.End();
+    w.Begin("KavelAnalyticsSettings", "KavelAnalyticsSettings");
+    w.Bool("m_Enabled", false).Bool("m_InitializeOnStartup", true).Bool("m_TestMode", false).Align();
+    w.String("m_TestEventUrl", "", 0, 1).Align();
+    w.String("m_TestConfigUrl", "", 0, 1).Align();
+    w.End();
+    return w.Finish();
+}
+
 BuiltObject BuildSettingsObject(const DataFolderOptions& options)
 {
     struct ClassHash

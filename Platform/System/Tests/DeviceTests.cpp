@@ -220,6 +220,22 @@ TEST(DriverOptions, HelpNeedsNoValueAndTheUsageNamesEveryOption)
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
+TEST(DriverOptions, CloudEndpointsAreOptionsThatDefaultToNone)
+{
+    const char* argv[] = {"player", "-kavel-cloud-stats-url", "http://127.0.0.1:1", "-kavel-cloud-config-url", "c",
+                          "-kavel-cloud-events-url", "e"};
+    DriverOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseDriverOptions(7, argv, options, error)) << error;
+    EXPECT_EQ(options.cloudStatisticsUrl, "http://127.0.0.1:1");
+    EXPECT_EQ(options.cloudConfigUrl, "c");
+    EXPECT_EQ(options.cloudEventsUrl, "e");
+    EXPECT_TRUE(DriverOptions().cloudStatisticsUrl.empty());
+    const std::string usage = DriverUsage("kavel-player");
+    for (const char* option : {"-kavel-cloud-stats-url", "-kavel-cloud-config-url", "-kavel-cloud-events-url"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
 TEST(DriverOptions, StartPrintsTheUsageForHelpAndAfterABadOption)
 {
     struct Case

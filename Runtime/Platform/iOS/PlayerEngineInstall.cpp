@@ -36,6 +36,14 @@
 #include "Runtime/Particles/ParticlesInstall.h"
 #include "Runtime/Physics/PhysicsInstall.h"
 #include "Runtime/Platform/iOS/AssetCatalogFileSystem.h"
+#include "Runtime/Cloud/CloudInstall.h"
+#include "Runtime/Cloud/CloudPlatform.h"
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Platform/iOS/ApplicationInfo.h"
+#include "Runtime/Platform/iOS/DeviceInfo.h"
+#include "Runtime/Platform/iOS/IOSPlatformServices.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
+#include "Platform/System/DriverOptions.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/PlatformBindings.h"
@@ -251,6 +259,66 @@ void InstallRenderScriptHooks()
     SetRenderModuleHooks(&hooks);
 }
 
+// The cloud services' platform facts and endpoints, from this layer and the
+// stand-in's options.
+void InstallCloudPlatformFacts()
+{
+    using namespace KavelEngine::CloudWebService;
+    CloudPlatformFacts& facts = GetCloudPlatformFacts();
+    facts.deviceModel = [] { return std::string(GetDeviceModel()); };
+    facts.operatingSystem = [] { return GetOperatingSystemString(); };
+    facts.processorType = [] { return std::string(GetProcessorTypeName()); };
+    facts.deviceUniqueIdentifier = [] { return std::string(GetDeviceUniqueIdentifier()); };
+    facts.applicationVersion = [] { return GetApplicationInfo().applicationVersion; };
+    facts.bundleIdentifier = [] { return GetApplicationInfo().bundleIdentifier; };
+    facts.installMode = [] { return std::string(GetInstallModeName(GetApplicationInfo().installMode)); };
+    facts.installStore = [] {
+        const ApplicationInfo& info = GetApplicationInfo();
+        if (info.installerName.empty() && info.installMode == kInstallModeStore)
+            return std::string("Apple Store");
+        return info.installerName;
+    };
+    facts.systemLanguageName = [] {
+        static const char* const kCloudLanguageNames[] = {
+            "Afrikaans", "Arabic",     "Basque",     "Belarusian", "Bulgarian",     "Catalan",        "Chinese",
+            "Czech",     "Danish",     "Dutch",      "English",    "Estonian",      "Faroese",        "Finnish",
+            "French",    "German",     "Greek",      "Hebrew",     "Hungarian",     "Icelandic",      "Indonesian",
+            "Italian",   "Japanese",   "Korean",     "Latvian",    "Lithuanian",    "Norwegian",      "Polish",
+            "Portuguese", "Romanian",  "Russian",    "SerboCroatian", "Slovak",     "Slovenian",      "Spanish",
+            "Swedish",   "Thai",       "Turkish",    "Ukrainian",  "Vietnamese",    "ChineseSimplified",
+            "ChineseTraditional", "Unknown"};
+        const int32_t language = GetSystemLanguage();
+        const int32_t count = static_cast<int32_t>(sizeof(kCloudLanguageNames) / sizeof(kCloudLanguageNames[0]));
+        return std::string(kCloudLanguageNames[language >= 0 && language < count ? language : count - 1]);
+    };
+    facts.screenWidth = [] { return GetScreenManager().GetWidth(); };
+    facts.screenHeight = [] { return GetScreenManager().GetHeight(); };
+    facts.screenDpi = [] { return static_cast<int32_t>(GetScreenManager().GetDPI()); };
+    facts.gyroscopeAvailable = [] {
+        IOSPlatformServices& services = GetIOSPlatformServices();
+        return services.isGyroAvailable != nullptr && services.isGyroAvailable();
+    };
+    facts.multiTouchEnabled = [] { return IsMultiTouchEnabled(); };
+    facts.touchPressureAvailable = [] { return IsForceTouchAvailable(); };
+    facts.md5 = [](const void* data, size_t length, uint8_t (&digest)[16]) { ComputeMD5(data, length, digest); };
+    facts.setPreference = [](const std::string& key, const std::string& value) {
+        return PlayerPrefs::SetString(key, value);
+    };
+    facts.getPreference = [](const std::string& key, const std::string& defaultValue) {
+        return PlayerPrefs::GetString(key, defaultValue);
+    };
+    // The options are parsed after this install: the endpoints are taken at engine start.
+    RuntimeStaticRegistry::Add(
+        [](void*) {
+            const sys::DriverOptions& options = sys::GetAppliedDriverOptions();
+            CloudSettings& settings = GetCloudSettings();
+            settings.statisticsBaseUrl = options.cloudStatisticsUrl;
+            settings.configBaseUrl = options.cloudConfigUrl;
+            settings.eventsUrl = options.cloudEventsUrl;
+        },
+        nullptr, -1, nullptr);
+}
+
 } // namespace
 
 void InstallPlayerEngineInterface()
@@ -268,6 +336,8 @@ void InstallPlayerEngineInterface()
     AddUIEngineParts();
     InstallWebConnectionEntryPoints();
     AddWebEngineParts();
+    InstallCloudPlatformFacts();
+    AddCloudEngineParts();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;

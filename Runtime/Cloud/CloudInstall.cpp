@@ -1,0 +1,12 @@
+#include "Runtime/Cloud/CloudInstall.h"
+
+#include "Runtime/Cloud/KavelConnectSettings.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+
+void AddCloudEngineParts()
+{
+    AddClassRegistration(KavelAnalyticsManager::kClassID, &KavelAnalyticsManager::RegisterClass, nullptr, nullptr,
+                         nullptr);
+    AddClassRegistration(KavelConnectSettings::kClassID, &KavelConnectSettings::RegisterClass, nullptr, nullptr,
+                         nullptr);
+}

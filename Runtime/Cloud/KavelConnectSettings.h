@@ -1,0 +1,115 @@
+#pragma once
+
+// The global manager that carries the project's cloud-service settings into
+// the player, owns the session service and supplies the cloud user id; and
+// the analytics manager, which has no settings of its own.
+
+#include "Runtime/Cloud/KavelConnectService.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialization/TransferMacros.h"
+
+#include <string>
+#include <vector>
+
+class KavelConnectSettings;
+
+namespace KavelEngine::Connect
+{
+class BaseConnectSettings
+{
+public:
+    virtual ~BaseConnectSettings() = default;
+    virtual void OnRegistered(KavelConnectSettings* owner) { m_Owner = owner; }
+    virtual void Reset() {}
+    virtual void OnUnregistered() {}
+
+protected:
+    KavelConnectSettings* m_Owner = nullptr;
+};
+
+class CrashReportingSettings : public BaseConnectSettings
+{
+public:
+    KAVEL_DECLARE_TRANSFER_STRUCT(CrashReportingSettings)
+    void Reset() override { m_Enabled = false; }
+
+    std::string m_EventUrl;
+    bool m_Enabled = false;
+};
+
+class KavelPurchasingSettings : public BaseConnectSettings
+{
+public:
+    KAVEL_DECLARE_TRANSFER_STRUCT(KavelPurchasingSettings)
+    void Reset() override
+    {
+        m_Enabled = false;
+        m_TestMode = false;
+    }
+
+    bool m_Enabled = false;
+    bool m_TestMode = false;
+};
+
+class KavelAnalyticsSettings : public BaseConnectSettings
+{
+public:
+    KAVEL_DECLARE_TRANSFER_STRUCT(KavelAnalyticsSettings)
+    void Reset() override
+    {
+        m_Enabled = false;
+        m_InitializeOnStartup = true;
+        m_TestMode = false;
+    }
+
+    bool m_Enabled = false;
+    bool m_InitializeOnStartup = true;
+    bool m_TestMode = false;
+    std::string m_TestEventUrl;
+    std::string m_TestConfigUrl;
+};
+} // namespace KavelEngine::Connect
+
+class KavelConnectSettings : public GlobalGameManager
+{
+    KAVEL_DECLARE_OBJECT_CLASS(KavelConnectSettings, GlobalGameManager, 310)
+    KAVEL_DECLARE_SERIALIZE(KavelConnectSettings)
+
+public:
+    KavelConnectSettings(MemLabelId label, ObjectCreationMode mode);
+    ~KavelConnectSettings() override;
+
+    void CheckConsistency() override {}
+    // Test URLs stay as they are.
+    void ResetToDefaults() override;
+
+    // Created once per installation and kept in the preference "kavel.cloud_userid".
+    const std::string& GetCloudUserId();
+
+    KavelEngine::Connect::KavelConnectService& GetService() { return m_Service; }
+
+    bool m_Enabled = false;
+    bool m_TestMode = false;
+    std::string m_TestEventUrl;
+    std::string m_TestConfigUrl;
+    KavelEngine::Connect::CrashReportingSettings m_CrashReportingSettings;
+    KavelEngine::Connect::KavelPurchasingSettings m_KavelPurchasingSettings;
+    KavelEngine::Connect::KavelAnalyticsSettings m_KavelAnalyticsSettings;
+
+private:
+    KavelEngine::Connect::KavelConnectService m_Service;
+    std::string m_CloudUserId;
+    std::vector<KavelEngine::Connect::BaseConnectSettings*> m_RegisteredSettings;
+};
+
+class KavelAnalyticsManager : public GlobalGameManager
+{
+    KAVEL_DECLARE_OBJECT_CLASS(KavelAnalyticsManager, GlobalGameManager, 303)
+
+public:
+    KavelAnalyticsManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+};
+
+KavelConnectSettings& GetKavelConnectSettings();
+KavelConnectSettings* GetKavelConnectSettingsPtr();
+KavelAnalyticsManager* GetKavelAnalyticsManagerPtr();
