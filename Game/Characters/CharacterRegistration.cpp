@@ -112,7 +112,7 @@ void Equipment::RegisterClass(srt::ClassBuilder<Equipment>& c)
     c.method<&Equipment::op_Inequality>("op_Inequality");
     c.virtual_method<&Equipment::Equals>("Equals");
     c.method<&Equipment::IsMainSlotKind>("IsMainSlotKind");
-    c.method<&Equipment::GetSprite>("GetSprite");
+    c.virtual_method<&Equipment::GetSprite_impl>("GetSprite");
     c.method<&Equipment::GetWornSprite>("GetWornSprite");
     c.method<&Equipment::GetName>("GetName");
     c.method<&Equipment::GetDescription>("GetDescription");

@@ -50,7 +50,7 @@ bool Equipment::Equals(srt::Object* other)
     return op_Equality(piece, this);
 }
 
-KavelEngine::Sprite* Equipment::GetSprite()
+KavelEngine::Sprite* Equipment::GetSprite_impl()
 {
     return EquipmentHolidayChoice(halloweenSprite, christmasSprite, sprite, &EquipmentSpriteUsable);
 }

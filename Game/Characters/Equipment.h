@@ -99,7 +99,8 @@ struct Equipment : Item
     bool Equals(srt::Object* other);
     bool IsMainSlotKind() { return id >= kFirstMainSlotId; }
     bool IsSpecial() { return IsMainSlotKind(); }
-    KavelEngine::Sprite* GetSprite();
+    // Overrides the item's picture getter: the holiday picture when there is one.
+    KavelEngine::Sprite* GetSprite_impl();
     KavelEngine::Sprite* GetWornSprite(int32_t n);
     KavelEngine::Sprite* GetSpriteVariant(int32_t n) { return GetWornSprite(n); }
     srt::String* GetName();

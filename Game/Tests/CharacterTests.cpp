@@ -348,6 +348,13 @@ TEST_F(CharacterTest, HolidayVariantsFallBackToTheDefaults)
     }
     EXPECT_EQ(piece->GetWornSprite(-3), worn->data()[0]);
     EXPECT_EQ(piece->GetWornSprite(99), worn->data()[2]);
+    // The picture, asked through the item (as a pickup does), is the holiday's.
+    piece->sprite = game_test::NewAlive<KavelEngine::Sprite>();
+    piece->christmasSprite = game_test::NewAlive<KavelEngine::Sprite>();
+    kvgame::HolidayCalendar::s_Holiday = 6;
+    EXPECT_EQ(static_cast<kvgame::Item*>(piece)->GetSprite(), piece->christmasSprite);
+    kvgame::HolidayCalendar::s_Holiday = 0;
+    EXPECT_EQ(static_cast<kvgame::Item*>(piece)->GetSprite(), piece->sprite);
     piece->sprites = nullptr;
     EXPECT_EQ(piece->GetWornSprite(0), nullptr);
 }
