@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
@@ -104,11 +105,26 @@ public:
         const RenderSettings* settings = GetRenderSettingsPtr();
         return settings != nullptr ? settings->GetSpotCookie() : nullptr;
     }
+    TextureID GetDefaultReflection(Vector4f& hdrDecode) const override
+    {
+        return GetReflectionProbesDefaultReflection(hdrDecode);
+    }
+    void GetReflectionProbes(dynamic_array<DeferredReflectionProbe>& out) const override
+    {
+        GetReflectionProbesForDeferred(out);
+    }
 };
 
 class RenderSettingsSceneSource : public LightingSceneSource
 {
 public:
+    void GetEmptyReflectionProbeBlock(ReflectionProbeBlock& out) const override
+    {
+        if (const ReflectionProbes* probes = GetReflectionProbesPtr())
+            out = probes->GetData().defaultBlendInfo;
+        else
+            LightingSceneSource::GetEmptyReflectionProbeBlock(out);
+    }
     void GetAmbientProbe(SphericalHarmonicsL2& out) const override
     {
         if (const RenderSettings* settings = GetRenderSettingsPtr())
@@ -155,6 +171,10 @@ public:
 class LightProbesNodeSource : public RenderNodeProbeSource
 {
 public:
+    bool ResolveProbeAnchor(InstanceID anchor, Vector3f& position, int16_t& anchorProbe) const override
+    {
+        return ResolveReflectionProbeAnchor(anchor, position, anchorProbe);
+    }
     int32_t FindProbeTetrahedron(const Vector3f& position, int32_t hint, float weights[4]) const override
     {
         const LightProbes* probes = GetCurrentLightProbes();
