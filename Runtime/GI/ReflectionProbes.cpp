@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardDrawJob.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -744,6 +745,12 @@ public:
 };
 ManagerSceneProbeSource g_ManagerSceneProbeSource;
 
+void UpdateReflectionProbesHook()
+{
+    if (g_ReflectionProbes != nullptr)
+        g_ReflectionProbes->Update();
+}
+
 } // namespace
 
 void CreateReflectionProbes()
@@ -752,6 +759,9 @@ void CreateReflectionProbes()
         g_ReflectionProbes = new ReflectionProbes();
     SetSceneProbeSource(&g_ManagerSceneProbeSource);
     SetSceneReflectionProbesData(&g_ReflectionProbes->GetData());
+    RenderModuleHooks hooks = GetRenderModuleHooks();
+    hooks.updateReflectionProbes = &UpdateReflectionProbesHook;
+    SetRenderModuleHooks(&hooks);
 }
 
 void DestroyReflectionProbes()
@@ -759,6 +769,12 @@ void DestroyReflectionProbes()
     if (&GetSceneProbeSource() == &g_ManagerSceneProbeSource)
         SetSceneProbeSource(nullptr);
     SetSceneReflectionProbesData(nullptr);
+    RenderModuleHooks hooks = GetRenderModuleHooks();
+    if (hooks.updateReflectionProbes == &UpdateReflectionProbesHook)
+    {
+        hooks.updateReflectionProbes = nullptr;
+        SetRenderModuleHooks(&hooks);
+    }
     delete g_ReflectionProbes;
     g_ReflectionProbes = nullptr;
 }

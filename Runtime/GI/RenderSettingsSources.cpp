@@ -13,6 +13,7 @@
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/GI/Skybox.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
@@ -227,6 +228,11 @@ Material* RenderSettingsSkyboxMaterial()
     const RenderSettings* settings = GetRenderSettingsPtr();
     return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
+
+void RenderSettingsDrawSkybox(Camera& camera, Material& material)
+{
+    DrawCameraSkybox(&material, camera);
+}
 } // namespace
 
 void InstallRenderSettingsSources()
@@ -238,6 +244,7 @@ void InstallRenderSettingsSources()
     SetRenderNodeProbeSource(&g_LightProbesNodeSource);
     CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();
     hooks.getSceneSkyboxMaterial = &RenderSettingsSkyboxMaterial;
+    hooks.drawSkybox = &RenderSettingsDrawSkybox;
     SetCameraRenderSetupHooks(&hooks);
 }
 
@@ -250,5 +257,6 @@ void UninstallRenderSettingsSources()
     SetRenderNodeProbeSource(nullptr);
     CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();
     hooks.getSceneSkyboxMaterial = nullptr;
+    hooks.drawSkybox = nullptr;
     SetCameraRenderSetupHooks(&hooks);
 }
