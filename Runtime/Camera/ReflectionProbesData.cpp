@@ -1,5 +1,7 @@
 #include "Runtime/Camera/ReflectionProbesData.h"
 
+#include "Runtime/Core/Jobs/JobSystem.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -165,4 +167,40 @@ void SetSceneReflectionProbesData(const ReflectionProbesData* data)
 const ReflectionProbesData* GetSceneReflectionProbesData()
 {
     return g_SceneReflectionProbesData;
+}
+
+struct ReflectionProbeBlendJobData
+{
+    const ReflectionProbesData* data;
+    const AABB* bounds;
+    ReflectionProbeBlendInfo* out;
+    int32_t usage;
+    JobRange ranges[kMaxJobRanges];
+};
+
+namespace
+{
+void ReflectionProbeBlendRangeJob(void* userData, unsigned index)
+{
+    const auto& jobs = *static_cast<const ReflectionProbeBlendJobData*>(userData);
+    const JobRange& range = jobs.ranges[index];
+    for (uint64_t i = range.start; i < range.start + range.count; ++i)
+        jobs.data->ComputeBlendInfo(jobs.bounds[i], -1, -1, jobs.usage, jobs.out[i]);
+}
+} // namespace
+
+ReflectionProbeBlendJobData* ScheduleBlendInfoJobs(const ReflectionProbesData& data, const AABB* lookupBounds,
+                                                   size_t count, int32_t usage, ReflectionProbeBlendInfo* out,
+                                                   JobFence& fence)
+{
+    auto* jobs = new ReflectionProbeBlendJobData{&data, lookupBounds, out, usage, {}};
+    const int32_t rangeCount = SplitIntoJobRanges(jobs->ranges, count, 64);
+    ScheduleJobForEach(fence, &ReflectionProbeBlendRangeJob, jobs, rangeCount, nullptr, kJobKickImmediate);
+    return jobs;
+}
+
+void CompleteBlendInfoJobs(ReflectionProbeBlendJobData* jobs, JobFence& fence)
+{
+    SyncFence(fence);
+    delete jobs;
 }

@@ -83,3 +83,13 @@ bool CompareProbeCandidates(const ReflectionProbeCandidateContext& context, cons
 // for none. Set by the probe manager on the main thread.
 void SetSceneReflectionProbesData(const ReflectionProbesData* data);
 const ReflectionProbesData* GetSceneReflectionProbesData();
+
+// Blend infos for many lookup bounds on the job workers (no anchors); out
+// has count entries, ready once fence is synced. data, bounds and out must
+// outlive the jobs.
+struct ReflectionProbeBlendJobData;
+ReflectionProbeBlendJobData* ScheduleBlendInfoJobs(const ReflectionProbesData& data, const AABB* lookupBounds,
+                                                   size_t count, int32_t usage, ReflectionProbeBlendInfo* out,
+                                                   struct JobFence& fence);
+// Syncs the fence and frees the job data.
+void CompleteBlendInfoJobs(ReflectionProbeBlendJobData* jobs, struct JobFence& fence);
