@@ -3,6 +3,7 @@
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/Core/Geometry/AABB.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
 
 #include <cstdint>
 
@@ -90,6 +91,6 @@ const ReflectionProbesData* GetSceneReflectionProbesData();
 struct ReflectionProbeBlendJobData;
 ReflectionProbeBlendJobData* ScheduleBlendInfoJobs(const ReflectionProbesData& data, const AABB* lookupBounds,
                                                    size_t count, int32_t usage, ReflectionProbeBlendInfo* out,
-                                                   struct JobFence& fence);
+                                                   JobFence& fence);
 // Syncs the fence and frees the job data.
-void CompleteBlendInfoJobs(ReflectionProbeBlendJobData* jobs, struct JobFence& fence);
+void CompleteBlendInfoJobs(ReflectionProbeBlendJobData* jobs, JobFence& fence);
