@@ -194,12 +194,12 @@ TEST_F(ReflectionProbesTest, CreationFollowsActiveSceneChangesUntilDestroyed)
     ASSERT_NE(kept, nullptr);
     const InstanceID keptID = kept->GetInstanceID();
     // Destruction frees the records and leaves their textures.
+    probes.clear();
     manager.reset();
     EXPECT_EQ(Object::IDToPointer(keptID), kept);
     GlobalCallbacks::Get().activeSceneChanged.Invoke(0, 1); // nothing registered any more
     EXPECT_EQ(Object::IDToPointer(keptID), kept);
     DestroySingleObject(kept);
-    probes.clear();
 }
 
 // --- Blending -----------------------------------------------------------------

@@ -20,8 +20,9 @@ TEST(ReflectionProbesThreadTest, WorkersBlendFromTheCopyWhileTheManagerRebuilds)
     CreateJobSystem();
     {
         DeadlockWatchdog watchdog;
-        ReflectionProbes manager;
+        // The probes outlive the manager that lists them.
         std::vector<std::unique_ptr<ReflectionProbe>> probes;
+        ReflectionProbes manager;
         for (int32_t i = 0; i < 32; ++i)
         {
             auto probe = std::make_unique<ReflectionProbe>();
