@@ -54,13 +54,17 @@ protected:
         for (auto [id, function] : std::initializer_list<std::pair<int32_t, ClassCallbackFunction>>{
                  {Texture2D::kClassID, &Texture2D::RegisterClass},
                  {Cubemap::kClassID, &Cubemap::RegisterClass},
-                 {RenderTexture::kClassID, &RenderTexture::RegisterClass}})
+                 {RenderTexture::kClassID, &RenderTexture::RegisterClass},
+                 {QualitySettings::kClassID, &QualitySettings::RegisterClass}})
             RegisterClassCallbacks(id, function, nullptr, nullptr, nullptr);
         Object::RegisterAllClasses();
         manager = std::make_unique<ReflectionProbes>();
     }
     void TearDown() override
     {
+        SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+        if (quality != nullptr)
+            DestroySingleObject(quality);
         probes.clear();
         manager.reset();
         BuiltinTextures::DestroyAll();
@@ -74,7 +78,17 @@ protected:
         return *probes.back();
     }
 
+    // The current quality level renders realtime probes.
+    void AllowRealtimeProbes()
+    {
+        quality = static_cast<QualitySettings*>(Object::Produce(QualitySettings::kClassID));
+        quality->ResetToDefaults(); // "Fantastic"
+        ASSERT_TRUE(quality->GetCurrent().realtimeReflectionProbes);
+        SetManagerInContext(ManagerContext::kQualitySettings, quality);
+    }
+
     RuntimeForTest m_Runtime;
+    QualitySettings* quality = nullptr;
     std::unique_ptr<ReflectionProbes> manager;
     std::vector<std::unique_ptr<TestReflectionProbe>> probes;
 };
@@ -468,5 +482,67 @@ TEST_F(ReflectionProbesTest, AnActiveSceneChangeDropsSetsAndRequestsSafely)
     // The next unforced request is accepted.
     manager->RequestUpdate(probe, 0, 0, false);
     EXPECT_EQ(manager->GetTimeSlicedRequests().size(), 3u);
+}
+
+TEST_F(ReflectionProbesTest, ATimeSlicedUpdateDeliversOnTheThirdFrame)
+{
+    AllowRealtimeProbes();
+    TestReflectionProbe& probe = AddProbe(kReflectionProbeTypeCube, Vector3f(0, 0, 0));
+    probe.m_Mode = 1;
+    probe.m_Resolution = 16;
+    manager->RequestUpdate(probe, 0, 0, false);
+    manager->Update();
+    ASSERT_NE(probe.m_RenderSet, nullptr);
+    EXPECT_FALSE(probe.m_RenderSet->free);
+    manager->Update();
+    EXPECT_TRUE(probe.m_UpdatePending);
+    EXPECT_FALSE(probe.m_RealtimeTextureReady);
+    manager->Update();
+    EXPECT_FALSE(probe.m_UpdatePending);
+    EXPECT_TRUE(probe.m_RealtimeTextureReady);
+    ASSERT_NE(probe.m_RealtimeTexture, nullptr);
+    EXPECT_EQ(probe.m_RenderSet, nullptr);
+    ASSERT_EQ(manager->GetRenderSets().size(), 1u);
+    EXPECT_TRUE(manager->GetRenderSets()[0]->free);
+    // The probe now shows its realtime texture.
+    EXPECT_EQ(manager->GetProbeTextureID(probe), probe.m_RealtimeTexture->GetInstanceID());
+    DestroySingleObject(probe.m_RealtimeTexture);
+}
+
+TEST_F(ReflectionProbesTest, ATargetTextureTakesTheResultAndThePendingMarkStays)
+{
+    AllowRealtimeProbes();
+    TestReflectionProbe& probe = AddProbe(kReflectionProbeTypeCube, Vector3f(0, 0, 0));
+    probe.m_Mode = 1;
+    auto* target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+    target->ResetToDefaults();
+    manager->RequestUpdate(probe, 0, target->GetInstanceID(), false);
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    EXPECT_TRUE(probe.m_UpdatePending);
+    EXPECT_EQ(probe.m_RealtimeTexture, nullptr);
+    EXPECT_TRUE(manager->GetTimeSlicedRequests().empty());
+    DestroySingleObject(target);
+}
+
+TEST_F(ReflectionProbesTest, AnUpdateInterruptedByAnActiveSceneChangeCompletesLater)
+{
+    AllowRealtimeProbes();
+    TestReflectionProbe& probe = AddProbe(kReflectionProbeTypeCube, Vector3f(0, 0, 0));
+    probe.m_Mode = 1;
+    manager->RequestUpdate(probe, 0, 0, false);
+    manager->Update(); // faces rendered into a pooled set
+    ASSERT_NE(probe.m_RenderSet, nullptr);
+    manager->ClearRenderSets(true);
+    EXPECT_EQ(probe.m_RenderSet, nullptr);
+    manager->Update(); // nothing left to run
+    EXPECT_TRUE(manager->GetRenderSets().empty());
+    EXPECT_FALSE(probe.m_RealtimeTextureReady);
+    manager->RequestUpdate(probe, 0, 0, false);
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    EXPECT_TRUE(probe.m_RealtimeTextureReady);
+    EXPECT_FALSE(probe.m_UpdatePending);
+    DestroySingleObject(probe.m_RealtimeTexture);
 }
 } // namespace
