@@ -485,25 +485,13 @@ ReflectionProbeRenderSet* ReflectionProbes::AcquireRenderSet(ReflectionProbe& pr
 
 RenderTexture* ReflectionProbes::CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
 {
-    int32_t edge = probe.m_Resolution;
-    if (edge <= kProbeMinResolution - 1)
-    {
-        edge = kProbeMinResolution;
-        LogMessage(FormatString("The minimum cubemap resolution is %d. The reflection probe '%s' will use this "
+    const int32_t edge = std::clamp(probe.m_Resolution, kProbeMinResolution, kProbeMaxResolution);
+    if (edge != probe.m_Resolution)
+        LogMessage(FormatString("The %s cubemap resolution is %d. The reflection probe '%s' will use this "
                                 "resolution instead when baking the cubemap.",
-                                kProbeMinResolution, probe.name.c_str())
+                                edge == kProbeMinResolution ? "minimum" : "maximum", edge, probe.name.c_str())
                        .c_str(),
                    0, __FILE__, __LINE__, kLogModeWarningWithLocation, probe.instanceID);
-    }
-    else if (edge > kProbeMaxResolution)
-    {
-        edge = kProbeMaxResolution;
-        LogMessage(FormatString("The maximum cubemap resolution is %d. The reflection probe '%s' will use this "
-                                "resolution instead when baking the cubemap.",
-                                kProbeMaxResolution, probe.name.c_str())
-                       .c_str(),
-                   0, __FILE__, __LINE__, kLogModeWarningWithLocation, probe.instanceID);
-    }
     auto* texture = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
     if (texture == nullptr)
         return nullptr;
