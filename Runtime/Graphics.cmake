@@ -90,6 +90,7 @@ kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_g
   LensFlareThreadTests.cpp ObjectLightListsThreadTests.cpp)
 kavel_add_test_suite(GITests ${CMAKE_CURRENT_SOURCE_DIR}/GI LIBS kavel_graphics kavel_tools
   THREADED CullingGroupThreadTests.cpp SceneCullingThreadTests.cpp LightmapSnapshotThreadTests.cpp
-  LightmapSceneLoadThreadTests.cpp)
+  LightmapSceneLoadThreadTests.cpp
+  ReflectionProbesThreadTests.cpp)
 kavel_add_test_suite(TextureTests ${CMAKE_CURRENT_SOURCE_DIR}/Textures/Texture LIBS kavel_graphics JPEG::JPEG
   THREADED Texture2DThreadTests.cpp ImageDecoderThreadTests.cpp Texture2DStreamedUploadTests.cpp)

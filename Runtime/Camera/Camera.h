@@ -131,6 +131,7 @@ public:
     int32_t GetTargetEye() const { return m_TargetEye; }
     bool GetHDRSetting() const { return m_HDR; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool value) { m_OcclusionCulling = value; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     float GetStereoSeparation() const { return m_StereoSeparation; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }

@@ -147,6 +147,8 @@ SharedRendererScene& CullResults::GetOrCreateSharedRendererScene()
     const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr();
     if (volumes != nullptr && volumes->IsSupported())
         sharedRendererScene->proxyVolumes = volumes->GetRecords();
+    if (const ReflectionProbesData* probes = GetSceneReflectionProbesData())
+        sharedRendererScene->reflectionProbes = *probes;
     ScheduleObjectLightListJobs(renderingPath, sharedRendererScene->queue, sharedRendererScene->lights,
                                 sharedRendererScene->objectLights, sharedRendererScene->objectLightsFence);
     return *sharedRendererScene;

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/LODParameters.h"
 #include "Runtime/Camera/ObjectLightLists.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
+#include "Runtime/Camera/ReflectionProbesData.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Core/Geometry/Plane.h"
@@ -224,6 +225,8 @@ struct SharedRendererScene : ThreadSharedObject
     // This frame's light-probe proxy volumes as the scene was built: the
     // draw jobs read them after the volume manager has moved on.
     dynamic_array<ProxyVolumeData> proxyVolumes;
+    // The reflection probes as culling started; draw jobs blend from it.
+    ReflectionProbesData reflectionProbes;
     // Each node's sorted lights, filled by jobs once the nodes exist; read
     // after objectLightsFence.
     ObjectLightLists objectLights;

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/StoredSphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -148,6 +149,7 @@ void RenderSettings::InitializeClass()
         SetLightManager(g_RenderSettingsLightManager);
     }
     CreateLightProbeProxyVolumeManager();
+    CreateReflectionProbes();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.activeSceneChanged.Register(&RenderSettings::OnActiveSceneChanged);
     // The built-in textures go before the engine's sweep of the remaining
@@ -170,6 +172,7 @@ void RenderSettings::CleanupClass()
     callbacks.activeSceneChanged.Unregister(&RenderSettings::OnActiveSceneChanged);
     callbacks.beforeObjectsDestroyed.Unregister(&BuiltinTextures::DestroyAll);
     DestroyLightProbeProxyVolumeManager();
+    DestroyReflectionProbes();
     if (g_RenderSettingsLightManager != nullptr)
     {
         if (GetLightManager() == g_RenderSettingsLightManager)
@@ -356,10 +359,11 @@ void RenderSettings::ApplySettings()
     UpdateFog();
     UpdateHaloTexture();
     UpdateLightEffects();
-    GetDefaultReflectionTarget().SetDefaultReflection(m_DefaultReflectionMode == 0
-                                                          ? m_GeneratedSkyboxReflection.GetInstanceID()
-                                                          : m_CustomReflection.GetInstanceID(),
-                                                      m_ReflectionIntensity);
+    const InstanceID defaultReflection = m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection.GetInstanceID()
+                                                                      : m_CustomReflection.GetInstanceID();
+    GetDefaultReflectionTarget().SetDefaultReflection(defaultReflection, m_ReflectionIntensity);
+    if (ReflectionProbes* probes = GetReflectionProbesPtr())
+        probes->SetDefaultReflection(defaultReflection, m_ReflectionIntensity);
     UpdateIndirectSpecularColor();
 }
 

@@ -11,7 +11,9 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/GI/Skybox.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
@@ -104,11 +106,26 @@ public:
         const RenderSettings* settings = GetRenderSettingsPtr();
         return settings != nullptr ? settings->GetSpotCookie() : nullptr;
     }
+    TextureID GetDefaultReflection(Vector4f& hdrDecode) const override
+    {
+        return GetReflectionProbesDefaultReflection(hdrDecode);
+    }
+    void GetReflectionProbes(dynamic_array<DeferredReflectionProbe>& out) const override
+    {
+        GetReflectionProbesForDeferred(out);
+    }
 };
 
 class RenderSettingsSceneSource : public LightingSceneSource
 {
 public:
+    void GetEmptyReflectionProbeBlock(ReflectionProbeBlock& out) const override
+    {
+        if (const ReflectionProbes* probes = GetReflectionProbesPtr())
+            out = probes->GetData().defaultBlendInfo;
+        else
+            LightingSceneSource::GetEmptyReflectionProbeBlock(out);
+    }
     void GetAmbientProbe(SphericalHarmonicsL2& out) const override
     {
         if (const RenderSettings* settings = GetRenderSettingsPtr())
@@ -155,6 +172,10 @@ public:
 class LightProbesNodeSource : public RenderNodeProbeSource
 {
 public:
+    bool ResolveProbeAnchor(InstanceID anchor, Vector3f& position, int16_t& anchorProbe) const override
+    {
+        return ResolveReflectionProbeAnchor(anchor, position, anchorProbe);
+    }
     int32_t FindProbeTetrahedron(const Vector3f& position, int32_t hint, float weights[4]) const override
     {
         const LightProbes* probes = GetCurrentLightProbes();
@@ -207,6 +228,11 @@ Material* RenderSettingsSkyboxMaterial()
     const RenderSettings* settings = GetRenderSettingsPtr();
     return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
+
+void RenderSettingsDrawSkybox(Camera& camera, Material& material)
+{
+    DrawCameraSkybox(&material, camera);
+}
 } // namespace
 
 void InstallRenderSettingsSources()
@@ -218,6 +244,7 @@ void InstallRenderSettingsSources()
     SetRenderNodeProbeSource(&g_LightProbesNodeSource);
     CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();
     hooks.getSceneSkyboxMaterial = &RenderSettingsSkyboxMaterial;
+    hooks.drawSkybox = &RenderSettingsDrawSkybox;
     SetCameraRenderSetupHooks(&hooks);
 }
 
@@ -230,5 +257,6 @@ void UninstallRenderSettingsSources()
     SetRenderNodeProbeSource(nullptr);
     CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();
     hooks.getSceneSkyboxMaterial = nullptr;
+    hooks.drawSkybox = nullptr;
     SetCameraRenderSetupHooks(&hooks);
 }

@@ -440,6 +440,8 @@ public:
 
     int32_t GetDefaultRTFormat() { return GetDefaultRenderTextureFormat(); }
     int32_t GetDefaultHDRRTFormat() { return GetDefaultHDRRenderTextureFormat(); }
+    // Folded into the reflection probes' render-set keys; the threaded client has its own.
+    virtual uint64_t GetRenderSetValue() const { return 0; }
     bool IsRenderTargetSizeSupported(int32_t width, int32_t height, int32_t colorFormat, int32_t depthFormat)
     {
         return IsRenderTargetConfigValid(width, height, colorFormat, depthFormat);

@@ -336,6 +336,7 @@ void CleanupEngine()
     CallPlayerSubsystem(subsystems.cleanupModules);
 
     CallPlayerSubsystem(subsystems.releaseShadowMaps);
+    CallPlayerSubsystem(subsystems.releaseSkyboxBuffers);
     CallPlayerSubsystem(subsystems.destroyTemporaryRenderTexturePool);
     CleanupEngineGraphics();
 

@@ -82,6 +82,8 @@ struct PlayerSubsystems
     void (*shaderEndOfFrame)() = nullptr;
     // The lighting module's two shared shadow-map surfaces.
     ModuleSlot<void (*)()> releaseShadowMaps;
+    // The skybox's two static vertex buffers.
+    ModuleSlot<void (*)()> releaseSkyboxBuffers;
 
     // Temporary render textures.
     void (*createTemporaryRenderTexturePool)() = nullptr;

@@ -51,6 +51,7 @@ struct GraphicsCaps
     bool hasAnisotropicFiltering = false;
     bool hasMipLodBias = false;
     bool hasMipMaxLevel = false;
+    bool hasShaderTextureLOD = false; // OpenGL ES 2 texture LOD in shaders
     bool hasMultisampledRenderTextures = false;
     bool hasAutoResolvingMultisample = false;
     bool multisampledBackBuffer = false;

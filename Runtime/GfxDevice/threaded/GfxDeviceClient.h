@@ -61,6 +61,7 @@ public:
 
     // --- Object, state and matrices ---
     void InvalidateState() override;
+    uint64_t GetRenderSetValue() const override { return 1; }
     void BeginPluginEvent() override {}
     void EndPluginEvent() override {}
     int32_t GetDeviceLevel() const override;

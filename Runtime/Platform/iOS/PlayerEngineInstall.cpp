@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GI/RenderSettingsSources.h"
+#include "Runtime/GI/Skybox.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Meshes/SkinnedMeshSlots.h"
@@ -368,6 +369,7 @@ void InstallPlayerEngineInterface()
     InstallBillboardSlots();
     InstallRenderScriptHooks();
     InstallRenderSettingsSources();
+    subsystems.releaseSkyboxBuffers = &ReleaseSkyboxBuffers;
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
     InstallSharedPassContextSlots();

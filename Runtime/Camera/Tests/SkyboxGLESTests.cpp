@@ -1,0 +1,87 @@
+// The skybox drawn by a camera that clears to it, on the GL device (Mesa):
+// a six-pass test skybox, one solid colour per pass, seen along +z shows the
+// colour of pass 0 at the image centre and pass 2 (+x) at the right edge.
+
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/Tests/CameraGLESFixture.h"
+#include "Runtime/Camera/Tests/GLESShaderFiles.h"
+#include "Runtime/GI/Skybox.h"
+#include "Runtime/Meshes/VertexFormat.h"
+#include "Runtime/Shaders/Material.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string SolidSkyProgram(const char* colour)
+{
+    return std::string("#ifdef VERTEX\n#version 300 es\nuniform highp mat4 glstate_matrix_mvp;\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+                       "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
+                       "layout(location = 0) out mediump vec4 SV_Target0;\n"
+                       "void main() { SV_Target0 = vec4(") +
+           colour + "); }\n#endif\n";
+}
+
+Material* g_SkyboxTestMaterial = nullptr;
+
+class SkyboxCameraGLES : public CameraGLESTest
+{
+protected:
+    void TearDown() override
+    {
+        ReleaseSkyboxBuffers();
+        SetCameraRenderSetupHooks(nullptr);
+        g_SkyboxTestMaterial = nullptr;
+        CameraGLESTest::TearDown();
+        StaticVertexFormat::ResolveAll([](uint32_t) -> VertexFormat* { return nullptr; });
+    }
+};
+
+TEST_F(SkyboxCameraGLES, ASixSidedSkyShowsTheFaceOfEachPass)
+{
+    ResolveStaticVertexFormats();
+    const char* colours[6] = {"1.0, 0.0, 0.0, 1.0", "0.0, 1.0, 0.0, 1.0", "0.0, 0.0, 1.0, 1.0",
+                              "1.0, 1.0, 0.0, 1.0", "0.0, 1.0, 1.0, 1.0", "1.0, 0.0, 1.0, 1.0"};
+    std::vector<std::pair<const char*, std::string>> files;
+    std::string passes;
+    static const char* names[6] = {"p0.glsl", "p1.glsl", "p2.glsl", "p3.glsl", "p4.glsl", "p5.glsl"};
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        passes += std::string(" Pass { ZWrite Off Cull Off ") + GLESProgramsFromFile(names[i]) + " }";
+        files.push_back({names[i], SolidSkyProgram(colours[i])});
+    }
+    files.insert(files.begin(), {"Test.shader", "Shader \"Test/SixSidedSky\" { SubShader {" + passes + " } }"});
+    Shader* shader = LoadGLESShaderFiles("SkyboxGLES", files);
+    ASSERT_TRUE(shader->IsSupported());
+    g_SkyboxTestMaterial = Material::CreateMaterial(shader, 0);
+    ASSERT_EQ(g_SkyboxTestMaterial->GetPassCount(), 6);
+
+    CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();
+    hooks.getSceneSkyboxMaterial = [] { return g_SkyboxTestMaterial; };
+    hooks.drawSkybox = [](Camera& camera, Material& material) { DrawCameraSkybox(&material, camera); };
+    SetCameraRenderSetupHooks(&hooks);
+
+    RenderSquareView(
+        [](Camera& camera)
+        {
+            camera.SetOrthographic(false);
+            camera.SetFov(120.0f);
+            camera.SetClearFlags(Camera::kClearSkybox);
+        });
+    ASSERT_FALSE(HasFatalFailure());
+    const uint32_t centre = gles.ActivePixel(32, 32);
+    const uint32_t right = gles.ActivePixel(62, 32);
+    EXPECT_EQ(centre, 0xFF0000FFu) << std::hex << centre;
+    EXPECT_EQ(right, 0x0000FFFFu) << std::hex << right;
+    EXPECT_TRUE(SkyboxBuffersExist());
+    ReleaseSkyboxBuffers();
+    EXPECT_FALSE(SkyboxBuffersExist());
+    DestroySingleObject(g_SkyboxTestMaterial);
+    DestroySingleObject(shader);
+}
+} // namespace
