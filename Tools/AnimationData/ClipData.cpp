@@ -102,7 +102,7 @@ void WriteVec3Curves(FieldWriter& w, std::string_view name, const std::vector<Ve
 
 void WriteBytes(FieldWriter& w, const std::vector<uint8_t>& bytes)
 {
-    w.Vector("m_Data", bytes, [](FieldWriter& f, uint8_t b) { f.UInt8("data", b); });
+    w.Bytes("m_Data", bytes);
     w.Align();
 }
 

@@ -208,7 +208,7 @@ BuiltObject MeshObject(const MeshSource& m)
     w.Bool("m_KeepVertices", true);
     w.Bool("m_KeepIndices", true);
     w.Align();
-    w.Vector("m_IndexBuffer", indexBytes, [](FieldWriter& f, uint8_t b) { f.UInt8("data", b); });
+    w.Bytes("m_IndexBuffer", indexBytes);
     w.Align();
     w.Begin("VertexData", "m_VertexData");
     w.UInt("m_CurrentChannels", kPositionChannelMask);
@@ -227,8 +227,7 @@ BuiltObject MeshObject(const MeshSource& m)
                      .UInt8("dimension", position ? 3 : 0)
                      .End();
              });
-    w.Vector(
-        "m_DataSize", vertexBytes, [](FieldWriter& f, uint8_t b) { f.UInt8("data", b); }, "TypelessData");
+    w.Bytes("m_DataSize", vertexBytes, "TypelessData");
     w.End();
     w.Align();
     Bounds(w, "m_LocalAABB", min, max);

@@ -25,8 +25,7 @@ void WriteSampler(FieldWriter& w, const SamplerSource& s)
 // A 32-bit byte count, the bytes, then alignment.
 void WriteImageData(FieldWriter& w, const std::vector<uint8_t>& bytes, uint32_t flags)
 {
-    w.Vector(
-        "image data", bytes, [](FieldWriter& f, uint8_t b) { f.UInt8("data", b); }, "TypelessData", flags);
+    w.Bytes("image data", bytes, "TypelessData", flags);
     w.Align();
 }
 

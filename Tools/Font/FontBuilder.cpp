@@ -62,8 +62,7 @@ BuiltObject BuildFont(const FontData& font, int16_t version, bool oldCharacterRe
                      { e.Begin("pair", "data").Int("first", p.first).Float("second", p.second).End(); });
         }
     }
-    w.Vector(
-         "m_FontData", font.fontData, [](FieldWriter& e, uint8_t b) { e.UInt8("data", b); }, "vector", 1)
+    w.Bytes("m_FontData", font.fontData, "vector", 1)
         .Align();
     w.Float("m_FontSize", font.fontSize, 1).Float("m_Ascent", font.ascent, 1);
     if (version >= 5)

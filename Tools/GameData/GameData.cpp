@@ -134,8 +134,7 @@ void WriteLanguageTable(tools::FieldWriter& w, const ContentLanguageTable& table
             e.String("term", term.first).Int("kind", 0).String("description", "");
             e.StringVector("texts", term.second);
             e.StringVector("touchTexts", std::vector<std::string>(table.languages.size()));
-            e.Vector("flags", std::vector<uint8_t>(table.languages.size()),
-                     [](tools::FieldWriter& b, uint8_t v) { b.UInt8("data", v); });
+            e.Bytes("flags", std::vector<uint8_t>(table.languages.size()));
             e.Align();
             e.End();
         },

@@ -28,7 +28,10 @@ template <class V>
 FieldWriter& FieldWriter::Scalar(std::string_view type, std::string_view name, int32_t size, uint32_t flags, V v,
                                  ByteWriter& (ByteWriter::*write)(V))
 {
-    Add(Leaf(type, name, size, flags));
+    // Container elements after the first are only data: their nodes would be
+    // dropped, and a vector of thousands would build them all.
+    if (Records())
+        Add(Leaf(type, name, size, flags));
     if (Writes())
         (m_Data.*write)(v);
     return *this;
@@ -66,10 +69,13 @@ FieldWriter& FieldWriter::UInt16(std::string_view name, uint16_t v, uint32_t fla
 
 FieldWriter& FieldWriter::String(std::string_view name, std::string_view text, uint32_t flags, uint32_t arrayFlags)
 {
-    TypeNode field = StringField(name);
-    field.metaFlags |= flags;
-    field.children[0].metaFlags |= arrayFlags;
-    Add(std::move(field));
+    if (Records())
+    {
+        TypeNode field = StringField(name);
+        field.metaFlags |= flags;
+        field.children[0].metaFlags |= arrayFlags;
+        Add(std::move(field));
+    }
     if (Writes())
         m_Data.String(text);
     return *this;
@@ -78,9 +84,12 @@ FieldWriter& FieldWriter::String(std::string_view name, std::string_view text, u
 FieldWriter& FieldWriter::PPtr(std::string_view name, std::string_view className, int32_t fileID, int64_t pathID,
                                uint32_t flags)
 {
-    TypeNode field = PPtrField(name, className);
-    field.metaFlags |= flags;
-    Add(std::move(field));
+    if (Records())
+    {
+        TypeNode field = PPtrField(name, className);
+        field.metaFlags |= flags;
+        Add(std::move(field));
+    }
     if (Writes())
         m_Data.PPtr(fileID, pathID);
     return *this;
@@ -97,6 +106,11 @@ FieldWriter& FieldWriter::Align()
 
 FieldWriter& FieldWriter::Begin(std::string_view type, std::string_view name, uint32_t flags, int16_t version)
 {
+    if (!Records())
+    {
+        m_Open.push_back(nullptr);
+        return *this;
+    }
     TypeNode node = Leaf(type, name, -1, flags);
     node.version = version;
     m_Open.push_back(Add(std::move(node)));
@@ -116,10 +130,15 @@ FieldWriter& FieldWriter::BeginArray(std::string_view name, std::string_view con
                                      size_t count)
 {
     Begin(containerType, name, flags);
-    TypeNode array = Leaf("Array", "Array", -1);
-    array.isArray = true;
-    m_Open.push_back(Add(std::move(array)));
-    Add(Leaf("int", "size", 4));
+    if (Records())
+    {
+        TypeNode array = Leaf("Array", "Array", -1);
+        array.isArray = true;
+        m_Open.push_back(Add(std::move(array)));
+        Add(Leaf("int", "size", 4));
+    }
+    else
+        m_Open.push_back(nullptr);
     if (Writes())
         m_Data.I32(static_cast<int32_t>(count));
     return *this;
@@ -135,6 +154,18 @@ FieldWriter& FieldWriter::StringVector(std::string_view name, const std::vector<
 {
     return Vector(
         name, items, [](FieldWriter& w, const std::string& s) { w.String("data", s); }, "vector", flags);
+}
+
+FieldWriter& FieldWriter::Bytes(std::string_view name, const std::vector<uint8_t>& bytes,
+                                std::string_view containerType, uint32_t flags)
+{
+    BeginArray(name, containerType, flags, bytes.size());
+    ++m_Silent;
+    UInt8("data", 0);
+    --m_Silent;
+    if (Writes())
+        m_Data.Raw(bytes.data(), bytes.size());
+    return EndArray();
 }
 
 FieldWriter& FieldWriter::PPtrVector(std::string_view name, std::string_view className,

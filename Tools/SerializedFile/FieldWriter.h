@@ -74,6 +74,10 @@ public:
         return EndArray();
     }
 
+    // A byte container, as Vector with UInt8 "data" elements would write it,
+    // the bytes copied in one go (fonts and textures are megabytes).
+    FieldWriter& Bytes(std::string_view name, const std::vector<uint8_t>& bytes,
+                       std::string_view containerType = "vector", uint32_t flags = 0);
     // A vector of strings, each aligned after its bytes.
     FieldWriter& StringVector(std::string_view name, const std::vector<std::string>& items, uint32_t flags = 0);
     // A vector of references.

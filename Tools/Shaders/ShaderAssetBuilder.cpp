@@ -600,8 +600,7 @@ BuiltObject ShaderObjectFromParts(const std::string& name, const std::string& sc
     w.String("m_Script", script);
     w.String("m_PathName", "");
     w.UInt("decompressedSize", decompressedSize);
-    w.Vector(
-        "m_SubProgramBlob", compressed, [](FieldWriter& f, uint8_t b) { f.UInt8("data", b); }, "vector");
+    w.Bytes("m_SubProgramBlob", compressed, "vector");
     w.Align();
     w.PPtrVector("m_Dependencies", "Shader", dependencies);
     w.Bool("m_ShaderIsBaked", true);

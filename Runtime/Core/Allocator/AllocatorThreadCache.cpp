@@ -1,8 +1,7 @@
 #include "Runtime/Core/Allocator/AllocatorThreadCache.h"
 
-#include "Runtime/Core/Threads/SpinWaitPause.h"
-
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace AllocatorThreadCaches
@@ -15,7 +14,11 @@ namespace
 using AllocatorThreadCaches::Slot;
 using AllocatorThreadCaches::t_Slots;
 
-std::atomic<bool> g_LifetimeLock{false};
+// A thread that ends holds it while it waits for its allocator's lock, which
+// busy threads hold often; threads ending beside it (a pool shutting down)
+// sleep rather than spin on it. Constant-initialised with a trivial
+// destructor, so it serves threads that end during static destruction too.
+std::mutex g_LifetimeLock;
 
 struct SlotCleaner
 {
@@ -103,12 +106,11 @@ void Unreference(AllocatorThreadCache* cache)
 
 void LockLifetimes()
 {
-    while (g_LifetimeLock.exchange(true, std::memory_order_acquire))
-        SpinWaitPause();
+    g_LifetimeLock.lock();
 }
 
 void UnlockLifetimes()
 {
-    g_LifetimeLock.store(false, std::memory_order_release);
+    g_LifetimeLock.unlock();
 }
 } // namespace AllocatorThreadCaches
