@@ -109,7 +109,7 @@ template <class LLAlloc> KavelDefaultAllocator<LLAlloc>::~KavelDefaultAllocator(
         if (void* root = windows[i].root.load(std::memory_order_relaxed))
             FreeTree(root);
     if (windows != m_InlineWindows)
-        LLAlloc::Free(windows);
+        LLAlloc::Free(windows - 1);
     while (void* retired = m_RetiredWindows)
     {
         m_RetiredWindows = *static_cast<void**>(retired);
@@ -209,11 +209,14 @@ typename KavelDefaultAllocator<LLAlloc>::Window* KavelDefaultAllocator<LLAlloc>:
         }
     }
     // Every window is taken by another upper word: add one. The old table
-    // stays readable until the destructor.
+    // stays readable until the destructor. A grown table has one slot before
+    // its windows that readers never see: it links the table into the
+    // retired list, so retiring writes nothing a lock-free reader may read.
     const int grown = count * 2;
-    Window* table = static_cast<Window*>(LLAlloc::Calloc(grown, sizeof(Window)));
-    if (table == nullptr)
+    Window* block = static_cast<Window*>(LLAlloc::Calloc(size_t(grown) + 1, sizeof(Window)));
+    if (block == nullptr)
         return nullptr;
+    Window* table = block + 1;
     for (int i = 0; i < count; ++i)
     {
         Store(table[i].upper, Load(windows[i].upper));
@@ -225,8 +228,9 @@ typename KavelDefaultAllocator<LLAlloc>::Window* KavelDefaultAllocator<LLAlloc>:
     m_WindowCount.store(grown, std::memory_order_release);
     if (windows != m_InlineWindows)
     {
-        *reinterpret_cast<void**>(windows) = m_RetiredWindows;
-        m_RetiredWindows = windows;
+        Window* retired = windows - 1;
+        *reinterpret_cast<void**>(retired) = m_RetiredWindows;
+        m_RetiredWindows = retired;
     }
     return added;
 }
