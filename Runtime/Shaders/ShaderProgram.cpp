@@ -147,7 +147,9 @@ void SubProgram::EnsureGpuProgram()
     dynamic_array<uint8_t> code(kMemTempAlloc);
     code.assign(m_Code.begin(), m_Code.end());
     const std::string name = m_Name;
-    dynamic_array<FastPropertyName> propertyNames(kMemTempAlloc);
+    // Not temporary memory: behind the threaded client the render thread
+    // fills the list, and a temporary block must be freed on its own thread.
+    dynamic_array<FastPropertyName> propertyNames(kMemShader);
     GpuProgramCreateInfo info;
     info.propertyNames = &propertyNames;
     GpuProgram* program = device->CreateGpuProgram(m_ProgramType, reinterpret_cast<const char*>(code.data()),

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/Tests/CameraGLESFixture.h"
 #include "Runtime/Camera/Tests/GLESShaderFiles.h"
+#include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GI/Skybox.h"
 #include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/Shaders/Material.h"
@@ -80,6 +81,20 @@ TEST_F(SkyboxCameraGLES, ASixSidedSkyShowsTheFaceOfEachPass)
     EXPECT_EQ(right, 0x0000FFFFu) << std::hex << right;
     EXPECT_TRUE(SkyboxBuffersExist());
     ReleaseSkyboxBuffers();
+    EXPECT_FALSE(SkyboxBuffersExist());
+
+    // A player running its native tests releases both buffers after each draw.
+    static const char* const arguments[] = {"player", "-runNativeTests"};
+    SetupCommandLine(2, arguments);
+    RenderSquareView(
+        [](Camera& camera)
+        {
+            camera.SetOrthographic(false);
+            camera.SetFov(120.0f);
+            camera.SetClearFlags(Camera::kClearSkybox);
+        });
+    SetupCommandLine(0, nullptr);
+    EXPECT_EQ(gles.ActivePixel(32, 32), 0xFF0000FFu);
     EXPECT_FALSE(SkyboxBuffersExist());
     DestroySingleObject(g_SkyboxTestMaterial);
     DestroySingleObject(shader);
