@@ -11,6 +11,7 @@
 #include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 #include "ScriptAPI/Math/ValueHandles.h"
+#include "ScriptAPI/Networking/WWW.h"
 #include "ScriptAPI/Playables/Playables.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
@@ -60,6 +61,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterUITypes,
     &RegisterTextTypes,
     &RegisterAudioTypes,
+    &RegisterNetworkingTypes,
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/Internal.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/Text.h"
+#include "Platform/ScriptRuntime/TextIO.h"
 
 #include <cmath>
 #include <cstdio>
@@ -1229,5 +1230,6 @@ void RegisterCorlib(ImageBuilder& image)
     RegisterIO(image);
     RegisterCollections(image);
     RegisterText(image);
+    RegisterTextIO(image);
 }
 } // namespace srt
