@@ -4,15 +4,44 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Files/FileSystem.h"
 
 // The scripted platform connection of the web suite carries the form posts.
 #include "Runtime/Network/Web/Tests/WebTestSupport.cpp"
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 using namespace KavelEngine::CloudWebService;
+
+std::string MakeCloudTempFolder()
+{
+    std::string pattern = "/tmp/kavel-cloud-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return std::string();
+    return pattern;
+}
+
+std::string ReadCloudFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteCloudFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
 
 void CloudTest::SetUp()
 {
     RuntimeStaticRegistry::InitializeAll();
+    // The archive and the downloads reach the disk through the file system.
+    CreateFileSystem();
     ResetCloudPlatformFacts();
     CloudPlatformFacts& facts = GetCloudPlatformFacts();
     facts.operatingSystem = [this] { return m_OS; };

@@ -13,6 +13,12 @@
 #include <map>
 #include <string>
 
+// A fresh folder under the system's temporary folder.
+std::string MakeCloudTempFolder();
+// The whole file, or empty when it cannot be read.
+std::string ReadCloudFile(const std::string& path);
+void WriteCloudFile(const std::string& path, const std::string& content);
+
 class CloudTest : public testing::Test
 {
 protected:
