@@ -5,7 +5,6 @@
 #include "Runtime/Cloud/RestClient.h"
 #include "Runtime/Cloud/Tests/CloudTestSupport.h"
 #include "Runtime/Files/FileSystem.h"
-#include "Runtime/Files/LocalFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -48,19 +47,6 @@ protected:
     char m_Buffer[2048];
 };
 
-// Refuses to delete anything under one folder, as a locked or read-only
-// device folder would.
-class RefusingDeleteFileSystem : public LocalFileSystemiPhone
-{
-public:
-    explicit RefusingDeleteFileSystem(std::string prefix) : m_Prefix(std::move(prefix)) {}
-    bool CanHandle(const char* path) override { return std::string(path).rfind(m_Prefix, 0) == 0; }
-    bool Delete(FileSystemEntry&, bool) override { return false; }
-    bool DeleteRecursive(FileSystemEntry&) override { return false; }
-
-private:
-    std::string m_Prefix;
-};
 } // namespace
 
 TEST_F(ArchiveTest, ABlockIsSavedUnderItsTimeCounterAndHeaderHash)
