@@ -180,6 +180,10 @@ void CloudServiceHandler::UpdateDownloads()
     std::string tag;
     if (client.GetResponseHeader("ETag", tag))
     {
+        // The platform's header values keep the line's carriage return; the
+        // tag is the text before it, as it is sent back in If-None-Match.
+        if (!tag.empty() && tag.back() == '\r')
+            tag.pop_back();
         downloader->m_EntityTag = tag;
         std::string sent;
         if (client.GetRequestHeader("If-None-Match", sent))

@@ -116,6 +116,13 @@ void DataDispatcher::OnBlockReady(DataBlock* block)
         TakeBlock(block);
 }
 
+void DataDispatcher::OnBlockArchived(DataBlock* block)
+{
+    // Its folder is an ordinary archived block now; the scan must not stop there.
+    if (!block->name.empty() && block->name == m_FillingBlockName)
+        m_FillingBlockName.clear();
+}
+
 void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
 {
     if (m_State.load() != kStateRunning)

@@ -35,6 +35,7 @@ public:
 
     void OnBlockStarted(DataBlock* block) override;
     void OnBlockReady(DataBlock* block) override;
+    void OnBlockArchived(DataBlock* block) override;
     void OnRestDownloaderDone(RestDownloader* downloader) override;
 
     bool Initialize(const std::string& archiveFolder, char* buffer, size_t bufferSize, ICloudJobScheduler* scheduler,

@@ -157,6 +157,8 @@ void DataProducer::CloseBlock(DataBlock* block)
     const int32_t state = m_State.load();
     if (m_Listener != nullptr && (state == kStateRunning || state == kStatePaused))
         m_Listener->OnBlockReady(block);
+    else if (m_Listener != nullptr)
+        m_Listener->OnBlockArchived(block);
     if (!block->held)
         block->Reset();
 }

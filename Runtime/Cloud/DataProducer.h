@@ -21,6 +21,9 @@ public:
     virtual void OnBlockStarted(DataBlock* block) = 0;
     virtual void OnBlockReady(DataBlock* block) = 0;
     virtual ~IDataProducerListener() = default;
+    // The block was closed while not running: it stays in the archive, and
+    // is no longer being filled.
+    virtual void OnBlockArchived(DataBlock* block) { (void)block; }
 };
 
 class DataProducer

@@ -1,5 +1,6 @@
 #include "Runtime/Cloud/Tests/CloudTestSupport.h"
 
+#include "Runtime/Cloud/CloudServiceHandler.h"
 #include "Runtime/Cloud/KavelConnectSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -72,7 +73,8 @@ void CloudTest::SetUp()
              {PlayerSettings::kClassID, &PlayerSettings::RegisterClass},
              {BuildSettings::kClassID, &BuildSettings::RegisterClass},
              {KavelConnectSettings::kClassID, &KavelConnectSettings::RegisterClass},
-             {KavelAnalyticsManager::kClassID, &KavelAnalyticsManager::RegisterClass}})
+             {KavelAnalyticsManager::kClassID, &KavelAnalyticsManager::RegisterClass},
+             {CloudWebServicesManager::kClassID, &CloudWebServicesManager::RegisterClass}})
         RegisterClassCallbacks(id, function, nullptr, nullptr, nullptr);
     Object::RegisterAllClasses();
     m_PlayerSettings = static_cast<PlayerSettings*>(Object::Produce(PlayerSettings::kClassID));
