@@ -18,22 +18,18 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class ArchiveTest : public CloudTest
+class ArchiveTest : public CloudArchiveTest
 {
 protected:
     void SetUp() override
     {
-        CloudTest::SetUp();
-        m_Root = MakeCloudTempFolder();
-        m_Archive = m_Root + "/ArchivedEvents";
-        fs::create_directories(m_Archive);
+        CloudArchiveTest::SetUp();
         m_Block.folder = m_Archive;
     }
     void TearDown() override
     {
         m_Block.Reset();
-        fs::remove_all(m_Root);
-        CloudTest::TearDown();
+        CloudArchiveTest::TearDown();
     }
     void Add(const std::string& text, int32_t priority = 0)
     {
@@ -41,8 +37,6 @@ protected:
         m_Block.AddEvent(event);
         event->Release();
     }
-    std::string m_Root;
-    std::string m_Archive;
     DataBlock m_Block;
     char m_Buffer[2048];
 };

@@ -29,15 +29,12 @@ struct RecordingListener : IDataProducerListener
     bool hold = false;
 };
 
-class ProducerTest : public CloudTest
+class ProducerTest : public CloudArchiveTest
 {
 protected:
     void SetUp() override
     {
-        CloudTest::SetUp();
-        m_Root = MakeCloudTempFolder();
-        m_Archive = m_Root + "/ArchivedEvents";
-        fs::create_directories(m_Archive);
+        CloudArchiveTest::SetUp();
         m_WallSeconds = 1700000000;
         ASSERT_TRUE(m_Producer.Initialize(m_Archive, &m_Scheduler));
         m_Producer.SetListener(&m_Listener);
@@ -49,8 +46,7 @@ protected:
         m_Scheduler.RunAll();
         for (int32_t i = 0; i < DataProducer::kSlotCount; ++i)
             m_Producer.GetSlot(i).Reset();
-        fs::remove_all(m_Root);
-        CloudTest::TearDown();
+        CloudArchiveTest::TearDown();
     }
     void Queue(int32_t priority = 0, int count = 1)
     {
@@ -65,8 +61,6 @@ protected:
     {
         return static_cast<size_t>(std::distance(fs::directory_iterator(m_Archive), fs::directory_iterator()));
     }
-    std::string m_Root;
-    std::string m_Archive;
     ManualJobScheduler m_Scheduler;
     RecordingListener m_Listener;
     DataProducer m_Producer;
@@ -207,15 +201,12 @@ TEST_F(ProducerTest, WithEverySlotHeldAnEventIsDroppedAndReleased)
 
 namespace
 {
-class DispatcherTest : public CloudTest
+class DispatcherTest : public CloudArchiveTest
 {
 protected:
     void SetUp() override
     {
-        CloudTest::SetUp();
-        m_Root = MakeCloudTempFolder();
-        m_Archive = m_Root + "/ArchivedEvents";
-        fs::create_directories(m_Archive);
+        CloudArchiveTest::SetUp();
         m_WallSeconds = 1700000000;
         m_Settings.legacyForm = false;
         m_Settings.maxEventsPerRequest = 30;
@@ -228,8 +219,7 @@ protected:
     {
         m_Dispatcher.Shutdown();
         m_Scheduler.RunAll();
-        fs::remove_all(m_Root);
-        CloudTest::TearDown();
+        CloudArchiveTest::TearDown();
     }
     // A saved block of count events made at the given time.
     std::string Archive(int count, int64_t created, const std::string& header = "{\"appid\":\"p\"}")
@@ -262,8 +252,6 @@ protected:
         m_Scheduler.RunAll();
     }
     const RecordingRestClient::Sent& Last() const { return m_Client.sent.back(); }
-    std::string m_Root;
-    std::string m_Archive;
     char m_Buffer[2048];
     ManualJobScheduler m_Scheduler;
     RecordingRestClient m_Client;

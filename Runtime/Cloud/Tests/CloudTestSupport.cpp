@@ -11,6 +11,7 @@
 #include "Runtime/Network/Web/Tests/WebTestSupport.cpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -96,4 +97,18 @@ void CloudTest::TearDown()
     Object::CleanupAllClasses();
     RuntimeStaticRegistry::CleanupAll();
     ResetCloudPlatformFacts();
+}
+
+void CloudArchiveTest::SetUp()
+{
+    CloudTest::SetUp();
+    m_Root = MakeCloudTempFolder();
+    m_Archive = m_Root + "/ArchivedEvents";
+    std::filesystem::create_directories(m_Archive);
+}
+
+void CloudArchiveTest::TearDown()
+{
+    std::filesystem::remove_all(m_Root);
+    CloudTest::TearDown();
 }

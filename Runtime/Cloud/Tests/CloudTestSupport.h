@@ -136,3 +136,14 @@ protected:
     PlayerSettings* m_PlayerSettings = nullptr;
     BuildSettings* m_BuildSettings = nullptr;
 };
+
+// A fresh folder with an empty "ArchivedEvents" inside, removed afterwards.
+class CloudArchiveTest : public CloudTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string m_Root;
+    std::string m_Archive;
+};
