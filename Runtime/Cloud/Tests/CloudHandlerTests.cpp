@@ -364,3 +364,55 @@ TEST_F(HandlerTest, ShutdownWithJobsQueuedKeepsEveryEventForTheNextRun)
     ASSERT_TRUE(handler->SetDispatchSettings(Settings(0), {}));
     ASSERT_TRUE(RunFramesUntil([&] { return PostedEvents() == 1000 && ArchivedFolders(handler) == 0; }));
 }
+
+TEST_F(HandlerTest, TheRestClientCarriesOneExchangeOverWWW)
+{
+    struct Listener : IRestDownloaderListener
+    {
+        void OnRestDownloaderDone(RestDownloader*) override { ++done; }
+        int done = 0;
+    } listener;
+    WWWRestClient client;
+    RestDownloader downloader;
+    downloader.SetListener(&listener);
+    client.SetDownloader(&downloader);
+    client.SetUrl("http://127.0.0.1:9/a");
+    const struct
+    {
+        web_test::ScriptedAnswer answer;
+        const char* body;
+        const char* method;
+        int32_t status;
+        bool failed;
+        const char* etag;
+    } cases[] = {
+        {web_test::Answer(200, "x", {{"ETag", "\"t\""}}), "", "GET", 200, false, "\"t\"\r"},
+        {web_test::Answer(200, "", {}), "{}", "POST", 200, false, nullptr},
+        {web_test::Failure(404, "404 Not Found"), "", "GET", 404, true, nullptr},
+        {web_test::Failure(-1001, "The request timed out."), "", "GET", 0, true, nullptr},
+    };
+    size_t index = 0;
+    for (const auto& c : cases)
+    {
+        m_Scripted->Queue(c.answer);
+        client.SetBody(c.body, std::strlen(c.body));
+        ASSERT_TRUE(client.Post());
+        EXPECT_FALSE(downloader.IsDone());
+        ASSERT_TRUE(web_test::WaitUntil([&] {
+            client.Poll();
+            return downloader.IsDone();
+        })) << index;
+        EXPECT_EQ(listener.done, static_cast<int>(index + 1));
+        EXPECT_EQ(m_Scripted->Sent().back().method, c.method) << index;
+        EXPECT_EQ(client.GetResponseCode(), c.status) << index;
+        EXPECT_EQ(downloader.IsFailed(), c.failed) << index;
+        std::string tag;
+        EXPECT_EQ(client.GetResponseHeader("ETag", tag), c.etag != nullptr) << index;
+        if (c.etag != nullptr)
+            EXPECT_EQ(tag, c.etag);
+        // The exchange is over: polling again changes nothing.
+        client.Poll();
+        EXPECT_EQ(listener.done, static_cast<int>(index + 1));
+        ++index;
+    }
+}
