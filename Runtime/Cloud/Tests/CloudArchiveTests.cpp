@@ -126,6 +126,14 @@ TEST_F(ArchiveTest, LoadReadsLinesAcrossChunksAndDropsAnUnfinishedLastLine)
     EXPECT_EQ(m_Block.creationTime, 1600000000u);
     EXPECT_EQ(m_Block.counter, 7);
     EXPECT_EQ(m_Block.headerText, "{\"appid\":\"p\"}");
+    // A 10 MB line comes through the same small buffer.
+    const std::string huge = "(2)" + std::string(10u << 20, 'y');
+    WriteCloudFile(folder + "/e", huge + "\n{}\n");
+    ASSERT_TRUE(m_Block.Load("160000000000007.00000000", m_Buffer, sizeof(m_Buffer)));
+    ASSERT_EQ(m_Block.events.size(), 2u);
+    EXPECT_EQ(m_Block.events[0]->priority, 2);
+    EXPECT_EQ(m_Block.events[0]->text.size(), 10u << 20);
+    EXPECT_EQ(m_Block.events[1]->text, "{}");
 }
 
 TEST_F(ArchiveTest, AnEmptyBlockSavesAndLoadsOnlyWithItsHeader)
