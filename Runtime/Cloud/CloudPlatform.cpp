@@ -1,5 +1,7 @@
 #include "Runtime/Cloud/CloudPlatform.h"
 
+#include "Runtime/Files/FolderFunctions.h"
+
 #include "Runtime/Core/Utilities/TimeTicks.h"
 #include "Runtime/Player/Player.h"
 
@@ -56,6 +58,8 @@ void FillCloudDefaults(CloudPlatformFacts& facts)
             return 0;
         return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
     };
+    facts.persistentDataPath = [] { return GetPersistentDataPath(); };
+    facts.temporaryCachePath = [] { return GetTemporaryCachePath(); };
     facts.wallClockSeconds = []() -> int64_t {
         return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();

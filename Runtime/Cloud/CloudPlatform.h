@@ -40,6 +40,9 @@ struct CloudPlatformFacts
     std::function<int64_t()> millisecondsSince1970;
     std::function<int64_t()> wallClockSeconds;
     std::function<uint64_t()> monotonicNanoseconds;
+    // The application's folders (empty when they cannot be made).
+    std::function<std::string()> persistentDataPath;
+    std::function<std::string()> temporaryCachePath;
 };
 
 struct CloudSettings

@@ -1,18 +1,49 @@
 #include "Runtime/Cloud/Tests/CloudTestSupport.h"
 
+#include "Runtime/Cloud/CloudServiceHandler.h"
 #include "Runtime/Cloud/KavelConnectSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Files/FileSystem.h"
 
 // The scripted platform connection of the web suite carries the form posts.
 #include "Runtime/Network/Web/Tests/WebTestSupport.cpp"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 using namespace KavelEngine::CloudWebService;
+
+std::string MakeCloudTempFolder()
+{
+    std::string pattern = "/tmp/kavel-cloud-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return std::string();
+    return pattern;
+}
+
+std::string ReadCloudFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteCloudFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
 
 void CloudTest::SetUp()
 {
     RuntimeStaticRegistry::InitializeAll();
+    // The archive and the downloads reach the disk through the file system.
+    CreateFileSystem();
     ResetCloudPlatformFacts();
     CloudPlatformFacts& facts = GetCloudPlatformFacts();
     facts.operatingSystem = [this] { return m_OS; };
@@ -43,7 +74,8 @@ void CloudTest::SetUp()
              {PlayerSettings::kClassID, &PlayerSettings::RegisterClass},
              {BuildSettings::kClassID, &BuildSettings::RegisterClass},
              {KavelConnectSettings::kClassID, &KavelConnectSettings::RegisterClass},
-             {KavelAnalyticsManager::kClassID, &KavelAnalyticsManager::RegisterClass}})
+             {KavelAnalyticsManager::kClassID, &KavelAnalyticsManager::RegisterClass},
+             {CloudWebServicesManager::kClassID, &CloudWebServicesManager::RegisterClass}})
         RegisterClassCallbacks(id, function, nullptr, nullptr, nullptr);
     Object::RegisterAllClasses();
     m_PlayerSettings = static_cast<PlayerSettings*>(Object::Produce(PlayerSettings::kClassID));
@@ -65,4 +97,18 @@ void CloudTest::TearDown()
     Object::CleanupAllClasses();
     RuntimeStaticRegistry::CleanupAll();
     ResetCloudPlatformFacts();
+}
+
+void CloudArchiveTest::SetUp()
+{
+    CloudTest::SetUp();
+    m_Root = MakeCloudTempFolder();
+    m_Archive = m_Root + "/ArchivedEvents";
+    std::filesystem::create_directories(m_Archive);
+}
+
+void CloudArchiveTest::TearDown()
+{
+    std::filesystem::remove_all(m_Root);
+    CloudTest::TearDown();
 }
