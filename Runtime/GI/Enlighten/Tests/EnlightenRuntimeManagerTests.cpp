@@ -3,9 +3,11 @@
 #include "Runtime/Core/Strings/Hex.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GI/Enlighten/Tests/GIRuntimeTestSupport.h"
+#include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
 #include "Platform/LightingKit/DataWriter.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <cmath>
 #include <thread>
@@ -591,4 +593,42 @@ TEST_F(GIRuntimeTest, MaterialAndEmissionOperations)
     EXPECT_EQ(Manager().m_MaterialRefreshQueue, std::vector<Hash128>{system});
     EXPECT_FALSE(Manager().UpdateRendererMaterials(999));
     EXPECT_EQ(Manager().m_MaterialRefreshQueue.size(), 1u);
+}
+
+// The data tool's lightmap settings and GI data files together: the written
+// mapping names the written system, so its atlas is solved and published.
+TEST_F(GIRuntimeTest, DataToolMappingMatchesItsWrittenSystems)
+{
+    tools::LightmapSettingsSource source;
+    const Hash128 hash = GITestHash(7);
+    tools::LightmapSettingsSource::System system;
+    std::memcpy(system.inputHash.data(), hash.bytes, 16);
+    source.systems = {system};
+    source.atlasSizes = {4, 4};
+    auto* read = Make<LightmapSettings>();
+    ASSERT_FALSE(ReadAgainstStoredTree(tools::LightmapSettingsObject(source), 0,
+                                       [&](ConvertingBinaryReader& r) { read->TransferReadConverting(r); }));
+    SetManagerInContext(ManagerContext::kLightmapSettings, read);
+    settings = read;
+    ASSERT_EQ(Mapping().m_Systems.size(), 1u);
+    EXPECT_EQ(Mapping().m_Systems[0].radiositySystemHash, hash);
+    ASSERT_EQ(Mapping().m_SystemAtlases.size(), 2u);
+    EXPECT_NE(Mapping().m_SystemAtlases[0].atlasHash, Mapping().m_SystemAtlases[1].atlasHash);
+    ASSERT_TRUE(gidata::WriteSystem(folder, hash, gidata::MakeSmallSystem(hash)));
+
+    LogCapture log;
+    Manager().UpdateSceneData(folder);
+    ASSERT_EQ(Manager().m_CurrentSystems.Size(), 1u);
+    SendUniformEnvironment(0.5f, 0.5f, 0.5f);
+    Manager().m_SynchronousUpdate = true;
+    Manager().Update();
+    Texture2D* irradiance = Manager().GetSystemAtlasTextures(hash, 0);
+    ASSERT_NE(irradiance, nullptr);
+    const uint8_t* texel = TexelOf(irradiance, 0, 0);
+    EXPECT_NEAR(texel[0] / 255.0f * 5.0f * texel[3] / 255.0f, 0.5f, 0.03f);
+    Manager().PublishRealtimeLightmaps();
+    ASSERT_EQ(read->GetSharedData().dynamicLightmapCount, 2u);
+    EXPECT_EQ(read->GetSharedData().dynamicLightmaps[0].color, irradiance->GetTextureID());
+    // The second atlas has no system of its own.
+    EXPECT_EQ(read->GetSharedData().dynamicLightmaps[1].color, irradiance->GetTextureID());
 }
