@@ -161,13 +161,6 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Update();
     m_MaterialRefreshQueue.clear();
     m_AlbedoUploadQueue.clear();
-    // The kit destroys removed systems in its update; flushing first lets the
-    // last removals land, so no record is still referenced here.
-    if (m_UpdateManager != nullptr)
-    {
-        m_UpdateManager->Flush();
-        m_UpdateManager->Update();
-    }
     ReleaseAtlasTextures();
     Hash128Clear(m_EnvironmentHash);
     for (auto& entry : m_DataCache.systems)

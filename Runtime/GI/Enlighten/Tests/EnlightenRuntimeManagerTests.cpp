@@ -182,6 +182,15 @@ TEST_F(GIRuntimeTest, OneSystemSolvesIntoAnUploadedAtlasAndAPublishedTriple)
     EXPECT_EQ(Manager().GetSystemAtlasTextures(system, 3), nullptr);
     EXPECT_EQ(Manager().FindDataHashByGuid(system), system);
     EXPECT_EQ(Manager().FindDataHashByGuid(GITestHash(9)), Hash128{});
+
+    // Destruction takes every system out first, so no record is in use and
+    // every texture goes with its record.
+    const int32_t ids[3] = {irradiance->GetInstanceID(), direction->GetInstanceID(), rgbx->GetInstanceID()};
+    LogCapture log;
+    manager.reset();
+    EXPECT_FALSE(Has(log, kConsoleError, "Attempting to release atlas texture that is in use. Cannot release texture.\n"));
+    for (int32_t id : ids)
+        EXPECT_EQ(PPtr<Texture2D>(id).Dereference(), nullptr);
 }
 
 TEST_F(GIRuntimeTest, OutputBlockAddressesAndAtlasBounds)
