@@ -57,7 +57,8 @@ AtlasFuzzWorld* StartAtlasFuzzRuntime()
     GetFileSystem()->MountMemoryFileSystem();
     const gidata::SystemFiles files = gidata::MakeSmallSystem(world.data);
     const std::pair<const char*, const std::vector<uint8_t>*> kinds[] = {
-        {"iws.neo", &files.iws}, {"vis", &files.vis}, {"caw", &files.caw}, {"rsc.neo", &files.rsc}, {"rgb", &files.rgb}};
+        {"iws.neo", &files.iws}, {"vis", &files.vis}, {"caw", &files.caw}, {"rsc.neo", &files.rsc}, {"rgb", &files.rgb},
+        {"ecm", &files.ecm}};
     for (const auto& kind : kinds)
     {
         const std::string path = std::string(kGIAtlasFuzzFolder) + "/" + GetGIDataRelativePath(world.data, kind.first);
