@@ -149,6 +149,10 @@ public:
 
 private:
     void CreateUpdateManager(const ProbeSetMap& probeSetMap);
+    // The difference to apply; makes the update manager when additions need
+    // one. False when there is nothing to do.
+    bool DiffForSync(GIEntrySet& current, Hash128Set& wanted, const ProbeSetMap& probeSetMap,
+                     std::vector<Hash128>& added, std::vector<GIEntrySet::Entry>& removed);
     void ApplySystemChanges(const std::vector<Hash128>& added, const std::vector<GIEntrySet::Entry>& removed);
     void ApplyProbeSetChanges(const std::vector<Hash128>& added, const std::vector<GIEntrySet::Entry>& removed,
                               const ProbeSetMap& probeSetMap);

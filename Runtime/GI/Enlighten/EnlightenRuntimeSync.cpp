@@ -65,24 +65,30 @@ void EnlightenRuntimeManager::LoadMissingProbeSetData(const std::string& path, H
             LoadGIProbeSet(m_DataCache, path, hash);
 }
 
+bool EnlightenRuntimeManager::DiffForSync(GIEntrySet& current, Hash128Set& wanted, const ProbeSetMap& probeSetMap,
+                                          std::vector<Hash128>& added, std::vector<GIEntrySet::Entry>& removed)
+{
+    if (DiffGIEntrySet(current, wanted, added, removed) == 0)
+        return false;
+    if (m_UpdateManager != nullptr)
+        return true;
+    // Nothing is in a kit that does not exist; additions make it.
+    if (added.empty())
+        return false;
+    CreateUpdateManager(probeSetMap);
+    if (m_UpdateManager == nullptr)
+        return false;
+    added.clear();
+    removed.clear();
+    return DiffGIEntrySet(current, wanted, added, removed) != 0;
+}
+
 void EnlightenRuntimeManager::SyncSystems(Hash128Set& wanted, bool release)
 {
     std::vector<Hash128> added;
     std::vector<GIEntrySet::Entry> removed;
-    if (DiffGIEntrySet(m_CurrentSystems, wanted, added, removed) == 0)
+    if (!DiffForSync(m_CurrentSystems, wanted, m_ProbeSetMap, added, removed))
         return;
-    if (m_UpdateManager == nullptr)
-    {
-        if (added.empty())
-            return;
-        CreateUpdateManager(m_ProbeSetMap);
-        if (m_UpdateManager == nullptr)
-            return;
-        added.clear();
-        removed.clear();
-        if (DiffGIEntrySet(m_CurrentSystems, wanted, added, removed) == 0)
-            return;
-    }
     ApplySystemChanges(added, removed);
     if (release)
         for (const GIEntrySet::Entry& entry : removed)
@@ -96,20 +102,8 @@ void EnlightenRuntimeManager::SyncProbeSets(Hash128Set& wanted, bool release, co
 {
     std::vector<Hash128> added;
     std::vector<GIEntrySet::Entry> removed;
-    if (DiffGIEntrySet(m_CurrentProbeSets, wanted, added, removed) == 0)
+    if (!DiffForSync(m_CurrentProbeSets, wanted, probeSetMap, added, removed))
         return;
-    if (m_UpdateManager == nullptr)
-    {
-        if (added.empty())
-            return;
-        CreateUpdateManager(probeSetMap);
-        if (m_UpdateManager == nullptr)
-            return;
-        added.clear();
-        removed.clear();
-        if (DiffGIEntrySet(m_CurrentProbeSets, wanted, added, removed) == 0)
-            return;
-    }
     ApplyProbeSetChanges(added, removed, probeSetMap);
     if (release)
         for (const GIEntrySet::Entry& entry : removed)
