@@ -4,6 +4,8 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Hex.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GITexture.h"
 #include "Runtime/GI/LightmapSettings.h"
@@ -185,18 +187,32 @@ void EnlightenRuntimeManager::RefreshOutputTextures()
     for (const auto& entry : m_AtlasTextures)
     {
         SystemAtlasTextures& record = *entry.second;
+        if (record.dirty[0].load(std::memory_order_acquire) == 0 && record.dirty[1].load(std::memory_order_acquire) == 0 &&
+            record.dirty[2].load(std::memory_order_acquire) == 0)
+            continue;
+        // Under the lock, so a commit never writes into a texture being
+        // uploaded; a commit after the exchange marks it dirty again.
+        std::lock_guard<std::mutex> lock(record.lock);
+        bool uploaded = false;
         for (int slot = 0; slot < 3; ++slot)
         {
-            if (record.dirty[slot].load(std::memory_order_acquire) == 0)
-                continue;
-            // Under the lock, so a commit never writes into a texture being
-            // uploaded; a commit after the exchange marks it dirty again.
-            std::lock_guard<std::mutex> lock(record.lock);
             if (record.dirty[slot].exchange(0, std::memory_order_acq_rel) == 0)
                 continue;
             anyDirty = true;
             if (Texture2D* texture = LiveTexture(record.textureIds[slot]))
+            {
                 texture->Apply(false, false);
+                uploaded = true;
+            }
+        }
+        // A threaded device reads the texels later and holds them shared
+        // until then: wait for it before the kit may write again, so no
+        // upload reads half-written texels and no later set-up moves the
+        // texels the kit writes into.
+        if (uploaded && IsGfxDevice())
+        {
+            GfxDevice* device = GetGfxDevice();
+            device->WaitOnCPUFence(device->InsertCPUFence());
         }
     }
     if (anyDirty)

@@ -304,7 +304,9 @@ TEST_F(GIRuntimeTest, RefreshUploadsOnlyDirtySlotsAndCountsFrames)
 
     record->dirty[1].store(1);
     record->dirty[2].store(1);
+    const int waits = device.waitsAfterUploads;
     Manager().RefreshOutputTextures();
+    EXPECT_EQ(device.waitsAfterUploads, waits + 1) << "the device has read the record's texels before it unlocks";
     EXPECT_EQ(Manager().m_OutputUpdateCount, 2) << "once per frame however many slots";
     EXPECT_EQ(device.UploadsOf(TextureOf(record, 0)), before[0]);
     EXPECT_EQ(device.UploadsOf(TextureOf(record, 1)), before[1] + 1);

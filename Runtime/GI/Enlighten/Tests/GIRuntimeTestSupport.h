@@ -33,6 +33,21 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++uploads[id];
+        ++uploadCount;
+    }
+    // A fence waited on after the uploads it follows (a threaded device's
+    // reads of the texels are done by then).
+    CPUFence InsertCPUFence() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        uploadsAtFence = uploadCount;
+        return ++lastFence;
+    }
+    void WaitOnCPUFence(CPUFence fence) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (fence == lastFence && uploadsAtFence == uploadCount)
+            ++waitsAfterUploads;
     }
     int UploadsOf(const Texture2D* texture)
     {
@@ -41,6 +56,8 @@ public:
     }
     std::mutex mutex;
     std::map<TextureID, int> uploads;
+    int uploadCount = 0, uploadsAtFence = 0, waitsAfterUploads = 0;
+    CPUFence lastFence = 0;
 };
 
 class GIRuntimeTest : public GIDataFolderTest
