@@ -1,8 +1,10 @@
+#include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Strings/Hex.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GI/Enlighten/Tests/GIRuntimeTestSupport.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
@@ -642,4 +644,32 @@ TEST_F(GIRuntimeTest, DataToolMappingMatchesItsWrittenSystems)
     EXPECT_EQ(read->GetSharedData().dynamicLightmaps[0].color, irradiance->GetTextureID());
     // The second atlas has no system of its own.
     EXPECT_EQ(read->GetSharedData().dynamicLightmaps[1].color, irradiance->GetTextureID());
+}
+
+// A scene of the build list reads its GI data beside the list's path; one
+// outside the list beside its own.
+TEST_F(GIRuntimeTest, SceneLoadedReadsFromTheBuildListOrTheScenePath)
+{
+    RegisterClassCallbacks(BuildSettings::kClassID, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterAllClasses();
+    auto* build = Make<BuildSettings>();
+    build->scenes = {root + "/Levels/Lake.scene"};
+    SetManagerInContext(ManagerContext::kBuildSettings, build);
+    const Hash128 lake = GITestHash(1), sea = GITestHash(2);
+    ASSERT_TRUE(gidata::WriteSystem(root + "/Levels/GI/Lake", lake, gidata::MakeSmallSystem(lake)));
+    ASSERT_TRUE(gidata::WriteSystem(root + "/Out/GI/Sea", sea, gidata::MakeSmallSystem(sea)));
+
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    RuntimeScene* listed = scenes.CreateScene((root + "/Elsewhere/Other.scene").c_str(), "Other", 0);
+    RuntimeScene* outside = scenes.CreateScene((root + "/Out/Sea.scene").c_str(), "Sea", -1);
+    MapSystem(lake, -1, 0, 0);
+    Manager().SceneLoaded(listed->GetHandle());
+    EXPECT_EQ(Manager().m_SystemByGuid.count(lake), 1u);
+    MapSystem(sea, -1, 0, 0);
+    Manager().SceneLoaded(outside->GetHandle());
+    EXPECT_EQ(Manager().m_SystemByGuid.count(sea), 1u);
+    EXPECT_EQ(Manager().m_CurrentSystems.Size(), 2u);
+    scenes.DestroyScene(listed);
+    scenes.DestroyScene(outside);
+    SetManagerInContext(ManagerContext::kBuildSettings, nullptr);
 }
