@@ -407,6 +407,7 @@ TEST_F(GIRuntimeTest, SynchronisationLogsFailuresAndRetriesThem)
     ASSERT_TRUE(gidata::WriteSystem(folder, badVisibility, files));
     MapSystem(badVisibility, -1, 0, 0);
     const Hash128 first = AddSystem(3, -1, 0, 0);
+    MapSystem(first, -1, 0, 0); // a duplicate entry wants the same system once
     const Hash128 sameGuid = GITestHash(4);
     ASSERT_TRUE(gidata::WriteSystem(folder, sameGuid, gidata::MakeSmallSystem(first)));
     MapSystem(sameGuid, -1, 0, 0);
