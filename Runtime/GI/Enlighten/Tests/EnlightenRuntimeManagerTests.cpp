@@ -52,7 +52,7 @@ struct GIBlockingCommand : Enlighten::BaseCommand
 };
 } // namespace
 
-TEST(GIRuntimeModule, PathsAndWorkerThreadCounts)
+TEST(GIRuntimeModule, DataPathOfAScene)
 {
     struct PathCase
     {
@@ -595,7 +595,7 @@ TEST_F(GIRuntimeTest, UpdateRebuildsOnThreadCountChangeAndWaitsOnAFullQueue)
     EXPECT_EQ(Record(1)->dirty[0].load(), 0);
 }
 
-TEST_F(GIRuntimeTest, MaterialAndEmissionOperations)
+TEST_F(GIRuntimeTest, MaterialRefreshByRenderer)
 {
     Mapping().m_Renderers.push_back({PPtr<Object>(1234), Vector4f(1, 1, 0, 0), 0, GITestHash(60)});
     const Hash128 system = GITestHash(1);
