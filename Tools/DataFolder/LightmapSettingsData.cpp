@@ -40,17 +40,35 @@ BuiltObject LightmapSettingsObject(const LightmapSettingsSource& s)
                  f.UInt("rendererIndex", system.rendererIndex).UInt("rendererSize", system.rendererSize);
                  f.Int("atlasIndex", system.atlasIndex).Int("atlasOffsetX", 0).Int("atlasOffsetY", 0);
                  LightmapHash(f, "inputSystemHash", system.inputHash);
-                 LightmapHash(f, "radiositySystemHash", {});
+                 // The GI data writer names a system's files by its kit GUID,
+                 // so the data hash is the input hash.
+                 LightmapHash(f, "radiositySystemHash", system.inputHash);
                  f.End();
              });
     w.Vector("m_Probesets", s.probeSets,
              [](FieldWriter& f, const std::array<uint8_t, 16>& hash) { LightmapHash(f, "data", hash); });
-    w.Vector("m_SystemAtlases", s.atlasSizes,
-             [](FieldWriter& f, int32_t size)
+    // Each atlas its own hash (its output textures are kept by it) and its
+    // first system.
+    std::vector<std::pair<int32_t, int32_t>> atlases;
+    for (size_t i = 0; i < s.atlasSizes.size(); ++i)
+        atlases.emplace_back(s.atlasSizes[i], static_cast<int32_t>(i));
+    w.Vector("m_SystemAtlases", atlases,
+             [&s](FieldWriter& f, const std::pair<int32_t, int32_t>& atlas)
              {
-                 f.Begin("EnlightenSystemAtlasInformation", "data").Int("atlasSize", size);
-                 LightmapHash(f, "atlasHash", {});
-                 f.Int("firstSystemId", 0).End();
+                 f.Begin("EnlightenSystemAtlasInformation", "data").Int("atlasSize", atlas.first);
+                 std::array<uint8_t, 16> hash = {};
+                 const uint32_t number = static_cast<uint32_t>(atlas.second) + 1;
+                 for (size_t b = 0; b < 4; ++b)
+                     hash[b] = static_cast<uint8_t>(number >> (8 * b));
+                 LightmapHash(f, "atlasHash", hash);
+                 int32_t first = 0;
+                 for (size_t i = 0; i < s.systems.size(); ++i)
+                     if (s.systems[i].atlasIndex == atlas.second)
+                     {
+                         first = static_cast<int32_t>(i);
+                         break;
+                     }
+                 f.Int("firstSystemId", first).End();
              });
     w.Vector("m_TerrainChunks", std::vector<int32_t>{},
              [](FieldWriter& f, int32_t)

@@ -20,6 +20,7 @@
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/RenderSettingsSources.h"
 #include "Runtime/GI/Skybox.h"
 #include "Runtime/Input/InputManager.h"
@@ -369,6 +370,8 @@ void InstallPlayerEngineInterface()
     InstallBillboardSlots();
     InstallRenderScriptHooks();
     InstallRenderSettingsSources();
+    // The realtime GI module starts with the runtime statics.
+    RegisterEnlightenRuntimeStatic();
     subsystems.releaseSkyboxBuffers = &ReleaseSkyboxBuffers;
     gfxSlots.createThreadedClient = [](GfxDeviceRenderer renderer, uint32_t flags)
     { return CreateThreadedGfxDeviceClient(renderer, flags); };
