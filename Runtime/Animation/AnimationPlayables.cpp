@@ -40,6 +40,18 @@ void EvaluationOutput::Copy(const EvaluationOutput& source, EvaluationOutput& de
     destination.written = destination.written || source.written;
 }
 
+float GetStateInfoFloat(const AnimatorStateInfo& info, AnimatorStateInfoWord word)
+{
+    float value;
+    std::memcpy(&value, &info.values[word], sizeof(value));
+    return value;
+}
+
+void SetStateInfoFloat(AnimatorStateInfo& info, AnimatorStateInfoWord word, float value)
+{
+    std::memcpy(&info.values[word], &value, sizeof(value));
+}
+
 namespace
 {
 const kinetra::ValueArray* DefaultSource(const EvaluationInfo& info, const EvaluationInput& input)
@@ -372,15 +384,15 @@ void AnimationClipPlayable::TakeParameters()
     writeOnlyAnimatedValues = !p.m_WriteDefaults;
     direction = std::signbit(p.m_Speed * p.m_SpeedModifier) ? -1.0f : 1.0f;
     int32_t* v = stateInfo.values;
-    v[0] = static_cast<int32_t>(p.m_StateNameID);
-    v[1] = static_cast<int32_t>(p.m_StatePathID);
-    v[2] = static_cast<int32_t>(p.m_StateFullPathID);
-    std::memcpy(&v[3], &p.m_NormalizedTime, 4);
-    std::memcpy(&v[4], &p.m_StateDuration, 4);
-    std::memcpy(&v[5], &p.m_StateSpeed, 4);
-    std::memcpy(&v[6], &p.m_SpeedModifier, 4);
-    v[7] = static_cast<int32_t>(p.m_StateTagID);
-    v[8] = p.m_Loop ? 1 : 0;
+    v[kStateInfoNameHash] = static_cast<int32_t>(p.m_StateNameID);
+    v[kStateInfoPathHash] = static_cast<int32_t>(p.m_StatePathID);
+    v[kStateInfoFullPathHash] = static_cast<int32_t>(p.m_StateFullPathID);
+    SetStateInfoFloat(stateInfo, kStateInfoNormalizedTime, p.m_NormalizedTime);
+    SetStateInfoFloat(stateInfo, kStateInfoLength, p.m_StateDuration);
+    SetStateInfoFloat(stateInfo, kStateInfoSpeed, p.m_StateSpeed);
+    SetStateInfoFloat(stateInfo, kStateInfoSpeedModifier, p.m_SpeedModifier);
+    v[kStateInfoTagHash] = static_cast<int32_t>(p.m_StateTagID);
+    v[kStateInfoLoop] = p.m_Loop ? 1 : 0;
 }
 
 float AnimationClipPlayable::SampleTime(float normalizedTime, float& loops) const
@@ -489,11 +501,8 @@ void AnimationClipPlayable::CollectEventRanges(std::vector<AnimationEventRange>&
         range.stateInfo = stateInfo;
         range.clipInfo.clipInstanceID = clip->GetInstanceID();
         range.clipInfo.weight = weight;
-        float stateSpeed = 0;
-        float speedModifier = 0;
-        std::memcpy(&stateSpeed, &stateInfo.values[5], 4);
-        std::memcpy(&speedModifier, &stateInfo.values[6], 4);
-        range.weight = direction * (stateSpeed * speedModifier);
+        range.weight = direction * (GetStateInfoFloat(stateInfo, kStateInfoSpeed) *
+                                    GetStateInfoFloat(stateInfo, kStateInfoSpeedModifier));
         ranges.push_back(range);
     }
     AnimationPlayable::CollectEventRanges(ranges, weight);
@@ -523,18 +532,18 @@ struct ActiveInput
 void AnimationMixerPlayable::EvaluateAnimation(const EvaluationInfo& info, const EvaluationInput& input,
                                                EvaluationOutput& output)
 {
-    EvaluateInputs(info, input, output);
+    MixAnimationInputs(*this, info, input, output);
 }
 
-void AnimationMixerPlayable::EvaluateInputs(const EvaluationInfo& info, const EvaluationInput& input,
-                                            EvaluationOutput& output)
+void MixAnimationInputs(const Playable& node, const EvaluationInfo& info, const EvaluationInput& input,
+                        EvaluationOutput& output)
 {
     // Inputs are few; a small fixed buffer keeps the job free of the heap.
     constexpr int32_t kInline = 16;
     ActiveInput inlineActive[kInline];
     std::vector<ActiveInput> spill;
     ActiveInput* active = inlineActive;
-    const int32_t inputCount = GetInputCount();
+    const int32_t inputCount = node.GetInputCount();
     if (inputCount > kInline)
     {
         spill.resize(static_cast<size_t>(inputCount));
@@ -543,10 +552,10 @@ void AnimationMixerPlayable::EvaluateInputs(const EvaluationInfo& info, const Ev
     int32_t count = 0;
     for (int32_t i = 0; i < inputCount; ++i)
     {
-        const PlayableConnection& slot = Inputs()[static_cast<size_t>(i)];
+        const PlayableConnection& slot = node.Inputs()[static_cast<size_t>(i)];
         if (slot.playable == nullptr || !(slot.weight > 0.0f))
             continue;
-        if (AnimationPlayable* found = FindAnimationInput(this, i))
+        if (AnimationPlayable* found = FindAnimationInput(&node, i))
             active[count++] = ActiveInput{found, slot.weight};
     }
     if (count == 0)

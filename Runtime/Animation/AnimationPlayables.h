@@ -58,6 +58,23 @@ struct EvaluationOutput
     static void Copy(const EvaluationOutput& source, EvaluationOutput& destination);
 };
 
+// The words of an AnimatorStateInfo: three hashes, four floats, the tag hash
+// and the loop byte.
+enum AnimatorStateInfoWord : int32_t
+{
+    kStateInfoNameHash,
+    kStateInfoPathHash,
+    kStateInfoFullPathHash,
+    kStateInfoNormalizedTime,
+    kStateInfoLength,
+    kStateInfoSpeed,
+    kStateInfoSpeedModifier,
+    kStateInfoTagHash,
+    kStateInfoLoop,
+};
+float GetStateInfoFloat(const AnimatorStateInfo& info, AnimatorStateInfoWord word);
+void SetStateInfoFloat(AnimatorStateInfo& info, AnimatorStateInfoWord word, float value);
+
 // One clip that played during the frame, for the Animator to fire its events.
 struct AnimationEventRange
 {
@@ -214,18 +231,18 @@ private:
     bool m_Driven = false;
 };
 
-class AnimationMixerPlayable : public AnimationPlayable
+class AnimationMixerPlayable final : public AnimationPlayable
 {
 public:
     AnimationMixerPlayable() : AnimationPlayable(kAnimationNodeMixer) {}
     void EvaluateAnimation(const EvaluationInfo& info, const EvaluationInput& input, EvaluationOutput& output) override;
     const char* GetAnimationTypeName() const override { return "AnimationMixerPlayable"; }
     ScriptingClassPtr GetScriptClass() const override;
-
-protected:
-    // The weighted inputs into the output, as the mixer blends them.
-    void EvaluateInputs(const EvaluationInfo& info, const EvaluationInput& input, EvaluationOutput& output);
 };
+
+// The mixer's blend of the node's weighted animation inputs into the output.
+void MixAnimationInputs(const Playable& node, const EvaluationInfo& info, const EvaluationInput& input,
+                        EvaluationOutput& output);
 
 struct AnimationLayerSettings
 {
