@@ -59,7 +59,7 @@ protected:
 
     EvaluationOutput& Output()
     {
-        m_Outputs.push_back(EvaluationOutput::Create(constant, allocator));
+        m_Outputs.push_back(EvaluationOutput::Create(info.valueConstant, allocator));
         return m_Outputs.back();
     }
 
