@@ -527,6 +527,79 @@ struct ActiveInput
     AnimationPlayable* playable;
     float weight;
 };
+
+// The mixer's scratch output and weight sums in one temporary block, shaped
+// after the output it blends into: the counts are read from its arrays, not
+// counted again from the value constant on every evaluation.
+class BlendScratch
+{
+public:
+    BlendScratch(const EvaluationOutput& shape, Allocator& allocator) : m_Allocator(allocator)
+    {
+        const kinetra::ValueArray& v = *shape.values;
+        const kinetra::ValueArrayMask& m = *shape.mask;
+        size_t bytes = 0;
+        auto measure = [&](uint32_t count, size_t element) { bytes += (count * element + 15) / 16 * 16; };
+        measure(v.m_BoolValues.size(), 1);
+        measure(v.m_IntValues.size(), 4);
+        measure(v.m_FloatValues.size(), 4);
+        measure(v.m_PositionValues.size(), sizeof(kinetra::float3));
+        measure(v.m_QuaternionValues.size(), sizeof(kinetra::float4));
+        measure(v.m_ScaleValues.size(), sizeof(kinetra::float3));
+        const uint32_t maskCounts[6] = {m.m_BoolValues.size(),     m.m_IntValues.size(),
+                                        m.m_FloatValues.size(),    m.m_PositionValues.size(),
+                                        m.m_QuaternionValues.size(), m.m_ScaleValues.size()};
+        for (uint32_t count : maskCounts)
+        {
+            measure(count, 1);
+            measure(count, 4);
+        }
+        m_Block = static_cast<uint8_t*>(allocator.Allocate(bytes != 0 ? bytes : 16, 16));
+        m_Cursor = m_Block;
+        Place(m_Values.m_BoolValues, v.m_BoolValues.size());
+        Place(m_Values.m_IntValues, v.m_IntValues.size());
+        Place(m_Values.m_FloatValues, v.m_FloatValues.size());
+        Place(m_Values.m_PositionValues, v.m_PositionValues.size());
+        Place(m_Values.m_QuaternionValues, v.m_QuaternionValues.size());
+        Place(m_Values.m_ScaleValues, v.m_ScaleValues.size());
+        Place(m_Mask.m_BoolValues, maskCounts[0]);
+        Place(m_Mask.m_IntValues, maskCounts[1]);
+        Place(m_Mask.m_FloatValues, maskCounts[2]);
+        Place(m_Mask.m_PositionValues, maskCounts[3]);
+        Place(m_Mask.m_QuaternionValues, maskCounts[4]);
+        Place(m_Mask.m_ScaleValues, maskCounts[5]);
+        Place(m_Weights.m_BoolValues, maskCounts[0]);
+        Place(m_Weights.m_IntValues, maskCounts[1]);
+        Place(m_Weights.m_FloatValues, maskCounts[2]);
+        Place(m_Weights.m_PositionValues, maskCounts[3]);
+        Place(m_Weights.m_QuaternionValues, maskCounts[4]);
+        Place(m_Weights.m_ScaleValues, maskCounts[5]);
+        child.values = &m_Values;
+        child.mask = &m_Mask;
+    }
+    ~BlendScratch() { m_Allocator.Deallocate(m_Block); }
+    BlendScratch(const BlendScratch&) = delete;
+    BlendScratch& operator=(const BlendScratch&) = delete;
+
+    kinetra::ValueArrayWeight& Weights() { return m_Weights; }
+
+    EvaluationOutput child;
+
+private:
+    template <class T> void Place(kinetra::BlobArray<T>& array, uint32_t count)
+    {
+        array.m_Count = count;
+        array.m_Data.Set(reinterpret_cast<T*>(m_Cursor));
+        m_Cursor += (count * sizeof(T) + 15) / 16 * 16;
+    }
+
+    Allocator& m_Allocator;
+    uint8_t* m_Block = nullptr;
+    uint8_t* m_Cursor = nullptr;
+    kinetra::ValueArray m_Values;
+    kinetra::ValueArrayMask m_Mask;
+    kinetra::ValueArrayWeight m_Weights;
+};
 } // namespace
 
 void AnimationMixerPlayable::EvaluateAnimation(const EvaluationInfo& info, const EvaluationInput& input,
@@ -570,20 +643,18 @@ void MixAnimationInputs(const Playable& node, const EvaluationInfo& info, const 
     }
     ClearMask(output);
     KinetraAllocator temp(kMemTempAlloc);
-    EvaluationOutput child = EvaluationOutput::Create(info.valueConstant, temp);
-    kinetra::ValueArrayWeight* weights = kinetra::NewValueArrayWeight(info.valueConstant, temp);
+    BlendScratch scratch(output, temp);
+    EvaluationOutput& child = scratch.child;
     for (int32_t i = 0; i < count; ++i)
     {
+        // Every node sets the whole mask it is given.
         child.written = false;
-        kinetra::SetValueArrayMask(*child.mask, false);
         active[i].playable->EvaluateAnimation(info, input, child);
         output.written = output.written || child.written;
-        kinetra::AccumulateValueArray(*output.values, *weights, *output.mask, *child.values, *child.mask,
+        kinetra::AccumulateValueArray(*output.values, scratch.Weights(), *output.mask, *child.values, *child.mask,
                                       active[i].weight);
     }
-    kinetra::FinishValueArrayBlend(*output.values, *output.mask, *weights, DefaultSource(info, input));
-    kinetra::DeleteValueArrayWeight(weights, temp);
-    EvaluationOutput::Destroy(child, temp);
+    kinetra::FinishValueArrayBlend(*output.values, *output.mask, scratch.Weights(), DefaultSource(info, input));
 }
 
 ScriptingClassPtr AnimationMixerPlayable::GetScriptClass() const
