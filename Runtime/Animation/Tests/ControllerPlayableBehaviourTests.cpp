@@ -61,6 +61,28 @@ struct Shared : StateMachineBehaviourClass
 {
     KV_CLASS(Shared);
 };
+struct StateInfo
+{
+    KV_CLASS(StateInfo);
+    int32_t words[9];
+};
+// The node a releasing behaviour takes its controller from.
+AnimatorControllerPlayable*& ReleasedNode()
+{
+    static AnimatorControllerPlayable* node = nullptr;
+    return node;
+}
+// As when a message deactivates the Animator: the controller goes and with
+// it every runtime record of the node.
+struct Releaser : StateMachineBehaviourClass
+{
+    KV_CLASS(Releaser);
+    void OnStateMachineEnter(srt::Object*, int32_t)
+    {
+        if (ReleasedNode() != nullptr)
+            ReleasedNode()->SetController(nullptr);
+    }
+};
 
 void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
 {
@@ -98,8 +120,16 @@ void Shared::RegisterClass(ClassBuilder<Shared>& c)
     c.attribute<SharedAttribute>();
 }
 
+void StateInfo::RegisterClass(ClassBuilder<StateInfo>&) {}
+void Releaser::RegisterClass(ClassBuilder<Releaser>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+    c.method<&Releaser::OnStateMachineEnter>("OnStateMachineEnter");
+}
+
 void RegisterEngineImage(ImageBuilder& image)
 {
+    image.add<StateInfo>("KavelEngine", "AnimatorStateInfo");
     image.add<EngineObject>("KavelEngine", "Object");
     image.add<ComponentClass>("KavelEngine", "Component");
     image.add<BehaviourClass>("KavelEngine", "Behaviour");
@@ -113,6 +143,7 @@ void RegisterScriptImage(ImageBuilder& image)
 {
     image.add<PerAnimator>("ControllerTest", "PerAnimator");
     image.add<Shared>("ControllerTest", "Shared");
+    image.add<Releaser>("ControllerTest", "Releaser");
 }
 const ImageRegistration kEngineImage[] = {&RegisterEngineImage};
 const ImageRegistration kScriptImage[] = {&RegisterScriptImage};
@@ -148,6 +179,8 @@ protected:
         };
         for (const auto& c : classes)
             RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
+        // The names of the behaviour messages in the script method cache.
+        kinetra::InitializeAnimationRuntime();
         ControllerPlayableTest::SetUp();
         m_Scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
         m_Scripts->SetAssemblyNames({"KavelEngine.dll", "ControllerPlayableScripts.dll"});
@@ -175,6 +208,7 @@ protected:
         }
         auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
         behaviour->ResetToDefaults();
+        behaviour->SetEnabled(true);
         behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
         return behaviour;
     }
@@ -228,6 +262,36 @@ TEST_F(ControllerBehaviourTest, EachAnimatorGetsItsOwnCopyOfBehavioursThatDoNotS
     EXPECT_EQ(CountBehaviours(), before + 1);
     second->DetachAnimator();
     EXPECT_EQ(CountBehaviours(), before);
+}
+
+TEST_F(ControllerBehaviourTest, AMessageThatReleasesTheControllerEndsTheUpdateBeforeItsMemoryIsTouched)
+{
+    // Two layers: the release comes from the first, the second is never run.
+    // The jump goes through an entry node whose behaviour releases.
+    kinetra_test::MachineSpec machine = WalkJumpMachine();
+    machine.states[0].transitions[0].destination = 30000;
+    kinetra_test::SelectorSpec entry;
+    entry.fullPathID = 300;
+    entry.transitions = {{1, {}}};
+    machine.selectors = {entry};
+    AnimatorController* controller = MakeController(2, machine);
+    MonoBehaviour* releaser = NewBehaviour("Releaser");
+    kinetra::AnimatorControllerFields& fields = controller->GetFields();
+    fields.m_StateMachineBehaviours = {{releaser->GetInstanceID()}};
+    fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.pairs.push_back(
+        {kinetra::StateKey{300, 0}, kinetra::StateRange{0, 1}});
+    fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices = {0};
+    AnimatorControllerPlayable* playable = Play(controller);
+    playable->AttachAnimator(nullptr);
+    Frame(playable, 0.1f);
+    controller_behaviour_scripts::ReleasedNode() = playable;
+    playable->SetTrigger(kJump);
+    playable->UpdateStateMachines(0.1f);
+    controller_behaviour_scripts::ReleasedNode() = nullptr;
+    EXPECT_FALSE(playable->IsBound());
+    EXPECT_EQ(playable->GetController(), nullptr);
+    EXPECT_EQ(playable->GetInputCount(), 1);
+    EXPECT_EQ(playable->Inputs()[0].playable, nullptr);
 }
 
 TEST_F(ControllerBehaviourTest, NodesAnswerToTheirScriptClassAndToTheAnimationBase)

@@ -55,12 +55,13 @@ protected:
     }
 
     // A controller of machineCount copies of the machine, one layer each.
-    AnimatorController* MakeController(uint32_t machineCount = 1)
+    AnimatorController* MakeController(uint32_t machineCount = 1,
+                                       const kinetra_test::MachineSpec& machine = WalkJumpMachine())
     {
         AnimatorController* controller = NewTestController("Walker");
         clips[0] = MakeClip({FieldCurve(95, 0, kCurveDriven)}, 0, {0.75f});
         clips[1] = MakeClip({FieldCurve(114, 1, 23)}, 1);
-        std::vector<kinetra_test::MachineSpec> machines(machineCount, WalkJumpMachine());
+        std::vector<kinetra_test::MachineSpec> machines(machineCount, machine);
         kinetra::AnimatorControllerFields& fields = controller->GetFields();
         fields.m_Controller = kinetra_test::BuildMachineController(
             machines,
