@@ -59,6 +59,16 @@ MonoBehaviour* PerAnimatorBehaviour(InstanceID id)
         return nullptr;
     return behaviour;
 }
+// Each motion set of a state machine is played by one layer, so a machine
+// never has more of them than the controller has layers; damaged data that
+// claims more would have the runtime records sized by it.
+bool HasPlayableMotionSets(const kinetra::ControllerConstant& constant)
+{
+    for (const kinetra::OffsetPtr<kinetra::StateMachineConstant>& machine : constant.m_StateMachineArray)
+        if (machine.IsNull() || machine->m_MotionSetCount > constant.m_LayerArray.size())
+            return false;
+    return true;
+}
 } // namespace
 
 AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(kAnimationNodeController)
@@ -152,6 +162,8 @@ void AnimatorControllerPlayable::Rebind()
     if (m_Controller != nullptr)
     {
         m_ControllerConstant = m_Controller->GetControllerConstant(true);
+        if (m_ControllerConstant != nullptr && !HasPlayableMotionSets(*m_ControllerConstant))
+            m_ControllerConstant = nullptr;
         if (m_ControllerConstant != nullptr)
             m_Memory.Bind(*m_ControllerConstant, m_Allocator);
         else

@@ -245,6 +245,18 @@ TEST_F(ControllerPlayableTest, AnInvalidControllerWarnsOncePerRebindAndBuildsNot
     EXPECT_FALSE(playable->GotoState(0, 0, 0, 0, 0));
 }
 
+TEST_F(ControllerPlayableTest, AStateMachineWithMoreMotionSetsThanLayersIsNotPlayed)
+{
+    AnimatorController* controller = MakeController();
+    controller->GetFields().m_Controller->m_StateMachineArray[0]->m_MotionSetCount = 0x7FFFFFF;
+    LogCollector log;
+    AnimatorControllerPlayable* playable = Play(controller);
+    EXPECT_FALSE(playable->IsBound());
+    EXPECT_EQ(playable->GetInputCount(), 0);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                                  "The Animator Controller (Walker) you have used is not valid. Animations will not play"}));
+}
+
 TEST_F(ControllerPlayableTest, StateMixersFollowTheRunningTransition)
 {
     AnimatorController* controller = MakeController();
