@@ -257,6 +257,36 @@ TEST_F(ControllerPlayableTest, AStateMachineWithMoreMotionSetsThanLayersIsNotPla
                                   "The Animator Controller (Walker) you have used is not valid. Animations will not play"}));
 }
 
+TEST_F(ControllerPlayableTest, TheNodeReportsItsControllerClipsAndUsersAndRebindsOnANewConstant)
+{
+    AnimatorController* controller = MakeController();
+    AnimatorControllerPlayable* playable = Play(controller);
+    AnimationMixerPlayable* root = Node<AnimationMixerPlayable>();
+    ASSERT_TRUE(ConnectPlayables(playable, root, 0, -1));
+    std::vector<AnimatorControllerPlayable*> controllers;
+    root->CollectControllerPlayables(controllers);
+    EXPECT_EQ(controllers, (std::vector<AnimatorControllerPlayable*>{playable}));
+    std::vector<AnimationClip*> played;
+    root->CollectAnimationClips(played);
+    EXPECT_EQ(played, (std::vector<AnimationClip*>{clips[0], clips[1]}));
+    EXPECT_EQ(playable->GetPlayedAsset(), controller);
+    MotionUser* user = static_cast<MotionUser*>(
+        MakeGameObject("User", {MotionUser::kClassID})->QueryComponentExactClassID(MotionUser::kClassID));
+    root->LinkDependencies(user->users);
+    EXPECT_EQ(controller->GetUsers().GetCount(), 1);
+
+    // A rebuilt constant: the next reset rebinds and builds a new graph.
+    kinetra::AnimatorControllerFields& fields = controller->GetFields();
+    fields.m_Controller = kinetra_test::BuildMachineController({WalkJumpMachine(), WalkJumpMachine()},
+                                                               {{kSpeed, kinetra::kFloatType, 0.5f}}, fields.m_Allocator);
+    root->ResetBindings();
+    EXPECT_EQ(playable->GetConstant(), fields.m_Controller);
+    EXPECT_EQ(playable->GetLayerCount(), 2);
+    ASSERT_NE(playable->GetLayerMixer(), nullptr);
+    EXPECT_EQ(playable->GetLayerMixer()->GetInputCount(), 2);
+    DisconnectPlayableInput(root, 0);
+}
+
 TEST_F(ControllerPlayableTest, StateMixersFollowTheRunningTransition)
 {
     AnimatorController* controller = MakeController();
