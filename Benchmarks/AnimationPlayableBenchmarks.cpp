@@ -178,8 +178,8 @@ kinetra_test::MachineSpec CycleMachine()
         StateSpec state;
         state.nameID = state.pathID = state.fullPathID = 100 + s;
         if (s == 1)
-            state.trees = {BlendTreeSpec{{Blend1dSpec(1, {1, 2, 3}, {0, 0.5f, 1}), LeafSpec(0), LeafSpec(1),
-                                          LeafSpec(2)}}};
+            state.trees = {
+                BlendTreeSpec{{Blend1dSpec(1, {1, 2, 3}, {0, 0.5f, 1}), LeafSpec(0), LeafSpec(1), LeafSpec(2)}}};
         else
             state.trees = {BlendTreeSpec{{LeafSpec(s)}}};
         TransitionSpec next;
@@ -214,9 +214,9 @@ ControllerScene& Controllers()
         s.controller = static_cast<AnimatorController*>(
             Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         kinetra::AnimatorControllerFields& fields = s.controller->GetFields();
-        fields.m_Controller = kinetra_test::BuildMachineController(
-            std::vector<kinetra_test::MachineSpec>(5, CycleMachine()), {{1, kinetra::kFloatType, 0.3f}},
-            fields.m_Allocator);
+        fields.m_Controller =
+            kinetra_test::BuildMachineController(std::vector<kinetra_test::MachineSpec>(5, CycleMachine()),
+                                                 {{1, kinetra::kFloatType, 0.3f}}, fields.m_Allocator);
         s.playable = NewAnimationNode<AnimatorControllerPlayable>(s.allocator);
         s.playable->SetController(s.controller);
         return s;

@@ -29,8 +29,8 @@ int main(int argc, char** argv)
             std::vector<uint8_t> seed{static_cast<uint8_t>(bigEndian ? 1 : 0)};
             const tools::BuiltObject controller = tools::animation::WriteAnimatorController(data, bigEndian);
             seed.insert(seed.end(), controller.data.begin(), controller.data.end());
-            const std::string name = "seed-controller-playable-" + std::to_string(layers) + "-layers" +
-                                     (bigEndian ? "-big-endian" : "");
+            const std::string name =
+                "seed-controller-playable-" + std::to_string(layers) + "-layers" + (bigEndian ? "-big-endian" : "");
             if (!WriteCorpusFile(argv[1], name.c_str(), seed))
                 return 1;
         }

@@ -86,7 +86,8 @@ bool g_NodeClassesBuilt = false;
 void BuildNodeClasses()
 {
     for (int32_t i = 0; i < kAnimationScriptClassCount; ++i)
-        g_NodeClasses[i] = FindScriptingClass("KavelEngine.dll", "KavelEngine.Experimental.Director", kNodeClassNames[i]);
+        g_NodeClasses[i] =
+            FindScriptingClass("KavelEngine.dll", "KavelEngine.Experimental.Director", kNodeClassNames[i]);
     g_NodeClassesBuilt = true;
 }
 
@@ -100,7 +101,8 @@ void ClearNodeClasses()
 
 ScriptingClassPtr GetAnimationScriptClass(AnimationScriptClass which)
 {
-    static const bool registered = [] {
+    static const bool registered = []
+    {
         RegisterScriptingClassCacheCallbacks(&BuildNodeClasses, &ClearNodeClasses);
         return true;
     }();
@@ -137,14 +139,14 @@ void AnimationPlayable::PrepareEvaluation(const EvaluationInfo& info, Evaluation
 
 void AnimationPlayable::CollectEventRanges(std::vector<AnimationEventRange>& ranges, float weight)
 {
-    ForEachAnimationInput(*this, [&](AnimationPlayable& input, int32_t i) {
-        input.CollectEventRanges(ranges, weight * Playable::GetInputWeight(this, i));
-    });
+    ForEachAnimationInput(*this, [&](AnimationPlayable& input, int32_t i)
+                          { input.CollectEventRanges(ranges, weight * Playable::GetInputWeight(this, i)); });
 }
 
 void AnimationPlayable::CollectControllerPlayables(std::vector<AnimatorControllerPlayable*>& playables)
 {
-    ForEachAnimationInput(*this, [&](AnimationPlayable& input, int32_t) { input.CollectControllerPlayables(playables); });
+    ForEachAnimationInput(*this,
+                          [&](AnimationPlayable& input, int32_t) { input.CollectControllerPlayables(playables); });
 }
 
 void AnimationPlayable::AttachAnimator(Object* animator)
@@ -258,7 +260,8 @@ void AllocateTreeEvaluationMemory(AnimationPlayable* node, const EvaluationInfo&
     if (node == nullptr)
         return;
     node->AllocateEvaluationMemory(info);
-    ForEachAnimationInput(*node, [&](AnimationPlayable& input, int32_t) { AllocateTreeEvaluationMemory(&input, info); });
+    ForEachAnimationInput(*node,
+                          [&](AnimationPlayable& input, int32_t) { AllocateTreeEvaluationMemory(&input, info); });
 }
 
 void ClearEvaluationOutput(const EvaluationInfo&, const EvaluationInput&, EvaluationOutput& output)
@@ -356,7 +359,8 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const EvaluationInfo& info)
             const kinetra::ClipBindingEntry& map = info.clipCurveMaps[i];
             if (map.m_Clip != clip)
                 continue;
-            const uint32_t count = info.curveCountFromMap ? map.m_CurveCount : kinetra::ClipCurveCount(*constant->m_Clip);
+            const uint32_t count =
+                info.curveCountFromMap ? map.m_CurveCount : kinetra::ClipCurveCount(*constant->m_Clip);
             curveMap = &map;
             heldConstant = constant;
             clipMemory = kinetra::CreateClipMemory(*constant->m_Clip, count, m_Allocator);
@@ -431,10 +435,9 @@ void AnimationClipPlayable::EvaluateAnimation(const EvaluationInfo& info, const 
     const float n = length != 0.0f ? time / length : 0.0f;
     float loops = 0;
     float wrapped = 0;
-    const kinetra::ClipTime sample =
-        kinetra::ComputeClipTime(heldConstant->m_LoopTime, n, n < 0.0f, heldConstant->m_StartTime,
-                                 heldConstant->m_StopTime, heldConstant->m_CycleOffset + cycleOffset, direction,
-                                 wrapped, loops);
+    const kinetra::ClipTime sample = kinetra::ComputeClipTime(
+        heldConstant->m_LoopTime, n, n < 0.0f, heldConstant->m_StartTime, heldConstant->m_StopTime,
+        heldConstant->m_CycleOffset + cycleOffset, direction, wrapped, loops);
 
     KinetraAllocator temp(kMemTempAlloc);
     const kinetra::Clip& curves = *heldConstant->m_Clip;
@@ -546,9 +549,8 @@ public:
         measure(v.m_PositionValues.size(), sizeof(kinetra::float3));
         measure(v.m_QuaternionValues.size(), sizeof(kinetra::float4));
         measure(v.m_ScaleValues.size(), sizeof(kinetra::float3));
-        const uint32_t maskCounts[6] = {m.m_BoolValues.size(),     m.m_IntValues.size(),
-                                        m.m_FloatValues.size(),    m.m_PositionValues.size(),
-                                        m.m_QuaternionValues.size(), m.m_ScaleValues.size()};
+        const uint32_t maskCounts[6] = {m.m_BoolValues.size(),     m.m_IntValues.size(),        m.m_FloatValues.size(),
+                                        m.m_PositionValues.size(), m.m_QuaternionValues.size(), m.m_ScaleValues.size()};
         for (uint32_t count : maskCounts)
         {
             measure(count, 1);
@@ -777,8 +779,8 @@ void AnimationLayerMixerPlayable::EvaluateAnimation(const EvaluationInfo& info, 
         if (settings.valueMask != nullptr)
             kinetra::AndValueArrayMask(*layerOutput->mask, *settings.valueMask);
         if (base != nullptr)
-            kinetra::LayerValueArray(*base, *layerOutput->values, *layerOutput->mask, settings.additive,
-                                     *output.values, *output.mask, w);
+            kinetra::LayerValueArray(*base, *layerOutput->values, *layerOutput->mask, settings.additive, *output.values,
+                                     *output.mask, w);
     }
     if (scratch.values != nullptr)
         EvaluationOutput::Destroy(scratch, temp);

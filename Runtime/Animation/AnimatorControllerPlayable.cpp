@@ -18,7 +18,8 @@
 namespace
 {
 // Every node of the internal graph is closed to scripts.
-constexpr uint8_t kInternalRestrictions = kPlayableCannotChangeInputs | kPlayableCannotSetWeights | kPlayableCannotDestroy;
+constexpr uint8_t kInternalRestrictions =
+    kPlayableCannotChangeInputs | kPlayableCannotSetWeights | kPlayableCannotDestroy;
 // Per-Animator behaviour copies are neither saved nor shown.
 constexpr int32_t kBehaviourCopyHideFlags = 61;
 
@@ -147,8 +148,7 @@ void AnimatorControllerPlayable::BuildClipTable()
         for (const kinetra::ClipReference& reference : m_Controller->GetAnimationClips())
         {
             AnimationClip* clip = PPtr<AnimationClip>(reference.m_InstanceID).Dereference();
-            m_ClipEntries.push_back(
-                kinetra::ClipTableEntry{clip, clip != nullptr ? clip->GetMuscleClip() : nullptr});
+            m_ClipEntries.push_back(kinetra::ClipTableEntry{clip, clip != nullptr ? clip->GetMuscleClip() : nullptr});
         }
     m_ClipTable.m_Entries = m_ClipEntries.data();
     m_ClipTable.m_Count = static_cast<uint32_t>(m_ClipEntries.size());
@@ -185,17 +185,17 @@ void AnimatorControllerPlayable::RebuildGraph()
     ConnectPlayablesAndClean(layerMixer, this, 0, Playable::GetInputCount() > 0 ? 0 : -1);
 
     m_StateMachineCount = constant.m_StateMachineArray.size();
-    m_StateMixerTable = static_cast<StateMixerEntry*>(
-        m_Allocator.Allocate(sizeof(StateMixerEntry) * (m_StateMachineCount > 0 ? m_StateMachineCount : 1),
-                             alignof(StateMixerEntry)));
+    m_StateMixerTable = static_cast<StateMixerEntry*>(m_Allocator.Allocate(
+        sizeof(StateMixerEntry) * (m_StateMachineCount > 0 ? m_StateMachineCount : 1), alignof(StateMixerEntry)));
     for (uint32_t s = 0; s < m_StateMachineCount; ++s)
     {
         const uint32_t motionSets = constant.m_StateMachineArray[s]->m_MotionSetCount;
         StateMixerEntry& entry = m_StateMixerTable[s];
         entry.count = motionSets;
-        entry.mixers = motionSets != 0 ? static_cast<kinetra::PlayableRef*>(
-                                             m_Allocator.Allocate(sizeof(kinetra::PlayableRef) * motionSets, 8))
-                                       : nullptr;
+        entry.mixers =
+            motionSets != 0
+                ? static_cast<kinetra::PlayableRef*>(m_Allocator.Allocate(sizeof(kinetra::PlayableRef) * motionSets, 8))
+                : nullptr;
         for (uint32_t m = 0; m < motionSets; ++m)
             entry.mixers[m] = nullptr;
         m_Memory.m_Workspace->m_StateMachineOutputs[s]->m_StateMixers = entry.mixers;
@@ -695,7 +695,8 @@ bool AnimatorControllerPlayable::CheckLayerIndex(int32_t layer) const
         return false;
     if (layer < 0 || layer >= GetLayerCount())
     {
-        Warn(FormatString("Invalid Layer Index '%d'", layer), m_Controller != nullptr ? m_Controller->GetInstanceID() : 0);
+        Warn(FormatString("Invalid Layer Index '%d'", layer),
+             m_Controller != nullptr ? m_Controller->GetInstanceID() : 0);
         return false;
     }
     return true;
@@ -703,8 +704,9 @@ bool AnimatorControllerPlayable::CheckLayerIndex(int32_t layer) const
 
 int32_t AnimatorControllerPlayable::GetLayerCount() const
 {
-    return IsBound() && m_ControllerConstant != nullptr ? static_cast<int32_t>(m_ControllerConstant->m_LayerArray.size())
-                                                        : 0;
+    return IsBound() && m_ControllerConstant != nullptr
+               ? static_cast<int32_t>(m_ControllerConstant->m_LayerArray.size())
+               : 0;
 }
 
 bool AnimatorControllerPlayable::IsInTransition(int32_t layer) const

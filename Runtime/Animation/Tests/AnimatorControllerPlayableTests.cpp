@@ -176,10 +176,9 @@ TEST_F(ControllerPlayableTest, GotoStateFindsTheLayerRequestsAndIsCarriedOutByTh
         LogCollector log;
         EXPECT_FALSE(playable->GotoState(12345, -1, 0, 0, 0));
         EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Animator.GotoState: State could not be found",
-                                                             "Invalid Layer Index '-1'"}));
+                                                            "Invalid Layer Index '-1'"}));
     }
-    const kinetra::StateMachineMemory& memory =
-        *playable->GetControllerMemory()->m_StateMachineMemory[0];
+    const kinetra::StateMachineMemory& memory = *playable->GetControllerMemory()->m_StateMachineMemory[0];
     EXPECT_TRUE(playable->GotoState(12, -1, -std::numeric_limits<float>::infinity(), 0, 0));
     EXPECT_FALSE(memory.m_ActiveGotoState);
 
@@ -253,8 +252,9 @@ TEST_F(ControllerPlayableTest, AStateMachineWithMoreMotionSetsThanLayersIsNotPla
     AnimatorControllerPlayable* playable = Play(controller);
     EXPECT_FALSE(playable->IsBound());
     EXPECT_EQ(playable->GetInputCount(), 0);
-    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
-                                  "The Animator Controller (Walker) you have used is not valid. Animations will not play"}));
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{
+                  "The Animator Controller (Walker) you have used is not valid. Animations will not play"}));
 }
 
 TEST_F(ControllerPlayableTest, TheNodeReportsItsControllerClipsAndUsersAndRebindsOnANewConstant)
@@ -277,8 +277,8 @@ TEST_F(ControllerPlayableTest, TheNodeReportsItsControllerClipsAndUsersAndRebind
 
     // A rebuilt constant: the next reset rebinds and builds a new graph.
     kinetra::AnimatorControllerFields& fields = controller->GetFields();
-    fields.m_Controller = kinetra_test::BuildMachineController({WalkJumpMachine(), WalkJumpMachine()},
-                                                               {{kSpeed, kinetra::kFloatType, 0.5f}}, fields.m_Allocator);
+    fields.m_Controller = kinetra_test::BuildMachineController(
+        {WalkJumpMachine(), WalkJumpMachine()}, {{kSpeed, kinetra::kFloatType, 0.5f}}, fields.m_Allocator);
     root->ResetBindings();
     EXPECT_EQ(playable->GetConstant(), fields.m_Controller);
     EXPECT_EQ(playable->GetLayerCount(), 2);
@@ -290,7 +290,9 @@ TEST_F(ControllerPlayableTest, TheNodeReportsItsControllerClipsAndUsersAndRebind
 TEST_F(ControllerPlayableTest, StateMixersFollowTheRunningTransition)
 {
     AnimatorController* controller = MakeController();
-    controller->GetFields().m_Controller->m_StateMachineArray[0]->m_StateConstantArray[0]
+    controller->GetFields()
+        .m_Controller->m_StateMachineArray[0]
+        ->m_StateConstantArray[0]
         ->m_TransitionConstantArray[0]
         ->m_TransitionDuration = 0.5f;
     AnimatorControllerPlayable* playable = Play(controller);

@@ -63,14 +63,13 @@ protected:
         clips[1] = MakeClip({FieldCurve(114, 1, 23)}, 1);
         std::vector<kinetra_test::MachineSpec> machines(machineCount, machine);
         kinetra::AnimatorControllerFields& fields = controller->GetFields();
-        fields.m_Controller = kinetra_test::BuildMachineController(
-            machines,
-            {{kSpeed, kinetra::kFloatType, 0.5f},
-             {kJump, kinetra::kTriggerType, 0},
-             {kSpare, kinetra::kTriggerType, 0},
-             {kCurveDriven, kinetra::kFloatType, 0},
-             {kCount, kinetra::kIntType, 0}},
-            fields.m_Allocator);
+        fields.m_Controller = kinetra_test::BuildMachineController(machines,
+                                                                   {{kSpeed, kinetra::kFloatType, 0.5f},
+                                                                    {kJump, kinetra::kTriggerType, 0},
+                                                                    {kSpare, kinetra::kTriggerType, 0},
+                                                                    {kCurveDriven, kinetra::kFloatType, 0},
+                                                                    {kCount, kinetra::kIntType, 0}},
+                                                                   fields.m_Allocator);
         fields.m_AnimationClips = {{clips[0]->GetInstanceID()}, {clips[1]->GetInstanceID()}};
         controller->AwakeAfterLoad(0);
         return controller;
