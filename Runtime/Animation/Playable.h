@@ -203,6 +203,8 @@ public:
     uint16_t& TraversalBits() { return m_TraversalBits; }
 
 protected:
+    // Sets the state alone: no script callback, nothing forwarded.
+    void StorePlayState(PlayState state) { m_PlayState = state; }
     // Calls the script callback of the record when there is one.
     void InvokeScriptCallback(int32_t which, void* argument, int32_t argumentKind);
 

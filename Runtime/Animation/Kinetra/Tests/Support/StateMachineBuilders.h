@@ -61,9 +61,9 @@ struct BlendNodeSpec
     uint32_t eventY = kNoBlendEvent;
     std::vector<uint32_t> children;
     std::vector<float> thresholds;
-    std::vector<Vector2f> positions;
+    std::vector<kinetra::Vector2f> positions;
     // n × n entries each (Blend2dSpec fills them from the positions).
-    std::vector<Vector2f> pairVectors;
+    std::vector<kinetra::Vector2f> pairVectors;
     std::vector<float> pairAvgMagInv;
     // Per child; left empty, every child bounds every other.
     std::vector<std::vector<uint32_t>> neighbors;
@@ -97,7 +97,7 @@ inline BlendNodeSpec Blend1dSpec(uint32_t event, std::vector<uint32_t> children,
 
 // Pair vectors V[a·n + b] = p_a − p_b and F = 1 / |V|² (0 on the diagonal).
 inline BlendNodeSpec Blend2dSpec(uint32_t type, uint32_t eventX, uint32_t eventY, std::vector<uint32_t> children,
-                                 std::vector<Vector2f> positions)
+                                 std::vector<kinetra::Vector2f> positions)
 {
     BlendNodeSpec node;
     node.type = type;
@@ -109,7 +109,7 @@ inline BlendNodeSpec Blend2dSpec(uint32_t type, uint32_t eventX, uint32_t eventY
     for (size_t a = 0; a < n; ++a)
         for (size_t b = 0; b < n; ++b)
         {
-            const Vector2f v{node.positions[a].x - node.positions[b].x, node.positions[a].y - node.positions[b].y};
+            const kinetra::Vector2f v{node.positions[a].x - node.positions[b].x, node.positions[a].y - node.positions[b].y};
             node.pairVectors.push_back(v);
             const float m2 = v.x * v.x + v.y * v.y;
             node.pairAvgMagInv.push_back(m2 == 0 ? 0.0f : 1.0f / m2);
@@ -244,7 +244,7 @@ inline BlendTreeConstant* BuildBlendTree(const BlendTreeSpec& spec, memory::Allo
             Blend2dDataConstant* data = NewBuiltRecord<Blend2dDataConstant>(allocator);
             FillBuiltArray(data->m_ChildPositionArray, s.positions, allocator);
             std::vector<float> magnitudes;
-            for (const Vector2f& p : s.positions)
+            for (const kinetra::Vector2f& p : s.positions)
                 magnitudes.push_back(std::sqrt(p.x * p.x + p.y * p.y));
             FillBuiltArray(data->m_ChildMagnitudeArray, magnitudes, allocator);
             FillBuiltArray(data->m_ChildPairVectorArray, s.pairVectors, allocator);
@@ -576,7 +576,7 @@ public:
     ValueArray& Values() { return *m_Memory.m_ControllerMemory->m_Values; }
     GotoStateInfo& Goto(uint32_t layer) { return m_Memory.m_Input->m_GotoStateInfos[layer]; }
     ControllerWorkspace& Workspace() { return *m_Memory.m_Workspace; }
-    AnimatorControllerPlayable::Memory& Records() { return m_Memory; }
+    kinetra::AnimatorControllerPlayable::Memory& Records() { return m_Memory; }
 
     // Clip i of the table lasts the seconds (in the blend trees and on the
     // clip playables).
@@ -681,7 +681,7 @@ public:
 private:
     const ControllerConstant& m_Constant;
     memory::Allocator& m_Allocator;
-    AnimatorControllerPlayable::Memory m_Memory;
+    kinetra::AnimatorControllerPlayable::Memory m_Memory;
     ClipTableEntry m_Clips[16];
     std::unique_ptr<ClipMuscleConstant> m_ClipConstants[16];
 };

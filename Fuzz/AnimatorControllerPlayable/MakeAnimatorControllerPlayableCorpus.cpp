@@ -1,0 +1,38 @@
+// Writes the seed corpus of the controller playable fuzz target:
+//   MakeAnimatorControllerPlayableCorpus Fuzz/AnimatorControllerPlayable/corpus
+// Each seed: the byte-order byte, then a whole controller of the data tools
+// (one layer, or two with the second additive on the same state machine).
+#include "Fuzz/CorpusFiles.h"
+#include "Runtime/Animation/Tests/ControllerTestData.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: MakeAnimatorControllerPlayableCorpus <folder>\n");
+        return 2;
+    }
+    for (bool bigEndian : {false, true})
+        for (int layers : {1, 2})
+        {
+            tools::animation::ControllerData data = animation_test::SmallControllerData({11, 12});
+            if (layers == 2)
+            {
+                tools::animation::Layer additive = data.layers[0];
+                additive.layerBlendingMode = 1;
+                additive.defaultWeight = 0.5f;
+                data.layers.push_back(additive);
+            }
+            std::vector<uint8_t> seed{static_cast<uint8_t>(bigEndian ? 1 : 0)};
+            const tools::BuiltObject controller = tools::animation::WriteAnimatorController(data, bigEndian);
+            seed.insert(seed.end(), controller.data.begin(), controller.data.end());
+            const std::string name =
+                "seed-controller-playable-" + std::to_string(layers) + "-layers" + (bigEndian ? "-big-endian" : "");
+            if (!WriteCorpusFile(argv[1], name.c_str(), seed))
+                return 1;
+        }
+    return 0;
+}

@@ -1,0 +1,315 @@
+// State machine behaviours of a controller node over a small script image:
+// one copy per Animator of each behaviour whose class does not share, and
+// the node classes the scripts see.
+
+#include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Assets/TextAsset.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ObjectScriptingHooks.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+
+#include <gtest/gtest.h>
+
+namespace controller_behaviour_scripts
+{
+using namespace srt;
+
+struct EngineObject : srt::Object
+{
+    KV_CLASS(EngineObject);
+    IntPtr m_CachedPtr;
+};
+struct ComponentClass : EngineObject
+{
+    KV_CLASS(ComponentClass);
+};
+struct BehaviourClass : ComponentClass
+{
+    KV_CLASS(BehaviourClass);
+};
+struct MonoBehaviourClass : BehaviourClass
+{
+    KV_CLASS(MonoBehaviourClass);
+};
+struct StateMachineBehaviourClass : MonoBehaviourClass
+{
+    KV_CLASS(StateMachineBehaviourClass);
+};
+struct SharedAttribute : Attribute_
+{
+    KV_CLASS(SharedAttribute);
+};
+struct NodeClass : srt::Object
+{
+    KV_CLASS(NodeClass);
+};
+struct ControllerNodeClass : srt::Object
+{
+    KV_CLASS(ControllerNodeClass);
+};
+struct PerAnimator : StateMachineBehaviourClass
+{
+    KV_CLASS(PerAnimator);
+};
+struct Shared : StateMachineBehaviourClass
+{
+    KV_CLASS(Shared);
+};
+struct StateInfo
+{
+    KV_CLASS(StateInfo);
+    int32_t words[9];
+};
+// The node a releasing behaviour takes its controller from.
+AnimatorControllerPlayable*& ReleasedNode()
+{
+    static AnimatorControllerPlayable* node = nullptr;
+    return node;
+}
+// As when a message deactivates the Animator: the controller goes and with
+// it every runtime record of the node.
+struct Releaser : StateMachineBehaviourClass
+{
+    KV_CLASS(Releaser);
+    void OnStateMachineEnter(srt::Object*, int32_t)
+    {
+        if (ReleasedNode() != nullptr)
+            ReleasedNode()->SetController(nullptr);
+    }
+};
+
+void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
+{
+    c.field<&EngineObject::m_CachedPtr>("m_CachedPtr", Private);
+}
+void ComponentClass::RegisterClass(ClassBuilder<ComponentClass>& c)
+{
+    c.extends<EngineObject>();
+}
+void BehaviourClass::RegisterClass(ClassBuilder<BehaviourClass>& c)
+{
+    c.extends<ComponentClass>();
+}
+void MonoBehaviourClass::RegisterClass(ClassBuilder<MonoBehaviourClass>& c)
+{
+    c.extends<BehaviourClass>();
+}
+void StateMachineBehaviourClass::RegisterClass(ClassBuilder<StateMachineBehaviourClass>& c)
+{
+    c.extends<MonoBehaviourClass>();
+}
+void SharedAttribute::RegisterClass(ClassBuilder<SharedAttribute>& c)
+{
+    c.extends<Attribute_>();
+}
+void NodeClass::RegisterClass(ClassBuilder<NodeClass>&) {}
+void ControllerNodeClass::RegisterClass(ClassBuilder<ControllerNodeClass>&) {}
+void PerAnimator::RegisterClass(ClassBuilder<PerAnimator>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+}
+void Shared::RegisterClass(ClassBuilder<Shared>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+    c.attribute<SharedAttribute>();
+}
+
+void StateInfo::RegisterClass(ClassBuilder<StateInfo>&) {}
+void Releaser::RegisterClass(ClassBuilder<Releaser>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+    c.method<&Releaser::OnStateMachineEnter>("OnStateMachineEnter");
+}
+
+void RegisterEngineImage(ImageBuilder& image)
+{
+    image.add<StateInfo>("KavelEngine", "AnimatorStateInfo");
+    image.add<EngineObject>("KavelEngine", "Object");
+    image.add<ComponentClass>("KavelEngine", "Component");
+    image.add<BehaviourClass>("KavelEngine", "Behaviour");
+    image.add<MonoBehaviourClass>("KavelEngine", "MonoBehaviour");
+    image.add<StateMachineBehaviourClass>("KavelEngine", "StateMachineBehaviour");
+    image.add<SharedAttribute>("KavelEngine", "SharedBetweenAnimatorsAttribute");
+    image.add<NodeClass>("KavelEngine.Experimental.Director", "AnimationPlayable");
+    image.add<ControllerNodeClass>("KavelEngine.Experimental.Director", "AnimatorControllerPlayable");
+}
+void RegisterScriptImage(ImageBuilder& image)
+{
+    image.add<PerAnimator>("ControllerTest", "PerAnimator");
+    image.add<Shared>("ControllerTest", "Shared");
+    image.add<Releaser>("ControllerTest", "Releaser");
+}
+const ImageRegistration kEngineImage[] = {&RegisterEngineImage};
+const ImageRegistration kScriptImage[] = {&RegisterScriptImage};
+// Declared before the runtime starts.
+const bool g_Images = (DeclareImage("KavelEngine.dll", kEngineImage, 1),
+                       DeclareImage("ControllerPlayableScripts.dll", kScriptImage, 1), true);
+} // namespace controller_behaviour_scripts
+
+namespace animation_test
+{
+namespace
+{
+
+class ControllerBehaviourTest : public ControllerPlayableTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(controller_behaviour_scripts::g_Images && StartScriptRuntime());
+        const struct
+        {
+            int32_t id;
+            ClassCallbackFunction reg, init, cleanup;
+        } classes[] = {
+            {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
+            {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
+             &MonoBehaviour::CleanupClass},
+            {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
+            {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
+            {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
+            {GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
+            {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
+        };
+        for (const auto& c : classes)
+            RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
+        // The names of the behaviour messages in the script method cache.
+        kinetra::InitializeAnimationRuntime();
+        ControllerPlayableTest::SetUp();
+        m_Scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
+        m_Scripts->SetAssemblyNames({"KavelEngine.dll", "ControllerPlayableScripts.dll"});
+        m_Scripts->AwakeAfterLoad(0);
+        InstallScriptingObjectHooks();
+    }
+
+    void TearDown() override
+    {
+        ControllerPlayableTest::TearDown();
+        RemoveScriptBehaviourHooks();
+        SetObjectScriptingHooks(nullptr);
+    }
+
+    MonoBehaviour* NewBehaviour(const char* className)
+    {
+        ScriptingClassPtr klass = FindScriptingClass("ControllerPlayableScripts.dll", "ControllerTest", className);
+        MonoScript* script = FindScriptByClass(klass);
+        if (script == nullptr)
+        {
+            script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
+            script->ResetToDefaults();
+            script->Init("", className, "ControllerTest", "ControllerPlayableScripts.dll", false);
+            script->AwakeAfterLoad(4);
+        }
+        auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
+        behaviour->ResetToDefaults();
+        behaviour->SetEnabled(true);
+        behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
+        return behaviour;
+    }
+
+    static int32_t CountBehaviours()
+    {
+        dynamic_array<::Object*> objects(kMemTempAlloc);
+        ::Object::FindObjectsOfType(MonoBehaviour::kClassID, objects);
+        return static_cast<int32_t>(objects.size());
+    }
+
+    MonoManager* m_Scripts = nullptr;
+};
+
+TEST_F(ControllerBehaviourTest, EachAnimatorGetsItsOwnCopyOfBehavioursThatDoNotShare)
+{
+    AnimatorController* controller = MakeController();
+    MonoBehaviour* own = NewBehaviour("PerAnimator");
+    MonoBehaviour* shared = NewBehaviour("Shared");
+    ASSERT_NE(own->GetScriptCache(), nullptr);
+    ASSERT_TRUE(shared->GetScriptCache()->sharedBetweenAnimators);
+    controller->GetFields().m_StateMachineBehaviours = {{own->GetInstanceID()}, {shared->GetInstanceID()}, {424242}};
+    AnimatorControllerPlayable* first = Play(controller);
+    AnimatorControllerPlayable* second = Play(controller);
+    const int32_t before = CountBehaviours();
+    first->AttachAnimator(nullptr);
+    second->AttachAnimator(nullptr);
+    EXPECT_EQ(CountBehaviours(), before + 2);
+
+    const dynamic_array<kinetra::BehaviourReference>& a = first->GetStateMachineBehaviours();
+    const dynamic_array<kinetra::BehaviourReference>& b = second->GetStateMachineBehaviours();
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_NE(a[0].m_InstanceID, own->GetInstanceID());
+    EXPECT_NE(a[0].m_InstanceID, b[0].m_InstanceID);
+    EXPECT_EQ(PPtr<::Object>(a[0].m_InstanceID).Dereference()->GetHideFlags(), 61);
+    EXPECT_EQ(a[1].m_InstanceID, shared->GetInstanceID());
+    EXPECT_EQ(b[1].m_InstanceID, shared->GetInstanceID());
+    EXPECT_EQ(a[2].m_InstanceID, 424242);
+    EXPECT_TRUE(first->HasStateMachineBehaviours());
+
+    // A second attach keeps the copies it has.
+    const InstanceID copy = a[0].m_InstanceID;
+    first->AttachAnimator(nullptr);
+    EXPECT_EQ(first->GetStateMachineBehaviours()[0].m_InstanceID, copy);
+
+    first->DetachAnimator();
+    EXPECT_EQ(PPtr<::Object>(copy).Dereference(), nullptr);
+    EXPECT_NE(PPtr<::Object>(shared->GetInstanceID()).Dereference(), nullptr);
+    EXPECT_NE(PPtr<::Object>(own->GetInstanceID()).Dereference(), nullptr);
+    EXPECT_FALSE(first->HasStateMachineBehaviours());
+    EXPECT_EQ(CountBehaviours(), before + 1);
+    second->DetachAnimator();
+    EXPECT_EQ(CountBehaviours(), before);
+}
+
+TEST_F(ControllerBehaviourTest, AMessageThatReleasesTheControllerEndsTheUpdateBeforeItsMemoryIsTouched)
+{
+    // Two layers: the release comes from the first, the second is never run.
+    // The jump goes through an entry node whose behaviour releases.
+    kinetra_test::MachineSpec machine = WalkJumpMachine();
+    machine.states[0].transitions[0].destination = 30000;
+    kinetra_test::SelectorSpec entry;
+    entry.fullPathID = 300;
+    entry.transitions = {{1, {}}};
+    machine.selectors = {entry};
+    AnimatorController* controller = MakeController(2, machine);
+    MonoBehaviour* releaser = NewBehaviour("Releaser");
+    kinetra::AnimatorControllerFields& fields = controller->GetFields();
+    fields.m_StateMachineBehaviours = {{releaser->GetInstanceID()}};
+    fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.pairs.push_back(
+        {kinetra::StateKey{300, 0}, kinetra::StateRange{0, 1}});
+    fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices = {0};
+    AnimatorControllerPlayable* playable = Play(controller);
+    playable->AttachAnimator(nullptr);
+    Frame(playable, 0.1f);
+    controller_behaviour_scripts::ReleasedNode() = playable;
+    playable->SetTrigger(kJump);
+    playable->UpdateStateMachines(0.1f);
+    controller_behaviour_scripts::ReleasedNode() = nullptr;
+    EXPECT_FALSE(playable->IsBound());
+    EXPECT_EQ(playable->GetController(), nullptr);
+    EXPECT_EQ(playable->GetInputCount(), 1);
+    EXPECT_EQ(playable->Inputs()[0].playable, nullptr);
+}
+
+TEST_F(ControllerBehaviourTest, NodesAnswerToTheirScriptClassAndToTheAnimationBase)
+{
+    AnimatorControllerPlayable* playable = Play(MakeController());
+    ScriptingClassPtr controllerClass = GetAnimationScriptClass(kAnimatorControllerPlayableClass);
+    ScriptingClassPtr baseClass = GetAnimationScriptClass(kAnimationPlayableClass);
+    ASSERT_NE(controllerClass, nullptr);
+    ASSERT_NE(baseClass, nullptr);
+    EXPECT_EQ(playable->GetScriptClass(), controllerClass);
+    EXPECT_TRUE(playable->IsOfClass(controllerClass));
+    EXPECT_TRUE(playable->IsOfClass(baseClass));
+    // The pose node goes by the base class; no class names the others here.
+    AnimationPosePlayable* pose = Node<AnimationPosePlayable>();
+    EXPECT_EQ(pose->GetScriptClass(), baseClass);
+    EXPECT_FALSE(pose->IsOfClass(controllerClass));
+    EXPECT_FALSE(Node<AnimationMixerPlayable>()->IsOfClass(nullptr));
+}
+
+} // namespace
+} // namespace animation_test
