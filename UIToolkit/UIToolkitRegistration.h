@@ -12,4 +12,5 @@ void RegisterCoreTypes(srt::ImageBuilder& image);
 void RegisterEventSystemTypes(srt::ImageBuilder& image);
 void RegisterLayoutTypes(srt::ImageBuilder& image);
 void RegisterGraphicTypes(srt::ImageBuilder& image);
+void RegisterTextGraphicTypes(srt::ImageBuilder& image);
 } // namespace kvui

@@ -9,6 +9,7 @@
 
 struct ColorRGBA;
 struct Rectf;
+struct Vector2f;
 
 namespace uitest
 {
@@ -145,6 +146,14 @@ void FakeLines(ScriptingObject* self, ScriptingObject* list)
     Generator(self);
     FillList(list, std::vector<UILineInfo>(1, UILineInfo{}));
 }
+float FakeScaleFactor(ScriptingObject*)
+{
+    return UiText().canvasScale;
+}
+void FakePivot(ScriptingObject*, Vector2f* out)
+{
+    *reinterpret_cast<KavelEngine::Vector2*>(out) = KavelEngine::Vector2{0.5f, 0.5f};
+}
 } // namespace
 
 UiTextFakeState& UiText()
@@ -158,6 +167,8 @@ void StartUiTextFakes()
     static const bool registered = []
     {
         using srt::RegisterInternalCall;
+        RegisterInternalCall("KavelEngine.Canvas::get_scaleFactor()", &FakeScaleFactor);
+        RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_pivot(KavelEngine.Vector2&)", &FakePivot);
         RegisterInternalCall("KavelEngine.Font::get_material", &FakeFontMaterial);
         RegisterInternalCall("KavelEngine.Font::HasCharacter", &FakeHasCharacter);
         RegisterInternalCall("KavelEngine.Font::get_dynamic", &FakeDynamic);
@@ -180,6 +191,7 @@ void StartUiTextFakes()
     s.last = {};
     s.forcedVertexCount = -1;
     s.duringPopulate = nullptr;
+    s.canvasScale = 1.0f;
 }
 
 KavelEngine::Font* UiMakeFont(const char* name, bool dynamic, int32_t fontSize)

@@ -40,6 +40,7 @@ struct UiTextFakeState
     UiGeneration last;
     // When not negative, every generation yields this many vertices.
     int32_t forcedVertexCount = -1;
+    float canvasScale = 1.0f; // every canvas's scale factor
     // Called from inside the next generations, as the engine's atlas rebuild would be.
     void (*duringPopulate)() = nullptr;
 };
