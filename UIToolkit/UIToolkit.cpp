@@ -197,6 +197,7 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterLayoutTypes,
     &RegisterGraphicTypes,
     &RegisterTextGraphicTypes,
+    &RegisterImageTypes,
 };
 } // namespace
 

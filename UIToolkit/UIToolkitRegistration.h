@@ -13,4 +13,5 @@ void RegisterEventSystemTypes(srt::ImageBuilder& image);
 void RegisterLayoutTypes(srt::ImageBuilder& image);
 void RegisterGraphicTypes(srt::ImageBuilder& image);
 void RegisterTextGraphicTypes(srt::ImageBuilder& image);
+void RegisterImageTypes(srt::ImageBuilder& image);
 } // namespace kvui
