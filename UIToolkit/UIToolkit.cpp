@@ -196,6 +196,7 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterEventSystemTypes,
     &RegisterLayoutTypes,
     &RegisterGraphicTypes,
+    &RegisterMaskTypes,
     &RegisterTextGraphicTypes,
     &RegisterImageTypes,
 };

@@ -11,63 +11,6 @@
 
 namespace KavelEngine::UI
 {
-// ---- MaskableGraphic ----
-
-void MaskableGraphic::ctor()
-{
-    Graphic::ctor();
-    m_ShouldRecalculateStencil = true;
-    m_Maskable = true;
-}
-
-void MaskableGraphic::set_maskable(bool value)
-{
-    if (value == m_Maskable)
-        return;
-    m_Maskable = value;
-    m_ShouldRecalculateStencil = true;
-    SetMaterialDirty();
-}
-
-void MaskableGraphic::RecalculateMasking()
-{
-    m_ShouldRecalculateStencil = true;
-    SetMaterialDirty();
-}
-
-void MaskableGraphic::OnEnable_impl()
-{
-    Graphic::OnEnable_impl();
-    m_ShouldRecalculateStencil = true;
-    SetMaterialDirty();
-}
-
-void MaskableGraphic::OnDisable_impl()
-{
-    Graphic::OnDisable_impl();
-    m_ShouldRecalculateStencil = true;
-    SetMaterialDirty();
-    m_MaskMaterial = nullptr;
-}
-
-void MaskableGraphic::OnTransformParentChanged_impl()
-{
-    Graphic::OnTransformParentChanged_impl();
-    if (!get_isActiveAndEnabled())
-        return;
-    m_ShouldRecalculateStencil = true;
-    SetMaterialDirty();
-}
-
-void MaskableGraphic::OnCanvasHierarchyChanged_impl()
-{
-    Graphic::OnCanvasHierarchyChanged_impl();
-    if (!get_isActiveAndEnabled())
-        return;
-    m_ShouldRecalculateStencil = true;
-    SetMaterialDirty();
-}
-
 // ---- FontData ----
 
 FontData* FontData::CreateDefault()
@@ -452,25 +395,6 @@ void Text::OnDisable_impl()
 
 // ---- Registration ----
 
-void MaskableGraphic::RegisterClass(srt::ClassBuilder<MaskableGraphic>& c)
-{
-    c.extends<Graphic>();
-    c.flags(srt::TypeAbstract);
-    c.field<&MaskableGraphic::m_ShouldRecalculateStencil>("m_ShouldRecalculateStencil",
-                                                          srt::Family | srt::NotSerialized);
-    c.field<&MaskableGraphic::m_MaskMaterial>("m_MaskMaterial", srt::Family | srt::NotSerialized);
-    c.field<&MaskableGraphic::m_Maskable>("m_Maskable", srt::Private).attribute<SerializeField>();
-    c.field<&MaskableGraphic::m_StencilValue>("m_StencilValue", srt::Family | srt::NotSerialized);
-    c.constructor<&MaskableGraphic::ctor>(srt::Family);
-    c.method<&MaskableGraphic::get_maskable>("get_maskable");
-    c.method<&MaskableGraphic::set_maskable>("set_maskable");
-    c.method<&MaskableGraphic::RecalculateMasking>("RecalculateMasking");
-    c.virtual_method<&MaskableGraphic::OnEnable_impl>("OnEnable", srt::Family);
-    c.virtual_method<&MaskableGraphic::OnDisable_impl>("OnDisable", srt::Family);
-    c.virtual_method<&MaskableGraphic::OnTransformParentChanged_impl>("OnTransformParentChanged", srt::Family);
-    c.virtual_method<&MaskableGraphic::OnCanvasHierarchyChanged_impl>("OnCanvasHierarchyChanged", srt::Family);
-}
-
 namespace
 {
 template <class F> auto Former(const char* name)
@@ -587,7 +511,6 @@ void RegisterTextGraphicTypes(srt::ImageBuilder& image)
 {
     using namespace KavelEngine;
     using namespace KavelEngine::UI;
-    image.add<MaskableGraphic>("KavelEngine.UI", "MaskableGraphic");
     image.add<FontData>("KavelEngine.UI", "FontData");
     image.add<FontUpdateTracker>("KavelEngine.UI", "FontUpdateTracker");
     image.add<Text>("KavelEngine.UI", "Text");
