@@ -7,6 +7,7 @@
 #include "UIToolkit/Tests/LayoutTestSupport.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
 #include "UIToolkit/Tests/UISpriteFakes.h"
+#include "UIToolkit/Tests/UIMaskFakes.h"
 #include "UIToolkit/Tests/UITextFakes.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ protected:
         ASSERT_TRUE(uitest::StartUiFakeEngine());
         uitest::StartUiSpriteFakes();
         uitest::StartUiTextFakes(); // the pivot of rect transforms
+        uitest::StartUiMaskFakes(); // transforms placed by position
         uitest::ResetUiFakeLog();
         if (Ui().defaultMaterial == nullptr)
         {

@@ -106,11 +106,6 @@ ScriptingObject* FakeETC1Material()
 {
     return ToBinding(UiSprites().etc1Material);
 }
-// Rect transforms sit at the origin unrotated: world and local agree.
-void FakeInverseTransformPoint(ScriptingObject*, const Vector3f* position, Vector3f* out)
-{
-    Put(out, *reinterpret_cast<const Vector3*>(position));
-}
 } // namespace
 
 UiSpriteFakeState& UiSprites()
@@ -150,9 +145,6 @@ void StartUiSpriteFakes()
         RegisterInternalCall("KavelEngine.Texture2D::INTERNAL_CALL_GetPixelBilinear(KavelEngine.Texture2D,"
                              "System.Single,System.Single,KavelEngine.Color&)",
                              &FakeBilinear);
-        RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_InverseTransformPoint(KavelEngine.Transform,"
-                             "KavelEngine.Vector3&,KavelEngine.Vector3&)",
-                             &FakeInverseTransformPoint);
         return true;
     }();
     (void)registered;
