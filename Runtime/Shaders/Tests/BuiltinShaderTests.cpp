@@ -39,6 +39,24 @@ const RendererCase kRenderers[] = {
     {kGfxRendererMetal, nullptr, kGLLevelNone, 23, 24, 3},
 };
 
+// The keyword variants each GLES renderer's programs carry: the UI shaders
+// add an alpha-clip variant.
+size_t KeywordVariants(const tools::ShaderAsset& asset)
+{
+    return asset.name == "UI/Default" || asset.name == "UI/DefaultETC1" ? 2 : 1;
+}
+bool IsGLES(const RendererCase& r)
+{
+    return r.platformKeyword != nullptr;
+}
+// Variant blocks the parser keeps: Metal keeps every block but its extra
+// keyword variants are the GLES ones (two levels).
+size_t ExpectedRecords(const RendererCase& r, const tools::ShaderAsset& asset)
+{
+    const size_t extra = KeywordVariants(asset) - 1;
+    return IsGLES(r) ? r.recordsPerProgram + extra : r.recordsPerProgram + 2 * extra;
+}
+
 std::vector<tools::ShaderAsset> BuiltinShaders(tools::ShaderCodeForm form)
 {
     std::vector<tools::ShaderAsset> shaders;
@@ -141,7 +159,7 @@ TEST_F(BuiltinShaderTest, TextsParseOnEachRendererKeepingOnlyItsVariantBlocks)
                 for (int stage : {1, 2})
                 {
                     ASSERT_NE(pass.programs[stage], nullptr);
-                    EXPECT_EQ(pass.programs[stage]->subPrograms.size(), r.recordsPerProgram);
+                    EXPECT_EQ(pass.programs[stage]->subPrograms.size(), ExpectedRecords(r, asset));
                 }
             }
         }
@@ -173,8 +191,9 @@ TEST_F(BuiltinShaderTest, StoredShadersLoadWithTheRenderersOwnVariantsInEitherBy
                     {
                         const Shadeform::Program* program = sub.GetPass(p).m_State.GetProgram(stage);
                         ASSERT_NE(program, nullptr);
-                        ASSERT_EQ(program->GetVariantCount(), 1);
-                        EXPECT_EQ(program->GetVariant(0)->GetProgramType(), type);
+                        ASSERT_EQ(program->GetVariantCount(), IsGLES(r) ? static_cast<int32_t>(KeywordVariants(asset)) : 1);
+                        for (int32_t v = 0; v < program->GetVariantCount(); ++v)
+                            EXPECT_EQ(program->GetVariant(v)->GetProgramType(), type);
                     }
                 EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
             }
