@@ -703,24 +703,19 @@ void Image::RadialCut(Vector3* xy, float cos, float sin, bool invert, int32_t co
     }
 }
 
-float Image::get_preferredWidth()
+Vector2 Image::GetPreferredSize()
 {
     Ref<Sprite> sprite = get_overrideSprite();
     if (sprite == nullptr)
-        return 0.0f;
+        return Vector2{0.0f, 0.0f};
+    const float ppu = get_pixelsPerUnit();
     if (m_Type == Type::Sliced || m_Type == Type::Tiled)
-        return DataUtility::GetMinSize(sprite.object()).x / get_pixelsPerUnit();
-    return sprite->get_rect().width / get_pixelsPerUnit();
-}
-
-float Image::get_preferredHeight()
-{
-    Ref<Sprite> sprite = get_overrideSprite();
-    if (sprite == nullptr)
-        return 0.0f;
-    if (m_Type == Type::Sliced || m_Type == Type::Tiled)
-        return DataUtility::GetMinSize(sprite.object()).y / get_pixelsPerUnit();
-    return sprite->get_rect().height / get_pixelsPerUnit();
+    {
+        const Vector2 minimum = DataUtility::GetMinSize(sprite.object());
+        return Vector2{minimum.x / ppu, minimum.y / ppu};
+    }
+    const Rect r = sprite->get_rect();
+    return Vector2{r.width / ppu, r.height / ppu};
 }
 
 Vector2 Image::MapCoordinate(Vector2 local, Rect rect)

@@ -90,10 +90,10 @@ struct Image : MaskableGraphic
     void CalculateLayoutInputHorizontal() {}
     void CalculateLayoutInputVertical() {}
     float get_minWidth() { return 0.0f; }
-    float get_preferredWidth();
+    float get_preferredWidth() { return GetPreferredSize().x; }
     float get_flexibleWidth() { return -1.0f; }
     float get_minHeight() { return 0.0f; }
-    float get_preferredHeight();
+    float get_preferredHeight() { return GetPreferredSize().y; }
     float get_flexibleHeight() { return -1.0f; }
     int32_t get_layoutPriority() { return 0; }
 
@@ -105,6 +105,7 @@ struct Image : MaskableGraphic
     static void RadialCut(Vector3* xy, float cos, float sin, bool invert, int32_t corner);
 
 private:
+    Vector2 GetPreferredSize();
     Vector4 GetDrawingDimensions(bool shouldPreserveAspect);
     void GenerateSimpleSprite(VertexHelper* vh, bool preserveAspect);
     void GenerateSlicedSprite(VertexHelper* toFill);
