@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Parser/ShaderParseTree.h"
 #include "Runtime/Shaders/RuntimeShaderBuild.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
 #include "Runtime/Shaders/Tests/BuiltinShaderPasses.h"
 #include "Runtime/Shaders/ShaderProgram.h"
@@ -241,6 +242,40 @@ TEST_F(BuiltinShaderTest, BlobFormLoadsTheVariantsOfTheInlineForm)
                     }
                 }
         }
+    }
+}
+
+TEST_F(BuiltinShaderTest, UIShadersTakeTheirStencilAndColourMaskFromMaskProperties)
+{
+    const auto property = [](const char* name)
+    {
+        FastPropertyName id;
+        id.Init(name);
+        return ShaderStateValue::Property(id);
+    };
+    UseRenderer(kRenderers[0]);
+    for (const tools::ShaderAsset& asset : BuiltinShaders(tools::ShaderCodeForm::kInline))
+    {
+        if (KeywordVariants(asset) == 1)
+            continue;
+        SCOPED_TRACE(asset.name);
+        ShaderErrors errors;
+        Shadeform::ShaderTextHooks hooks;
+        hooks.isProgramForOtherPlatform = &Shadeform::IsProgramForOtherPlatform;
+        const std::unique_ptr<Shadeform::ParserShader> parsed = Shadeform::ParseShaderText(
+            asset.script.data(), asset.script.size(), kRenderers[0].renderer, errors, hooks);
+        ASSERT_NE(parsed, nullptr);
+        const auto& pass = static_cast<const Shadeform::ParserPass&>(*parsed->subShaders[0]->passes[0]);
+        EXPECT_TRUE(pass.state.colorMask == property("_UIColorWrite"));
+        EXPECT_TRUE(pass.state.stencilRef == property("_UIStencilRef"));
+        EXPECT_TRUE(pass.state.stencilReadMask == property("_UIStencilRead"));
+        EXPECT_TRUE(pass.state.stencilWriteMask == property("_UIStencilWrite"));
+        EXPECT_TRUE(pass.state.stencilOp[0][Shadeform::kStencilComp] == property("_UIStencilFunc"));
+        EXPECT_TRUE(pass.state.stencilOp[0][Shadeform::kStencilPass] == property("_UIStencilOp"));
+        // The second fragment variant is the alpha-clip one.
+        std::vector<std::string> names;
+        ShaderKeywordSetGetSortedNames(pass.programs[2]->subPrograms[1]->keywords, names);
+        EXPECT_EQ(names, (std::vector<std::string>{"KAVEL_UI_CLIP_ALPHA"}));
     }
 }
 
