@@ -1,11 +1,11 @@
 #include "ScriptAPI/Text/Text.h"
 
+#include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Rendering/Material.h"
-#include "Platform/ScriptRuntime/Text.h"
 
 #include <algorithm>
 
@@ -97,8 +97,8 @@ Ref<Material> Font::get_material()
 
 bool Font::HasCharacter(char16_t c)
 {
-    return KV_BINDING(bool(ScriptingObject*, uint16_t), "KavelEngine.Font::HasCharacter(System.Char)")(
-        ToBinding(this), static_cast<uint16_t>(c));
+    return KV_BINDING(bool(ScriptingObject*, uint16_t),
+                      "KavelEngine.Font::HasCharacter(System.Char)")(ToBinding(this), static_cast<uint16_t>(c));
 }
 
 bool Font::get_dynamic()
@@ -182,11 +182,10 @@ bool TextGenerator::PopulateAlways(srt::String* str, TextGenerationSettings sett
     m_CachedLines = false;
     m_LastSettings = settings;
     const TextGenerationSettings s = ValidatedSettings(settings);
-    m_LastValid = Populate_Internal(str, s.font.object(), s.color, s.fontSize, s.scaleFactor, s.lineSpacing,
-                                    s.fontStyle, s.richText, s.resizeTextForBestFit, s.resizeTextMinSize,
-                                    s.resizeTextMaxSize, s.verticalOverflow, s.horizontalOverflow, s.updateBounds,
-                                    s.textAnchor, s.generationExtents, s.pivot, s.generateOutOfBounds,
-                                    s.alignByGeometry);
+    m_LastValid = Populate_Internal(
+        str, s.font.object(), s.color, s.fontSize, s.scaleFactor, s.lineSpacing, s.fontStyle, s.richText,
+        s.resizeTextForBestFit, s.resizeTextMinSize, s.resizeTextMaxSize, s.verticalOverflow, s.horizontalOverflow,
+        s.updateBounds, s.textAnchor, s.generationExtents, s.pivot, s.generateOutOfBounds, s.alignByGeometry);
     return m_LastValid;
 }
 
@@ -303,9 +302,9 @@ bool TextGenerator::Populate_Internal(srt::String* str, Font* font, Color color,
                                       bool updateBounds, TextAnchor anchor, Vector2 extents, Vector2 pivot,
                                       bool generateOutOfBounds, bool alignByGeometry)
 {
-    using Populate = bool(ScriptingObject*, ScriptingObject*, ScriptingObject*, const ColorRGBA*, int32_t, float,
-                          float, int32_t, bool, bool, int32_t, int32_t, int32_t, int32_t, bool, int32_t, float, float,
-                          float, float, bool, bool);
+    using Populate =
+        bool(ScriptingObject*, ScriptingObject*, ScriptingObject*, const ColorRGBA*, int32_t, float, float, int32_t,
+             bool, bool, int32_t, int32_t, int32_t, int32_t, bool, int32_t, float, float, float, float, bool, bool);
     return KV_BINDING(Populate, "KavelEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(KavelEngine."
                                 "TextGenerator,System.String,KavelEngine.Font,KavelEngine.Color&,System.Int32,"
                                 "System.Single,System.Single,KavelEngine.FontStyle,System.Boolean,System.Boolean,"
@@ -336,7 +335,8 @@ int32_t TextGenerator::get_lineCount()
 
 void TextGenerator::GetVerticesInternal(srt::Object* vertices)
 {
-    KV_BINDING(void(ScriptingObject*, ScriptingObject*), "KavelEngine.TextGenerator::GetVerticesInternal(System.Object)")
+    KV_BINDING(void(ScriptingObject*, ScriptingObject*),
+               "KavelEngine.TextGenerator::GetVerticesInternal(System.Object)")
     (ToBinding(this), ToBinding(vertices));
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "ScriptAPI/Core/Behaviour.h"
 #include "ScriptAPI/Core/Component.h"
-#include "ScriptAPI/Events/EventAction.h"
-#include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/Object.h"
+#include "ScriptAPI/Events/EventAction.h"
 #include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Math/Vector2.h"
@@ -187,8 +187,8 @@ struct TextGenerator : srt::Object
     bool Populate_Internal(srt::String* str, Font* font, Color color, int32_t fontSize, float scaleFactor,
                            float lineSpacing, FontStyle style, bool richText, bool resizeTextForBestFit,
                            int32_t resizeTextMinSize, int32_t resizeTextMaxSize, VerticalWrapMode verticalOverFlow,
-                           HorizontalWrapMode horizontalOverflow, bool updateBounds, TextAnchor anchor,
-                           Vector2 extents, Vector2 pivot, bool generateOutOfBounds, bool alignByGeometry);
+                           HorizontalWrapMode horizontalOverflow, bool updateBounds, TextAnchor anchor, Vector2 extents,
+                           Vector2 pivot, bool generateOutOfBounds, bool alignByGeometry);
     int32_t get_vertexCount();
     int32_t get_characterCount();
     int32_t get_lineCount();

@@ -328,7 +328,7 @@ void CanvasRenderer::CreateUIVertexStream(srt::List<UIVertex>* verts, srt::List<
 Color32 UIVertex::s_DefaultColor{255, 255, 255, 255};
 Vector4 UIVertex::s_DefaultTangent{1.0f, 0.0f, 0.0f, -1.0f};
 UIVertex UIVertex::simpleVert{Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, -1.0f}, Color32{255, 255, 255, 255},
-                              Vector2{0.0f, 0.0f},        Vector2{0.0f, 0.0f},         Vector4{1.0f, 0.0f, 0.0f, -1.0f}};
+                              Vector2{0.0f, 0.0f},       Vector2{0.0f, 0.0f},        Vector4{1.0f, 0.0f, 0.0f, -1.0f}};
 
 void UIVertex::RegisterClass(srt::ClassBuilder<UIVertex>& c)
 {

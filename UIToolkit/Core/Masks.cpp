@@ -74,8 +74,8 @@ Material* StencilMaterial::Add(Material* baseMat, int32_t stencilID, StencilOp o
     for (const char* property : {kReference, kOperation, kComparison, kReadMask, kWriteMask, kColorMask})
         if (!baseMat->HasProperty(srt::StringNew(property)))
         {
-            const std::string text = "Material " + srt::StringToUTF8(baseMat->get_name()) +
-                                     " doesn't have " + property + " property";
+            const std::string text =
+                "Material " + srt::StringToUTF8(baseMat->get_name()) + " doesn't have " + property + " property";
             Debug::LogWarning(srt::StringNew(text.c_str()), baseMat);
             return baseMat;
         }
@@ -108,13 +108,12 @@ Material* StencilMaterial::Add(Material* baseMat, int32_t stencilID, StencilOp o
     entry->colorMask = colorWriteMask;
     entry->useAlphaClip = operation != StencilOp::Keep && writeMask > 0;
 
-    const std::string name = "Stencil Id:" + std::to_string(stencilID) +
-                             ", Op:" + std::to_string(static_cast<int32_t>(operation)) +
-                             ", Comp:" + std::to_string(static_cast<int32_t>(compareFunction)) +
-                             ", WriteMask:" + std::to_string(writeMask) + ", ReadMask:" + std::to_string(readMask) +
-                             ", ColorMask:" + std::to_string(static_cast<int32_t>(colorWriteMask)) +
-                             ", AlphaClip:" + (entry->useAlphaClip ? "True" : "False") +
-                             " (" + srt::StringToUTF8(baseMat->get_name()) + ")";
+    const std::string name =
+        "Stencil Id:" + std::to_string(stencilID) + ", Op:" + std::to_string(static_cast<int32_t>(operation)) +
+        ", Comp:" + std::to_string(static_cast<int32_t>(compareFunction)) + ", WriteMask:" + std::to_string(writeMask) +
+        ", ReadMask:" + std::to_string(readMask) +
+        ", ColorMask:" + std::to_string(static_cast<int32_t>(colorWriteMask)) +
+        ", AlphaClip:" + (entry->useAlphaClip ? "True" : "False") + " (" + srt::StringToUTF8(baseMat->get_name()) + ")";
     copy->set_name(srt::StringNew(name.c_str()));
     copy->SetInt(srt::StringNew(kReference), stencilID);
     copy->SetInt(srt::StringNew(kOperation), static_cast<int32_t>(operation));
@@ -309,8 +308,8 @@ Material* MaskableGraphic::GetModifiedMaterial(Material* baseMaterial)
     if (m_ShouldRecalculateStencil)
     {
         Transform* own = get_transform().object();
-        m_StencilValue = m_Maskable ? MaskUtilities::GetStencilDepth(own, MaskUtilities::FindRootSortOverrideCanvas(own))
-                                    : 0;
+        m_StencilValue =
+            m_Maskable ? MaskUtilities::GetStencilDepth(own, MaskUtilities::FindRootSortOverrideCanvas(own)) : 0;
         m_ShouldRecalculateStencil = false;
     }
     if (m_StencilValue <= 0)
@@ -319,8 +318,8 @@ Material* MaskableGraphic::GetModifiedMaterial(Material* baseMaterial)
     if (Ref<Mask>(GetComponent<Mask>()) != nullptr)
         return baseMaterial;
     const int32_t v = (1 << m_StencilValue) - 1;
-    Material* masked = StencilMaterial::Add(baseMaterial, v, StencilOp::Keep, CompareFunction::Equal,
-                                            ColorWriteMask::All, v, 0);
+    Material* masked =
+        StencilMaterial::Add(baseMaterial, v, StencilOp::Keep, CompareFunction::Equal, ColorWriteMask::All, v, 0);
     StencilMaterial::Remove(m_MaskMaterial.object());
     m_MaskMaterial = masked;
     return masked;
@@ -492,8 +491,7 @@ Material* Mask::GetModifiedMaterial(Material* baseMaterial)
         mask = StencilMaterial::Add(baseMaterial, 1, StencilOp::Replace, CompareFunction::Always, colorMask);
         StencilMaterial::Remove(m_MaskMaterial.object());
         m_MaskMaterial = mask;
-        unmask = StencilMaterial::Add(baseMaterial, 1, StencilOp::Zero, CompareFunction::Always,
-                                      ColorWriteMask::None);
+        unmask = StencilMaterial::Add(baseMaterial, 1, StencilOp::Zero, CompareFunction::Always, ColorWriteMask::None);
     }
     else
     {
@@ -631,8 +629,8 @@ void RectMask2D::PerformClipping()
     bool validRect = true;
     const Rect clipRect = Clipping::FindCullAndClipWorldRect(m_ClippingMasks, validRect);
     const Rect& last = m_LastClipRectCanvasSpace;
-    const bool changed = clipRect.x != last.x || clipRect.y != last.y || clipRect.width != last.width ||
-                         clipRect.height != last.height;
+    const bool changed =
+        clipRect.x != last.x || clipRect.y != last.y || clipRect.width != last.width || clipRect.height != last.height;
     if (changed || m_ForceClip)
     {
         for (srt::Object* target : *m_ClipTargets)
@@ -711,8 +709,7 @@ void MaskableGraphic::RegisterClass(srt::ClassBuilder<MaskableGraphic>& c)
     c.field<&MaskableGraphic::m_MaskMaterial>("m_MaskMaterial", srt::Family | srt::NotSerialized);
     c.field<&MaskableGraphic::m_ParentMask>("m_ParentMask", srt::Private | srt::NotSerialized);
     c.field<&MaskableGraphic::m_Maskable>("m_Maskable", srt::Private).attribute<SerializeField>();
-    c.field<&MaskableGraphic::m_OnCullStateChanged>("m_OnCullStateChanged", srt::Private)
-        .attribute<SerializeField>();
+    c.field<&MaskableGraphic::m_OnCullStateChanged>("m_OnCullStateChanged", srt::Private).attribute<SerializeField>();
     c.field<&MaskableGraphic::m_StencilValue>("m_StencilValue", srt::Family | srt::NotSerialized);
     c.field<&MaskableGraphic::m_Corners>("m_Corners", srt::Private | srt::NotSerialized);
     c.constructor<&MaskableGraphic::ctor>(srt::Family);

@@ -767,8 +767,7 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera)
     if (sprite == nullptr)
         return true;
     Vector2 local{0.0f, 0.0f};
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(get_rectTransform(), screenPoint, eventCamera,
-                                                                  local))
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(get_rectTransform(), screenPoint, eventCamera, local))
         return false;
     const Rect rect = GetPixelAdjustedRect();
     const Vector2 pivot = get_rectTransform()->get_pivot();
@@ -791,9 +790,9 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera)
     {
         if (!srt::ObjectIsInstanceOf(e.Get(), srt::ClassOf<KavelException>()))
             throw;
-        const std::string text = "The image's sprite texture cannot be read for the alpha hit test: " +
-                                 srt::ExceptionGetMessage(e.Get()) +
-                                 " Turn sprite packing off for this sprite, or make its texture readable.";
+        const std::string text =
+            "The image's sprite texture cannot be read for the alpha hit test: " + srt::ExceptionGetMessage(e.Get()) +
+            " Turn sprite packing off for this sprite, or make its texture readable.";
         Debug::LogError(srt::StringNew(text.c_str()), this);
         return true;
     }

@@ -4,10 +4,10 @@
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Resources.h"
-#include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Diagnostics/Annotations.h"
-#include "UIToolkit/UIToolkitRegistration.h"
+#include "ScriptAPI/Math/Mathf.h"
 #include "UIToolkit/Layout/Layout.h"
+#include "UIToolkit/UIToolkitRegistration.h"
 
 namespace KavelEngine::UI
 {
@@ -52,9 +52,9 @@ Font::TextureRebuiltHandler* RebuildHandler()
     // One handler record, so that removing it matches the one added.
     static Font::TextureRebuiltHandler* handler = []
     {
-        auto* h = static_cast<Font::TextureRebuiltHandler*>(srt::DelegateNew(
-            srt::ClassOf<Font::TextureRebuiltHandler>(), nullptr,
-            srt::ClassGetMethodByName(srt::ClassOf<FontUpdateTracker>(), "RebuildTextsOfFont", -1)));
+        auto* h = static_cast<Font::TextureRebuiltHandler*>(
+            srt::DelegateNew(srt::ClassOf<Font::TextureRebuiltHandler>(), nullptr,
+                             srt::ClassGetMethodByName(srt::ClassOf<FontUpdateTracker>(), "RebuildTextsOfFont", -1)));
         srt::GCHandleNew(h);
         return h;
     }();
@@ -370,8 +370,7 @@ float Text::get_preferredWidth()
 
 float Text::get_preferredHeight()
 {
-    const TextGenerationSettings settings =
-        BuildTextSettings(Vector2{get_rectTransform()->get_rect().width, 0.0f});
+    const TextGenerationSettings settings = BuildTextSettings(Vector2{get_rectTransform()->get_rect().width, 0.0f});
     return get_layoutGenerator()->GetPreferredHeight(m_Text, settings) / get_pixelsPerUnit();
 }
 

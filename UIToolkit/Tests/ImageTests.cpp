@@ -6,8 +6,8 @@
 #include "UIToolkit/Graphics/Text.h"
 #include "UIToolkit/Tests/LayoutTestSupport.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
-#include "UIToolkit/Tests/UISpriteFakes.h"
 #include "UIToolkit/Tests/UIMaskFakes.h"
+#include "UIToolkit/Tests/UISpriteFakes.h"
 #include "UIToolkit/Tests/UITextFakes.h"
 
 #include <gtest/gtest.h>
@@ -233,18 +233,12 @@ TEST_F(UIImageTest, RadialCutTableRowByRow)
         Quad want;
     };
     const Row rows[] = {
-        {1, 1.0f, 0.5f, false, {1, 0.5f, 0, 1, 1, 1, 1, 0.5f}},
-        {1, 1.0f, 0.5f, true, {0, 0, 0, 1, 1, 0.5f, 1, 0}},
-        {1, 0.5f, 1.0f, false, {0.5f, 0, 0, 1, 1, 1, 1, 0}},
-        {1, 0.5f, 1.0f, true, {0, 0, 0, 1, 0.5f, 0, 0.5f, 0}},
-        {1, 0.5f, 0.5f, false, {1, 0, 0, 1, 1, 1, 1, 0}},
-        {1, 0.5f, 0.5f, true, {0, 0, 0, 1, 1, 0, 1, 0}},
-        {0, 1.0f, 0.5f, false, {0, 0, 1, 0.5f, 1, 0.5f, 1, 0}},
-        {0, 1.0f, 0.5f, true, {0, 0, 0, 1, 1, 1, 1, 0.5f}},
-        {0, 0.5f, 1.0f, false, {0, 0, 0.5f, 1, 1, 1, 1, 0}},
-        {0, 0.5f, 1.0f, true, {0, 0, 0, 1, 0.5f, 1, 0.5f, 1}},
-        {0, 0.5f, 0.5f, false, {0, 0, 1, 1, 1, 1, 1, 0}},
-        {0, 0.5f, 0.5f, true, {0, 0, 0, 1, 1, 1, 1, 1}},
+        {1, 1.0f, 0.5f, false, {1, 0.5f, 0, 1, 1, 1, 1, 0.5f}}, {1, 1.0f, 0.5f, true, {0, 0, 0, 1, 1, 0.5f, 1, 0}},
+        {1, 0.5f, 1.0f, false, {0.5f, 0, 0, 1, 1, 1, 1, 0}},    {1, 0.5f, 1.0f, true, {0, 0, 0, 1, 0.5f, 0, 0.5f, 0}},
+        {1, 0.5f, 0.5f, false, {1, 0, 0, 1, 1, 1, 1, 0}},       {1, 0.5f, 0.5f, true, {0, 0, 0, 1, 1, 0, 1, 0}},
+        {0, 1.0f, 0.5f, false, {0, 0, 1, 0.5f, 1, 0.5f, 1, 0}}, {0, 1.0f, 0.5f, true, {0, 0, 0, 1, 1, 1, 1, 0.5f}},
+        {0, 0.5f, 1.0f, false, {0, 0, 0.5f, 1, 1, 1, 1, 0}},    {0, 0.5f, 1.0f, true, {0, 0, 0, 1, 0.5f, 1, 0.5f, 1}},
+        {0, 0.5f, 0.5f, false, {0, 0, 1, 1, 1, 1, 1, 0}},       {0, 0.5f, 0.5f, true, {0, 0, 0, 1, 1, 1, 1, 1}},
     };
     for (const Row& row : rows)
     {
@@ -253,8 +247,8 @@ TEST_F(UIImageTest, RadialCutTableRowByRow)
         Quad got;
         for (const Vector3& p : xy)
             got.insert(got.end(), {p.x, p.y});
-        EXPECT_EQ(got, row.want) << "corner " << row.corner << " cos " << row.cos << " sin " << row.sin
-                                 << " invert " << row.invert;
+        EXPECT_EQ(got, row.want) << "corner " << row.corner << " cos " << row.cos << " sin " << row.sin << " invert "
+                                 << row.invert;
     }
 }
 

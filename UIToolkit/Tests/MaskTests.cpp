@@ -96,16 +96,13 @@ protected:
     static std::vector<float> Stencil(Material* m)
     {
         std::vector<float> v;
-        for (const char* p : {"_UIStencilRef", "_UIStencilOp", "_UIStencilFunc", "_UIStencilRead",
-                              "_UIStencilWrite", "_UIColorWrite"})
+        for (const char* p :
+             {"_UIStencilRef", "_UIStencilOp", "_UIStencilFunc", "_UIStencilRead", "_UIStencilWrite", "_UIColorWrite"})
             v.push_back(uitest::UiMaterialValue(m, p));
         return v;
     }
     static int32_t EntryCount() { return StencilMaterial::get_entries()->get_Count(); }
-    static void ReleaseAll()
-    {
-        StencilMaterial::get_entries()->Clear();
-    }
+    static void ReleaseAll() { StencilMaterial::get_entries()->Clear(); }
 
     Material* m_Base = nullptr;
     UiNode* m_Root = nullptr;
@@ -196,8 +193,7 @@ TEST_F(UIMaskTest, AddRefusesWhatItCannotOrNeedNotCopy)
 {
     const int32_t before = EntryCount();
     EXPECT_EQ(StencilMaterial::Add(m_Base, 0, StencilOp::Keep, CompareFunction::Always, ColorWriteMask::All), m_Base);
-    EXPECT_EQ(StencilMaterial::Add(nullptr, 1, StencilOp::Keep, CompareFunction::Always, ColorWriteMask::All),
-              nullptr);
+    EXPECT_EQ(StencilMaterial::Add(nullptr, 1, StencilOp::Keep, CompareFunction::Always, ColorWriteMask::All), nullptr);
     EXPECT_EQ(EntryCount(), before);
     EXPECT_TRUE(Ui().logged.empty());
 

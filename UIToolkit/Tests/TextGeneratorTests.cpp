@@ -35,7 +35,8 @@ void RebuildListener::RegisterClass(srt::ClassBuilder<RebuildListener>& c)
 const srt::ImageRegistration kTextGeneratorTestImage[] = {
     [](srt::ImageBuilder& image) { image.add<RebuildListener>("UiTextTest", "RebuildListener"); },
 };
-const bool g_TextGeneratorImage = (srt::DeclareImage("UIToolkitTextGeneratorTests.dll", kTextGeneratorTestImage, 1), true);
+const bool g_TextGeneratorImage =
+    (srt::DeclareImage("UIToolkitTextGeneratorTests.dll", kTextGeneratorTestImage, 1), true);
 
 class UITextGeneratorTest : public ::testing::Test
 {
@@ -210,9 +211,9 @@ TEST_F(UITextGeneratorTest, TextureRebuiltRunsStaticHandlersThenTheFontCallback)
 {
     Font* font = uitest::UiMakeFont("Sans");
     auto* listener = uitest::UiKeep(kvapi::NewObject<RebuildListener>());
-    auto* handler = static_cast<Font::TextureRebuiltHandler*>(srt::DelegateNew(
-        srt::ClassOf<Font::TextureRebuiltHandler>(), listener,
-        srt::ClassGetMethodByName(srt::ClassOf<RebuildListener>(), "OnStatic", -1)));
+    auto* handler = static_cast<Font::TextureRebuiltHandler*>(
+        srt::DelegateNew(srt::ClassOf<Font::TextureRebuiltHandler>(), listener,
+                         srt::ClassGetMethodByName(srt::ClassOf<RebuildListener>(), "OnStatic", -1)));
     font->m_FontTextureRebuildCallback = static_cast<Font::FontTextureRebuildCallback*>(
         srt::DelegateNew(srt::ClassOf<Font::FontTextureRebuildCallback>(), listener,
                          srt::ClassGetMethodByName(srt::ClassOf<RebuildListener>(), "OnFont", -1)));
@@ -222,8 +223,8 @@ TEST_F(UITextGeneratorTest, TextureRebuiltRunsStaticHandlersThenTheFontCallback)
     EXPECT_EQ(g_RebuildCalls, (std::vector<std::string>{"static:Sans", "static:Sans", "font"}));
 
     g_RebuildCalls.clear();
-    EXPECT_EQ(scriptapi_test::RaisedBy([] { Font::InvokeTextureRebuilt_Internal(nullptr); }).rfind(
-                  "System.NullReferenceException", 0),
+    EXPECT_EQ(scriptapi_test::RaisedBy([] { Font::InvokeTextureRebuilt_Internal(nullptr); })
+                  .rfind("System.NullReferenceException", 0),
               0u);
     EXPECT_EQ(g_RebuildCalls, (std::vector<std::string>{"static:", "static:"}));
     Font::remove_textureRebuilt(handler);

@@ -85,7 +85,8 @@ TEST_F(UITextTest, StoredSizesAreBroughtIntoRange)
         int32_t size, min, max;
         int32_t wantSize, wantMin, wantMax;
     };
-    const Row rows[] = {{500, 600, 5, 300, 300, 300}, {-4, 3, 2, 0, 0, 2}, {14, 10, 40, 14, 10, 40}, {20, 30, 10, 20, 20, 20}};
+    const Row rows[] = {
+        {500, 600, 5, 300, 300, 300}, {-4, 3, 2, 0, 0, 2}, {14, 10, 40, 14, 10, 40}, {20, 30, 10, 20, 20, 20}};
     for (const Row& row : rows)
     {
         FontData* data = FontData::CreateDefault();

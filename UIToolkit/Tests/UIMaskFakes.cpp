@@ -190,7 +190,7 @@ srt::Object* UiMakeUIMaterial(const char* name, bool stencilProperties)
     Ui().names[material] = name;
     UiMaterialState state;
     if (stencilProperties)
-        state.properties = {"_UIStencilRef", "_UIStencilOp",   "_UIStencilFunc", "_UIStencilRead",
+        state.properties = {"_UIStencilRef",   "_UIStencilOp",  "_UIStencilFunc", "_UIStencilRead",
                             "_UIStencilWrite", "_UIColorWrite", "_UIAlphaClipOn"};
     UiMasks().materials[material] = state;
     return material;

@@ -13,7 +13,7 @@ struct UiSpriteState
     KavelEngine::Rect rect{0, 0, 100, 100};
     KavelEngine::Rect textureRect{0, 0, 100, 100};
     float pixelsPerUnit = 100;
-    KavelEngine::Vector4 border{0, 0, 0, 0};  // left, bottom, right, top
+    KavelEngine::Vector4 border{0, 0, 0, 0}; // left, bottom, right, top
     KavelEngine::Vector4 padding{0, 0, 0, 0};
     KavelEngine::Vector4 outerUV{0, 0, 1, 1};
     KavelEngine::Vector4 innerUV{0, 0, 1, 1};

@@ -15,10 +15,10 @@ namespace uitest
 {
 namespace
 {
-using kvapi::FromBinding;
 using KavelEngine::UICharInfo;
 using KavelEngine::UILineInfo;
 using KavelEngine::UIVertex;
+using kvapi::FromBinding;
 
 // A generator's engine side: its last layout.
 struct UiGeneratorState
@@ -82,8 +82,16 @@ bool FakePopulate(ScriptingObject* self, ScriptingObject* text, ScriptingObject*
     UiTextFakeState& s = UiText();
     ++s.populateCalls;
     auto* str = FromBinding<srt::String>(text);
-    s.last = {str != nullptr ? srt::StringToUTF8(str) : "", FromBinding(font), fontSize, fontStyle, bestFit,
-              scale, horizontalMode, verticalMode, updateBounds, generateOutOfBounds};
+    s.last = {str != nullptr ? srt::StringToUTF8(str) : "",
+              FromBinding(font),
+              fontSize,
+              fontStyle,
+              bestFit,
+              scale,
+              horizontalMode,
+              verticalMode,
+              updateBounds,
+              generateOutOfBounds};
     if (s.duringPopulate != nullptr)
         s.duringPopulate();
     const int32_t length = str != nullptr ? str->length : 0;

@@ -12,8 +12,8 @@
 #include "Runtime/Shaders/RuntimeShaderBuild.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
-#include "Runtime/Shaders/Tests/BuiltinShaderPasses.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/Tests/BuiltinShaderPasses.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -192,7 +192,8 @@ TEST_F(BuiltinShaderTest, StoredShadersLoadWithTheRenderersOwnVariantsInEitherBy
                     {
                         const Shadeform::Program* program = sub.GetPass(p).m_State.GetProgram(stage);
                         ASSERT_NE(program, nullptr);
-                        ASSERT_EQ(program->GetVariantCount(), IsGLES(r) ? static_cast<int32_t>(KeywordVariants(asset)) : 1);
+                        ASSERT_EQ(program->GetVariantCount(),
+                                  IsGLES(r) ? static_cast<int32_t>(KeywordVariants(asset)) : 1);
                         for (int32_t v = 0; v < program->GetVariantCount(); ++v)
                             EXPECT_EQ(program->GetVariant(v)->GetProgramType(), type);
                     }
@@ -262,8 +263,8 @@ TEST_F(BuiltinShaderTest, UIShadersTakeTheirStencilAndColourMaskFromMaskProperti
         ShaderErrors errors;
         Shadeform::ShaderTextHooks hooks;
         hooks.isProgramForOtherPlatform = &Shadeform::IsProgramForOtherPlatform;
-        const std::unique_ptr<Shadeform::ParserShader> parsed = Shadeform::ParseShaderText(
-            asset.script.data(), asset.script.size(), kRenderers[0].renderer, errors, hooks);
+        const std::unique_ptr<Shadeform::ParserShader> parsed =
+            Shadeform::ParseShaderText(asset.script.data(), asset.script.size(), kRenderers[0].renderer, errors, hooks);
         ASSERT_NE(parsed, nullptr);
         const auto& pass = static_cast<const Shadeform::ParserPass&>(*parsed->subShaders[0]->passes[0]);
         EXPECT_TRUE(pass.state.colorMask == property("_UIColorWrite"));
