@@ -261,6 +261,15 @@ TEST_F(UITextTest, AFontRebuildRelaysItsTextsUnlessTheTextCausedIt)
     EXPECT_TRUE(t->m_MaterialDirty);
     EXPECT_FALSE(t->m_DrawGenerator->m_HasGenerated);
 
+    // Raised during the registry's graphic pass: the geometry is rebuilt at once.
+    Settle(t);
+    const int32_t meshes = Ui().renderers[t->get_canvasRenderer()].setMeshCalls;
+    CanvasUpdateRegistry::get_instance()->m_PerformingGraphicUpdate = true;
+    Font::InvokeTextureRebuilt_Internal(sans);
+    CanvasUpdateRegistry::get_instance()->m_PerformingGraphicUpdate = false;
+    EXPECT_EQ(Ui().renderers[t->get_canvasRenderer()].setMeshCalls, meshes + 1);
+    EXPECT_FALSE(t->m_VertsDirty);
+
     // Raised by the text's own population: ignored.
     Settle(t);
     static Font* s_Font;
