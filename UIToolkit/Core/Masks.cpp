@@ -772,6 +772,9 @@ void MaskUtilities::RegisterClass(srt::ClassBuilder<MaskUtilities>& c)
 void Mask::RegisterClass(srt::ClassBuilder<Mask>& c)
 {
     c.extends<EventSystems::UIBehaviour>().implements<ICanvasRaycastFilter>().implements<IMaterialModifier>();
+    c.attribute<ComponentMenuPathAttribute>(kvapi::AttributeFactory<ComponentMenuPathAttribute>("UI/Mask"));
+    c.attribute<RequiredComponentAttribute>(
+        kvapi::AttributeFactory<RequiredComponentAttribute>(srt::ClassOf<RectTransform>()));
     c.field<&Mask::m_RectTransform>("m_RectTransform", srt::Private | srt::NotSerialized);
     c.field<&Mask::m_ShowMaskGraphic>("m_ShowMaskGraphic", srt::Private)
         .attribute<SerializeField>()
@@ -809,6 +812,9 @@ void Clipping::RegisterClass(srt::ClassBuilder<Clipping>& c)
 void RectMask2D::RegisterClass(srt::ClassBuilder<RectMask2D>& c)
 {
     c.extends<EventSystems::UIBehaviour>().implements<IClipper>().implements<ICanvasRaycastFilter>();
+    c.attribute<ComponentMenuPathAttribute>(kvapi::AttributeFactory<ComponentMenuPathAttribute>("UI/Rect Mask 2D"));
+    c.attribute<RequiredComponentAttribute>(
+        kvapi::AttributeFactory<RequiredComponentAttribute>(srt::ClassOf<RectTransform>()));
     c.field<&RectMask2D::m_VertexClipper>("m_VertexClipper", srt::Private | srt::NotSerialized);
     c.field<&RectMask2D::m_RectTransform>("m_RectTransform", srt::Private | srt::NotSerialized);
     c.field<&RectMask2D::m_ClipTargets>("m_ClipTargets", srt::Private | srt::NotSerialized);

@@ -806,6 +806,7 @@ void Image::RegisterClass(srt::ClassBuilder<Image>& c)
         .implements<ISerializationCallbackReceiver>()
         .implements<ILayoutElement>()
         .implements<ICanvasRaycastFilter>();
+    c.attribute<ComponentMenuPathAttribute>(kvapi::AttributeFactory<ComponentMenuPathAttribute>("UI/Image"));
     c.field<&Image::m_Sprite>("m_Sprite", srt::Private)
         .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(

@@ -447,6 +447,7 @@ void FontUpdateTracker::RegisterClass(srt::ClassBuilder<FontUpdateTracker>& c)
 void Text::RegisterClass(srt::ClassBuilder<Text>& c)
 {
     c.extends<MaskableGraphic>().implements<ILayoutElement>();
+    c.attribute<ComponentMenuPathAttribute>(kvapi::AttributeFactory<ComponentMenuPathAttribute>("UI/Text"));
     c.field<&Text::m_FontData>("m_FontData", srt::Private).attribute<SerializeField>();
     c.field<&Text::m_Text>("m_Text", srt::Family).attribute<SerializeField>();
     c.field<&Text::m_DrawGenerator>("m_DrawGenerator", srt::Private | srt::NotSerialized);

@@ -5,7 +5,9 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "UIToolkit/Core/Masks.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
 #include "UIToolkit/Tests/LayoutTestSupport.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
 #include "UIToolkit/Tests/UIMaskFakes.h"
@@ -388,6 +390,33 @@ TEST(UIClippingOverlap, TouchingRectanglesMeetInAZeroWidthRectangle)
     {
         const Rect r = Clipping::OverlapRect(row.a, row.b);
         EXPECT_EQ((std::vector<float>{r.x, r.y, r.width, r.height}), row.want);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(UIComponentAnnotations, MenuPathsAndTheRectTransformMasksNeed)
+{
+    ASSERT_TRUE(uitest::StartUiFakeEngine());
+    struct Row
+    {
+        const srt::Class* klass;
+        const char* menu;
+        bool needsRect;
+    };
+    for (Row row : {Row{srt::ClassOf<Image>(), "UI/Image", false}, Row{srt::ClassOf<Text>(), "UI/Text", false},
+                    Row{srt::ClassOf<Mask>(), "UI/Mask", true}, Row{srt::ClassOf<RectMask2D>(), "UI/Rect Mask 2D", true}})
+    {
+        auto* menu = static_cast<ComponentMenuPathAttribute*>(
+            srt::ClassGetAttribute(row.klass, srt::ClassOf<ComponentMenuPathAttribute>()));
+        ASSERT_NE(menu, nullptr) << row.menu;
+        EXPECT_EQ(srt::StringToUTF8(menu->m_MenuPath), row.menu);
+        auto* required = static_cast<RequiredComponentAttribute*>(
+            srt::ClassGetAttribute(row.klass, srt::ClassOf<RequiredComponentAttribute>()));
+        EXPECT_EQ(required != nullptr, row.needsRect) << row.menu;
+        if (required != nullptr)
+            EXPECT_EQ(srt::ClassFromSystemType(required->m_Type0), srt::ClassOf<RectTransform>());
     }
 }
 } // namespace
