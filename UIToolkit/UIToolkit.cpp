@@ -196,6 +196,9 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterEventSystemTypes,
     &RegisterLayoutTypes,
     &RegisterGraphicTypes,
+    &RegisterMaskTypes,
+    &RegisterTextGraphicTypes,
+    &RegisterImageTypes,
 };
 } // namespace
 

@@ -12,4 +12,7 @@ void RegisterCoreTypes(srt::ImageBuilder& image);
 void RegisterEventSystemTypes(srt::ImageBuilder& image);
 void RegisterLayoutTypes(srt::ImageBuilder& image);
 void RegisterGraphicTypes(srt::ImageBuilder& image);
+void RegisterMaskTypes(srt::ImageBuilder& image);
+void RegisterTextGraphicTypes(srt::ImageBuilder& image);
+void RegisterImageTypes(srt::ImageBuilder& image);
 } // namespace kvui

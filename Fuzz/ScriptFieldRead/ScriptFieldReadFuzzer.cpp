@@ -1,16 +1,18 @@
 // Reads a test script object (numbers, a string, lists and arrays, a nested
 // class and a list of them, engine value types), or one of the UI toolkit's
 // components (the event system, the event trigger with its stored entries
-// and their callbacks, the layout element, the graphic raycaster), from
+// and their callbacks, the layout element, the graphic raycaster, the image,
+// the text with its font data, the stencil mask, the rect mask), from
 // arbitrary bytes through
 // the converting read, against an arbitrary stored type tree (the class's own
 // when the input has none), and through the byte-swapped read. A damaged
 // input must give the readers' errors, never a crash, a hang or a managed
 // array out of proportion to the input.
 //
-// Input: mode byte (bit 0: big-endian for the converting read; bits 1-3: the
+// Input: mode byte (bit 0: big-endian for the converting read; bits 1-4: the
 // object, 0 the test object, 1 the event system, 2 the event trigger, 3 the
-// layout element, 4 the graphic raycaster), node count
+// layout element, 4 the graphic raycaster, 5 the image, 6 the text, 7 the
+// mask, 8 the rect mask), node count
 // and string-buffer size (16-bit little-endian each), the stored tree's nodes
 // and names, then the object's bytes.
 
@@ -32,8 +34,11 @@
 #include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/Vector3.h"
 #include "UIToolkit/Core/Graphic.h"
+#include "UIToolkit/Core/Masks.h"
 #include "UIToolkit/EventSystem/EventSystem.h"
 #include "UIToolkit/EventSystem/EventTrigger.h"
+#include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
 #include "UIToolkit/Layout/Layout.h"
 #include "UIToolkit/UIToolkitImage.h"
 
@@ -128,7 +133,7 @@ struct ScriptFuzzSubject
     TypeTree* ownTree = nullptr;
 };
 
-constexpr size_t kScriptFuzzSubjects = 5;
+constexpr size_t kScriptFuzzSubjects = 9;
 
 struct ScriptFuzzState
 {
@@ -166,6 +171,10 @@ ScriptFuzzState& StartScriptRuntime()
         s.subjects[2] = DescribeSubject(srt::ClassOf<KavelEngine::EventSystems::EventTrigger>());
         s.subjects[3] = DescribeSubject(srt::ClassOf<KavelEngine::UI::LayoutElement>());
         s.subjects[4] = DescribeSubject(srt::ClassOf<KavelEngine::UI::GraphicRaycaster>());
+        s.subjects[5] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Image>());
+        s.subjects[6] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Text>());
+        s.subjects[7] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Mask>());
+        s.subjects[8] = DescribeSubject(srt::ClassOf<KavelEngine::UI::RectMask2D>());
         s.started = true;
         return s;
     }();
@@ -179,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!state.started || size < kScriptFuzzHeaderSize)
         return 0;
     const uint8_t mode = data[0];
-    const size_t which = (mode >> 1) & 7;
+    const size_t which = (mode >> 1) & 15;
     ScriptFuzzSubject& subject = state.subjects[which < kScriptFuzzSubjects ? which : 0];
     const size_t nodeCount = static_cast<size_t>(data[1] | (data[2] << 8));
     const size_t stringSize = static_cast<size_t>(data[3] | (data[4] << 8));

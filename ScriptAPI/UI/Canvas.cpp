@@ -325,6 +325,11 @@ void CanvasRenderer::CreateUIVertexStream(srt::List<UIVertex>* verts, srt::List<
 
 // ---- Registration ---------------------------------------------------------------------------
 
+Color32 UIVertex::s_DefaultColor{255, 255, 255, 255};
+Vector4 UIVertex::s_DefaultTangent{1.0f, 0.0f, 0.0f, -1.0f};
+UIVertex UIVertex::simpleVert{Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, -1.0f}, Color32{255, 255, 255, 255},
+                              Vector2{0.0f, 0.0f},       Vector2{0.0f, 0.0f},        Vector4{1.0f, 0.0f, 0.0f, -1.0f}};
+
 void UIVertex::RegisterClass(srt::ClassBuilder<UIVertex>& c)
 {
     c.flags(srt::TypeSerializable);
@@ -334,6 +339,9 @@ void UIVertex::RegisterClass(srt::ClassBuilder<UIVertex>& c)
     c.field<&UIVertex::uv0>("uv0");
     c.field<&UIVertex::uv1>("uv1");
     c.field<&UIVertex::tangent>("tangent");
+    c.static_field<&UIVertex::s_DefaultColor>("s_DefaultColor", srt::Private);
+    c.static_field<&UIVertex::s_DefaultTangent>("s_DefaultTangent", srt::Private);
+    c.static_field<&UIVertex::simpleVert>("simpleVert");
 }
 
 void Canvas::WillRenderHandler::RegisterClass(srt::ClassBuilder<WillRenderHandler>& c)

@@ -36,6 +36,12 @@ struct UIVertex
     Vector2 uv0;
     Vector2 uv1;
     Vector4 tangent;
+
+    // White, the tangent (1, 0, 0, -1), and a vertex at the origin with
+    // them, a normal of z -1 and zero texture coordinates.
+    static Color32 s_DefaultColor;
+    static Vector4 s_DefaultTangent;
+    static UIVertex simpleVert;
 };
 static_assert(sizeof(UIVertex) == 60 && offsetof(UIVertex, normal) == 12 && offsetof(UIVertex, color) == 24 &&
               offsetof(UIVertex, uv0) == 28 && offsetof(UIVertex, uv1) == 36 && offsetof(UIVertex, tangent) == 44);

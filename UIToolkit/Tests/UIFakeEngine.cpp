@@ -55,7 +55,8 @@ ScriptingObject* UiFakeParent(ScriptingObject* transform)
     return parent != nullptr ? kvapi::ToBinding(parent->transform) : nullptr;
 }
 // With recursive and reverse set, the object and its ancestors, nearest
-// first; inactive objects only when asked for.
+// first; with recursive alone, its descendants too; inactive objects only
+// when asked for.
 ScriptingObject* UiFakeComponents(ScriptingObject* go, ScriptingObject* type, bool, bool recursive,
                                   bool includeInactive, bool reverse, ScriptingObject* list)
 {
@@ -64,6 +65,23 @@ ScriptingObject* UiFakeComponents(ScriptingObject* go, ScriptingObject* type, bo
         Ui().queried.push_back(Ui().names[node->gameObject]);
     const srt::Class* klass = srt::ClassFromSystemType(FromBinding(type));
     auto* results = FromBinding<srt::List<KavelEngine::Ref<Component>>>(list);
+    if (recursive && !reverse)
+    {
+        // The object and its descendants, depth first in child order.
+        std::vector<UiNode*> pending{node};
+        while (!pending.empty())
+        {
+            UiNode* at = pending.back();
+            pending.pop_back();
+            if (!includeInactive && !at->active)
+                continue;
+            for (Component* component : at->components)
+                if (srt::ClassIsSubclassOf(component->klass, klass))
+                    results->Add(component);
+            pending.insert(pending.end(), at->children.rbegin(), at->children.rend());
+        }
+        return nullptr;
+    }
     for (UiNode* at = node; at != nullptr; at = recursive && reverse ? at->parent : nullptr)
     {
         if (recursive && !includeInactive && !at->active)

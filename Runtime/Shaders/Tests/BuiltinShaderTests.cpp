@@ -10,9 +10,10 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Parser/ShaderParseTree.h"
 #include "Runtime/Shaders/RuntimeShaderBuild.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassRuntime.h"
-#include "Runtime/Shaders/Tests/BuiltinShaderPasses.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/Tests/BuiltinShaderPasses.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderProgramTestSupport.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
@@ -38,6 +39,24 @@ const RendererCase kRenderers[] = {
     {kGfxRendererOpenGLES20, "gles ", kGLLevelES20, 5, 5, 1},
     {kGfxRendererMetal, nullptr, kGLLevelNone, 23, 24, 3},
 };
+
+// The keyword variants each GLES renderer's programs carry: the UI shaders
+// add an alpha-clip variant.
+size_t KeywordVariants(const tools::ShaderAsset& asset)
+{
+    return asset.name == "UI/Default" || asset.name == "UI/DefaultETC1" ? 2 : 1;
+}
+bool IsGLES(const RendererCase& r)
+{
+    return r.platformKeyword != nullptr;
+}
+// Variant blocks the parser keeps: Metal keeps every block but its extra
+// keyword variants are the GLES ones (two levels).
+size_t ExpectedRecords(const RendererCase& r, const tools::ShaderAsset& asset)
+{
+    const size_t extra = KeywordVariants(asset) - 1;
+    return IsGLES(r) ? r.recordsPerProgram + extra : r.recordsPerProgram + 2 * extra;
+}
 
 std::vector<tools::ShaderAsset> BuiltinShaders(tools::ShaderCodeForm form)
 {
@@ -141,7 +160,7 @@ TEST_F(BuiltinShaderTest, TextsParseOnEachRendererKeepingOnlyItsVariantBlocks)
                 for (int stage : {1, 2})
                 {
                     ASSERT_NE(pass.programs[stage], nullptr);
-                    EXPECT_EQ(pass.programs[stage]->subPrograms.size(), r.recordsPerProgram);
+                    EXPECT_EQ(pass.programs[stage]->subPrograms.size(), ExpectedRecords(r, asset));
                 }
             }
         }
@@ -173,8 +192,10 @@ TEST_F(BuiltinShaderTest, StoredShadersLoadWithTheRenderersOwnVariantsInEitherBy
                     {
                         const Shadeform::Program* program = sub.GetPass(p).m_State.GetProgram(stage);
                         ASSERT_NE(program, nullptr);
-                        ASSERT_EQ(program->GetVariantCount(), 1);
-                        EXPECT_EQ(program->GetVariant(0)->GetProgramType(), type);
+                        ASSERT_EQ(program->GetVariantCount(),
+                                  IsGLES(r) ? static_cast<int32_t>(KeywordVariants(asset)) : 1);
+                        for (int32_t v = 0; v < program->GetVariantCount(); ++v)
+                            EXPECT_EQ(program->GetVariant(v)->GetProgramType(), type);
                     }
                 EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
             }
@@ -222,6 +243,40 @@ TEST_F(BuiltinShaderTest, BlobFormLoadsTheVariantsOfTheInlineForm)
                     }
                 }
         }
+    }
+}
+
+TEST_F(BuiltinShaderTest, UIShadersTakeTheirStencilAndColourMaskFromMaskProperties)
+{
+    const auto property = [](const char* name)
+    {
+        FastPropertyName id;
+        id.Init(name);
+        return ShaderStateValue::Property(id);
+    };
+    UseRenderer(kRenderers[0]);
+    for (const tools::ShaderAsset& asset : BuiltinShaders(tools::ShaderCodeForm::kInline))
+    {
+        if (KeywordVariants(asset) == 1)
+            continue;
+        SCOPED_TRACE(asset.name);
+        ShaderErrors errors;
+        Shadeform::ShaderTextHooks hooks;
+        hooks.isProgramForOtherPlatform = &Shadeform::IsProgramForOtherPlatform;
+        const std::unique_ptr<Shadeform::ParserShader> parsed =
+            Shadeform::ParseShaderText(asset.script.data(), asset.script.size(), kRenderers[0].renderer, errors, hooks);
+        ASSERT_NE(parsed, nullptr);
+        const auto& pass = static_cast<const Shadeform::ParserPass&>(*parsed->subShaders[0]->passes[0]);
+        EXPECT_TRUE(pass.state.colorMask == property("_UIColorWrite"));
+        EXPECT_TRUE(pass.state.stencilRef == property("_UIStencilRef"));
+        EXPECT_TRUE(pass.state.stencilReadMask == property("_UIStencilRead"));
+        EXPECT_TRUE(pass.state.stencilWriteMask == property("_UIStencilWrite"));
+        EXPECT_TRUE(pass.state.stencilOp[0][Shadeform::kStencilComp] == property("_UIStencilFunc"));
+        EXPECT_TRUE(pass.state.stencilOp[0][Shadeform::kStencilPass] == property("_UIStencilOp"));
+        // The second fragment variant is the alpha-clip one.
+        std::vector<std::string> names;
+        ShaderKeywordSetGetSortedNames(pass.programs[2]->subPrograms[1]->keywords, names);
+        EXPECT_EQ(names, (std::vector<std::string>{"KAVEL_UI_CLIP_ALPHA"}));
     }
 }
 

@@ -36,6 +36,4 @@ void main()
         discard;
     mediump vec4 c = texture2D(_MainTex, vs_TEXCOORD0);
     c.a = texture2D(_AlphaTex, vs_TEXCOORD0).r;
-    gl_FragData[0] = (c + _TextureSampleAdd) * vs_COLOR0;
-}
-#endif
+    mediump vec4 color = (c + _TextureSampleAdd) * vs_COLOR0;

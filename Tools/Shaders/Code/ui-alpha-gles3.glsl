@@ -37,6 +37,4 @@ void main()
         discard;
     mediump vec4 c = texture(_MainTex, vs_TEXCOORD0);
     c.a = texture(_AlphaTex, vs_TEXCOORD0).r;
-    SV_Target0 = (c + _TextureSampleAdd) * vs_COLOR0;
-}
-#endif
+    mediump vec4 color = (c + _TextureSampleAdd) * vs_COLOR0;

@@ -34,6 +34,4 @@ void main()
                                 vs_TEXCOORD1.x >= _ClipRect.z || vs_TEXCOORD1.y >= _ClipRect.w))
         discard;
     mediump vec4 c = texture2D(_MainTex, vs_TEXCOORD0);
-    gl_FragData[0] = (c + _TextureSampleAdd) * vs_COLOR0;
-}
-#endif
+    mediump vec4 color = (c + _TextureSampleAdd) * vs_COLOR0;

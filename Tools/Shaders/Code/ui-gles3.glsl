@@ -35,6 +35,4 @@ void main()
                                 vs_TEXCOORD1.x >= _ClipRect.z || vs_TEXCOORD1.y >= _ClipRect.w))
         discard;
     mediump vec4 c = texture(_MainTex, vs_TEXCOORD0);
-    SV_Target0 = (c + _TextureSampleAdd) * vs_COLOR0;
-}
-#endif
+    mediump vec4 color = (c + _TextureSampleAdd) * vs_COLOR0;

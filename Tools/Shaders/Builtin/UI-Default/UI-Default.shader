@@ -1,10 +1,20 @@
 // Canvas elements: (texture + _TextureSampleAdd) times vertex colour times _Color,
 // fragments outside _ClipRect discarded while _UseClipRect is set, the depth
-// test from kavel_GUIZTestMode (always for overlays).
+// test from kavel_GUIZTestMode (always for overlays). The stencil state and
+// colour mask come from the _UIStencil* and _UIColorWrite properties that
+// masks set; with KAVEL_UI_CLIP_ALPHA, fragments of (almost) no alpha are
+// discarded so that a mask writes its stencil only where its graphic shows.
 Shader "UI/Default" {
 Properties {
     _MainTex ("Sprite Texture", 2D) = "white" {}
     _Color ("Tint", Color) = (1, 1, 1, 1)
+    _UIStencilRef ("Stencil Reference", Float) = 0
+    _UIStencilOp ("Stencil Operation", Float) = 0
+    _UIStencilFunc ("Stencil Comparison", Float) = 8
+    _UIStencilRead ("Stencil Read Mask", Float) = 255
+    _UIStencilWrite ("Stencil Write Mask", Float) = 255
+    _UIColorWrite ("Color Mask", Float) = 15
+    _UIAlphaClipOn ("Alpha Clip", Float) = 0
 }
 SubShader {
     Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" "PreviewType" = "Plane" "CanUseSpriteAtlas" = "True" }
@@ -12,13 +22,29 @@ SubShader {
     Lighting Off
     ZWrite Off
     Blend SrcAlpha OneMinusSrcAlpha
+    ColorMask [_UIColorWrite]
+    Stencil {
+        Ref [_UIStencilRef]
+        ReadMask [_UIStencilRead]
+        WriteMask [_UIStencilWrite]
+        Comp [_UIStencilFunc]
+        Pass [_UIStencilOp]
+    }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/ui-gles3.glsl}}
+                {{GLSL:../../Code/ui-gles3.glsl+../../Code/ui-end-gles3.glsl}}
+            }
+            SubProgram "gles3 " {
+                Keywords { "KAVEL_UI_CLIP_ALPHA" }
+                {{GLSL:../../Code/ui-gles3.glsl+../../Code/ui-clip-end-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/ui-gles.glsl}}
+                {{GLSL:../../Code/ui-gles.glsl+../../Code/ui-end-gles.glsl}}
+            }
+            SubProgram "gles " {
+                Keywords { "KAVEL_UI_CLIP_ALPHA" }
+                {{GLSL:../../Code/ui-gles.glsl+../../Code/ui-clip-end-gles.glsl}}
             }
             SubProgram "metal " {
                 Bind "vertex" Vertex
@@ -33,10 +59,18 @@ SubShader {
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/ui-gles3.glsl}}
+                {{GLSL:../../Code/ui-gles3.glsl+../../Code/ui-end-gles3.glsl}}
+            }
+            SubProgram "gles3 " {
+                Keywords { "KAVEL_UI_CLIP_ALPHA" }
+                {{GLSL:../../Code/ui-gles3.glsl+../../Code/ui-clip-end-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/ui-gles.glsl}}
+                {{GLSL:../../Code/ui-gles.glsl+../../Code/ui-end-gles.glsl}}
+            }
+            SubProgram "gles " {
+                Keywords { "KAVEL_UI_CLIP_ALPHA" }
+                {{GLSL:../../Code/ui-gles.glsl+../../Code/ui-clip-end-gles.glsl}}
             }
             SubProgram "metal " {
                 ConstBuffer "Globals" 64

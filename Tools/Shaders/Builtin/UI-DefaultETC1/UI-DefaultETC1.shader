@@ -1,8 +1,16 @@
-// Canvas elements whose texture keeps its alpha in _AlphaTex; otherwise as UI/Default.
+// Canvas elements whose texture keeps its alpha in _AlphaTex; otherwise, the
+// stencil and colour-mask properties and the alpha-clip variant included, as UI/Default.
 Shader "UI/DefaultETC1" {
 Properties {
     _MainTex ("Sprite Texture", 2D) = "white" {}
     _Color ("Tint", Color) = (1, 1, 1, 1)
+    _UIStencilRef ("Stencil Reference", Float) = 0
+    _UIStencilOp ("Stencil Operation", Float) = 0
+    _UIStencilFunc ("Stencil Comparison", Float) = 8
+    _UIStencilRead ("Stencil Read Mask", Float) = 255
+    _UIStencilWrite ("Stencil Write Mask", Float) = 255
+    _UIColorWrite ("Color Mask", Float) = 15
+    _UIAlphaClipOn ("Alpha Clip", Float) = 0
     _AlphaTex ("Alpha", 2D) = "white" {}
 }
 SubShader {
@@ -11,13 +19,29 @@ SubShader {
     Lighting Off
     ZWrite Off
     Blend SrcAlpha OneMinusSrcAlpha
+    ColorMask [_UIColorWrite]
+    Stencil {
+        Ref [_UIStencilRef]
+        ReadMask [_UIStencilRead]
+        WriteMask [_UIStencilWrite]
+        Comp [_UIStencilFunc]
+        Pass [_UIStencilOp]
+    }
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/ui-alpha-gles3.glsl}}
+                {{GLSL:../../Code/ui-alpha-gles3.glsl+../../Code/ui-end-gles3.glsl}}
+            }
+            SubProgram "gles3 " {
+                Keywords { "KAVEL_UI_CLIP_ALPHA" }
+                {{GLSL:../../Code/ui-alpha-gles3.glsl+../../Code/ui-clip-end-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/ui-alpha-gles.glsl}}
+                {{GLSL:../../Code/ui-alpha-gles.glsl+../../Code/ui-end-gles.glsl}}
+            }
+            SubProgram "gles " {
+                Keywords { "KAVEL_UI_CLIP_ALPHA" }
+                {{GLSL:../../Code/ui-alpha-gles.glsl+../../Code/ui-clip-end-gles.glsl}}
             }
             SubProgram "metal " {
                 Bind "vertex" Vertex
@@ -32,10 +56,18 @@ SubShader {
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/ui-alpha-gles3.glsl}}
+                {{GLSL:../../Code/ui-alpha-gles3.glsl+../../Code/ui-end-gles3.glsl}}
+            }
+            SubProgram "gles3 " {
+                Keywords { "KAVEL_UI_CLIP_ALPHA" }
+                {{GLSL:../../Code/ui-alpha-gles3.glsl+../../Code/ui-clip-end-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/ui-alpha-gles.glsl}}
+                {{GLSL:../../Code/ui-alpha-gles.glsl+../../Code/ui-end-gles.glsl}}
+            }
+            SubProgram "gles " {
+                Keywords { "KAVEL_UI_CLIP_ALPHA" }
+                {{GLSL:../../Code/ui-alpha-gles.glsl+../../Code/ui-clip-end-gles.glsl}}
             }
             SubProgram "metal " {
                 ConstBuffer "Globals" 64

@@ -1,0 +1,328 @@
+// UI texts and images over the toolkit tests' fake engine, whose text
+// generator bindings lay out with the engine's own generator on a warm
+// dynamic DejaVu Sans at size 16 (as the real bindings do, without their
+// wrapper lookups):
+// - Text.OnPopulateMesh of a 500-character label whose text changes every
+//   iteration (so it generates), beside TextGenerator.Populate with the same
+//   text and settings and one get_verts (goal: at most 2x: the copy into the
+//   vertex helper, scaled and pixel-adjusted, costs at most the generation);
+// - a sliced image's mesh beside a simple image's (reported only).
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Benchmarks/MetalBenchFixture.h"
+#include "Platform/ScriptRuntime/Corlib.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/NativeTextGenerator.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+#include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Rendering/Material.h"
+#include "ScriptAPI/Tests/CoreTestSupport.h"
+#include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
+#include "UIToolkit/Tests/UIFakeEngine.h"
+#include "UIToolkit/Tests/UISpriteFakes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace KE = KavelEngine;
+namespace UI = KavelEngine::UI;
+using kvapi::FromBinding;
+using TextRenderingPrivate::NativeTextGenerator;
+
+constexpr int32_t kLabelLength = 500;
+constexpr int32_t kFontSize = 16;
+
+// The engine font every script font stands for.
+TextRenderingPrivate::Font* g_EngineFont = nullptr;
+
+NativeTextGenerator& Native(ScriptingObject* self)
+{
+    return *reinterpret_cast<NativeTextGenerator*>(FromBinding<KE::TextGenerator>(self)->m_Ptr.value);
+}
+void BenchInit(ScriptingObject* self)
+{
+    FromBinding<KE::TextGenerator>(self)->m_Ptr.value = reinterpret_cast<intptr_t>(new NativeTextGenerator());
+}
+void BenchDispose(ScriptingObject* self)
+{
+    delete &Native(self);
+    FromBinding<KE::TextGenerator>(self)->m_Ptr.value = 0;
+}
+bool BenchPopulate(ScriptingObject* self, ScriptingObject* text, ScriptingObject*, const ColorRGBA* color,
+                   int32_t fontSize, float scale, float lineSpacing, int32_t fontStyle, bool richText, bool bestFit,
+                   int32_t bestFitMinSize, int32_t bestFitMaxSize, int32_t verticalMode, int32_t horizontalMode,
+                   bool updateBounds, int32_t anchor, float extentsX, float extentsY, float pivotX, float pivotY,
+                   bool keepLinesOutOfBounds, bool alignByGeometry)
+{
+    TextRenderingPrivate::TextGenerationSettings s;
+    s.font = g_EngineFont;
+    s.color = *color;
+    s.fontSize = fontSize;
+    s.scale = scale;
+    s.lineSpacing = lineSpacing;
+    s.fontStyle = fontStyle;
+    s.richText = richText;
+    s.bestFit = bestFit;
+    s.bestFitMinSize = bestFitMinSize;
+    s.bestFitMaxSize = bestFitMaxSize;
+    s.verticalMode = verticalMode;
+    s.horizontalMode = horizontalMode;
+    s.updateBounds = updateBounds;
+    s.anchor = anchor;
+    s.extents = Vector2f(extentsX, extentsY);
+    s.pivot = Vector2f(pivotX, pivotY);
+    s.keepLinesOutOfBounds = keepLinesOutOfBounds;
+    s.alignByGeometry = alignByGeometry;
+    auto* str = FromBinding<srt::String>(text);
+    return Native(self).Populate(reinterpret_cast<const uint16_t*>(str->chars()), str->length, s);
+}
+void BenchExtents(ScriptingObject* self, Rectf* out)
+{
+    const Vector2f e = Native(self).GetRectExtents();
+    *reinterpret_cast<KE::Rect*>(out) = KE::Rect{0, 0, e.x, e.y};
+}
+int32_t BenchVertexCount(ScriptingObject* self)
+{
+    return Native(self).GetVertexCount();
+}
+void BenchVertices(ScriptingObject* self, ScriptingObject* list)
+{
+    const NativeTextGenerator& g = Native(self);
+    auto* l = FromBinding<srt::List<KE::UIVertex>>(list);
+    const int32_t count = g.GetVertexCount();
+    if (l->_items == nullptr || l->_items->Length() < count)
+        l->_items = srt::Array<KE::UIVertex>::New(count);
+    static_assert(sizeof(KE::UIVertex) == sizeof(::UIVertex));
+    std::memcpy(l->_items->data(), g.GetVertices().data(), static_cast<size_t>(count) * sizeof(::UIVertex));
+    l->_size = count;
+    ++l->_version;
+}
+bool BenchDynamic(ScriptingObject*)
+{
+    return true;
+}
+int32_t BenchFontSize(ScriptingObject*)
+{
+    return kFontSize;
+}
+ScriptingObject* BenchFontMaterial(ScriptingObject*)
+{
+    return nullptr;
+}
+float BenchScaleFactor(ScriptingObject*)
+{
+    return 1.0f;
+}
+void BenchPivot(ScriptingObject*, Vector2f* out)
+{
+    *reinterpret_cast<KE::Vector2*>(out) = KE::Vector2{0.5f, 0.5f};
+}
+
+struct UITextBenchWorld
+{
+    struct ObjectModel
+    {
+        ObjectModel()
+        {
+            StartObjectModel(
+                {{Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
+                 {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
+                 {TextRenderingPrivate::Font::kClassID, &TextRenderingPrivate::Font::RegisterClass,
+                  &TextRenderingPrivate::Font::InitializeClass, &TextRenderingPrivate::Font::CleanupClass}});
+        }
+        ~ObjectModel() { StopObjectModel(); }
+    };
+    ObjectModel objectModel;
+    MetalBench metal;
+    Texture2D* atlas = nullptr;
+    bool started = false;
+    UI::Text* label = nullptr;
+    srt::String* texts[2] = {nullptr, nullptr};
+    UI::Image* sliced = nullptr;
+    UI::Image* simple = nullptr;
+
+    UITextBenchWorld()
+    {
+        GetGraphicsCaps().maxTextureSize = 4096;
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        atlas = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
+        g_EngineFont = static_cast<TextRenderingPrivate::Font*>(Object::Produce(TextRenderingPrivate::Font::kClassID));
+        g_EngineFont->m_ConvertCase = TextRenderingPrivate::Font::kDynamicConvertCase;
+        g_EngineFont->m_FontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        g_EngineFont->m_FontNames = {"DejaVu Sans"};
+        g_EngineFont->m_FontSize = kFontSize;
+        g_EngineFont->m_Texture = PPtr<Texture>(atlas);
+        g_EngineFont->AwakeAfterLoad(TextRenderingPrivate::Font::kAwakeLoadedFromDisk);
+
+        using srt::RegisterInternalCall;
+        RegisterInternalCall("KavelEngine.TextGenerator::Init", &BenchInit);
+        RegisterInternalCall("KavelEngine.TextGenerator::Dispose_cpp", &BenchDispose);
+        RegisterInternalCall("KavelEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", &BenchPopulate);
+        RegisterInternalCall("KavelEngine.TextGenerator::INTERNAL_get_rectExtents", &BenchExtents);
+        RegisterInternalCall("KavelEngine.TextGenerator::get_vertexCount", &BenchVertexCount);
+        RegisterInternalCall("KavelEngine.TextGenerator::GetVerticesInternal", &BenchVertices);
+        RegisterInternalCall("KavelEngine.Font::get_dynamic", &BenchDynamic);
+        RegisterInternalCall("KavelEngine.Font::get_fontSize", &BenchFontSize);
+        RegisterInternalCall("KavelEngine.Font::get_material", &BenchFontMaterial);
+        RegisterInternalCall("KavelEngine.Canvas::get_scaleFactor()", &BenchScaleFactor);
+        RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_pivot(KavelEngine.Vector2&)", &BenchPivot);
+        started = uitest::StartUiFakeEngine();
+        if (!started)
+            return;
+        uitest::StartUiSpriteFakes();
+        uitest::Ui().defaultMaterial = uitest::UiKeep(scriptapi_test::NewWrapper<KE::Material>(uitest::UiNative()));
+        uitest::Ui().whiteTexture = uitest::UiKeep(scriptapi_test::NewWrapper<KE::Texture2D>(uitest::UiNative()));
+
+        // Words of 2 to 9 letters between blanks; the second text differs in its last letter.
+        std::string words;
+        uint32_t seed = 7;
+        while (static_cast<int32_t>(words.size()) < kLabelLength)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const int letters = 2 + static_cast<int>((seed >> 10) % 8);
+            for (int i = 0; i < letters && static_cast<int32_t>(words.size()) < kLabelLength; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                words.push_back(static_cast<char>('a' + (seed >> 12) % 26));
+            }
+            if (static_cast<int32_t>(words.size()) < kLabelLength)
+                words.push_back(' ');
+        }
+        words.back() = 'x';
+        texts[0] = uitest::UiKeep(srt::StringNew(words.c_str()));
+        words.back() = 'y';
+        texts[1] = uitest::UiKeep(srt::StringNew(words.c_str()));
+
+        uitest::UiNode* root = uitest::UiMakeRectNode("canvas");
+        uitest::UiAddComponent<KE::Canvas>(root, "canvas");
+        uitest::UiNode* node = uitest::UiMakeRectNode("label", root);
+        node->rect[2] = 400, node->rect[3] = 400;
+        uitest::UiAddComponent<KE::CanvasRenderer>(node, "label");
+        label = uitest::UiAddComponent<UI::Text>(node, "label");
+        label->ctor();
+        label->m_FontData->m_Font = uitest::UiKeep(scriptapi_test::NewWrapper<KE::Font>(uitest::UiNative()));
+        label->m_FontData->m_FontSize = kFontSize;
+        label->m_FontData->m_VerticalOverflow = KE::VerticalWrapMode::Overflow;
+        label->set_text(texts[0]);
+
+        uitest::UiSpriteState bordered;
+        bordered.border = KE::Vector4{10, 10, 10, 10};
+        bordered.innerUV = KE::Vector4{0.1f, 0.1f, 0.9f, 0.9f};
+        KE::Sprite* sprite = uitest::UiMakeSprite(bordered);
+        for (UI::Image** image : {&sliced, &simple})
+        {
+            uitest::UiNode* imageNode = uitest::UiMakeRectNode("image", root);
+            uitest::UiAddComponent<KE::CanvasRenderer>(imageNode, "image");
+            *image = uitest::UiAddComponent<UI::Image>(imageNode, "image");
+            (*image)->ctor();
+            (*image)->m_Sprite = sprite;
+        }
+        sliced->m_Type = UI::ImageType::Sliced;
+    }
+};
+
+// Made on first use and kept to the end of the process: the script
+// runtime of the fake engine outlives every engine teardown order, so the
+// world is never taken down.
+struct UITextBenchWorldHolder
+{
+    UITextBenchWorld& Get()
+    {
+        static UITextBenchWorld* world = new UITextBenchWorld();
+        return *world;
+    }
+};
+UITextBenchWorldHolder g_World;
+
+void BM_TextPopulateMesh(benchmark::State& state)
+{
+    UITextBenchWorld& world = g_World.Get();
+    if (!world.started)
+        return state.SkipWithError("the fake engine did not start");
+    UI::VertexHelper* vh = UI::Graphic::get_sharedVertexHelper();
+    int32_t turn = 0;
+    for (auto _ : state)
+    {
+        world.label->set_text(world.texts[turn ^= 1]);
+        world.label->OnPopulateMesh(vh);
+        const int32_t expected = world.label->m_DrawGenerator->get_verts()->get_Count() - 4;
+        if (expected < kLabelLength * 3 || vh->get_currentVertCount() != expected)
+        {
+            state.SkipWithError("the label's glyphs did not reach the vertex helper");
+            break;
+        }
+    }
+    vh->Clear();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLabelLength);
+}
+
+void BM_TextGeneratorReference(benchmark::State& state)
+{
+    UITextBenchWorld& world = g_World.Get();
+    if (!world.started)
+        return state.SkipWithError("the fake engine did not start");
+    const UI::Text* label = world.label;
+    const KE::Rect rect = world.label->get_rectTransform()->get_rect();
+    const KE::TextGenerationSettings settings = world.label->BuildTextSettings(KE::Vector2{rect.width, rect.height});
+    auto* generator = uitest::UiKeep(kvapi::NewObject<KE::TextGenerator>());
+    generator->ctor_capacity(kLabelLength);
+    int32_t turn = 0;
+    for (auto _ : state)
+    {
+        generator->Populate(world.texts[turn ^= 1], settings);
+        if (generator->get_verts()->get_Count() < kLabelLength * 3)
+        {
+            state.SkipWithError("the generator laid out no glyphs");
+            break;
+        }
+    }
+    (void)label;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLabelLength);
+}
+
+void ImageMesh(benchmark::State& state, UI::Image* image, int32_t vertices)
+{
+    UI::VertexHelper* vh = UI::Graphic::get_sharedVertexHelper();
+    for (auto _ : state)
+    {
+        image->OnPopulateMesh(vh);
+        if (vh->get_currentVertCount() != vertices)
+        {
+            state.SkipWithError("the image's mesh has another size");
+            break;
+        }
+    }
+    vh->Clear();
+}
+
+void BM_ImageSlicedMesh(benchmark::State& state)
+{
+    UITextBenchWorld& world = g_World.Get();
+    if (!world.started)
+        return state.SkipWithError("the fake engine did not start");
+    ImageMesh(state, world.sliced, 36);
+}
+
+void BM_ImageSimpleMesh(benchmark::State& state)
+{
+    UITextBenchWorld& world = g_World.Get();
+    if (!world.started)
+        return state.SkipWithError("the fake engine did not start");
+    ImageMesh(state, world.simple, 4);
+}
+} // namespace
+
+BENCHMARK(BM_TextPopulateMesh);
+BENCHMARK(BM_TextGeneratorReference);
+BENCHMARK(BM_ImageSlicedMesh);
+BENCHMARK(BM_ImageSimpleMesh);
+BENCHMARK_MAIN();

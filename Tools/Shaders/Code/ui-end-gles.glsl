@@ -1,0 +1,3 @@
+    gl_FragData[0] = color;
+}
+#endif

@@ -1,0 +1,3 @@
+    SV_Target0 = color;
+}
+#endif
