@@ -16,6 +16,7 @@
 #include "Runtime/UI/IMGUI/GUIElement.h"
 #include "Runtime/UI/IMGUI/GUILayer.h"
 #include "Runtime/UI/IMGUI/GUILayerBindings.h"
+#include "Runtime/UI/IMGUI/Tests/IMGUITestImage.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -47,8 +48,9 @@ void RegisterGUILayerTestImage(srt::ImageBuilder& image)
     image.add<GUILayerObject>("KavelEngine", "GUILayer");
     image.add<GUIElementObject>("KavelEngine", "GUIElement");
 }
-const srt::ImageRegistration kGUILayerTestImage[] = {&RegisterGUILayerTestImage};
-const bool g_GUILayerImageDeclared = (srt::DeclareImage("KavelEngine.dll", kGUILayerTestImage, 1), true);
+// The suite's one engine image also holds the GUI pass's classes.
+const srt::ImageRegistration kGUILayerTestImage[] = {&RegisterGUILayerTestImage, &imgui_test::RegisterIMGUIEngineClasses};
+const bool g_GUILayerImageDeclared = (srt::DeclareImage("KavelEngine.dll", kGUILayerTestImage, 2), true);
 } // namespace gui_layer_test
 
 namespace
