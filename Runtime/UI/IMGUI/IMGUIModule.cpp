@@ -10,6 +10,7 @@
 #include "Runtime/UI/IMGUI/GUIDispatch.h"
 #include "Runtime/UI/IMGUI/GUIManager.h"
 #include "Runtime/UI/IMGUI/GUIState.h"
+#include "Runtime/UI/IMGUI/IMGUIBindings.h"
 #include "Runtime/UI/IMGUI/IMGUIInstall.h"
 
 namespace
@@ -196,5 +197,6 @@ void FillIMGUIBehaviourHooks(MonoBehaviourModuleHooks& hooks)
 
 void AddIMGUIEngineParts()
 {
+    AddIMGUIBindingFamilies();
     AddModuleRegistration(EngineModule::kImmediateModeGUI, &InitializeIMGUIModule, &CleanupIMGUIModule);
 }

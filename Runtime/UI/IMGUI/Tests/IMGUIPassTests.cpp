@@ -22,6 +22,10 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/UI/IMGUI/GUIDispatch.h"
 #include "Runtime/UI/IMGUI/GUIManager.h"
+#include "Runtime/UI/IMGUI/GUIStyle.h"
+#include "Runtime/UI/IMGUI/IMGUIBindings.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/UI/IMGUI/IMGUIInstall.h"
 #include "Runtime/UI/IMGUI/IMGUIModule.h"
 #include "Runtime/UI/IMGUI/Tests/IMGUITestImage.h"
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace imgui_test
 {
@@ -76,6 +81,7 @@ struct GameObjectClass : EngineObject
 struct EventClass : srt::Object
 {
     KV_CLASS(EventClass);
+    IntPtr m_Ptr;
     static void MakeMasterEventCurrent(int32_t display)
     {
         EngineCalls().push_back("MakeMasterEventCurrent " + std::to_string(display));
@@ -114,6 +120,39 @@ struct SendMouseEventsClass : srt::Object
     static void SetMouseMoved() { EngineCalls().push_back("SetMouseMoved"); }
 };
 
+// The script objects that own a native record in their first field.
+struct GUIStyleClass : srt::Object
+{
+    KV_CLASS(GUIStyleClass);
+    IntPtr m_Ptr;
+};
+struct GUIStyleStateClass : srt::Object
+{
+    KV_CLASS(GUIStyleStateClass);
+    IntPtr m_Ptr;
+};
+struct GUIContentClass : srt::Object
+{
+    KV_CLASS(GUIContentClass);
+    String* m_Text;
+    srt::Object* m_Image;
+    String* m_Tooltip;
+};
+void GUIStyleClass::RegisterClass(ClassBuilder<GUIStyleClass>& c)
+{
+    c.field<&GUIStyleClass::m_Ptr>("m_Ptr");
+}
+void GUIStyleStateClass::RegisterClass(ClassBuilder<GUIStyleStateClass>& c)
+{
+    c.field<&GUIStyleStateClass::m_Ptr>("m_Ptr");
+}
+void GUIContentClass::RegisterClass(ClassBuilder<GUIContentClass>& c)
+{
+    c.field<&GUIContentClass::m_Text>("m_Text");
+    c.field<&GUIContentClass::m_Image>("m_Image");
+    c.field<&GUIContentClass::m_Tooltip>("m_Tooltip");
+}
+
 void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
 {
     c.field<&EngineObject::m_CachedPtr>("m_CachedPtr", Private);
@@ -136,6 +175,7 @@ void GameObjectClass::RegisterClass(ClassBuilder<GameObjectClass>& c)
 }
 void EventClass::RegisterClass(ClassBuilder<EventClass>& c)
 {
+    c.field<&EventClass::m_Ptr>("m_Ptr");
     c.method<&EventClass::MakeMasterEventCurrent>("Internal_MakeMasterEventCurrent", Public | MethodStatic);
 }
 void GUIUtilityClass::RegisterClass(ClassBuilder<GUIUtilityClass>& c)
@@ -214,6 +254,9 @@ void RegisterIMGUIEngineClasses(ImageBuilder& image)
     image.add<GUIUtilityClass>("KavelEngine", "GUIUtility");
     image.add<GUITargetAttributeClass>("KavelEngine", "GUITargetAttribute");
     image.add<SendMouseEventsClass>("KavelEngine", "SendMouseEvents");
+    image.add<GUIStyleClass>("KavelEngine", "GUIStyle");
+    image.add<GUIStyleStateClass>("KavelEngine", "GUIStyleState");
+    image.add<GUIContentClass>("KavelEngine", "GUIContent");
 }
 
 namespace
@@ -237,10 +280,17 @@ std::vector<LoggedException>& LoggedExceptions()
     static std::vector<LoggedException> logged;
     return logged;
 }
+std::vector<std::string>& LoggedWarnings()
+{
+    static std::vector<std::string> logged;
+    return logged;
+}
 void RecordLog(const std::string& message, const std::string&, LogType type, bool)
 {
     if (type == kLogTypeException)
         LoggedExceptions().push_back({message, 0});
+    if (type == kLogTypeWarning)
+        LoggedWarnings().push_back(message);
 }
 
 InputEvent MakeEvent(int32_t type, int32_t display = 0, uint16_t character = 0)
@@ -732,6 +782,244 @@ TEST_F(IMGUIPassTest, BehavioursLeavingTheRegistryDuringADispatchAreSkipped)
     EXPECT_EQ(TakeOnGUI(), (Strings{"second:4", "third:4", "first:4"}));
     Dispatch(MakeEvent(kGUIKeyDown));
     EXPECT_EQ(TakeOnGUI(), (Strings{"third:4", "first:4"}));
+}
+
+// ---- Bindings ------------------------------------------------------------------
+
+using Obj = ScriptingObjectPtr;
+
+template <class F> F* Binding(const char* name)
+{
+    F* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name, &typeid(F)));
+    EXPECT_NE(function, nullptr) << name;
+    return function;
+}
+
+std::string Raised(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const srt::ScriptException& e)
+    {
+        ScriptingClassPtr klass = ScriptingObjectGetClass(reinterpret_cast<Obj>(e.Get()));
+        return std::string(ScriptingClassGetName(klass)) + ":" + srt::ExceptionGetMessage(e.Get());
+    }
+    return "none";
+}
+
+class IMGUIBindingTest : public IMGUIPassTest
+{
+protected:
+    void SetUp() override
+    {
+        IMGUIPassTest::SetUp();
+        static const bool registered = []
+        {
+            RegisterEventBindings();
+            RegisterGUIBindings();
+            RegisterGUILayoutUtilityBindings();
+            RegisterGUISettingsBindings();
+            RegisterGUIStyleStateBindings();
+            RegisterGUIStyleBindings();
+            RegisterGUIUtilityBindings();
+            return true;
+        }();
+        (void)registered;
+    }
+    static Obj New(const char* name)
+    {
+        return ScriptingObjectNew(ScriptingClassFromName(ScriptingImageOpen("KavelEngine.dll"), "KavelEngine", name));
+    }
+    static Obj NewEvent(int32_t display)
+    {
+        Obj event = New("Event");
+        Binding<void(Obj, int32_t)>("KavelEngine.Event::Init")(event, display);
+        return event;
+    }
+    static InputEvent& Native(Obj object) { return *static_cast<InputEvent*>(GetPlainHandle(object)); }
+};
+
+TEST_F(IMGUIBindingTest, EightyTwoBindingsAreRegisteredOnceEach)
+{
+    const size_t before = GetBindingRegistrations().size();
+    RegisterEventBindings();
+    RegisterGUIBindings();
+    RegisterGUILayoutUtilityBindings();
+    RegisterGUISettingsBindings();
+    RegisterGUIStyleStateBindings();
+    RegisterGUIStyleBindings();
+    RegisterGUIUtilityBindings();
+    const std::vector<BindingRegistration>& all = GetBindingRegistrations();
+    ASSERT_EQ(all.size() - before, 82u);
+    std::set<std::string> names;
+    for (size_t i = before; i < all.size(); ++i)
+    {
+        EXPECT_TRUE(names.insert(all[i].name).second) << all[i].name;
+        EXPECT_NE(srt::ResolveInternalCallRaw(all[i].name, all[i].signature), nullptr) << all[i].name;
+    }
+}
+
+TEST_F(IMGUIBindingTest, TheEventTypeIsFilteredByItsDisplaysState)
+{
+    using Get = int32_t(Obj);
+    Obj event = NewEvent(2);
+    InputEvent& native = Native(event);
+    EXPECT_EQ(native.type, kGUIIgnore);
+    EXPECT_EQ(native.displayIndex, 2);
+    GUIState& state = GetGUIState(2);
+    InputEvent outside = MakeEvent(kGUIMouseDown, 2);
+    outside.mousePosition[0] = 40000;
+    state.clipState.Begin(outside);
+    native.type = kGUIMouseDown;
+    EXPECT_EQ(Binding<Get>("KavelEngine.Event::get_type")(event), kGUIIgnore);
+    EXPECT_EQ(Binding<Get>("KavelEngine.Event::get_rawType")(event), kGUIMouseDown);
+    native.type = kGUIKeyDown;
+    EXPECT_EQ(Binding<Get>("KavelEngine.Event::get_type")(event), kGUIKeyDown);
+    state.enabled = 0;
+    for (int32_t type : {0, 4, 7, 8, 9, 10, 11, 12})
+    {
+        native.type = type;
+        const int32_t expected = type == 7 || type == 8 || type == 12 ? type : kGUIIgnore;
+        EXPECT_EQ(Binding<Get>("KavelEngine.Event::get_type")(event), expected) << type;
+    }
+    state.enabled = 1;
+    // A display outside the eight reads display 0's state and dispatches nothing.
+    Binding<void(Obj, int32_t)>("KavelEngine.Event::set_displayIndex")(event, 9);
+    native.type = kGUIKeyDown;
+    EXPECT_EQ(Binding<Get>("KavelEngine.Event::get_type")(event), kGUIKeyDown);
+    EXPECT_EQ(Dispatch(native), kGUIKeyDown);
+    Binding<void(Obj)>("KavelEngine.Event::Cleanup")(event);
+}
+
+TEST_F(IMGUIBindingTest, EventsPopFromTheQueueAndReadTheirFields)
+{
+    Obj event = NewEvent(0);
+    InputEvent& native = Native(event);
+    native.character = 'x';
+    const auto pop = Binding<bool(Obj)>("KavelEngine.Event::PopEvent");
+    EXPECT_FALSE(pop(event));
+    EXPECT_EQ(native.character, 'x');
+    GetGUIEventManager().QueueEvent(MakeEvent(kGUIKeyDown, 0, 'a'));
+    GetGUIEventManager().QueueEvent(MakeEvent(kGUIKeyDown, 0, 'b'));
+    EXPECT_TRUE(pop(event));
+    EXPECT_EQ(native.character, 'a');
+    EXPECT_EQ(GetGUIEventManager().GetEventCount(), 1);
+    EXPECT_EQ(Binding<uint16_t(Obj)>("KavelEngine.Event::get_character")(event), 'a');
+    ScriptingStringPtr name = Binding<ScriptingStringPtr(Obj)>("KavelEngine.Event::get_commandName")(event);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(ScriptingStringToUTF8(name), "");
+    native.SetCommandName("Copy");
+    EXPECT_EQ(ScriptingStringToUTF8(Binding<ScriptingStringPtr(Obj)>("KavelEngine.Event::get_commandName")(event)),
+              "Copy");
+    // The event becomes its display's current event; the state no longer owns it.
+    Binding<void(void*)>("KavelEngine.Event::Internal_SetNativeEvent")(&native);
+    EXPECT_EQ(GetGUIState(0).currentEvent, &native);
+    EXPECT_FALSE(GetGUIState(0).ownsEvent);
+    Binding<void(Obj)>("KavelEngine.Event::Cleanup")(event);
+}
+
+TEST_F(IMGUIBindingTest, MissingRecordsRaiseGetRefAndCleanupIgnoresThem)
+{
+    const std::string getRef = "NullReferenceException:GetRef";
+    Obj event = New("Event");
+    Obj style = New("GUIStyle");
+    Obj state = New("GUIStyleState");
+    EXPECT_EQ(Raised([&] { Binding<int32_t(Obj)>("KavelEngine.Event::get_type")(event); }), getRef);
+    EXPECT_EQ(Raised([&] { Binding<int32_t(Obj)>("KavelEngine.Event::get_rawType")(nullptr); }), getRef);
+    EXPECT_EQ(Raised([&] { Binding<int32_t(Obj)>("KavelEngine.GUIStyle::get_fontSize")(style); }), getRef);
+    EXPECT_EQ(Raised([&] { Binding<Obj(Obj)>("KavelEngine.GUIStyleState::GetBackgroundInternal")(state); }), getRef);
+    EXPECT_EQ(Raised([&] { Binding<bool(Obj)>("KavelEngine.Event::PopEvent")(nullptr); }), getRef);
+    EXPECT_EQ(Raised([&]
+                     {
+                         Binding<void(Obj)>("KavelEngine.Event::Cleanup")(nullptr);
+                         Binding<void(Obj)>("KavelEngine.GUIStyle::Cleanup")(style);
+                         Binding<void(Obj)>("KavelEngine.GUIStyleState::Cleanup")(nullptr);
+                     }),
+              "none");
+    // A style whose record is gone passes a null pointer to the measuring and
+    // drawing bindings: they raise instead of reading it.
+    Binding<void(Obj)>("KavelEngine.GUIStyle::Init")(style);
+    void* record = GetPlainHandle(style);
+    ASSERT_NE(record, nullptr);
+    Binding<void(Obj)>("KavelEngine.GUIStyle::Cleanup")(style);
+    EXPECT_EQ(GetPlainHandle(style), nullptr);
+    Vector2f size(-1, -1);
+    EXPECT_EQ(Raised([&] { Binding<void(void*, Obj, Vector2f*)>("KavelEngine.GUIStyle::Internal_CalcSize")(
+                               GetPlainHandle(style), New("GUIContent"), &size); }),
+              getRef);
+    EXPECT_EQ(size.x, -1);
+    const Rectf rect(0, 0, 10, 10);
+    EXPECT_EQ(Raised([&] { Binding<void(void*, const Rectf*, Obj, int32_t, bool)>(
+                               "KavelEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2")(nullptr, &rect, nullptr, 1, false); }),
+              getRef);
+}
+
+TEST_F(IMGUIBindingTest, StylePropertiesStatesAndOffsetsReachTheRecord)
+{
+    Obj style = New("GUIStyle");
+    Binding<void(Obj)>("KavelEngine.GUIStyle::Init")(style);
+    GUIStyle& record = *static_cast<GUIStyle*>(GetPlainHandle(style));
+    EXPECT_TRUE(record.richText);
+    EXPECT_TRUE(record.stretchWidth);
+    Binding<void(Obj, int32_t)>("KavelEngine.GUIStyle::set_fontSize")(style, 14);
+    Binding<void(Obj, bool)>("KavelEngine.GUIStyle::set_wordWrap")(style, true);
+    const Vector2f offset(3, 4);
+    Binding<void(Obj, const Vector2f*)>("KavelEngine.GUIStyle::INTERNAL_set_Internal_clipOffset")(style, &offset);
+    Binding<void(Obj, ScriptingStringPtr)>("KavelEngine.GUIStyle::set_name")(style, ScriptingStringNew("button"));
+    EXPECT_EQ(record.fontSize, 14);
+    EXPECT_TRUE(record.wordWrap);
+    EXPECT_EQ(record.clipOffset.y, 4);
+    EXPECT_EQ(ScriptingStringToUTF8(Binding<ScriptingStringPtr(Obj)>("KavelEngine.GUIStyle::get_name")(style)),
+              "button");
+    auto* hover = static_cast<GUIStyleState*>(
+        Binding<void*(Obj, int32_t)>("KavelEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr")(style, 1));
+    EXPECT_EQ(hover, &record.states[kGUIStateHover]);
+    auto* padding = static_cast<RectOffsetRecord*>(
+        Binding<void*(Obj, int32_t)>("KavelEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr")(style, 2));
+    EXPECT_EQ(padding, &record.padding);
+    RectOffsetRecord wide{5, 6, 7, 8};
+    Binding<void(Obj, int32_t, void*)>("KavelEngine.GUIStyle::AssignRectOffset")(style, 3, &wide);
+    EXPECT_EQ(record.overflow.bottom, 8);
+    // A copy takes every field, the clip offset too.
+    Obj copy = New("GUIStyle");
+    Binding<void(Obj, Obj)>("KavelEngine.GUIStyle::InitCopy")(copy, style);
+    const GUIStyle& copied = *static_cast<GUIStyle*>(GetPlainHandle(copy));
+    EXPECT_EQ(copied.clipOffset.x, 3);
+    EXPECT_EQ(copied.name, "button");
+    Binding<void(Obj)>("KavelEngine.GUIStyle::Cleanup")(copy);
+    Binding<void(Obj)>("KavelEngine.GUIStyle::Cleanup")(style);
+}
+
+TEST_F(IMGUIBindingTest, UtilityValuesCopyBufferSkinAndContent)
+{
+    EXPECT_EQ(Binding<float()>("KavelEngine.GUISettings::Internal_GetCursorFlashSpeed")(), 2.0f);
+    EXPECT_EQ(Binding<float()>("KavelEngine.GUIStyle::Internal_GetCursorFlashOffset")(), 0.0f);
+    Rectf window(1, 2, 3, 4);
+    Binding<void(int32_t, Rectf*)>("KavelEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect")(7, &window);
+    EXPECT_EQ(window.x, 0);
+    EXPECT_EQ(window.width, 0);
+    const char* text = "Grüße, 世界";
+    Binding<void(ScriptingStringPtr)>("KavelEngine.GUIUtility::set_systemCopyBuffer")(ScriptingStringNew(text));
+    EXPECT_EQ(ScriptingStringToUTF8(Binding<ScriptingStringPtr()>("KavelEngine.GUIUtility::get_systemCopyBuffer")()),
+              text);
+    const auto skin = Binding<Obj(int32_t)>("KavelEngine.GUIUtility::Internal_GetDefaultSkin");
+    EXPECT_EQ(skin(0), nullptr);
+    EXPECT_EQ(skin(1), nullptr);
+    EXPECT_EQ(Binding<float()>("KavelEngine.GUIUtility::Internal_GetPixelsPerPoint")(), 1.0f);
+    EXPECT_EQ(Binding<int32_t()>("KavelEngine.GUIUtility::Internal_GetGUIDepth")(), 0);
+
+    auto* content = reinterpret_cast<GUIContentClass*>(New("GUIContent"));
+    content->m_Text = reinterpret_cast<String*>(ScriptingStringNew("ok"));
+    GUIContent native;
+    ConvertGUIContent(reinterpret_cast<Obj>(content), native);
+    EXPECT_EQ(native.text, (std::vector<uint16_t>{'o', 'k'}));
+    EXPECT_TRUE(native.tooltip.empty());
+    LoggedWarnings().clear();
+    ConvertGUIContent(nullptr, native);
+    EXPECT_TRUE(native.text.empty());
+    EXPECT_EQ(LoggedWarnings(), (Strings{"GUIContent is null. Use GUIContent.none."}));
 }
 
 // ---- Clip state --------------------------------------------------------------
