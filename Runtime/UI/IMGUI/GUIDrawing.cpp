@@ -158,9 +158,8 @@ void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, 
     }
     if (material == nullptr)
         material = GetGUITextureMaterial();
-    GfxDevice* device = GetGfxDevice();
     ShaderPassContext* passContext = GetSharedPassContext();
-    if (material == nullptr || device == nullptr || passContext == nullptr)
+    if (material == nullptr || GetGfxDevice() == nullptr || passContext == nullptr)
         return;
     GUIVertex vertices[kGUIMaxVertices];
     const uint16_t* indices = nullptr;
@@ -175,25 +174,34 @@ void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, 
 
     Shader* shader = material->GetShader();
     const int32_t subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
-    DynamicVBO& vbo = device->GetDynamicVBO();
-    StaticVertexFormat& format = GetTrailVertexFormat();
     for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
-    {
-        const ShaderChannelBindings* channels = material->SetPass(pass, *passContext, subShader);
-        if (channels == nullptr)
-            continue;
-        DynamicVBOChunkHandle chunk;
-        if (!vbo.GetChunk(sizeof(GUIVertex), static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount),
-                          kPrimitiveTriangles, &chunk))
-            return;
-        std::memcpy(chunk.vbPtr, vertices, sizeof(GUIVertex) * static_cast<size_t>(vertexCount));
-        std::memcpy(chunk.ibPtr, indices, sizeof(uint16_t) * static_cast<size_t>(indexCount));
-        vbo.ReleaseChunk(chunk, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount));
-        VertexFormat* vertexFormat = format.GetVertexFormat();
-        VertexDeclaration* declaration =
-            vertexFormat != nullptr ? vertexFormat->GetVertexDeclaration(channels->channelMask) : nullptr;
-        vbo.DrawChunk(chunk, *channels, kTrailVertexChannels, declaration, nullptr, 0);
-    }
+        if (const ShaderChannelBindings* channels = material->SetPass(pass, *passContext, subShader))
+            SubmitGUIGeometry(*channels, vertices, vertexCount, indices, indexCount);
+}
+
+void SubmitGUIGeometry(const ShaderChannelBindings& channels, const GUIVertex* vertices, int32_t vertexCount,
+                       const uint16_t* indices, int32_t indexCount)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    if (!vbo.GetChunk(sizeof(GUIVertex), static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount),
+                      kPrimitiveTriangles, &chunk))
+        return;
+    std::memcpy(chunk.vbPtr, vertices, sizeof(GUIVertex) * static_cast<size_t>(vertexCount));
+    std::memcpy(chunk.ibPtr, indices, sizeof(uint16_t) * static_cast<size_t>(indexCount));
+    vbo.ReleaseChunk(chunk, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount));
+    VertexFormat* vertexFormat = GetTrailVertexFormat().GetVertexFormat();
+    VertexDeclaration* declaration =
+        vertexFormat != nullptr ? vertexFormat->GetVertexDeclaration(channels.channelMask) : nullptr;
+    vbo.DrawChunk(chunk, channels, kTrailVertexChannels, declaration, nullptr, 0);
+}
+
+const uint16_t* GetGUINineSliceIndices()
+{
+    return kNineSliceIndices.values;
 }
 
 void DrawGUITexture(const Rectf& screen, Texture* texture, ColorRGBA32 colour, Material* material)

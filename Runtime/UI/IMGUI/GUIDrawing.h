@@ -47,6 +47,14 @@ int32_t BuildGUITextureGeometry(const Rectf& screen, const Rectf& source, const 
                                 ColorRGBA32 colour, float uvScale, int32_t textureWidth, int32_t textureHeight,
                                 GUIVertex* vertices, const uint16_t** indices, int32_t* indexCount);
 
+// Writes the geometry into the device's dynamic vertex buffer and draws it
+// with the applied pass's channels; nothing when the buffer has no room.
+struct ShaderChannelBindings;
+void SubmitGUIGeometry(const ShaderChannelBindings& channels, const GUIVertex* vertices, int32_t vertexCount,
+                       const uint16_t* indices, int32_t indexCount);
+// The 54 indices of the nine-slice grid (rows from the bottom edge).
+const uint16_t* GetGUINineSliceIndices();
+
 // The "_MainTex" scale of a texture: (width / GPU width, height / GPU height)
 // for a non-power-of-two 2D texture the device cannot use at that size, else
 // (1, 1).

@@ -10,6 +10,8 @@
 #include "Runtime/UI/IMGUI/GUIDispatch.h"
 #include "Runtime/UI/IMGUI/GUIManager.h"
 #include "Runtime/UI/IMGUI/GUIState.h"
+#include "Runtime/UI/IMGUI/GUITexture.h"
+#include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/UI/IMGUI/IMGUIBindings.h"
 #include "Runtime/UI/IMGUI/IMGUIInstall.h"
 
@@ -198,5 +200,7 @@ void FillIMGUIBehaviourHooks(MonoBehaviourModuleHooks& hooks)
 void AddIMGUIEngineParts()
 {
     AddIMGUIBindingFamilies();
+    AddBindingFamily("GUITexture", &RegisterGUITextureBindings);
+    AddClassRegistration(GUITexture::kClassID, &GUITexture::RegisterClass, nullptr, nullptr, nullptr);
     AddModuleRegistration(EngineModule::kImmediateModeGUI, &InitializeIMGUIModule, &CleanupIMGUIModule);
 }
