@@ -49,13 +49,7 @@ constexpr auto kNineSliceIndices = []
 
 FastPropertyName MainTexName()
 {
-    static const FastPropertyName name = []
-    {
-        FastPropertyName n;
-        n.Init("_MainTex");
-        return n;
-    }();
-    return name;
+    return GUIPropertyName("_MainTex");
 }
 
 Material* MakeGUIMaterial(const char* shaderName, bool withClipTexture)
@@ -67,9 +61,7 @@ Material* MakeGUIMaterial(const char* shaderName, bool withClipTexture)
     Material* material = Material::CreateMaterial(shader, kGUIHideFlags);
     if (material != nullptr && withClipTexture)
     {
-        FastPropertyName clip;
-        clip.Init("_GUIClipTexture");
-        material->SetTexture(clip, GetGUIClipTexture());
+        material->SetTexture(GUIPropertyName("_GUIClipTexture"), GetGUIClipTexture());
     }
     return material;
 }
@@ -91,6 +83,13 @@ void ClipTexturePixel(uint8_t* pixel, int x, int y, int width, int height)
     *pixel = x == 0 || y == 0 || x == width - 1 || y == height - 1 ? 0 : 255;
 }
 } // namespace
+
+FastPropertyName GUIPropertyName(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return property;
+}
 
 int32_t BuildGUITextureGeometry(const Rectf& screen, const Rectf& source, const GUITextureBorders& borders,
                                 ColorRGBA32 colour, float uvScale, int32_t textureWidth, int32_t textureHeight,

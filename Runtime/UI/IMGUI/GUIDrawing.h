@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class Material;
+struct FastPropertyName;
 class Texture;
 class Texture2D;
 
@@ -26,6 +27,10 @@ struct GUITextureBorders
     int32_t left = 0, right = 0, top = 0, bottom = 0;
     bool Any() const { return left != 0 || right != 0 || top != 0 || bottom != 0; }
 };
+
+// A shader property by name, looked up on each use: the name registry may be
+// rebuilt with the runtime.
+FastPropertyName GUIPropertyName(const char* name);
 
 // The overlap of two rectangles; no overlap gives a size of 0, never a
 // negative one.

@@ -82,20 +82,8 @@ void DrawTextMesh(const CachedTextMesh& entry, const Rectf& textRect, const Colo
     Mesh* mesh = entry.mesh;
     if (material == nullptr || device == nullptr || passContext == nullptr || mesh == nullptr)
         return;
-    static const FastPropertyName colorName = []
-    {
-        FastPropertyName n;
-        n.Init("_Color");
-        return n;
-    }();
-    static const FastPropertyName mainTexName = []
-    {
-        FastPropertyName n;
-        n.Init("_MainTex");
-        return n;
-    }();
-    material->SetColor(colorName, color);
-    material->SetTexture(mainTexName, LiveObject<Texture>(font.GetTexture(), Texture::kClassID));
+    material->SetColor(GUIPropertyName("_Color"), color);
+    material->SetTexture(GUIPropertyName("_MainTex"), LiveObject<Texture>(font.GetTexture(), Texture::kClassID));
     ShaderWarmUpDeviceAdapter adapter(*device);
     const DeviceMatricesState savedMatrices(adapter);
     const Vector2f offset = entry.GetTextOffset(textRect);

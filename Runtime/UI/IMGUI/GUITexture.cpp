@@ -26,17 +26,6 @@ namespace
 {
 constexpr int32_t kGUITextureDimension2D = 2;
 
-FastPropertyName GUITextureMainTex()
-{
-    static const FastPropertyName name = []
-    {
-        FastPropertyName n;
-        n.Init("_MainTex");
-        return n;
-    }();
-    return name;
-}
-
 int32_t MipSkipOf(const Texture& texture)
 {
     return texture.HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
@@ -113,7 +102,7 @@ void GUITexture::BuildPropertySheet()
         scale = Vector2f(static_cast<float>(m_CachedWidth >> s) / static_cast<float>(gpuWidth),
                          static_cast<float>(m_CachedHeight >> s) / static_cast<float>(gpuHeight));
     }
-    m_Sheet->SetTextureWithScaleOffset(GUITextureMainTex(), texture, scale, Vector2f(0, 0));
+    m_Sheet->SetTextureWithScaleOffset(GUIPropertyName("_MainTex"), texture, scale, Vector2f(0, 0));
 }
 
 Rectf GUITexture::GetScreenRect(const Rectf& camera)
