@@ -57,10 +57,20 @@ template <class T> Obj WrapperOf(InstanceID id, bool loadingThread)
 {
     if (id == 0)
         return nullptr;
-    Object* object = loadingThread ? Object::IDToPointerThreadSafe(id, 1) : Object::IDToPointer(id);
+    if (loadingThread)
+    {
+        // Only an object already in memory, found and read under the map
+        // lock, so that the main thread cannot destroy it in between.
+        Object::LockIDMap();
+        Object* object = Object::FindInIDMap(id);
+        Obj wrapper = object != nullptr && object->IsDerivedFrom(T::kClassID) ? object->GetManagedWrapper() : nullptr;
+        Object::UnlockIDMap();
+        return wrapper;
+    }
+    Object* object = Object::IDToPointer(id);
     if (object == nullptr || !object->IsDerivedFrom(T::kClassID))
         return nullptr;
-    return loadingThread ? object->GetManagedWrapper() : GetOrCreateScriptingWrapper(object);
+    return GetOrCreateScriptingWrapper(object);
 }
 
 std::vector<uint16_t> ToUTF16(ScriptingStringPtr string)
