@@ -55,19 +55,9 @@ GUIStyle& StylePointer(void* style)
 
 template <class T> Obj WrapperOf(InstanceID id, bool loadingThread)
 {
-    if (id == 0)
-        return nullptr;
     if (loadingThread)
-    {
-        // Only an object already in memory, found and read under the map
-        // lock, so that the main thread cannot destroy it in between.
-        Object::LockIDMap();
-        Object* object = Object::FindInIDMap(id);
-        Obj wrapper = object != nullptr && object->IsDerivedFrom(T::kClassID) ? object->GetManagedWrapper() : nullptr;
-        Object::UnlockIDMap();
-        return wrapper;
-    }
-    Object* object = Object::IDToPointer(id);
+        return GetLoadedObjectWrapper(id, T::kClassID);
+    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
     if (object == nullptr || !object->IsDerivedFrom(T::kClassID))
         return nullptr;
     return GetOrCreateScriptingWrapper(object);
@@ -437,6 +427,19 @@ int32_t GUIUtility_Internal_GetGUIDepth()
     return GetCurrentGUIState().onGUIDepth;
 }
 } // namespace
+
+ScriptingObjectPtr GetLoadedObjectWrapper(InstanceID id, int32_t classID)
+{
+    if (id == 0)
+        return nullptr;
+    // Found and read under the map lock, so that the main thread cannot
+    // destroy the object in between; nothing is loaded.
+    Object::LockIDMap();
+    Object* object = Object::FindInIDMap(id);
+    ScriptingObjectPtr wrapper = object != nullptr && object->IsDerivedFrom(classID) ? object->GetManagedWrapper() : nullptr;
+    Object::UnlockIDMap();
+    return wrapper;
+}
 
 GUIContent& ConvertGUIContent(ScriptingObjectPtr content, GUIContent& out)
 {
