@@ -9,6 +9,8 @@
 #include "Runtime/Text/TextMeshCache.h"
 #include "Runtime/Text/TextRendering.h"
 #include "Runtime/Textures/Texture/Tests/Texture2DTestSupport.h"
+#include "Runtime/Textures/Texture/BuiltinTextures.h"
+#include "Runtime/UI/IMGUI/GUIDrawing.h"
 #include "Runtime/UI/IMGUI/GUIState.h"
 #include "Runtime/UI/IMGUI/GUIStyle.h"
 
@@ -389,5 +391,58 @@ TEST_F(GUIStyleTest, CursorPositionsAndIndicesGoThroughTheContentRectAndOffsets)
     content.image = MakeTexture(20, 20);
     style.GetTextMesh(State(), Rectf(0, 0, 104, 40), content, ColorRGBA(1, 1, 1, 1));
     EXPECT_EQ(text.lastWrapWidth, 100 - 20);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GUIStyleTest, ANonPowerOfTwoTextureGetsItsSizeScale)
+{
+    GetGraphicsCaps().npotLevel = 0;
+    Texture2D& npot = Make();
+    npot.InitTexture(24, 10, kTexFormatRGBA32, 0, 1, 1, 0);
+    Texture2D& pot = Make();
+    pot.InitTexture(32, 16, kTexFormatRGBA32, 0, 1, 1, 0);
+    float sx = 0, sy = 0;
+    GetGUITextureScale(npot, sx, sy);
+    EXPECT_FLOAT_EQ(sx, 24.0f / static_cast<float>(npot.GetGpuWidth()));
+    EXPECT_FLOAT_EQ(sy, 10.0f / static_cast<float>(npot.GetGpuHeight()));
+    EXPECT_LT(sx, 1.0f);
+    GetGUITextureScale(pot, sx, sy);
+    EXPECT_EQ(sx, 1.0f);
+    EXPECT_EQ(sy, 1.0f);
+    // A device that takes the size as it is needs no scale.
+    GetGraphicsCaps().npotLevel = 2;
+    GetGUITextureScale(npot, sx, sy);
+    EXPECT_EQ(sx, 1.0f);
+}
+
+TEST_F(GUIStyleTest, ANullTextureIsLoggedAndNotDrawn)
+{
+    DrawGUITexture(Rectf(0, 0, 10, 10), nullptr, ColorRGBA32(255, 255, 255, 255), nullptr);
+    ASSERT_FALSE(Logged().empty());
+    EXPECT_EQ(Logged().back(), std::to_string(static_cast<int>(kLogTypeError)) + " DrawGUITexture: texture is null");
+}
+
+TEST_F(GUIStyleTest, TheClipTextureIsOpaqueInsideAClearBorder)
+{
+    Texture2D* clip = GetGUIClipTexture();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip, GetGUIClipTexture());
+    EXPECT_EQ(clip->GetDataWidth(), 16);
+    EXPECT_EQ(clip->GetDataHeight(), 16);
+    EXPECT_EQ(clip->GetTextureFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(clip->GetSettings().m_FilterMode, kTexFilterNearest);
+    EXPECT_EQ(clip->GetSettings().m_WrapMode, kTexWrapClamp);
+    EXPECT_EQ(clip->GetHideFlags(), 61);
+    std::vector<ColorRGBA32> pixels(256);
+    ASSERT_TRUE(clip->GetPixels32(0, pixels.data(), 256));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool border = x == 0 || y == 0 || x == 15 || y == 15;
+            EXPECT_EQ(pixels[static_cast<size_t>(y * 16 + x)].a, border ? 0 : 255) << x << "," << y;
+        }
+    BuiltinTextures::DestroyAll();
 }
 } // namespace
