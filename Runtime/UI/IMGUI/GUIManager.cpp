@@ -93,7 +93,7 @@ void GUIManager::ClearDepthList()
 
 // Keeps the list sorted by depth as it grows; an equal depth goes after the
 // entries already there, so the sort is stable.
-void GUIManager::InsertByDepth(int32_t depth, MonoBehaviour* behaviour)
+void GUIManager::InsertByDepth(int32_t depth, InstanceID behaviour)
 {
     auto* entry = static_cast<DepthEntry*>(m_DepthPool.Allocate());
     if (entry == nullptr)
@@ -115,10 +115,13 @@ void GUIManager::InsertByDepth(int32_t depth, MonoBehaviour* behaviour)
         m_DepthFirst = entry;
 }
 
-bool GUIManager::Run(MonoBehaviour& behaviour, int32_t layout, int32_t display)
+bool GUIManager::Run(InstanceID id, int32_t layout, int32_t display)
 {
+    Object* object = Object::IDToPointer(id);
+    if (object == nullptr || !object->IsDerivedFrom(MonoBehaviour::kClassID))
+        return false;
     GUICall call{layout, 0, display, false};
-    behaviour.InvokeOnGUI(&call, nullptr, nullptr);
+    static_cast<MonoBehaviour*>(object)->InvokeOnGUI(&call, nullptr, nullptr);
     return call.used;
 }
 
@@ -226,7 +229,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool processingInput)
     bool used = false;
     m_LayoutQueue.clear();
     if (dialog != nullptr)
-        m_LayoutQueue.push_back(dialog);
+        m_LayoutQueue.push_back(dialog->GetInstanceID());
     else
     {
         m_LayoutQueue.reserve(GetBehaviourCount());
@@ -238,9 +241,9 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool processingInput)
             if (behaviour == nullptr || (behaviour->GetGUITargetDisplays() & (1 << d)) == 0)
                 continue;
             if (behaviour->GetUseGUILayout())
-                m_LayoutQueue.push_back(behaviour);
+                m_LayoutQueue.push_back(behaviour->GetInstanceID());
             else if (!used)
-                used = Run(*behaviour, 0, d);
+                used = Run(behaviour->GetInstanceID(), 0, d);
         }
     }
 
@@ -249,9 +252,9 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool processingInput)
     {
         const int32_t type = current.type;
         current.type = kGUILayout;
-        for (MonoBehaviour* behaviour : m_LayoutQueue)
+        for (InstanceID behaviour : m_LayoutQueue)
         {
-            Run(*behaviour, 1, d);
+            Run(behaviour, 1, d);
             InsertByDepth(state.depth, behaviour);
         }
         current.type = type;
@@ -262,7 +265,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool processingInput)
         state.mouseUsed = m_MouseUsed;
         if (!used)
             for (DepthEntry* entry = m_DepthFirst; entry != nullptr && !used; entry = entry->next)
-                used = Run(*entry->behaviour, 1, d);
+                used = Run(entry->behaviour, 1, d);
         // A used event's type is 12 by now: the test is on the type it came with.
         if (originalType == kGUIMouseDown && !used)
             state.keyboardControl = 0;
@@ -274,7 +277,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool processingInput)
         state.mouseUsed = 0;
         m_MouseUsed = 0;
         for (DepthEntry* entry = m_DepthLast; entry != nullptr; entry = entry->previous)
-            Run(*entry->behaviour, 1, d);
+            Run(entry->behaviour, 1, d);
     }
 
     if (tabDirection != 0 && !used && m_DepthFirst != nullptr)
@@ -282,7 +285,9 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool processingInput)
         std::vector<ObjectGUIState> states;
         std::vector<ObjectGUIState*> lists;
         for (DepthEntry* entry = m_DepthFirst; entry != nullptr; entry = entry->next)
-            states.emplace_back(entry->behaviour->GetGUILayoutCache());
+            if (Object* object = Object::IDToPointer(entry->behaviour))
+                if (object->IsDerivedFrom(MonoBehaviour::kClassID))
+                    states.emplace_back(static_cast<MonoBehaviour*>(object)->GetGUILayoutCache());
         for (ObjectGUIState& s : states)
             lists.push_back(&s);
         state.keyboardControl = CycleKeyboardFocus(lists, tabDirection);

@@ -46,15 +46,18 @@ public:
     static int32_t CycleKeyboardFocus(const std::vector<ObjectGUIState*>& lists, int32_t direction);
 
 private:
+    // Behaviours are held by instance id: an OnGUI may destroy another
+    // behaviour of the same dispatch.
     struct DepthEntry
     {
         int32_t depth;
-        MonoBehaviour* behaviour;
+        InstanceID behaviour;
         DepthEntry* previous;
         DepthEntry* next;
     };
-    bool Run(MonoBehaviour& behaviour, int32_t layout, int32_t display);
-    void InsertByDepth(int32_t depth, MonoBehaviour* behaviour);
+    // False, without a call, for a behaviour that is gone.
+    bool Run(InstanceID behaviour, int32_t layout, int32_t display);
+    void InsertByDepth(int32_t depth, InstanceID behaviour);
     void ClearDepthList();
 
     BehaviourList m_Behaviours;
@@ -62,7 +65,7 @@ private:
     MemoryPool m_DepthPool;
     DepthEntry* m_DepthFirst = nullptr;
     DepthEntry* m_DepthLast = nullptr;
-    std::vector<MonoBehaviour*> m_LayoutQueue;
+    std::vector<InstanceID> m_LayoutQueue;
     float m_LastEventTime[kGUIDisplayCount] = {};
     InputEvent m_LastEvents[kGUIDisplayCount];
     GUIDisplayState m_DisplayStates[kGUIDisplayCount];

@@ -784,6 +784,28 @@ TEST_F(IMGUIPassTest, BehavioursLeavingTheRegistryDuringADispatchAreSkipped)
     EXPECT_EQ(TakeOnGUI(), (Strings{"third:4", "first:4"}));
 }
 
+TEST_F(IMGUIPassTest, ABehaviourDestroyedDuringTheDispatchIsNotCalledAgain)
+{
+    AddGUIBehaviour("killer");
+    MonoBehaviour* victim = AddGUIBehaviour("victim");
+    static GameObject* s_Victim;
+    s_Victim = &victim->GetGameObject();
+    OnGUIHook() = [](const std::string& name, GUIState& state)
+    {
+        if (name == "killer" && state.currentEvent->type == kGUILayout && s_Victim != nullptr)
+        {
+            DestroyObjectImmediate(s_Victim);
+            s_Victim = nullptr;
+        }
+    };
+    Dispatch(MakeEvent(kGUIKeyDown));
+    // The victim left the registry before the layout pass reached it and is
+    // skipped by the input pass that follows.
+    EXPECT_EQ(TakeOnGUI(), (Strings{"killer:8", "killer:4"}));
+    GUIManager::Repaint(0);
+    EXPECT_EQ(TakeOnGUI(), (Strings{"killer:8", "killer:7"}));
+}
+
 // ---- Bindings ------------------------------------------------------------------
 
 using Obj = ScriptingObjectPtr;
