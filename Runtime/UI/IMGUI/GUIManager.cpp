@@ -70,8 +70,9 @@ GUIManager::~GUIManager()
 
 void GUIManager::AddBehaviour(BehaviourListNode& node)
 {
+    // No closing up here: a behaviour may join during a dispatch's walk,
+    // which closes the list up when it ends.
     node.RemoveFromList();
-    m_Behaviours.CompactIfSparse();
     m_Behaviours.Append(node, BehaviourDirectUpdate{});
 }
 
