@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Scripting/RectOffsetRecord.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
@@ -107,14 +108,6 @@ void Gradient_set_alphaKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys)
 }
 
 // ---- KavelEngine.RectOffset ----
-
-struct RectOffsetRecord
-{
-    int32_t left;
-    int32_t right;
-    int32_t top;
-    int32_t bottom;
-};
 
 RectOffsetRecord& RectOffsetOf(ScriptingObjectPtr self)
 {

@@ -5,6 +5,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/IMGUI/IMGUIModule.h"
 #include "Runtime/UI/RectTransform.h"
 
 namespace
@@ -38,6 +39,7 @@ void AddUIEngineParts()
     AddBindingFamily("Canvas", &RegisterCanvasBindings);
     AddBindingFamily("CanvasGroup", &RegisterCanvasGroupBindings);
     AddBindingFamily("CanvasRenderer", &RegisterCanvasRendererBindings);
+    AddIMGUIEngineParts();
 }
 
 void RegisterUIClassCallbacks()

@@ -74,6 +74,7 @@
 #include "Runtime/Text/TextInstall.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture.h"
+#include "Runtime/UI/IMGUI/IMGUIInstall.h"
 #include "Runtime/UI/UIInstall.h"
 #include "ScriptAPI/KavelEngineImage.h"
 #include "UIToolkit/UIToolkitImage.h"
@@ -224,6 +225,7 @@ void InstallRenderScriptHooks()
         return physics != nullptr ? physics->ConvertCollisionToScripting(record) : nullptr;
     };
     FillAudioFilterHooks(behaviours);
+    FillIMGUIBehaviourHooks(behaviours);
     SetMonoBehaviourModuleHooks(&behaviours);
 
     RenderModuleHooks hooks = GetRenderModuleHooks();

@@ -399,6 +399,17 @@ void DestroyAll()
     g_Builtins = BuiltinState();
 }
 
+Texture2D* CreateBuiltinTexture(const char* name, int32_t width, int32_t height, int32_t format, PixelFill fill,
+                                int32_t filterMode, int32_t wrapMode)
+{
+    Texture2D* texture =
+        Create2D(name, width, height, static_cast<TextureFormat>(format), fill, kColorSpaceLinear, false);
+    texture->GetSettings().m_FilterMode = filterMode;
+    texture->GetSettings().m_WrapMode = wrapMode;
+    texture->ApplySettings();
+    return texture;
+}
+
 Texture* Find(const char* name)
 {
     for (Texture* texture : g_Builtins.all)

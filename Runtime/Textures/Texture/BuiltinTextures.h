@@ -23,6 +23,13 @@ bool IsInitialized();
 void DestroyAll();
 // A texture by its name (e.g. "KavelHalo"); null when it was not made.
 Texture* Find(const char* name);
+// Writes one pixel of level 0 at (x, y) of a width x height image.
+using PixelFill = void (*)(uint8_t* pixel, int x, int y, int width, int height);
+// Makes a built-in 2D texture of another system on demand (no mipmaps,
+// linear colour space, hide flags 61), filled pixel by pixel, with the given
+// filter and wrap modes. Destroyed with the others by DestroyAll.
+Texture2D* CreateBuiltinTexture(const char* name, int32_t width, int32_t height, int32_t format, PixelFill fill,
+                                int32_t filterMode, int32_t wrapMode);
 } // namespace BuiltinTextures
 
 Texture2D* GetWhiteTexture();

@@ -16,6 +16,10 @@
 #include "Runtime/UI/IMGUI/GUIElement.h"
 #include "Runtime/UI/IMGUI/GUILayer.h"
 #include "Runtime/UI/IMGUI/GUILayerBindings.h"
+#include "Runtime/UI/IMGUI/GUIDrawing.h"
+#include "Runtime/UI/IMGUI/GUITexture.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+#include "Runtime/UI/IMGUI/Tests/IMGUITestImage.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -47,8 +51,9 @@ void RegisterGUILayerTestImage(srt::ImageBuilder& image)
     image.add<GUILayerObject>("KavelEngine", "GUILayer");
     image.add<GUIElementObject>("KavelEngine", "GUIElement");
 }
-const srt::ImageRegistration kGUILayerTestImage[] = {&RegisterGUILayerTestImage};
-const bool g_GUILayerImageDeclared = (srt::DeclareImage("KavelEngine.dll", kGUILayerTestImage, 1), true);
+// The suite's one engine image also holds the GUI pass's classes.
+const srt::ImageRegistration kGUILayerTestImage[] = {&RegisterGUILayerTestImage, &imgui_test::RegisterIMGUIEngineClasses};
+const bool g_GUILayerImageDeclared = (srt::DeclareImage("KavelEngine.dll", kGUILayerTestImage, 2), true);
 } // namespace gui_layer_test
 
 namespace
@@ -96,6 +101,10 @@ protected:
         RegisterClassCallbacks(GUILayer::kClassID, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr,
                                &GUILayer::CleanupClass);
         RegisterClassCallbacks(FixedGUIElement::kClassID, &FixedGUIElement::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(GUITexture::kClassID, &GUITexture::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, nullptr,
+                               &Texture::CleanupClass);
+        RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
         SetScreenManagerFactory([]() -> ScreenManager* { return new GUILayerScreen; });
         InitScreenManager();
         GameObjectTest::SetUp();
@@ -242,3 +251,105 @@ TEST_F(GUILayerTest, TheHitTestBindingReadsXAndYAndGivesTheElementsWrapper)
     }
     EXPECT_TRUE(raised);
 }
+
+// ---- GUITexture ----------------------------------------------------------------
+
+namespace
+{
+class GUITextureTest : public GUILayerTest
+{
+protected:
+    GUITexture* MakeTextureElement(Vector3f position, Vector3f scale)
+    {
+        GameObject* gameObject = MakeGameObject("texture", {GUITexture::kClassID});
+        TransformOf(gameObject).SetLocalPosition(position);
+        TransformOf(gameObject).SetLocalScale(scale);
+        return static_cast<GUITexture*>(gameObject->QueryComponentExactClassID(GUITexture::kClassID));
+    }
+    Texture2D* MakeTexture(int32_t width, int32_t height, bool mips)
+    {
+        auto* texture = Produce<Texture2D>();
+        texture->InitTexture(width, height, kTexFormatRGBA32, mips ? kTexture2DMipMaps : 0, 1, mips ? -1 : 1, 0);
+        return texture;
+    }
+};
+
+TEST_F(GUITextureTest, ANewElementIsGreyWithoutInsetOrBorders)
+{
+    GUITexture* element = MakeTextureElement(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    EXPECT_EQ(element->m_Color, ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(element->m_PixelInset.width, 0);
+    EXPECT_EQ(element->m_LeftBorder + element->m_RightBorder + element->m_TopBorder + element->m_BottomBorder, 0);
+    EXPECT_EQ(element->GetTexture(), nullptr);
+    EXPECT_EQ(element->GetPropertySheet(), nullptr);
+}
+
+TEST_F(GUITextureTest, TheScreenRectComesFromPositionScaleAndInset)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f position, scale;
+        Rectf inset, expected;
+    };
+    const Case cases[] = {
+        {"whole viewport", {0.5f, 0.5f, 0}, {1, 1, 1}, {0, 0, 0, 0}, {0, 0, 800, 600}},
+        {"inset only", {0, 0, 0}, {0, 0, 0}, {10, 20, 64, 32}, {10, 20, 64, 32}},
+        {"quarter with inset", {0.25f, 0.5f, 0}, {0.5f, 1, 1}, {1, 2, 3, 4}, {1, 2, 403, 604}},
+    };
+    for (const Case& c : cases)
+    {
+        GUITexture* element = MakeTextureElement(c.position, c.scale);
+        element->m_PixelInset = c.inset;
+        const Rectf r = element->GetScreenRect(Rectf(30, 40, 800, 600));
+        EXPECT_FLOAT_EQ(r.x, c.expected.x) << c.name;
+        EXPECT_FLOAT_EQ(r.y, c.expected.y) << c.name;
+        EXPECT_FLOAT_EQ(r.width, c.expected.width) << c.name;
+        EXPECT_FLOAT_EQ(r.height, c.expected.height) << c.name;
+    }
+}
+
+TEST_F(GUITextureTest, TheGeometryIsAlwaysANineSliceGridAndMayCross)
+{
+    GUITexture* element = MakeTextureElement(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    element->m_PixelInset = Rectf(10, 20, 40, 30);
+    element->m_Color = ColorRGBA(1, 0, 0, 2);
+    GUIVertex v[kGUIMaxVertices];
+    element->BuildGeometry(Rectf(0, 0, 100, 100), 16, 16, v);
+    const float flatXs[4] = {10, 10, 50, 50};
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(v[column].x, flatXs[column]);
+    EXPECT_EQ(v[0].y, 20);
+    EXPECT_EQ(v[15].y, 50);
+    EXPECT_EQ(v[15].u, 1);
+    EXPECT_EQ(v[0].colour.r, 255);
+    EXPECT_EQ(v[0].colour.a, 255);
+    EXPECT_EQ(v[0].colour.g, 0);
+    // Borders wider than half the rectangle cross over; drawn as computed.
+    element->m_LeftBorder = element->m_RightBorder = 30;
+    element->BuildGeometry(Rectf(0, 0, 100, 100), 16, 16, v);
+    EXPECT_EQ(v[1].x, 40);
+    EXPECT_EQ(v[2].x, 20);
+    EXPECT_FLOAT_EQ(v[1].u, 30.0f / 16);
+}
+
+TEST_F(GUITextureTest, ATextureSizeOrMipSkipChangeRebuildsTheSheetAtTheNextRender)
+{
+    GUITexture* element = MakeTextureElement(Vector3f(0.5f, 0.5f, 0), Vector3f(1, 1, 1));
+    Texture2D* texture = MakeTexture(64, 64, true);
+    element->SetTexture(texture);
+    EXPECT_EQ(element->GetTexture(), texture);
+    ASSERT_NE(element->GetPropertySheet(), nullptr);
+    const int32_t builds = element->GetSheetBuilds();
+    element->RenderGUIElement(Rectf(0, 0, 640, 480));
+    EXPECT_EQ(element->GetSheetBuilds(), builds);
+    Texture::SetMasterTextureLimit(1, false);
+    element->RenderGUIElement(Rectf(0, 0, 640, 480));
+    EXPECT_EQ(element->GetSheetBuilds(), builds + 1);
+    Texture::SetMasterTextureLimit(0, false);
+    // Without a texture nothing is drawn and the sheet stays.
+    element->SetTexture(nullptr);
+    element->RenderGUIElement(Rectf(0, 0, 640, 480));
+    EXPECT_NE(element->GetPropertySheet(), nullptr);
+}
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+// The script side's reach into the immediate-mode GUI: events, styles and
+// their states, the GUI utility, the copy buffer and the default skin.
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Serialization/InstanceID.h"
+
+#include <cstdint>
+
+struct GUIContent;
+
+// Fills the record from a script GUIContent ("m_Text", "m_Tooltip",
+// "m_Image"); a null content logs "GUIContent is null. Use GUIContent.none."
+// and leaves the record empty.
+GUIContent& ConvertGUIContent(ScriptingObjectPtr content, GUIContent& out);
+
+// The wrapper of an object of the class that is already in memory, or null;
+// never loads. Safe on the loading thread while the main thread destroys
+// objects: the style getters of the loading thread use it.
+ScriptingObjectPtr GetLoadedObjectWrapper(InstanceID id, int32_t classID);
+
+// One family per script class, for tests that register them without the list.
+void RegisterEventBindings();
+void RegisterGUIBindings();
+void RegisterGUILayoutUtilityBindings();
+void RegisterGUISettingsBindings();
+void RegisterGUIStyleStateBindings();
+void RegisterGUIStyleBindings();
+void RegisterGUIUtilityBindings();
+// Hands the seven families to the build's binding list.
+void AddIMGUIBindingFamilies();
