@@ -36,7 +36,7 @@ namespace kvgame
 namespace
 {
 // Shown over a tile whose quest the fog of war uncovers.
-const char* const kRevealEffectPath = "Effects/QuestReveal";
+const char* const kRevealEffectPath = names::kQuestRevealEffectPath;
 const char* const kDisplayNamePattern = "Tiles/NamedPattern";
 const char* const kDefaultCategoryTerm = "Tiles/Category";
 constexpr int32_t kHalloween = 4;

@@ -148,6 +148,27 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
          [](gamedata::GameContent& c) { c.prefabs[1].objects[0].behaviours[0].fields[0].parts.pop_back(); },
          "field \"stageSize\" of Character on object \"Character\" of prefab \"Prefabs/Character\" has the type "
          "\"Vector2f\", which the tool cannot write"},
+        {"a piece whose name is no equipment id",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentAsset& a : c.assets)
+                 if (a.name == "Piece57")
+                     a.name = "Key";
+         },
+         "asset \"Items/Equipment/Piece57\" is named \"Key\", which is no equipment id"},
+        {"a pack whose name is no pack type",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentAsset& a : c.assets)
+                 if (a.name == "CoinPurse")
+                     a.name = "NoPack";
+         },
+         "asset \"Items/Packs/CoinPurse\" is named \"NoPack\", which is no loot-pack type"},
+        {"an item picture no catalogue holds",
+         [](gamedata::GameContent& c) { c.assets[0].behaviour.fields[3].refs[0] = "coin"; },
+         "field \"sprite\" of Loot on asset \"Items/Loot/Score\" refers to sprite \"coin\", which no catalogue holds"},
+        {"an asset path twice", [](gamedata::GameContent& c) { c.assets[1].resourcePath = c.assets[0].resourcePath; },
+         "resource path \"Items/Loot/Score\" is given twice"},
         {"name lists that do not parse",
          [](gamedata::GameContent& c) { c.texts[0].text = "<names><list1><name>Ana</name></names>"; },
          "the name lists are not well-formed XML"},
