@@ -131,4 +131,9 @@ inline constexpr char kPickupObject[] = "Item Pickup";
 inline constexpr char kQuestRevealEffectPath[] = "Effects/QuestReveal";
 inline constexpr char kQuestRevealEffectObject[] = "Quest Reveal";
 inline constexpr const char* kLootKindNames[] = {"Score", "Years", "Power", "Fourth", "Gold", "Sixth"};
+// The tiles' terms of a generated name's pattern and of the default category.
+inline constexpr char kTileNamePatternTerm[] = "Tiles/NamedPattern";
+inline constexpr char kTileCategoryTerm[] = "Tiles/Category";
+// A tile kind's prefab: this prefix and the kind's number.
+inline constexpr char kTileKindPrefabPrefix[] = "Tiles/Kind";
 } // namespace kvgame::names

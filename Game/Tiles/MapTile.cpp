@@ -11,6 +11,7 @@
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Tiles/GameLog.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/LocationSprites.h"
@@ -37,8 +38,8 @@ namespace
 {
 // Shown over a tile whose quest the fog of war uncovers.
 const char* const kRevealEffectPath = names::kQuestRevealEffectPath;
-const char* const kDisplayNamePattern = "Tiles/NamedPattern";
-const char* const kDefaultCategoryTerm = "Tiles/Category";
+const char* const kDisplayNamePattern = names::kTileNamePatternTerm;
+const char* const kDefaultCategoryTerm = names::kTileCategoryTerm;
 constexpr int32_t kHalloween = 4;
 constexpr int32_t kLegacyRepairLastVersion = 4;
 constexpr int32_t kPlayerOccupantKind = 10;

@@ -449,6 +449,41 @@ std::vector<std::string> ItemTermKeys(const std::vector<ContentAsset>& assets)
                 keys.insert(f.text);
     return {keys.begin(), keys.end()};
 }
+// A tile kind's behaviour: the map tile's fields of a tile of `kind`, named
+// by its terms, under `className`.
+ContentBehaviour TileBehaviour(const std::string& className, int kind, const std::string& term)
+{
+    return {className,
+            {Int("kind", kind), Bool("isEnterable", false), Text("categoryTerm", ""), Bool("plainName", true),
+             Text("nameTerm", "Tiles/" + term), Bool("hasGeneratedName", false),
+             Text("descriptionTerm", "Tiles/" + term + "Text"), Text("halloweenNameTerm", ""),
+             Text("halloweenDescriptionTerm", "")}};
+}
+
+// The tile kinds' prefabs: the plain ground, the cell closed to everyone, and
+// the gate with its locked and open pictures and the countdown that drops its
+// keys (equipment 57).
+std::vector<ContentPrefab> TilePrefabs()
+{
+    const auto tile = [](int kind, const char* sprite, std::vector<ContentBehaviour> behaviours)
+    {
+        ContentObject o = Object("Tile Kind " + std::to_string(kind), -1, {0, 0, 0}, sprite);
+        o.behaviours = std::move(behaviours);
+        return ContentPrefab{names::kTileKindPrefabPrefix + std::to_string(kind), {o}};
+    };
+    const auto pictures = [](const char* name, std::vector<std::string> sprites)
+    { return Reference(name, "Sprite", std::move(sprites), true); };
+    ContentBehaviour gatePictures{"LocationSprites",
+                                  {pictures("lockedSprites", {names::kTileSpriteNames[3]}),
+                                   pictures("unlockedSprites", {names::kTileSpriteNames[5]}),
+                                   pictures("halloweenLockedSprites", {}), pictures("halloweenUnlockedSprites", {}),
+                                   pictures("christmasLockedSprites", {}), pictures("christmasUnlockedSprites", {})}};
+    ContentBehaviour keys{"EquipmentCountdown",
+                          {Int("years", 5), Reference("item", "Item", {}, false), Int("equipmentId", 57)}};
+    return {tile(0, names::kTileSpriteNames[0], {TileBehaviour("MapTile", 0, "Ground")}),
+            tile(6, names::kTileSpriteNames[1], {TileBehaviour("MapTile", 6, "Water")}),
+            tile(7, names::kTileSpriteNames[3], {TileBehaviour("GateTile", 7, "Gate"), gatePictures, keys})};
+}
 } // namespace
 
 std::vector<ContentAsset> ItemAssets()
@@ -584,6 +619,15 @@ GameContent MakeGameContent(bool debugBuild)
     content.prefabs.push_back({names::kPickupPrefabPath, {pickup}});
     content.prefabs.push_back({names::kQuestRevealEffectPath,
                                {Object(names::kQuestRevealEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
+    std::vector<std::string> tileTerms = {names::kTileNamePatternTerm, names::kTileCategoryTerm};
+    for (const ContentPrefab& prefab : TilePrefabs())
+    {
+        content.prefabs.push_back(prefab);
+        content.lookups.push_back({Lookup::kResource, "", prefab.resourcePath});
+        for (const FieldValue& f : prefab.objects[0].behaviours[0].fields)
+            if (f.type == "string" && !f.text.empty())
+                tileTerms.push_back(f.text);
+    }
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -591,6 +635,7 @@ GameContent MakeGameContent(bool debugBuild)
     std::vector<std::string> extraTerms(std::begin(names::kRankTitleTerms), std::end(names::kRankTitleTerms));
     for (const std::string& key : ItemTermKeys(content.assets))
         extraTerms.push_back(key);
+    extraTerms.insert(extraTerms.end(), tileTerms.begin(), tileTerms.end());
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 

@@ -14,7 +14,10 @@
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Util/FloatMotion.h"
 #include "Game/Tiles/Item.h"
+#include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Items/YearCountdown.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Registration.h"
@@ -115,14 +118,15 @@ GameObject* FindInHierarchy(GameObject& root, const std::string& name)
     return nullptr;
 }
 
-// The character prefabs' script components load as the tool wrote them:
-// each in its place, of its class, with the runtime's layout of that class.
-void ExpectCharacterPrefabsAsWritten(const gamedata::GameContent& content)
+// The prefabs' script components load as the tool wrote them: each in its
+// place, of its class, with the runtime's layout of that class; the
+// character prefabs have all their parts.
+void ExpectPrefabsAsWritten(const gamedata::GameContent& content)
 {
     for (const gamedata::ContentPrefab& prefab : content.prefabs)
     {
-        if (prefab.resourcePath != names::kCharacterPrefabPath && prefab.resourcePath != names::kPlayerPrefabPath)
-            continue;
+        const bool character =
+            prefab.resourcePath == names::kCharacterPrefabPath || prefab.resourcePath == names::kPlayerPrefabPath;
         SCOPED_TRACE(prefab.resourcePath);
         auto* root = static_cast<GameObject*>(LoadResource(prefab.resourcePath, GameObject::kClassID));
         ASSERT_NE(root, nullptr);
@@ -147,7 +151,8 @@ void ExpectCharacterPrefabsAsWritten(const gamedata::GameContent& content)
                     << o.behaviours[b].className;
             }
         }
-        EXPECT_EQ(parts, names::kCharacterPartCount);
+        if (character)
+            EXPECT_EQ(parts, names::kCharacterPartCount);
     }
 }
 
@@ -280,7 +285,7 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             ExpectObjectsPresent(content.scenes[0]);
             ExpectBehavioursAsWritten(content.scenes[0]);
             ExpectResourcesResolve(content);
-            ExpectCharacterPrefabsAsWritten(content);
+            ExpectPrefabsAsWritten(content);
             ExpectTermsOfTheMenu();
             Step();
 
@@ -373,6 +378,23 @@ TEST_F(GamePlay, TheItemPrototypesLoadAsWrittenAndMakeEveryItem)
             kvapi::Ref<KavelEngine::Object> effect =
                 KavelEngine::Resources::Load(srt::StringNew(names::kQuestRevealEffectPath));
             EXPECT_NE(effect, nullptr);
+            // The tile kinds' prefabs make tiles of their kinds; the gate's
+            // countdown holds a key.
+            for (int32_t kind : {0, 6, 7})
+            {
+                kvgame::MapTile* tile = kvgame::TilePrefabCache::CreateTile(kind);
+                ASSERT_NE(tile, nullptr) << kind;
+                EXPECT_EQ(tile->kind, kind);
+                EXPECT_NE(tile->GetSpriteRenderer(), nullptr) << kind;
+            }
+            kvgame::MapTile* gate = kvgame::TilePrefabCache::CreateTile(7);
+            EXPECT_TRUE(srt::ObjectIsInstanceOf(gate, srt::ClassOf<kvgame::GateTile>()));
+            EXPECT_NE(gate->GetComponent<kvgame::LocationSprites>().object(), nullptr);
+            auto* keys = static_cast<kvgame::EquipmentCountdown*>(gate->GetComponent<kvgame::EquipmentCountdown>().object());
+            ASSERT_NE(keys, nullptr);
+            ASSERT_NE(keys->GetItem(), nullptr);
+            EXPECT_EQ(keys->GetItem()->id, kvgame::Equipment::kKeyId);
+            EXPECT_EQ(srt::StringToUTF8(kvgame::TilePrefabCache::GetName(7)), "Gate");
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },
