@@ -257,7 +257,7 @@ srt::Array<Character*>* Walkers()
         MapTile* tile = map->tiles->data()[c.x * map->height + c.y];
         if (tile == nullptr || srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::GateTile>()))
             continue;
-        if (tile->CanEnter(walker))
+        if (tile->CanBeEnteredBy(walker))
             out.push_back(d);
     }
     return static_cast<int64_t>(out.size());
