@@ -2,3 +2,17 @@
 # record (absolute, start years, capped, birth year, total, highest total).
 kavel_add_fuzzer(game_save_slot_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameSaveSlotFuzz.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/corpus LIBS kavel_game)
+# The records of a tile's parts that read without a game (quest, piece link,
+# countdown, mover); the seeds are written by MakeGameTileRecordsCorpus
+# (normal build) with the game's own saves.
+kavel_add_fuzzer(game_tile_records_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameTileRecordsFuzz.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/tile-corpus LIBS kavel_game)
+kavel_add_corpus_maker(MakeGameTileRecordsCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameTileRecordsCorpus.cpp
+                       LIBS kavel_game)
+# The item record (loot, pieces, packs with their contents) over a few fake
+# engine members that give the item database its prototypes; the seeds are
+# written by MakeGameItemRecordCorpus (normal build) with the game's WriteItem.
+kavel_add_fuzzer(game_item_record_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameItemRecordFuzz.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/item-corpus LIBS kavel_game)
+kavel_add_corpus_maker(MakeGameItemRecordCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameItemRecordCorpus.cpp
+                       LIBS kavel_game)

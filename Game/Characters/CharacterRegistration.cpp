@@ -107,7 +107,6 @@ void Equipment::RegisterClass(srt::ClassBuilder<Equipment>& c)
     c.field<&Equipment::linkedTile>("linkedTile", srt::Private | srt::NotSerialized);
     c.field<&Equipment::isKey>("isKey");
     c.field<&Equipment::coversPart>("coversPart");
-    c.field<&Equipment::originPlace>("originPlace", srt::Private | srt::NotSerialized);
     c.method<&Equipment::op_Equality>("op_Equality");
     c.method<&Equipment::op_Inequality>("op_Inequality");
     c.virtual_method<&Equipment::Equals>("Equals");

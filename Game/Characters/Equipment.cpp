@@ -120,5 +120,7 @@ void Equipment::Load_impl(srt::BinaryReader* reader, int32_t)
         WorldMapManager* world = game != nullptr ? game->GetWorldMapManager() : nullptr;
         linkedTile = world != nullptr ? world->GetTileAtPosition(x, y) : nullptr;
     }
+    if (id == kKeyId && linkedTile != nullptr && srt::ObjectIsInstanceOf(linkedTile, srt::ClassOf<GateTile>()))
+        static_cast<GateTile*>(linkedTile)->AddKey(this);
 }
 } // namespace kvgame

@@ -41,6 +41,8 @@ struct Equipment : Item
 {
     KV_CLASS(Equipment);
     static constexpr int32_t kFirstMainSlotId = 60;
+    // The gates' key: a loaded key rejoins the key list of the gate it came from.
+    static constexpr int32_t kKeyId = 57;
     bool hideFlag;
     int32_t powerMin;
     int32_t powerMax;
@@ -92,7 +94,6 @@ struct Equipment : Item
     // Read by the item database and the tile and character views.
     bool isKey;
     bool coversPart;
-    MapTile* originPlace;
 
     static bool op_Equality(Equipment* a, Equipment* b);
     static bool op_Inequality(Equipment* a, Equipment* b) { return !op_Equality(a, b); }
@@ -112,8 +113,9 @@ struct Equipment : Item
     void SetQuest(Quest* value) { quest = value; }
     MapTile* GetLinkedTile() { return linkedTile; }
     void SetLinkedTile(MapTile* value) { linkedTile = value; }
-    MapTile* GetOriginPlace() { return originPlace; }
-    void SetOriginPlace(MapTile* value) { originPlace = value; }
+    // The place a piece came from is the tile it is bound to, so it is saved.
+    MapTile* GetOriginPlace() { return linkedTile; }
+    void SetOriginPlace(MapTile* value) { linkedTile = value; }
     void Save_impl(srt::BinaryWriter* writer);
     void Load_impl(srt::BinaryReader* reader, int32_t version);
 };

@@ -123,4 +123,17 @@ inline constexpr char kYearsLeftProperty[] = "YearsLeft";
 inline constexpr const char* kSlotProperties[] = {"Slot0", "Slot1", "Slot2", "Slot3"};
 inline constexpr const char* kRankTitleTerms[] = {"Ranks/Wanderer", "Ranks/Squire", "Ranks/Knight", "Ranks/Dame",
                                                   "Ranks/Baron",    "Ranks/Count",  "Ranks/Duke",   "Ranks/Nobody"};
+// Items: the prototypes' resources folder, the pickup prefab and the effect a
+// revealed quest tile shows; the loot and pack prototypes' asset names.
+inline constexpr char kItemsFolder[] = "Items";
+inline constexpr char kPickupPrefabPath[] = "Prefabs/ItemPickup";
+inline constexpr char kPickupObject[] = "Item Pickup";
+inline constexpr char kQuestRevealEffectPath[] = "Effects/QuestReveal";
+inline constexpr char kQuestRevealEffectObject[] = "Quest Reveal";
+inline constexpr const char* kLootKindNames[] = {"Score", "Years", "Power", "Fourth", "Gold", "Sixth"};
+// The tiles' terms of a generated name's pattern and of the default category.
+inline constexpr char kTileNamePatternTerm[] = "Tiles/NamedPattern";
+inline constexpr char kTileCategoryTerm[] = "Tiles/Category";
+// A tile kind's prefab: this prefix and the kind's number.
+inline constexpr char kTileKindPrefabPrefix[] = "Tiles/Kind";
 } // namespace kvgame::names

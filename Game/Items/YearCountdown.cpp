@@ -1,5 +1,6 @@
 #include "Game/Items/YearCountdown.h"
 
+#include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/ItemPickup.h"
 #include "Game/Tiles/Item.h"
@@ -198,5 +199,10 @@ void LootCountdown::Start_impl()
 {
     item = ItemDatabase::CreateLoot(lootKind, lootAmount);
     YearCountdown::Start_impl();
+}
+
+void EquipmentCountdown::Awake()
+{
+    item = ItemDatabase::CreateEquipment(equipmentId);
 }
 } // namespace kvgame

@@ -70,4 +70,13 @@ struct LootCountdown : YearCountdown
     void SetAmount(int32_t amount);
     void Start_impl();
 };
+
+// The countdown that pays a piece of equipment of a set id.
+struct EquipmentCountdown : YearCountdown
+{
+    KV_CLASS(EquipmentCountdown);
+    int32_t equipmentId;
+    // Before the countdown's start, which keeps an item it already has.
+    void Awake();
+};
 } // namespace kvgame

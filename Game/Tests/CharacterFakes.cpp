@@ -3,6 +3,9 @@
 #include "Game/Characters/Equipment.h"
 #include "Game/Items/ItemIds.h"
 #include "Game/Items/ItemPickup.h"
+#include "Game/Localization/LanguageSource.h"
+#include "Game/Localization/LocalizationCore.h"
+#include "Game/Localization/LocalizationRegistration.h"
 #include "ScriptAPI/Core/Binding.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +122,21 @@ void RegisterCharacterFakes()
     srt::RegisterInternalCall("KavelEngine.Object::set_name", &CharacterFakeSetName);
 }
 } // namespace
+
+void UseTerms(const std::vector<std::pair<std::string, std::string>>& terms)
+{
+    kvgame::ResetLocalizationState();
+    if (terms.empty())
+        return;
+    auto* source = NewGameObject<kvgame::LanguageSource>();
+    source->AddLanguage(srt::StringNew("English"), srt::StringNew("en"));
+    for (const auto& [key, text] : terms)
+        source->AddTerm(srt::StringNew(key.c_str()))->texts->data()[0] = srt::StringNew(text.c_str());
+    kvgame::LocalizationCore::AddSource(source);
+    // Chosen as the language, without refreshing localized objects the tests do not have.
+    kvgame::LocalizationCore::s_CurrentLanguage = srt::StringNew("English");
+    kvgame::LocalizationCore::s_CurrentLanguageCode = srt::StringNew("en");
+}
 
 bool StartCharacterTestEngine()
 {

@@ -109,6 +109,9 @@ kvgame::MainGameController* StartCharacterGame(int32_t year);
 // Listens to every event of the character.
 void Listen(kvgame::Character* character);
 kvgame::Equipment* NewEquipment(int32_t id);
+// The localization reset to one English source holding these terms (key,
+// text), chosen as the language; no terms leaves it empty.
+void UseTerms(const std::vector<std::pair<std::string, std::string>>& terms);
 kvgame::Loot* NewLoot(int32_t kind, int32_t amount);
 // The bytes a save writes, and a reader over given bytes (kept in files
 // under the test's temporary folder).

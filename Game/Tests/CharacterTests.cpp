@@ -19,6 +19,28 @@ using kvgame::PlayerCharacter;
 
 namespace
 {
+// A world whose every position holds one tile.
+struct PointedWorld : kvgame::WorldMapManager
+{
+    KV_CLASS(PointedWorld);
+    static inline kvgame::MapTile* s_Tile = nullptr;
+    kvgame::MapTile* GetTileAtPosition_impl(float, float) { return s_Tile; }
+};
+} // namespace
+
+void PointedWorld::RegisterClass(srt::ClassBuilder<PointedWorld>& c)
+{
+    c.extends<kvgame::WorldMapManager>();
+    c.virtual_method<&PointedWorld::GetTileAtPosition_impl>("GetTileAtPosition");
+}
+
+namespace
+{
+const srt::ImageRegistration kCharacterStateTestImage[] = {
+    [](srt::ImageBuilder& image) { image.add<PointedWorld>("GameTest", "PointedWorld"); },
+};
+const bool g_CharacterTestImageDeclared = (srt::DeclareImage("CharacterStateTests.dll", kCharacterStateTestImage, 1), true);
+
 const char kCharacterNames[] = R"(<names>
   <list1><n>Plain</n></list1><list2><n>Her</n></list2><list3><n>Three</n></list3>
   <list4><n>Boss</n></list4><list5><n>Five</n></list5></names>)";
@@ -28,6 +50,7 @@ class CharacterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(g_CharacterTestImageDeclared);
         m_Controller = game_test::StartCharacterGame(40);
         ASSERT_NE(m_Controller, nullptr);
         (void)kvgame::HolidayCalendar::GetCurrentHoliday(); // today's is found once, first
@@ -41,6 +64,8 @@ protected:
         kvgame::MainGameController::s_Instance = nullptr;
         kvgame::HolidayCalendar::s_Holiday = 0;
         kvgame::NameGenerator::Reset();
+        game_test::UseTerms({});
+        PointedWorld::s_Tile = nullptr;
     }
     template <class T = Character> T* NewOnTile(int32_t years = 10)
     {
@@ -273,6 +298,31 @@ TEST_F(CharacterTest, StatsByLootKindAndRankValues)
     }
 }
 
+TEST_F(CharacterTest, RankTitlesByRankAndGender)
+{
+    namespace names = kvgame::names;
+    std::vector<std::pair<std::string, std::string>> terms;
+    for (const char* key : names::kRankTitleTerms)
+        terms.emplace_back(key, std::string("title ") + key);
+    game_test::UseTerms(terms);
+    const struct
+    {
+        int32_t rank;
+        int32_t gender;
+        int title; // index into the rank title terms
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 0, 2}, {3, 1, 3}, {4, 1, 4},
+                 {5, 0, 5}, {6, 0, 6}, {-1, 0, 7}, {7, 1, 7}, {100, 0, 7}};
+    Character* character = NewOnTile();
+    for (const auto& c : cases)
+    {
+        character->rank = c.rank;
+        character->gender = c.gender;
+        EXPECT_EQ(srt::StringToUTF8(character->GetRankTitle()),
+                  std::string("title ") + names::kRankTitleTerms[c.title])
+            << c.rank << "/" << c.gender;
+    }
+}
+
 TEST_F(CharacterTest, ABuyersDiscountLowersTheAskedPriceRoundedToEven)
 {
     const struct
@@ -348,6 +398,12 @@ TEST_F(CharacterTest, HolidayVariantsFallBackToTheDefaults)
     }
     EXPECT_EQ(piece->GetWornSprite(-3), worn->data()[0]);
     EXPECT_EQ(piece->GetWornSprite(99), worn->data()[2]);
+    // The name shown is the chosen key's text in the current language.
+    game_test::UseTerms({{"Items/Sword", "Sword"}, {"Items/Candy Sword", "Candy sword"}});
+    kvgame::HolidayCalendar::s_Holiday = 4;
+    EXPECT_EQ(srt::StringToUTF8(piece->GetName()), "Sword");
+    kvgame::HolidayCalendar::s_Holiday = 6;
+    EXPECT_EQ(srt::StringToUTF8(piece->GetName()), "Candy sword");
     // The picture, asked through the item (as a pickup does), is the holiday's.
     piece->sprite = game_test::NewAlive<KavelEngine::Sprite>();
     piece->christmasSprite = game_test::NewAlive<KavelEngine::Sprite>();
@@ -370,6 +426,33 @@ TEST_F(CharacterTest, APieceWithoutQuestAndTileSavesTwoFalseBools)
                         [&](srt::BinaryReader* r) { piece->Load(r, 7); });
     EXPECT_EQ(piece->GetQuest(), nullptr);
     EXPECT_EQ(piece->GetLinkedTile(), nullptr);
+}
+
+TEST_F(CharacterTest, ALoadedKeyRejoinsTheKeysOfItsGate)
+{
+    auto* world = game_test::NewGameObject<PointedWorld>();
+    m_Controller->currentWorld = world;
+    auto* gate = m_World.Put<game_test::TestGate>(2, 2, 7);
+    // hasQuest false, hasTile true, x 2.0, y 2.0
+    const std::vector<uint8_t> linked = {0, 1, 0, 0, 0, 0x40, 0, 0, 0, 0x40};
+    const struct
+    {
+        int32_t id;
+        bool onGate;
+        int32_t keys;
+    } cases[] = {{57, true, 1}, {30, true, 1}, {57, false, 1}};
+    for (const auto& c : cases)
+    {
+        PointedWorld::s_Tile = c.onGate ? static_cast<kvgame::MapTile*>(gate) : m_World.Tile(0, 0);
+        Equipment* piece = NewEquipment(c.id);
+        game_test::ReadFrom(linked, [&](srt::BinaryReader* r) { piece->Load(r, 7); });
+        EXPECT_EQ(piece->GetOriginPlace(), PointedWorld::s_Tile) << c.id;
+        EXPECT_EQ(gate->GetKeys()->get_Count(), c.keys) << c.id;
+        EXPECT_EQ(gate->GetKeys()->get_Item(0)->id, 57);
+    }
+    // The origin place is what the record saves.
+    Equipment* key = gate->GetKeys()->get_Item(0);
+    EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { key->Save(w); }).size(), linked.size());
 }
 
 TEST_F(CharacterTest, ReceivedPiecesFillTheirPairAndTheRestIsDroppedOnTheTile)

@@ -1,3 +1,4 @@
+#include "Game/Characters/Equipment.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/ItemPickup.h"
@@ -134,6 +135,25 @@ TEST_F(CountdownTest, TheTwoSavePieces)
     countdown->OnPickupClicked();
     EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { countdown->SavePickupLink(w); }),
               (std::vector<uint8_t>{0}));
+}
+
+TEST_F(CountdownTest, AnEquipmentCountdownPaysCopiesOfItsPiece)
+{
+    auto* countdown = game_test::NewAlive<kvgame::EquipmentCountdown>();
+    g_Engine.componentOf[countdown] = m_Tile;
+    countdown->years = 2;
+    countdown->equipmentId = 57;
+    countdown->Awake();
+    countdown->Start();
+    auto* piece = static_cast<kvgame::Equipment*>(countdown->GetItem());
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->id, 57);
+    m_Controller->SetYear(8);
+    m_Controller->SetYear(9);
+    ASSERT_EQ(Pickups(), 1);
+    kvgame::Item* paid = countdown->GetPickup()->GetItem();
+    EXPECT_NE(paid, piece);
+    EXPECT_TRUE(kvgame::Equipment::op_Equality(static_cast<kvgame::Equipment*>(paid), piece));
 }
 
 class LocationSpritesTest : public CountdownTest

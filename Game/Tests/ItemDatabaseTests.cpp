@@ -322,5 +322,11 @@ TEST_F(ItemDatabaseTest, ALootsTextIsItsNameFilledWithTheAmount)
         EXPECT_EQ(srt::StringToUTF8(loot->ToString()), c.text) << c.pattern;
         EXPECT_EQ(g_Engine.LogsOfType(2) - before, c.warnings) << c.pattern;
     }
+    // A prototype's name term, in the current language.
+    game_test::UseTerms({{"Loot/Gold", "{0} gold"}});
+    Loot* gold = ItemDatabase::CreateLoot(5, 250);
+    gold->nameTerm = srt::StringNew("Loot/Gold");
+    EXPECT_EQ(srt::StringToUTF8(gold->ToString()), "250 gold");
+    game_test::UseTerms({});
 }
 } // namespace

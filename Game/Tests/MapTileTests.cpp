@@ -2,6 +2,7 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/ItemPickup.h"
 #include "Game/Quests/Quest.h"
+#include "Game/Core/HolidayCalendar.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/GameLog.h"
 #include "Game/Tiles/Item.h"
@@ -346,6 +347,48 @@ TEST_F(MapTileTest, TheLinkRecordEndsWithTheQuestIndexAndIsLogged)
     EXPECT_EQ(tile->GetQuest(), nullptr);
     ASSERT_EQ(kvgame::GameLog::Lines().size(), 1u);
     EXPECT_NE(kvgame::GameLog::Lines()[0].find("17"), std::string::npos);
+}
+
+TEST_F(MapTileTest, NamesAreTheTermsOfTheHolidayAndTheGeneratedNamePattern)
+{
+    game_test::UseTerms({{"Tiles/Well", "Well"},
+                         {"Tiles/SpookyWell", "Spooky well"},
+                         {"Tiles/WellText", "Water for {0}"},
+                         {"Tiles/NamedPattern", "{0} the {1}"}});
+    MapTile* tile = NewTile(1, 0);
+    tile->nameTerm = srt::StringNew("Tiles/Well");
+    tile->halloweenNameTerm = srt::StringNew("");
+    const struct
+    {
+        const char* halloweenTerm;
+        int32_t holiday;
+        const char* name;
+    } cases[] = {{"", 4, "Well"}, {"Tiles/SpookyWell", 0, "Well"}, {"Tiles/SpookyWell", 4, "Spooky well"},
+                 {"Tiles/SpookyWell", 6, "Well"}};
+    for (const auto& c : cases)
+    {
+        tile->halloweenNameTerm = srt::StringNew(c.halloweenTerm);
+        kvgame::HolidayCalendar::s_Holiday = c.holiday;
+        EXPECT_EQ(srt::StringToUTF8(tile->GetDisplayName()), c.name) << c.halloweenTerm << " " << c.holiday;
+    }
+    kvgame::HolidayCalendar::s_Holiday = 0;
+    game_test::g_Engine.names[tile] = "Ava";
+    tile->hasGeneratedName = true;
+    EXPECT_EQ(srt::StringToUTF8(tile->GetDisplayName()), "Ava the Well");
+    tile->plainName = true;
+    EXPECT_EQ(srt::StringToUTF8(tile->GetDisplayName()), "Well");
+    tile->plainName = false;
+    game_test::UseTerms({{"Tiles/Well", "Well"}, {"Tiles/NamedPattern", "{0 the {1}"}});
+    const int before = game_test::g_Engine.LogsOfType(2);
+    EXPECT_EQ(srt::StringToUTF8(tile->GetDisplayName()), "Well");
+    EXPECT_EQ(game_test::g_Engine.LogsOfType(2) - before, 1);
+    // The description is filled with the tile's arguments.
+    auto* numbered = game_test::NewGameObject<kvgame::NumberedDescriptionTile>();
+    numbered->descriptionTerm = srt::StringNew("Tiles/WellText");
+    numbered->halloweenDescriptionTerm = srt::StringNew("");
+    game_test::UseTerms({{"Tiles/WellText", "Water for {0}"}});
+    EXPECT_EQ(srt::StringToUTF8(numbered->GetDescription()), "Water for 2");
+    game_test::UseTerms({});
 }
 
 TEST_F(MapTileTest, TheNumberedTileDescribesItselfWithItsNumber)

@@ -146,6 +146,12 @@ TEST_F(QuestTest, TheTitleNumberFollowsTheTitleWhenPositive)
         quest->SetTitleNumber(number);
         EXPECT_EQ(srt::StringToUTF8(quest->GetTitle()), title) << number;
     }
+    game_test::UseTerms({{"Quests/Hunt", "Hunt"}});
+    quest->titleTerm = srt::StringNew("Quests/Hunt");
+    EXPECT_EQ(srt::StringToUTF8(quest->GetTitle()), "Hunt 12");
+    quest->SetTitleNumber(0);
+    EXPECT_EQ(srt::StringToUTF8(quest->GetTitle()), "Hunt");
+    game_test::UseTerms({});
 }
 
 TEST_F(QuestTest, TheRecordIsTheFlagsAndTheTitleNumberByte)

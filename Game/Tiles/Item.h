@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Game/Core/SceneNames.h"
 #include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
@@ -107,8 +108,8 @@ struct ItemDatabase : srt::Object
 {
     KV_CLASS(ItemDatabase);
     static constexpr int32_t kFirstSpecialId = 60;
-    static constexpr const char* kPickupPrefabPath = "Prefabs/ItemPickup";
-    static constexpr const char* kItemsFolder = "Items";
+    static constexpr const char* kPickupPrefabPath = names::kPickupPrefabPath;
+    static constexpr const char* kItemsFolder = names::kItemsFolder;
     static inline bool s_Loaded = false;
     static inline KavelEngine::Object* s_PickupPrefab = nullptr;
     static inline srt::Object* s_Tables = nullptr; // kept alive for the collector

@@ -150,9 +150,8 @@ void Item::RemoveHolderChangedHandler(ItemHandler* handler)
 
 srt::String* LootKindName(int32_t kind)
 {
-    static const char* const names[] = {"Score", "Years", "Power", "Fourth", "Gold", "Sixth"};
     if (kind >= 1 && kind <= 6)
-        return srt::StringNew(names[kind - 1]);
+        return srt::StringNew(names::kLootKindNames[kind - 1]);
     return srt::StringNew(std::to_string(kind).c_str());
 }
 

@@ -11,6 +11,7 @@
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Tiles/GameLog.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/LocationSprites.h"
@@ -36,9 +37,9 @@ namespace kvgame
 namespace
 {
 // Shown over a tile whose quest the fog of war uncovers.
-const char* const kRevealEffectPath = "Effects/QuestReveal";
-const char* const kDisplayNamePattern = "Tiles/NamedPattern";
-const char* const kDefaultCategoryTerm = "Tiles/Category";
+const char* const kRevealEffectPath = names::kQuestRevealEffectPath;
+const char* const kDisplayNamePattern = names::kTileNamePatternTerm;
+const char* const kDefaultCategoryTerm = names::kTileCategoryTerm;
 constexpr int32_t kHalloween = 4;
 constexpr int32_t kLegacyRepairLastVersion = 4;
 constexpr int32_t kPlayerOccupantKind = 10;
@@ -584,6 +585,13 @@ void MapTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
 }
 
 // ---- The numbered description ------------------------------------------------------------------
+
+srt::List<Equipment*>* GateTile::GetKeys()
+{
+    if (keys == nullptr)
+        keys = kvapi::NewObject<srt::List<Equipment*>>();
+    return keys;
+}
 
 void NumberedDescriptionTile::ctor()
 {

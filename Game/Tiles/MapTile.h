@@ -14,6 +14,7 @@ struct WorldMap;
 struct Character;
 struct Item;
 struct ItemPickup;
+struct Equipment;
 struct Quest;
 struct GridCoord;
 struct MapTile;
@@ -187,11 +188,14 @@ struct NumberedDescriptionTile : MapTile
     srt::Array<srt::String*>* GetDescriptionArgs_impl();
 };
 
-// The kind-7 tiles that join neighbouring maps. Scaffolding; the portal and
-// gate issue completes it.
+// The kind-7 tiles that join neighbouring maps, with the keys that came
+// from them. Scaffolding; the portal and gate issue completes it.
 struct GateTile : MapTile
 {
     KV_CLASS(GateTile);
+    srt::List<Equipment*>* keys;
+    srt::List<Equipment*>* GetKeys();
+    void AddKey(Equipment* key) { GetKeys()->Add(key); }
 };
 
 // Enterable places (towns and others). Scaffolding; the location issue

@@ -1,5 +1,7 @@
 #include "Game/Tiles/TilePrefabCache.h"
 
+#include "Game/Core/SceneNames.h"
+
 #include "Game/Tiles/MapTile.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Ref.h"
@@ -23,7 +25,7 @@ template <class T> T* PrefabPart(KavelEngine::GameObject* prefab)
 
 srt::String* TilePrefabCache::PathOf(int32_t kind)
 {
-    return srt::StringNew(("Tiles/Kind" + std::to_string(kind)).c_str());
+    return srt::StringNew((names::kTileKindPrefabPrefix + std::to_string(kind)).c_str());
 }
 
 KavelEngine::GameObject* TilePrefabCache::GetPrefab(int32_t kind)

@@ -132,6 +132,9 @@ void NumberedDescriptionTile::RegisterClass(srt::ClassBuilder<NumberedDescriptio
 void GateTile::RegisterClass(srt::ClassBuilder<GateTile>& c)
 {
     c.extends<MapTile>();
+    c.field<&GateTile::keys>("keys", srt::Private | srt::NotSerialized);
+    c.method<&GateTile::GetKeys>("GetKeys");
+    c.method<&GateTile::AddKey>("AddKey");
 }
 void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
 {
@@ -329,6 +332,12 @@ void LootCountdown::RegisterClass(srt::ClassBuilder<LootCountdown>& c)
     c.method<&LootCountdown::GetAmount>("GetAmount");
     c.method<&LootCountdown::SetAmount>("SetAmount");
 }
+void EquipmentCountdown::RegisterClass(srt::ClassBuilder<EquipmentCountdown>& c)
+{
+    c.extends<YearCountdown>();
+    c.field<&EquipmentCountdown::equipmentId>("equipmentId");
+    c.method<&EquipmentCountdown::Awake>("Awake", srt::Private);
+}
 
 void RegisterTileClasses(srt::ImageBuilder& image)
 {
@@ -354,6 +363,7 @@ void RegisterTileClasses(srt::ImageBuilder& image)
     image.add<BounceHolder>("", "BounceHolder");
     image.add<YearCountdown>("", "YearCountdown");
     image.add<LootCountdown>("", "LootCountdown");
+    image.add<EquipmentCountdown>("", "EquipmentCountdown");
     image.add_generic<srt::List<ItemPickup*>>();
     image.add_generic<srt::List<Item*>>();
     image.add_generic<srt::List<Equipment*>>();

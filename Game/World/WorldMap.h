@@ -122,7 +122,9 @@ struct WorldMapManager : KavelEngine::MonoBehaviour
     void AddTurnsFinishedHandler(TurnsFinishedCallback* handler);
     void RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler);
     void PlanMoves() {}                                     // completed by the world-map manager issue
-    MapTile* GetTileAtPosition(float, float) { return nullptr; } // completed by the world-map manager issue
+    // The tile at a 2D world position across the maps; each layout answers its own way.
+    MapTile* GetTileAtPosition_impl(float, float) { return nullptr; }
+    KV_VIRTUAL(MapTile*, GetTileAtPosition, (float x, float y), (x, y));
     void StartTurns();                                      // completed by the world-map manager issue
     void HideAll() {}                                       // completed by the world-map manager issue
     void RunTileTurns() {}                                  // completed by the world-map manager issue

@@ -131,6 +131,7 @@ void WorldMapManager::RegisterClass(srt::ClassBuilder<WorldMapManager>& c)
     c.field<&WorldMapManager::TurnsFinished>("TurnsFinished", srt::Private);
     c.method<&WorldMapManager::AddTurnsFinishedHandler>("AddTurnsFinishedHandler");
     c.method<&WorldMapManager::RemoveTurnsFinishedHandler>("RemoveTurnsFinishedHandler");
+    c.virtual_method<&WorldMapManager::GetTileAtPosition_impl>("GetTileAtPosition");
 }
 
 void WorldMapManager::AddTurnsFinishedHandler(TurnsFinishedCallback* handler)

@@ -188,9 +188,10 @@ inline int64_t ScriptLocalID(size_t script)
 }
 BuiltObject MonoScriptObject(const ScriptBehaviourOption& script);
 // The behaviour's script fields follow its own, written by `fields` in the
-// order the script class declares them.
+// order the script class declares them. `name` names a script asset (one
+// without a game object).
 BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID,
-                                const std::function<void(FieldWriter&)>& fields = {});
+                                const std::function<void(FieldWriter&)>& fields = {}, std::string_view name = {});
 // The options' assemblies, then each behaviour's assembly not yet listed.
 std::vector<std::string> AssemblyNames(const DataFolderOptions& options);
 

@@ -139,14 +139,14 @@ BuiltObject MonoScriptObject(const ScriptBehaviourOption& script)
 }
 
 BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID,
-                                const std::function<void(FieldWriter&)>& fields)
+                                const std::function<void(FieldWriter&)>& fields, std::string_view name)
 {
     FieldWriter w(kSceneMonoBehaviourClassID, "MonoBehaviour", 1);
     w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
     w.UInt8("m_Enabled", 1, 0x101).Align();
     w.PPtr("m_Script", "MonoScript", kScriptsFileID, scriptLocalID);
     // The behaviour's own name, used only without a game object.
-    w.String("m_Name", "", 0x1, 0x1);
+    w.String("m_Name", name, 0x1, 0x1);
     if (fields)
         fields(w);
     return w.Finish();

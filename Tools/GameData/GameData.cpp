@@ -1,6 +1,7 @@
 #include "Tools/GameData/GameData.h"
 
 #include "Game/Core/SceneNames.h"
+#include "Game/Items/ItemIds.h"
 #include "Game/Localization/ArabicLetters.h"
 #include "Game/Localization/LocalizationNames.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
@@ -92,7 +93,7 @@ std::string Utf8Of(int32_t code)
 
 // The game's terms in its three languages; the menu's own source says the
 // overridden terms its own way.
-ContentLanguageTable GameLanguageTable(bool menuOverrides)
+ContentLanguageTable GameLanguageTable(bool menuOverrides, const std::vector<std::string>& extraKeys)
 {
     ContentLanguageTable table;
     table.keepAcrossScenes = !menuOverrides;
@@ -105,16 +106,18 @@ ContentLanguageTable GameLanguageTable(bool menuOverrides)
                                     ArabicTermText(std::string("menu:") + key)}});
         return table;
     }
-    for (const char* key : names::kTermKeys)
+    std::vector<std::string> keys(std::begin(names::kTermKeys), std::end(names::kTermKeys));
+    keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
+    for (const std::string& key : keys)
         table.terms.push_back({key, {EnglishTermText(key), GermanTermText(key), ArabicTermText(key)}});
     return table;
 }
 
-ContentBehaviour LanguageSourceBehaviour(bool menuOverrides)
+ContentBehaviour LanguageSourceBehaviour(bool menuOverrides, const std::vector<std::string>& extraKeys = {})
 {
     ContentBehaviour source;
     source.className = "LanguageSource";
-    source.languageTable = GameLanguageTable(menuOverrides);
+    source.languageTable = GameLanguageTable(menuOverrides, extraKeys);
     return source;
 }
 
@@ -286,6 +289,236 @@ std::vector<ContentObject> CharacterObjects(const std::string& className, const 
 }
 } // namespace
 
+namespace
+{
+constexpr int kLootKinds = 6;
+constexpr int kPackTypes = 4;
+constexpr int kPieceSprites = 8;
+constexpr int kPictureVariants = 3; // small, middle and large stacks
+
+std::string LootSprite(int kind, int variant)
+{
+    return "loot_" + std::to_string(kind) + "_" + std::to_string(variant);
+}
+std::string PackSprite(int type, int variant)
+{
+    return "pack_" + std::to_string(type) + "_" + std::to_string(variant);
+}
+std::string PieceSprite(int id)
+{
+    return "piece_" + std::to_string(id % kPieceSprites);
+}
+
+FieldValue Int(const std::string& name, double value)
+{
+    return {"int", name, value};
+}
+FieldValue Float(const std::string& name, double value)
+{
+    return {"float", name, value};
+}
+FieldValue Bool(const std::string& name, bool value)
+{
+    return {"bool", name, value ? 1.0 : 0.0};
+}
+FieldValue Text(const std::string& name, const std::string& text)
+{
+    FieldValue f{"string", name};
+    f.text = text;
+    return f;
+}
+FieldValue Reference(const std::string& name, const std::string& refClass, std::vector<std::string> refs, bool list)
+{
+    FieldValue f{list ? "PPtr[]" : "PPtr", name};
+    f.refClass = refClass;
+    f.refs = std::move(refs);
+    return f;
+}
+
+// The fields every item declares first: title and name terms, category,
+// picture, icon, id, level and the picture list.
+std::vector<FieldValue> ItemFields(const std::string& titleTerm, const std::string& nameTerm, int category,
+                                   const std::vector<std::string>& pictures, int id, int level)
+{
+    return {Text("titleTerm", titleTerm),
+            Text("nameTerm", nameTerm),
+            Int("category", category),
+            Reference("sprite", "Sprite", {pictures[0]}, false),
+            Reference("iconSprite", "Sprite", {pictures[0]}, false),
+            Int("id", id),
+            Int("level", level),
+            Reference("sprites", "Sprite", pictures, true)};
+}
+
+// A piece's fields after the item's. Categories 0, 1 and 3 take turns by id,
+// levels 0-3 follow, and each category's own stat grows with the level; the
+// rest are set on the few ids that use them.
+std::vector<FieldValue> EquipmentFields(int id, const std::string& name)
+{
+    static constexpr int kCategories[] = {0, 1, 3};
+    const int category = kCategories[id % 3];
+    const int level = (id / 3) % 4;
+    const bool special = id >= 60;
+    const int low = 1 + 2 * level + (special ? 2 : 0);
+    const int high = low + 2 + level;
+    const auto range = [&](int forCategory) { return category == forCategory ? std::pair{low, high} : std::pair{0, 0}; };
+    const auto [powerMin, powerMax] = range(0);
+    const auto [attackMin, attackMax] = range(1);
+    const auto [defenseMin, defenseMax] = range(3);
+    const bool coversPart = category == 3 && id % 12 == 2; // 2, 14, 26, ...
+    const bool used = id == 16 || id == 29 || id == 30;
+    std::vector<FieldValue> fields =
+        ItemFields("Items/Equipment", "Items/" + name, category, {PieceSprite(id)}, id, level);
+    const std::vector<FieldValue> own = {
+        Bool("hideFlag", coversPart),
+        Int("powerMin", powerMin),
+        Int("powerMax", powerMax),
+        Int("attackMin", attackMin),
+        Int("attackMax", attackMax),
+        Float("attackScale", category == 1 ? 0.05 * level : 0.0),
+        Float("powerScale", category == 0 ? 0.05 * level : 0.0),
+        Float("priceDiscount", id % 10 == 4 ? 0.05 : 0.0),
+        Int("defenseMin", defenseMin),
+        Int("defenseMax", defenseMax),
+        Bool("canEnterWater", id == 12 || id == 72),
+        Bool("enterAnyLocation", id == 76),
+        Bool("restricted", id % 17 == 5),
+        Bool("attackProof", id == 45 || id == 85),
+        Bool("opensLockedLocations", id == 51 || id == 31),
+        Bool("actionFlagA", used),
+        Bool("actionFlagB", used),
+        Float("goldTakenOnWin", id % 10 == 7 ? 0.1 : 0.0),
+        Float("equipmentTakeChance", id % 10 == 9 ? 0.05 : 0.0),
+        Int("specialCount", special && id % 5 == 0 ? 1 : 0),
+        Float("sellBonus", id % 10 == 3 ? 0.1 : 0.0),
+        Float("fightScoreBonus", id % 10 == 5 ? 0.1 : 0.0),
+        Float("fleePenaltyDiscount", id % 10 == 6 ? 0.25 : 0.0),
+        Float("tileLootBonusA", id % 10 == 8 ? 0.1 : 0.0),
+        Float("scoreLootBonus", id % 10 == 1 ? 0.1 : 0.0),
+        Float("killScoreBonus", id % 10 == 2 ? 0.1 : 0.0),
+        Int("yearsDrained", id % 20 == 11 ? 1 : 0),
+        Int("yearsTakenOnWin", id % 20 == 13 ? 1 : 0),
+        Float("tileLootBonusB", id % 20 == 18 ? 0.1 : 0.0),
+        Float("extraStrikeChance", special && id % 5 == 2 ? 0.1 : 0.0),
+        Int("mapBonus", id % 6 == 1 ? 2 : 0),
+        Bool("mapKindA1", id % 6 == 1),
+        Bool("mapKindA2", false),
+        Bool("mapKindB1", false),
+        Bool("mapKindB2", id % 6 == 1 && special),
+        Bool("mapKindC1", false),
+        Bool("mapKindC2", false),
+        Text("descriptionKey", "Items/" + name + "Text"),
+        Text("halloweenNameKey", ""),
+        Text("halloweenDescriptionKey", ""),
+        Reference("halloweenSprite", "Sprite", {}, false),
+        Reference("halloweenSprites", "Sprite", {}, true),
+        Text("christmasNameKey", ""),
+        Text("christmasDescriptionKey", ""),
+        Reference("christmasSprite", "Sprite", {}, false),
+        Reference("christmasSprites", "Sprite", {}, true),
+        Bool("isKey", id == 1 || id == 25 || id == 57),
+        Bool("coversPart", coversPart),
+    };
+    fields.insert(fields.end(), own.begin(), own.end());
+    return fields;
+}
+
+// The item pictures: three stack sizes per loot kind and pack type, and a
+// few pieces' pictures the pieces share.
+std::vector<std::pair<std::string, std::string>> ItemSprites()
+{
+    std::vector<std::pair<std::string, std::string>> sprites;
+    for (int kind = 1; kind <= kLootKinds; ++kind)
+        for (int v = 0; v < kPictureVariants; ++v)
+            sprites.emplace_back(LootSprite(kind, v), "");
+    for (int type = 1; type <= kPackTypes; ++type)
+        for (int v = 0; v < kPictureVariants; ++v)
+            sprites.emplace_back(PackSprite(type, v), "");
+    for (int n = 0; n < kPieceSprites; ++n)
+        sprites.emplace_back(PieceSprite(n), "");
+    return sprites;
+}
+
+// The term keys the item prototypes name.
+std::vector<std::string> ItemTermKeys(const std::vector<ContentAsset>& assets)
+{
+    std::set<std::string> keys;
+    for (const ContentAsset& a : assets)
+        for (const FieldValue& f : a.behaviour.fields)
+            if (f.type == "string" && !f.text.empty())
+                keys.insert(f.text);
+    return {keys.begin(), keys.end()};
+}
+// A tile kind's behaviour: the map tile's fields of a tile of `kind`, named
+// by its terms, under `className`.
+ContentBehaviour TileBehaviour(const std::string& className, int kind, const std::string& term)
+{
+    return {className,
+            {Int("kind", kind), Bool("isEnterable", false), Text("categoryTerm", ""), Bool("plainName", true),
+             Text("nameTerm", "Tiles/" + term), Bool("hasGeneratedName", false),
+             Text("descriptionTerm", "Tiles/" + term + "Text"), Text("halloweenNameTerm", ""),
+             Text("halloweenDescriptionTerm", "")}};
+}
+
+// The tile kinds' prefabs: the plain ground, the cell closed to everyone, and
+// the gate with its locked and open pictures and the countdown that drops its
+// keys (equipment 57).
+std::vector<ContentPrefab> TilePrefabs()
+{
+    const auto tile = [](int kind, const char* sprite, std::vector<ContentBehaviour> behaviours)
+    {
+        ContentObject o = Object("Tile Kind " + std::to_string(kind), -1, {0, 0, 0}, sprite);
+        o.behaviours = std::move(behaviours);
+        return ContentPrefab{names::kTileKindPrefabPrefix + std::to_string(kind), {o}};
+    };
+    const auto pictures = [](const char* name, std::vector<std::string> sprites)
+    { return Reference(name, "Sprite", std::move(sprites), true); };
+    ContentBehaviour gatePictures{"LocationSprites",
+                                  {pictures("lockedSprites", {names::kTileSpriteNames[3]}),
+                                   pictures("unlockedSprites", {names::kTileSpriteNames[5]}),
+                                   pictures("halloweenLockedSprites", {}), pictures("halloweenUnlockedSprites", {}),
+                                   pictures("christmasLockedSprites", {}), pictures("christmasUnlockedSprites", {})}};
+    ContentBehaviour keys{"EquipmentCountdown",
+                          {Int("years", 5), Reference("item", "Item", {}, false), Int("equipmentId", 57)}};
+    return {tile(0, names::kTileSpriteNames[0], {TileBehaviour("MapTile", 0, "Ground")}),
+            tile(6, names::kTileSpriteNames[1], {TileBehaviour("MapTile", 6, "Water")}),
+            tile(7, names::kTileSpriteNames[3], {TileBehaviour("GateTile", 7, "Gate"), gatePictures, keys})};
+}
+} // namespace
+
+std::vector<ContentAsset> ItemAssets()
+{
+    std::vector<ContentAsset> assets;
+    const std::string folder = std::string(names::kItemsFolder) + "/";
+    for (int kind = 1; kind <= kLootKinds; ++kind)
+    {
+        const std::string name = names::kLootKindNames[kind - 1];
+        std::vector<std::string> pictures;
+        for (int v = 0; v < kPictureVariants; ++v)
+            pictures.push_back(LootSprite(kind, v));
+        ContentBehaviour loot{"Loot", ItemFields("Items/Loot", "Items/" + name + "Loot", 0, pictures, kind, 0)};
+        loot.fields.push_back(Int("amount", 0));
+        assets.push_back({name + "Loot", folder + "Loot/" + name, loot});
+    }
+#define KV_GAME_DATA_PIECE(enumerator, value)                                                                          \
+    assets.push_back({#enumerator, folder + "Equipment/" #enumerator, {"Equipment", EquipmentFields(value, #enumerator)}});
+    KV_EQUIPMENT_IDS(KV_GAME_DATA_PIECE)
+#undef KV_GAME_DATA_PIECE
+#define KV_GAME_DATA_PACK(enumerator, value)                                                                           \
+    if (value >= 1)                                                                                                    \
+    {                                                                                                                  \
+        std::vector<std::string> pictures;                                                                             \
+        for (int v = 0; v < kPictureVariants; ++v)                                                                     \
+            pictures.push_back(PackSprite(value, v));                                                                  \
+        ContentBehaviour pack{"LootPack", ItemFields("Items/Pack", "Items/" #enumerator, 0, pictures, value, 0)};      \
+        pack.fields.push_back(Reference("contents", "Item", {}, true));                                                \
+        assets.push_back({#enumerator, folder + "Packs/" #enumerator, pack});                                         \
+    }
+    KV_LOOT_PACK_TYPES(KV_GAME_DATA_PACK)
+#undef KV_GAME_DATA_PACK
+    return assets;
+}
+
 GameContent MakeGameContent(bool debugBuild)
 {
     GameContent content;
@@ -303,6 +536,8 @@ GameContent MakeGameContent(bool debugBuild)
                {{names::kGroundSprite, ""},
                 {names::kHalloweenGroundSprite, names::kHalloweenGroundPath},
                 {names::kChristmasGroundSprite, names::kChristmasGroundPath}});
+    AddSprites(content, random, "items", ItemSprites());
+    content.assets = ItemAssets();
 
     ContentScene menu;
     menu.path = names::kMenuScenePath;
@@ -378,10 +613,30 @@ GameContent MakeGameContent(bool debugBuild)
     content.prefabs.push_back({names::kPlayerPrefabPath, CharacterObjects("PlayerCharacter", names::kPlayerObject)});
     content.prefabs.push_back(
         {names::kGroundCellPrefabPath, {Object(names::kGroundCellObject, -1, {0, 0, 0}, names::kGroundSprite)}});
-    // The global language source, loaded by its name.
+    // A pickup lies on a tile and shows its item; the effect marks a revealed quest.
+    ContentObject pickup = Object(names::kPickupObject, -1, {0, 0, 0}, names::kMarkerSprite);
+    pickup.behaviours.push_back({"ItemPickup", {}});
+    content.prefabs.push_back({names::kPickupPrefabPath, {pickup}});
+    content.prefabs.push_back({names::kQuestRevealEffectPath,
+                               {Object(names::kQuestRevealEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
+    std::vector<std::string> tileTerms = {names::kTileNamePatternTerm, names::kTileCategoryTerm};
+    for (const ContentPrefab& prefab : TilePrefabs())
+    {
+        content.prefabs.push_back(prefab);
+        content.lookups.push_back({Lookup::kResource, "", prefab.resourcePath});
+        for (const FieldValue& f : prefab.objects[0].behaviours[0].fields)
+            if (f.type == "string" && !f.text.empty())
+                tileTerms.push_back(f.text);
+    }
+    // The global language source, loaded by its name, with the terms the
+    // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
     ContentObject languages = Object(globalSource, -1, {0, 0, 0});
-    languages.behaviours.push_back(LanguageSourceBehaviour(false));
+    std::vector<std::string> extraTerms(std::begin(names::kRankTitleTerms), std::end(names::kRankTitleTerms));
+    for (const std::string& key : ItemTermKeys(content.assets))
+        extraTerms.push_back(key);
+    extraTerms.insert(extraTerms.end(), tileTerms.begin(), tileTerms.end());
+    languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 
     for (const ContentScene* scene : {&menu, &game})
@@ -407,6 +662,9 @@ GameContent MakeGameContent(bool debugBuild)
     content.lookups.push_back({Lookup::kPrefabObject, names::kPlayerPrefabPath, names::kArrowsObject});
     content.lookups.push_back({Lookup::kPrefabObject, names::kGroundCellPrefabPath, names::kGroundCellObject});
     content.lookups.push_back({Lookup::kResource, "", globalSource});
+    for (const char* path : {names::kPickupPrefabPath, names::kQuestRevealEffectPath})
+        content.lookups.push_back({Lookup::kResource, "", path});
+    content.lookups.push_back({Lookup::kPrefabObject, names::kPickupPrefabPath, names::kPickupObject});
     content.texts.push_back({"Names", names::kNameListsPath, NameListsXml()});
     content.lookups.push_back({Lookup::kResource, "", names::kNameListsPath});
     return content;
@@ -420,6 +678,55 @@ bool HoldsObject(const std::vector<ContentObject>& objects, const std::string& n
         if (o.name == name)
             return true;
     return false;
+}
+
+std::string CheckFields(const ContentBehaviour& b, const std::string& where, const std::set<std::string>& sprites)
+{
+    for (const FieldValue& f : b.fields)
+    {
+        const std::string field = "field \"" + f.name + "\" of " + b.className + " on " + where;
+        const bool reference = f.type == "PPtr" || f.type == "PPtr[]";
+        if (f.type != "float" && f.type != "int" && f.type != "bool" && f.type != "string" && !reference &&
+            !((f.type == "Vector2f" && f.parts.size() == 2) || (f.type == "ColorRGBA" && f.parts.size() == 4)))
+            return field + " has the type \"" + f.type + "\", which the tool cannot write";
+        if (!reference)
+            continue;
+        if (f.refClass.empty() || (f.type == "PPtr" && f.refs.size() > 1))
+            return field + " is a reference without a class or with more than one object";
+        if (f.refClass != "Sprite" && !f.refs.empty())
+            return field + " refers to objects of class " + f.refClass + ", of which the tool writes none";
+        for (const std::string& r : f.refs)
+            if (f.refClass == "Sprite" && sprites.count(r) == 0)
+                return field + " refers to sprite \"" + r + "\", which no catalogue holds";
+    }
+    return std::string();
+}
+
+// Whether a name is an enumerator of the game's equipment ids or pack types.
+bool IsEquipmentIdName(const std::string& name)
+{
+#define KV_GAME_DATA_ID_NAME(enumerator, value) (name == #enumerator) ||
+    return KV_EQUIPMENT_IDS(KV_GAME_DATA_ID_NAME) false;
+#undef KV_GAME_DATA_ID_NAME
+}
+bool IsPackTypeName(const std::string& name)
+{
+#define KV_GAME_DATA_TYPE_NAME(enumerator, value) (name == #enumerator && (value) >= 1) ||
+    return KV_LOOT_PACK_TYPES(KV_GAME_DATA_TYPE_NAME) false;
+#undef KV_GAME_DATA_TYPE_NAME
+}
+
+// The item database refuses a piece or pack whose asset name is no id or type.
+std::string CheckAsset(const ContentAsset& a, const std::set<std::string>& sprites)
+{
+    const std::string where = "asset \"" + a.resourcePath + "\"";
+    if (a.name.empty())
+        return where + " has no name";
+    if (a.behaviour.className == "Equipment" && !IsEquipmentIdName(a.name))
+        return where + " is named \"" + a.name + "\", which is no equipment id";
+    if (a.behaviour.className == "LootPack" && !IsPackTypeName(a.name))
+        return where + " is named \"" + a.name + "\", which is no loot-pack type";
+    return CheckFields(a.behaviour, where, sprites);
 }
 
 std::string CheckObjects(const std::vector<ContentObject>& objects, const std::string& where,
@@ -441,11 +748,8 @@ std::string CheckObjects(const std::vector<ContentObject>& objects, const std::s
                                " has " + std::to_string(texts.size()) + " texts for " +
                                std::to_string(b.languageTable->languages.size()) + " languages";
         for (const ContentBehaviour& b : o.behaviours)
-            for (const FieldValue& f : b.fields)
-                if (f.type != "float" && f.type != "int" && f.type != "bool" &&
-                    !((f.type == "Vector2f" && f.parts.size() == 2) || (f.type == "ColorRGBA" && f.parts.size() == 4)))
-                    return "field \"" + f.name + "\" of " + b.className + " on object \"" + o.name + "\" of " + where +
-                           " has the type \"" + f.type + "\", which the tool cannot write";
+            if (std::string error = CheckFields(b, "object \"" + o.name + "\" of " + where, sprites); !error.empty())
+                return error;
     }
     return std::string();
 }
@@ -488,6 +792,13 @@ std::string CheckGameContent(const GameContent& content)
             return "resource path \"" + prefab.resourcePath + "\" is given twice";
         const std::string error = CheckObjects(prefab.objects, "prefab \"" + prefab.resourcePath + "\"", sprites);
         if (!error.empty())
+            return error;
+    }
+    for (const ContentAsset& a : content.assets)
+    {
+        if (!resources.insert(a.resourcePath).second)
+            return "resource path \"" + a.resourcePath + "\" is given twice";
+        if (std::string error = CheckAsset(a, sprites); !error.empty())
             return error;
     }
     for (const ContentText& t : content.texts)
@@ -545,34 +856,56 @@ std::vector<uint8_t> SpritePixels(const ContentSprite& sprite)
     return rgba;
 }
 
-tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID)
+tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID,
+                                   const SpriteLinks& sprites, std::string_view name)
 {
-    return tools::MonoBehaviourObject(gameObjectID, scriptLocalID,
-                                      [&behaviour](tools::FieldWriter& w)
-                                      {
-                                          if (behaviour.languageTable)
-                                              WriteLanguageTable(w, *behaviour.languageTable);
-                                          for (const FieldValue& f : behaviour.fields)
-                                          {
-                                              if (f.type == "Vector2f" || f.type == "ColorRGBA")
-                                              {
-                                                  static const char* const kMembers[] = {"x", "y"};
-                                                  static const char* const kChannels[] = {"r", "g", "b", "a"};
-                                                  const char* const* members =
-                                                      f.type == "Vector2f" ? kMembers : kChannels;
-                                                  w.Begin(f.type, f.name);
-                                                  for (size_t m = 0; m < f.parts.size(); ++m)
-                                                      w.Float(members[m], static_cast<float>(f.parts[m]));
-                                                  w.End();
-                                              }
-                                              else if (f.type == "float")
-                                                  w.Float(f.name, static_cast<float>(f.value));
-                                              else if (f.type == "int")
-                                                  w.Int(f.name, static_cast<int32_t>(f.value));
-                                              else // script booleans are stored as bytes
-                                                  w.UInt8(f.name, f.value != 0.0 ? 1 : 0).Align();
-                                          }
-                                      });
+    const auto reference = [&sprites](const std::string& sprite) -> std::pair<int32_t, int64_t>
+    {
+        const auto found = sprites.ids.find(sprite);
+        return found != sprites.ids.end() ? std::pair<int32_t, int64_t>{sprites.fileID, found->second}
+                                          : std::pair<int32_t, int64_t>{0, 0};
+    };
+    return tools::MonoBehaviourObject(
+        gameObjectID, scriptLocalID,
+        [&](tools::FieldWriter& w)
+        {
+            if (behaviour.languageTable)
+                WriteLanguageTable(w, *behaviour.languageTable);
+            for (const FieldValue& f : behaviour.fields)
+            {
+                if (f.type == "Vector2f" || f.type == "ColorRGBA")
+                {
+                    static const char* const kMembers[] = {"x", "y"};
+                    static const char* const kChannels[] = {"r", "g", "b", "a"};
+                    const char* const* members = f.type == "Vector2f" ? kMembers : kChannels;
+                    w.Begin(f.type, f.name);
+                    for (size_t m = 0; m < f.parts.size(); ++m)
+                        w.Float(members[m], static_cast<float>(f.parts[m]));
+                    w.End();
+                }
+                else if (f.type == "float")
+                    w.Float(f.name, static_cast<float>(f.value));
+                else if (f.type == "int")
+                    w.Int(f.name, static_cast<int32_t>(f.value));
+                else if (f.type == "string")
+                    w.String(f.name, f.text);
+                else if (f.type == "PPtr")
+                {
+                    const auto [file, id] = f.refs.empty() ? std::pair<int32_t, int64_t>{0, 0} : reference(f.refs[0]);
+                    w.PPtr(f.name, "$" + f.refClass, file, id);
+                }
+                else if (f.type == "PPtr[]")
+                {
+                    std::vector<std::pair<int32_t, int64_t>> items;
+                    for (const std::string& r : f.refs)
+                        items.push_back(reference(r));
+                    w.PPtrVector(f.name, "$" + f.refClass, items);
+                }
+                else // script booleans are stored as bytes
+                    w.UInt8(f.name, f.value != 0.0 ? 1 : 0).Align();
+            }
+        },
+        name);
 }
 
 namespace
@@ -650,7 +983,8 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             script.className = o.behaviours[b].className;
             out.push_back({ids[i].behaviours[b],
                            BehaviourObject(o.behaviours[b], ids[i].gameObject,
-                                           tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, script)))});
+                                           tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, script)),
+                                           SpriteLinks{links.spritesFile, links.spriteIDs})});
         }
     }
     return out;
@@ -671,9 +1005,15 @@ std::vector<tools::ScriptBehaviourOption> ContentScripts(const GameContent& cont
     };
     for (const ContentScene& scene : content.scenes)
         addScripts(scene.objects);
-    // Prefabs carry scripts too (the global language source).
+    // Prefabs carry scripts too (the global language source), and so do the assets.
     for (const ContentPrefab& prefab : content.prefabs)
         addScripts(prefab.objects);
+    for (const ContentAsset& asset : content.assets)
+    {
+        tools::ScriptBehaviourOption script;
+        script.className = asset.behaviour.className;
+        used.push_back(script);
+    }
     return tools::DistinctScripts(used);
 }
 } // namespace
@@ -731,6 +1071,17 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         next += static_cast<int64_t>(objects.size());
         for (tools::SceneObject& o : objects)
             resources.push_back(std::move(o));
+    }
+
+    // Script assets: their fields and their name, with no game object.
+    for (const ContentAsset& a : content.assets)
+    {
+        tools::ScriptBehaviourOption script;
+        script.className = a.behaviour.className;
+        options.resources.push_back({a.resourcePath, next});
+        resources.push_back(
+            {next++, BehaviourObject(a.behaviour, 0, tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, script)),
+                                     SpriteLinks{0, links.spriteIDs}, a.name)});
     }
 
     // Text assets: their name, their text and no path of origin.

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The game's synthetic content: a description of its scenes, sprites and
@@ -14,14 +16,20 @@
 namespace gamedata
 {
 // A script field as the behaviour's class declares it: "float", "int" or
-// "bool", or the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a),
-// whose members are `parts`.
+// "bool"; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
+// members are `parts`; "string", whose text is `text`; or a reference to an
+// object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
+// of them, "PPtr[]". Only sprites are referred to, by their names; a list of
+// another class stays empty.
 struct FieldValue
 {
     std::string type;
     std::string name;
     double value = 0.0;
-    std::vector<double> parts;
+    std::vector<double> parts = {};
+    std::string text = {};
+    std::string refClass = {};
+    std::vector<std::string> refs = {};
 };
 // The table of a language source: its languages (name, code) and its terms,
 // each with one text per language.
@@ -36,7 +44,7 @@ struct ContentBehaviour
     std::string className;
     std::vector<FieldValue> fields; // in the class's declaration order
     // A LanguageSource's fields (its table); fields stays empty.
-    std::optional<ContentLanguageTable> languageTable;
+    std::optional<ContentLanguageTable> languageTable = {};
 };
 // A game object with its transform, and a camera, a sprite renderer and
 // behaviours when asked for; parent is an index into the same list.
@@ -60,6 +68,14 @@ struct ContentPrefab
 {
     std::string resourcePath;
     std::vector<ContentObject> objects;
+};
+// A script asset in the resources file: a data object of a script class,
+// with no game object, named `name` and found under its path.
+struct ContentAsset
+{
+    std::string name;
+    std::string resourcePath;
+    ContentBehaviour behaviour;
 };
 // A generated 16 x 16 sprite. Its id is its place in its catalogue, stored
 // by the game as one byte.
@@ -100,6 +116,7 @@ struct GameContent
     std::vector<ContentPrefab> prefabs;
     std::vector<Lookup> lookups;
     std::vector<ContentText> texts;
+    std::vector<ContentAsset> assets;
 };
 
 inline constexpr int kSpriteSize = 16;
@@ -127,9 +144,19 @@ std::string CheckGameContent(const GameContent& content);
 // round the fill, and across rows 6-9 seven cells of two columns showing the
 // pattern's 2-bit digits, lowest first, as grey levels 0, 85, 170 and 255.
 std::vector<uint8_t> SpritePixels(const ContentSprite& sprite);
+// Where sprite references point: the file holding the sprites and each one's id.
+struct SpriteLinks
+{
+    int32_t fileID = 0;
+    std::map<std::string, int64_t> ids;
+};
 // The behaviour object the content writes for a behaviour (the tests compare its
-// layout with the runtime's).
-tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID);
+// layout with the runtime's); `name` names a script asset.
+tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID,
+                                   const SpriteLinks& sprites = {}, std::string_view name = {});
+// The item prototypes of the "Items" resources folder: a loot of each kind
+// 1-6, a piece of each equipment id, a pack of each pack type 1-4.
+std::vector<ContentAsset> ItemAssets();
 // Every file of the Data folder; empty with the message on failure.
 std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std::string& error);
 // Checks and writes the folder (created when missing).

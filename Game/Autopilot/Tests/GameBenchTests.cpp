@@ -148,6 +148,27 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
          [](gamedata::GameContent& c) { c.prefabs[1].objects[0].behaviours[0].fields[0].parts.pop_back(); },
          "field \"stageSize\" of Character on object \"Character\" of prefab \"Prefabs/Character\" has the type "
          "\"Vector2f\", which the tool cannot write"},
+        {"a piece whose name is no equipment id",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentAsset& a : c.assets)
+                 if (a.name == "Piece57")
+                     a.name = "Key";
+         },
+         "asset \"Items/Equipment/Piece57\" is named \"Key\", which is no equipment id"},
+        {"a pack whose name is no pack type",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentAsset& a : c.assets)
+                 if (a.name == "CoinPurse")
+                     a.name = "NoPack";
+         },
+         "asset \"Items/Packs/CoinPurse\" is named \"NoPack\", which is no loot-pack type"},
+        {"an item picture no catalogue holds",
+         [](gamedata::GameContent& c) { c.assets[0].behaviour.fields[3].refs[0] = "coin"; },
+         "field \"sprite\" of Loot on asset \"Items/Loot/Score\" refers to sprite \"coin\", which no catalogue holds"},
+        {"an asset path twice", [](gamedata::GameContent& c) { c.assets[1].resourcePath = c.assets[0].resourcePath; },
+         "resource path \"Items/Loot/Score\" is given twice"},
         {"name lists that do not parse",
          [](gamedata::GameContent& c) { c.texts[0].text = "<names><list1><name>Ana</name></names>"; },
          "the name lists are not well-formed XML"},
@@ -173,6 +194,52 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
         EXPECT_TRUE(gamedata::BuildGameDataFolder(content, built).empty()) << c.what;
         EXPECT_EQ(built, error) << c.what;
     }
+}
+
+// The item database picks by category and level among regular and special
+// pieces; the pieces the game reads by id carry their flags.
+TEST(GameContent, TheItemPrototypesCoverEveryIdCategoryAndLevel)
+{
+    const auto field = [](const gamedata::ContentAsset& a, const std::string& name)
+    {
+        for (const gamedata::FieldValue& f : a.behaviour.fields)
+            if (f.name == name)
+                return f.value;
+        ADD_FAILURE() << a.name << " has no field " << name;
+        return -1.0;
+    };
+    std::set<int> kinds, types, ids;
+    std::set<std::pair<int, int>> regular, special; // (category, level)
+    for (const gamedata::ContentAsset& a : gamedata::ItemAssets())
+    {
+        const int id = static_cast<int>(field(a, "id"));
+        EXPECT_LT(id, 256) << a.name;
+        if (a.behaviour.className == "Loot")
+            kinds.insert(id);
+        else if (a.behaviour.className == "LootPack")
+            types.insert(id);
+        else
+        {
+            ASSERT_EQ(a.behaviour.className, "Equipment");
+            ids.insert(id);
+            const int category = static_cast<int>(field(a, "category"));
+            (id >= 60 ? special : regular).insert({category, static_cast<int>(field(a, "level"))});
+            EXPECT_EQ(field(a, "isKey") != 0, id == 1 || id == 25 || id == 57) << a.name;
+            EXPECT_EQ(field(a, "actionFlagA") != 0, id == 16 || id == 29 || id == 30) << a.name;
+            if (field(a, "coversPart") != 0)
+                EXPECT_EQ(category, 3) << a.name;
+        }
+    }
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(types, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(ids.size(), 95u);
+    EXPECT_EQ(*ids.rbegin(), 94);
+    for (int category : {0, 1, 3})
+        for (int level = 0; level <= 3; ++level)
+        {
+            EXPECT_TRUE(regular.count({category, level})) << category << "/" << level;
+            EXPECT_TRUE(special.count({category, level})) << category << "/" << level;
+        }
 }
 
 TEST(GameContent, TheNameListsHoldFiveListsOfTwentyFourNames)

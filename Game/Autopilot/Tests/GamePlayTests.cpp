@@ -5,12 +5,19 @@
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
+#include "Game/Characters/Equipment.h"
+#include "Game/Items/ItemIds.h"
+#include "Game/Items/ItemPickup.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Util/FloatMotion.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Items/YearCountdown.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Registration.h"
@@ -111,14 +118,15 @@ GameObject* FindInHierarchy(GameObject& root, const std::string& name)
     return nullptr;
 }
 
-// The character prefabs' script components load as the tool wrote them:
-// each in its place, of its class, with the runtime's layout of that class.
-void ExpectCharacterPrefabsAsWritten(const gamedata::GameContent& content)
+// The prefabs' script components load as the tool wrote them: each in its
+// place, of its class, with the runtime's layout of that class; the
+// character prefabs have all their parts.
+void ExpectPrefabsAsWritten(const gamedata::GameContent& content)
 {
     for (const gamedata::ContentPrefab& prefab : content.prefabs)
     {
-        if (prefab.resourcePath != names::kCharacterPrefabPath && prefab.resourcePath != names::kPlayerPrefabPath)
-            continue;
+        const bool character =
+            prefab.resourcePath == names::kCharacterPrefabPath || prefab.resourcePath == names::kPlayerPrefabPath;
         SCOPED_TRACE(prefab.resourcePath);
         auto* root = static_cast<GameObject*>(LoadResource(prefab.resourcePath, GameObject::kClassID));
         ASSERT_NE(root, nullptr);
@@ -143,7 +151,8 @@ void ExpectCharacterPrefabsAsWritten(const gamedata::GameContent& content)
                     << o.behaviours[b].className;
             }
         }
-        EXPECT_EQ(parts, names::kCharacterPartCount);
+        if (character)
+            EXPECT_EQ(parts, names::kCharacterPartCount);
     }
 }
 
@@ -276,7 +285,7 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             ExpectObjectsPresent(content.scenes[0]);
             ExpectBehavioursAsWritten(content.scenes[0]);
             ExpectResourcesResolve(content);
-            ExpectCharacterPrefabsAsWritten(content);
+            ExpectPrefabsAsWritten(content);
             ExpectTermsOfTheMenu();
             Step();
 
@@ -308,6 +317,84 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             kvgame::NameGenerator::Reset();
             ASSERT_NE(kvgame::DebugOptions::GetInstance(), nullptr);
             EXPECT_NE(kvgame::DebugOptions::GetInstance()->m_NativePtr.value, 0);
+            ExpectNoErrorButTheStartUpReports(log);
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// The item prototypes load from the resources folder with the runtime's
+// layout of their classes, and the item database makes every item of them.
+TEST_F(GamePlay, TheItemPrototypesLoadAsWrittenAndMakeEveryItem)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const gamedata::GameContent content = gamedata::MakeGameContent(false);
+            ASSERT_FALSE(content.assets.empty());
+            for (const gamedata::ContentAsset& asset : content.assets)
+            {
+                SCOPED_TRACE(asset.resourcePath);
+                auto* behaviour = static_cast<MonoBehaviour*>(LoadResource(asset.resourcePath, MonoBehaviour::kClassID));
+                ASSERT_NE(behaviour, nullptr);
+                ASSERT_NE(behaviour->GetInstance(), nullptr);
+                EXPECT_EQ(std::string(behaviour->GetName()), asset.name);
+                EXPECT_STREQ(ScriptingClassGetName(behaviour->GetScriptClass()), asset.behaviour.className.c_str());
+                TypeTree tree;
+                GenerateTypeTree(*behaviour, tree);
+                EXPECT_EQ(StoredFields(tree), WrittenFields(gamedata::BehaviourObject(asset.behaviour, 0, 2).tree));
+            }
+            kvgame::ItemDatabase::ResetForTests();
+            kvgame::ItemDatabase::LoadPrototypes();
+            for (int32_t id = 0; id < kvgame::kEquipmentIdCount; ++id)
+            {
+                kvgame::Equipment* piece = kvgame::ItemDatabase::CreateEquipment(id);
+                ASSERT_NE(piece, nullptr) << id;
+                EXPECT_EQ(piece->id, id);
+                EXPECT_NE(piece->GetSprite(), nullptr) << id;
+                EXPECT_EQ(piece->isKey, id == 1 || id == 25 || id == kvgame::Equipment::kKeyId) << id;
+            }
+            EXPECT_EQ(srt::StringToUTF8(kvgame::ItemDatabase::CreateEquipment(57)->GetName()), "Piece57");
+            for (int32_t kind = 1; kind <= 6; ++kind)
+            {
+                kvgame::Loot* loot = kvgame::ItemDatabase::CreateLoot(kind, 250);
+                ASSERT_NE(loot, nullptr) << kind;
+                EXPECT_EQ(loot->GetAmount(), 250);
+                EXPECT_NE(loot->GetSprite(), nullptr) << kind;
+            }
+            for (int32_t type = 1; type <= 4; ++type)
+            {
+                kvgame::LootPack* pack = kvgame::ItemDatabase::CreateLootPack(type);
+                ASSERT_NE(pack, nullptr) << type;
+                EXPECT_EQ(pack->GetContents()->get_Count(), type >= 3 ? 1 : 0) << type;
+            }
+            kvgame::ItemPickup* pickup = kvgame::ItemDatabase::SpawnLootPickup(5, 40);
+            ASSERT_NE(pickup, nullptr);
+            EXPECT_EQ(static_cast<kvgame::Loot*>(pickup->GetItem())->GetAmount(), 40);
+            kvapi::Ref<KavelEngine::Object> effect =
+                KavelEngine::Resources::Load(srt::StringNew(names::kQuestRevealEffectPath));
+            EXPECT_NE(effect, nullptr);
+            // The tile kinds' prefabs make tiles of their kinds; the gate's
+            // countdown holds a key.
+            for (int32_t kind : {0, 6, 7})
+            {
+                kvgame::MapTile* tile = kvgame::TilePrefabCache::CreateTile(kind);
+                ASSERT_NE(tile, nullptr) << kind;
+                EXPECT_EQ(tile->kind, kind);
+                EXPECT_NE(tile->GetSpriteRenderer(), nullptr) << kind;
+            }
+            kvgame::MapTile* gate = kvgame::TilePrefabCache::CreateTile(7);
+            EXPECT_TRUE(srt::ObjectIsInstanceOf(gate, srt::ClassOf<kvgame::GateTile>()));
+            EXPECT_NE(gate->GetComponent<kvgame::LocationSprites>().object(), nullptr);
+            auto* keys = static_cast<kvgame::EquipmentCountdown*>(gate->GetComponent<kvgame::EquipmentCountdown>().object());
+            ASSERT_NE(keys, nullptr);
+            ASSERT_NE(keys->GetItem(), nullptr);
+            EXPECT_EQ(keys->GetItem()->id, kvgame::Equipment::kKeyId);
+            EXPECT_EQ(srt::StringToUTF8(kvgame::TilePrefabCache::GetName(7)), "Gate");
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },

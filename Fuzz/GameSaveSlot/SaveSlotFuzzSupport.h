@@ -1,0 +1,84 @@
+// What the slot-file fuzz targets and their seed writer share: the script
+// runtime with the game's classes, and readers and writers over files in
+// memory, as a saved game's records are read and written.
+#pragma once
+
+#include "Game/GameImage.h"
+#include "Platform/ScriptRuntime/IO.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/KavelEngineImage.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace save_slot_fuzz
+{
+inline bool Start()
+{
+    static const bool started = []
+    {
+        kvapi::DeclareKavelEngineImage();
+        kvgame::DeclareGameImage();
+        return srt::Start("Kavel Root Domain");
+    }();
+    return started;
+}
+
+// A file the streams open by name, filled with `size` bytes of `data`.
+class MemoryFile
+{
+public:
+    MemoryFile(const uint8_t* data, size_t size) : m_Fd(memfd_create("save-slot-fuzz", MFD_CLOEXEC))
+    {
+        if (m_Fd < 0 || (size > 0 && write(m_Fd, data, size) != static_cast<ssize_t>(size)))
+            std::abort();
+    }
+    ~MemoryFile() { close(m_Fd); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(m_Fd); }
+    std::vector<uint8_t> Bytes() const
+    {
+        std::vector<uint8_t> bytes(static_cast<size_t>(lseek(m_Fd, 0, SEEK_END)));
+        if (pread(m_Fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
+        return bytes;
+    }
+
+private:
+    int m_Fd;
+};
+
+// A small buffer: reads cross refills, and a run keeps little memory.
+inline srt::FileStream* OpenStream(const std::string& path, srt::FileMode mode)
+{
+    auto* stream = static_cast<srt::FileStream*>(srt::ObjectNew(srt::ClassOf<srt::FileStream>()));
+    const srt::FileAccess access = mode == srt::FileMode::Open ? srt::FileAccess::Read : srt::FileAccess::Write;
+    stream->ctor_buffer(srt::StringNew(path.c_str()), mode, access, srt::FileShare::None, 7);
+    return stream;
+}
+
+inline srt::BinaryReader* NewReader(srt::FileStream* stream)
+{
+    auto* reader = static_cast<srt::BinaryReader*>(srt::ObjectNew(srt::ClassOf<srt::BinaryReader>()));
+    reader->ctor(stream);
+    return reader;
+}
+
+// The bytes `save` writes through a binary writer.
+template <class F> std::vector<uint8_t> Written(F save)
+{
+    MemoryFile output(nullptr, 0);
+    srt::FileStream* out = OpenStream(output.Path(), srt::FileMode::Create);
+    auto* writer = static_cast<srt::BinaryWriter*>(srt::ObjectNew(srt::ClassOf<srt::BinaryWriter>()));
+    writer->ctor(out);
+    save(writer);
+    out->Close();
+    return output.Bytes();
+}
+} // namespace save_slot_fuzz
