@@ -12,6 +12,7 @@
 #include "ScriptAPI/Math/MathRegistration.h"
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Networking/WWW.h"
+#include "ScriptAPI/Networking/WebRequest.h"
 #include "ScriptAPI/Playables/Playables.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
@@ -62,6 +63,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterTextTypes,
     &RegisterAudioTypes,
     &RegisterNetworkingTypes,
+    &RegisterWebRequestTypes,
 };
 } // namespace
 

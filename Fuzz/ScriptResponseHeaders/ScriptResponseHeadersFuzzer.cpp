@@ -22,22 +22,22 @@ namespace
 std::string g_HeaderText;
 std::string g_Body;
 
-void FuzzInitWWW(ScriptingObject*, srt::String*, srt::Array<uint8_t>*, srt::Array<srt::String*>*) {}
+void FuzzInitWWW(ScriptingObject*, ScriptingObject*, ScriptingObject*, ScriptingObject*) {}
 void FuzzDestroyWWW(ScriptingObject*, bool) {}
 bool FuzzIsDone(ScriptingObject*)
 {
     return true;
 }
-srt::Array<uint8_t>* FuzzBytes(ScriptingObject*)
+ScriptingObject* FuzzBytes(ScriptingObject*)
 {
     auto* bytes = srt::Array<uint8_t>::New(static_cast<intptr_t>(g_Body.size()));
     if (!g_Body.empty())
         std::memcpy(bytes->data(), g_Body.data(), g_Body.size());
-    return bytes;
+    return kvapi::ToBinding(bytes);
 }
-srt::String* FuzzHeaders(ScriptingObject*)
+ScriptingObject* FuzzHeaders(ScriptingObject*)
 {
-    return srt::StringNewUTF16(g_HeaderText.data(), g_HeaderText.size());
+    return kvapi::ToBinding(srt::StringNewUTF16(g_HeaderText.data(), g_HeaderText.size()));
 }
 // The charset message goes to the log; it is not what is tested.
 void FuzzLog(int32_t, ScriptingObject*, ScriptingObject*) {}

@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/List.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "Platform/ScriptRuntime/TextIO.h"
+#include "Platform/ScriptRuntime/Uri.h"
 
 #include <cmath>
 #include <cstdio>
@@ -1231,5 +1232,6 @@ void RegisterCorlib(ImageBuilder& image)
     RegisterCollections(image);
     RegisterText(image);
     RegisterTextIO(image);
+    RegisterUri(image);
 }
 } // namespace srt

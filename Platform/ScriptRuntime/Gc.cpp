@@ -193,6 +193,13 @@ void GCCollect()
         RunPendingFinalizers();
 }
 
+void GCSuppressFinalize(Object* object)
+{
+    if (object == nullptr)
+        RaiseArgumentNull("obj");
+    GC_register_finalizer_no_order(object, nullptr, nullptr, nullptr, nullptr);
+}
+
 int RunPendingFinalizers()
 {
     // A finalizer that collects would re-enter; the outer pump picks the rest up.

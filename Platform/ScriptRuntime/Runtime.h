@@ -175,6 +175,8 @@ void GCHandleFree(uint32_t handle);
 void GCCollect();
 // Runs queued finalizers; only on the main thread (returns 0 elsewhere).
 int RunPendingFinalizers();
+// System.GC.SuppressFinalize: the object's finalizer will not run.
+void GCSuppressFinalize(Object* object);
 size_t GCHeapSize();
 // The managed allocations the calling thread has made so far.
 uint64_t GCAllocationCount();

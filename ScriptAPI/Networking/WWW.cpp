@@ -14,6 +14,7 @@
 
 namespace KavelEngine
 {
+using kvapi::FromBinding;
 using kvapi::ToBinding;
 
 namespace
@@ -253,9 +254,9 @@ void WWW::Finalize()
 
 void WWW::InitWWW(srt::String* url, srt::Array<uint8_t>* postData, srt::Array<srt::String*>* headers)
 {
-    KV_BINDING(void(ScriptingObject*, srt::String*, srt::Array<uint8_t>*, srt::Array<srt::String*>*),
+    KV_BINDING(void(ScriptingObject*, ScriptingObject*, ScriptingObject*, ScriptingObject*),
                "KavelEngine.WWW::InitWWW(System.String,System.Byte[],System.String[])")
-    (ToBinding(this), url, postData, headers);
+    (ToBinding(this), ToBinding(url), ToBinding(postData), ToBinding(headers));
 }
 
 void WWW::DestroyWWW(bool cancel)
@@ -270,17 +271,20 @@ bool WWW::get_isDone()
 
 srt::Array<uint8_t>* WWW::get_bytes()
 {
-    return KV_BINDING(srt::Array<uint8_t>*(ScriptingObject*), "KavelEngine.WWW::get_bytes()")(ToBinding(this));
+    return FromBinding<srt::Array<uint8_t>>(
+        KV_BINDING(ScriptingObject * (ScriptingObject*), "KavelEngine.WWW::get_bytes()")(ToBinding(this)));
 }
 
 srt::String* WWW::get_error()
 {
-    return KV_BINDING(srt::String*(ScriptingObject*), "KavelEngine.WWW::get_error()")(ToBinding(this));
+    return FromBinding<srt::String>(
+        KV_BINDING(ScriptingObject * (ScriptingObject*), "KavelEngine.WWW::get_error()")(ToBinding(this)));
 }
 
 srt::String* WWW::get_responseHeadersString()
 {
-    return KV_BINDING(srt::String*(ScriptingObject*), "KavelEngine.WWW::get_responseHeadersString()")(ToBinding(this));
+    return FromBinding<srt::String>(KV_BINDING(ScriptingObject * (ScriptingObject*),
+                                               "KavelEngine.WWW::get_responseHeadersString()")(ToBinding(this)));
 }
 
 HeaderDictionary* WWW::get_responseHeaders()

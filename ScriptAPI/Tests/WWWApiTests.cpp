@@ -17,6 +17,8 @@
 #include <vector>
 
 using namespace KavelEngine;
+using kvapi::FromBinding;
+using kvapi::ToBinding;
 using math_test::RaisedBy;
 
 namespace
@@ -51,8 +53,12 @@ struct FakeDownload
 };
 FakeDownload g_Download;
 
-void FakeInitWWW(ScriptingObject*, srt::String* url, srt::Array<uint8_t>* post, srt::Array<srt::String*>* headers)
+void FakeInitWWW(ScriptingObject*, ScriptingObject* urlObject, ScriptingObject* postObject,
+                 ScriptingObject* headersObject)
 {
+    auto* url = FromBinding<srt::String>(urlObject);
+    auto* post = FromBinding<srt::Array<uint8_t>>(postObject);
+    auto* headers = FromBinding<srt::Array<srt::String*>>(headersObject);
     std::string call = "Init " + U(url) + " " + Raw(post);
     if (headers != nullptr)
         for (intptr_t i = 0; i < headers->Length(); ++i)
@@ -67,17 +73,17 @@ bool FakeIsDone(ScriptingObject*)
 {
     return g_Download.done;
 }
-srt::Array<uint8_t>* FakeBytes(ScriptingObject*)
+ScriptingObject* FakeBytes(ScriptingObject*)
 {
-    return Bytes(g_Download.bytes);
+    return ToBinding(Bytes(g_Download.bytes));
 }
-srt::String* FakeError(ScriptingObject*)
+ScriptingObject* FakeError(ScriptingObject*)
 {
     return nullptr;
 }
-srt::String* FakeHeaders(ScriptingObject*)
+ScriptingObject* FakeHeaders(ScriptingObject*)
 {
-    return S(g_Download.headers.c_str());
+    return ToBinding(S(g_Download.headers.c_str()));
 }
 
 class WWWApiTest : public ::testing::Test
