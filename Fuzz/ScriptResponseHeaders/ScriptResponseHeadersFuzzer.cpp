@@ -1,7 +1,8 @@
 // Input: a response header text (UTF-8), a zero byte, then the body. The
 // text is parsed as a download's headers are, and the body decoded in the
 // character set they announce; neither may raise, and every parsed key is
-// upper case and found again.
+// upper case and found again. The header text is also normalised as a web
+// request's URL, which may raise only a format exception.
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -9,6 +10,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Networking/WWW.h"
+#include "ScriptAPI/Networking/WebRequest.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -96,6 +98,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "%s: %s\n", srt::ClassGetFullName(e.Get()->klass).c_str(),
                      srt::ExceptionGetMessage(e.Get()).c_str());
         Fail("parsing or decoding raised");
+    }
+    try
+    {
+        srt::String* url = KavelEngine::Networking::KavelWebRequest::NormaliseUrl(
+            srt::StringNewUTF16(g_HeaderText.data(), g_HeaderText.size()));
+        if (url == nullptr || url->length == 0)
+            Fail("an empty URL");
+    }
+    catch (const srt::ScriptException& e)
+    {
+        if (!srt::ClassIsSubclassOf(e.Get()->klass, srt::ClassOf<srt::FormatException>()))
+        {
+            std::fprintf(stderr, "%s: %s\n", srt::ClassGetFullName(e.Get()->klass).c_str(),
+                         srt::ExceptionGetMessage(e.Get()).c_str());
+            Fail("URL normalisation raised something other than a format exception");
+        }
     }
     return 0;
 }

@@ -422,6 +422,8 @@ Class* ImageBuilder::Declare(const char* nameSpace, const char* name, ClassKind 
         k->typeCode = kTypeClass;
         k->flags = TypeInterface | TypeAbstract;
         k->hasReferences = false;
+        // Arrays of an interface type hold references like any class's.
+        k->elementSize = sizeof(void*);
         break;
     default:
         k->typeCode = kTypeClass;

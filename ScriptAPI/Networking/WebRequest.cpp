@@ -330,7 +330,7 @@ void KavelWebRequest::Finalize()
     InternalDestroy();
 }
 
-void KavelWebRequest::set_url(srt::String* value)
+srt::String* KavelWebRequest::NormaliseUrl(srt::String* value)
 {
     auto* base = New<srt::Uri>();
     base->ctor(srt::StringNew(kBaseUri));
@@ -362,7 +362,7 @@ void KavelWebRequest::set_url(srt::String* value)
             srt::RaiseException(first.Get());
         }
     }
-    InternalSetUrl(parsed->get_AbsoluteUri());
+    return parsed->get_AbsoluteUri();
 }
 
 srt::String* KavelWebRequest::get_method()
@@ -1019,6 +1019,7 @@ void KavelWebRequest::RegisterClass(srt::ClassBuilder<KavelWebRequest>& c)
     c.finalizer<&R::Finalize>();
     c.method<&R::get_url>("get_url");
     c.method<&R::set_url>("set_url");
+    c.method<&R::NormaliseUrl>("NormaliseUrl", srt::Private);
     c.method<&R::get_method>("get_method");
     c.method<&R::set_method>("set_method");
     c.method<&R::Begin>("Begin");

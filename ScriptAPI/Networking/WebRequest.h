@@ -151,7 +151,11 @@ struct KavelWebRequest : srt::Object
     void Finalize();
 
     srt::String* get_url() { return InternalGetUrl(); }
-    void set_url(srt::String* value);
+    void set_url(srt::String* value) { InternalSetUrl(NormaliseUrl(value)); }
+    // The absolute text a URL is stored as: scheme-relative, path-only and
+    // bare host texts take the base URI's parts, other relative texts are
+    // resolved against it. The first format exception when neither parses.
+    static srt::String* NormaliseUrl(srt::String* value);
     srt::String* get_method();
     void set_method(srt::String* value);
     AsyncOperation* Begin() { return InternalBegin(); }

@@ -3,16 +3,19 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Platform/ScriptRuntime/Uri.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Networking/WebRequest.h"
 #include "ScriptAPI/Tests/MathTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 union Hash128;
@@ -411,6 +414,11 @@ TEST_F(WebRequestApiTest, BodiesAreBuiltFromBoundariesFieldsAndParts)
     EXPECT_EQ(WebRaw(KavelWebRequest::EncodeFormFields(fields)), "k~!=v(1)&x%20y=%C3%A9");
 
     srt::Array<uint8_t>* boundary = WebBytes("B");
+    FormPartList* kept = Parts({Part("k", "kept")});
+    for (int i = 0; i < 3; ++i)
+        srt::GCCollect(); // the list keeps its parts alive
+    EXPECT_EQ(WebRaw(KavelWebRequest::EncodeMultipartBody(kept, boundary)),
+              "\r\n--B\r\nContent-Disposition: form-data; name=\"k\"\r\n\r\nkept\r\n--B--\r\n");
     EXPECT_EQ(WebRaw(KavelWebRequest::EncodeMultipartBody(
                   Parts({Part("a", "1"), Part("f", std::string("\x01\x02", 2), "x.bin", "application/octet-stream")}),
                   boundary)),
@@ -437,3 +445,37 @@ TEST_F(WebRequestApiTest, BodiesAreBuiltFromBoundariesFieldsAndParts)
               "System.NullReferenceException: Object reference not set to an instance of an object.");
 }
 } // namespace
+
+namespace
+{
+// Two threads give two requests their first verbs at once: the verb table
+// is made once, and each request gets its own verb.
+TEST_F(WebRequestApiTest, TwoThreadsSettingTheFirstVerbsAtOnceEachGetTheirOwn)
+{
+    KavelWebRequest* requests[2] = {NewRequest("http://h/a"), NewRequest("http://h/b")};
+    const uint32_t handles[2] = {srt::GCHandleNew(requests[0]), srt::GCHandleNew(requests[1])};
+    srt::String* verbs[2] = {WebS("put"), WebS("Head")};
+    const uint32_t verbHandles[2] = {srt::GCHandleNew(verbs[0]), srt::GCHandleNew(verbs[1])};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                srt::Thread* attached = srt::ThreadAttach(srt::GetDomain());
+                ready.fetch_add(1);
+                while (ready.load() < 2)
+                {
+                }
+                requests[i]->set_method(verbs[i]);
+                srt::ThreadDetach(attached);
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(RequestOf(kvapi::ToBinding(requests[0])).method, 2);
+    EXPECT_EQ(RequestOf(kvapi::ToBinding(requests[1])).method, 3);
+    for (uint32_t handle : {handles[0], handles[1], verbHandles[0], verbHandles[1]})
+        srt::GCHandleFree(handle);
+}
+} // namespace
+

@@ -163,6 +163,41 @@ __attribute__((noinline)) void FillAndDrop(int count)
     }
 }
 
+// An array typed by an interface holds object references, sized and scanned
+// as an array of a class.
+__attribute__((noinline)) uint32_t MakeInterfaceArray(int32_t count)
+{
+    auto* items = Array<IDisposable*>::New(count);
+    const uint32_t handle = GCHandleNew(items);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto* f = static_cast<test::Finalizable*>(ObjectNew(ClassOf<test::Finalizable>()));
+        f->id = 1000 + i;
+        items->data()[i] = reinterpret_cast<IDisposable*>(f);
+        Array<uint8_t>::New(4096); // pressure, so that collections happen in between
+    }
+    return handle;
+}
+
+TEST_F(ScriptGc, ArraysOfAnInterfaceTypeKeepTheirElements)
+{
+    SKIP_WITHOUT_COLLECTION();
+    EXPECT_EQ(ClassOf<IDisposable>()->elementSize, sizeof(void*));
+    const uint32_t handle = MakeInterfaceArray(200);
+    for (int i = 0; i < 3; ++i)
+        GCCollect();
+    auto* items = static_cast<Array<IDisposable*>*>(GCHandleGetTarget(handle));
+    ASSERT_NE(items, nullptr);
+    int32_t intact = 0;
+    for (int32_t i = 0; i < 200; ++i)
+    {
+        const auto* f = reinterpret_cast<const test::Finalizable*>(items->data()[i]);
+        intact += f != nullptr && f->klass == ClassOf<test::Finalizable>() && f->id == 1000 + i ? 1 : 0;
+    }
+    EXPECT_EQ(intact, 200);
+    GCHandleFree(handle);
+}
+
 TEST_F(ScriptGc, ReusedMemoryComesBackCleared)
 {
     // Pointer-free and reference-holding objects alike, after their memory was used and collected.

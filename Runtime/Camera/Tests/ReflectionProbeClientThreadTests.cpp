@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Tests/ReflectionProbeWallScene.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "TestSupport/FreshProcess.h"
 #include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -66,6 +67,13 @@ protected:
         GameObjectTest::SetUp();
         SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
         SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
+    }
+    // In a process of its own: a GL context made on the render thread stays
+    // with that thread's end, and later tests that remake the display would
+    // leave it unreachable.
+    void StartClient()
+    {
+        m_Started = true;
         m_SavedCaps = GetGLCaps();
         m_SavedSlots = GetGfxDeviceCreationSlots();
         GetGfxDeviceCreationSlots().createGLESDevice = &CreateGLESBehindProbeClient;
@@ -88,6 +96,16 @@ protected:
     }
     void TearDown() override
     {
+        if (m_Started)
+            StopClient();
+        else
+            GameObjectTest::TearDown();
+        SetManagerInContext(ManagerContext::kTagManager, nullptr);
+        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+    }
+    void StopClient()
+    {
+        m_Started = false;
         if (m_Client != nullptr)
             m_Client->FinishRendering();
         RenderTexture::SetActive(nullptr);
@@ -109,14 +127,15 @@ protected:
         SetGfxThreadingMode(kGfxThreadingModeNone);
         SetGfxContextLevel(kGLLevelNone);
         GetGLCaps() = m_SavedCaps;
-        SetManagerInContext(ManagerContext::kTagManager, nullptr);
-        SetManagerInContext(ManagerContext::kTimeManager, nullptr);
     }
 
+    bool m_Started = false;
     GfxDeviceClient* m_Client = nullptr;
     GfxDeviceCreationSlots m_SavedSlots;
     GraphicsCapsGL m_SavedCaps;
     GLES3ProgramBlocks programBlocks;
+
+    void CheckFrames();
 };
 
 // The client's read of the active target, as the test device's ActivePixel.
@@ -134,6 +153,14 @@ Material* g_ClientSkyMaterial = nullptr;
 // process gets no context.
 TEST_F(ReflectionProbeClientGLES, ProbeFacesAndTheSkyThroughTheRenderThreadAreTheDirectDevicesFrames)
 {
+    ExpectInFreshProcess([this] { CheckFrames(); }, [this] { TearDown(); });
+}
+
+void ReflectionProbeClientGLES::CheckFrames()
+{
+    StartClient();
+    if (HasFatalFailure())
+        return;
     Shader* shader = LoadWallShader();
     ASSERT_TRUE(shader->IsSupported());
     MakeWalls(shader, [] { return MakeGameObject("wall", {MeshFilter::kClassID, MeshRenderer::kClassID}); });

@@ -1178,6 +1178,9 @@ bool GfxDeviceClient::CreatePlatformSurface(RenderSurfaceHandle surface, int32_t
                                   : kGfxCmd_CreateDepthRenderSurfacePlatform);
         writer.WritePtr(surface);
         writer.WriteI32(format);
+        // The description as it is now: the main thread goes on changing the
+        // record (its load and store actions) while the command waits.
+        writer.WriteFixed<sizeof(RenderSurface)>(surface, 8);
         return true;
     }
     RenderSurface* real = GetRealSurfaceOf(surface);
@@ -1268,6 +1271,7 @@ void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceHandle surface, Te
     writer.WriteCommand(kGfxCmd_AliasRenderSurfacePlatform);
     writer.WritePtr(surface);
     writer.WriteI32(int32_t(sourceTexture));
+    writer.WriteFixed<sizeof(RenderSurface)>(surface, 8);
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceHandle surface)

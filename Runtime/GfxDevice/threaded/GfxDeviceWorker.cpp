@@ -863,11 +863,17 @@ bool GfxDeviceWorker::ReplayResourceCommand(int32_t id, ThreadedStreamBuffer& st
         int32_t value = 0;
         ReadItem(stream, surface, 8);
         ReadItem(stream, value);
+        RenderSurface description;
+        ReadItem(stream, description, 8);
         RenderSurface* real = GetRealSurfaceOf(surface);
         if (real == nullptr)
+        {
+            stream.ReadReleaseData();
             return true;
-        // The real record takes the description the main thread gave.
-        std::memcpy(real, surface, sizeof(RenderSurface));
+        }
+        // The real record takes the description the main thread gave when it
+        // asked, not the client record, which the main thread keeps changing.
+        std::memcpy(real, &description, sizeof(RenderSurface));
         const bool color = id == kGfxCmd_CreateColorRenderSurfacePlatform;
         if (id == kGfxCmd_AliasRenderSurfacePlatform)
             device.AliasRenderSurfacePlatform(real, static_cast<TextureID>(value));

@@ -40,12 +40,6 @@ const RendererCase kRenderers[] = {
     {kGfxRendererMetal, nullptr, kGLLevelNone, 23, 24, 3},
 };
 
-// The keyword variants each GLES renderer's programs carry: the UI shaders
-// add an alpha-clip variant.
-size_t KeywordVariants(const tools::ShaderAsset& asset)
-{
-    return asset.name == "UI/Default" || asset.name == "UI/DefaultETC1" ? 2 : 1;
-}
 bool IsGLES(const RendererCase& r)
 {
     return r.platformKeyword != nullptr;

@@ -41,8 +41,8 @@ TEST_F(BuiltinShaderCompile, EveryGLSLVariantCompilesAndLinks)
     size_t compiled = 0, expected = 0;
     for (const tools::ShaderAsset& shader : shaders)
     {
-        // Two stages of two GLSL variants per pass.
-        expected += 4u * size_t(ExpectedPasses(shader));
+        // Two stages of two GLSL variants per pass and keyword variant.
+        expected += 4u * size_t(ExpectedPasses(shader)) * KeywordVariants(shader);
         for (size_t i = 0; i < shader.entries.size(); ++i)
         {
             const tools::CompiledEntry& entry = shader.entries[i];
