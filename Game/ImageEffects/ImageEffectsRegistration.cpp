@@ -6,6 +6,8 @@
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/ColorEffectBase.h"
 #include "Game/ImageEffects/LensEffects.h"
+#include "Game/ImageEffects/NoiseEffects.h"
+#include "Game/ImageEffects/OcclusionEffects.h"
 #include "Game/ImageEffects/RampEffects.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 
@@ -27,5 +29,7 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterCameraEffectBaseTypes(image);
     RegisterBloomEffectTypes(image);
     RegisterLensEffectTypes(image);
+    RegisterNoiseEffectTypes(image);
+    RegisterOcclusionEffectTypes(image);
 }
 } // namespace kvfx

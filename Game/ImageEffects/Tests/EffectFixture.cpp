@@ -91,6 +91,66 @@ GetTemporaryFn* g_GetTemporary = nullptr;
 ReleaseFn* g_Release = nullptr;
 MultiTapFn* g_MultiTap = nullptr;
 
+using RangeFn = float(float, float);
+using ValueFn = float();
+using IntFn = int32_t();
+RangeFn* g_Range = nullptr;
+ValueFn* g_Value = nullptr;
+IntFn* g_ScreenWidth = nullptr;
+IntFn* g_ScreenHeight = nullptr;
+ValueFn* g_DeltaTime = nullptr;
+IntFn* g_FrameCount = nullptr;
+
+using SetPassFn = bool(ScriptingObject*, int32_t);
+SetPassFn* g_SetPass = nullptr;
+bool TracedSetPass(ScriptingObject* material, int32_t pass)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("setpass " + std::to_string(pass));
+    return g_SetPass(material, pass);
+}
+
+float ScriptedRandom(float engineValue)
+{
+    ScriptedInputs& inputs = TheInputs();
+    ++inputs.randomDraws;
+    if (inputs.randoms.empty())
+        return engineValue;
+    const float r = inputs.randoms.front();
+    inputs.randoms.pop_front();
+    return r;
+}
+float TracedRange(float min, float max)
+{
+    const float engine = g_Range(min, max);
+    if (TheInputs().randoms.empty())
+    {
+        ++TheInputs().randomDraws;
+        return engine;
+    }
+    return min + ScriptedRandom(0.0f) * (max - min);
+}
+float TracedValue()
+{
+    return ScriptedRandom(g_Value());
+}
+int32_t TracedScreenWidth()
+{
+    return TheInputs().screenWidth >= 0 ? TheInputs().screenWidth : g_ScreenWidth();
+}
+int32_t TracedScreenHeight()
+{
+    return TheInputs().screenHeight >= 0 ? TheInputs().screenHeight : g_ScreenHeight();
+}
+float TracedDeltaTime()
+{
+    return TheInputs().deltaTime >= 0.0f ? TheInputs().deltaTime : g_DeltaTime();
+}
+int32_t TracedFrameCount()
+{
+    return TheInputs().frameCount >= 0 ? TheInputs().frameCount : g_FrameCount();
+}
+
 // What the engine's material holds for each property the frame has written.
 BlitTrace::Blit SnapshotOf(::Material& material, int32_t pass)
 {
@@ -225,12 +285,24 @@ bool StartEffectsRuntime()
         PutInFront(kGetTemporaryName, g_GetTemporary, &TracedGetTemporary);
         PutInFront(kReleaseName, g_Release, &TracedRelease);
         PutInFront(kMultiTapName, g_MultiTap, &TracedMultiTap);
+        PutInFront("KavelEngine.Material::SetPass", g_SetPass, &TracedSetPass);
+        PutInFront("KavelEngine.Random::Range", g_Range, &TracedRange);
+        PutInFront("KavelEngine.Random::get_value", g_Value, &TracedValue);
+        PutInFront("KavelEngine.Screen::get_width", g_ScreenWidth, &TracedScreenWidth);
+        PutInFront("KavelEngine.Screen::get_height", g_ScreenHeight, &TracedScreenHeight);
+        PutInFront("KavelEngine.Time::get_deltaTime", g_DeltaTime, &TracedDeltaTime);
+        PutInFront("KavelEngine.Time::get_frameCount", g_FrameCount, &TracedFrameCount);
         return true;
     }();
     return started;
 }
 } // namespace
 
+ScriptedInputs& TheInputs()
+{
+    static ScriptedInputs inputs;
+    return inputs;
+}
 BlitTrace& TheTrace()
 {
     static BlitTrace trace;
@@ -353,6 +425,8 @@ void EffectTest::SetUp()
 void EffectTest::TearDown()
 {
     TheTrace().Take();
+    TheTrace().ForgetNames();
+    TheInputs() = ScriptedInputs{};
     if (m_Manager != nullptr)
     {
         SetMonoBehaviourModuleHooks(nullptr);
