@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -101,6 +103,19 @@ IntFn* g_ScreenHeight = nullptr;
 ValueFn* g_DeltaTime = nullptr;
 IntFn* g_FrameCount = nullptr;
 
+using SetMatrixFn = void(ScriptingObject*, int32_t, const Matrix4x4f*);
+SetMatrixFn* g_SetMatrix = nullptr;
+void TracedSetMatrix(ScriptingObject* material, int32_t id, const Matrix4x4f* matrix)
+{
+    if (TheTrace().recording)
+    {
+        std::string line = "matrix " + PropertyNameOf(id);
+        for (int32_t i = 0; i < 16; ++i)
+            line += " " + TraceNumber(matrix->m_Data[i]);
+        TheTrace().Add(line);
+    }
+    g_SetMatrix(material, id, matrix);
+}
 using SetPassFn = bool(ScriptingObject*, int32_t);
 SetPassFn* g_SetPass = nullptr;
 bool TracedSetPass(ScriptingObject* material, int32_t pass)
@@ -134,13 +149,18 @@ float TracedValue()
 {
     return ScriptedRandom(g_Value());
 }
+// The tests run without a screen manager: its display is 640 x 480 then.
 int32_t TracedScreenWidth()
 {
-    return TheInputs().screenWidth >= 0 ? TheInputs().screenWidth : g_ScreenWidth();
+    if (TheInputs().screenWidth >= 0)
+        return TheInputs().screenWidth;
+    return GetScreenManagerPtr() != nullptr ? g_ScreenWidth() : 640;
 }
 int32_t TracedScreenHeight()
 {
-    return TheInputs().screenHeight >= 0 ? TheInputs().screenHeight : g_ScreenHeight();
+    if (TheInputs().screenHeight >= 0)
+        return TheInputs().screenHeight;
+    return GetScreenManagerPtr() != nullptr ? g_ScreenHeight() : 480;
 }
 float TracedDeltaTime()
 {
@@ -286,6 +306,7 @@ bool StartEffectsRuntime()
         PutInFront(kReleaseName, g_Release, &TracedRelease);
         PutInFront(kMultiTapName, g_MultiTap, &TracedMultiTap);
         PutInFront("KavelEngine.Material::SetPass", g_SetPass, &TracedSetPass);
+        PutInFront("KavelEngine.Material::INTERNAL_CALL_SetMatrix", g_SetMatrix, &TracedSetMatrix);
         PutInFront("KavelEngine.Random::Range", g_Range, &TracedRange);
         PutInFront("KavelEngine.Random::get_value", g_Value, &TracedValue);
         PutInFront("KavelEngine.Screen::get_width", g_ScreenWidth, &TracedScreenWidth);

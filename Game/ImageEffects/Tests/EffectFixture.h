@@ -33,7 +33,7 @@ using Trace = std::vector<std::string>;
 //   "float _Name 0.25", "vector _Name (1, 0, 0, 0)", "texture _Name T1" (or "null"),
 //   "temp T1 213x160 f7", "release T1", "blit source>T1 pass 0 213x160 f7",
 //   "copy T2>destination", "multitap source>T1 160x120 f7 (-1, -1) ...",
-//   "setpass 2" (Material.SetPass). Textures are named "source", "destination",
+//   "setpass 2" (Material.SetPass), "matrix _Name m0 m1 ... m15" (column-major). Textures are named "source", "destination",
 //   their own name, or T1, T2, ... in the order the pool handed them out.
 class BlitTrace
 {
