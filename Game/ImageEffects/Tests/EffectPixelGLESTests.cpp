@@ -3,6 +3,7 @@
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/LensEffects.h"
+#include "Game/ImageEffects/NoiseEffects.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +233,8 @@ TEST_F(EffectPixelGLES, EveryCameraEffectShaderBuildsWithItsPasses)
         {"Vignette", 1}, {"SeparableBlur", 1}, {"ChromaticAberration", 3}, {"TiltShift", 7},
         {"LegacyBloomBlend", 4}, {"LegacyBloomFlare", 1}, {"LegacyBloomVignette", 1}, {"LegacyBloomAdd", 1},
         {"LegacyBloomStreak", 4}, {"LegacyBloomBright", 1},
+        {"FilmicNoise", 3}, {"FilmicNoiseFramed", 5}, {"NoiseScratchesRGB", 1}, {"NoiseScratchesYUV", 1},
+        {"AmbientOcclusion", 5}, {"AmbientObscurance", 5},
     };
     ExpectShadersBuild(rows, "Hidden/Camera Effects/");
 }
@@ -343,6 +347,65 @@ TEST_F(EffectPixelGLES, BloomAndOptimizedBlurMatchTheirGoldens)
         const gfxtest::RGBAImage frame =
             gfxtest::FromBottomUpRows(rgba.GetImageData(), 64, 64, static_cast<size_t>(rgba.GetRowBytes()));
         EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_EFFECT_GOLDEN_FOLDER, frame, row.golden));
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+// The grain grid through immediate mode covers the whole image: without
+// strength every pixel keeps the source, straight and through the soft
+// target; with strength the image changes.
+TEST_F(EffectPixelGLES, GrainGridCoversTheImage)
+{
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    ::Texture2D* noise = ::Texture2D::CreateForScript(4, 4, kTexFormatRGBA32, false, false, 0);
+    made.push_back(noise);
+    ColorRGBA32 texels[16];
+    for (int32_t i = 0; i < 16; ++i)
+        texels[i] = ColorRGBA32(uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8), 255);
+    noise->SetPixels32(0, texels, 16);
+    noise->Apply(false, false);
+    const struct
+    {
+        float strength, softness;
+        bool unchanged;
+    } rows[] = {{0.0f, 0.0f, true}, {0.0f, 0.5f, true}, {1.0f, 0.0f, false}};
+    for (const auto& row : rows)
+    {
+        auto* grain = AddBehaviour<kvfx::FilmicNoiseAndGrainEffect>(true,
+                                                                    [&](kvfx::FilmicNoiseAndGrainEffect& e)
+                                                                    {
+                                                                        e.noiseShader = wrap("FilmicNoise");
+                                                                        e.noiseImage =
+                                                                            ScriptWrapperOf<KavelEngine::Texture2D>(noise);
+                                                                        e.strengthScale = row.strength;
+                                                                        e.softness = row.softness;
+                                                                    });
+        RenderTexture* source = MakeTexture(64, 64);
+        RenderTexture* destination = MakeTexture(64, 64);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        const float grey[4] = {0.5f, 0.375f, 0.25f, 1.0f};
+        GetGfxDevice()->Clear(kGfxClearColor, grey, 1.0f, 0);
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        const float black[4] = {0, 0, 0, 1};
+        GetGfxDevice()->Clear(kGfxClearColor, black, 1.0f, 0);
+        log.clear();
+        grain->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        for (const LogCapture::Line& line : log.lines())
+            ADD_FAILURE() << line.text;
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        int32_t changed = 0;
+        for (const auto& at : {std::pair{0, 0}, std::pair{63, 0}, std::pair{0, 63}, std::pair{63, 63}, std::pair{32, 32}})
+        {
+            const uint32_t pixel = gles.ActivePixel(at.first, at.second);
+            if (row.unchanged)
+                EXPECT_TRUE(PixelNear(pixel, 0x806040FF, 2)) << PixelText(pixel) << " at " << at.first << "," << at.second;
+            changed += PixelNear(pixel, 0x806040FF, 2) ? 0 : 1;
+        }
+        if (!row.unchanged)
+            EXPECT_GT(changed, 0);
     }
 }
 } // namespace effects_test
