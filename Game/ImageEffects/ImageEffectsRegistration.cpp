@@ -5,6 +5,7 @@
 #include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/ColorEffectBase.h"
+#include "Game/ImageEffects/DepthOfFieldEffects.h"
 #include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/NoiseEffects.h"
 #include "Game/ImageEffects/OcclusionEffects.h"
@@ -31,5 +32,6 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterLensEffectTypes(image);
     RegisterNoiseEffectTypes(image);
     RegisterOcclusionEffectTypes(image);
+    RegisterDepthOfFieldTypes(image);
 }
 } // namespace kvfx

@@ -116,6 +116,106 @@ void TracedSetMatrix(ScriptingObject* material, int32_t id, const Matrix4x4f* ma
     }
     g_SetMatrix(material, id, matrix);
 }
+// Compute buffers go by their size in the trace ("1x16").
+std::map<ScriptingObject*, std::string>& BufferNames()
+{
+    static std::map<ScriptingObject*, std::string> names;
+    return names;
+}
+std::string BufferNameOf(ScriptingObject* buffer)
+{
+    auto it = BufferNames().find(buffer);
+    return it != BufferNames().end() ? it->second : (buffer == nullptr ? "null" : "buffer");
+}
+using InitBufferFn = void(ScriptingObject*, int32_t, int32_t, int32_t);
+using BufferFn = void(ScriptingObject*);
+using SetDataFn = void(ScriptingObject*, ScriptingArrayPtr, int32_t);
+using CopyCountFn = void(ScriptingObject*, ScriptingObject*, int32_t);
+using RandomWriteFn = void(int32_t, ScriptingObject*, bool);
+using PlainFn = void();
+using IndirectFn = void(int32_t, ScriptingObject*, int32_t);
+using DrawMeshFn = void(ScriptingObject*, const Matrix4x4f*, int32_t);
+using SetBufferFn = void(ScriptingObject*, ScriptingStringPtr, ScriptingObject*);
+InitBufferFn* g_InitBuffer = nullptr;
+BufferFn* g_DestroyBuffer = nullptr;
+SetDataFn* g_SetData = nullptr;
+CopyCountFn* g_CopyCount = nullptr;
+RandomWriteFn* g_RandomWrite = nullptr;
+PlainFn* g_ClearRandomWrites = nullptr;
+IndirectFn* g_Indirect = nullptr;
+DrawMeshFn* g_DrawMesh = nullptr;
+SetBufferFn* g_SetBuffer = nullptr;
+void TracedInitBuffer(ScriptingObject* self, int32_t count, int32_t stride, int32_t type)
+{
+    const std::string name = std::to_string(count) + "x" + std::to_string(stride);
+    BufferNames()[self] = name;
+    if (TheTrace().recording)
+        TheTrace().Add("buffer " + name + " type " + std::to_string(type));
+    g_InitBuffer(self, count, stride, type);
+}
+void TracedDestroyBuffer(ScriptingObject* self)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("buffer release " + BufferNameOf(self));
+    g_DestroyBuffer(self);
+}
+void TracedSetData(ScriptingObject* self, ScriptingArrayPtr data, int32_t elementSize)
+{
+    if (TheTrace().recording)
+    {
+        std::string line = "buffer data " + BufferNameOf(self);
+        const auto count = data != nullptr ? static_cast<int32_t>(ScriptingArrayLength(data)) : 0;
+        for (int32_t i = 0; i < count && elementSize == 4; ++i)
+            line += " " + std::to_string(*static_cast<const int32_t*>(ScriptingArrayGetElementAddress(data, i, 4)));
+        TheTrace().Add(line);
+    }
+    g_SetData(self, data, elementSize);
+}
+void TracedCopyCount(ScriptingObject* source, ScriptingObject* destination, int32_t offset)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("copycount " + BufferNameOf(source) + ">" + BufferNameOf(destination) + " offset " +
+                       std::to_string(offset));
+    g_CopyCount(source, destination, offset);
+}
+void TracedRandomWrite(int32_t index, ScriptingObject* buffer, bool keepCounter)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("randomwrite " + std::to_string(index) + " " + BufferNameOf(buffer) +
+                       (keepCounter ? " keep" : ""));
+    g_RandomWrite(index, buffer, keepCounter);
+}
+void TracedClearRandomWrites()
+{
+    if (TheTrace().recording)
+        TheTrace().Add("clear randomwrites");
+    g_ClearRandomWrites();
+}
+void TracedIndirect(int32_t topology, ScriptingObject* buffer, int32_t offset)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("indirect " + std::to_string(topology) + " " + BufferNameOf(buffer) + " offset " +
+                       std::to_string(offset));
+    g_Indirect(topology, buffer, offset);
+}
+void TracedDrawMesh(ScriptingObject* mesh, const Matrix4x4f* matrix, int32_t subMesh)
+{
+    if (TheTrace().recording)
+    {
+        bool identity = matrix != nullptr;
+        for (int32_t i = 0; identity && i < 16; ++i)
+            identity = matrix->m_Data[i] == (i % 5 == 0 ? 1.0f : 0.0f);
+        TheTrace().Add(std::string("drawmesh") + (identity ? " identity" : ""));
+    }
+    g_DrawMesh(mesh, matrix, subMesh);
+}
+void TracedSetBuffer(ScriptingObject* material, ScriptingStringPtr name, ScriptingObject* buffer)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("setbuffer " + ScriptingStringToUTF8(name) + " " + BufferNameOf(buffer));
+    g_SetBuffer(material, name, buffer);
+}
+
 using SetPassFn = bool(ScriptingObject*, int32_t);
 SetPassFn* g_SetPass = nullptr;
 bool TracedSetPass(ScriptingObject* material, int32_t pass)
@@ -307,6 +407,15 @@ bool StartEffectsRuntime()
         PutInFront(kMultiTapName, g_MultiTap, &TracedMultiTap);
         PutInFront("KavelEngine.Material::SetPass", g_SetPass, &TracedSetPass);
         PutInFront("KavelEngine.Material::INTERNAL_CALL_SetMatrix", g_SetMatrix, &TracedSetMatrix);
+        PutInFront("KavelEngine.ComputeBuffer::InitBuffer", g_InitBuffer, &TracedInitBuffer);
+        PutInFront("KavelEngine.ComputeBuffer::DestroyBuffer", g_DestroyBuffer, &TracedDestroyBuffer);
+        PutInFront("KavelEngine.ComputeBuffer::InternalSetData", g_SetData, &TracedSetData);
+        PutInFront("KavelEngine.ComputeBuffer::CopyCount", g_CopyCount, &TracedCopyCount);
+        PutInFront("KavelEngine.Graphics::Internal_SetRandomWriteTargetBuffer", g_RandomWrite, &TracedRandomWrite);
+        PutInFront("KavelEngine.Graphics::ClearRandomWriteTargets", g_ClearRandomWrites, &TracedClearRandomWrites);
+        PutInFront("KavelEngine.Graphics::DrawProceduralIndirect", g_Indirect, &TracedIndirect);
+        PutInFront("KavelEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2", g_DrawMesh, &TracedDrawMesh);
+        PutInFront("KavelEngine.Material::SetBuffer", g_SetBuffer, &TracedSetBuffer);
         PutInFront("KavelEngine.Random::Range", g_Range, &TracedRange);
         PutInFront("KavelEngine.Random::get_value", g_Value, &TracedValue);
         PutInFront("KavelEngine.Screen::get_width", g_ScreenWidth, &TracedScreenWidth);

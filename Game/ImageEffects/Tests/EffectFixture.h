@@ -33,7 +33,11 @@ using Trace = std::vector<std::string>;
 //   "float _Name 0.25", "vector _Name (1, 0, 0, 0)", "texture _Name T1" (or "null"),
 //   "temp T1 213x160 f7", "release T1", "blit source>T1 pass 0 213x160 f7",
 //   "copy T2>destination", "multitap source>T1 160x120 f7 (-1, -1) ...",
-//   "setpass 2" (Material.SetPass), "matrix _Name m0 m1 ... m15" (column-major). Textures are named "source", "destination",
+//   "setpass 2" (Material.SetPass), "matrix _Name m0 m1 ... m15" (column-major),
+//   compute buffers by their size: "buffer 1x16 type 256", "buffer data 1x16 0 1 0 0",
+//   "buffer release 1x16", "setbuffer _Name 90000x28", "randomwrite 1 90000x28" (" keep"
+//   when the counter is kept), "clear randomwrites", "copycount 90000x28>1x16 offset 0",
+//   "indirect 5 1x16 offset 0" (topology), "drawmesh identity" (or "drawmesh"). Textures are named "source", "destination",
 //   their own name, or T1, T2, ... in the order the pool handed them out.
 class BlitTrace
 {
