@@ -234,7 +234,8 @@ TEST_F(EffectPixelGLES, EveryCameraEffectShaderBuildsWithItsPasses)
         {"LegacyBloomBlend", 4}, {"LegacyBloomFlare", 1}, {"LegacyBloomVignette", 1}, {"LegacyBloomAdd", 1},
         {"LegacyBloomStreak", 4}, {"LegacyBloomBright", 1},
         {"FilmicNoise", 3}, {"FilmicNoiseFramed", 5}, {"NoiseScratchesRGB", 1}, {"NoiseScratchesYUV", 1},
-        {"AmbientOcclusion", 5}, {"AmbientObscurance", 5},
+        {"AmbientOcclusion", 5}, {"AmbientObscurance", 5}, {"DepthOfField", 22}, {"DepthOfFieldBokeh", 3},
+        {"LegacyDepthOfField", 12}, {"LegacyDepthOfFieldBlur", 5}, {"LegacyDepthOfFieldBokeh", 1},
     };
     ExpectShadersBuild(rows, "Hidden/Camera Effects/");
 }
