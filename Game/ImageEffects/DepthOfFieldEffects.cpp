@@ -104,8 +104,7 @@ bool DepthOfFieldEffect::ValidateResources_impl()
 void DepthOfFieldEffect::OnEnable()
 {
     camera = GetComponent<KavelEngine::Camera>();
-    const auto mode = static_cast<int32_t>(camera->get_depthTextureMode());
-    camera->set_depthTextureMode(static_cast<KavelEngine::DepthTextureMode>(mode | 1));
+    AddDepthTextureMode(camera.object(), 1);
 }
 void DepthOfFieldEffect::OnDisable()
 {
@@ -420,8 +419,7 @@ bool LegacyDepthOfFieldEffect::ValidateResources_impl()
 void LegacyDepthOfFieldEffect::OnEnable()
 {
     camera = GetComponent<KavelEngine::Camera>();
-    const auto mode = static_cast<int32_t>(camera->get_depthTextureMode());
-    camera->set_depthTextureMode(static_cast<KavelEngine::DepthTextureMode>(mode | 1));
+    AddDepthTextureMode(camera.object(), 1);
 }
 void LegacyDepthOfFieldEffect::OnDisable()
 {

@@ -35,10 +35,6 @@ Vector4 FromVector3(const KavelEngine::Vector3& v)
 {
     return MakeVector(v.x, v.y, v.z, 0.0f);
 }
-float Clamped(float value, float low, float high)
-{
-    return std::min(std::max(value, low), high);
-}
 } // namespace
 
 // FilmicNoiseAndGrainEffect
@@ -100,7 +96,7 @@ void FilmicNoiseAndGrainEffect::OnRenderImage(RenderTexture* source, RenderTextu
                 get_transform().object());
         return;
     }
-    softness = Clamped(softness, 0.0f, 0.99f);
+    softness = std::clamp(softness, 0.0f, 0.99f);
     const Vector4 channels = monochrome ? MakeVector(1.0f, 1.0f, 1.0f, 0.0f) : FromVector3(channelIntensities);
     const Vector4 midGrey = MakeVector(midPoint, 1.0f / (1.0f - midPoint), -1.0f / midPoint, 0.0f);
     const Vector4 amount =
@@ -221,13 +217,13 @@ void NoiseAndScratchesEffect::OnDisable()
 }
 void NoiseAndScratchesEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
-    grainMin = Clamped(grainMin, 0.0f, 5.0f);
-    grainMax = Clamped(grainMax, 0.0f, 5.0f);
-    scratchMin = Clamped(scratchMin, 0.0f, 5.0f);
-    scratchMax = Clamped(scratchMax, 0.0f, 5.0f);
-    scratchRate = Clamped(scratchRate, 1.0f, 30.0f);
-    scratchWobble = Clamped(scratchWobble, 0.0f, 1.0f);
-    grainScale = Clamped(grainScale, 0.1f, 50.0f);
+    grainMin = std::clamp(grainMin, 0.0f, 5.0f);
+    grainMax = std::clamp(grainMax, 0.0f, 5.0f);
+    scratchMin = std::clamp(scratchMin, 0.0f, 5.0f);
+    scratchMax = std::clamp(scratchMax, 0.0f, 5.0f);
+    scratchRate = std::clamp(scratchRate, 1.0f, 30.0f);
+    scratchWobble = std::clamp(scratchWobble, 0.0f, 1.0f);
+    grainScale = std::clamp(grainScale, 0.1f, 50.0f);
     if (scratchCountdown <= 0.0f)
     {
         scratchCountdown = Random::get_value() * 2.0f / scratchRate;

@@ -30,10 +30,6 @@ constexpr char kBlurFilterDistance[] = "_BlurFilterDistance";
 constexpr char kAxis[] = "_Axis";
 constexpr char kObscuranceTex[] = "_ObscuranceTexture";
 
-template <class T> T Clamped(T value, T low, T high)
-{
-    return std::min(std::max(value, low), high);
-}
 } // namespace
 
 // AmbientOcclusionEffect
@@ -63,9 +59,7 @@ void AmbientOcclusionEffect::DestroyMaterial(Material* material)
 }
 void AmbientOcclusionEffect::OnEnable()
 {
-    Ref<KavelEngine::Camera> camera = GetComponent<KavelEngine::Camera>();
-    const auto mode = static_cast<int32_t>(camera->get_depthTextureMode());
-    camera->set_depthTextureMode(static_cast<KavelEngine::DepthTextureMode>(mode | 2));
+    AddDepthTextureMode(GetComponent<KavelEngine::Camera>().object(), 2);
 }
 void AmbientOcclusionEffect::OnDisable()
 {
@@ -102,12 +96,12 @@ void AmbientOcclusionEffect::OnRenderImage(RenderTexture* source, RenderTexture*
         return;
     }
     PrepareMaterial();
-    resolutionDivisor = Clamped(resolutionDivisor, 1, 6);
-    radius = Clamped(radius, 0.05f, 1.0f);
-    depthBias = Clamped(depthBias, 0.00001f, 0.5f);
-    occlusionStrength = Clamped(occlusionStrength, 0.5f, 4.0f);
-    occlusionFalloff = Clamped(occlusionFalloff, 0.2f, 2.0f);
-    blurAmount = Clamped(blurAmount, 0, 4);
+    resolutionDivisor = std::clamp(resolutionDivisor, 1, 6);
+    radius = std::clamp(radius, 0.05f, 1.0f);
+    depthBias = std::clamp(depthBias, 0.00001f, 0.5f);
+    occlusionStrength = std::clamp(occlusionStrength, 0.5f, 4.0f);
+    occlusionFalloff = std::clamp(occlusionFalloff, 0.2f, 2.0f);
+    blurAmount = std::clamp(blurAmount, 0, 4);
     const int32_t w = source->get_width(), h = source->get_height();
     Material* material = occlusionMaterial.object();
     RenderTexture* occlusion = GetTemporaryTexture(w / resolutionDivisor, h / resolutionDivisor, 7);
