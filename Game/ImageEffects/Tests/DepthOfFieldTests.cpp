@@ -351,6 +351,9 @@ TEST_F(DepthOfFieldTest, OnePixelSources)
             }
     auto* legacy = Legacy([](kvfx::LegacyDepthOfFieldEffect& e) { e.bokehEnabled = true; e.bokehTarget = 3; e.qualitySetting = 2; });
     EXPECT_EQ(RaisedBy([&] { RenderFrameOf(legacy, 1, 1); }), "");
+    // A negative divisor is used as it stands, and the frame still ends without a raise.
+    auto* negative = Legacy([](kvfx::LegacyDepthOfFieldEffect& e) { e.bokehEnabled = true; e.bokehDivisor = -1; });
+    EXPECT_EQ(RaisedBy([&] { RenderFrameOf(negative, 64, 32); }), "");
 }
 
 // The legacy frame at its defaults: the circle of confusion in place, the

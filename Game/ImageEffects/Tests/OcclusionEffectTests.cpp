@@ -1,5 +1,7 @@
 // Ambient occlusion and ambient obscurance on the recording device: their
 // support checks, clamps, values and blit sequences.
+#include "Game/ImageEffects/DepthOfFieldEffects.h"
+#include "Game/ImageEffects/NoiseEffects.h"
 #include "Game/ImageEffects/OcclusionEffects.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -261,5 +263,63 @@ TEST_F(OcclusionEffectTest, ObscuranceDisableDestroysTheMaterial)
     EngineBehaviourOf(effect)->SetEnabled(false);
     EXPECT_FALSE(kvapi::Ref<KavelEngine::Material>(material));
     EXPECT_EQ(effect->obscuranceMaterial.object(), nullptr);
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+namespace
+{
+bool HasAnnotation(const std::vector<srt::Attribute>& attributes, const srt::Class* klass)
+{
+    for (const srt::Attribute& attribute : attributes)
+        if (attribute.klass == klass)
+            return true;
+    return false;
+}
+const srt::Method* MethodNamed(const srt::Class* klass, const char* name)
+{
+    for (const srt::Method* method : klass->methods)
+        if (method->name == name)
+            return method;
+    return nullptr;
+}
+} // namespace
+
+// Each effect's menu path and camera requirement; both occlusion effects
+// run before tone mapping (the opaque stage marker on their image pass).
+TEST_F(OcclusionEffectTest, EffectsCarryTheirMenuPathsAndStages)
+{
+    using namespace KavelEngine;
+    const struct
+    {
+        const srt::Class* klass;
+        const char* menu;
+        bool opaque;
+    } rows[] = {
+        {srt::ClassOf<kvfx::DepthOfFieldEffect>(), "Image Effects/Camera/Depth of Field (Lens Blur, Scatter, DX11)",
+         false},
+        {srt::ClassOf<kvfx::LegacyDepthOfFieldEffect>(), "Image Effects/Camera/Depth of Field (deprecated)", false},
+        {srt::ClassOf<kvfx::FilmicNoiseAndGrainEffect>(), "Image Effects/Noise/Noise And Grain (Filmic)", false},
+        {srt::ClassOf<kvfx::NoiseAndScratchesEffect>(), "Image Effects/Noise/Noise and Scratches", false},
+        {srt::ClassOf<kvfx::AmbientOcclusionEffect>(), "Image Effects/Rendering/Screen Space Ambient Occlusion", true},
+        {srt::ClassOf<kvfx::AmbientObscuranceEffect>(), "Image Effects/Rendering/Screen Space Ambient Obscurance",
+         true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.menu);
+        bool menuFound = false;
+        for (const srt::Attribute& attribute : row.klass->attributes)
+            if (attribute.klass == srt::ClassOf<ComponentMenuPathAttribute>() && attribute.create)
+                menuFound = srt::StringToUTF8(static_cast<ComponentMenuPathAttribute*>(attribute.create())->m_MenuPath) ==
+                            row.menu;
+        EXPECT_TRUE(menuFound);
+        EXPECT_TRUE(HasAnnotation(row.klass->attributes, srt::ClassOf<RequiredComponentAttribute>()));
+        const srt::Method* render = MethodNamed(row.klass, "OnRenderImage");
+        ASSERT_NE(render, nullptr);
+        EXPECT_EQ(HasAnnotation(render->attributes, srt::ClassOf<ImageEffectOpaque>()), row.opaque);
+        EXPECT_FALSE(HasAnnotation(render->attributes, srt::ClassOf<ImageEffectTransformsToLDR>()));
+    }
 }
 } // namespace effects_test
