@@ -4,6 +4,7 @@
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/NoiseEffects.h"
+#include "Game/ImageEffects/OcclusionEffects.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
@@ -407,6 +409,60 @@ TEST_F(EffectPixelGLES, GrainGridCoversTheImage)
         }
         if (!row.unchanged)
             EXPECT_GT(changed, 0);
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+// Ambient occlusion from a depth-and-normals texture of our own: a flat
+// wall facing the camera leaves the image unchanged; beside a nearer half
+// the farther side darkens while the nearer side and far-off pixels keep
+// their colour.
+TEST_F(EffectPixelGLES, OcclusionDarkensBesideANearerSurface)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+    RenderTexture* depthNormals = MakeTexture(32, 32);
+    ASSERT_TRUE(depthNormals->Create());
+    FastPropertyName depthNormalsName;
+    depthNormalsName.Init("_CameraDepthNormalsTexture");
+    Context().m_Properties.SetTexture(depthNormalsName, depthNormals);
+    auto* effect = AddBehaviour<kvfx::AmbientOcclusionEffect>(
+        true, [&](kvfx::AmbientOcclusionEffect& e)
+        { e.occlusionShader = ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader("AmbientOcclusion")); });
+    RunBehaviours();
+    ASSERT_TRUE(effect->supported);
+    for (bool step : {false, true})
+    {
+        SCOPED_TRACE(step ? "a nearer left half" : "a flat wall");
+        // View normal (0, 0, 1); depth 1/255 of the range, the left half 0.4/255 when stepped.
+        ASSERT_TRUE(RenderTexture::SetActive(depthNormals));
+        const float flat[4] = {0.5f, 0.5f, 0.0f, 1.0f}, nearer[4] = {0.5f, 0.5f, 0.0f, 0.4f};
+        GetGfxDevice()->Clear(kGfxClearColor, flat, 1.0f, 0);
+        if (step)
+        {
+            GetGfxDevice()->SetScissorRect(RectInt{0, 0, 16, 32});
+            GetGfxDevice()->Clear(kGfxClearColor, nearer, 1.0f, 0);
+            GetGfxDevice()->DisableScissor();
+        }
+        RenderTexture* source = MakeTexture(32, 32);
+        RenderTexture* destination = MakeTexture(32, 32);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        GetGfxDevice()->Clear(kGfxClearColor, grey, 1.0f, 0);
+        log.clear();
+        effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        for (const LogCapture::Line& line : log.lines())
+            ADD_FAILURE() << line.text;
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        for (int32_t x : {4, 29})
+            EXPECT_TRUE(PixelNear(gles.ActivePixel(x, 16), 0x808080FF, 2)) << x << ": " << PixelText(gles.ActivePixel(x, 16));
+        const uint32_t beside = gles.ActivePixel(17, 16);
+        if (step)
+            EXPECT_LT(beside >> 24, 0x78u) << PixelText(beside);
+        else
+            EXPECT_TRUE(PixelNear(beside, 0x808080FF, 2)) << PixelText(beside);
     }
 }
 } // namespace effects_test
