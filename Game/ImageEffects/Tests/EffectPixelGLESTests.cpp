@@ -3,6 +3,7 @@
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/LensEffects.h"
+#include "Game/ImageEffects/DepthOfFieldEffects.h"
 #include "Game/ImageEffects/NoiseEffects.h"
 #include "Game/ImageEffects/OcclusionEffects.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
@@ -463,6 +464,50 @@ TEST_F(EffectPixelGLES, OcclusionDarkensBesideANearerSurface)
             EXPECT_LT(beside >> 24, 0x78u) << PixelText(beside);
         else
             EXPECT_TRUE(PixelNear(beside, 0x808080FF, 2)) << PixelText(beside);
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+// The disc depth of field on the GL device: a scene all at the focal depth
+// comes out unchanged (within 2 per channel); all far behind it, one bright
+// texel spreads into its neighbours.
+TEST_F(EffectPixelGLES, DiscDepthOfFieldBlursOnlyOutOfFocus)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+    auto* effect = AddBehaviour<kvfx::DepthOfFieldEffect>(
+        true, [&](kvfx::DepthOfFieldEffect& e)
+        { e.mainShader = ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader("DepthOfField")); });
+    const float focus = (10.0f - 0.3f) / 999.7f;
+    for (bool inFocus : {true, false})
+    {
+        SCOPED_TRACE(inFocus ? "in focus" : "far behind the focus");
+        // Every pixel's depth fraction is 1 / _ZBufferParams.y whatever the depth
+        // texture holds (the device's built-in vector 40, set per camera otherwise).
+        GetGfxDevice()->GetBuiltinValues().vectors[40] = Vector4f(0.0f, 1.0f / (inFocus ? focus : 0.5f), 0.0f, 0.0f);
+        RenderTexture* source = MakeTexture(32, 32);
+        RenderTexture* destination = MakeTexture(32, 32);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        OneBrightTexel(gles, source, true);
+        log.clear();
+        effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        for (const LogCapture::Line& line : log.lines())
+            ADD_FAILURE() << line.text;
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        // Alpha carries the circle of confusion: colour only.
+        const uint32_t centre = gles.ActivePixel(16, 16) | 0xFF, neighbour = gles.ActivePixel(18, 16) | 0xFF;
+        EXPECT_TRUE(PixelNear(gles.ActivePixel(2, 2) | 0xFF, 0x000000FF, 2)) << PixelText(gles.ActivePixel(2, 2));
+        if (inFocus)
+        {
+            EXPECT_TRUE(PixelNear(centre, 0xFFFFFFFF, 2)) << PixelText(centre);
+            EXPECT_TRUE(PixelNear(neighbour, 0x000000FF, 2)) << PixelText(neighbour);
+        }
+        else
+        {
+            EXPECT_LT(centre >> 24, 0xF0u) << PixelText(centre);
+            EXPECT_GT(neighbour >> 24, 0x02u) << PixelText(neighbour);
+        }
     }
 }
 } // namespace effects_test
