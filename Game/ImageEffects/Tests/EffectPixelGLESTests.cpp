@@ -511,3 +511,60 @@ TEST_F(EffectPixelGLES, DiscDepthOfFieldBlursOnlyOutOfFocus)
     }
 }
 } // namespace effects_test
+
+namespace effects_test
+{
+// The legacy depth of field on the GL device: a bright 8 x 8 block far
+// behind the focus, with bokeh, becomes sprites that light texels beyond
+// where the blur alone reaches.
+TEST_F(EffectPixelGLES, LegacyBokehSpreadsABrightBlock)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    ::Texture2D* sprite = ::Texture2D::CreateForScript(4, 4, kTexFormatRGBA32, false, false, 0);
+    made.push_back(sprite);
+    ColorRGBA32 white[16];
+    for (ColorRGBA32& texel : white)
+        texel = ColorRGBA32(255, 255, 255, 255);
+    sprite->SetPixels32(0, white, 16);
+    sprite->Apply(false, false);
+    GetGfxDevice()->GetBuiltinValues().vectors[40] = Vector4f(0.0f, 2.0f, 0.0f, 0.0f);
+    int32_t lit[2] = {};
+    for (bool bokeh : {false, true})
+    {
+        auto* effect = AddBehaviour<kvfx::LegacyDepthOfFieldEffect>(true,
+                                                                    [&](kvfx::LegacyDepthOfFieldEffect& e)
+                                                                    {
+                                                                        e.mainShader = wrap("LegacyDepthOfField");
+                                                                        e.blurShader = wrap("LegacyDepthOfFieldBlur");
+                                                                        e.bokehShader = wrap("LegacyDepthOfFieldBokeh");
+                                                                        e.bokehSprite = ScriptWrapperOf<KavelEngine::Texture2D>(sprite);
+                                                                        e.bokehEnabled = bokeh;
+                                                                        e.bokehTarget = 2;
+                                                                        e.bokehStrength = 1.0f;
+                                                                        // Sprites of about four bokeh texels.
+                                                                        e.bokehSize = 60.0f;
+                                                                    });
+        RenderTexture* source = MakeTexture(64, 64);
+        RenderTexture* destination = MakeTexture(64, 64);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        const float black[4] = {0, 0, 0, 1}, bright[4] = {1, 1, 1, 1};
+        GetGfxDevice()->Clear(kGfxClearColor, black, 1.0f, 0);
+        GetGfxDevice()->SetScissorRect(RectInt{28, 28, 8, 8});
+        GetGfxDevice()->Clear(kGfxClearColor, bright, 1.0f, 0);
+        GetGfxDevice()->DisableScissor();
+        log.clear();
+        effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        for (const LogCapture::Line& line : log.lines())
+            ADD_FAILURE() << line.text;
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+                lit[bokeh ? 1 : 0] += (gles.ActivePixel(x, y) >> 24) > 8 ? 1 : 0;
+        EngineBehaviourOf(effect)->SetEnabled(false);
+    }
+    EXPECT_GT(lit[0], 16) << "the blur spreads the block";
+    EXPECT_GT(lit[1], lit[0]) << "the sprites reach further";
+}
+} // namespace effects_test
