@@ -8,10 +8,20 @@
 // - one BloomEffect frame (high quality, 2 blur passes, streaks) on the same
 //   source beside the same temporaries, clears, copies, property sets by
 //   name and blits made directly.
+// - the filmic grain's noise grid for a 1280 x 720 source (20 x 12 quads of
+//   64 x 64 pixels, two random draws each) through GL immediate mode from
+//   the script side, beside the same quads with the same draws from the
+//   engine's generator emitted through the device's immediate-mode calls.
+//   No target: the recording device's work per vertex call is a few
+//   nanoseconds, so the ratio mostly measures the binding calls. Reports
+//   the vertices per frame.
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/BlurEffects.h"
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
+#include "Game/ImageEffects/NoiseEffects.h"
+#include "Runtime/Core/Math/GlobalRandom.h"
+#include "Runtime/Scripting/RandomDraws.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -441,6 +451,144 @@ BENCHMARK(BM_BloomFrameDirect);
 // bench-target: BM_BloomFrameThroughScript <= 1.5x BM_BloomFrameDirect
 } // namespace
 
+namespace
+{
+constexpr int32_t kGridWidth = 1280;
+constexpr int32_t kGridHeight = 720;
+
+// The grain's source and destination at display size, its noise texture and material.
+struct GrainBenchWorld
+{
+    GrainBenchWorld()
+    {
+        EffectBenchWorld& base = g_EffectWorld.Get();
+        (void)base;
+        shader = EffectBenchShader("Hidden/Bench/FilmicNoise", 3);
+        material = Material::CreateMaterial(shader, 0);
+        noise = Texture2D::CreateForScript(64, 64, kTexFormatRGBA32, false, false, 0);
+        for (RenderTexture*& target : targets)
+        {
+            target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+            target->ResetToDefaults();
+            target->SetWidth(kGridWidth);
+            target->SetHeight(kGridHeight);
+            target->SetDepthFormat(kRTDepthNone);
+            target->AwakeAfterLoad(4);
+        }
+        wrappers[0] = EffectBenchWrapper<KavelEngine::RenderTexture>(targets[0]);
+        wrappers[1] = EffectBenchWrapper<KavelEngine::RenderTexture>(targets[1]);
+        materialWrapper = EffectBenchWrapper<KavelEngine::Material>(material);
+        noiseWrapper = EffectBenchWrapper<KavelEngine::Texture2D>(noise);
+        for (int i = 0; i < 2; ++i)
+            handles[i] = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(wrappers[i]));
+        handles[2] = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(materialWrapper));
+        handles[3] = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(noiseWrapper));
+    }
+    ~GrainBenchWorld()
+    {
+        RenderTexture::SetActive(nullptr);
+        for (ScriptingGCHandle handle : handles)
+            ScriptingGCHandleFree(handle);
+        for (Object* object : std::initializer_list<Object*>{targets[0], targets[1], noise, material, shader})
+            DestroySingleObject(object);
+    }
+    // Every quad's four vertices reached the device.
+    bool DrewTheGrid(const EffectBenchWorld& world) const
+    {
+        int64_t vertices = 0;
+        for (const std::string& call : world.device.calls)
+            vertices += call.rfind("ImmediateVertex", 0) == 0 ? 1 : 0;
+        return vertices == 4 * 20 * 12;
+    }
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+    Texture2D* noise = nullptr;
+    RenderTexture* targets[2] = {};
+    KavelEngine::RenderTexture* wrappers[2] = {};
+    KavelEngine::Material* materialWrapper = nullptr;
+    KavelEngine::Texture2D* noiseWrapper = nullptr;
+    ScriptingGCHandle handles[4] = {};
+};
+LazyFixture<GrainBenchWorld> g_GrainWorld;
+
+void BM_NoiseGridThroughScript(benchmark::State& state)
+{
+    EffectBenchWorld& world = g_EffectWorld.Get();
+    GrainBenchWorld& grain = g_GrainWorld.Get();
+    bool drew = true;
+    for (auto _ : state)
+    {
+        world.device.calls.clear();
+        kvfx::FilmicNoiseAndGrainEffect::DrawNoiseGrid(grain.wrappers[0], grain.wrappers[1], grain.materialWrapper,
+                                                       grain.noiseWrapper, 0);
+        drew = drew && grain.DrewTheGrid(world);
+    }
+    if (!drew)
+        state.SkipWithError("the grid did not reach the device");
+    state.counters["vertices/frame"] = double(4 * 20 * 12);
+}
+BENCHMARK(BM_NoiseGridThroughScript);
+
+// The same grid in C++: the target made active, the source set by name,
+// the orthographic projection, the pass, one quad batch with two draws
+// from the engine's generator per quad, the matrices put back.
+void BM_NoiseGridDirect(benchmark::State& state)
+{
+    EffectBenchWorld& world = g_EffectWorld.Get();
+    GrainBenchWorld& grain = g_GrainWorld.Get();
+    ShaderPassContext& context = *GetSharedPassContext();
+    GfxDevice& device = *GetGfxDevice();
+    bool drew = true;
+    for (auto _ : state)
+    {
+        world.device.calls.clear();
+        RenderTexture::SetActive(grain.targets[1]);
+        FastPropertyName mainTex;
+        mainTex.Init("_MainTex");
+        grain.material->SetTexture(mainTex, grain.targets[0]);
+        const Matrix4x4f savedWorld = device.GetWorldMatrix(), savedView = device.GetViewMatrix(),
+                         savedProjection = device.GetProjectionMatrix();
+        Matrix4x4f ortho, identity;
+        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+        identity.SetIdentity();
+        device.SetProjectionMatrix(ortho);
+        device.SetViewMatrix(identity);
+        const float n = float(grain.noise->GetDataWidth());
+        const float cells = float(kGridWidth) / 64.0f;
+        const float stepX = 1.0f / cells, stepY = stepX * (float(kGridWidth) / float(kGridHeight));
+        const float cell = 1.0f / n;
+        SetLastScriptedPass(grain.shader->GetInstanceID(), nullptr);
+        const ShaderChannelBindings* channels = grain.material->SetPass(0, context, 0);
+        SetLastScriptedPass(grain.shader->GetInstanceID(), channels);
+        device.ImmediateBegin(kPrimitiveQuads, channels);
+        for (float x = 0.0f; x < 1.0f; x += stepX)
+            for (float y = 0.0f; y < 1.0f; y += stepY)
+            {
+                const float u = std::floor(RandomDrawRange(GetGlobalRandom(), 0.0f, 1.0f) * n) / n;
+                const float v = std::floor(RandomDrawRange(GetGlobalRandom(), 0.0f, 1.0f) * n) / n;
+                const float corners[4][4] = {{u, v, 0, 0}, {u + cell, v, 1, 0}, {u + cell, v + cell, 1, 1},
+                                             {u, v + cell, 0, 1}};
+                const float at[4][2] = {{x, y}, {x + stepX, y}, {x + stepX, y + stepY}, {x, y + stepY}};
+                for (int i = 0; i < 4; ++i)
+                {
+                    device.ImmediateTexCoord(0, corners[i][0], corners[i][1], 0.0f);
+                    device.ImmediateTexCoord(1, corners[i][2], corners[i][3], 0.0f);
+                    device.ImmediateVertex(at[i][0], at[i][1], 0.1f);
+                }
+            }
+        device.ImmediateEnd();
+        device.SetWorldMatrix(savedWorld);
+        device.SetViewMatrix(savedView);
+        device.SetProjectionMatrix(savedProjection);
+        drew = drew && grain.DrewTheGrid(world);
+    }
+    if (!drew)
+        state.SkipWithError("the grid did not reach the device");
+    state.counters["vertices/frame"] = double(4 * 20 * 12);
+}
+BENCHMARK(BM_NoiseGridDirect);
+} // namespace
+
 int main(int argc, char** argv)
 {
     StartObjectModel({
@@ -466,6 +614,7 @@ int main(int argc, char** argv)
     RegisterBindingList();
     InstallScriptingObjectHooks();
     const bool ran = RunBenchmarks(argc, argv);
+    g_GrainWorld.Reset();
     g_BloomWorld.Reset();
     g_EffectWorld.Reset();
     StopObjectModel();

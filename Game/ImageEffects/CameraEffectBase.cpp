@@ -90,6 +90,12 @@ void ClearToBlack(RenderTexture* target)
     GL::Clear(false, true, MakeColor(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
+void AddDepthTextureMode(KavelEngine::Camera* camera, int32_t bits)
+{
+    const auto mode = static_cast<int32_t>(camera->get_depthTextureMode());
+    camera->set_depthTextureMode(static_cast<KavelEngine::DepthTextureMode>(mode | bits));
+}
+
 RenderTexture* GetBilinearTemporary(int32_t width, int32_t height, int32_t format)
 {
     RenderTexture* temporary = GetTemporaryTexture(width, height, format);
@@ -156,9 +162,7 @@ bool CameraEffectBase::CheckPlatformSupport(bool needDepth)
             return true;
         if (SystemInfo::SupportsRenderTextureFormat(static_cast<KavelEngine::RenderTextureFormat>(1)))
         {
-            Ref<KavelEngine::Camera> camera = GetComponent<KavelEngine::Camera>();
-            const auto mode = static_cast<int32_t>(camera->get_depthTextureMode());
-            camera->set_depthTextureMode(static_cast<KavelEngine::DepthTextureMode>(mode | 1));
+            AddDepthTextureMode(GetComponent<KavelEngine::Camera>().object(), 1);
             return true;
         }
     }

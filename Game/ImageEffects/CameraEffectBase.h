@@ -67,6 +67,9 @@ RenderTexture* GetBilinearTemporary(int32_t width, int32_t height, int32_t forma
 RenderTexture* RunSeparableIterations(Material* material, RenderTexture* r, int32_t iterations, int32_t firstPass,
                                       Vector4 (*parameter)(const void* effect, int32_t i), const void* effect);
 
+// Sets the bits in the camera's depth-texture mode, keeping the others.
+void AddDepthTextureMode(KavelEngine::Camera* camera, int32_t bits);
+
 // The script language's shift: the count taken modulo 32.
 inline int32_t ShiftRight(int32_t value, int32_t count)
 {

@@ -5,7 +5,10 @@
 #include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/ColorEffectBase.h"
+#include "Game/ImageEffects/DepthOfFieldEffects.h"
 #include "Game/ImageEffects/LensEffects.h"
+#include "Game/ImageEffects/NoiseEffects.h"
+#include "Game/ImageEffects/OcclusionEffects.h"
 #include "Game/ImageEffects/RampEffects.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 
@@ -27,5 +30,8 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterCameraEffectBaseTypes(image);
     RegisterBloomEffectTypes(image);
     RegisterLensEffectTypes(image);
+    RegisterNoiseEffectTypes(image);
+    RegisterOcclusionEffectTypes(image);
+    RegisterDepthOfFieldTypes(image);
 }
 } // namespace kvfx

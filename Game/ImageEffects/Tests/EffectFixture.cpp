@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -90,6 +92,184 @@ BlitFn* g_Blit = nullptr;
 GetTemporaryFn* g_GetTemporary = nullptr;
 ReleaseFn* g_Release = nullptr;
 MultiTapFn* g_MultiTap = nullptr;
+
+using RangeFn = float(float, float);
+using ValueFn = float();
+using IntFn = int32_t();
+RangeFn* g_Range = nullptr;
+ValueFn* g_Value = nullptr;
+IntFn* g_ScreenWidth = nullptr;
+IntFn* g_ScreenHeight = nullptr;
+ValueFn* g_DeltaTime = nullptr;
+IntFn* g_FrameCount = nullptr;
+
+using SetMatrixFn = void(ScriptingObject*, int32_t, const Matrix4x4f*);
+SetMatrixFn* g_SetMatrix = nullptr;
+void TracedSetMatrix(ScriptingObject* material, int32_t id, const Matrix4x4f* matrix)
+{
+    if (TheTrace().recording)
+    {
+        std::string line = "matrix " + PropertyNameOf(id);
+        for (int32_t i = 0; i < 16; ++i)
+            line += " " + TraceNumber(matrix->m_Data[i]);
+        TheTrace().Add(line);
+    }
+    g_SetMatrix(material, id, matrix);
+}
+// Compute buffers go by their size in the trace ("1x16").
+std::map<ScriptingObject*, std::string>& BufferNames()
+{
+    static std::map<ScriptingObject*, std::string> names;
+    return names;
+}
+std::string BufferNameOf(ScriptingObject* buffer)
+{
+    auto it = BufferNames().find(buffer);
+    return it != BufferNames().end() ? it->second : (buffer == nullptr ? "null" : "buffer");
+}
+using InitBufferFn = void(ScriptingObject*, int32_t, int32_t, int32_t);
+using BufferFn = void(ScriptingObject*);
+using SetDataFn = void(ScriptingObject*, ScriptingArrayPtr, int32_t);
+using CopyCountFn = void(ScriptingObject*, ScriptingObject*, int32_t);
+using RandomWriteFn = void(int32_t, ScriptingObject*, bool);
+using PlainFn = void();
+using IndirectFn = void(int32_t, ScriptingObject*, int32_t);
+using DrawMeshFn = void(ScriptingObject*, const Matrix4x4f*, int32_t);
+using SetBufferFn = void(ScriptingObject*, ScriptingStringPtr, ScriptingObject*);
+InitBufferFn* g_InitBuffer = nullptr;
+BufferFn* g_DestroyBuffer = nullptr;
+SetDataFn* g_SetData = nullptr;
+CopyCountFn* g_CopyCount = nullptr;
+RandomWriteFn* g_RandomWrite = nullptr;
+PlainFn* g_ClearRandomWrites = nullptr;
+IndirectFn* g_Indirect = nullptr;
+DrawMeshFn* g_DrawMesh = nullptr;
+SetBufferFn* g_SetBuffer = nullptr;
+void TracedInitBuffer(ScriptingObject* self, int32_t count, int32_t stride, int32_t type)
+{
+    const std::string name = std::to_string(count) + "x" + std::to_string(stride);
+    BufferNames()[self] = name;
+    if (TheTrace().recording)
+        TheTrace().Add("buffer " + name + " type " + std::to_string(type));
+    g_InitBuffer(self, count, stride, type);
+}
+void TracedDestroyBuffer(ScriptingObject* self)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("buffer release " + BufferNameOf(self));
+    g_DestroyBuffer(self);
+}
+void TracedSetData(ScriptingObject* self, ScriptingArrayPtr data, int32_t elementSize)
+{
+    if (TheTrace().recording)
+    {
+        std::string line = "buffer data " + BufferNameOf(self);
+        const auto count = data != nullptr ? static_cast<int32_t>(ScriptingArrayLength(data)) : 0;
+        for (int32_t i = 0; i < count && elementSize == 4; ++i)
+            line += " " + std::to_string(*static_cast<const int32_t*>(ScriptingArrayGetElementAddress(data, i, 4)));
+        TheTrace().Add(line);
+    }
+    g_SetData(self, data, elementSize);
+}
+void TracedCopyCount(ScriptingObject* source, ScriptingObject* destination, int32_t offset)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("copycount " + BufferNameOf(source) + ">" + BufferNameOf(destination) + " offset " +
+                       std::to_string(offset));
+    g_CopyCount(source, destination, offset);
+}
+void TracedRandomWrite(int32_t index, ScriptingObject* buffer, bool keepCounter)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("randomwrite " + std::to_string(index) + " " + BufferNameOf(buffer) +
+                       (keepCounter ? " keep" : ""));
+    g_RandomWrite(index, buffer, keepCounter);
+}
+void TracedClearRandomWrites()
+{
+    if (TheTrace().recording)
+        TheTrace().Add("clear randomwrites");
+    g_ClearRandomWrites();
+}
+void TracedIndirect(int32_t topology, ScriptingObject* buffer, int32_t offset)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("indirect " + std::to_string(topology) + " " + BufferNameOf(buffer) + " offset " +
+                       std::to_string(offset));
+    g_Indirect(topology, buffer, offset);
+}
+void TracedDrawMesh(ScriptingObject* mesh, const Matrix4x4f* matrix, int32_t subMesh)
+{
+    if (TheTrace().recording)
+    {
+        bool identity = matrix != nullptr;
+        for (int32_t i = 0; identity && i < 16; ++i)
+            identity = matrix->m_Data[i] == (i % 5 == 0 ? 1.0f : 0.0f);
+        TheTrace().Add(std::string("drawmesh") + (identity ? " identity" : ""));
+    }
+    g_DrawMesh(mesh, matrix, subMesh);
+}
+void TracedSetBuffer(ScriptingObject* material, ScriptingStringPtr name, ScriptingObject* buffer)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("setbuffer " + ScriptingStringToUTF8(name) + " " + BufferNameOf(buffer));
+    g_SetBuffer(material, name, buffer);
+}
+
+using SetPassFn = bool(ScriptingObject*, int32_t);
+SetPassFn* g_SetPass = nullptr;
+bool TracedSetPass(ScriptingObject* material, int32_t pass)
+{
+    if (TheTrace().recording)
+        TheTrace().Add("setpass " + std::to_string(pass));
+    return g_SetPass(material, pass);
+}
+
+float ScriptedRandom(float engineValue)
+{
+    ScriptedInputs& inputs = TheInputs();
+    ++inputs.randomDraws;
+    if (inputs.randoms.empty())
+        return engineValue;
+    const float r = inputs.randoms.front();
+    inputs.randoms.pop_front();
+    return r;
+}
+float TracedRange(float min, float max)
+{
+    const float engine = g_Range(min, max);
+    if (TheInputs().randoms.empty())
+    {
+        ++TheInputs().randomDraws;
+        return engine;
+    }
+    return min + ScriptedRandom(0.0f) * (max - min);
+}
+float TracedValue()
+{
+    return ScriptedRandom(g_Value());
+}
+// The tests run without a screen manager: its display is 640 x 480 then.
+int32_t TracedScreenWidth()
+{
+    if (TheInputs().screenWidth >= 0)
+        return TheInputs().screenWidth;
+    return GetScreenManagerPtr() != nullptr ? g_ScreenWidth() : 640;
+}
+int32_t TracedScreenHeight()
+{
+    if (TheInputs().screenHeight >= 0)
+        return TheInputs().screenHeight;
+    return GetScreenManagerPtr() != nullptr ? g_ScreenHeight() : 480;
+}
+float TracedDeltaTime()
+{
+    return TheInputs().deltaTime >= 0.0f ? TheInputs().deltaTime : g_DeltaTime();
+}
+int32_t TracedFrameCount()
+{
+    return TheInputs().frameCount >= 0 ? TheInputs().frameCount : g_FrameCount();
+}
 
 // What the engine's material holds for each property the frame has written.
 BlitTrace::Blit SnapshotOf(::Material& material, int32_t pass)
@@ -225,12 +405,34 @@ bool StartEffectsRuntime()
         PutInFront(kGetTemporaryName, g_GetTemporary, &TracedGetTemporary);
         PutInFront(kReleaseName, g_Release, &TracedRelease);
         PutInFront(kMultiTapName, g_MultiTap, &TracedMultiTap);
+        PutInFront("KavelEngine.Material::SetPass", g_SetPass, &TracedSetPass);
+        PutInFront("KavelEngine.Material::INTERNAL_CALL_SetMatrix", g_SetMatrix, &TracedSetMatrix);
+        PutInFront("KavelEngine.ComputeBuffer::InitBuffer", g_InitBuffer, &TracedInitBuffer);
+        PutInFront("KavelEngine.ComputeBuffer::DestroyBuffer", g_DestroyBuffer, &TracedDestroyBuffer);
+        PutInFront("KavelEngine.ComputeBuffer::InternalSetData", g_SetData, &TracedSetData);
+        PutInFront("KavelEngine.ComputeBuffer::CopyCount", g_CopyCount, &TracedCopyCount);
+        PutInFront("KavelEngine.Graphics::Internal_SetRandomWriteTargetBuffer", g_RandomWrite, &TracedRandomWrite);
+        PutInFront("KavelEngine.Graphics::ClearRandomWriteTargets", g_ClearRandomWrites, &TracedClearRandomWrites);
+        PutInFront("KavelEngine.Graphics::DrawProceduralIndirect", g_Indirect, &TracedIndirect);
+        PutInFront("KavelEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2", g_DrawMesh, &TracedDrawMesh);
+        PutInFront("KavelEngine.Material::SetBuffer", g_SetBuffer, &TracedSetBuffer);
+        PutInFront("KavelEngine.Random::Range", g_Range, &TracedRange);
+        PutInFront("KavelEngine.Random::get_value", g_Value, &TracedValue);
+        PutInFront("KavelEngine.Screen::get_width", g_ScreenWidth, &TracedScreenWidth);
+        PutInFront("KavelEngine.Screen::get_height", g_ScreenHeight, &TracedScreenHeight);
+        PutInFront("KavelEngine.Time::get_deltaTime", g_DeltaTime, &TracedDeltaTime);
+        PutInFront("KavelEngine.Time::get_frameCount", g_FrameCount, &TracedFrameCount);
         return true;
     }();
     return started;
 }
 } // namespace
 
+ScriptedInputs& TheInputs()
+{
+    static ScriptedInputs inputs;
+    return inputs;
+}
 BlitTrace& TheTrace()
 {
     static BlitTrace trace;
@@ -353,6 +555,8 @@ void EffectTest::SetUp()
 void EffectTest::TearDown()
 {
     TheTrace().Take();
+    TheTrace().ForgetNames();
+    TheInputs() = ScriptedInputs{};
     if (m_Manager != nullptr)
     {
         SetMonoBehaviourModuleHooks(nullptr);

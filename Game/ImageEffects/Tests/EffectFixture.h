@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,8 +32,13 @@ using Trace = std::vector<std::string>;
 // What the script side asked of the engine, in order:
 //   "float _Name 0.25", "vector _Name (1, 0, 0, 0)", "texture _Name T1" (or "null"),
 //   "temp T1 213x160 f7", "release T1", "blit source>T1 pass 0 213x160 f7",
-//   "copy T2>destination", "multitap source>T1 160x120 f7 (-1, -1) ...". Textures are named "source", "destination", their
-//   own name, or T1, T2, ... in the order the pool handed them out.
+//   "copy T2>destination", "multitap source>T1 160x120 f7 (-1, -1) ...",
+//   "setpass 2" (Material.SetPass), "matrix _Name m0 m1 ... m15" (column-major),
+//   compute buffers by their size: "buffer 1x16 type 256", "buffer data 1x16 0 1 0 0",
+//   "buffer release 1x16", "setbuffer _Name 90000x28", "randomwrite 1 90000x28" (" keep"
+//   when the counter is kept), "clear randomwrites", "copycount 90000x28>1x16 offset 0",
+//   "indirect 5 1x16 offset 0" (topology), "drawmesh identity" (or "drawmesh"). Textures are named "source", "destination",
+//   their own name, or T1, T2, ... in the order the pool handed them out.
 class BlitTrace
 {
 public:
@@ -58,6 +64,8 @@ public:
     void Start();
     Trace Take();
     void Name(Object* texture, const std::string& name) { m_Names[texture] = name; }
+    // Names go with their test: a later texture may take a freed one's address.
+    void ForgetNames() { m_Names.clear(); }
     std::string NameOf(Object* texture);
     void Add(const std::string& line) { m_Lines.push_back(line); }
     int32_t NextTemporary() { return ++m_Temporaries; }
@@ -71,6 +79,21 @@ private:
     int32_t m_Temporaries = 0;
 };
 BlitTrace& TheTrace();
+
+// What the random, screen and time bindings hand the script side while a
+// test sets it: scripted random values in order (Range maps r into its
+// bounds), a display size and a frame time and number. Unset values come
+// from the engine.
+struct ScriptedInputs
+{
+    std::deque<float> randoms;
+    int32_t randomDraws = 0;
+    int32_t screenWidth = -1;
+    int32_t screenHeight = -1;
+    float deltaTime = -1.0f;
+    int32_t frameCount = -1;
+};
+ScriptedInputs& TheInputs();
 
 // Floats as the trace writes them.
 std::string TraceNumber(float value);

@@ -3,6 +3,9 @@
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/LensEffects.h"
+#include "Game/ImageEffects/DepthOfFieldEffects.h"
+#include "Game/ImageEffects/NoiseEffects.h"
+#include "Game/ImageEffects/OcclusionEffects.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -10,9 +13,11 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +236,9 @@ TEST_F(EffectPixelGLES, EveryCameraEffectShaderBuildsWithItsPasses)
         {"Vignette", 1}, {"SeparableBlur", 1}, {"ChromaticAberration", 3}, {"TiltShift", 7},
         {"LegacyBloomBlend", 4}, {"LegacyBloomFlare", 1}, {"LegacyBloomVignette", 1}, {"LegacyBloomAdd", 1},
         {"LegacyBloomStreak", 4}, {"LegacyBloomBright", 1},
+        {"FilmicNoise", 3}, {"FilmicNoiseFramed", 5}, {"NoiseScratchesRGB", 1}, {"NoiseScratchesYUV", 1},
+        {"AmbientOcclusion", 5}, {"AmbientObscurance", 5}, {"DepthOfField", 22}, {"DepthOfFieldBokeh", 3},
+        {"LegacyDepthOfField", 12}, {"LegacyDepthOfFieldBlur", 5}, {"LegacyDepthOfFieldBokeh", 1},
     };
     ExpectShadersBuild(rows, "Hidden/Camera Effects/");
 }
@@ -344,5 +352,219 @@ TEST_F(EffectPixelGLES, BloomAndOptimizedBlurMatchTheirGoldens)
             gfxtest::FromBottomUpRows(rgba.GetImageData(), 64, 64, static_cast<size_t>(rgba.GetRowBytes()));
         EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_EFFECT_GOLDEN_FOLDER, frame, row.golden));
     }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+// The grain grid through immediate mode covers the whole image: without
+// strength every pixel keeps the source, straight and through the soft
+// target; with strength the image changes.
+TEST_F(EffectPixelGLES, GrainGridCoversTheImage)
+{
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    ::Texture2D* noise = ::Texture2D::CreateForScript(4, 4, kTexFormatRGBA32, false, false, 0);
+    made.push_back(noise);
+    ColorRGBA32 texels[16];
+    for (int32_t i = 0; i < 16; ++i)
+        texels[i] = ColorRGBA32(uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8), 255);
+    noise->SetPixels32(0, texels, 16);
+    noise->Apply(false, false);
+    const struct
+    {
+        float strength, softness;
+        bool unchanged;
+    } rows[] = {{0.0f, 0.0f, true}, {0.0f, 0.5f, true}, {1.0f, 0.0f, false}};
+    for (const auto& row : rows)
+    {
+        auto* grain = AddBehaviour<kvfx::FilmicNoiseAndGrainEffect>(true,
+                                                                    [&](kvfx::FilmicNoiseAndGrainEffect& e)
+                                                                    {
+                                                                        e.noiseShader = wrap("FilmicNoise");
+                                                                        e.noiseImage =
+                                                                            ScriptWrapperOf<KavelEngine::Texture2D>(noise);
+                                                                        e.strengthScale = row.strength;
+                                                                        e.softness = row.softness;
+                                                                    });
+        RenderTexture* source = MakeTexture(64, 64);
+        RenderTexture* destination = MakeTexture(64, 64);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        const float grey[4] = {0.5f, 0.375f, 0.25f, 1.0f};
+        GetGfxDevice()->Clear(kGfxClearColor, grey, 1.0f, 0);
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        const float black[4] = {0, 0, 0, 1};
+        GetGfxDevice()->Clear(kGfxClearColor, black, 1.0f, 0);
+        log.clear();
+        grain->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        for (const LogCapture::Line& line : log.lines())
+            ADD_FAILURE() << line.text;
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        int32_t changed = 0;
+        for (const auto& at : {std::pair{0, 0}, std::pair{63, 0}, std::pair{0, 63}, std::pair{63, 63}, std::pair{32, 32}})
+        {
+            const uint32_t pixel = gles.ActivePixel(at.first, at.second);
+            if (row.unchanged)
+                EXPECT_TRUE(PixelNear(pixel, 0x806040FF, 2)) << PixelText(pixel) << " at " << at.first << "," << at.second;
+            changed += PixelNear(pixel, 0x806040FF, 2) ? 0 : 1;
+        }
+        if (!row.unchanged)
+            EXPECT_GT(changed, 0);
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+// Ambient occlusion from a depth-and-normals texture of our own: a flat
+// wall facing the camera leaves the image unchanged; beside a nearer half
+// the farther side darkens while the nearer side and far-off pixels keep
+// their colour.
+TEST_F(EffectPixelGLES, OcclusionDarkensBesideANearerSurface)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+    RenderTexture* depthNormals = MakeTexture(32, 32);
+    ASSERT_TRUE(depthNormals->Create());
+    FastPropertyName depthNormalsName;
+    depthNormalsName.Init("_CameraDepthNormalsTexture");
+    Context().m_Properties.SetTexture(depthNormalsName, depthNormals);
+    auto* effect = AddBehaviour<kvfx::AmbientOcclusionEffect>(
+        true, [&](kvfx::AmbientOcclusionEffect& e)
+        { e.occlusionShader = ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader("AmbientOcclusion")); });
+    RunBehaviours();
+    ASSERT_TRUE(effect->supported);
+    for (bool step : {false, true})
+    {
+        SCOPED_TRACE(step ? "a nearer left half" : "a flat wall");
+        // View normal (0, 0, 1); depth 1/255 of the range, the left half 0.4/255 when stepped.
+        ASSERT_TRUE(RenderTexture::SetActive(depthNormals));
+        const float flat[4] = {0.5f, 0.5f, 0.0f, 1.0f}, nearer[4] = {0.5f, 0.5f, 0.0f, 0.4f};
+        GetGfxDevice()->Clear(kGfxClearColor, flat, 1.0f, 0);
+        if (step)
+        {
+            GetGfxDevice()->SetScissorRect(RectInt{0, 0, 16, 32});
+            GetGfxDevice()->Clear(kGfxClearColor, nearer, 1.0f, 0);
+            GetGfxDevice()->DisableScissor();
+        }
+        RenderTexture* source = MakeTexture(32, 32);
+        RenderTexture* destination = MakeTexture(32, 32);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        GetGfxDevice()->Clear(kGfxClearColor, grey, 1.0f, 0);
+        log.clear();
+        effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        for (const LogCapture::Line& line : log.lines())
+            ADD_FAILURE() << line.text;
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        for (int32_t x : {4, 29})
+            EXPECT_TRUE(PixelNear(gles.ActivePixel(x, 16), 0x808080FF, 2)) << x << ": " << PixelText(gles.ActivePixel(x, 16));
+        const uint32_t beside = gles.ActivePixel(17, 16);
+        if (step)
+            EXPECT_LT(beside >> 24, 0x78u) << PixelText(beside);
+        else
+            EXPECT_TRUE(PixelNear(beside, 0x808080FF, 2)) << PixelText(beside);
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+// The disc depth of field on the GL device: a scene all at the focal depth
+// comes out unchanged (within 2 per channel); all far behind it, one bright
+// texel spreads into its neighbours.
+TEST_F(EffectPixelGLES, DiscDepthOfFieldBlursOnlyOutOfFocus)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+    auto* effect = AddBehaviour<kvfx::DepthOfFieldEffect>(
+        true, [&](kvfx::DepthOfFieldEffect& e)
+        { e.mainShader = ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader("DepthOfField")); });
+    const float focus = (10.0f - 0.3f) / 999.7f;
+    for (bool inFocus : {true, false})
+    {
+        SCOPED_TRACE(inFocus ? "in focus" : "far behind the focus");
+        // Every pixel's depth fraction is 1 / _ZBufferParams.y whatever the depth
+        // texture holds (the device's built-in vector 40, set per camera otherwise).
+        GetGfxDevice()->GetBuiltinValues().vectors[40] = Vector4f(0.0f, 1.0f / (inFocus ? focus : 0.5f), 0.0f, 0.0f);
+        RenderTexture* source = MakeTexture(32, 32);
+        RenderTexture* destination = MakeTexture(32, 32);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        OneBrightTexel(gles, source, true);
+        log.clear();
+        effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        for (const LogCapture::Line& line : log.lines())
+            ADD_FAILURE() << line.text;
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        // Alpha carries the circle of confusion: colour only.
+        const uint32_t centre = gles.ActivePixel(16, 16) | 0xFF, neighbour = gles.ActivePixel(18, 16) | 0xFF;
+        EXPECT_TRUE(PixelNear(gles.ActivePixel(2, 2) | 0xFF, 0x000000FF, 2)) << PixelText(gles.ActivePixel(2, 2));
+        if (inFocus)
+        {
+            EXPECT_TRUE(PixelNear(centre, 0xFFFFFFFF, 2)) << PixelText(centre);
+            EXPECT_TRUE(PixelNear(neighbour, 0x000000FF, 2)) << PixelText(neighbour);
+        }
+        else
+        {
+            EXPECT_LT(centre >> 24, 0xF0u) << PixelText(centre);
+            EXPECT_GT(neighbour >> 24, 0x02u) << PixelText(neighbour);
+        }
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+// The legacy depth of field on the GL device: a bright 8 x 8 block far
+// behind the focus, with bokeh, becomes sprites that light texels beyond
+// where the blur alone reaches.
+TEST_F(EffectPixelGLES, LegacyBokehSpreadsABrightBlock)
+{
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    ::Texture2D* sprite = ::Texture2D::CreateForScript(4, 4, kTexFormatRGBA32, false, false, 0);
+    made.push_back(sprite);
+    ColorRGBA32 white[16];
+    for (ColorRGBA32& texel : white)
+        texel = ColorRGBA32(255, 255, 255, 255);
+    sprite->SetPixels32(0, white, 16);
+    sprite->Apply(false, false);
+    GetGfxDevice()->GetBuiltinValues().vectors[40] = Vector4f(0.0f, 2.0f, 0.0f, 0.0f);
+    int32_t lit[2] = {};
+    for (bool bokeh : {false, true})
+    {
+        auto* effect = AddBehaviour<kvfx::LegacyDepthOfFieldEffect>(true,
+                                                                    [&](kvfx::LegacyDepthOfFieldEffect& e)
+                                                                    {
+                                                                        e.mainShader = wrap("LegacyDepthOfField");
+                                                                        e.blurShader = wrap("LegacyDepthOfFieldBlur");
+                                                                        e.bokehShader = wrap("LegacyDepthOfFieldBokeh");
+                                                                        e.bokehSprite = ScriptWrapperOf<KavelEngine::Texture2D>(sprite);
+                                                                        e.bokehEnabled = bokeh;
+                                                                        e.bokehTarget = 2;
+                                                                        e.bokehStrength = 1.0f;
+                                                                        // Sprites of about four bokeh texels.
+                                                                        e.bokehSize = 60.0f;
+                                                                    });
+        RenderTexture* source = MakeTexture(64, 64);
+        RenderTexture* destination = MakeTexture(64, 64);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        const float black[4] = {0, 0, 0, 1}, bright[4] = {1, 1, 1, 1};
+        GetGfxDevice()->Clear(kGfxClearColor, black, 1.0f, 0);
+        GetGfxDevice()->SetScissorRect(RectInt{28, 28, 8, 8});
+        GetGfxDevice()->Clear(kGfxClearColor, bright, 1.0f, 0);
+        GetGfxDevice()->DisableScissor();
+        log.clear();
+        effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        for (const LogCapture::Line& line : log.lines())
+            ADD_FAILURE() << line.text;
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+                lit[bokeh ? 1 : 0] += (gles.ActivePixel(x, y) >> 24) > 8 ? 1 : 0;
+        EngineBehaviourOf(effect)->SetEnabled(false);
+    }
+    EXPECT_GT(lit[0], 16) << "the blur spreads the block";
+    EXPECT_GT(lit[1], lit[0]) << "the sprites reach further";
 }
 } // namespace effects_test

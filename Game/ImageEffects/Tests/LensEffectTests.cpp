@@ -331,8 +331,11 @@ TEST_F(LensEffectTest, RotatedDistortionFollowsTheFlip)
         const Trace trace = Traced(
             [&] { kvfx::DistortionHelper::DrawRotatedDistortion(material, WrapperOf(source), WrapperOf(m_Destination),
                                                                 30.0f, 0.5f, 0.25f, 0.1f, 0.2f); });
-        EXPECT_EQ(trace.at(0), "vector _CenterRadius (0.5, " + TraceNumber(row.centerY) + ", 0.1, 0.2)");
-        EXPECT_EQ(trace.at(1), "float _Angle " + TraceNumber(row.angle * 0.017453292f));
+        EXPECT_EQ(trace.at(0).rfind(std::string("matrix _RotationMatrix 0.8660254 ") + (row.flipped ? "-0.5 " : "0.5 "), 0),
+                  0u)
+            << trace.at(0);
+        EXPECT_EQ(trace.at(1), "vector _CenterRadius (0.5, " + TraceNumber(row.centerY) + ", 0.1, 0.2)");
+        EXPECT_EQ(trace.at(2), "float _Angle " + TraceNumber(row.angle * 0.017453292f));
     }
     EXPECT_EQ(Traced([&] { kvfx::DistortionHelper::CopyTexture(WrapperOf(m_Source), WrapperOf(m_Destination)); }),
               (Trace{"copy source>destination"}));

@@ -1,0 +1,1 @@
+#define AO_SAMPLES 8

@@ -1,0 +1,1 @@
+#define APPLY_FOREGROUND 1

@@ -1,0 +1,1 @@
+#define COMBINE_SOFT 0.6

@@ -1,0 +1,1 @@
+#define DISC_TAPS 28

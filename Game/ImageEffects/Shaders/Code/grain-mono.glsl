@@ -1,0 +1,1 @@
+#define GRAIN_MONO 1

@@ -1,0 +1,6 @@
+// The bokeh image added to the target.
+void main()
+{
+    SV_Target0 = texture(_MainTex, uv);
+}
+#endif
