@@ -56,6 +56,10 @@ struct SceneCullingParameters : CullingParameters
 {
     SceneNodeArray renderers[kVisibleListCount] = {};
     bool cullLights = false;
+    // Shadow casters are culled at all for this scene.
+    bool castShadows = true;
+    // Mixed lights leave lightmapped renderers out of their casters.
+    bool excludeLightmappedShadowCasters = false;
     CustomCullFunc customCull = nullptr;
     void* customCullUserData = nullptr;
     // The scene's baked occlusion data; null here, where no scene has any.
