@@ -193,6 +193,9 @@ struct CameraShadowCulling
 
     ShadowCasterCullContext cullData;
     dynamic_array<ShadowLightCullRecord*> records;
+    // What the caster callbacks are called with; none are called without results.
+    Camera* camera = nullptr;
+    CullResults* results = nullptr;
 };
 
 // The caster test of one renderer for a light record.

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/Tests/ShadowTestSupport.h"
 #include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -16,29 +17,6 @@
 namespace
 {
 // A perspective camera at the origin looking down -z.
-ShadowCameraValues MakeCamera(float fov = 60.0f, float nearClip = 0.3f, float farClip = 1000.0f,
-                              float shadowDistance = 50.0f, int32_t projection = kShadowProjectionStableFit)
-{
-    ShadowCameraValues c = {};
-    c.cameraToWorld.SetIdentity();
-    c.worldToCamera.SetIdentity();
-    c.projection.SetPerspective(fov, 1.0f, nearClip, farClip);
-    c.worldToClip = c.projection * c.worldToCamera;
-    c.cullingMatrix = c.worldToClip;
-    c.cullingMask = 0xFFFFFFFFu;
-    c.position = Vector3f(0, 0, 0);
-    c.viewportWidth = 800.0f;
-    c.viewportHeight = 600.0f;
-    c.viewportPixelHeight = 600;
-    c.nearClip = nearClip;
-    c.farClip = farClip;
-    c.fieldOfView = fov;
-    c.aspect = 1.0f;
-    c.shadowDistance = shadowDistance;
-    c.shadowProjection = projection;
-    c.orthographicSize = 5.0f;
-    return c;
-}
 
 bool MatrixIsFinite(const Matrix4x4f& m)
 {
@@ -51,7 +29,7 @@ bool MatrixIsFinite(const Matrix4x4f& m)
 
 TEST(ShadowCullData, ViewDirectionIsNormalisedOrZeroWhenDegenerate)
 {
-    ShadowCameraValues camera = MakeCamera();
+    ShadowCameraValues camera = MakeShadowTestCamera();
     camera.cameraToWorld.SetScale(Vector3f(1, 1, 3));
     ShadowCasterCullContext out;
     PrepareShadowCasterCullContext(camera, nullptr, -1, nullptr, out);
@@ -67,7 +45,7 @@ TEST(ShadowCullData, ViewDirectionIsNormalisedOrZeroWhenDegenerate)
 
 TEST(ShadowCullData, PlainProjectionKeepsWorldToClipAndAnObliqueOneGetsAStandardProjection)
 {
-    ShadowCameraValues camera = MakeCamera(60.0f, 0.3f, 100.0f);
+    ShadowCameraValues camera = MakeShadowTestCamera(60.0f, 0.3f, 100.0f);
     ShadowCasterCullContext out;
     PrepareShadowCasterCullContext(camera, nullptr, -1, nullptr, out);
     EXPECT_TRUE(CompareApproximately(out.shadowWorldToClip, camera.worldToClip, 1e-6f));
@@ -89,7 +67,7 @@ TEST(ShadowCullData, PlainProjectionKeepsWorldToClipAndAnObliqueOneGetsAStandard
 
 TEST(ShadowCullData, DegenerateCamerasGiveNoNaNInTheUsedMatrices)
 {
-    const ShadowCameraValues cases[] = {MakeCamera(60.0f, 1.0f, 1.0f), MakeCamera(0.0f), MakeCamera(60.0f, 0.0f, 0.0f)};
+    const ShadowCameraValues cases[] = {MakeShadowTestCamera(60.0f, 1.0f, 1.0f), MakeShadowTestCamera(0.0f), MakeShadowTestCamera(60.0f, 0.0f, 0.0f)};
     for (const ShadowCameraValues& c : cases)
     {
         ShadowCameraValues camera = c;
@@ -117,7 +95,7 @@ TEST(ShadowCullData, CullSphereAndOffset)
     for (const Case& c : offsets)
         EXPECT_NEAR(ComputeCasterCullSphereOffset(c.orthographic, c.fov), c.expected, 1e-6f) << c.fov;
 
-    ShadowCameraValues camera = MakeCamera(45.0f, 0.3f, 1000.0f, 100.0f);
+    ShadowCameraValues camera = MakeShadowTestCamera(45.0f, 0.3f, 1000.0f, 100.0f);
     Vector3f center;
     float radius = 1e15f;
     ASSERT_TRUE(ComputeCasterCullSphere(camera, center, radius));
@@ -153,7 +131,7 @@ TEST(ShadowCullData, FadeValues)
 
 TEST(ShadowCullData, FadeCentreAndTypeFollowTheSphere)
 {
-    ShadowCameraValues camera = MakeCamera(45.0f, 0.3f, 1000.0f, 100.0f);
+    ShadowCameraValues camera = MakeShadowTestCamera(45.0f, 0.3f, 1000.0f, 100.0f);
     Vector4f centerAndType;
     float distance = 0.0f;
     float fade = 0.0f;
@@ -170,7 +148,7 @@ TEST(ShadowCullData, FadeCentreAndTypeFollowTheSphere)
 
 TEST(ShadowCullData, WithinShadowDistanceWithAndWithoutSphere)
 {
-    ShadowCameraValues camera = MakeCamera(45.0f, 0.3f, 1000.0f, 100.0f);
+    ShadowCameraValues camera = MakeShadowTestCamera(45.0f, 0.3f, 1000.0f, 100.0f);
     ShadowCasterCullContext stable;
     PrepareShadowCasterCullContext(camera, nullptr, -1, nullptr, stable);
     ASSERT_TRUE(stable.hasCullSphere);
@@ -203,7 +181,7 @@ TEST(ShadowCullData, WithinShadowDistanceWithAndWithoutSphere)
 
 TEST(ShadowCasterPlanes, DirectionalLightKeepsOnlyPlanesFacingItAndAddsSilhouettes)
 {
-    const ShadowCameraValues camera = MakeCamera(60.0f, 0.3f, 100.0f, 50.0f);
+    const ShadowCameraValues camera = MakeShadowTestCamera(60.0f, 0.3f, 100.0f, 50.0f);
     ShadowCasterCullContext cull;
     PrepareShadowCasterCullContext(camera, nullptr, -1, nullptr, cull);
     const Vector3f directions[] = {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Normalize(Vector3f(1, -1, 0.5f)),
@@ -239,7 +217,7 @@ TEST(ShadowCasterPlanes, NoSilhouetteWhereTheEdgeRunsAlongTheLight)
 {
     // An orthographic view lit almost along +x: the far plane faces the
     // light by a hair, and its edges along x make no plane (|cross| < 0.001).
-    ShadowCameraValues camera = MakeCamera();
+    ShadowCameraValues camera = MakeShadowTestCamera();
     camera.isOrthographic = true;
     camera.projection.SetOrtho(-5, 5, -5, 5, 0.3f, 100.0f);
     camera.worldToClip = camera.projection;
@@ -257,7 +235,7 @@ TEST(ShadowCasterPlanes, NoSilhouetteWhereTheEdgeRunsAlongTheLight)
 
 TEST(ShadowCasterPlanes, PointLightOnAPlaneMakesNoSilhouetteWithIt)
 {
-    const ShadowCameraValues camera = MakeCamera(90.0f, 1.0f, 100.0f, 50.0f);
+    const ShadowCameraValues camera = MakeShadowTestCamera(90.0f, 1.0f, 100.0f, 50.0f);
     ShadowCasterCullContext cull;
     PrepareShadowCasterCullContext(camera, nullptr, -1, nullptr, cull);
     // Inside the frustum: every plane kept, no silhouette.
@@ -367,7 +345,7 @@ TEST_F(ShadowCasterCullingTest, CasterTestTable)
     owned[4]->layer = 6;                                            // beyond its layer distance
     owned[5]->layer = 7;                                            // spherical check below
     Refresh();
-    ShadowCameraValues camera = MakeCamera(90.0f, 0.3f, 1000.0f, 50.0f);
+    ShadowCameraValues camera = MakeShadowTestCamera(90.0f, 0.3f, 1000.0f, 50.0f);
     camera.layerCullDistances[6] = 30.0f;
     camera.layerCullDistances[7] = 30.0f;
     LightData light = MakeLight(kLightDirectional, Vector3f(0, 10, 0), Normalize(Vector3f(0, -1, -0.2f)));
@@ -411,14 +389,14 @@ TEST_F(ShadowCasterCullingTest, SpotCastersTouchTheSpotFrustumInWorldAndLocalSpa
     Refresh();
     const LightData light = MakeLight(kLightSpot, Vector3f(0, 0, 0), Vector3f(0, 0, -1));
     LightData spot = light;
-    EXPECT_EQ(Cull(MakeCamera(90.0f, 0.3f, 1000.0f, 50.0f), spot), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(Cull(MakeShadowTestCamera(90.0f, 0.3f, 1000.0f, 50.0f), spot), (std::vector<uint32_t>{0}));
 }
 
 TEST_F(ShadowCasterCullingTest, PointCastersTouchTheRangeSphere)
 {
     MakeScene({Vector3f(0, 0, -10), Vector3f(0, 0, -30.4f), Vector3f(0, 0, -31), Vector3f(0, 0, -60)});
     LightData light = MakeLight(kLightPoint, Vector3f(0, 0, -10), Vector3f(0, 0, -1));
-    EXPECT_EQ(Cull(MakeCamera(90.0f, 0.3f, 1000.0f, 50.0f), light), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(Cull(MakeShadowTestCamera(90.0f, 0.3f, 1000.0f, 50.0f), light), (std::vector<uint32_t>{0, 1}));
 }
 
 namespace
@@ -437,10 +415,10 @@ TEST_F(ShadowCasterCullingTest, CustomCallbackOnlyForDirectionalLights)
     scene.customCull = &DropAll;
     g_CustomCalls = 0;
     LightData point = MakeLight(kLightPoint, Vector3f(0, 0, -10), Vector3f(0, 0, -1));
-    EXPECT_EQ(Cull(MakeCamera(), point).size(), 1u);
+    EXPECT_EQ(Cull(MakeShadowTestCamera(), point).size(), 1u);
     EXPECT_EQ(g_CustomCalls, 0);
     LightData directional = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
-    EXPECT_TRUE(Cull(MakeCamera(), directional).empty());
+    EXPECT_TRUE(Cull(MakeShadowTestCamera(), directional).empty());
     EXPECT_EQ(g_CustomCalls, 1);
 }
 
@@ -454,7 +432,7 @@ TEST_F(ShadowCasterCullingTest, RangesHoldAtLeast4096RenderersAndPackInOrder)
         owned[i]->GetRendererData().flags &= ~kShadowCastingMask;
     Refresh();
     LightData light = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
-    const std::vector<uint32_t> kept = Cull(MakeCamera(90.0f, 0.3f, 1000.0f, 200.0f), light);
+    const std::vector<uint32_t> kept = Cull(MakeShadowTestCamera(90.0f, 0.3f, 1000.0f, 200.0f), light);
     const ShadowLightCullRecord& record = *culling->records[0];
     // No more ranges than 4096 renderers each would need.
     EXPECT_LE(record.rangeCount, 3);
