@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CameraRenderStateBackup.h"
+#include "Runtime/Camera/CameraShadowMapCache.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DepthReplacementPass.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -95,6 +96,14 @@ Camera::RenderLoopHolder::~RenderLoopHolder()
 Camera::RenderEventsHolder::~RenderEventsHolder()
 {
     CommandBufferEventLists::Destroy(lists);
+}
+
+Camera::ShadowCacheHolder::ShadowCacheHolder() : cache(CameraShadowMapCache::Create()) {}
+
+Camera::ShadowCacheHolder::~ShadowCacheHolder()
+{
+    CameraShadowMapCache::Clear(cache);
+    CameraShadowMapCache::Destroy(cache);
 }
 
 Camera::IntermediateRenderersHolder::~IntermediateRenderersHolder()
@@ -364,8 +373,7 @@ void Camera::DoRender(CullResults& results, SharedRendererScene& scene, int32_t 
     if (function != nullptr)
         function(*this, renderLoop, data != nullptr ? data : &scene);
     else
-        // No shadow cache exists until shadows land.
-        DoRenderLoop(renderLoop, results.renderingPath, results, nullptr, false);
+        DoRenderLoop(renderLoop, results.renderingPath, results, m_ShadowCache.cache, false);
 
     if ((renderFlags & kRenderFlagNoCameraMessages) == 0)
         SendCameraMessage(*this, kOnPostRender, kCameraScriptEventPostRender);
@@ -403,6 +411,10 @@ void Camera::CleanupAfterRendering(CullResults* results)
         ReleaseRenderLoopTemporaries(*m_RenderLoop.loop);
     if (hooks.releaseDepthTexturesAndShadows != nullptr)
         hooks.releaseDepthTexturesAndShadows(*this);
+    // A stereo render keeps its shadow maps for the second eye and clears
+    // them once both are done.
+    if (!m_IsRenderingStereo)
+        CameraShadowMapCache::Clear(m_ShadowCache.cache);
 }
 
 void Camera::CleanupBeforeDestroy()
@@ -526,6 +538,7 @@ void Camera::StereoRender(int32_t renderFlags)
     ApplyRenderTarget();
     if (hooks.resetShadowCache != nullptr)
         hooks.resetShadowCache(*this);
+    CameraShadowMapCache::Clear(m_ShadowCache.cache);
 
     SetNormalizedViewportRect(savedViewport);
     RestoreMatrices(savedMatrices);

@@ -309,7 +309,7 @@ int32_t GetLightmapModeForRendering(const LightData& light)
     return light.lightmappingMode == 1 ? 1 : 2;
 }
 
-void BuildDeferredLightList(DeferredLightList& list, CullResults& cullResults, ShadowMapCache* shadowCache,
+void BuildDeferredLightList(DeferredLightList& list, CullResults& cullResults, CameraShadowMapCache* shadowCache,
                             const Vector3f& receiverMin, const Vector3f& receiverMax)
 {
     const ForwardLightingSource& lighting = GetForwardLightingSource();

@@ -359,7 +359,7 @@ void ReleaseRenderLoopTemporaries(RenderLoop& renderLoop)
     }
 }
 
-void DoRenderLoop(RenderLoop& renderLoop, int32_t renderingPath, CullResults& cullResults, ShadowMapCache* shadowCache,
+void DoRenderLoop(RenderLoop& renderLoop, int32_t renderingPath, CullResults& cullResults, CameraShadowMapCache* shadowCache,
                   bool skipQueueCallbackNodes)
 {
     RenderLoopContext& context = *renderLoop.context;
