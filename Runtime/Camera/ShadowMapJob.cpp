@@ -118,7 +118,7 @@ void GetShadowMapSettings(ShadowMapSettings& out)
     out.maxCubemapSize = caps.maxCubemapSize;
     out.hasCubemapRenderTextures = caps.hasCubemapRenderTextures;
     out.hasNativeShadowMaps = caps.hasShadowMaps;
-    out.openGLESLevels = caps.isOpenGLES;
+    out.openGLESLevels = caps.isOpenGLES2Level;
     for (int32_t i = 0; i < kRTFormatCount && i < 32; ++i)
         out.renderTextureFormatSupported[i] = caps.renderTextureFormatSupported[i];
 }

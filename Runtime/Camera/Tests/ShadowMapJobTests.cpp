@@ -2,6 +2,7 @@
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Camera/Tests/ShadowTestSupport.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,10 @@ TEST(ShadowMapJob, FormatChoice)
 
 TEST(ShadowMapJob, MemoryBudgetHalvesUntilTheMapFits)
 {
+    // Native shadow maps hold depth only: 2 bytes a texel.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedShadowMaps = caps.hasShadowMaps;
+    caps.hasShadowMaps = true;
     ShadowMapSettings settings;
     // Plenty: nothing changes, even with gigabytes of counters in 64 bits.
     settings.videoMemoryMB = 8192.0f;
@@ -201,6 +206,7 @@ TEST(ShadowMapJob, MemoryBudgetHalvesUntilTheMapFits)
     ApplyShadowMapMemoryBudget(kRTFormatShadowmap, false, settings, width, height);
     EXPECT_EQ(width, 4);
     EXPECT_EQ(height, 4);
+    caps.hasShadowMaps = savedShadowMaps;
 }
 
 TEST(ShadowMapJob, HeaderHoldsOneLightReferenceAndStartsCleared)
