@@ -168,6 +168,15 @@ struct ShadowCastingLight
 
 struct SharedRendererScene;
 class Shader;
+struct ShadowCasterCullContext;
+
+// What CullResults holds of the shadow system's per-camera culling.
+class CameraShadowCullingOwner
+{
+public:
+    virtual ~CameraShadowCullingOwner() = default;
+    virtual const ShadowCasterCullContext* GetCullData() const = 0;
+};
 
 // What one camera's culling produces and its render consumes.
 struct CullResults
@@ -205,6 +214,8 @@ struct CullResults
     int32_t shadowCullingValue = -1;
     bool isCulled = false;
     SharedRendererScene* sharedRendererScene = nullptr;
+    // The shadow system's per-camera culling, owned here; null without shadows.
+    CameraShadowCullingOwner* shadowCulling = nullptr;
 };
 
 // Index memory (TempJobAlloc) for five lists, sized by the arrays.

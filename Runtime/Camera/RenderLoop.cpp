@@ -367,6 +367,7 @@ void DoRenderLoop(RenderLoop& renderLoop, int32_t renderingPath, CullResults& cu
     context.m_CullingParameters = cullResults.sceneCullParameters;
     context.m_ShadowCullingValue = cullResults.shadowCullingValue;
     context.m_ShadowCache = shadowCache;
+    context.m_ShadowCullData = cullResults.shadowCulling != nullptr ? cullResults.shadowCulling->GetCullData() : nullptr;
 
     GfxDevice* device = GetGfxDevice();
     WireframeRestore wireframe(device);

@@ -41,6 +41,8 @@ public:
     CullingParameters m_CullingParameters;
     int32_t m_ShadowCullingValue = -1;
     CameraShadowMapCache* m_ShadowCache = nullptr;
+    // The camera's shadow cull data when its culling prepared one.
+    const struct ShadowCasterCullContext* m_ShadowCullData = nullptr;
     Matrix4x4f m_WorldToCameraMatrix;
     Rectf m_RenderRectangle;
     Vector3f m_CameraPosition;

@@ -92,11 +92,13 @@ void GetShadowCameraValues(const Camera& camera, ShadowCameraValues& out)
     out.farClip = camera.GetFar();
     out.fieldOfView = camera.GetFov();
     out.aspect = camera.GetAspect();
+    // Without a quality level there are no shadows and no distance.
     float nearDistance = 0.0f;
     float farDistance = 0.0f;
-    camera.GetShadowDistances(nearDistance, farDistance);
-    out.shadowDistance = nearDistance;
     const QualitySettings* quality = GetQualitySettingsIfLoaded();
+    if (quality != nullptr)
+        camera.GetShadowDistances(nearDistance, farDistance);
+    out.shadowDistance = nearDistance;
     out.shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : kShadowProjectionStableFit;
     std::copy_n(camera.GetLayerCullDistances(), kCullingLayerCount, out.layerCullDistances);
     out.sphericalLayerCulling = camera.GetLayerCullSpherical();

@@ -180,10 +180,11 @@ struct ShadowLightCullRecord
 constexpr uint64_t kMinShadowCastersPerJob = 4096;
 
 // Per camera: the cull data and one record per shadowed light.
-struct CameraShadowCulling
+struct CameraShadowCulling : CameraShadowCullingOwner
 {
     CameraShadowCulling();
-    ~CameraShadowCulling();
+    ~CameraShadowCulling() override;
+    const ShadowCasterCullContext* GetCullData() const override { return &cullData; }
     CameraShadowCulling(const CameraShadowCulling&) = delete;
     CameraShadowCulling& operator=(const CameraShadowCulling&) = delete;
 

@@ -358,7 +358,8 @@ ShadowMapJobHeader* LaunchShadowMapJob(CameraShadowCulling& context, ShadowLight
 
     // KavelNew aligns to 16 bytes at least.
     auto* header = KavelNew<ShadowMapJobHeader>(kMemTempJobAlloc, *record.light, cull);
-    header->casterBounds = &casterBounds;
+    header->receiverBounds = casterBounds;
+    header->casterBounds = &header->receiverBounds;
     const LightData& light = *record.light;
     ComputeShadowCascadeSplits(light.type, cull.isOrthographic, cull.nearClip, cull.shadowDistance, settings,
                                *header);

@@ -141,6 +141,8 @@ public:
     float qualityShadowDistance;
     // The light's shadow near plane, kept by the job.
     float lightShadowNearPlane;
+    // The render loop's receiver box that casterBounds points at.
+    MinMaxAABB receiverBounds;
 };
 
 // Frees a header made by LaunchShadowMapJob (or built with KavelNew in the

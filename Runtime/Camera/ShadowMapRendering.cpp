@@ -354,7 +354,8 @@ RenderTexture* DrawShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pass
     else if (header.lightType == kLightDirectional)
     {
         const Vector3f& d = header.lightDirection;
-        SetDeferredBuiltinVector(*device, "_WorldSpaceLightPos0", Vector4f(d.x, d.y, d.z, 0.0f));
+        // Towards the light, as the lighting passes have it.
+        SetDeferredBuiltinVector(*device, "_WorldSpaceLightPos0", Vector4f(-d.x, -d.y, -d.z, 0.0f));
     }
     else
         SetDeferredBuiltinVector(*device, "_WorldSpaceLightPos0", Vector4f(position.x, position.y, position.z, 1.0f));

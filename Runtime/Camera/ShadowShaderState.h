@@ -8,8 +8,11 @@
 
 #include <cstdint>
 
+class Camera;
 class GfxDevice;
+class RenderTexture;
 class ShaderPassContext;
+struct LightData;
 
 // "kavel_WorldToShadow1".."3", "_LightSplitsNear"/"_LightSplitsFar", the
 // split spheres, their squared radii and "kavel_ShadowCascadeScales" into the
@@ -24,3 +27,16 @@ Vector4f ComputeShadowCascadeScales(const Matrix4x4f worldToShadow[4]);
 // The 5x5 soft filter: the device does not exclude it, the quality level
 // has soft shadows (shadows > 1) and a shadow distance.
 bool IsSoftShadowFilterAvailable(int32_t qualityShadows, float qualityShadowDistance);
+
+// The pass of the screen-space shadow shader: the "ShadowmapFilter" =
+// "PCF_5x5" one under the 5x5 filter's conditions, else pass 0.
+int32_t SelectScreenSpaceShadowPass(int32_t taggedPass, int32_t qualityShadows, float qualityShadowDistance,
+                                    int32_t shadowType, int32_t shaderLevel);
+
+// Resolves a directional light's cascaded map into the screen-sized mask
+// "Screenspace ShadowMap" and sets the lighting pass's keywords; the map goes
+// back to the pool unless keepShadowMap. Null (and a warning once per
+// process) without the graphics settings' screen-space shadow shader.
+RenderTexture* DrawScreenSpaceShadowMask(Camera& camera, const LightData& light, RenderTexture* shadowMap,
+                                         int32_t shadowType, int32_t shadowProjection, bool keepShadowMap,
+                                         ShaderPassContext& passContext);
