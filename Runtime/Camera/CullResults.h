@@ -218,6 +218,11 @@ struct CullResults
     CameraShadowCullingOwner* shadowCulling = nullptr;
 };
 
+// True on the main thread while a light's shadow casters go to the
+// culling-output and renderer-type callbacks (the light is then the fourth
+// argument): listeners that want only the camera's own call skip these.
+bool IsInvokingShadowCasterCallbacks();
+
 // Index memory (TempJobAlloc) for five lists, sized by the arrays.
 void AllocateIndexLists(const SceneNodeArray* sceneNodeArrays, IndexList* lists);
 void FreeIndexLists(IndexList* lists);

@@ -169,10 +169,7 @@ void ApplyShadowMapMemoryBudget(int32_t format, bool isCube, const ShadowMapSett
 // its world-to-camera matrix there).
 void InvokeShadowCasterTypeCallbacks(const SceneCullingParameters& scene, const IndexList* casterLists,
                                      Camera& camera, const LightData& light);
-// True on the main thread while a light's casters go to the culling-output
-// and renderer-type callbacks: listeners that only want the camera's own
-// visible sets skip those calls.
-bool IsInvokingShadowCasterCallbacks();
+
 
 // The light's on-screen size as fractions of the viewport, per eye.
 struct ShadowLightScreenSize

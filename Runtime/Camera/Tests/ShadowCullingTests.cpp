@@ -2,7 +2,10 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Tests/ShadowTestSupport.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -441,4 +444,58 @@ TEST_F(ShadowCasterCullingTest, RangesHoldAtLeast4096RenderersAndPackInOrder)
         if (i % 3 != 0 && -bounds[i].m_Center.z >= std::fabs(bounds[i].m_Center.x) - 0.2f)
             expected.push_back(i);
     EXPECT_EQ(kept, expected);
+}
+
+namespace
+{
+struct OutputCall
+{
+    bool marked;
+    const SceneCullingVisibleSets* visible;
+};
+std::vector<OutputCall> g_OutputCalls;
+void RecordOutput(CullResults&, SceneCullingVisibleSets& visible)
+{
+    g_OutputCalls.push_back({IsInvokingShadowCasterCallbacks(), &visible});
+}
+} // namespace
+
+TEST_F(ShadowCasterCullingTest, ALightsCasterCallIsMarkedAndMarksNoNodeVisible)
+{
+    RendererScene* rendererScene = GetRendererScene();
+    ASSERT_NE(rendererScene, nullptr);
+    TestRenderer renderer(kRendererMesh, 0);
+    renderer.SetPosition(Vector3f(0, 0, -10));
+    renderer.GetRendererData().flags = kDefaultRendererFlags | kRendererMesh;
+    renderer.GetRendererData().lightmapIndex = kLightmapIndexNotLightmapped;
+    renderer.sceneHandle = rendererScene->AddRenderer(renderer);
+    rendererScene->UpdateDirtyBounds();
+
+    CullResults results;
+    rendererScene->GetSceneNodeArrays(results.sceneCullParameters.renderers);
+    results.sceneCullParameters.cullingMask = 0xFFFFFFFFu;
+    CameraShadowCulling context;
+    context.results = &results;
+    PrepareShadowCasterCullContext(MakeShadowTestCamera(), nullptr, -1, &results.sceneCullParameters,
+                                   context.cullData);
+    LightData light = MakeLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+    ShadowLightCullRecord& record = context.AddRecord(light, 0);
+    SelectDirectionalShadowCasters(1, results.sceneCullParameters, context);
+
+    g_OutputCalls.clear();
+    GlobalCallbacks::Get().cullingOutputReady.Register(&RecordOutput);
+    ShadowLightScreenSize size = {};
+    const MinMaxAABB receivers(Vector3f(-5, -5, -20), Vector3f(5, 5, -1));
+    ShadowMapJobHeader* header = LaunchShadowMapJob(context, record, size, receivers, ShadowMapSettings());
+    GlobalCallbacks::Get().cullingOutputReady.Unregister(&RecordOutput);
+    ReleaseShadowMapJobHeader(header);
+
+    ASSERT_EQ(g_OutputCalls.size(), 1u);
+    EXPECT_TRUE(g_OutputCalls[0].marked);
+    EXPECT_EQ(g_OutputCalls[0].visible, &record.casters);
+    EXPECT_EQ(record.casters.lists[kVisibleDynamic].count, 1u);
+    EXPECT_FALSE(IsInvokingShadowCasterCallbacks());
+    // The scene's listener leaves the light's casters alone.
+    EXPECT_EQ(renderer.becameVisible, 0);
+    rendererScene->RemoveRenderer(renderer.sceneHandle);
 }
