@@ -402,7 +402,7 @@ void ApplyLightShadows(ForwardShadowState& state, const ActiveLight& light, cons
     GetForwardLightingSource().SetShadowProperties(shadowedLight, loop.shadowDistanceNear, loop.shadowDistanceFar,
                                                    *state.passContext);
     SelectShadowKeywords(*state.passContext, light.lightType, light.shadowType, loop.shadowProjection, directional,
-                      (loop.loopFlags & kForwardLoopSoftShadows) != 0);
+                         (loop.loopFlags & kForwardLoopSoftShadows) != 0);
     state.shadowKeywordsSet = true;
 }
 

@@ -190,7 +190,7 @@ enum ShadowKeyword : int32_t
 // "SHADOWS_SOFT" for soft shadows where allowed, "SHADOWS_SPLIT_SPHERES" for
 // stable-fit directional shadows, then exactly one of "SHADOWS_SCREEN"
 // (screenSpace), "SHADOWS_CUBE" (point light) or "SHADOWS_DEPTH".
-void SelectShadowKeywords(ShaderPassContext& passContext, int32_t lightType, int32_t shadowType, int32_t shadowProjection,
-                       bool screenSpace, bool softAllowed);
+void SelectShadowKeywords(ShaderPassContext& passContext, int32_t lightType, int32_t shadowType,
+                          int32_t shadowProjection, bool screenSpace, bool softAllowed);
 // Clears the six shadow keywords.
 void ClearShadowKeywords(ShaderPassContext& passContext);

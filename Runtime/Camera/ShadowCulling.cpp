@@ -136,9 +136,8 @@ void ComputeCameraShadowPlanes(const Matrix4x4f& worldToClip, const Vector3f& po
     outPlanes[kShadowPlaneFar] = Plane(-viewDirection, outViewPlaneDistance + shadowDistance);
 }
 
-void PrepareShadowCasterCullContext(const ShadowCameraValues& camera, Shader* replacementShader,
-                                    int32_t replacementTag, const SceneCullingParameters* scene,
-                                    ShadowCasterCullContext& out)
+void PrepareShadowCasterCullContext(const ShadowCameraValues& camera, Shader* replacementShader, int32_t replacementTag,
+                                    const SceneCullingParameters* scene, ShadowCasterCullContext& out)
 {
     std::memset(&out, 0, sizeof(out));
     out.position = camera.position;
@@ -197,8 +196,8 @@ void PrepareShadowCasterCullContext(const ShadowCameraValues& camera, Shader* re
 
     out.shadowProjection = camera.projection;
 
-    ComputeCameraShadowPlanes(out.shadowWorldToClip, out.position, out.viewDirection, out.nearClip,
-                              out.shadowDistance, out.shadowFrustumPlanes, out.viewPlaneDistance);
+    ComputeCameraShadowPlanes(out.shadowWorldToClip, out.position, out.viewDirection, out.nearClip, out.shadowDistance,
+                              out.shadowFrustumPlanes, out.viewPlaneDistance);
     std::copy_n(out.shadowFrustumPlanes, 6, out.frustumPlanes);
     out.shadowFarDistance = out.viewPlaneDistance + out.farClip;
 
@@ -279,8 +278,8 @@ void ComputeShadowFadeValues(const Camera& camera, Vector4f& out, float shadowSt
     ComputeShadowFadeValues(camera.GetFar(), out, shadowStrength, fadeRange, fadeDistance);
 }
 
-float ComputeShadowFadeCenterAndType(const ShadowCameraValues& camera, Vector4f& outCenterAndType,
-                                     float& outDistance, float& outFadeDistance)
+float ComputeShadowFadeCenterAndType(const ShadowCameraValues& camera, Vector4f& outCenterAndType, float& outDistance,
+                                     float& outFadeDistance)
 {
     outDistance = camera.shadowDistance;
     outFadeDistance = camera.shadowDistance;
@@ -315,8 +314,8 @@ bool IsWithinShadowDistance(const ShadowCasterCullContext& cullData, const AABB&
     }
     const Plane& far = cullData.shadowFrustumPlanes[kShadowPlaneFar];
     const Vector3f& n = far.normal;
-    const float reach = std::fabs(n.x) * bounds.m_Extent.x + std::fabs(n.y) * bounds.m_Extent.y +
-                        std::fabs(n.z) * bounds.m_Extent.z;
+    const float reach =
+        std::fabs(n.x) * bounds.m_Extent.x + std::fabs(n.y) * bounds.m_Extent.y + std::fabs(n.z) * bounds.m_Extent.z;
     return far.GetDistanceToPoint(bounds.m_Center) + reach >= 0.0f;
 }
 
@@ -454,8 +453,7 @@ int32_t ComputeCasterCullPlanes(bool isOrthographic, const Plane cameraPlanes[6]
     return count;
 }
 
-CameraShadowCulling::CameraShadowCulling()
-    : records(kMemTempJobAlloc)
+CameraShadowCulling::CameraShadowCulling() : records(kMemTempJobAlloc)
 {
     std::memset(&cullData, 0, sizeof(cullData));
 }
@@ -505,9 +503,9 @@ bool PassesShadowCasterTest(const ShadowLightCullRecord& record, const SceneNode
         if (cull.sphericalLayerCulling)
             return SqrMagnitude(bounds.m_Center - cull.position) <= d * d;
         const Vector3f& v = cull.viewDirection;
-        const float nearest = Dot(v, bounds.m_Center) - (std::fabs(v.x) * bounds.m_Extent.x +
-                                                         std::fabs(v.y) * bounds.m_Extent.y +
-                                                         std::fabs(v.z) * bounds.m_Extent.z);
+        const float nearest =
+            Dot(v, bounds.m_Center) - (std::fabs(v.x) * bounds.m_Extent.x + std::fabs(v.y) * bounds.m_Extent.y +
+                                       std::fabs(v.z) * bounds.m_Extent.z);
         return nearest <= cull.viewPlaneDistance + d;
     }
     return true;
@@ -592,10 +590,9 @@ void ScheduleLightCasterCulling(ShadowLightCullRecord& record, const SceneCullin
     const Vector3f forward = Normalize(light.worldMatrix.GetAxisZ());
     record.lightVector = directional ? forward : position;
     Plane planes[kMaxCasterCullPlanes];
-    const int32_t planeCount =
-        ComputeCasterCullPlanes(cullData.isOrthographic, cullData.shadowFrustumPlanes, cullData.shadowClipToWorld,
-                                cullData.position, light.type, record.lightVector, planes, 0u, 1.0f,
-                                cullData.shadowDistanceFraction);
+    const int32_t planeCount = ComputeCasterCullPlanes(
+        cullData.isOrthographic, cullData.shadowFrustumPlanes, cullData.shadowClipToWorld, cullData.position,
+        light.type, record.lightVector, planes, 0u, 1.0f, cullData.shadowDistanceFraction);
     LODParameters lod = scene.lodParameters;
     lod.isOrthographic = cullData.isOrthographic;
     lod.cameraPosition = cullData.position;

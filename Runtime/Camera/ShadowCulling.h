@@ -116,9 +116,8 @@ void GetProjectionNearFar(const Matrix4x4f& projection, bool orthographic, float
 void ComputeCameraShadowPlanes(const Matrix4x4f& worldToClip, const Vector3f& position, const Vector3f& viewDirection,
                                float nearClip, float shadowDistance, Plane outPlanes[6], float& outViewPlaneDistance);
 
-void PrepareShadowCasterCullContext(const ShadowCameraValues& camera, Shader* replacementShader,
-                                    int32_t replacementTag, const SceneCullingParameters* scene,
-                                    ShadowCasterCullContext& out);
+void PrepareShadowCasterCullContext(const ShadowCameraValues& camera, Shader* replacementShader, int32_t replacementTag,
+                                    const SceneCullingParameters* scene, ShadowCasterCullContext& out);
 void PrepareShadowCasterCullContext(const Camera& camera, Shader* replacementShader, int32_t replacementTag,
                                     const SceneCullingParameters* scene, ShadowCasterCullContext& out);
 
@@ -135,8 +134,8 @@ void ComputeShadowFadeValues(const Camera& camera, Vector4f& out, float shadowSt
                              float fadeDistance);
 // "kavel_ShadowFadeCenterAndType": the sphere's centre with type 1, or the
 // camera's with type 0; distance and fade distance out. Returns the latter.
-float ComputeShadowFadeCenterAndType(const ShadowCameraValues& camera, Vector4f& outCenterAndType,
-                                     float& outDistance, float& outFadeDistance);
+float ComputeShadowFadeCenterAndType(const ShadowCameraValues& camera, Vector4f& outCenterAndType, float& outDistance,
+                                     float& outFadeDistance);
 float ComputeShadowFadeCenterAndType(const Camera& camera, Vector4f& outCenterAndType, float& outDistance,
                                      float& outFadeDistance);
 

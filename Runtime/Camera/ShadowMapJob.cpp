@@ -124,30 +124,12 @@ void GetShadowMapSettings(ShadowMapSettings& out)
 }
 
 ShadowMapJobHeader::ShadowMapJobHeader(const LightData& lightData, const ShadowCasterCullContext& cull)
-    : light(&lightData),
-      casterBounds(nullptr),
-      shadowProjection(0),
-      width(0),
-      height(0),
-      isCube(false),
-      resolutionShift(0),
-      customResolution(0),
-      nearPlaneOffset(0.0f),
-      format(kRTFormatShadowmap),
-      casterBoundsMin(kInfinity, kInfinity, kInfinity),
-      casterBoundsMax(-kInfinity, -kInfinity, -kInfinity),
-      cullData(cull),
-      replacementShader(cull.replacementShader),
-      casters(kMemTempJobAlloc),
-      casterParts(kMemTempJobAlloc),
-      lightType(lightData.type),
-      lightRange(0.0f),
-      shadowType(0),
-      bias(0.0f),
-      normalBias(0.0f),
-      lightPosition(0.0f, 0.0f, 0.0f),
-      lightDirection(0.0f, 0.0f, 1.0f),
-      renderNodes(kMemTempJobAlloc)
+    : light(&lightData), casterBounds(nullptr), shadowProjection(0), width(0), height(0), isCube(false),
+      resolutionShift(0), customResolution(0), nearPlaneOffset(0.0f), format(kRTFormatShadowmap),
+      casterBoundsMin(kInfinity, kInfinity, kInfinity), casterBoundsMax(-kInfinity, -kInfinity, -kInfinity),
+      cullData(cull), replacementShader(cull.replacementShader), casters(kMemTempJobAlloc),
+      casterParts(kMemTempJobAlloc), lightType(lightData.type), lightRange(0.0f), shadowType(0), bias(0.0f),
+      normalBias(0.0f), lightPosition(0.0f, 0.0f, 0.0f), lightDirection(0.0f, 0.0f, 1.0f), renderNodes(kMemTempJobAlloc)
 {
     lightData.AddRef();
     stableFitProjection.SetIdentity();
@@ -282,7 +264,8 @@ void ApplyShadowMapMemoryBudget(int32_t format, bool isCube, const ShadowMapSett
 {
     // In 64 bits: the counters are bytes.
     const int64_t totalKB = static_cast<int64_t>(settings.videoMemoryMB * 1024.0f);
-    const int64_t budgetKB = static_cast<int64_t>(0.3 * static_cast<double>(totalKB - settings.graphicsBytesInUse / 1024));
+    const int64_t budgetKB =
+        static_cast<int64_t>(0.3 * static_cast<double>(totalKB - settings.graphicsBytesInUse / 1024));
     const TextureDimension dimension = isCube ? kTexDimCUBE : kTexDim2D;
     while (EstimateRenderTextureMemory(width, height, 1, format, 1, dimension, false, 1) / 1024 >= budgetKB)
     {
@@ -295,8 +278,8 @@ void ApplyShadowMapMemoryBudget(int32_t format, bool isCube, const ShadowMapSett
     }
 }
 
-void InvokeShadowCasterTypeCallbacks(const SceneCullingParameters& scene, const IndexList* casterLists,
-                                     Camera& camera, const LightData& light)
+void InvokeShadowCasterTypeCallbacks(const SceneCullingParameters& scene, const IndexList* casterLists, Camera& camera,
+                                     const LightData& light)
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
@@ -361,8 +344,7 @@ ShadowMapJobHeader* LaunchShadowMapJob(CameraShadowCulling& context, ShadowLight
     header->receiverBounds = casterBounds;
     header->casterBounds = &header->receiverBounds;
     const LightData& light = *record.light;
-    ComputeShadowCascadeSplits(light.type, cull.isOrthographic, cull.nearClip, cull.shadowDistance, settings,
-                               *header);
+    ComputeShadowCascadeSplits(light.type, cull.isOrthographic, cull.nearClip, cull.shadowDistance, settings, *header);
     header->shadowProjection = settings.shadowProjection;
     if (settings.shadowProjection == kShadowProjectionStableFit)
     {

@@ -167,9 +167,8 @@ void ApplyShadowMapMemoryBudget(int32_t format, bool isCube, const ShadowMapSett
 // The per-renderer-type shadow-caster callbacks, each with that type's casters.
 // The light is the callbacks' fourth argument (the camera's own call passes
 // its world-to-camera matrix there).
-void InvokeShadowCasterTypeCallbacks(const SceneCullingParameters& scene, const IndexList* casterLists,
-                                     Camera& camera, const LightData& light);
-
+void InvokeShadowCasterTypeCallbacks(const SceneCullingParameters& scene, const IndexList* casterLists, Camera& camera,
+                                     const LightData& light);
 
 // The light's on-screen size as fractions of the viewport, per eye.
 struct ShadowLightScreenSize

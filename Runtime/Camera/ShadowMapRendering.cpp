@@ -5,6 +5,7 @@
 #include "Runtime/Camera/BillboardParams.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/DepthReplacementPass.h"
+#include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ParallelSort.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
@@ -16,7 +17,6 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Math/RectInt.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -151,9 +151,9 @@ void DrawShadowCasters(int32_t cascadeIndex, const ShadowCasterCullContext& cull
         for (uint64_t p = caster.firstPart; p < caster.endPart; ++p)
         {
             const CasterPartEntry& part = parts[p];
-            const uint64_t key = MakeShadowCasterSortKey(depth, part.subMeshIndex, node.sortingKey,
-                                                         node.secondarySortValue != 0,
-                                                         part.material->shadowCasterHash, twoSided);
+            const uint64_t key =
+                MakeShadowCasterSortKey(depth, part.subMeshIndex, node.sortingKey, node.secondarySortValue != 0,
+                                        part.material->shadowCasterHash, twoSided);
             records.push_back(ShadowCasterSortRecord{key, static_cast<int32_t>(i), p});
         }
     }
@@ -283,9 +283,9 @@ void DrawShadowMapAsync(GfxDeviceAsyncCommand::ArgScratch* argScratch, const Gfx
                     device.SetProjectionMatrix(cascade.projectionMatrix);
                     device.SetViewMatrix(cascade.viewMatrix);
                     billboard.Set(false, cascade.viewMatrix, cascade.lightMatrix.GetPosition());
-                    builtins.vectors[kBuiltinVectorLightShadowBias] = ComputeDirectionalShadowBias(
-                        header.bias, device.GetProjectionMatrix().Get(2, 2), header.normalBias, cascade.texelSizeX,
-                        cascade.texelSizeY, soft);
+                    builtins.vectors[kBuiltinVectorLightShadowBias] =
+                        ComputeDirectionalShadowBias(header.bias, device.GetProjectionMatrix().Get(2, 2),
+                                                     header.normalBias, cascade.texelSizeX, cascade.texelSizeY, soft);
                     const RectInt tile = {column * header.tileWidth, row * header.tileHeight, header.tileWidth,
                                           header.tileHeight};
                     device.SetViewport(tile);
@@ -344,9 +344,9 @@ RenderTexture* DrawShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pass
     const Vector3f& position = header.lightPosition;
     if (header.lightType == kLightPoint)
     {
-        SetDeferredBuiltinVector(*device, "_LightPositionRange",
-                                 Vector4f(position.x, position.y, position.z,
-                                          header.lightRange > 0.0f ? 1.0f / header.lightRange : 0.0f));
+        SetDeferredBuiltinVector(
+            *device, "_LightPositionRange",
+            Vector4f(position.x, position.y, position.z, header.lightRange > 0.0f ? 1.0f / header.lightRange : 0.0f));
         SetDeferredBuiltinVector(*device, "_WorldSpaceLightPos0", Vector4f(position.x, position.y, position.z, 1.0f));
         const float bias = ShadowBiasDoubled() ? 2.0f * header.bias : header.bias;
         device->GetBuiltinValues().vectors[kBuiltinVectorLightShadowBias] = Vector4f(bias, 0.0f, 0.0f, 0.0f);
@@ -371,8 +371,7 @@ RenderTexture* DrawShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pass
     const int32_t casterCount = static_cast<int32_t>(header.casters.size());
     const int32_t n = ComputeShadowCommandCount(header.lightType, workers, casterCount);
     const BuildSettings* build = GetBuildSettingsPtr();
-    const bool dynamicBatching =
-        (build == nullptr || build->enableDynamicBatching) && !passContext.m_JobifiedRendering;
+    const bool dynamicBatching = (build == nullptr || build->enableDynamicBatching) && !passContext.m_JobifiedRendering;
     dynamic_array<ShadowMapJobHeaderScratch*> scratches(kMemTempJobAlloc);
     scratches.reserve(static_cast<size_t>(n));
     const int32_t perScratch = casterCount / n;
@@ -395,8 +394,9 @@ RenderTexture* DrawShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pass
         scratches.push_back(scratch);
     }
     static_assert(sizeof(ShadowMapJobHeaderScratch*) == sizeof(GfxDeviceAsyncCommand::ArgScratch*), "");
-    device->ExecuteAsync(n, &DrawShadowMapAsync, reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(scratches.data()),
-                         &header, header.jobFence);
+    device->ExecuteAsync(n, &DrawShadowMapAsync,
+                         reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(scratches.data()), &header,
+                         header.jobFence);
     RenderTexture::SetActive(texture);
     RunLightEvent(light, 1, passContext, false);
     for (ShadowMapJobHeaderScratch* scratch : scratches)

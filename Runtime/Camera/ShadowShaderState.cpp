@@ -5,42 +5,25 @@
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightCulling.h"
-#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAdapters.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/QualitySettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/Texture/ClearAndBlitQuads.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <cmath>
-
-namespace
-{
-void SetVector(GfxDevice& device, const char* name, const Vector4f& value)
-{
-    int32_t index = -1;
-    if (GetBuiltinVectorIndex(name, index))
-        device.GetBuiltinValues().vectors[index] = value;
-}
-
-void SetMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
-{
-    int32_t index = -1;
-    if (GetBuiltinMatrixIndex(name, index))
-        device.GetBuiltinValues().matrices[index] = value;
-}
-} // namespace
 
 Vector4f ComputeShadowCascadeScales(const Matrix4x4f worldToShadow[4])
 {
@@ -59,20 +42,20 @@ void SetCascadeShaderValues(GfxDevice& device, const Matrix4x4f worldToShadow[4]
                             const float splitDistances[5], const Vector4f splitSpheres[4],
                             ShaderPassContext& passContext)
 {
-    SetMatrix(device, "kavel_WorldToShadow1", worldToShadow[1]);
-    SetMatrix(device, "kavel_WorldToShadow2", worldToShadow[2]);
-    SetMatrix(device, "kavel_WorldToShadow3", worldToShadow[3]);
-    SetVector(device, "_LightSplitsNear",
-              Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
-    SetVector(device, "_LightSplitsFar",
-              Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
+    SetDeferredBuiltinMatrix(device, "kavel_WorldToShadow1", worldToShadow[1]);
+    SetDeferredBuiltinMatrix(device, "kavel_WorldToShadow2", worldToShadow[2]);
+    SetDeferredBuiltinMatrix(device, "kavel_WorldToShadow3", worldToShadow[3]);
+    SetDeferredBuiltinVector(device, "_LightSplitsNear",
+                             Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
+    SetDeferredBuiltinVector(device, "_LightSplitsFar",
+                             Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
     const char* const sphereNames[4] = {"kavel_ShadowSplitSpheres0", "kavel_ShadowSplitSpheres1",
                                         "kavel_ShadowSplitSpheres2", "kavel_ShadowSplitSpheres3"};
     for (int i = 0; i < 4; ++i)
-        SetVector(device, sphereNames[i], splitSpheres[i]);
-    SetVector(device, "kavel_ShadowSplitSqRadii",
-              Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
-    SetVector(device, "kavel_ShadowCascadeScales", ComputeShadowCascadeScales(worldToShadow));
+        SetDeferredBuiltinVector(device, sphereNames[i], splitSpheres[i]);
+    SetDeferredBuiltinVector(device, "kavel_ShadowSplitSqRadii",
+                             Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
+    SetDeferredBuiltinVector(device, "kavel_ShadowCascadeScales", ComputeShadowCascadeScales(worldToShadow));
     if (cascadeCount < 2)
         passContext.m_Keywords.Enable(kKeywordShadowsSingleCascade);
     else
@@ -141,7 +124,8 @@ RenderTexture* DrawScreenSpaceShadowMask(Camera& camera, const LightData& light,
     Material* material = GetBuiltinShaderMaterial(kBuiltinShaderScreenSpaceShadows, 1, g_ScreenSpaceShadowMaterial);
     if (material == nullptr || pool == nullptr || device == nullptr)
     {
-        LogMessageOnce("Screenspace cascaded shadow map support is disabled in graphics settings", kLogModeWarningWithLocation);
+        LogMessageOnce("Screenspace cascaded shadow map support is disabled in graphics settings",
+                       kLogModeWarningWithLocation);
         if (!keepShadowMap && pool != nullptr)
             pool->Release(shadowMap);
         return nullptr;
@@ -176,9 +160,9 @@ RenderTexture* DrawScreenSpaceShadowMask(Camera& camera, const LightData& light,
         const QualitySettings* quality = GetQualitySettingsIfLoaded();
         const int32_t qualityShadows = quality != nullptr ? quality->GetCurrent().shadows : 0;
         const float distance = quality != nullptr ? quality->GetCurrent().shadowDistance : 0.0f;
-        const int32_t pass = SelectScreenSpaceShadowPass(FindTaggedPass(*material, "ShadowmapFilter", "PCF_5x5"),
-                                                         qualityShadows, distance, shadowType,
-                                                         GetGraphicsCaps().shaderLevel);
+        const int32_t pass =
+            SelectScreenSpaceShadowPass(FindTaggedPass(*material, "ShadowmapFilter", "PCF_5x5"), qualityShadows,
+                                        distance, shadowType, GetGraphicsCaps().shaderLevel);
         const ShaderChannelBindings* channels = material->SetPass(pass, passContext, 0);
         // The far-plane corners in camera space tell the shader each pixel's view ray.
         const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraShadowMapCache.h"
+#include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderLoopContext.h"
@@ -38,18 +39,14 @@ CameraShadowCulling* GetCameraShadowCulling(const CullResults& results)
 
 void SetBuiltinVector(const char* name, const Vector4f& value)
 {
-    int32_t index = -1;
-    GfxDevice* device = GetGfxDevice();
-    if (device != nullptr && GetBuiltinVectorIndex(name, index))
-        device->GetBuiltinValues().vectors[index] = value;
+    if (GfxDevice* device = GetGfxDevice())
+        SetDeferredBuiltinVector(*device, name, value);
 }
 
 void SetBuiltinMatrix(const char* name, const Matrix4x4f& value)
 {
-    int32_t index = -1;
-    GfxDevice* device = GetGfxDevice();
-    if (device != nullptr && GetBuiltinMatrixIndex(name, index))
-        device->GetBuiltinValues().matrices[index] = value;
+    if (GfxDevice* device = GetGfxDevice())
+        SetDeferredBuiltinMatrix(*device, name, value);
 }
 
 ShadowMapJobHeader* GetHeader(const ShadowedLight& entry)
@@ -121,8 +118,7 @@ bool ShadowingForwardLightingSource::SoftShadowsSupported() const
     return QualityShadows() > 1;
 }
 
-bool ShadowingForwardLightingSource::IsInShadowCullingVolume(const RenderLoopContext& context,
-                                                             const AABB& bounds) const
+bool ShadowingForwardLightingSource::IsInShadowCullingVolume(const RenderLoopContext& context, const AABB& bounds) const
 {
     return context.m_ShadowCullData != nullptr && IsWithinShadowDistance(*context.m_ShadowCullData, bounds);
 }
@@ -187,19 +183,16 @@ bool ShadowingForwardLightingSource::RenderShadowMap(RenderLoopContext& /*contex
     return true;
 }
 
-RenderTexture* ShadowingForwardLightingSource::CollectScreenSpaceShadows(RenderLoopContext& context,
-                                                                        ShadowedLight& entry, int32_t shadowProjection,
-                                                                        ShaderPassContext& passContext,
-                                                                        const TextureBindingInfo& /*spotCookie*/,
-                                                                        const TextureBindingInfo& /*attenuation*/) const
+RenderTexture* ShadowingForwardLightingSource::CollectScreenSpaceShadows(
+    RenderLoopContext& context, ShadowedLight& entry, int32_t shadowProjection, ShaderPassContext& passContext,
+    const TextureBindingInfo& /*spotCookie*/, const TextureBindingInfo& /*attenuation*/) const
 {
     if (context.m_Camera == nullptr || entry.shadowMapTexture == nullptr || entry.light == nullptr)
         return nullptr;
     // A stereo camera keeps the map in its cache for the second eye.
     const bool keep = context.m_Camera->GetStereoEnabled();
-    RenderTexture* mask =
-        DrawScreenSpaceShadowMask(*context.m_Camera, *entry.light->light, entry.shadowMapTexture,
-                                  entry.light->shadowType, shadowProjection, keep, passContext);
+    RenderTexture* mask = DrawScreenSpaceShadowMask(*context.m_Camera, *entry.light->light, entry.shadowMapTexture,
+                                                    entry.light->shadowType, shadowProjection, keep, passContext);
     if (!keep)
         entry.shadowMapTexture = nullptr;
     if (mask == nullptr)

@@ -1,10 +1,10 @@
 #include "Runtime/Camera/ForwardLighting.h"
 #include "Runtime/Camera/LightCulling.h"
-#include "Runtime/Camera/ShadowCulling.h"
-#include "Runtime/Camera/Tests/ShadowTestSupport.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
+#include "Runtime/Camera/Tests/ShadowTestSupport.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -70,7 +70,8 @@ TEST(ShadowCullData, PlainProjectionKeepsWorldToClipAndAnObliqueOneGetsAStandard
 
 TEST(ShadowCullData, DegenerateCamerasGiveNoNaNInTheUsedMatrices)
 {
-    const ShadowCameraValues cases[] = {MakeShadowTestCamera(60.0f, 1.0f, 1.0f), MakeShadowTestCamera(0.0f), MakeShadowTestCamera(60.0f, 0.0f, 0.0f)};
+    const ShadowCameraValues cases[] = {MakeShadowTestCamera(60.0f, 1.0f, 1.0f), MakeShadowTestCamera(0.0f),
+                                        MakeShadowTestCamera(60.0f, 0.0f, 0.0f)};
     for (const ShadowCameraValues& c : cases)
     {
         ShadowCameraValues camera = c;
@@ -93,8 +94,11 @@ TEST(ShadowCullData, CullSphereAndOffset)
         float fov;
         float expected;
     };
-    const Case offsets[] = {{false, 45.0f, 0.3f}, {false, 200.0f, 0.0f}, {false, -10.0f, 0.4f},
-                            {true, 60.0f, 0.4f},  {false, 60.0f, 0.4f * (1.0f - 60.0f / 180.0f)}};
+    const Case offsets[] = {{false, 45.0f, 0.3f},
+                            {false, 200.0f, 0.0f},
+                            {false, -10.0f, 0.4f},
+                            {true, 60.0f, 0.4f},
+                            {false, 60.0f, 0.4f * (1.0f - 60.0f / 180.0f)}};
     for (const Case& c : offsets)
         EXPECT_NEAR(ComputeCasterCullSphereOffset(c.orthographic, c.fov), c.expected, 1e-6f) << c.fov;
 
@@ -192,9 +196,9 @@ TEST(ShadowCasterPlanes, DirectionalLightKeepsOnlyPlanesFacingItAndAddsSilhouett
     for (const Vector3f& d : directions)
     {
         Plane planes[kMaxCasterCullPlanes];
-        const int32_t n = ComputeCasterCullPlanes(false, cull.shadowFrustumPlanes, cull.shadowClipToWorld,
-                                                  cull.position, kLightDirectional, d, planes, 0u, 1.0f,
-                                                  cull.shadowDistanceFraction);
+        const int32_t n =
+            ComputeCasterCullPlanes(false, cull.shadowFrustumPlanes, cull.shadowClipToWorld, cull.position,
+                                    kLightDirectional, d, planes, 0u, 1.0f, cull.shadowDistanceFraction);
         ASSERT_LE(n, kMaxCasterCullPlanes);
         int facing = 0;
         for (const Plane& p : cull.shadowFrustumPlanes)
@@ -317,18 +321,6 @@ protected:
         const IndexList& list = record.casters.lists[kVisibleDynamic];
         return std::vector<uint32_t>(list.indices, list.indices + list.count);
     }
-    static LightData MakeLight(int32_t type, const Vector3f& position, const Vector3f& forward)
-    {
-        LightData light;
-        light.type = type;
-        light.range = 20.0f;
-        light.spotAngle = 60.0f;
-        const Vector3f up = std::fabs(forward.y) < 0.9f ? Vector3f(0, 1, 0) : Vector3f(1, 0, 0);
-        const Vector3f right = Normalize(Cross(up, forward));
-        light.worldMatrix.SetPositionAndBasis(position, right, Cross(forward, right), forward);
-        return light;
-    }
-
     RuntimeForTest runtime;
     SceneCullingParameters scene;
     std::vector<std::unique_ptr<TestRenderer>> owned;
@@ -340,18 +332,18 @@ protected:
 
 TEST_F(ShadowCasterCullingTest, CasterTestTable)
 {
-    MakeScene({Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10),
-               Vector3f(0, 0, -40), Vector3f(15, 0, -30)});
-    owned[1]->GetRendererData().flags &= ~kShadowCastingMask;       // casts no shadows
-    owned[2]->GetRendererData().lightmapIndex = 3;                  // lightmapped
-    owned[3]->layer = 5;                                            // masked out by the light
-    owned[4]->layer = 6;                                            // beyond its layer distance
-    owned[5]->layer = 7;                                            // spherical check below
+    MakeScene({Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -10), Vector3f(0, 0, -40),
+               Vector3f(15, 0, -30)});
+    owned[1]->GetRendererData().flags &= ~kShadowCastingMask; // casts no shadows
+    owned[2]->GetRendererData().lightmapIndex = 3;            // lightmapped
+    owned[3]->layer = 5;                                      // masked out by the light
+    owned[4]->layer = 6;                                      // beyond its layer distance
+    owned[5]->layer = 7;                                      // spherical check below
     Refresh();
     ShadowCameraValues camera = MakeShadowTestCamera(90.0f, 0.3f, 1000.0f, 50.0f);
     camera.layerCullDistances[6] = 30.0f;
     camera.layerCullDistances[7] = 30.0f;
-    LightData light = MakeLight(kLightDirectional, Vector3f(0, 10, 0), Normalize(Vector3f(0, -1, -0.2f)));
+    LightData light = MakeShadowTestLight(kLightDirectional, Vector3f(0, 10, 0), Normalize(Vector3f(0, -1, -0.2f)));
     light.cullingMask = ~(1u << 5);
     EXPECT_EQ(Cull(camera, light), (std::vector<uint32_t>{0, 2, 5}));
 
@@ -390,7 +382,7 @@ TEST_F(ShadowCasterCullingTest, SpotCastersTouchTheSpotFrustumInWorldAndLocalSpa
                                          Vector3f(c, 0, c));
     TransformAABB(data.localAABB, data.worldMatrix, data.worldAABB);
     Refresh();
-    const LightData light = MakeLight(kLightSpot, Vector3f(0, 0, 0), Vector3f(0, 0, -1));
+    const LightData light = MakeShadowTestLight(kLightSpot, Vector3f(0, 0, 0), Vector3f(0, 0, -1));
     LightData spot = light;
     EXPECT_EQ(Cull(MakeShadowTestCamera(90.0f, 0.3f, 1000.0f, 50.0f), spot), (std::vector<uint32_t>{0}));
 }
@@ -398,7 +390,7 @@ TEST_F(ShadowCasterCullingTest, SpotCastersTouchTheSpotFrustumInWorldAndLocalSpa
 TEST_F(ShadowCasterCullingTest, PointCastersTouchTheRangeSphere)
 {
     MakeScene({Vector3f(0, 0, -10), Vector3f(0, 0, -30.4f), Vector3f(0, 0, -31), Vector3f(0, 0, -60)});
-    LightData light = MakeLight(kLightPoint, Vector3f(0, 0, -10), Vector3f(0, 0, -1));
+    LightData light = MakeShadowTestLight(kLightPoint, Vector3f(0, 0, -10), Vector3f(0, 0, -1));
     EXPECT_EQ(Cull(MakeShadowTestCamera(90.0f, 0.3f, 1000.0f, 50.0f), light), (std::vector<uint32_t>{0, 1}));
 }
 
@@ -417,10 +409,10 @@ TEST_F(ShadowCasterCullingTest, CustomCallbackOnlyForDirectionalLights)
     MakeScene({Vector3f(0, 0, -10)});
     scene.customCull = &DropAll;
     g_CustomCalls = 0;
-    LightData point = MakeLight(kLightPoint, Vector3f(0, 0, -10), Vector3f(0, 0, -1));
+    LightData point = MakeShadowTestLight(kLightPoint, Vector3f(0, 0, -10), Vector3f(0, 0, -1));
     EXPECT_EQ(Cull(MakeShadowTestCamera(), point).size(), 1u);
     EXPECT_EQ(g_CustomCalls, 0);
-    LightData directional = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
+    LightData directional = MakeShadowTestLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
     EXPECT_TRUE(Cull(MakeShadowTestCamera(), directional).empty());
     EXPECT_EQ(g_CustomCalls, 1);
 }
@@ -434,7 +426,7 @@ TEST_F(ShadowCasterCullingTest, RangesHoldAtLeast4096RenderersAndPackInOrder)
     for (size_t i = 0; i < owned.size(); i += 3)
         owned[i]->GetRendererData().flags &= ~kShadowCastingMask;
     Refresh();
-    LightData light = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
+    LightData light = MakeShadowTestLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
     const std::vector<uint32_t> kept = Cull(MakeShadowTestCamera(90.0f, 0.3f, 1000.0f, 200.0f), light);
     const ShadowLightCullRecord& record = *culling->records[0];
     // No more ranges than 4096 renderers each would need.
@@ -476,9 +468,8 @@ TEST_F(ShadowCasterCullingTest, ALightsCasterCallIsMarkedAndMarksNoNodeVisible)
     results.sceneCullParameters.cullingMask = 0xFFFFFFFFu;
     CameraShadowCulling context;
     context.results = &results;
-    PrepareShadowCasterCullContext(MakeShadowTestCamera(), nullptr, -1, &results.sceneCullParameters,
-                                   context.cullData);
-    LightData light = MakeLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+    PrepareShadowCasterCullContext(MakeShadowTestCamera(), nullptr, -1, &results.sceneCullParameters, context.cullData);
+    LightData light = MakeShadowTestLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
     ShadowLightCullRecord& record = context.AddRecord(light, 0);
     SelectDirectionalShadowCasters(1, results.sceneCullParameters, context);
 

@@ -13,21 +13,6 @@
 #include <random>
 #include <vector>
 
-namespace
-{
-LightData MakeThreadTestLight(int32_t type, const Vector3f& position, const Vector3f& forward)
-{
-    LightData light;
-    light.type = type;
-    light.range = 25.0f;
-    light.spotAngle = 70.0f;
-    const Vector3f up = std::fabs(forward.y) < 0.9f ? Vector3f(0, 1, 0) : Vector3f(1, 0, 0);
-    const Vector3f right = Normalize(Cross(up, forward));
-    light.worldMatrix.SetPositionAndBasis(position, right, Cross(forward, right), forward);
-    return light;
-}
-} // namespace
-
 // Four shadowed lights cull 5,000 casters on all workers at once, frame after
 // frame: every light's list equals the same tests run on one thread.
 TEST(ShadowCullingThreadTest, FourLightsOnAllWorkersMatchOneThread)
@@ -60,10 +45,10 @@ TEST(ShadowCullingThreadTest, FourLightsOnAllWorkersMatchOneThread)
     scene.cullingMask = 0xFFFFFFFFu;
 
     LightData lights[4] = {
-        MakeThreadTestLight(kLightDirectional, Vector3f(0, 30, 0), Normalize(Vector3f(0.2f, -1, -0.3f))),
-        MakeThreadTestLight(kLightSpot, Vector3f(0, 5, -10), Normalize(Vector3f(0, -0.5f, -1))),
-        MakeThreadTestLight(kLightPoint, Vector3f(10, 0, -30), Vector3f(0, 0, 1)),
-        MakeThreadTestLight(kLightDirectional, Vector3f(0, 30, 0), Normalize(Vector3f(-1, -1, 0))),
+        MakeShadowTestLight(kLightDirectional, Vector3f(0, 30, 0), Normalize(Vector3f(0.2f, -1, -0.3f)), 25.0f, 70.0f),
+        MakeShadowTestLight(kLightSpot, Vector3f(0, 5, -10), Normalize(Vector3f(0, -0.5f, -1)), 25.0f, 70.0f),
+        MakeShadowTestLight(kLightPoint, Vector3f(10, 0, -30), Vector3f(0, 0, 1), 25.0f, 70.0f),
+        MakeShadowTestLight(kLightDirectional, Vector3f(0, 30, 0), Normalize(Vector3f(-1, -1, 0)), 25.0f, 70.0f),
     };
     lights[3].cullingMask = 0x5u;
 

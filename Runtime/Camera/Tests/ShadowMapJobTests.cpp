@@ -2,8 +2,8 @@
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Camera/Tests/ShadowTestSupport.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 

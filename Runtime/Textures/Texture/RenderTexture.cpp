@@ -263,8 +263,7 @@ int64_t EstimateRenderTextureMemory(int32_t width, int32_t height, int32_t volum
 int64_t RenderTexture::GetMemorySize() const
 {
     return EstimateRenderTextureMemory(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_DepthFormat,
-                                       static_cast<TextureDimension>(m_Dimension),
-                                       m_MipMap, m_AntiAliasing);
+                                       static_cast<TextureDimension>(m_Dimension), m_MipMap, m_AntiAliasing);
 }
 
 void RenderTexture::UpdateTexelSizeAndMipCount(bool mips)
