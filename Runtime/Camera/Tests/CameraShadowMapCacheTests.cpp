@@ -1,4 +1,9 @@
 #include "Runtime/Camera/CameraShadowMapCache.h"
+#include "Runtime/Camera/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Camera/Shadows.h"
+#include "Runtime/Camera/Tests/ShadowTestSupport.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Tests/RenderTextureTestSupport.h"
@@ -57,5 +62,53 @@ TEST_F(CameraShadowMapCachePoolTest, ClearReturnsEveryMapToThePoolAndStaysUsable
     CameraShadowMapCache::Insert(cache, MakeRecord(nullptr, 1), 10);
     EXPECT_NE(CameraShadowMapCache::Find(cache, 10), nullptr);
     CameraShadowMapCache::Destroy(cache);
+    DestroyTemporaryRenderTexturePool();
+}
+
+// The second render of a light in one camera render (a stereo camera's
+// second eye) finds the first one's map: stored once, never given back by
+// the light's release, given back by the cache's clear.
+TEST_F(CameraShadowMapCachePoolTest, ASecondRenderReusesTheFirstRendersMap)
+{
+    CreateTemporaryRenderTexturePool();
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    LightData* light = KavelNew<LightData>(kMemRenderer);
+    light->instanceID = 42;
+    ActiveLight active = {};
+    active.light = light;
+    ShadowCasterCullContext cull;
+    PrepareShadowCasterCullContext(MakeShadowTestCamera(), nullptr, -1, nullptr, cull);
+    const ShadowingForwardLightingSource source;
+    CameraShadowMapCache* cache = CameraShadowMapCache::Create();
+
+    // First eye: a map rendered from a job's results.
+    ShadowedLight first = MakeShadowedLight(&active);
+    auto* header = KavelNew<ShadowMapJobHeader>(kMemTempJobAlloc, *light, cull);
+    header->cascadeCount = 2;
+    header->worldToShadow[0].SetScale(Vector3f(2, 2, 2));
+    first.casters = header;
+    first.shadowMapTexture = pool.Get(64, 64, 1, 0, 0, 0, 0, 1);
+    ASSERT_NE(first.shadowMapTexture, nullptr);
+    first.shadowMap = source.GetTextureBinding(first.shadowMapTexture);
+    EXPECT_FALSE(source.FindCachedShadow(cache, first));
+    source.StoreCachedShadow(cache, first);
+    source.StoreCachedShadow(cache, first);
+    EXPECT_EQ(CameraShadowMapCache::GetCount(cache), 1);
+    source.ReleaseShadowedLight(first);
+    EXPECT_EQ(pool.GetInUseCount(), 1u);
+
+    // Second eye: the cache answers with the same map and matrix.
+    ShadowedLight second = MakeShadowedLight(&active);
+    ASSERT_TRUE(source.FindCachedShadow(cache, second));
+    EXPECT_EQ(second.shadowMap.textureID, first.shadowMap.textureID);
+    EXPECT_EQ(second.worldToShadow.Get(0, 0), 2.0f);
+    EXPECT_EQ(static_cast<const CachedShadowMap*>(second.cachedShadow)->cascadeCount, 2);
+    source.ReleaseShadowedLight(second);
+    EXPECT_EQ(pool.GetInUseCount(), 1u);
+
+    CameraShadowMapCache::Clear(cache);
+    EXPECT_EQ(pool.GetInUseCount(), 0u);
+    CameraShadowMapCache::Destroy(cache);
+    light->ReleaseWithLabel(kMemRenderer);
     DestroyTemporaryRenderTexturePool();
 }
