@@ -1,10 +1,15 @@
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraShadowMapCache.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Camera/ShadowShaderState.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/Tests/ShadowTestSupport.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Tests/RenderTextureTestSupport.h"
 
@@ -40,6 +45,12 @@ TEST(CameraShadowMapCache, InsertKeepsTheFirstRecordOfAnId)
 
 class CameraShadowMapCachePoolTest : public RenderTextureFixture<>
 {
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, nullptr, nullptr, nullptr);
+        RenderTextureFixture::SetUp();
+    }
 };
 
 TEST_F(CameraShadowMapCachePoolTest, ClearReturnsEveryMapToThePoolAndStaysUsable)
@@ -110,5 +121,39 @@ TEST_F(CameraShadowMapCachePoolTest, ASecondRenderReusesTheFirstRendersMap)
     EXPECT_EQ(pool.GetInUseCount(), 0u);
     CameraShadowMapCache::Destroy(cache);
     light->ReleaseWithLabel(kMemRenderer);
+    DestroyTemporaryRenderTexturePool();
+}
+
+// Without the graphics settings' screen-space shadow shader: one warning per
+// process, no mask, and the map goes back to the pool unless the camera keeps it.
+TEST_F(CameraShadowMapCachePoolTest, NoScreenSpaceShadowShaderWarnsOnceAndGivesNoMask)
+{
+    CreateTemporaryRenderTexturePool();
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    ClearLogMessageOnceSet();
+    LogCapture log;
+    auto* camera = static_cast<Camera*>(Object::Produce(Camera::kClassID));
+    ASSERT_NE(camera, nullptr);
+    LightData light;
+    ShaderPassContext passContext(kMemTempAlloc);
+    for (bool keep : {true, false})
+    {
+        RenderTexture* map = pool.Get(64, 64, 1, 0, 0, 0, 0, 1);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(DrawScreenSpaceShadowMask(*camera, light, map, 1, 1, keep, passContext), nullptr);
+        // Kept: still handed out; else back in the pool.
+        EXPECT_EQ(pool.GetInUseCount(), keep ? 1u : 0u) << keep;
+        if (keep)
+            pool.Release(map);
+    }
+    EXPECT_EQ(pool.GetInUseCount(), 0u);
+    int warnings = 0;
+    for (const LogCapture::Line& line : log.lines())
+        warnings += line.text.find("Screenspace cascaded shadow map support is disabled in graphics settings") !=
+                            std::string::npos
+                        ? 1
+                        : 0;
+    EXPECT_EQ(warnings, 1);
+    DestroySingleObject(camera);
     DestroyTemporaryRenderTexturePool();
 }
