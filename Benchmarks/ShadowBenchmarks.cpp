@@ -9,7 +9,7 @@
 #include "Runtime/Camera/ScreenSpace.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMapRendering.h"
-#include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
+#include "Runtime/Camera/Tests/ShadowCasterTestScene.h"
 #include "Runtime/Camera/Tests/ShadowTestSupport.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/GI/SceneCulling.h"
@@ -30,24 +30,10 @@ struct BenchScene
     {
         std::mt19937 random(5);
         std::uniform_real_distribution<float> coordinate(-150.0f, 150.0f);
-        renderers.reserve(kRendererCount);
         for (int32_t i = 0; i < kRendererCount; ++i)
-        {
-            renderers.push_back(std::make_unique<TestRenderer>(kRendererMesh, static_cast<int32_t>(random() % 8)));
-            TestRenderer& r = *renderers.back();
-            r.SetPosition(Vector3f(coordinate(random), coordinate(random) * 0.1f, coordinate(random)), 0.5f);
-            r.UpdateWorldBounds();
-            r.GetRendererData().flags = (i % 7 == 0 ? 0u : kDefaultRendererFlags) | kRendererMesh;
-            r.GetRendererData().lightmapIndex = kLightmapIndexNotLightmapped;
-            SceneNode node = {};
-            node.renderer = &r;
-            node.layer = r.layer;
-            node.staticIndex = -1;
-            nodes.push_back(node);
-            bounds.push_back(r.GetRendererData().worldAABB);
-        }
-        scene.renderers[kVisibleDynamic] = {bounds.data(), nodes.data(), static_cast<uint32_t>(nodes.size())};
-        scene.cullingMask = 0xFFFFFFFFu;
+            casters.Add(Vector3f(coordinate(random), coordinate(random) * 0.1f, coordinate(random)),
+                        static_cast<int32_t>(random() % 8), i % 7 != 0);
+        casters.Publish();
         camera = MakeShadowTestCamera(60.0f, 0.3f, 1000.0f, 120.0f);
     }
     void AddLights(CameraShadowCulling& context)
@@ -57,10 +43,10 @@ struct BenchScene
             context.AddRecord(light, 0);
     }
 
-    std::vector<std::unique_ptr<TestRenderer>> renderers;
-    std::vector<SceneNode> nodes;
-    std::vector<AABB> bounds;
-    SceneCullingParameters scene;
+    ShadowCasterTestScene casters;
+    const std::vector<SceneNode>& nodes = casters.nodes;
+    const std::vector<AABB>& bounds = casters.bounds;
+    const SceneCullingParameters& scene = casters.scene;
     ShadowCameraValues camera;
     LightData lights[4] = {
         MakeShadowTestLight(kLightDirectional, Vector3f(0, 50, 0), Normalize(Vector3f(0.3f, -1, -0.2f)), 40.0f),
@@ -168,7 +154,8 @@ SortRecords MakeSortRecords()
     return records;
 }
 
-void BM_CasterSortParallel(benchmark::State& state)
+// Sorts fresh copies of the records with sort, untimed copies in between.
+template <class Sort> void RunCasterSort(benchmark::State& state, Sort sort)
 {
     const SortRecords source = MakeSortRecords();
     SortRecords records(source.size());
@@ -177,30 +164,31 @@ void BM_CasterSortParallel(benchmark::State& state)
         state.PauseTiming();
         std::memcpy(records.data(), source.data(), source.size() * sizeof(ShadowCasterSortRecord));
         state.ResumeTiming();
-        JobFence done = ParallelSort(records.data(), records.size(), JobFence());
-        SyncFence(done);
+        sort(records);
         benchmark::DoNotOptimize(records.data());
     }
     if (!std::is_sorted(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.key < b.key; }))
         state.SkipWithError("records not sorted");
-    state.counters["workers"] = GetJobWorkerCount();
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSortRecordCount));
+}
+
+void BM_CasterSortParallel(benchmark::State& state)
+{
+    RunCasterSort(state,
+                  [](SortRecords& records)
+                  {
+                      JobFence done = ParallelSort(records.data(), records.size(), JobFence());
+                      SyncFence(done);
+                  });
+    state.counters["workers"] = GetJobWorkerCount();
 }
 BENCHMARK(BM_CasterSortParallel)->UseRealTime();
 
 void BM_CasterSortStd(benchmark::State& state)
 {
-    const SortRecords source = MakeSortRecords();
-    SortRecords records(source.size());
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        std::memcpy(records.data(), source.data(), source.size() * sizeof(ShadowCasterSortRecord));
-        state.ResumeTiming();
-        std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
-        benchmark::DoNotOptimize(records.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSortRecordCount));
+    RunCasterSort(
+        state, [](SortRecords& records)
+        { std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.key < b.key; }); });
 }
 BENCHMARK(BM_CasterSortStd)->UseRealTime();
 // bench-target: BM_CasterSortParallel >= 1.5x BM_CasterSortStd

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ShadowCulling.h"
-#include "Runtime/Camera/Tests/RenderNodeTestSupport.h"
+#include "Runtime/Camera/Tests/ShadowCasterTestScene.h"
 #include "Runtime/Camera/Tests/ShadowTestSupport.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -22,27 +22,14 @@ TEST(ShadowCullingThreadTest, FourLightsOnAllWorkersMatchOneThread)
     CreateJobSystem();
     std::mt19937 random(7);
     std::uniform_real_distribution<float> position(-60.0f, 60.0f);
-    std::vector<std::unique_ptr<TestRenderer>> renderers;
-    std::vector<SceneNode> nodes;
-    std::vector<AABB> bounds;
+    ShadowCasterTestScene casters;
     for (int i = 0; i < 5000; ++i)
-    {
-        renderers.push_back(std::make_unique<TestRenderer>(kRendererMesh, static_cast<int32_t>(random() % 4)));
-        TestRenderer& r = *renderers.back();
-        r.SetPosition(Vector3f(position(random), position(random) * 0.2f, -std::fabs(position(random))), 0.5f);
-        r.UpdateWorldBounds();
-        r.GetRendererData().flags = (i % 5 == 0 ? 0u : kDefaultRendererFlags) | kRendererMesh;
-        r.GetRendererData().lightmapIndex = kLightmapIndexNotLightmapped;
-        SceneNode node = {};
-        node.renderer = &r;
-        node.layer = r.layer;
-        node.staticIndex = -1;
-        nodes.push_back(node);
-        bounds.push_back(r.GetRendererData().worldAABB);
-    }
-    SceneCullingParameters scene;
-    scene.renderers[kVisibleDynamic] = {bounds.data(), nodes.data(), static_cast<uint32_t>(nodes.size())};
-    scene.cullingMask = 0xFFFFFFFFu;
+        casters.Add(Vector3f(position(random), position(random) * 0.2f, -std::fabs(position(random))),
+                    static_cast<int32_t>(random() % 4), i % 5 != 0);
+    casters.Publish();
+    const std::vector<SceneNode>& nodes = casters.nodes;
+    const std::vector<AABB>& bounds = casters.bounds;
+    const SceneCullingParameters& scene = casters.scene;
 
     LightData lights[4] = {
         MakeShadowTestLight(kLightDirectional, Vector3f(0, 30, 0), Normalize(Vector3f(0.2f, -1, -0.3f)), 25.0f, 70.0f),

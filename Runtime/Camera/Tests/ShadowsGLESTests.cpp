@@ -118,21 +118,7 @@ TEST_F(ShadowsGLES, ASpotLightsCasterDarkensThePlaneInsideItsShadow)
     spot.renderMode = 1;
     spot.shadowBias = 0.01f;
 
-    GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
-    TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
-    camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
-    camera->SetNear(1.0f);
-    camera->SetFar(20.0f);
-    camera->SetClearFlags(Camera::kClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBA(0, 0, 1, 1));
-    target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
-    target->ResetToDefaults();
-    target->SetWidth(kDeferredCameraSize);
-    target->SetHeight(kDeferredCameraSize);
-    target->SetDepthFormat(kRTDepth24Stencil);
-    ASSERT_TRUE(target->Create());
-    camera->SetTargetTexture(target);
-    camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+    RenderCamera(kRenderingPathForward);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(RenderTexture::SetActive(target));
 
