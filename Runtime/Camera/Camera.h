@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+class CameraShadowMapCache;
 class CommandBufferEventLists;
 class IntermediateRenderers;
 class RenderTexture;
@@ -252,6 +253,7 @@ public:
     void ClearIntermediateRenderers(int32_t first);
     // Made on the first render, freed with the camera.
     RenderLoop& GetRenderLoop();
+    CameraShadowMapCache* GetShadowMapCache() const { return m_ShadowCache.cache; }
     CommandBufferEventLists& GetRenderEvents();
     // Null until a buffer was attached.
     CommandBufferEventLists* PeekRenderEvents() const { return m_RenderEvents.lists; }
@@ -320,6 +322,15 @@ private:
         ~RenderEventsHolder();
         CommandBufferEventLists* lists = nullptr;
     } m_RenderEvents;
+    // The shadow maps of the current render, by light; made with the camera.
+    struct ShadowCacheHolder
+    {
+        ShadowCacheHolder();
+        ShadowCacheHolder(const ShadowCacheHolder&) = delete;
+        ShadowCacheHolder& operator=(const ShadowCacheHolder&) = delete;
+        ~ShadowCacheHolder();
+        CameraShadowMapCache* cache;
+    } m_ShadowCache;
     // Made on first use.
     struct IntermediateRenderersHolder
     {

@@ -1,21 +1,22 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CameraRenderStateBackup.h"
+#include "Runtime/Camera/CameraShadowMapCache.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DepthReplacementPass.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Camera/ScreenSpace.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Plane.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GI/CullingGroup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GI/CullingGroup.h"
 #include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -95,6 +96,14 @@ Camera::RenderLoopHolder::~RenderLoopHolder()
 Camera::RenderEventsHolder::~RenderEventsHolder()
 {
     CommandBufferEventLists::Destroy(lists);
+}
+
+Camera::ShadowCacheHolder::ShadowCacheHolder() : cache(CameraShadowMapCache::Create()) {}
+
+Camera::ShadowCacheHolder::~ShadowCacheHolder()
+{
+    CameraShadowMapCache::Clear(cache);
+    CameraShadowMapCache::Destroy(cache);
 }
 
 Camera::IntermediateRenderersHolder::~IntermediateRenderersHolder()
@@ -364,8 +373,7 @@ void Camera::DoRender(CullResults& results, SharedRendererScene& scene, int32_t 
     if (function != nullptr)
         function(*this, renderLoop, data != nullptr ? data : &scene);
     else
-        // No shadow cache exists until shadows land.
-        DoRenderLoop(renderLoop, results.renderingPath, results, nullptr, false);
+        DoRenderLoop(renderLoop, results.renderingPath, results, m_ShadowCache.cache, false);
 
     if ((renderFlags & kRenderFlagNoCameraMessages) == 0)
         SendCameraMessage(*this, kOnPostRender, kCameraScriptEventPostRender);
@@ -403,6 +411,10 @@ void Camera::CleanupAfterRendering(CullResults* results)
         ReleaseRenderLoopTemporaries(*m_RenderLoop.loop);
     if (hooks.releaseDepthTexturesAndShadows != nullptr)
         hooks.releaseDepthTexturesAndShadows(*this);
+    // A stereo render keeps its shadow maps for the second eye and clears
+    // them once both are done.
+    if (!m_IsRenderingStereo)
+        CameraShadowMapCache::Clear(m_ShadowCache.cache);
 }
 
 void Camera::CleanupBeforeDestroy()
@@ -526,6 +538,7 @@ void Camera::StereoRender(int32_t renderFlags)
     ApplyRenderTarget();
     if (hooks.resetShadowCache != nullptr)
         hooks.resetShadowCache(*this);
+    CameraShadowMapCache::Clear(m_ShadowCache.cache);
 
     SetNormalizedViewportRect(savedViewport);
     RestoreMatrices(savedMatrices);

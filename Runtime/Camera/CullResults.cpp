@@ -126,6 +126,7 @@ CullResults::~CullResults()
     SyncFence(splitFence);
     if (sharedRendererScene != nullptr)
         sharedRendererScene->ReleaseWithLabel(kMemTempJobAlloc);
+    KavelDelete(shadowCulling, kMemTempJobAlloc);
     FreeIndexLists(visible.lists);
 }
 

@@ -56,6 +56,10 @@ struct SceneCullingParameters : CullingParameters
 {
     SceneNodeArray renderers[kVisibleListCount] = {};
     bool cullLights = false;
+    // Shadow casters are culled at all for this scene.
+    bool castShadows = true;
+    // Mixed lights leave lightmapped renderers out of their casters.
+    bool excludeLightmappedShadowCasters = false;
     CustomCullFunc customCull = nullptr;
     void* customCullUserData = nullptr;
     // The scene's baked occlusion data; null here, where no scene has any.
@@ -164,6 +168,15 @@ struct ShadowCastingLight
 
 struct SharedRendererScene;
 class Shader;
+struct ShadowCasterCullContext;
+
+// What CullResults holds of the shadow system's per-camera culling.
+class CameraShadowCullingOwner
+{
+public:
+    virtual ~CameraShadowCullingOwner() = default;
+    virtual const ShadowCasterCullContext* GetCullData() const = 0;
+};
 
 // What one camera's culling produces and its render consumes.
 struct CullResults
@@ -201,7 +214,14 @@ struct CullResults
     int32_t shadowCullingValue = -1;
     bool isCulled = false;
     SharedRendererScene* sharedRendererScene = nullptr;
+    // The shadow system's per-camera culling, owned here; null without shadows.
+    CameraShadowCullingOwner* shadowCulling = nullptr;
 };
+
+// True on the main thread while a light's shadow casters go to the
+// culling-output and renderer-type callbacks (the light is then the fourth
+// argument): listeners that want only the camera's own call skip these.
+bool IsInvokingShadowCasterCallbacks();
 
 // Index memory (TempJobAlloc) for five lists, sized by the arrays.
 void AllocateIndexLists(const SceneNodeArray* sceneNodeArrays, IndexList* lists);

@@ -147,7 +147,7 @@ bool SetupDeferredLightShadows(DeferredRenderLoop& loop, DeferredLightEntry& ent
     const int32_t projection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
     // A hard-shadows-only level lowers soft shadows to hard ones.
     const int32_t shadowType = qualityShadows == 1 ? 1 : light.shadowType;
-    SetShadowKeywords(passContext, light.type, shadowType, projection, false, true);
+    SelectShadowKeywords(passContext, light.type, shadowType, projection, false, true);
 
     GfxDevice& device = *GetGfxDevice();
     RenderLoopContext& context = *loop.context;
@@ -309,7 +309,7 @@ int32_t GetLightmapModeForRendering(const LightData& light)
     return light.lightmappingMode == 1 ? 1 : 2;
 }
 
-void BuildDeferredLightList(DeferredLightList& list, CullResults& cullResults, ShadowMapCache* shadowCache,
+void BuildDeferredLightList(DeferredLightList& list, CullResults& cullResults, CameraShadowMapCache* shadowCache,
                             const Vector3f& receiverMin, const Vector3f& receiverMax)
 {
     const ForwardLightingSource& lighting = GetForwardLightingSource();

@@ -50,7 +50,7 @@ int32_t GetLightmapModeForRendering(const LightData& light);
 // that it is drawn last. Lights only near the view are left out. Each light
 // takes its cached shadow, or, with a shadow-map slot and shadows on in the
 // quality level, its casters culled against the receiver bounds.
-void BuildDeferredLightList(DeferredLightList& list, CullResults& cullResults, ShadowMapCache* shadowCache,
+void BuildDeferredLightList(DeferredLightList& list, CullResults& cullResults, CameraShadowMapCache* shadowCache,
                             const Vector3f& receiverMin, const Vector3f& receiverMax);
 // Gives back the entries' shadow data.
 void ReleaseDeferredLightList(DeferredLightList& list);

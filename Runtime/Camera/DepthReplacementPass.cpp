@@ -338,7 +338,7 @@ void DrawDepthPassSlice(GfxDeviceAsyncCommand::ArgScratch* argScratch, const Gfx
     device.SetViewMatrix(pass.worldToCamera);
     device.GetBuiltinValues().vectors[kBuiltinVectorLightShadowBias] = Vector4f(0, 0, 0, 0);
     // A hard directional caster: "SHADOWS_DEPTH", never soft, split spheres with stable fit.
-    SetShadowKeywords(passContext, kLightDirectional, 1, pass.shadowProjection, false, false);
+    SelectShadowKeywords(passContext, kLightDirectional, 1, pass.shadowProjection, false, false);
 
     const SharedMaterialData* lastMaterial = nullptr;
     const Shader* lastShader = nullptr;

@@ -401,8 +401,8 @@ void ApplyLightShadows(ForwardShadowState& state, const ActiveLight& light, cons
     const ForwardShaderRenderLoop& loop = *state.loop;
     GetForwardLightingSource().SetShadowProperties(shadowedLight, loop.shadowDistanceNear, loop.shadowDistanceFar,
                                                    *state.passContext);
-    SetShadowKeywords(*state.passContext, light.lightType, light.shadowType, loop.shadowProjection, directional,
-                      (loop.loopFlags & kForwardLoopSoftShadows) != 0);
+    SelectShadowKeywords(*state.passContext, light.lightType, light.shadowType, loop.shadowProjection, directional,
+                         (loop.loopFlags & kForwardLoopSoftShadows) != 0);
     state.shadowKeywordsSet = true;
 }
 

@@ -79,8 +79,8 @@ void RestoreLightScissor(bool enabled, const RectInt& rectangle, GfxDevice& devi
         device.DisableScissor();
 }
 
-void SetShadowKeywords(ShaderPassContext& passContext, int32_t lightType, int32_t shadowType, int32_t shadowProjection,
-                       bool screenSpace, bool softAllowed)
+void SelectShadowKeywords(ShaderPassContext& passContext, int32_t lightType, int32_t shadowType,
+                          int32_t shadowProjection, bool screenSpace, bool softAllowed)
 {
     ShaderKeywordSet& keywords = passContext.m_Keywords;
     keywords.Disable(kKeywordShadowsSoft);

@@ -19,7 +19,7 @@ class GfxDevice;
 class RenderLoopContext;
 class RenderTexture;
 class ShaderPassContext;
-class ShadowMapCache;
+class CameraShadowMapCache;
 struct BuiltinShaderValues;
 struct ForwardLightSettings;
 struct LightmapSettingsData;
@@ -98,7 +98,7 @@ public:
                                  float& farDistance) const;
     // The light's entry in the camera's shadow-map cache: fills the entry's
     // cachedShadow, shadowMap and worldToShadow and returns true when found.
-    virtual bool FindCachedShadow(ShadowMapCache* /*cache*/, ShadowedLight& /*entry*/) const { return false; }
+    virtual bool FindCachedShadow(CameraShadowMapCache* /*cache*/, ShadowedLight& /*entry*/) const { return false; }
     // Culls the light's shadow casters against the entry's receiver bounds
     // into the entry's casters; false when nothing casts.
     virtual bool CullShadowCasters(CullResults& /*cullResults*/, ShadowedLight& /*entry*/) const { return false; }
@@ -126,7 +126,7 @@ public:
     {
     }
     // Keeps a map rendered here for the other cameras of the frame.
-    virtual void StoreCachedShadow(ShadowMapCache* /*cache*/, const ShadowedLight& /*entry*/) const {}
+    virtual void StoreCachedShadow(CameraShadowMapCache* /*cache*/, const ShadowedLight& /*entry*/) const {}
     // Gives back what the entry holds (casters, its map's reference).
     virtual void ReleaseShadowedLight(ShadowedLight& /*entry*/) const {}
     // A shadowed light's values for the next draw: shadow map, matrix, point
@@ -190,7 +190,7 @@ enum ShadowKeyword : int32_t
 // "SHADOWS_SOFT" for soft shadows where allowed, "SHADOWS_SPLIT_SPHERES" for
 // stable-fit directional shadows, then exactly one of "SHADOWS_SCREEN"
 // (screenSpace), "SHADOWS_CUBE" (point light) or "SHADOWS_DEPTH".
-void SetShadowKeywords(ShaderPassContext& passContext, int32_t lightType, int32_t shadowType, int32_t shadowProjection,
-                       bool screenSpace, bool softAllowed);
+void SelectShadowKeywords(ShaderPassContext& passContext, int32_t lightType, int32_t shadowType,
+                          int32_t shadowProjection, bool screenSpace, bool softAllowed);
 // Clears the six shadow keywords.
 void ClearShadowKeywords(ShaderPassContext& passContext);

@@ -333,7 +333,7 @@ void RenderLightShadows(ForwardShaderRenderLoop& loop, ShadowedLight& entry, Sha
     const int32_t shadowType = entry.light->shadowType;
     const bool directional = type == kLightDirectional;
     const bool softAllowed = (loop.loopFlags & kForwardLoopSoftShadows) != 0;
-    SetShadowKeywords(passContext, type, shadowType, loop.shadowProjection, directional, softAllowed);
+    SelectShadowKeywords(passContext, type, shadowType, loop.shadowProjection, directional, softAllowed);
     if (device != nullptr)
         device->SetViewMatrix(context.m_WorldToCameraMatrix);
 

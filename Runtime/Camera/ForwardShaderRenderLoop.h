@@ -84,6 +84,9 @@ struct ShadowedLight
     const void* cachedShadow;    // the camera's shadow-map cache entry, or null
     ThreadSharedObject* casters; // the culled shadow casters, or null
     bool releaseScreenSpaceMap;
+    // The pooled shadow map rendered for this entry, given back on release
+    // unless the camera's cache took it.
+    RenderTexture* shadowMapTexture;
 
     bool HasShadowMap() const { return shadowMap.textureID != 0; }
 };

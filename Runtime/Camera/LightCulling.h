@@ -54,6 +54,16 @@ struct LightData : ThreadSharedObject
     InstanceID instanceID = 0;
     // The world size a directional light's cookie covers.
     float cookieSize = 10.0f;
+    // Shadow settings: resolution level 0..3 (-1 takes the quality level's),
+    // a custom size in pixels (0 or less: none), and the map's bias values.
+    int32_t shadowResolution = -1;
+    int32_t shadowCustomResolution = 0;
+    float shadowStrength = 1.0f;
+    float shadowBias = 0.05f;
+    float shadowNormalBias = 0.4f;
+    float shadowNearPlane = 0.2f;
+    // The light's command buffers per light event (null without any).
+    class CommandBufferEventLists* commandBuffers = nullptr;
 };
 
 // intensity x (0.3 red + 0.59 green + 0.11 blue).

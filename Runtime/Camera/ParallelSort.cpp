@@ -49,6 +49,11 @@ bool Less(const DepthPassRecord& a, const DepthPassRecord& b)
     return a.sortKey < b.sortKey;
 }
 
+bool Less(const ShadowCasterSortRecord& a, const ShadowCasterSortRecord& b)
+{
+    return a.key < b.key;
+}
+
 int32_t ParallelSortMaxJobs(size_t count)
 {
     uint32_t low = static_cast<uint32_t>(count);
@@ -110,6 +115,7 @@ struct RecordLess
 // routine offers its own range when the budget allows.
 template <class Record> constexpr bool kRoutineOffers = false;
 template <> constexpr bool kRoutineOffers<DepthPassRecord> = true;
+template <> constexpr bool kRoutineOffers<ShadowCasterSortRecord> = true;
 
 template <class Record, class Compare>
 void SortOnThread(SortContext<Record, Compare>& context, Record* first, Record* end, size_t budget,
@@ -324,6 +330,11 @@ JobFence ParallelSort(ReplacementPassRecord* records, size_t count, const JobFen
 }
 
 JobFence ParallelSort(DepthPassRecord* records, size_t count, const JobFence& dependency)
+{
+    return ParallelSortRecords(records, count, RecordLess(), dependency);
+}
+
+JobFence ParallelSort(ShadowCasterSortRecord* records, size_t count, const JobFence& dependency)
 {
     return ParallelSortRecords(records, count, RecordLess(), dependency);
 }

@@ -60,6 +60,15 @@ bool Less(const DepthPassRecord& a, const DepthPassRecord& b);
 // alive and untouched until then.
 JobFence ParallelSort(ReplacementPassRecord* records, size_t count, const JobFence& dependency);
 JobFence ParallelSort(DepthPassRecord* records, size_t count, const JobFence& dependency);
+// One part of a shadow caster, ordered by key alone.
+struct ShadowCasterSortRecord
+{
+    uint64_t key;
+    int32_t casterIndex;
+    uint64_t partIndex;
+};
+bool Less(const ShadowCasterSortRecord& a, const ShadowCasterSortRecord& b);
+JobFence ParallelSort(ShadowCasterSortRecord* records, size_t count, const JobFence& dependency);
 // The forward loop's records by its opaque or its transparent order; the
 // order is copied.
 JobFence ParallelSort(ForwardPassRecord* records, size_t count, const ForwardRecordOrder& order, bool opaque,

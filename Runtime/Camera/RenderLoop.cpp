@@ -359,14 +359,16 @@ void ReleaseRenderLoopTemporaries(RenderLoop& renderLoop)
     }
 }
 
-void DoRenderLoop(RenderLoop& renderLoop, int32_t renderingPath, CullResults& cullResults, ShadowMapCache* shadowCache,
-                  bool skipQueueCallbackNodes)
+void DoRenderLoop(RenderLoop& renderLoop, int32_t renderingPath, CullResults& cullResults,
+                  CameraShadowMapCache* shadowCache, bool skipQueueCallbackNodes)
 {
     RenderLoopContext& context = *renderLoop.context;
     Camera& camera = *context.m_Camera;
     context.m_CullingParameters = cullResults.sceneCullParameters;
     context.m_ShadowCullingValue = cullResults.shadowCullingValue;
     context.m_ShadowCache = shadowCache;
+    context.m_ShadowCullData =
+        cullResults.shadowCulling != nullptr ? cullResults.shadowCulling->GetCullData() : nullptr;
 
     GfxDevice* device = GetGfxDevice();
     WireframeRestore wireframe(device);

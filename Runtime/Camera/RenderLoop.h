@@ -11,7 +11,7 @@ class RenderLoopContext;
 class RenderTexture;
 class Shader;
 class ShaderPassContext;
-class ShadowMapCache;
+class CameraShadowMapCache;
 struct CullResults;
 
 // The camera's resolved rendering path as the culling output stores it.
@@ -58,8 +58,8 @@ void ReleaseRenderLoopTemporaries(RenderLoop& renderLoop);
 // Renders the culled scene of the camera whose render the loop's context
 // belongs to: builds the opaque and transparent lists, runs the loop of the
 // rendering path and the passes around it. Main thread.
-void DoRenderLoop(RenderLoop& renderLoop, int32_t renderingPath, CullResults& cullResults, ShadowMapCache* shadowCache,
-                  bool skipQueueCallbackNodes);
+void DoRenderLoop(RenderLoop& renderLoop, int32_t renderingPath, CullResults& cullResults,
+                  CameraShadowMapCache* shadowCache, bool skipQueueCallbackNodes);
 
 // The after-opaque or the final image-filter chain with its camera events.
 void RenderImageFilterStep(RenderLoop& renderLoop, RenderTexture* finalTarget, bool afterOpaque);

@@ -10,7 +10,7 @@
 
 class Camera;
 class RenderNodeQueue;
-class ShadowMapCache;
+class CameraShadowMapCache;
 struct RenderLoop;
 
 // The per-camera-render record that the render loops, passes and their jobs
@@ -40,7 +40,9 @@ public:
     // jobs read stable data while the camera may change.
     CullingParameters m_CullingParameters;
     int32_t m_ShadowCullingValue = -1;
-    ShadowMapCache* m_ShadowCache = nullptr;
+    CameraShadowMapCache* m_ShadowCache = nullptr;
+    // The camera's shadow cull data when its culling prepared one.
+    const struct ShadowCasterCullContext* m_ShadowCullData = nullptr;
     Matrix4x4f m_WorldToCameraMatrix;
     Rectf m_RenderRectangle;
     Vector3f m_CameraPosition;

@@ -102,7 +102,10 @@ RendererScene::~RendererScene()
 void RendererScene::OnCullingOutput(const void* scene, CullResults& results, SceneCullingVisibleSets& visible)
 {
     auto* self = static_cast<RendererScene*>(const_cast<void*>(scene));
-    // Only the culling of this scene's own arrays marks its nodes.
+    // Only the culling of this scene's own arrays marks its nodes, and only
+    // the camera's own visible sets: a light's casters are not seen.
+    if (&visible != &results.visible)
+        return;
     if (results.sceneCullParameters.renderers[kVisibleDynamic].nodes !=
         self->m_Nodes.data() + self->GetStaticNodeCount())
         return;

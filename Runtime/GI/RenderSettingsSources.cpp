@@ -9,6 +9,7 @@
 #include "Runtime/Camera/ObjectLightBlock.h"
 #include "Runtime/Camera/PerObjectPropertyCaches.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/ReflectionProbes.h"
@@ -22,7 +23,8 @@
 
 namespace
 {
-class RenderSettingsForwardSource : public ForwardLightingSource
+// Draws shadows through the shadow system's answers.
+class RenderSettingsForwardSource : public ShadowingForwardLightingSource
 {
 public:
     void BuildForwardLightBlock(ForwardLightData& data, const SharedRendererScene& scene, uint32_t nodeIndex,
@@ -242,6 +244,7 @@ void InstallRenderSettingsSources()
     SetLightingSceneSource(&g_RenderSettingsSceneSource);
     SetFlareLightingSource(&g_RenderSettingsFlareSource);
     SetRenderNodeProbeSource(&g_LightProbesNodeSource);
+    InstallShadows();
     CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();
     hooks.getSceneSkyboxMaterial = &RenderSettingsSkyboxMaterial;
     hooks.drawSkybox = &RenderSettingsDrawSkybox;
@@ -255,6 +258,7 @@ void UninstallRenderSettingsSources()
     SetLightingSceneSource(nullptr);
     SetFlareLightingSource(nullptr);
     SetRenderNodeProbeSource(nullptr);
+    UninstallShadows();
     CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();
     hooks.getSceneSkyboxMaterial = nullptr;
     hooks.drawSkybox = nullptr;

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/TrailRenderer.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -448,6 +449,9 @@ void TrailRenderer::BuildGeometry(TrailRenderer* const* trails, int32_t count, c
 
 void BuildVisibleTrailGeometry(BaseRenderer** renderers, int32_t count, Camera& camera, const void* worldToCamera)
 {
+    // A light's casters pass the light here: the camera's own call builds the geometry.
+    if (IsInvokingShadowCasterCallbacks())
+        return;
     // Only trails are listed under their type.
     ScratchArray<TrailRenderer*, (kStackScratchBytes - 16) / sizeof(TrailRenderer*)> trails(
         static_cast<size_t>(std::max(count, 0)));

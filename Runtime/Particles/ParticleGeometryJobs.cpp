@@ -4,6 +4,7 @@
 // indices), and the CPU fence the next particle frame waits on.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Utilities/ScratchArray.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
@@ -126,6 +127,9 @@ void ParticleGeometryJob(void* jobData)
 
 void PrepareParticleGeometry(BaseRenderer** renderers, int32_t count, Camera& camera, const void* worldToCamera)
 {
+    // A light's casters pass the light here: the camera's own call builds the geometry.
+    if (IsInvokingShadowCasterCallbacks())
+        return;
     ParticleSystem::SyncJobs(false);
     GfxDevice* devicePointer = GetGfxDevice();
     if (count <= 0 || devicePointer == nullptr)

@@ -233,6 +233,12 @@ protected:
             point.cullingMask = ~(1u << kDeferredCameraExcludedLayer);
             point.intensity = 8.0f;
         }
+        RenderCamera(path);
+    }
+    // The camera at z = -5 (60 degrees, 32 x 32) renders the scene on the
+    // path into a render texture of its own, clearing to blue.
+    void RenderCamera(int32_t path)
+    {
         GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
         TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
         camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));

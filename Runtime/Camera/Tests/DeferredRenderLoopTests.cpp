@@ -1160,7 +1160,7 @@ namespace
 class DeferredShadowStepsLighting : public ForwardTestLighting
 {
 public:
-    bool FindCachedShadow(ShadowMapCache*, ShadowedLight& entry) const override
+    bool FindCachedShadow(CameraShadowMapCache*, ShadowedLight& entry) const override
     {
         if (cached.count(entry.light) == 0)
             return false;
@@ -1191,7 +1191,7 @@ public:
         binding.textureID = texture->GetTextureID();
         return binding;
     }
-    void StoreCachedShadow(ShadowMapCache*, const ShadowedLight& entry) const override
+    void StoreCachedShadow(CameraShadowMapCache*, const ShadowedLight& entry) const override
     {
         events.push_back(entry.shadowMap.textureID == map->GetTextureID() ? "store map" : "store screen");
     }

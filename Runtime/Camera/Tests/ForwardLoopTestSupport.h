@@ -81,7 +81,7 @@ public:
 
     // Cached lights come with map 1000 + their range; castable ones render
     // map 2000 + their range.
-    bool FindCachedShadow(ShadowMapCache*, ShadowedLight& entry) const override
+    bool FindCachedShadow(CameraShadowMapCache*, ShadowedLight& entry) const override
     {
         if (cached.count(entry.light) == 0)
             return false;
@@ -105,7 +105,7 @@ public:
         entry.shadowMap.textureID = 2000 + static_cast<TextureID>(entry.light->range);
         return true;
     }
-    void StoreCachedShadow(ShadowMapCache*, const ShadowedLight& entry) const override
+    void StoreCachedShadow(CameraShadowMapCache*, const ShadowedLight& entry) const override
     {
         events.push_back("store " + std::to_string(entry.shadowMap.textureID));
     }

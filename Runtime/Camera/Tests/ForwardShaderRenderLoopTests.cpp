@@ -494,8 +494,8 @@ TEST(ForwardShadowKeywords, SetExactlyOneMapKindAndClearAllSix)
             EXPECT_FALSE(context.m_Keywords.IsEnabled(k)) << k;
         EXPECT_TRUE(context.m_Keywords.IsEnabled(kKeywordShadowsDepth - 1));
         // Set over the opposite choice, so that stale keywords would show.
-        SetShadowKeywords(context, kLightPoint, 2, 1, true, true);
-        SetShadowKeywords(context, c.lightType, c.shadowType, c.projection, c.screenSpace, c.soft);
+        SelectShadowKeywords(context, kLightPoint, 2, 1, true, true);
+        SelectShadowKeywords(context, c.lightType, c.shadowType, c.projection, c.screenSpace, c.soft);
         std::vector<int32_t> set;
         for (int32_t k = kKeywordShadowsDepth; k <= kKeywordShadowsSingleCascade; ++k)
             if (context.m_Keywords.IsEnabled(k))

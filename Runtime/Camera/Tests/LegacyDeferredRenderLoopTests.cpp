@@ -600,7 +600,7 @@ TEST_F(PrepassLoopTest, DepthTargetByRenderer)
 class PrepassReceiverBoundsLighting : public ForwardTestLighting
 {
 public:
-    bool FindCachedShadow(ShadowMapCache* cache, ShadowedLight& entry) const override
+    bool FindCachedShadow(CameraShadowMapCache* cache, ShadowedLight& entry) const override
     {
         bounds.push_back({entry.receiverMin, entry.receiverMax});
         return ForwardTestLighting::FindCachedShadow(cache, entry);

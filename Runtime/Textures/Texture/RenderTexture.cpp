@@ -240,20 +240,30 @@ bool RenderTexture::IsNativeDepthFormat() const
            (m_ColorFormat == kRTFormatShadowmap && caps.hasShadowMaps);
 }
 
-int64_t RenderTexture::GetMemorySize() const
+int64_t EstimateRenderTextureMemory(int32_t width, int32_t height, int32_t volumeDepth, int32_t colorFormat,
+                                    int32_t depthFormat, TextureDimension dimension, bool mipMaps, int32_t antiAliasing)
 {
-    const int32_t format = std::clamp(m_ColorFormat, 0, kRTFormatCount - 1);
-    const int32_t depth = std::clamp(m_DepthFormat, 0, kDepthFormatCount - 1);
-    int64_t colour = IsNativeDepthFormat() ? 0 : int64_t(m_Width) * m_Height * kRTBytesPerPixel[format];
-    if (m_Dimension == kTexDim3D || m_Dimension == kTexDim2DArray)
-        colour *= m_VolumeDepth;
-    if (m_Dimension == kTexDimCUBE)
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t format = std::clamp(colorFormat, 0, kRTFormatCount - 1);
+    const int32_t depth = std::clamp(depthFormat, 0, kDepthFormatCount - 1);
+    const bool nativeDepth = (colorFormat == kRTFormatDepth && caps.hasDepthTextures) ||
+                             (colorFormat == kRTFormatShadowmap && caps.hasShadowMaps);
+    int64_t colour = nativeDepth ? 0 : int64_t(width) * height * kRTBytesPerPixel[format];
+    if (dimension == kTexDim3D || dimension == kTexDim2DArray)
+        colour *= volumeDepth;
+    if (dimension == kTexDimCUBE)
         colour *= 6;
     int64_t total = colour;
-    if (m_MipMap && GetGraphicsCaps().hasMipmappedRenderTextures)
+    if (mipMaps && caps.hasMipmappedRenderTextures)
         total += colour / 3;
-    total += int64_t(m_Width) * m_Height * kRTDepthBytesPerPixel[depth];
-    return total * m_AntiAliasing;
+    total += int64_t(width) * height * kRTDepthBytesPerPixel[depth];
+    return total * antiAliasing;
+}
+
+int64_t RenderTexture::GetMemorySize() const
+{
+    return EstimateRenderTextureMemory(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_DepthFormat,
+                                       static_cast<TextureDimension>(m_Dimension), m_MipMap, m_AntiAliasing);
 }
 
 void RenderTexture::UpdateTexelSizeAndMipCount(bool mips)

@@ -10,6 +10,12 @@ class RenderTexture;
 class ShaderPropertySheet;
 struct TemporaryRenderTextureEntry;
 
+// Bytes a render texture of these settings holds on the device (colour, its
+// mips and faces or slices, and depth, times the samples).
+int64_t EstimateRenderTextureMemory(int32_t width, int32_t height, int32_t volumeDepth, int32_t colorFormat,
+                                    int32_t depthFormat, TextureDimension dimension, bool mipMaps,
+                                    int32_t antiAliasing);
+
 // SetActive flags.
 enum RenderTextureActivateFlags : uint32_t
 {
