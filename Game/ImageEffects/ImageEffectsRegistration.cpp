@@ -6,6 +6,7 @@
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/ColorEffectBase.h"
 #include "Game/ImageEffects/LensEffects.h"
+#include "Game/ImageEffects/LookupFilters.h"
 #include "Game/ImageEffects/RampEffects.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 
@@ -27,5 +28,6 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterCameraEffectBaseTypes(image);
     RegisterBloomEffectTypes(image);
     RegisterLensEffectTypes(image);
+    RegisterLookupFilterTypes(image);
 }
 } // namespace kvfx

@@ -3,6 +3,7 @@
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/LensEffects.h"
+#include "Game/ImageEffects/LookupFilters.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +346,69 @@ TEST_F(EffectPixelGLES, BloomAndOptimizedBlurMatchTheirGoldens)
         const gfxtest::RGBAImage frame =
             gfxtest::FromBottomUpRows(rgba.GetImageData(), 64, 64, static_cast<size_t>(rgba.GetRowBytes()));
         EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_EFFECT_GOLDEN_FOLDER, frame, row.golden));
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+TEST_F(EffectPixelGLES, LookupShadersBuildWithTheirPasses)
+{
+    GetGraphicsCaps().has3DTextures = true;
+    ExpectShadersBuild({{"LookupStrip", 2}, {"LookupVolume", 2}, {"LookupFilter", 2}, {"LoFiPaletteStrip", 8},
+                        {"LoFiPaletteVolume", 4}},
+                       "Hidden/Colour Effects/");
+}
+
+// The identity table through the volume shader, and a 256 x 16 identity
+// strip through the strip shader, leave the image as it was.
+TEST_F(EffectPixelGLES, TheIdentityTableLeavesTheImageUnchanged)
+{
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    ::Texture2D* identity = ::Texture2D::CreateForScript(256, 16, kTexFormatRGBA32, false, false, 0);
+    identity->SetName("identity");
+    made.push_back(identity);
+    auto* strip = ScriptWrapperOf<KavelEngine::Texture2D>(identity);
+    auto* texels = kvapi::NewArray<KavelEngine::Color>(256 * 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            texels->data()[y * 256 + x] =
+                kvfx::MakeColor(float(x % 16) / 15.0f, float(15 - y) / 15.0f, float(x / 16) / 15.0f, 1.0f);
+    strip->SetPixels(texels);
+    strip->Apply(false, false);
+    for (bool always : {false, true})
+    {
+        auto* filter = AddBehaviour<kvfx::LookupFilter3D>(true,
+                                                          [&](kvfx::LookupFilter3D& e)
+                                                          {
+                                                              e.StripShader = wrap("LookupStrip");
+                                                              e.VolumeShader = wrap("LookupVolume");
+                                                              e.AlwaysUseStrip = always;
+                                                              e.LutStrip = strip;
+                                                          });
+        if (!always)
+        {
+            ASSERT_EQ(RaisedBy([&] { filter->BuildIdentityTable(); }), "");
+            filter->convertedStripName = strip->get_name();
+        }
+        for (uint32_t colour : {0x0AC81EFFu, 0x80402000u + 0xFF, 0xFFFFFFFFu, 0x000000FFu})
+        {
+            RenderTexture* source = MakeTexture(8, 8);
+            RenderTexture* destination = MakeTexture(8, 8);
+            ASSERT_TRUE(source->Create() && destination->Create());
+            ASSERT_TRUE(RenderTexture::SetActive(source));
+            const float c[4] = {float(colour >> 24) / 255.0f, float((colour >> 16) & 0xFF) / 255.0f,
+                                float((colour >> 8) & 0xFF) / 255.0f, 1.0f};
+            GetGfxDevice()->Clear(kGfxClearColor, c, 1.0f, 0);
+            log.clear();
+            filter->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+            for (const LogCapture::Line& line : log.lines())
+                ADD_FAILURE() << line.text;
+            ASSERT_TRUE(RenderTexture::SetActive(destination));
+            const uint32_t drawn = gles.ActivePixel(4, 4);
+            EXPECT_TRUE(PixelNear(drawn, colour, 1)) << (always ? "strip " : "volume ") << PixelText(drawn)
+                                                     << " for " << PixelText(colour);
+        }
     }
 }
 } // namespace effects_test
