@@ -1,5 +1,6 @@
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 
+#include "Game/ImageEffects/ArtisticEffects.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/BlurEffects.h"
 #include "Game/ImageEffects/CameraEffectBase.h"
@@ -29,5 +30,6 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterBloomEffectTypes(image);
     RegisterLensEffectTypes(image);
     RegisterLookupFilterTypes(image);
+    RegisterArtisticEffectTypes(image);
 }
 } // namespace kvfx

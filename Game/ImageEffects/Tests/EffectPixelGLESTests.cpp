@@ -352,11 +352,12 @@ TEST_F(EffectPixelGLES, BloomAndOptimizedBlurMatchTheirGoldens)
 
 namespace effects_test
 {
-TEST_F(EffectPixelGLES, LookupShadersBuildWithTheirPasses)
+TEST_F(EffectPixelGLES, LookupArtisticAndArtefactShadersBuildWithTheirPasses)
 {
     GetGraphicsCaps().has3DTextures = true;
     ExpectShadersBuild({{"LookupStrip", 2}, {"LookupVolume", 2}, {"LookupFilter", 2}, {"LoFiPaletteStrip", 8},
-                        {"LoFiPaletteVolume", 4}},
+                        {"LoFiPaletteVolume", 4}, {"Halftone", 2}, {"ComicBook", 2}, {"CrossStitch", 4},
+                        {"Dithering", 8}, {"Kuwahara", 6}, {"Strokes", 6}},
                        "Hidden/Colour Effects/");
 }
 

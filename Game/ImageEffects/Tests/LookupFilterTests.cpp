@@ -2,12 +2,8 @@
 // conversion of strips to 3D tables and its cache, and the named tables
 // loaded from the resources.
 #include "Game/ImageEffects/LookupFilters.h"
-#include "Game/ImageEffects/Tests/EffectFixture.h"
-#include "Runtime/Assets/ResourceManager.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Textures/Texture/Texture2D.h"
+#include "Game/ImageEffects/Tests/ResourceEffectTest.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
-#include "ScriptAPI/Core/NewObject.h"
 
 #include <gtest/gtest.h>
 
@@ -38,40 +34,9 @@ std::string VolumeEntry(KavelEngine::Texture3D* volume, int32_t i)
            std::to_string(p[0]);
 }
 
-class LookupFilterTest : public EffectTest
+class LookupFilterTest : public ResourceEffectTest
 {
 protected:
-    void SetUp() override
-    {
-        RegisterClassCallbacks(ResourceManager::kClassID, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
-        EffectTest::SetUp();
-        resources = static_cast<ResourceManager*>(::Object::Produce(ResourceManager::kClassID));
-        SetManagerInContext(ManagerContext::kResourceManager, resources);
-        saved3D = GetGraphicsCaps().has3DTextures;
-        GetGraphicsCaps().has3DTextures = true;
-    }
-    void TearDown() override
-    {
-        SetManagerInContext(ManagerContext::kResourceManager, nullptr);
-        DestroySingleObject(resources);
-        GetGraphicsCaps().has3DTextures = saved3D;
-        EffectTest::TearDown();
-    }
-    // A w x h RGBA32 strip whose texel i (row 0 at the bottom) is
-    // (i mod 256, i / 256, 0, 255) in bytes.
-    KavelEngine::Texture2D* Strip(int32_t width, int32_t height, const char* name)
-    {
-        ::Texture2D* texture = ::Texture2D::CreateForScript(width, height, kTexFormatRGBA32, false, false, 0);
-        texture->SetName(name);
-        made.push_back(texture);
-        auto* strip = ScriptWrapperOf<KavelEngine::Texture2D>(texture);
-        auto* texels = kvapi::NewArray<KavelEngine::Color>(width * height);
-        for (int32_t i = 0; i < width * height; ++i)
-            texels->data()[i] = kvfx::MakeColor(float(i % 256) / 255.0f, float(i / 256) / 255.0f, 0.0f, 1.0f);
-        strip->SetPixels(texels);
-        strip->Apply(false, false);
-        return strip;
-    }
     // The filter on both shaders, set before it wakes; Start has run.
     template <class T> T* Filter(bool always = false)
     {
@@ -87,8 +52,6 @@ protected:
         RunBehaviours();
         return filter;
     }
-    ResourceManager* resources = nullptr;
-    bool saved3D = false;
 };
 
 constexpr char kLookupCopy[] = "copy source>destination";
