@@ -1,5 +1,6 @@
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 
+#include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/ImageEffects/ArtisticEffects.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/BlurEffects.h"
@@ -31,5 +32,6 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterLensEffectTypes(image);
     RegisterLookupFilterTypes(image);
     RegisterArtisticEffectTypes(image);
+    RegisterArtefactEffectTypes(image);
 }
 } // namespace kvfx

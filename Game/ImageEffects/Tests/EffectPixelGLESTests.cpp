@@ -1,5 +1,6 @@
 // The family's shaders on the GL device (Mesa): every shader builds with its
 // passes, and the effects with a fixed meaning draw the pixels they promise.
+#include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/LensEffects.h"
@@ -357,7 +358,10 @@ TEST_F(EffectPixelGLES, LookupArtisticAndArtefactShadersBuildWithTheirPasses)
     GetGraphicsCaps().has3DTextures = true;
     ExpectShadersBuild({{"LookupStrip", 2}, {"LookupVolume", 2}, {"LookupFilter", 2}, {"LoFiPaletteStrip", 8},
                         {"LoFiPaletteVolume", 4}, {"Halftone", 2}, {"ComicBook", 2}, {"CrossStitch", 4},
-                        {"Dithering", 8}, {"Kuwahara", 6}, {"Strokes", 6}},
+                        {"Dithering", 8}, {"Kuwahara", 6}, {"Strokes", 6}, {"AnalogTV", 4},
+                        {"RefractionAberration", 2}, {"ContrastVignette", 1}, {"DoubleVision", 1},
+                        {"FastVignette", 3}, {"Frost", 2}, {"Letterbox", 2}, {"RGBSplit", 1}, {"TVVignette", 1},
+                        {"WaveDistortion", 1}, {"Wiggle", 2}},
                        "Hidden/Colour Effects/");
 }
 
@@ -410,6 +414,40 @@ TEST_F(EffectPixelGLES, TheIdentityTableLeavesTheImageUnchanged)
             EXPECT_TRUE(PixelNear(drawn, colour, 1)) << (always ? "strip " : "volume ") << PixelText(drawn)
                                                      << " for " << PixelText(colour);
         }
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+// Letterbox on a tall source: bars of the bar colour above and below, the
+// image between; pillars on a wide one.
+TEST_F(EffectPixelGLES, LetterboxDrawsItsBars)
+{
+    const struct
+    {
+        int32_t width, height;
+        int32_t barX, barY, imageX, imageY;
+    } rows[] = {{16, 32, 8, 2, 8, 16}, {32, 8, 1, 4, 16, 4}};
+    for (const auto& row : rows)
+    {
+        auto* letterbox = AddEffect<kvfx::Letterbox>(LoadEffectShader("Letterbox"));
+        letterbox->TargetAspect = 1.0f;
+        letterbox->BarColor = kvfx::MakeColor(1.0f, 0.0f, 0.0f, 1.0f);
+        RenderTexture* source = MakeTexture(row.width, row.height);
+        RenderTexture* destination = MakeTexture(row.width, row.height);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        GetGfxDevice()->Clear(kGfxClearColor, grey, 1.0f, 0);
+        letterbox->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        const uint32_t bar = gles.ActivePixel(row.barX, row.barY);
+        const uint32_t image = gles.ActivePixel(row.imageX, row.imageY);
+        EXPECT_TRUE(PixelNear(bar, 0xFF0000FF, 1)) << row.width << "x" << row.height << " " << PixelText(bar);
+        EXPECT_TRUE(PixelNear(image, 0x808080FF, 1)) << row.width << "x" << row.height << " " << PixelText(image);
+        const uint32_t otherBar = gles.ActivePixel(row.width - 1 - row.barX, row.height - 1 - row.barY);
+        EXPECT_TRUE(PixelNear(otherBar, 0xFF0000FF, 1)) << PixelText(otherBar);
     }
 }
 } // namespace effects_test
