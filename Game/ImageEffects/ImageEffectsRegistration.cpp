@@ -7,6 +7,7 @@
 #include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/ColorEffectBase.h"
+#include "Game/ImageEffects/GlitchEffect.h"
 #include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/LookupFilters.h"
 #include "Game/ImageEffects/RampEffects.h"
@@ -33,5 +34,6 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterLookupFilterTypes(image);
     RegisterArtisticEffectTypes(image);
     RegisterArtefactEffectTypes(image);
+    RegisterGlitchEffectTypes(image);
 }
 } // namespace kvfx
