@@ -10,6 +10,7 @@
 #include "Game/ImageEffects/GlitchEffect.h"
 #include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/LookupFilters.h"
+#include "Game/ImageEffects/OtherEffects.h"
 #include "Game/ImageEffects/RampEffects.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 
@@ -35,5 +36,6 @@ void RegisterImageEffectTypes(srt::ImageBuilder& image)
     RegisterArtisticEffectTypes(image);
     RegisterArtefactEffectTypes(image);
     RegisterGlitchEffectTypes(image);
+    RegisterOtherEffectTypes(image);
 }
 } // namespace kvfx

@@ -361,7 +361,9 @@ TEST_F(EffectPixelGLES, LookupArtisticAndArtefactShadersBuildWithTheirPasses)
                         {"Dithering", 8}, {"Kuwahara", 6}, {"Strokes", 6}, {"AnalogTV", 4},
                         {"RefractionAberration", 2}, {"ContrastVignette", 1}, {"DoubleVision", 1},
                         {"FastVignette", 3}, {"Frost", 2}, {"Letterbox", 2}, {"RGBSplit", 1}, {"TVVignette", 1},
-                        {"WaveDistortion", 1}, {"Wiggle", 2}, {"Glitch", 5}},
+                        {"WaveDistortion", 1}, {"Wiggle", 2}, {"Glitch", 5}, {"Pixelate", 1},
+                        {"Blend", 21}, {"ConvolutionMatrix3x3", 1}, {"Led", 1}, {"FilmNoise", 4},
+                        {"PixelMatrix", 2}, {"Sharpen", 2}},
                        "Hidden/Colour Effects/");
 }
 
