@@ -66,17 +66,25 @@ void ColorEffectBase::OnDisable()
         KavelEngine::Object::DestroyImmediate(runtimeMaterial.object());
 }
 
-void ColorEffectBase::Apply(Texture* source, RenderTexture* destination)
+void ApplyToTexture(Texture* source, RenderTexture* destination, FrameFunction frame, void* effect)
 {
     if (srt::ClassIsSubclassOf(srt::Checked(source)->klass, srt::ClassOf<RenderTexture>()))
     {
-        OnRenderImage(static_cast<RenderTexture*>(source), destination);
+        frame(effect, static_cast<RenderTexture*>(source), destination);
         return;
     }
     Ref<RenderTexture> temporary = RenderTexture::GetTemporary(source->get_width(), source->get_height());
     KavelEngine::Graphics::Blit(source, temporary.object());
-    OnRenderImage(temporary.object(), destination);
+    frame(effect, temporary.object(), destination);
     RenderTexture::ReleaseTemporary(temporary.object());
+}
+
+void ColorEffectBase::Apply(Texture* source, RenderTexture* destination)
+{
+    ApplyToTexture(source, destination,
+                   [](void* effect, RenderTexture* s, RenderTexture* d)
+                   { static_cast<ColorEffectBase*>(effect)->OnRenderImage(s, d); },
+                   this);
 }
 
 void ColorEffectBase::SetFloat(const char* name, float value)

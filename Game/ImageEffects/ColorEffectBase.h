@@ -77,6 +77,10 @@ struct EffectUtils : srt::Object
 // supported.
 bool DisableWithoutImageEffects(KavelEngine::MonoBehaviour* effect);
 void DisableForShader(KavelEngine::MonoBehaviour* effect);
+// Runs a frame on any texture: a plain texture goes through a pool
+// temporary of its size first.
+using FrameFunction = void (*)(void* effect, RenderTexture* source, RenderTexture* destination);
+void ApplyToTexture(Texture* source, RenderTexture* destination, FrameFunction frame, void* effect);
 // The plain copy of a neutral frame.
 void CopyUnchanged(Texture* source, RenderTexture* destination);
 // A pool temporary without depth in the given format (7 the default).

@@ -185,15 +185,10 @@ void LookupFilter3D::ConvertStripToVolume()
 
 void LookupFilter3D::Apply(Texture* source, RenderTexture* destination)
 {
-    if (srt::ClassIsSubclassOf(srt::Checked(source)->klass, srt::ClassOf<RenderTexture>()))
-    {
-        OnRenderImage(static_cast<RenderTexture*>(source), destination);
-        return;
-    }
-    Ref<RenderTexture> temporary = RenderTexture::GetTemporary(source->get_width(), source->get_height());
-    KavelEngine::Graphics::Blit(source, temporary.object());
-    OnRenderImage(temporary.object(), destination);
-    RenderTexture::ReleaseTemporary(temporary.object());
+    ApplyToTexture(source, destination,
+                   [](void* effect, RenderTexture* s, RenderTexture* d)
+                   { static_cast<LookupFilter3D*>(effect)->OnRenderImage(s, d); },
+                   this);
 }
 
 void LookupFilter3D::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
@@ -211,6 +206,11 @@ void LookupFilter3D::OnRenderImage_impl(RenderTexture* source, RenderTexture* de
 
 void LookupFilter3D::RenderWithStrip_impl(RenderTexture* source, RenderTexture* destination)
 {
+    DrawWithStrip(source, destination, 0.0f, LinearPass());
+}
+
+void LookupFilter3D::DrawWithStrip(RenderTexture* source, RenderTexture* destination, float pixelHeight, int32_t pass)
+{
     Material* material = GetMaterial();
     Texture2D* strip = LutStrip.object();
     const float width = static_cast<float>(strip->get_width());
@@ -218,27 +218,34 @@ void LookupFilter3D::RenderWithStrip_impl(RenderTexture* source, RenderTexture* 
     material->SetVector(srt::StringNew(props::kParams1),
                         MakeVector(1.0f / width, 1.0f / static_cast<float>(strip->get_height()),
                                    std::sqrt(width) - 1.0f, 0.0f));
-    material->SetVector(srt::StringNew(props::kParams2), MakeVector(Amount, 0.0f, 0.0f, 0.0f));
-    KavelEngine::Graphics::Blit(source, destination, material, LinearPass());
+    material->SetVector(srt::StringNew(props::kParams2), MakeVector(Amount, pixelHeight, 0.0f, 0.0f));
+    KavelEngine::Graphics::Blit(source, destination, material, pass);
 }
 
-int32_t LookupFilter3D::PrepareVolume()
+void LookupFilter3D::PrepareVolume()
 {
     Texture2D* strip = LutStrip.object();
     if (!srt::StringEquals(strip->get_name(), convertedStripName))
         ConvertStripToVolume();
     if (convertedVolume == nullptr)
         BuildIdentityTable();
-    return convertedVolume->get_width();
 }
 
 void LookupFilter3D::RenderWithVolume_impl(RenderTexture* source, RenderTexture* destination)
 {
-    const float n = static_cast<float>(PrepareVolume());
+    PrepareVolume();
+    DrawWithVolume(source, destination, 0.0f, LinearPass());
+}
+
+void LookupFilter3D::DrawWithVolume(RenderTexture* source, RenderTexture* destination, float pixelHeight,
+                                    int32_t pass)
+{
+    const float n = static_cast<float>(convertedVolume->get_width());
     Material* material = GetMaterial();
     material->SetTexture(srt::StringNew(props::kLookupTex), convertedVolume.object());
-    material->SetVector(srt::StringNew(props::kParams), MakeVector((n - 1.0f) / n, 1.0f / (2.0f * n), Amount, 0.0f));
-    KavelEngine::Graphics::Blit(source, destination, material, LinearPass());
+    material->SetVector(srt::StringNew(props::kParams),
+                        MakeVector((n - 1.0f) / n, 1.0f / (2.0f * n), Amount, pixelHeight));
+    KavelEngine::Graphics::Blit(source, destination, material, pass);
 }
 
 void LookupFilter::ctor()
@@ -301,25 +308,13 @@ void LoFiPalette::OnRenderImage_impl(RenderTexture* source, RenderTexture* desti
 }
 void LoFiPalette::RenderWithStrip_impl(RenderTexture* source, RenderTexture* destination)
 {
-    Material* material = GetMaterial();
-    Texture2D* strip = LutStrip.object();
-    const float width = static_cast<float>(strip->get_width());
-    material->SetTexture(srt::StringNew(props::kLookupTex), strip);
-    material->SetVector(srt::StringNew(props::kParams1),
-                        MakeVector(1.0f / width, 1.0f / static_cast<float>(strip->get_height()),
-                                   std::sqrt(width) - 1.0f, 0.0f));
-    material->SetVector(srt::StringNew(props::kParams2), MakeVector(Amount, PixelHeight, 0.0f, 0.0f));
-    KavelEngine::Graphics::Blit(source, destination, material, 4 + (Pixelated ? 2 : 0) + LinearPass());
+    DrawWithStrip(source, destination, PixelHeight, 4 + (Pixelated ? 2 : 0) + LinearPass());
 }
 void LoFiPalette::RenderWithVolume_impl(RenderTexture* source, RenderTexture* destination)
 {
-    const float n = static_cast<float>(PrepareVolume());
+    PrepareVolume();
     convertedVolume->set_filterMode(KavelEngine::FilterMode::Point);
-    Material* material = GetMaterial();
-    material->SetTexture(srt::StringNew(props::kLookupTex), convertedVolume.object());
-    material->SetVector(srt::StringNew(props::kParams),
-                        MakeVector((n - 1.0f) / n, 1.0f / (2.0f * n), Amount, PixelHeight));
-    KavelEngine::Graphics::Blit(source, destination, material, (Pixelated ? 2 : 0) + LinearPass());
+    DrawWithVolume(source, destination, PixelHeight, (Pixelated ? 2 : 0) + LinearPass());
 }
 
 void LookupFilter3D::RegisterClass(srt::ClassBuilder<LookupFilter3D>& c)

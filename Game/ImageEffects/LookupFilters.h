@@ -62,7 +62,11 @@ struct LookupFilter3D : KavelEngine::MonoBehaviour
 protected:
     // Steps 1 and 2 of the volume path: the table of the strip, converted
     // when the strip's name changed, else the identity table.
-    int32_t PrepareVolume();
+    void PrepareVolume();
+    // One blit through the strip or the table, the pixel height beside the
+    // amount.
+    void DrawWithStrip(RenderTexture* source, RenderTexture* destination, float pixelHeight, int32_t pass);
+    void DrawWithVolume(RenderTexture* source, RenderTexture* destination, float pixelHeight, int32_t pass);
 };
 
 // The deprecated filter: its shader samples the strip itself.
