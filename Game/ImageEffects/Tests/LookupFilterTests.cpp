@@ -3,6 +3,7 @@
 // loaded from the resources.
 #include "Game/ImageEffects/LookupFilters.h"
 #include "Game/ImageEffects/Tests/ResourceEffectTest.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,38 @@ TEST_F(LookupFilterTest, StartChoosesThePathAndChecksItsShader)
     EXPECT_FALSE(noVolume->useStripPath);
     EXPECT_FALSE(EngineBehaviourOf(noVolume)->GetEnabled());
     EXPECT_EQ(log.Count("is missing or not supported"), 1);
+}
+
+// The 3D filter has the family's metadata: a camera and its menu path; a
+// platform without image effects disables it with the family's warning.
+TEST_F(LookupFilterTest, TheFilterRequiresACameraAndChecksImageEffects)
+{
+    const srt::Class* klass = srt::ClassOf<LookupFilter3D>();
+    EXPECT_TRUE(srt::ClassHasAttribute(klass, srt::ClassOf<KavelEngine::RequiredComponentAttribute>()));
+    EXPECT_TRUE(srt::ClassHasAttribute(klass, srt::ClassOf<KavelEngine::ComponentMenuPathAttribute>()));
+    EXPECT_TRUE(srt::ClassHasAttribute(klass, srt::ClassOf<KavelEngine::HelpLinkAttribute>()));
+    GetGraphicsCaps().hasRenderTextures = false;
+    log.clear();
+    auto* filter = Filter<LookupFilter3D>();
+    GetGraphicsCaps().hasRenderTextures = true;
+    EXPECT_FALSE(EngineBehaviourOf(filter)->GetEnabled());
+    EXPECT_EQ(log.Count("Image effects are not supported"), 1);
+}
+
+// 1 x 1 sources, a 1 x 1 strip (N = 1) and a NaN amount draw on both paths.
+TEST_F(LookupFilterTest, TinySourcesAndStripsRunBothPaths)
+{
+    for (bool always : {false, true})
+    {
+        auto* palette = Filter<LoFiPalette>(always);
+        palette->LutStrip = Strip(1, 1, "one");
+        EXPECT_EQ(RenderFrameOf(palette, 1, 1).back(), "blit source>destination pass " +
+                                                              std::to_string(always ? 6 : 2) + " 1x1 f0");
+        auto* filter = Filter<LookupFilter3D>(always);
+        filter->LutStrip = Strip(4, 2, "two");
+        filter->Amount = std::nanf("");
+        EXPECT_EQ(RenderFrameOf(filter, 1, 1).back(), "blit source>destination pass 0 1x1 f0");
+    }
 }
 
 // Disabling frees both materials and the table and clears the stored name.
