@@ -264,7 +264,8 @@ void AnalogTV::RegisterClass(srt::ClassBuilder<AnalogTV>& c)
     Tip(Slider(c.field<&AnalogTV::LineBrightness>("LineBrightness"), 0, 10),
         "Scanline brightness. Depends on the NoiseIntensity value.");
     Tip(Slider(c.field<&AnalogTV::LineCount>("LineCount"), 0, 4096), "The number of scanlines to draw.");
-    Tip(c.field<&AnalogTV::LineShift>("LineShift"), "Scanline offset. Gives a cool screen scanning effect when animated.");
+    Tip(c.field<&AnalogTV::LineShift>("LineShift"),
+        "Scanline offset. Gives a cool screen scanning effect when animated.");
     Tip(c.field<&AnalogTV::VerticalLines>("VerticalLines"), "Uses vertical scanlines.");
     Tip(Slider(c.field<&AnalogTV::SphericalFactor>("SphericalFactor"), -2, 2), "Spherical distortion factor.");
     Tip(Slider(c.field<&AnalogTV::CubicFactor>("CubicFactor"), -2, 2), "Cubic distortion factor.");

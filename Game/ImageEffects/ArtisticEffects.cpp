@@ -135,8 +135,7 @@ void Dithering::OnRenderImage_impl(RenderTexture* source, RenderTexture* destina
         patternTexture = KavelEngine::Resources::Load<Texture2D>(srt::StringNew(kDitherPatternPath));
     SetTexture(kPattern, patternTexture.object());
     SetVector(props::kParams, MakeVector(RedWeight, GreenWeight, BlueWeight, Amount));
-    BlitWith(source, destination,
-             (EffectUtils::IsLinear() ? 1 : 0) + (BlackAndWhite ? 2 : 0) + (KeepColors ? 4 : 0));
+    BlitWith(source, destination, (EffectUtils::IsLinear() ? 1 : 0) + (BlackAndWhite ? 2 : 0) + (KeepColors ? 4 : 0));
 }
 
 void Kuwahara::ctor()
@@ -233,8 +232,7 @@ void Dithering::RegisterClass(srt::ClassBuilder<Dithering>& c)
     Tip(Slider(c.field<&Dithering::RedWeight>("RedWeight"), 0, 1), "Amount of red to contribute to the luminosity.");
     Tip(Slider(c.field<&Dithering::GreenWeight>("GreenWeight"), 0, 1),
         "Amount of green to contribute to the luminosity.");
-    Tip(Slider(c.field<&Dithering::BlueWeight>("BlueWeight"), 0, 1),
-        "Amount of blue to contribute to the luminosity.");
+    Tip(Slider(c.field<&Dithering::BlueWeight>("BlueWeight"), 0, 1), "Amount of blue to contribute to the luminosity.");
     Tip(Slider(c.field<&Dithering::Amount>("Amount"), 0, 1), kArtBlendTip);
     c.field<&Dithering::patternTexture>("patternTexture", srt::Private | srt::NotSerialized);
     c.constructor<&Dithering::ctor>();

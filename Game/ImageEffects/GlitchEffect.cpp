@@ -101,8 +101,7 @@ void Glitch::OnRenderImage_impl(RenderTexture* source, RenderTexture* destinatio
     RenderTexture::ReleaseTemporary(temporary);
 }
 
-void Glitch::RenderInterference_impl(RenderTexture* source, RenderTexture* destination,
-                                     InterferenceParams* parameters)
+void Glitch::RenderInterference_impl(RenderTexture* source, RenderTexture* destination, InterferenceParams* parameters)
 {
     InterferenceParams* p = srt::Checked(parameters);
     SetVector(props::kParams, MakeVector(p->Speed, p->Density, p->DisplacementLimit, 0.0f));

@@ -14,13 +14,13 @@
 namespace kvfx
 {
 const char* const kVintageFilterNames[kVintageFilterCount] = {
-    "None",  "Amber", "Ash",    "Autumn", "Bronze", "Cinder",    "Coffee", "Copper", "Dawn",  "Dusk",
-    "Ember", "Faded", "Fog",    "Harbor", "Honey",  "Ivory",     "Linen",  "Meadow", "Moss",  "Parchment",
-    "Rust",  "Sand",  "Sepia",  "Slate",  "Smoke",  "Straw",     "Tide",   "Velvet"};
+    "None",  "Amber", "Ash",   "Autumn", "Bronze", "Cinder", "Coffee", "Copper", "Dawn", "Dusk",
+    "Ember", "Faded", "Fog",   "Harbor", "Honey",  "Ivory",  "Linen",  "Meadow", "Moss", "Parchment",
+    "Rust",  "Sand",  "Sepia", "Slate",  "Smoke",  "Straw",  "Tide",   "Velvet"};
 const char* const kLoFiPaletteNames[kLoFiPaletteCount] = {
-    "None",    "Mono2",   "Mono4",   "Gray4",   "Gray8",   "Green4",  "Amber4",  "Cyan4",   "Red4",
-    "Blue4",   "Warm8",   "Cool8",   "Pastel8", "Earth8",  "Neon8",   "Sunset8", "Ocean8",  "Forest8",
-    "Desert8", "Ice8",    "Fire8",   "Candy8",  "Night8",  "Rust8",   "Plum8",   "Steel16", "Dusk16",
+    "None",    "Mono2",   "Mono4",   "Gray4",   "Gray8",   "Green4", "Amber4",  "Cyan4",   "Red4",
+    "Blue4",   "Warm8",   "Cool8",   "Pastel8", "Earth8",  "Neon8",  "Sunset8", "Ocean8",  "Forest8",
+    "Desert8", "Ice8",    "Fire8",   "Candy8",  "Night8",  "Rust8",  "Plum8",   "Steel16", "Dusk16",
     "Dawn16",  "Muted16", "Vivid16", "Retro16", "Print16", "Full64"};
 
 namespace
@@ -132,9 +132,8 @@ void LookupFilter3D::BuildIdentityTable()
     for (int32_t b = 0; b < n; ++b)
         for (int32_t g = 0; g < n; ++g)
             for (int32_t r = 0; r < n; ++r)
-                colours->data()[r + n * g + n * n * b] =
-                    MakeColor(static_cast<float>(r) / 15.0f, static_cast<float>(g) / 15.0f,
-                              static_cast<float>(b) / 15.0f, 1.0f);
+                colours->data()[r + n * g + n * n * b] = MakeColor(
+                    static_cast<float>(r) / 15.0f, static_cast<float>(g) / 15.0f, static_cast<float>(b) / 15.0f, 1.0f);
     DestroyAlive(convertedVolume.object());
     Texture3D* volume = NewVolume(n);
     volume->SetPixels(colours);
@@ -185,10 +184,11 @@ void LookupFilter3D::ConvertStripToVolume()
 
 void LookupFilter3D::Apply(Texture* source, RenderTexture* destination)
 {
-    ApplyToTexture(source, destination,
-                   [](void* effect, RenderTexture* s, RenderTexture* d)
-                   { static_cast<LookupFilter3D*>(effect)->OnRenderImage(s, d); },
-                   this);
+    ApplyToTexture(
+        source, destination,
+        [](void* effect, RenderTexture* s, RenderTexture* d)
+        { static_cast<LookupFilter3D*>(effect)->OnRenderImage(s, d); },
+        this);
 }
 
 void LookupFilter3D::OnRenderImage_impl(RenderTexture* source, RenderTexture* destination)
@@ -215,9 +215,9 @@ void LookupFilter3D::DrawWithStrip(RenderTexture* source, RenderTexture* destina
     Texture2D* strip = LutStrip.object();
     const float width = static_cast<float>(strip->get_width());
     material->SetTexture(srt::StringNew(props::kLookupTex), strip);
-    material->SetVector(srt::StringNew(props::kParams1),
-                        MakeVector(1.0f / width, 1.0f / static_cast<float>(strip->get_height()),
-                                   std::sqrt(width) - 1.0f, 0.0f));
+    material->SetVector(
+        srt::StringNew(props::kParams1),
+        MakeVector(1.0f / width, 1.0f / static_cast<float>(strip->get_height()), std::sqrt(width) - 1.0f, 0.0f));
     material->SetVector(srt::StringNew(props::kParams2), MakeVector(Amount, pixelHeight, 0.0f, 0.0f));
     KavelEngine::Graphics::Blit(source, destination, material, pass);
 }
@@ -237,8 +237,7 @@ void LookupFilter3D::RenderWithVolume_impl(RenderTexture* source, RenderTexture*
     DrawWithVolume(source, destination, 0.0f, LinearPass());
 }
 
-void LookupFilter3D::DrawWithVolume(RenderTexture* source, RenderTexture* destination, float pixelHeight,
-                                    int32_t pass)
+void LookupFilter3D::DrawWithVolume(RenderTexture* source, RenderTexture* destination, float pixelHeight, int32_t pass)
 {
     const float n = static_cast<float>(convertedVolume->get_width());
     Material* material = GetMaterial();

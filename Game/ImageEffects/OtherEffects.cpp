@@ -15,13 +15,13 @@ constexpr char kKernelTop[] = "_KernelTop";
 constexpr char kKernelMiddle[] = "_KernelMiddle";
 constexpr char kKernelBottom[] = "_KernelBottom";
 const char* const kBlendOpNames[kBlendOpCount] = {
-    "Darken",      "Multiply",    "ColorBurn",    "LinearBurn", "DarkerColor", "Lighten",  "Screen",
+    "Darken",      "Multiply",    "ColorBurn",    "LinearBurn", "DarkerColor", "Lighten",   "Screen",
     "ColorDodge",  "LinearDodge", "LighterColor", "Overlay",    "SoftLight",   "HardLight", "VividLight",
-    "LinearLight", "PinLight",    "HardMix",      "Difference", "Exclusion",   "Subtract", "Divide"};
+    "LinearLight", "PinLight",    "HardMix",      "Difference", "Exclusion",   "Subtract",  "Divide"};
 
 // The cell size and aspect of Pixelate and Led.
-Vector4 CellParams(RenderTexture* source, CellScaleMode mode, float scale, bool autoAspect, float aspectRatio,
-                   float z, float w)
+Vector4 CellParams(RenderTexture* source, CellScaleMode mode, float scale, bool autoAspect, float aspectRatio, float z,
+                   float w)
 {
     const float width = static_cast<float>(source->get_width());
     const float s = mode == CellScaleMode::CellCount ? width / scale : scale;
@@ -175,8 +175,7 @@ void Pixelate::RegisterClass(srt::ClassBuilder<Pixelate>& c)
 {
     c.extends<ColorEffectBase>();
     AddEffectMenu(c, "Other Effects/Pixelate", "pixelate");
-    Tip(Slider(c.field<&Pixelate::Scale>("Scale"), 1, 1024),
-        "Scale of an individual pixel. Depends on the Mode used.");
+    Tip(Slider(c.field<&Pixelate::Scale>("Scale"), 1, 1024), "Scale of an individual pixel. Depends on the Mode used.");
     Tip(c.field<&Pixelate::AutoAspect>("AutoAspect"),
         "Turn this on to automatically compute the aspect ratio needed for squared pixels.");
     Tip(c.field<&Pixelate::AspectRatio>("AspectRatio"), "Custom aspect ratio.");

@@ -73,9 +73,10 @@ TEST_F(ArtisticEffectTest, EffectsWriteTheirValuesAndPasses)
          {"vector _Center (160, 480, 0, 0)", ArtVector("_Params", 12, 1.35f, 0.08f, 0), ArtBlit(1)}},
         {"comic book at its defaults",
          Effect<ComicBook>(),
-         {ArtVector("_StripParams", std::cos(0.6f), std::sin(0.6f), 0.25f, 0.4f), "vector _StripParams2 (1800, 0.5, 1, 0)",
-          "vector _StripInner (0.3, 0.3, 0.3, 1)", "vector _StripOuter (0.8, 0.8, 0.8, 1)",
-          "vector _FillColor (0.1, 0.1, 0.1, 1)", "vector _Paper (1, 1, 1, 1)", ArtBlit(0)}},
+         {ArtVector("_StripParams", std::cos(0.6f), std::sin(0.6f), 0.25f, 0.4f),
+          "vector _StripParams2 (1800, 0.5, 1, 0)", "vector _StripInner (0.3, 0.3, 0.3, 1)",
+          "vector _StripOuter (0.8, 0.8, 0.8, 1)", "vector _FillColor (0.1, 0.1, 0.1, 1)", "vector _Paper (1, 1, 1, 1)",
+          ArtBlit(0)}},
         {"comic book with outlines",
          Effect<ComicBook>(
              [](ComicBook& e)
@@ -84,10 +85,10 @@ TEST_F(ArtisticEffectTest, EffectsWriteTheirValuesAndPasses)
                  e.OutlineThreshold = 2.0f;
                  e.OutlineColor = kvfx::MakeColor(1, 0, 0, 1);
              }),
-         {ArtVector("_StripParams", std::cos(0.6f), std::sin(0.6f), 0.25f, 0.4f), "vector _StripParams2 (1800, 0.5, 1, 0)",
-          "vector _StripInner (0.3, 0.3, 0.3, 1)", "vector _StripOuter (0.8, 0.8, 0.8, 1)",
-          "vector _FillColor (0.1, 0.1, 0.1, 1)", "vector _Paper (1, 1, 1, 1)", "float _EdgeThreshold 0.005",
-          "vector _EdgeColor (1, 0, 0, 1)", ArtBlit(1)}},
+         {ArtVector("_StripParams", std::cos(0.6f), std::sin(0.6f), 0.25f, 0.4f),
+          "vector _StripParams2 (1800, 0.5, 1, 0)", "vector _StripInner (0.3, 0.3, 0.3, 1)",
+          "vector _StripOuter (0.8, 0.8, 0.8, 1)", "vector _FillColor (0.1, 0.1, 0.1, 1)", "vector _Paper (1, 1, 1, 1)",
+          "float _EdgeThreshold 0.005", "vector _EdgeColor (1, 0, 0, 1)", ArtBlit(1)}},
         {"cross stitch, pixelated and inverted",
          Effect<CrossStitch>([](CrossStitch& e) { e.Invert = true; }),
          {"float _StitchSize 8", "float _Brightness 1.5", "float _Scale 80", "float _Ratio " + TraceNumber(4.0f / 3.0f),
@@ -95,15 +96,18 @@ TEST_F(ArtisticEffectTest, EffectsWriteTheirValuesAndPasses)
         {"cross stitch, not pixelated",
          Effect<CrossStitch>([](CrossStitch& e) { e.Pixelated = false; }),
          {"float _StitchSize 8", "float _Brightness 1.5", ArtBlit(0)}},
-        {"kuwahara above its range", Effect<Kuwahara>([](Kuwahara& e) { e.Radius = 9; }),
+        {"kuwahara above its range",
+         Effect<Kuwahara>([](Kuwahara& e) { e.Radius = 9; }),
          {ArtVector("_TexelSize", 1.0f / 640, 1.0f / 480, 0, 0), ArtBlit(5)}},
-        {"kuwahara below its range", Effect<Kuwahara>([](Kuwahara& e) { e.Radius = 0; }),
+        {"kuwahara below its range",
+         Effect<Kuwahara>([](Kuwahara& e) { e.Radius = 0; }),
          {ArtVector("_TexelSize", 1.0f / 640, 1.0f / 480, 0, 0), ArtBlit(0)}},
         {"strokes",
          Effect<Strokes>([](Strokes& e) { e.Mode = StrokesMode::ColorOnBlack; }),
-         {ArtVector("_Params1", 0.025f, 10, 7.5f / 480, 7.5f / 480 * 0.2f), ArtVector("_Params2", 0.299f, 0.587f, 0.114f, 0),
-          "vector _Params3 (0.7, 0, 0, 0)", ArtBlit(5)}},
-        {"dithering without amount", Effect<Dithering>([](Dithering& e) { e.Amount = 0; }),
+         {ArtVector("_Params1", 0.025f, 10, 7.5f / 480, 7.5f / 480 * 0.2f),
+          ArtVector("_Params2", 0.299f, 0.587f, 0.114f, 0), "vector _Params3 (0.7, 0, 0, 0)", ArtBlit(5)}},
+        {"dithering without amount",
+         Effect<Dithering>([](Dithering& e) { e.Amount = 0; }),
          {"copy source>destination"}},
     });
 }
@@ -126,8 +130,8 @@ TEST_F(ArtisticEffectTest, DitheringLoadsItsPatternOnceAndChoosesItsPass)
     KavelEngine::Texture2D* pattern = Strip(4, 4, "pattern");
     AddResource("coloureffects/ditherpattern", pattern);
     auto* effect = AddEffect<Dithering>(MakeEffectShader("Dithering", 8));
-    EXPECT_EQ(RenderFrame(effect), (Trace{"texture _Pattern pattern",
-                                          ArtVector("_Params", 0.299f, 0.587f, 0.114f, 1), ArtBlit(0)}));
+    EXPECT_EQ(RenderFrame(effect),
+              (Trace{"texture _Pattern pattern", ArtVector("_Params", 0.299f, 0.587f, 0.114f, 1), ArtBlit(0)}));
     EXPECT_EQ(effect->patternTexture.object(), pattern);
     resources->m_Container.clear();
     AddResource("coloureffects/ditherpattern", Strip(4, 4, "another"));

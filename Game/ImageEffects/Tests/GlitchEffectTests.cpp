@@ -99,7 +99,8 @@ TEST_F(GlitchEffectTest, ModesAndTearingPasses)
     const std::string tearing = "vector _Params (1, 0.25, 0.05, 0.5)";
     ExpectFrames({
         {"interferences", Effect<Glitch>(), {interference, GlitchBlit("source", "destination", 0)}},
-        {"tearing, bleeding by default", Effect<Glitch>([](Glitch& e) { e.Mode = Glitch::GlitchMode::Tearing; }),
+        {"tearing, bleeding by default",
+         Effect<Glitch>([](Glitch& e) { e.Mode = Glitch::GlitchMode::Tearing; }),
          {tearing, GlitchBlit("source", "destination", 3)}},
         {"tearing, neither",
          Effect<Glitch>(

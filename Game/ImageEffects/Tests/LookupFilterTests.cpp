@@ -3,8 +3,8 @@
 // loaded from the resources.
 #include "Game/ImageEffects/LookupFilters.h"
 #include "Game/ImageEffects/Tests/ResourceEffectTest.h"
-#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "Runtime/Textures/Texture/Texture3D.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,7 @@ using kvfx::VintageLegacy;
 std::string VolumeEntry(KavelEngine::Texture3D* volume, int32_t i)
 {
     const uint8_t* p = EngineVolumeOf(volume)->GetWritablePixelData() + 4 * i;
-    return std::to_string(p[1]) + " " + std::to_string(p[2]) + " " + std::to_string(p[3]) + " " +
-           std::to_string(p[0]);
+    return std::to_string(p[1]) + " " + std::to_string(p[2]) + " " + std::to_string(p[3]) + " " + std::to_string(p[0]);
 }
 
 class LookupFilterTest : public ResourceEffectTest
@@ -68,8 +67,8 @@ TEST_F(LookupFilterTest, StripShapeIsHeightTheFloorOfTheRootOfTheWidth)
     {
         int32_t width, height;
         bool valid;
-    } rows[] = {{256, 16, true}, {256, 15, false}, {1024, 32, true}, {1024, 31, false},
-                {1030, 32, true}, {9, 3, true},    {1, 1, true},     {8, 3, false}};
+    } rows[] = {{256, 16, true},  {256, 15, false}, {1024, 32, true}, {1024, 31, false},
+                {1030, 32, true}, {9, 3, true},     {1, 1, true},     {8, 3, false}};
     for (const auto& row : rows)
         EXPECT_EQ(LookupFilter3D::IsStripShapeValid(Strip(row.width, row.height, "strip")), row.valid)
             << row.width << " x " << row.height;
@@ -118,7 +117,8 @@ TEST_F(LookupFilterTest, ConversionRemapsTheStripsTexels)
         {
             const int32_t r = i % n, g = (i / n) % n, b = i / (n * n);
             const int32_t texel = (n - 1 - g) * width + b * n + r;
-            ASSERT_EQ(VolumeEntry(volume, i), std::to_string(texel % 256) + " " + std::to_string(texel / 256) + " 0 255")
+            ASSERT_EQ(VolumeEntry(volume, i),
+                      std::to_string(texel % 256) + " " + std::to_string(texel / 256) + " 0 255")
                 << r << " " << g << " " << b;
         }
     }
@@ -139,9 +139,8 @@ TEST_F(LookupFilterTest, VolumePathConvertsOncePerStripName)
     auto* filter = Filter<LookupFilter3D>();
     filter->LutStrip = Strip(4, 2, "two");
     filter->Amount = 0.75f;
-    EXPECT_EQ(RenderFrameOf(filter),
-              (Trace{"texture _LookupTex texture", "vector _Params " + TraceVector(0.5f, 0.25f, 0.75f, 0),
-                     LookupBlit(0)}));
+    EXPECT_EQ(RenderFrameOf(filter), (Trace{"texture _LookupTex texture",
+                                            "vector _Params " + TraceVector(0.5f, 0.25f, 0.75f, 0), LookupBlit(0)}));
     EXPECT_EQ(TheTrace().Blits().back().shader, "Hidden/Test/Volume");
     KavelEngine::Texture3D* first = filter->convertedVolume.object();
     RenderFrameOf(filter);
@@ -245,8 +244,8 @@ TEST_F(LookupFilterTest, TinySourcesAndStripsRunBothPaths)
     {
         auto* palette = Filter<LoFiPalette>(always);
         palette->LutStrip = Strip(1, 1, "one");
-        EXPECT_EQ(RenderFrameOf(palette, 1, 1).back(), "blit source>destination pass " +
-                                                              std::to_string(always ? 6 : 2) + " 1x1 f0");
+        EXPECT_EQ(RenderFrameOf(palette, 1, 1).back(),
+                  "blit source>destination pass " + std::to_string(always ? 6 : 2) + " 1x1 f0");
         auto* filter = Filter<LookupFilter3D>(always);
         filter->LutStrip = Strip(4, 2, "two");
         filter->Amount = std::nanf("");
@@ -275,7 +274,8 @@ TEST_F(LookupFilterTest, DeprecatedFilterSamplesTheStrip)
     KavelEngine::Texture2D* strip = Strip(256, 16, "strip");
     ExpectFrames({
         {"no strip", Effect<LookupFilter>(), {kLookupCopy}},
-        {"a strip", Effect<LookupFilter>([strip](LookupFilter& e) { e.LutStrip = strip; }),
+        {"a strip",
+         Effect<LookupFilter>([strip](LookupFilter& e) { e.LutStrip = strip; }),
          {"texture _LookupTex strip", "float _Amount 1", LookupBlit(0)}},
         {"no amount",
          Effect<LookupFilter>(
@@ -348,14 +348,13 @@ TEST_F(LookupFilterTest, PaletteChoosesItsPasses)
                 const int32_t pass = (always ? 4 : 0) + (pixelated ? 2 : 0) + (linear ? 1 : 0);
                 const Trace trace = RenderFrameOf(palette);
                 if (always)
-                    EXPECT_EQ(trace, (Trace{"texture _LookupTex palette",
-                                            "vector _Params1 " + TraceVector(0.25f, 0.5f, 1, 0),
-                                            "vector _Params2 (1, 96, 0, 0)", LookupBlit(pass)}));
+                    EXPECT_EQ(trace,
+                              (Trace{"texture _LookupTex palette", "vector _Params1 " + TraceVector(0.25f, 0.5f, 1, 0),
+                                     "vector _Params2 (1, 96, 0, 0)", LookupBlit(pass)}));
                 else
                 {
                     EXPECT_EQ(trace, (Trace{"texture _LookupTex texture",
-                                            "vector _Params " + TraceVector(0.5f, 0.25f, 1, 96),
-                                            LookupBlit(pass)}));
+                                            "vector _Params " + TraceVector(0.5f, 0.25f, 1, 96), LookupBlit(pass)}));
                     ::Texture3D* table = EngineVolumeOf(palette->convertedVolume.object());
                     EXPECT_EQ(table->GetSettings().m_FilterMode, kTexFilterNearest);
                     table->GetSettings().m_FilterMode = kTexFilterBilinear;

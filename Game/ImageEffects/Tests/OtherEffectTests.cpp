@@ -52,10 +52,16 @@ TEST_F(OtherEffectTest, EffectsWriteTheirValuesAndPasses)
     const float inf = 1.0f / zero;
     const float nan = 0.0f / zero;
     ExpectFrames({
-        {"pixelate, cell size", Effect<Pixelate>(), {OtherVector("_Params", 80, 1280.0f / 720, 0, 0), OtherBlit(-1, 1280, 720)},
-         1280, 720},
-        {"pixelate, cells across the width", Effect<Pixelate>([](Pixelate& e) { e.Mode = CellScaleMode::CellCount; }),
-         {OtherVector("_Params", 16, 1280.0f / 720, 0, 0), OtherBlit(-1, 1280, 720)}, 1280, 720},
+        {"pixelate, cell size",
+         Effect<Pixelate>(),
+         {OtherVector("_Params", 80, 1280.0f / 720, 0, 0), OtherBlit(-1, 1280, 720)},
+         1280,
+         720},
+        {"pixelate, cells across the width",
+         Effect<Pixelate>([](Pixelate& e) { e.Mode = CellScaleMode::CellCount; }),
+         {OtherVector("_Params", 16, 1280.0f / 720, 0, 0), OtherBlit(-1, 1280, 720)},
+         1280,
+         720},
         {"pixelate, own aspect",
          Effect<Pixelate>(
              [](Pixelate& e)
@@ -64,8 +70,11 @@ TEST_F(OtherEffectTest, EffectsWriteTheirValuesAndPasses)
                  e.AspectRatio = 2.0f;
              }),
          {"vector _Params (80, 2, 0, 0)", OtherBlit(-1)}},
-        {"pixelate on a 1 x 1 source", Effect<Pixelate>([](Pixelate& e) { e.Mode = CellScaleMode::CellCount; }),
-         {OtherVector("_Params", 1.0f / 80, 1, 0, 0), OtherBlit(-1, 1, 1)}, 1, 1},
+        {"pixelate on a 1 x 1 source",
+         Effect<Pixelate>([](Pixelate& e) { e.Mode = CellScaleMode::CellCount; }),
+         {OtherVector("_Params", 1.0f / 80, 1, 0, 0), OtherBlit(-1, 1, 1)},
+         1,
+         1},
         {"blend without overlay", Effect<Blend>([](Blend& e) { e.Amount = 0.5f; }), {kOtherCopy}},
         {"blend without amount",
          Effect<Blend>(
@@ -83,7 +92,8 @@ TEST_F(OtherEffectTest, EffectsWriteTheirValuesAndPasses)
                  e.Mode = BlendOp::Divide;
              }),
          {"texture _Overlay overlay", "float _Amount 1", OtherBlit(20)}},
-        {"convolution, identity", Effect<ConvolutionMatrix3x3>(),
+        {"convolution, identity",
+         Effect<ConvolutionMatrix3x3>(),
          {OtherVector("_TexelSize", 1.0f / 640, 1.0f / 480, 0, 0), "vector _KernelTop (0, 0, 0, 0)",
           "vector _KernelMiddle (0, 1, 0, 0)", "vector _KernelBottom (0, 0, 0, 0)", "float _Amount 1", OtherBlit(-1)}},
         {"convolution, normalized",
@@ -101,9 +111,11 @@ TEST_F(OtherEffectTest, EffectsWriteTheirValuesAndPasses)
          {OtherVector("_TexelSize", 1.0f / 640, 1.0f / 480, 0, 0), OtherVector("_KernelTop", nan, nan, nan, 0),
           OtherVector("_KernelMiddle", nan, inf, nan, 0), OtherVector("_KernelBottom", nan, nan, nan, 0),
           "float _Amount 1", OtherBlit(-1)}},
-        {"convolution without amount", Effect<ConvolutionMatrix3x3>([](ConvolutionMatrix3x3& e) { e.Amount = 0; }),
+        {"convolution without amount",
+         Effect<ConvolutionMatrix3x3>([](ConvolutionMatrix3x3& e) { e.Amount = 0; }),
          {kOtherCopy}},
-        {"LED", Effect<Led>([](Led& e) { e.Mode = CellScaleMode::CellCount; }),
+        {"LED",
+         Effect<Led>([](Led& e) { e.Mode = CellScaleMode::CellCount; }),
          {OtherVector("_Params", 8, 4.0f / 3, 1, 1.5f), OtherBlit(-1)}},
         {"noise", Effect<Noise>(), {OtherVector("_Params", 0.5f, 0.12f, 0, 0), OtherBlit(0)}},
         {"noise, coloured and weighted",
@@ -114,9 +126,11 @@ TEST_F(OtherEffectTest, EffectsWriteTheirValuesAndPasses)
                  e.LumaWeight = 0.5f;
              }),
          {OtherVector("_Params", 0.5f, 0.12f, 0.5f, 0), OtherBlit(3)}},
-        {"noise, weighted", Effect<Noise>([](Noise& e) { e.LumaWeight = 0.5f; }),
+        {"noise, weighted",
+         Effect<Noise>([](Noise& e) { e.LumaWeight = 0.5f; }),
          {OtherVector("_Params", 0.5f, 0.12f, 0.5f, 0), OtherBlit(2)}},
-        {"pixel matrix 15", Effect<PixelMatrix>([](PixelMatrix& e) { e.Size = 15; }),
+        {"pixel matrix 15",
+         Effect<PixelMatrix>([](PixelMatrix& e) { e.Size = 15; }),
          {OtherVector("_Params", 15, 5, 10, 1.4f), OtherBlit(1)}},
         {"pixel matrix 10 without gaps",
          Effect<PixelMatrix>(
@@ -155,7 +169,9 @@ TEST_F(OtherEffectTest, NoiseSeedAdvancesByTheFrameTime)
         float start;
         bool animate;
         float expected;
-    } rows[] = {{1000.5f, true, 0.5f + 0.25f * dt}, {1000.2f, true, 0.5f + 0.25f * dt}, {3.0f, true, 3.0f + 0.25f * dt},
+    } rows[] = {{1000.5f, true, 0.5f + 0.25f * dt},
+                {1000.2f, true, 0.5f + 0.25f * dt},
+                {3.0f, true, 3.0f + 0.25f * dt},
                 {1000.5f, false, 1000.5f}};
     for (const auto& row : rows)
     {
