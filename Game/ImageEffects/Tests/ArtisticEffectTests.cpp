@@ -3,6 +3,9 @@
 // pattern loaded once.
 #include "Game/ImageEffects/ArtisticEffects.h"
 #include "Game/ImageEffects/Tests/ResourceEffectTest.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,33 @@ TEST_F(ArtisticEffectTest, RotationRowPacksA2x2Rotation)
         EXPECT_NEAR(r.z, row.row[2], 1e-6f);
         EXPECT_NEAR(r.w, row.row[3], 1e-6f);
     }
+}
+
+// The screen matrix holds the rotations of the angle plus 15, 75, 0 and 45
+// degrees in rows 0 to 3.
+TEST_F(ArtisticEffectTest, HalftoneWritesItsFourScreens)
+{
+    auto* effect = AddEffect<Halftone>(MakeEffectShader("Halftone", 2));
+    effect->Angle = 0.5f;
+    RenderFrame(effect);
+    ::Material* material = reinterpret_cast<::Material*>(effect->runtimeMaterial.object()->m_NativePtr.value);
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    FastPropertyName name;
+    name.Init("_ScreenMatrix");
+    int32_t count = 0;
+    const auto* m = static_cast<const float*>(data->properties.FindValue(kShaderPropertyMatrix, name, count));
+    ASSERT_NE(m, nullptr);
+    const float offsets[4] = {0.2617994f, 1.3089969f, 0.0f, 0.7853982f};
+    for (int32_t row = 0; row < 4; ++row)
+    {
+        const KavelEngine::Vector4 r = Halftone::RotationRow(0.5f + offsets[row]);
+        const float expected[4] = {r.x, r.y, r.z, r.w};
+        for (int32_t column = 0; column < 4; ++column)
+            EXPECT_NEAR(m[column * 4 + row], expected[column], 1e-6f) << row << " " << column;
+    }
+    EXPECT_NEAR(m[0 * 4 + 2], std::cos(0.5f), 1e-6f);
+    EXPECT_NEAR(m[1 * 4 + 2], -std::sin(0.5f), 1e-6f);
+    data->ReleaseWithLabel(kMemMaterial);
 }
 
 TEST_F(ArtisticEffectTest, EffectsWriteTheirValuesAndPasses)
