@@ -5,6 +5,9 @@
 //   each, a plain copy into the destination and two releases, beside those
 //   calls made directly (the name turned into its id on every write, as the
 //   binding does). Reports the blits per frame.
+// - LookupFilter3D.ConvertStripToVolume of a 1024 x 32 strip beside the
+//   same engine operations in C++: the strip's texels read, the same index
+//   remap, a 32^3 ARGB32 volume made, hidden, clamped, filled and applied.
 // - one BloomEffect frame (high quality, 2 blur passes, streaks) on the same
 //   source beside the same temporaries, clears, copies, property sets by
 //   name and blits made directly.
@@ -22,6 +25,7 @@
 #include "Game/ImageEffects/NoiseEffects.h"
 #include "Runtime/Core/Math/GlobalRandom.h"
 #include "Runtime/Scripting/RandomDraws.h"
+#include "Game/ImageEffects/LookupFilters.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -47,9 +51,11 @@
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
+#include "Runtime/Textures/Texture/Texture3D.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -587,6 +593,113 @@ void BM_NoiseGridDirect(benchmark::State& state)
     state.counters["vertices/frame"] = double(4 * 20 * 12);
 }
 BENCHMARK(BM_NoiseGridDirect);
+constexpr int32_t kStripSide = 32;
+constexpr int32_t kStripWidth = kStripSide * kStripSide;
+
+// A readable 1024 x 32 strip of distinct texels and the filter that converts it.
+struct StripBenchWorld
+{
+    StripBenchWorld()
+    {
+        strip = Texture2D::CreateForScript(kStripWidth, kStripSide, kTexFormatRGBA32, false, false, 0);
+        strip->SetName("bench strip");
+        std::vector<ColorRGBA> texels(size_t(kStripWidth) * kStripSide);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = ColorRGBA(float(i % 256) / 255.0f, float((i / 256) % 256) / 255.0f, 0.5f, 1.0f);
+        strip->SetPixels(0, 0, kStripWidth, kStripSide, int(texels.size()), texels.data(), 0, 0);
+        strip->Apply(false, false);
+        filter = static_cast<kvfx::LookupFilter3D*>(srt::ObjectNew(srt::ClassOf<kvfx::LookupFilter3D>()));
+        filter->ctor();
+        filter->LutStrip = EffectBenchWrapper<KavelEngine::Texture2D>(strip);
+        handle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(filter));
+    }
+    ~StripBenchWorld()
+    {
+        if (filter->convertedVolume)
+            KavelEngine::Object::DestroyImmediate(filter->convertedVolume.object());
+        ScriptingGCHandleFree(handle);
+        if (volume != nullptr)
+            DestroySingleObject(volume);
+        DestroySingleObject(strip);
+    }
+    Texture2D* strip = nullptr;
+    Texture3D* volume = nullptr; // the reference's last table
+    kvfx::LookupFilter3D* filter = nullptr;
+    ScriptingGCHandle handle{};
+};
+LazyFixture<StripBenchWorld> g_StripWorld;
+
+// Entry r + N g + N^2 b of a table is texel (N - 1 - g) W + b N + r.
+int32_t StripTexelOf(int32_t entry)
+{
+    const int32_t r = entry % kStripSide, g = (entry / kStripSide) % kStripSide, b = entry / (kStripSide * kStripSide);
+    return (kStripSide - 1 - g) * kStripWidth + b * kStripSide + r;
+}
+// The table's entry 1 + 2N + 3N^2 holds its strip texel.
+bool VolumeDidItsWork(Texture3D* volume)
+{
+    if (volume == nullptr || volume->GetDataWidth() != kStripSide)
+        return false;
+    const int32_t entry = 1 + 2 * kStripSide + 3 * kStripSide * kStripSide;
+    const int32_t texel = StripTexelOf(entry);
+    const uint8_t* argb = volume->GetWritablePixelData() + 4 * entry;
+    return argb[1] == texel % 256 && argb[2] == (texel / 256) % 256;
+}
+
+void BM_ConvertStripToVolumeThroughScript(benchmark::State& state)
+{
+    StripBenchWorld& world = g_StripWorld.Get();
+    for (auto _ : state)
+    {
+        world.filter->Reset();
+        try
+        {
+            world.filter->ConvertStripToVolume();
+        }
+        catch (const srt::ScriptException& e)
+        {
+            state.SkipWithError(("the conversion raised " + srt::ExceptionGetMessage(e.Get())).c_str());
+            return;
+        }
+    }
+    KavelEngine::Texture3D* volume = world.filter->convertedVolume.object();
+    if (volume == nullptr || !VolumeDidItsWork(reinterpret_cast<Texture3D*>(volume->m_NativePtr.value)))
+        state.SkipWithError("the conversion did not fill its table");
+}
+BENCHMARK(BM_ConvertStripToVolumeThroughScript);
+
+// The same engine operations in C++, the arrays from the C heap.
+void BM_ConvertStripToVolumeDirect(benchmark::State& state)
+{
+    StripBenchWorld& world = g_StripWorld.Get();
+    const size_t stripCount = size_t(kStripWidth) * kStripSide;
+    const size_t tableCount = size_t(kStripSide) * kStripSide * kStripSide;
+    auto* texels = static_cast<ColorRGBA*>(std::aligned_alloc(64, stripCount * sizeof(ColorRGBA)));
+    auto* table = static_cast<ColorRGBA*>(std::aligned_alloc(64, tableCount * sizeof(ColorRGBA)));
+    for (auto _ : state)
+    {
+        world.strip->GetPixels(0, 0, kStripWidth, kStripSide, 0, texels, 0);
+        for (int32_t b = 0; b < kStripSide; ++b)
+            for (int32_t g = 0; g < kStripSide; ++g)
+                for (int32_t r = 0; r < kStripSide; ++r)
+                    table[r + kStripSide * g + kStripSide * kStripSide * b] =
+                        texels[(kStripSide - 1 - g) * kStripWidth + b * kStripSide + r];
+        if (world.volume != nullptr)
+            DestroySingleObject(world.volume);
+        world.volume = Texture3D::CreateForScript(kStripSide, kStripSide, kStripSide, kTexFormatARGB32, false);
+        world.volume->SetHideFlags(kvfx::kEffectHideFlags);
+        world.volume->SetWrapMode(kTexWrapClamp);
+        world.volume->SetPixels(int(tableCount), table, 0);
+        world.volume->Apply(true, false);
+        benchmark::DoNotOptimize(world.volume);
+    }
+    std::free(texels);
+    std::free(table);
+    if (!VolumeDidItsWork(world.volume))
+        state.SkipWithError("the conversion did not fill its table");
+}
+BENCHMARK(BM_ConvertStripToVolumeDirect);
+// bench-target: BM_ConvertStripToVolumeThroughScript <= 2x BM_ConvertStripToVolumeDirect
 } // namespace
 
 int main(int argc, char** argv)
@@ -599,6 +712,7 @@ int main(int argc, char** argv)
         {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, &Material::CleanupClass},
         {Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
         {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
+        {Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr},
         {RenderTexture::kClassID, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass,
          &RenderTexture::CleanupClass},
     });
@@ -616,6 +730,7 @@ int main(int argc, char** argv)
     const bool ran = RunBenchmarks(argc, argv);
     g_GrainWorld.Reset();
     g_BloomWorld.Reset();
+    g_StripWorld.Reset();
     g_EffectWorld.Reset();
     StopObjectModel();
     return ran ? 0 : 1;

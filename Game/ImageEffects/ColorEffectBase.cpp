@@ -31,25 +31,33 @@ Material* ColorEffectBase::GetMaterial()
     return runtimeMaterial.object();
 }
 
+bool DisableWithoutImageEffects(KavelEngine::MonoBehaviour* effect)
+{
+    if (KavelEngine::SystemInfo::get_supportsImageEffects())
+        return false;
+    const std::string name = srt::StringToUTF8(effect->ToString_impl());
+    KavelEngine::Debug::LogWarning(
+        srt::StringNew(("Image effects are not supported on this platform: " + name + " is disabled.").c_str()),
+        effect);
+    effect->set_enabled(false);
+    return true;
+}
+
+void DisableForShader(KavelEngine::MonoBehaviour* effect)
+{
+    const std::string name = srt::StringToUTF8(effect->ToString_impl());
+    KavelEngine::Debug::LogWarning(
+        srt::StringNew(("The shader of " + name + " is missing or not supported: the effect is disabled.").c_str()),
+        effect);
+    effect->set_enabled(false);
+}
+
 void ColorEffectBase::Start()
 {
-    if (!KavelEngine::SystemInfo::get_supportsImageEffects())
-    {
-        const std::string name = srt::StringToUTF8(ToString_impl());
-        KavelEngine::Debug::LogWarning(
-            srt::StringNew(("Image effects are not supported on this platform: " + name + " is disabled.").c_str()),
-            this);
-        set_enabled(false);
+    if (DisableWithoutImageEffects(this))
         return;
-    }
     if (EffectShader == nullptr || !EffectShader->get_isSupported())
-    {
-        const std::string name = srt::StringToUTF8(ToString_impl());
-        KavelEngine::Debug::LogWarning(
-            srt::StringNew(("The shader of " + name + " is missing or not supported: the effect is disabled.").c_str()),
-            this);
-        set_enabled(false);
-    }
+        DisableForShader(this);
 }
 
 void ColorEffectBase::OnDisable()
@@ -58,17 +66,25 @@ void ColorEffectBase::OnDisable()
         KavelEngine::Object::DestroyImmediate(runtimeMaterial.object());
 }
 
-void ColorEffectBase::Apply(Texture* source, RenderTexture* destination)
+void ApplyToTexture(Texture* source, RenderTexture* destination, FrameFunction frame, void* effect)
 {
     if (srt::ClassIsSubclassOf(srt::Checked(source)->klass, srt::ClassOf<RenderTexture>()))
     {
-        OnRenderImage(static_cast<RenderTexture*>(source), destination);
+        frame(effect, static_cast<RenderTexture*>(source), destination);
         return;
     }
     Ref<RenderTexture> temporary = RenderTexture::GetTemporary(source->get_width(), source->get_height());
     KavelEngine::Graphics::Blit(source, temporary.object());
-    OnRenderImage(temporary.object(), destination);
+    frame(effect, temporary.object(), destination);
     RenderTexture::ReleaseTemporary(temporary.object());
+}
+
+void ColorEffectBase::Apply(Texture* source, RenderTexture* destination)
+{
+    ApplyToTexture(source, destination,
+                   [](void* effect, RenderTexture* s, RenderTexture* d)
+                   { static_cast<ColorEffectBase*>(effect)->OnRenderImage(s, d); },
+                   this);
 }
 
 void ColorEffectBase::SetFloat(const char* name, float value)

@@ -72,6 +72,15 @@ struct EffectUtils : srt::Object
     static bool Approximately(float a, float b, float epsilon);
 };
 
+// The two Start warnings of the family, each disabling the effect: true when
+// the platform has no image effects; the effect's shader is missing or not
+// supported.
+bool DisableWithoutImageEffects(KavelEngine::MonoBehaviour* effect);
+void DisableForShader(KavelEngine::MonoBehaviour* effect);
+// Runs a frame on any texture: a plain texture goes through a pool
+// temporary of its size first.
+using FrameFunction = void (*)(void* effect, RenderTexture* source, RenderTexture* destination);
+void ApplyToTexture(Texture* source, RenderTexture* destination, FrameFunction frame, void* effect);
 // The plain copy of a neutral frame.
 void CopyUnchanged(Texture* source, RenderTexture* destination);
 // A pool temporary without depth in the given format (7 the default).

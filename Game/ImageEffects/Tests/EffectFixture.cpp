@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Textures/Texture/Texture3D.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include <cstdio>
@@ -518,6 +519,7 @@ void EffectTest::SetUp()
         {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
         {PlayerSettings::kClassID, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass, nullptr},
         {Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr},
+        {Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr},
     };
     for (const auto& c : classes)
         RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);

@@ -1,8 +1,13 @@
 // Bad input across the family: values reach the engine unclamped, NaN
 // parameters and tiny sources run every effect, and a mode outside the
 // shader's passes gets the engine's invalid-pass message.
+#include "Game/ImageEffects/ArtefactEffects.h"
+#include "Game/ImageEffects/ArtisticEffects.h"
 #include "Game/ImageEffects/BlurEffects.h"
 #include "Game/ImageEffects/ColorCorrections.h"
+#include "Game/ImageEffects/GlitchEffect.h"
+#include "Game/ImageEffects/LookupFilters.h"
+#include "Game/ImageEffects/OtherEffects.h"
 #include "Game/ImageEffects/RampEffects.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
 #include "Game/ImageEffects/ToneCorrections.h"
@@ -57,6 +62,32 @@ std::vector<const srt::Class*> AllColorEffects()
         srt::ClassOf<GradientRamp>(),
         srt::ClassOf<GradientRampDynamic>(),
         srt::ClassOf<SmartSaturation>(),
+        srt::ClassOf<LookupFilter>(),
+        srt::ClassOf<VintageLegacy>(),
+        srt::ClassOf<Halftone>(),
+        srt::ClassOf<ComicBook>(),
+        srt::ClassOf<CrossStitch>(),
+        srt::ClassOf<Kuwahara>(),
+        srt::ClassOf<Strokes>(),
+        srt::ClassOf<AnalogTV>(),
+        srt::ClassOf<ChromaticAberration>(),
+        srt::ClassOf<ContrastVignette>(),
+        srt::ClassOf<DoubleVision>(),
+        srt::ClassOf<FastVignette>(),
+        srt::ClassOf<Frost>(),
+        srt::ClassOf<Letterbox>(),
+        srt::ClassOf<RGBSplit>(),
+        srt::ClassOf<TVVignette>(),
+        srt::ClassOf<WaveDistortion>(),
+        srt::ClassOf<Wiggle>(),
+        srt::ClassOf<Glitch>(),
+        srt::ClassOf<Pixelate>(),
+        srt::ClassOf<Blend>(),
+        srt::ClassOf<ConvolutionMatrix3x3>(),
+        srt::ClassOf<Led>(),
+        srt::ClassOf<Noise>(),
+        srt::ClassOf<PixelMatrix>(),
+        srt::ClassOf<Sharpen>(),
     };
 }
 

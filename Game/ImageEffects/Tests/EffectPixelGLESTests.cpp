@@ -1,11 +1,13 @@
 // The family's shaders on the GL device (Mesa): every shader builds with its
 // passes, and the effects with a fixed meaning draw the pixels they promise.
+#include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/DepthOfFieldEffects.h"
 #include "Game/ImageEffects/NoiseEffects.h"
 #include "Game/ImageEffects/OcclusionEffects.h"
+#include "Game/ImageEffects/LookupFilters.h"
 #include "Game/ImageEffects/Tests/EffectFixture.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <gtest/gtest.h>
@@ -566,5 +569,108 @@ TEST_F(EffectPixelGLES, LegacyBokehSpreadsABrightBlock)
     }
     EXPECT_GT(lit[0], 16) << "the blur spreads the block";
     EXPECT_GT(lit[1], lit[0]) << "the sprites reach further";
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+TEST_F(EffectPixelGLES, LookupArtisticAndArtefactShadersBuildWithTheirPasses)
+{
+    GetGraphicsCaps().has3DTextures = true;
+    ExpectShadersBuild({{"LookupStrip", 2}, {"LookupVolume", 2}, {"LookupFilter", 2}, {"LoFiPaletteStrip", 8},
+                        {"LoFiPaletteVolume", 4}, {"Halftone", 2}, {"ComicBook", 2}, {"CrossStitch", 4},
+                        {"Dithering", 8}, {"Kuwahara", 6}, {"Strokes", 6}, {"AnalogTV", 4},
+                        {"RefractionAberration", 2}, {"ContrastVignette", 1}, {"DoubleVision", 1},
+                        {"FastVignette", 3}, {"Frost", 2}, {"Letterbox", 2}, {"RGBSplit", 1}, {"TVVignette", 1},
+                        {"WaveDistortion", 1}, {"Wiggle", 2}, {"Glitch", 5}, {"Pixelate", 1},
+                        {"Blend", 21}, {"ConvolutionMatrix3x3", 1}, {"Led", 1}, {"FilmNoise", 4},
+                        {"PixelMatrix", 2}, {"Sharpen", 2}},
+                       "Hidden/Colour Effects/");
+}
+
+// The identity table through the volume shader, and a 256 x 16 identity
+// strip through the strip shader, leave the image as it was.
+TEST_F(EffectPixelGLES, TheIdentityTableLeavesTheImageUnchanged)
+{
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    ::Texture2D* identity = ::Texture2D::CreateForScript(256, 16, kTexFormatRGBA32, false, false, 0);
+    identity->SetName("identity");
+    made.push_back(identity);
+    auto* strip = ScriptWrapperOf<KavelEngine::Texture2D>(identity);
+    auto* texels = kvapi::NewArray<KavelEngine::Color>(256 * 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            texels->data()[y * 256 + x] =
+                kvfx::MakeColor(float(x % 16) / 15.0f, float(15 - y) / 15.0f, float(x / 16) / 15.0f, 1.0f);
+    strip->SetPixels(texels);
+    strip->Apply(false, false);
+    for (bool always : {false, true})
+    {
+        auto* filter = AddBehaviour<kvfx::LookupFilter3D>(true,
+                                                          [&](kvfx::LookupFilter3D& e)
+                                                          {
+                                                              e.StripShader = wrap("LookupStrip");
+                                                              e.VolumeShader = wrap("LookupVolume");
+                                                              e.AlwaysUseStrip = always;
+                                                              e.LutStrip = strip;
+                                                          });
+        if (!always)
+        {
+            ASSERT_EQ(RaisedBy([&] { filter->BuildIdentityTable(); }), "");
+            filter->convertedStripName = strip->get_name();
+        }
+        for (uint32_t colour : {0x0AC81EFFu, 0x80402000u + 0xFF, 0xFFFFFFFFu, 0x000000FFu})
+        {
+            RenderTexture* source = MakeTexture(8, 8);
+            RenderTexture* destination = MakeTexture(8, 8);
+            ASSERT_TRUE(source->Create() && destination->Create());
+            ASSERT_TRUE(RenderTexture::SetActive(source));
+            const float c[4] = {float(colour >> 24) / 255.0f, float((colour >> 16) & 0xFF) / 255.0f,
+                                float((colour >> 8) & 0xFF) / 255.0f, 1.0f};
+            GetGfxDevice()->Clear(kGfxClearColor, c, 1.0f, 0);
+            log.clear();
+            filter->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+            for (const LogCapture::Line& line : log.lines())
+                ADD_FAILURE() << line.text;
+            ASSERT_TRUE(RenderTexture::SetActive(destination));
+            const uint32_t drawn = gles.ActivePixel(4, 4);
+            EXPECT_TRUE(PixelNear(drawn, colour, 1)) << (always ? "strip " : "volume ") << PixelText(drawn)
+                                                     << " for " << PixelText(colour);
+        }
+    }
+}
+} // namespace effects_test
+
+namespace effects_test
+{
+// Letterbox on a tall source: bars of the bar colour above and below, the
+// image between; pillars on a wide one.
+TEST_F(EffectPixelGLES, LetterboxDrawsItsBars)
+{
+    const struct
+    {
+        int32_t width, height;
+        int32_t barX, barY, imageX, imageY;
+    } rows[] = {{16, 32, 8, 2, 8, 16}, {32, 8, 1, 4, 16, 4}};
+    for (const auto& row : rows)
+    {
+        auto* letterbox = AddEffect<kvfx::Letterbox>(LoadEffectShader("Letterbox"));
+        letterbox->TargetAspect = 1.0f;
+        letterbox->BarColor = kvfx::MakeColor(1.0f, 0.0f, 0.0f, 1.0f);
+        RenderTexture* source = MakeTexture(row.width, row.height);
+        RenderTexture* destination = MakeTexture(row.width, row.height);
+        ASSERT_TRUE(source->Create() && destination->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        GetGfxDevice()->Clear(kGfxClearColor, grey, 1.0f, 0);
+        letterbox->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        const uint32_t bar = gles.ActivePixel(row.barX, row.barY);
+        const uint32_t image = gles.ActivePixel(row.imageX, row.imageY);
+        EXPECT_TRUE(PixelNear(bar, 0xFF0000FF, 1)) << row.width << "x" << row.height << " " << PixelText(bar);
+        EXPECT_TRUE(PixelNear(image, 0x808080FF, 1)) << row.width << "x" << row.height << " " << PixelText(image);
+        const uint32_t otherBar = gles.ActivePixel(row.width - 1 - row.barX, row.height - 1 - row.barY);
+        EXPECT_TRUE(PixelNear(otherBar, 0xFF0000FF, 1)) << PixelText(otherBar);
+    }
 }
 } // namespace effects_test

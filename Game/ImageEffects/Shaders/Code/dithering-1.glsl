@@ -1,0 +1,6 @@
+void main()
+{
+    vec4 c = texture(_MainTex, uv);
+    SV_Target0 = vec4(fxToLinear(fxDither(fxToGamma(c.rgb), false, false)), c.a);
+}
+#endif

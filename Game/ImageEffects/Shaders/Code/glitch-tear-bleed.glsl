@@ -1,0 +1,2 @@
+void main() { SV_Target0 = fxTear(false, true); }
+#endif

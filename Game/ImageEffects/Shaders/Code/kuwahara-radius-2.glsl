@@ -1,0 +1,1 @@
+const int kRadius = 2;

@@ -1,0 +1,2 @@
+void main() { SV_Target0 = fxBars(uv.x); }
+#endif

@@ -1,0 +1,2 @@
+void main() { SV_Target0 = vec4(fxRefracted().rgb, texture(_MainTex, uv).a); }
+#endif
