@@ -12,6 +12,10 @@
 #include <vector>
 
 class KavelConnectSettings;
+namespace KavelEngine::CloudWebService
+{
+class ExceptionReporter;
+}
 
 namespace KavelEngine::Connect
 {
@@ -27,14 +31,33 @@ protected:
     KavelConnectSettings* m_Owner = nullptr;
 };
 
+// Reports script exceptions while a session runs: a reporter is created at
+// the session start (when enabled, with a project id and an event URL),
+// flushed at each pause and destroyed at the stop.
 class CrashReportingSettings : public BaseConnectSettings
 {
 public:
     KAVEL_DECLARE_TRANSFER_STRUCT(CrashReportingSettings)
+    CrashReportingSettings() = default;
+    CrashReportingSettings(const CrashReportingSettings&) = delete;
+    CrashReportingSettings& operator=(const CrashReportingSettings&) = delete;
+    ~CrashReportingSettings() override;
+    void OnRegistered(KavelConnectSettings* owner) override;
     void Reset() override { m_Enabled = false; }
+    void OnUnregistered() override;
+
+    void OnSessionStateChanged(int32_t state, uint64_t sessionId, uint64_t elapsed);
+    KavelEngine::CloudWebService::ExceptionReporter* GetReporter() const { return m_Reporter; }
 
     std::string m_EventUrl;
     bool m_Enabled = false;
+
+private:
+    static void SessionStateChanged(const void* self, int32_t state, uint64_t sessionId, uint64_t elapsed);
+    void DestroyReporter();
+
+    KavelEngine::CloudWebService::ExceptionReporter* m_Reporter = nullptr;
+    bool m_Listening = false;
 };
 
 class KavelPurchasingSettings : public BaseConnectSettings

@@ -10,11 +10,11 @@ namespace
 // Every field of the record, for comparing a whole record at once.
 std::vector<int64_t> Fields(const ConnectConfig& c)
 {
-    std::vector<int64_t> f = {c.connectEnabled,        c.analyticsEnabled,      c.protocolVersion,
-                              c.minWaitCount,          c.maxEventsPerRequest,   c.blockTimeoutSeconds,
-                              c.maxEventsPerBlock,     c.resumeTimeoutSeconds,  c.maxContinuousRequests,
+    std::vector<int64_t> f = {c.connectEnabled,         c.analyticsEnabled,     c.protocolVersion,
+                              c.minWaitCount,           c.maxEventsPerRequest,  c.blockTimeoutSeconds,
+                              c.maxEventsPerBlock,      c.resumeTimeoutSeconds, c.maxContinuousRequests,
                               c.continuousPauseSeconds, c.archiveExpirySeconds, c.customEventsPerHour,
-                              c.customEventItemCount,  c.customEventItemsSize};
+                              c.customEventItemCount,   c.customEventItemsSize};
     f.insert(f.end(), c.retryIntervals.begin(), c.retryIntervals.end());
     return f;
 }
@@ -25,8 +25,8 @@ TEST(ConnectConfigTest, DefaultsAndEndpointsFromTheSettings)
     ConnectConfig off;
     EXPECT_EQ(off.eventsUrl, "");
     EXPECT_EQ(off.configBaseUrl, "");
-    EXPECT_EQ(Fields(off), (std::vector<int64_t>{1, 1, -1, 1, 30, 300, 300, 1800, 20, 60, 2592000, 100, 10, 500, 1,
-                                                 2, 30, 60, 120, 300}));
+    EXPECT_EQ(Fields(off), (std::vector<int64_t>{1,       1,   -1, 1,   30, 300, 300, 1800, 20,  60,
+                                                 2592000, 100, 10, 500, 1,  2,   30,  60,   120, 300}));
 
     CloudSettings saved = GetCloudSettings();
     GetCloudSettings().eventsUrl = "https://events.test";
@@ -51,8 +51,7 @@ TEST(ConnectConfigTest, DocumentsThatChangeNothing)
         {"[1,2]", false},
         {"{\"connect\":7,\"analytics\":\"x\"}", false}, // sections that are not objects
         {"{\"connect\":{\"enabled\":\"false\",\"protocol_version\":\"1\",\"events_end_point\":3}}", true},
-        {"{\"connect\":{\"session\":{\"resume_timeout_in_sec\":0,\"dispatch_retry_in_sec\":[\"a\",null,0,-5]}}}",
-         true},
+        {"{\"connect\":{\"session\":{\"resume_timeout_in_sec\":0,\"dispatch_retry_in_sec\":[\"a\",null,0,-5]}}}", true},
         {"{\"connect\":{\"session\":{\"dispatch_retry_in_sec\":[],\"grouping\":[1]}}}", true},
         {"{\"connect\":{\"session\":{\"grouping\":{\"max_num_in_queue\":-1,\"max_num_in_group\":-30,"
          "\"min_wait_num_in_group\":-1,\"max_timeout_in_sec\":-1,\"archived_session_expiry_time_in_sec\":-1,"
