@@ -104,6 +104,7 @@ KAVEL_IMPLEMENT_CLASS(KavelAnalyticsManager)
 
 KavelConnectSettings::KavelConnectSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
+    m_Client.RegisterSessionListener();
     m_Service.Register();
     BaseConnectSettings* const settings[] = {&m_CrashReportingSettings, &m_KavelPurchasingSettings,
                                              &m_KavelAnalyticsSettings};

@@ -4,6 +4,7 @@
 // the player, owns the session service and supplies the cloud user id; and
 // the analytics manager, which has no settings of its own.
 
+#include "Runtime/Cloud/KavelConnectClient.h"
 #include "Runtime/Cloud/KavelConnectService.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialization/TransferMacros.h"
@@ -110,6 +111,7 @@ public:
     const std::string& GetCloudUserId();
 
     KavelEngine::Connect::KavelConnectService& GetService() { return m_Service; }
+    KavelEngine::Connect::KavelConnectClient& GetClient() { return m_Client; }
 
     bool m_Enabled = false;
     bool m_TestMode = false;
@@ -121,6 +123,8 @@ public:
 
 private:
     KavelEngine::Connect::KavelConnectService m_Service;
+    // After the service: destroyed first, it stops before the service goes.
+    KavelEngine::Connect::KavelConnectClient m_Client{this};
     std::string m_CloudUserId;
     std::vector<KavelEngine::Connect::BaseConnectSettings*> m_RegisteredSettings;
 };
