@@ -29,13 +29,12 @@ BaseKavelConnectClient::BaseKavelConnectClient(const char* eventPrefix, Persiste
 BaseKavelConnectClient::~BaseKavelConnectClient()
 {
     m_Alive.reset();
-    if (m_Handler != nullptr)
+    if (CloudServiceHandler* handler = m_Handler.exchange(nullptr))
     {
         // Drains the worker, so no read callback can still be on its way in.
-        m_Handler->Shutdown();
-        m_Handler->SetListener(nullptr);
-        m_Handler->Release();
-        m_Handler = nullptr;
+        handler->Shutdown();
+        handler->SetListener(nullptr);
+        handler->Release();
     }
     std::lock_guard<std::mutex> lock(m_PendingMutex);
     for (SharedEventRecord* record : m_PendingEvents)
@@ -135,18 +134,24 @@ void BaseKavelConnectClient::OnEnterInitialized()
     m_CommonHeader.userid = GetCloudUserId();
     m_CommonHeader.sdk_ver = "u" + facts.engineVersion();
     m_CommonHeader.platform = kConnectPlatformName;
-    m_CommonHeader.localprojectid = player != nullptr
-                                        ? Hash128WordsToString(player->productGUID[0], player->productGUID[1],
-                                                               player->productGUID[2], player->productGUID[3])
-                                        : std::string(32, '0');
+    if (player != nullptr)
+    {
+        const uint32_t words[4] = {player->productGUID[0], player->productGUID[1], player->productGUID[2],
+                                   player->productGUID[3]};
+        char text[32];
+        UUIDToHex(words, text);
+        m_CommonHeader.localprojectid.assign(text, 32);
+    }
+    else
+        m_CommonHeader.localprojectid.assign(32, '0');
     m_CommonHeader.deviceid = facts.deviceUniqueIdentifier();
     m_UseFileStorage = !facts.persistentDataPath().empty();
-    if (m_Handler == nullptr)
-        m_Handler = CreateServiceHandler();
-    if (m_Handler != nullptr)
+    if (m_Handler.load() == nullptr)
+        m_Handler.store(CreateServiceHandler());
+    if (CloudServiceHandler* handler = m_Handler.load())
     {
-        m_Handler->Initialize(m_ProjectId);
-        m_Handler->SetListener(this);
+        handler->Initialize(m_ProjectId);
+        handler->SetListener(this);
     }
 }
 
@@ -159,7 +164,7 @@ void BaseKavelConnectClient::OnEnterStarted()
     if (m_ConfigReadOnce)
         DownloadConfig();
     else if (m_Handler != nullptr)
-        m_Handler->ReadFileAsync(kConnectConfigFile);
+        m_Handler.load()->ReadFileAsync(kConnectConfigFile);
 }
 
 void BaseKavelConnectClient::DownloadConfig()
@@ -175,7 +180,7 @@ void BaseKavelConnectClient::DownloadConfig()
     headers["userid"] = GetCloudUserId();
     if (!m_Values->configEntityTag.empty())
         headers["If-None-Match"] = m_Values->configEntityTag;
-    m_Handler->DownloadFile(kConnectConfigFile, url, &headers);
+    m_Handler.load()->DownloadFile(kConnectConfigFile, url, &headers);
 }
 
 void BaseKavelConnectClient::OnConfigRead(const CloudWebService::CloudReadRequest&, const std::string& content,
@@ -220,7 +225,7 @@ void BaseKavelConnectClient::OnConfigDownloaded(const std::string&, const std::s
     if (!entityTag.empty())
         m_Values->configEntityTag = entityTag;
     if (m_Handler != nullptr)
-        m_Handler->ReadFileAsync(kConnectConfigFile);
+        m_Handler.load()->ReadFileAsync(kConnectConfigFile);
 }
 
 void BaseKavelConnectClient::OnConfigApplied()
@@ -236,7 +241,7 @@ void BaseKavelConnectClient::OnConfigApplied()
         m_PendingEvents.clear();
     }
     if (m_Config.protocolVersion >= 0)
-        m_ProtocolVersion = m_Config.protocolVersion;
+        m_ProtocolVersion.store(m_Config.protocolVersion);
     m_ConfigApplied = true;
     if (GetState() == kClientStarted)
         ChangeState(kClientRunning);
@@ -248,12 +253,12 @@ void BaseKavelConnectClient::SendCommonHeaderAndDispatchSettings()
         return;
     std::string header;
     CommonHeader::ToJson(m_CommonHeader, header);
-    m_Handler->SetCommonHeader(header, m_Config.maxEventsPerBlock, m_Config.blockTimeoutSeconds);
-    CloudWebService::FillDispatchSettings(m_Config, m_ProtocolVersion, m_EventUrlOverride, m_DispatchSettings);
+    m_Handler.load()->SetCommonHeader(header, m_Config.maxEventsPerBlock, m_Config.blockTimeoutSeconds);
+    CloudWebService::FillDispatchSettings(m_Config, m_ProtocolVersion.load(), m_EventUrlOverride, m_DispatchSettings);
     CloudWebService::WWWRestHeaderMap extra;
     if (m_CommonHeader.debug_device)
         extra["debug_device"] = "true";
-    m_Handler->SetDispatchSettings(m_DispatchSettings, extra);
+    m_Handler.load()->SetDispatchSettings(m_DispatchSettings, extra);
 }
 
 void BaseKavelConnectClient::OnEnterRunning()
@@ -264,7 +269,7 @@ void BaseKavelConnectClient::OnEnterRunning()
     if (m_SessionChanged || m_SessionId != m_CommonHeader.sessionid)
     {
         if (m_Handler != nullptr)
-            m_Handler->StartNewSession();
+            m_Handler.load()->StartNewSession();
         m_CommonHeader.sessionid = m_SessionId;
         m_CommonHeader.debug_device = debug;
         SendCommonHeaderAndDispatchSettings();
@@ -296,7 +301,7 @@ void BaseKavelConnectClient::OnEnterRunning()
         for (SharedEventRecord* record : m_PendingEvents)
         {
             if (m_Handler != nullptr)
-                m_Handler->QueueEvent(record);
+                m_Handler.load()->QueueEvent(record);
             record->Release();
         }
         m_PendingEvents.clear();
@@ -316,7 +321,7 @@ void BaseKavelConnectClient::OnEnterPaused()
     EnterState(kClientPaused);
     SaveValues();
     if (m_Handler != nullptr)
-        m_Handler->Pause(true);
+        m_Handler.load()->Pause(true);
 }
 
 void BaseKavelConnectClient::OnEnterStopped()
@@ -326,8 +331,8 @@ void BaseKavelConnectClient::OnEnterStopped()
     EnterState(kClientStopped);
     if (m_Handler != nullptr)
     {
-        m_Handler->Stop();
-        m_Handler->StopDispatcher();
+        m_Handler.load()->Stop();
+        m_Handler.load()->StopDispatcher();
     }
 }
 
@@ -336,11 +341,12 @@ bool BaseKavelConnectClient::SendEvent(CloudServiceEvent& event, const char* pre
     const int64_t now = CloudWebService::GetCloudPlatformFacts().millisecondsSince1970();
     event.SetTimestamp(static_cast<uint64_t>(now));
     std::string text;
-    event.Serialize(text, static_cast<uint32_t>(m_ProtocolVersion), prefix);
+    event.Serialize(text, static_cast<uint32_t>(m_ProtocolVersion.load()), prefix);
     SharedEventRecord* record = SharedEventRecord::Create(std::move(text), event.GetPriority());
-    if (m_Handler != nullptr && (immediate || GetState() == kClientRunning))
+    CloudServiceHandler* handler = m_Handler.load();
+    if (handler != nullptr && (immediate || GetState() == kClientRunning))
     {
-        const bool queued = m_Handler->QueueEvent(record);
+        const bool queued = handler->QueueEvent(record);
         record->Release();
         return queued;
     }
@@ -362,7 +368,7 @@ void BaseKavelConnectClient::SaveValues()
     if (m_UseFileStorage)
     {
         if (m_Handler != nullptr)
-            m_Handler->WriteFile(kConnectValuesFile, text.data(), text.size());
+            m_Handler.load()->WriteFile(kConnectValuesFile, text.data(), text.size());
     }
     else
         CloudWebService::SetCloudPreference(kConnectValuesPreference, text);
@@ -373,7 +379,7 @@ void BaseKavelConnectClient::LoadValues()
     std::string text;
     if (m_UseFileStorage)
     {
-        if (m_Handler != nullptr && m_Handler->ReadFile(kConnectValuesFile, text))
+        if (m_Handler != nullptr && m_Handler.load()->ReadFile(kConnectValuesFile, text))
             PersistentValues::Load(*m_Values, text);
     }
     else

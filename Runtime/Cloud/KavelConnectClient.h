@@ -67,8 +67,8 @@ public:
     void OnConfigApplied();
 
     ConnectClientState GetState() const { return static_cast<ConnectClientState>(m_State.load()); }
-    int32_t GetProtocolVersion() const { return m_ProtocolVersion; }
-    CloudServiceHandler* GetHandler() const { return m_Handler; }
+    int32_t GetProtocolVersion() const { return m_ProtocolVersion.load(); }
+    CloudServiceHandler* GetHandler() const { return m_Handler.load(); }
     const ConnectConfig& GetConfig() const { return m_Config; }
     const CommonHeader& GetCommonHeader() const { return m_CommonHeader; }
     const PersistentValues& GetValues() const { return *m_Values; }
@@ -96,13 +96,14 @@ protected:
     virtual std::string GetCloudUserId() = 0;
 
     std::atomic<int32_t> m_State{kClientIdle};
-    int32_t m_ProtocolVersion = 0;
+    // Read by SendEvent on any thread.
+    std::atomic<int32_t> m_ProtocolVersion{0};
     const char* m_EventPrefix;
     std::string m_ProjectId;
     std::string m_ConfigUrlOverride;
     std::string m_EventUrlOverride;
     CloudWebService::DispatchSettings m_DispatchSettings;
-    CloudServiceHandler* m_Handler = nullptr;
+    std::atomic<CloudServiceHandler*> m_Handler{nullptr};
     std::mutex m_PendingMutex;
     std::vector<CloudWebService::SharedEventRecord*> m_PendingEvents;
     DeviceInfoState m_DeviceInfo;
