@@ -134,9 +134,12 @@ TEST_F(ExceptionReportTest, OnlyExceptionsAreReportedOnceWithTheirRepeatsAtThePa
 
     Session(kSessionResumed);
     LogWithStack("NullReferenceException: x", "at A()\n"); // new after the flush
-    GlobalCallbacks::Get().playerQuit.Invoke();            // nothing repeated: nothing posted
-    reports = Posts(4);
-    EXPECT_EQ(reports.size(), 4u);
+    LogWithStack("NullReferenceException: x", "at A()\n");
+    GlobalCallbacks::Get().playerQuit.Invoke(); // quitting flushes the count
+    reports = Posts(5);
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_EQ(reports[3].counter, 1u);
+    EXPECT_EQ(reports[4].counter, 1u);
     Session(kSessionStopped);
     EXPECT_EQ(m_Settings.GetReporter(), nullptr);
     EXPECT_EQ(GetInstalledExceptionReporter(), nullptr);
