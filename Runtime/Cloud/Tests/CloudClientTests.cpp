@@ -203,6 +203,17 @@ TEST_F(ClientStateTest, TheTransitionTableAndThePendingList)
     EXPECT_FALSE(disabled.IsConnectEnabled());
 }
 
+TEST_F(ClientStateTest, TheAdvertisingIdentifierGoesOutAsADeviceInfoEvent)
+{
+    BareClient client;
+    ASSERT_TRUE(client.Initialize("proj-1"));
+    client.OnAdsIdRetrieved("abc", true, "unavailable"); // an error sends nothing
+    EXPECT_EQ(client.GetPendingEventCount(), 0u);
+    client.OnAdsIdRetrieved("abc", true, "");
+    client.OnAdsIdRetrieved("", false, "");
+    EXPECT_EQ(client.GetPendingEventCount(), 2u);
+}
+
 TEST_F(ClientStateTest, NoProjectIdOrNoEndpointKeepsTheClientIdle)
 {
     const struct
