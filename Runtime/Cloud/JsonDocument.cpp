@@ -1,9 +1,7 @@
 #include "Runtime/Cloud/JsonDocument.h"
 
-#include "Runtime/Core/Memory/MemLabel.h"
-#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Cloud/JsonDocumentImpl.h"
 
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -14,33 +12,6 @@ namespace KavelEngine::CloudWebService
 {
 namespace
 {
-// The pool's chunks come from the temporary label.
-class JsonTempLabelAllocator
-{
-public:
-    static const bool kNeedFree = true;
-    void* Malloc(size_t size)
-    {
-        return size == 0 ? nullptr : MallocWithLabel(size, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
-    }
-    void* Realloc(void* original, size_t originalSize, size_t newSize)
-    {
-        (void)originalSize;
-        if (newSize == 0)
-        {
-            FreeWithLabel(original, kMemTempAlloc);
-            return nullptr;
-        }
-        return ReallocWithLabel(original, newSize, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
-    }
-    static void Free(void* ptr) { FreeWithLabel(ptr, kMemTempAlloc); }
-};
-
-using JsonPool = rapidjson::MemoryPoolAllocator<JsonTempLabelAllocator>;
-using JsonValue = rapidjson::GenericValue<rapidjson::UTF8<>, JsonPool>;
-using JsonDom = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonPool, JsonTempLabelAllocator>;
-constexpr size_t kJsonChunkSize = 1024;
-
 JsonValue* JsonValueOf(void* value)
 {
     return static_cast<JsonValue*>(value);
@@ -101,13 +72,6 @@ void JsonWriteCompact(const JsonValue& value, std::string& out)
     out.assign(buffer.GetString(), buffer.GetSize());
 }
 } // namespace
-
-struct JsonDocument::Impl
-{
-    JsonTempLabelAllocator base;
-    JsonPool pool{kJsonChunkSize, &base};
-    JsonDom dom{&pool};
-};
 
 JsonDocument::JsonDocument()
 {

@@ -1,9 +1,12 @@
 #include "Runtime/Cloud/KavelConnectSettings.h"
 
 #include "Runtime/Cloud/CloudPlatform.h"
+#include "Runtime/Cloud/ExceptionReporter.h"
 #include "Runtime/Cloud/PersistentValues.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Hex.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 using namespace KavelEngine::Connect;
@@ -32,11 +35,76 @@ template <class TransferFunction> void KavelAnalyticsSettings::Transfer(Transfer
     TRANSFER(m_TestConfigUrl);
 }
 
+CrashReportingSettings::~CrashReportingSettings()
+{
+    DestroyReporter();
+}
+
+void CrashReportingSettings::OnRegistered(KavelConnectSettings* owner)
+{
+    BaseConnectSettings::OnRegistered(owner);
+    GlobalCallbacks::Get().sessionStateChanged.Register(&CrashReportingSettings::SessionStateChanged, this);
+    m_Listening = true;
+}
+
+void CrashReportingSettings::OnUnregistered()
+{
+    if (m_Listening)
+        GlobalCallbacks::Get().sessionStateChanged.Unregister(&CrashReportingSettings::SessionStateChanged);
+    m_Listening = false;
+    DestroyReporter();
+}
+
+void CrashReportingSettings::SessionStateChanged(const void* self, int32_t state, uint64_t sessionId, uint64_t elapsed)
+{
+    static_cast<CrashReportingSettings*>(const_cast<void*>(self))->OnSessionStateChanged(state, sessionId, elapsed);
+}
+
+void CrashReportingSettings::OnSessionStateChanged(int32_t state, uint64_t, uint64_t)
+{
+    using KavelEngine::CloudWebService::ExceptionReporter;
+    switch (state)
+    {
+    case kSessionStarted:
+    {
+        const PlayerSettings* player = GetPlayerSettingsPtr();
+        // Nothing leaves the machine unless an endpoint is configured.
+        if (player == nullptr || player->cloudProjectId.empty() || !m_Enabled || m_EventUrl.empty() ||
+            m_Reporter != nullptr || KavelEngine::CloudWebService::GetInstalledExceptionReporter() != nullptr)
+            return;
+        m_Reporter = new ExceptionReporter(m_EventUrl, player->cloudProjectId);
+        KavelEngine::CloudWebService::InstallExceptionReporter(m_Reporter);
+        break;
+    }
+    case kSessionPaused:
+        if (m_Reporter != nullptr)
+            m_Reporter->Flush();
+        break;
+    case kSessionStopped:
+        DestroyReporter();
+        break;
+    default:
+        break;
+    }
+}
+
+void CrashReportingSettings::DestroyReporter()
+{
+    if (m_Reporter == nullptr)
+        return;
+    // Unreachable from the log before it goes.
+    if (KavelEngine::CloudWebService::GetInstalledExceptionReporter() == m_Reporter)
+        KavelEngine::CloudWebService::RemoveExceptionReporter();
+    delete m_Reporter;
+    m_Reporter = nullptr;
+}
+
 KAVEL_IMPLEMENT_CLASS(KavelConnectSettings)
 KAVEL_IMPLEMENT_CLASS(KavelAnalyticsManager)
 
 KavelConnectSettings::KavelConnectSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
+    m_Client.RegisterSessionListener();
     m_Service.Register();
     BaseConnectSettings* const settings[] = {&m_CrashReportingSettings, &m_KavelPurchasingSettings,
                                              &m_KavelAnalyticsSettings};

@@ -4,6 +4,7 @@
 // the player, owns the session service and supplies the cloud user id; and
 // the analytics manager, which has no settings of its own.
 
+#include "Runtime/Cloud/KavelConnectClient.h"
 #include "Runtime/Cloud/KavelConnectService.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialization/TransferMacros.h"
@@ -12,6 +13,10 @@
 #include <vector>
 
 class KavelConnectSettings;
+namespace KavelEngine::CloudWebService
+{
+class ExceptionReporter;
+}
 
 namespace KavelEngine::Connect
 {
@@ -27,14 +32,33 @@ protected:
     KavelConnectSettings* m_Owner = nullptr;
 };
 
+// Reports script exceptions while a session runs: a reporter is created at
+// the session start (when enabled, with a project id and an event URL),
+// flushed at each pause and destroyed at the stop.
 class CrashReportingSettings : public BaseConnectSettings
 {
 public:
     KAVEL_DECLARE_TRANSFER_STRUCT(CrashReportingSettings)
+    CrashReportingSettings() = default;
+    CrashReportingSettings(const CrashReportingSettings&) = delete;
+    CrashReportingSettings& operator=(const CrashReportingSettings&) = delete;
+    ~CrashReportingSettings() override;
+    void OnRegistered(KavelConnectSettings* owner) override;
     void Reset() override { m_Enabled = false; }
+    void OnUnregistered() override;
+
+    void OnSessionStateChanged(int32_t state, uint64_t sessionId, uint64_t elapsed);
+    KavelEngine::CloudWebService::ExceptionReporter* GetReporter() const { return m_Reporter; }
 
     std::string m_EventUrl;
     bool m_Enabled = false;
+
+private:
+    static void SessionStateChanged(const void* self, int32_t state, uint64_t sessionId, uint64_t elapsed);
+    void DestroyReporter();
+
+    KavelEngine::CloudWebService::ExceptionReporter* m_Reporter = nullptr;
+    bool m_Listening = false;
 };
 
 class KavelPurchasingSettings : public BaseConnectSettings
@@ -87,6 +111,7 @@ public:
     const std::string& GetCloudUserId();
 
     KavelEngine::Connect::KavelConnectService& GetService() { return m_Service; }
+    KavelEngine::Connect::KavelConnectClient& GetClient() { return m_Client; }
 
     bool m_Enabled = false;
     bool m_TestMode = false;
@@ -98,6 +123,8 @@ public:
 
 private:
     KavelEngine::Connect::KavelConnectService m_Service;
+    // After the service: destroyed first, it stops before the service goes.
+    KavelEngine::Connect::KavelConnectClient m_Client{this};
     std::string m_CloudUserId;
     std::vector<KavelEngine::Connect::BaseConnectSettings*> m_RegisteredSettings;
 };

@@ -96,6 +96,7 @@ std::vector<uint8_t> BuildGlobalGameManagers(const DataFolderOptions& options,
         {kDataSlotResourceManager, ResourceManagerObject(options.resources, resourcesFile)},
         {kDataSlotPhysics2DSettings, Physics2DSettingsObject()},
         {kDataSlotRuntimeInitializeOnLoadManager, RuntimeInitializeOnLoadManagerObject()},
+        {kDataSlotCloudWebServicesManager, CloudWebServicesManagerObject()},
         {kDataSlotKavelAnalyticsManager, KavelAnalyticsManagerObject()},
         {kDataSlotKavelConnectSettings, KavelConnectSettingsObject()},
     };

@@ -95,7 +95,9 @@ BuiltObject TimeManagerObject();
 BuiltObject PhysicsManagerObject();
 BuiltObject Physics2DSettingsObject();
 BuiltObject DelayedCallManagerObject();
-// The analytics manager (no fields) and the connect settings, all off.
+// The cloud web services manager and the analytics manager (no fields) and
+// the connect settings, all off.
+BuiltObject CloudWebServicesManagerObject();
 BuiltObject KavelAnalyticsManagerObject();
 BuiltObject KavelConnectSettingsObject();
 BuiltObject BuildSettingsObject(const DataFolderOptions& options);
@@ -132,6 +134,7 @@ enum DataFolderSlot : int32_t
     kDataSlotResourceManager = 12,
     kDataSlotPhysics2DSettings = 16,
     kDataSlotRuntimeInitializeOnLoadManager = 19,
+    kDataSlotCloudWebServicesManager = 20,
     kDataSlotKavelAnalyticsManager = 21,
     kDataSlotKavelConnectSettings = 22,
 };

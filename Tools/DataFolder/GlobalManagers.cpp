@@ -321,6 +321,11 @@ BuiltObject DelayedCallManagerObject()
     return FieldWriter(98, "DelayedCallManager", 1).Finish();
 }
 
+BuiltObject CloudWebServicesManagerObject()
+{
+    return FieldWriter(301, "CloudWebServicesManager", 1).Finish();
+}
+
 BuiltObject KavelAnalyticsManagerObject()
 {
     return FieldWriter(303, "KavelAnalyticsManager", 1).Finish();
