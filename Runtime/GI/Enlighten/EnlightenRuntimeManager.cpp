@@ -162,6 +162,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     m_MaterialRefreshQueue.clear();
     m_AlbedoUploadQueue.clear();
     ReleaseAtlasTextures();
+    m_LightSet.Clear();
     Hash128Clear(m_EnvironmentHash);
     for (auto& entry : m_DataCache.systems)
         ReleaseRadiosityData(entry.second);
@@ -181,6 +182,8 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     KAVEL_FREE(kMemGI, m_EnvironmentBuffer);
     m_EnvironmentBuffer = nullptr;
     m_EnvironmentBufferSize = 0;
+    KAVEL_FREE(kMemGI, m_LightFalloff);
+    m_LightFalloff = nullptr;
 }
 
 bool EnlightenRuntimeManager::IsRealtimeGIEnabled() const
@@ -357,6 +360,7 @@ void EnlightenRuntimeManager::CreateUpdateManager(const ProbeSetMap& probeSetMap
             properties.m_ThreadGroup->Release();
         return;
     }
+    SendWorkerProperties(true);
     SyncWithDataCache(probeSetMap);
 }
 
@@ -374,6 +378,12 @@ void EnlightenRuntimeManager::Update()
     }
     if (m_UpdateManager->IsUpdateQueueFull() && !m_SynchronousUpdate)
         return;
+
+    ProcessMaterialRefreshQueue();
+    UpdateEnvironment();
+    UpdateRealtimeLights();
+    SendWorkerProperties(false);
+    ProcessAlbedoUploadQueue();
 
     if (m_SynchronousUpdate)
     {

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/GI/Enlighten/AtlasedSystem.h"
+#include "Runtime/GI/Enlighten/GILights.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/GI/LightProbes.h"
 
@@ -79,6 +80,30 @@ private:
     bool m_Dirty = false;
 };
 
+// {light hash, instance id} of the lights in the kit, sorted by hash with
+// equal hashes dropped whenever it is read; only the hash is compared.
+class RealtimeLightSet
+{
+public:
+    void Add(const RealtimeLightEntry& entry);
+    void Clear();
+    void Normalize();
+    Hash128 GetContentHash();
+    size_t Size();
+    const RealtimeLightEntry& operator[](size_t i);
+    // Removes the entries of these hashes (absent ones are ignored) by
+    // moving the last entry into each place, highest place first.
+    size_t RemoveHashes(const Hash128* hashes, size_t count);
+
+private:
+    std::vector<RealtimeLightEntry> m_Entries;
+    bool m_Dirty = false;
+};
+
+// Renders a system's albedo and emission into its texture data and hands
+// them to the kit (system GUID, with emission, include baked emission).
+using GIAlbedoEmissionUpdate = bool (*)(const Hash128& systemGuid, bool withEmission, bool includeBakedEmission);
+
 class EnlightenRuntimeManager : public IEnlighten
 {
 public:
@@ -117,6 +142,15 @@ public:
 
     Hash128 FindDataHashByGuid(const Hash128& guid) const;
 
+    // What reaches the kit each frame before it solves.
+    void ProcessMaterialRefreshQueue();
+    void UpdateEnvironment();
+    void UpdateRealtimeLights();
+    void SendWorkerProperties(bool force);
+    bool IssueAlbedoUpdate(const Hash128& systemGuid);
+    void ProcessAlbedoUploadQueue();
+    const float* GetLightFalloffCurve();
+
     HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
     GIDataCache& GetDataCache() { return m_DataCache; }
     const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
@@ -146,6 +180,15 @@ public:
     bool m_RefreshOutputTextures = true;
     uint64_t m_UpdateCount = 0;
     int32_t m_ProcessorCount = 0;
+    RealtimeLightSet m_LightSet;
+    float* m_LightFalloff = nullptr;
+    // The three settings of the last worker-properties send.
+    float m_SentIndirectOutputScale = 1.0f;
+    float m_SentBounceScale = 0.9f;
+    float m_SentTemporalCoherenceThreshold = 1.0f;
+    // The material refresh's render; none is installed until a meta-pass
+    // renderer is, and then every refresh fails (no albedo upload).
+    GIAlbedoEmissionUpdate m_UpdateSystemAlbedoEmission = nullptr;
 
 private:
     void CreateUpdateManager(const ProbeSetMap& probeSetMap);
