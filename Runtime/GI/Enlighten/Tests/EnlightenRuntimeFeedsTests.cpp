@@ -1,0 +1,338 @@
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/Enlighten/Tests/GIRuntimeTestSupport.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Texture/SharedTextureData.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// The fixture's stand-in for the meta-pass render of a system.
+std::vector<Hash128> g_Rendered;
+std::vector<std::pair<bool, bool>> g_RenderFlags;
+Hash128 g_FailingGuid;
+bool FakeAlbedoEmission(const Hash128& guid, bool withEmission, bool includeBaked)
+{
+    g_Rendered.push_back(guid);
+    g_RenderFlags.push_back({withEmission, includeBaked});
+    return !(guid == g_FailingGuid);
+}
+
+// RGBM (range 5) of a texel into linear r, g, b.
+void Decode(const uint8_t* texel, float out[3])
+{
+    const float scale = 5.0f * texel[3] / 255.0f;
+    for (int c = 0; c < 3; ++c)
+        out[c] = texel[c] / 255.0f * scale;
+}
+} // namespace
+
+class GIFeedsTest : public GIRuntimeTest
+{
+protected:
+    void SetUp() override
+    {
+        GIRuntimeTest::SetUp();
+        RegisterClassCallbacks(RenderSettings::kClassID, &RenderSettings::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Material::kClassID, &Material::RegisterClass, nullptr, nullptr, nullptr);
+        Object::RegisterAllClasses();
+        SetLightManager(&lights);
+        g_Rendered.clear();
+        g_RenderFlags.clear();
+        g_FailingGuid = Hash128{};
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        SetLightManager(nullptr);
+        SetManagerInContext(ManagerContext::kRenderSettings, nullptr);
+        GIRuntimeTest::TearDown();
+    }
+    RenderSettings& Sky()
+    {
+        if (renderSettings == nullptr)
+        {
+            renderSettings = Make<RenderSettings>();
+            renderSettings->ResetToDefaults();
+            renderSettings->m_AmbientMode = 3;
+            renderSettings->m_AmbientIntensity = 1.0f;
+            SetManagerInContext(ManagerContext::kRenderSettings, renderSettings);
+        }
+        return *renderSettings;
+    }
+    // One system in an 8 × 8 atlas at (2, 4), loaded and in the kit.
+    Hash128 LoadOneSystem()
+    {
+        const Hash128 system = AddSystem(1, 0, 2, 4);
+        AddAtlas(8, 1, 0);
+        Manager().UpdateSceneData(folder);
+        EXPECT_NE(Manager().GetUpdateManager(), nullptr);
+        return system;
+    }
+    void SolveFrame()
+    {
+        Manager().m_SynchronousUpdate = true;
+        Manager().Update();
+    }
+    // The decoded irradiance of the system's first texel.
+    void Output(float out[3])
+    {
+        SystemAtlasTextures* record = Record(1);
+        ASSERT_NE(record, nullptr);
+        Texture2D* texture = PPtr<Texture2D>(record->textureIds[0]).Dereference();
+        ASSERT_NE(texture, nullptr);
+        Decode(texture->GetWritableTextureData()->GetData() + (4 * 8 + 2) * 4, out);
+    }
+    Enlighten::CpuSystem& KitSystem(const Hash128& guid) { return *Manager().m_SystemByGuid.at(guid); }
+
+    LightManager lights;
+    RenderSettings* renderSettings = nullptr;
+};
+
+TEST_F(GIFeedsTest, WorkerPropertiesAreSentAfterCreationAndThenOnlyOnAChange)
+{
+    GISettings& gi = settings->GetGISettings();
+    gi.m_IndirectOutputScale = 1.5f;
+    gi.m_BounceScale = 0.75f;
+    gi.m_TemporalCoherenceThreshold = 0.5f;
+    const Hash128 system = LoadOneSystem();
+    uint8_t bytes[36];
+    std::memcpy(bytes, &Manager().m_WorkerProperties, sizeof(bytes));
+    int32_t mode;
+    float values[5];
+    std::memcpy(&mode, bytes, 4);
+    std::memcpy(values, bytes + 4, sizeof(values));
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(values[0], 1.5f);
+    EXPECT_EQ(values[1], 0.75f);
+    EXPECT_EQ(values[2], 0.5f);
+    EXPECT_FLOAT_EQ(values[3], 0.2f);
+    EXPECT_EQ(values[4], 1.0f);
+    const uint8_t tail[6] = {0, 0, 1, 1, 1, 0};
+    EXPECT_EQ(std::memcmp(bytes + 28, tail, sizeof(tail)), 0);
+
+    // A send sets every update count to -1; the counts show whether one went.
+    struct Step
+    {
+        const char* what;
+        void (*change)(GISettings&);
+        bool sent;
+    };
+    const Step steps[] = {
+        {"nothing changed", [](GISettings&) {}, false},
+        {"albedo boost alone", [](GISettings& s) { s.m_AlbedoBoost = 3.0f; }, false},
+        {"bounce scale", [](GISettings& s) { s.m_BounceScale = 0.5f; }, true},
+        {"indirect output scale", [](GISettings& s) { s.m_IndirectOutputScale = 2.0f; }, true},
+        {"temporal coherence", [](GISettings& s) { s.m_TemporalCoherenceThreshold = 0.25f; }, true},
+    };
+    HLRTManager& kit = *Manager().GetUpdateManager();
+    for (const Step& step : steps)
+    {
+        kit.Flush();
+        KitSystem(system).SetPendingUpdateCount(5);
+        step.change(gi);
+        Manager().SendWorkerProperties(false);
+        kit.Flush();
+        EXPECT_EQ(KitSystem(system).GetPendingUpdateCount(), step.sent ? -1 : 5) << step.what;
+    }
+    EXPECT_EQ(Manager().m_WorkerProperties.m_BounceScale, 0.5f);
+
+    // Without lightmap settings each of the three is 1.
+    SetManagerInContext(ManagerContext::kLightmapSettings, nullptr);
+    Manager().SendWorkerProperties(true);
+    EXPECT_EQ(Manager().m_WorkerProperties.m_IndirectOutputScale, 1.0f);
+    EXPECT_EQ(Manager().m_WorkerProperties.m_BounceScale, 1.0f);
+    EXPECT_EQ(Manager().m_WorkerProperties.m_TemporalCoherenceThreshold, 1.0f);
+    SetManagerInContext(ManagerContext::kLightmapSettings, settings);
+}
+
+TEST_F(GIFeedsTest, TheAmbientColourReachesTheSolveOnce)
+{
+    Sky().m_AmbientSkyColor = ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f);
+    LoadOneSystem();
+    SolveFrame();
+    EXPECT_EQ(Manager().m_EnvironmentHash, ComputeGIEnvironmentHash(renderSettings));
+    EXPECT_EQ(Manager().m_EnvironmentBufferSize, 6144);
+    void* buffer = Manager().m_EnvironmentBuffer;
+    float out[3];
+    Output(out);
+    EXPECT_NEAR(out[0], 1.0f, 0.03f);
+    EXPECT_NEAR(out[1], GIGammaToLinear(0.5f), 0.03f);
+    EXPECT_NEAR(out[2], GIGammaToLinear(0.25f), 0.03f);
+
+    // A new colour: a new hash, the same buffer, and the next solve follows.
+    Sky().m_AmbientSkyColor = ColorRGBA(0.25f, 0.5f, 1.0f, 1.0f);
+    const Hash128 before = Manager().m_EnvironmentHash;
+    SolveFrame();
+    EXPECT_NE(Manager().m_EnvironmentHash, before);
+    EXPECT_EQ(Manager().m_EnvironmentBuffer, buffer);
+    Output(out);
+    EXPECT_NEAR(out[0], GIGammaToLinear(0.25f), 0.03f);
+    EXPECT_NEAR(out[2], 1.0f, 0.03f);
+
+    // Environment lighting away from realtime removes the environment once;
+    // back to realtime sends it again.
+    GISettings& gi = settings->GetGISettings();
+    gi.m_EnableBakedLightmaps = true;
+    gi.m_EnvironmentLightingMode = 1;
+    SolveFrame();
+    EXPECT_EQ(Manager().m_EnvironmentHash, Hash128{});
+    Output(out);
+    EXPECT_NEAR(out[0] + out[1] + out[2], 0.0f, 0.01f);
+    gi.m_EnvironmentLightingMode = 0;
+    SolveFrame();
+    Output(out);
+    EXPECT_NEAR(out[2], 1.0f, 0.03f);
+
+    // A skybox the faces cannot be rendered from: the environment goes.
+    Sky().m_AmbientMode = 0;
+    Sky().m_SkyboxMaterial = Make<Material>();
+    SolveFrame();
+    EXPECT_EQ(Manager().m_EnvironmentHash, ComputeGIEnvironmentHash(renderSettings));
+    Output(out);
+    EXPECT_NEAR(out[0] + out[1] + out[2], 0.0f, 0.01f);
+}
+
+TEST_F(GIFeedsTest, LightsEnterAndLeaveTheKitByTheirHash)
+{
+    LightData a, b;
+    a.type = kLightDirectional;
+    a.lightmappingMode = 4;
+    a.color = Vector3f(1.0f, 1.0f, 1.0f);
+    a.instanceID = 11;
+    // Shining down (+Z turned to -Y) onto the system's upward normals.
+    a.worldMatrix.m_Data[8] = 0.0f;
+    a.worldMatrix.m_Data[9] = -1.0f;
+    a.worldMatrix.m_Data[10] = 0.0f;
+    b = a;
+    b.instanceID = 12;
+    LightListNode nodeA(&a), nodeB(&b);
+    lights.AddLight(nodeA);
+    lights.AddLight(nodeB);
+    LoadOneSystem();
+    SolveFrame();
+    // Two lights with equal hashes share one entry.
+    ASSERT_EQ(Manager().m_LightSet.Size(), 1u);
+    EXPECT_EQ(Manager().m_LightSet[0].hash, ComputeGILightHash(MakeGILight(a)));
+    float lit[3];
+    Output(lit);
+    EXPECT_GT(lit[0], 0.5f);
+
+    // A changed light is a removal plus an addition in the same frame.
+    a.intensity = 3.0f;
+    SolveFrame();
+    ASSERT_EQ(Manager().m_LightSet.Size(), 2u);
+    lights.RemoveLight(nodeB);
+    SolveFrame();
+    ASSERT_EQ(Manager().m_LightSet.Size(), 1u);
+    EXPECT_EQ(Manager().m_LightSet[0].hash, ComputeGILightHash(MakeGILight(a)));
+    EXPECT_EQ(Manager().m_LightSet[0].instanceID, 11);
+    float brighter[3];
+    Output(brighter);
+    EXPECT_GE(brighter[0], lit[0]);
+
+    // Not realtime, then no registry: the set empties and the light leaves.
+    a.lightmappingMode = 2;
+    SolveFrame();
+    EXPECT_EQ(Manager().m_LightSet.Size(), 0u);
+    float dark[3];
+    Output(dark);
+    EXPECT_NEAR(dark[0] + dark[1] + dark[2], 0.0f, 0.01f);
+    a.lightmappingMode = 4;
+    SolveFrame();
+    EXPECT_EQ(Manager().m_LightSet.Size(), 1u);
+    SetLightManager(nullptr);
+    SolveFrame();
+    EXPECT_EQ(Manager().m_LightSet.Size(), 0u);
+}
+
+TEST_F(GIFeedsTest, RemovingLightsTakesTheLastEntryIntoEachPlace)
+{
+    RealtimeLightSet set;
+    for (uint8_t i = 1; i <= 5; ++i)
+        set.Add({GITestHash(i), i});
+    set.Add({GITestHash(3), 30});
+    ASSERT_EQ(set.Size(), 5u);
+    const Hash128 gone[3] = {GITestHash(4), GITestHash(9), GITestHash(2)};
+    EXPECT_EQ(set.RemoveHashes(gone, 3), 2u);
+    ASSERT_EQ(set.Size(), 3u);
+    for (size_t i = 0; i < set.Size(); ++i)
+        EXPECT_TRUE(set[i].hash == GITestHash(1) || set[i].hash == GITestHash(3) || set[i].hash == GITestHash(5));
+    EXPECT_EQ(set.RemoveHashes(gone, 3), 0u);
+}
+
+TEST_F(GIFeedsTest, MaterialRefreshQueuesUploadsOnlyOnSuccess)
+{
+    const Hash128 system = LoadOneSystem();
+    Manager().m_UpdateSystemAlbedoEmission = &FakeAlbedoEmission;
+    const Hash128 unknown = GITestHash(50), failing = GITestHash(60);
+    g_FailingGuid = failing;
+    Manager().m_MaterialRefreshQueue.push_back(unknown);
+    Manager().m_MaterialRefreshQueue.push_back(failing);
+    LogCapture log;
+    SolveFrame();
+    // In sorted order, with emission while realtime GI is on.
+    std::vector<Hash128> order{system, unknown, failing};
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(g_Rendered, order);
+    for (const auto& flags : g_RenderFlags)
+        EXPECT_TRUE(flags.first && !flags.second);
+    EXPECT_TRUE(Manager().m_MaterialRefreshQueue.empty());
+    EXPECT_TRUE(Manager().m_AlbedoUploadQueue.empty());
+    EXPECT_EQ(Manager().m_AlbedoUploadCount, 1);
+    // The system's upload goes; the one without data fails; the failed
+    // refresh queued none.
+    EXPECT_EQ(log.Count("Failed to issue albedo update."), 1);
+    EXPECT_TRUE(Has(log, kConsoleError, "Failed to issue albedo update.\n"));
+
+    SolveFrame();
+    EXPECT_EQ(Manager().m_AlbedoUploadCount, 1);
+    // Without a renderer nothing is uploaded.
+    Manager().m_UpdateSystemAlbedoEmission = nullptr;
+    Manager().m_MaterialRefreshQueue.push_back(system);
+    SolveFrame();
+    EXPECT_EQ(Manager().m_AlbedoUploadCount, 1);
+    EXPECT_TRUE(Manager().m_MaterialRefreshQueue.empty());
+}
+
+// Lights change every frame while the kit solves on four threads.
+TEST_F(GIFeedsTest, LightsChangeEveryFrameWhileTheKitSolves)
+{
+    std::vector<Hash128> systems;
+    for (uint8_t i = 0; i < 4; ++i)
+        systems.push_back(AddSystem(uint8_t(i + 1), 0, i * 2, 0));
+    AddAtlas(8, 1, 0);
+    Sky().m_AmbientSkyColor = ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f);
+    LightData point, spot;
+    point.type = kLightPoint;
+    point.lightmappingMode = 4;
+    point.color = Vector3f(1, 1, 1);
+    point.instanceID = 1;
+    spot = point;
+    spot.type = kLightSpot;
+    spot.instanceID = 2;
+    LightListNode pointNode(&point), spotNode(&spot);
+    lights.AddLight(pointNode);
+    lights.AddLight(spotNode);
+
+    EnlightenRuntimeManager& gi = Manager();
+    gi.m_ProcessorCount = 4;
+    settings->m_RuntimeCPUUsage = 100;
+    gi.UpdateSceneData(folder);
+    ASSERT_EQ(gi.m_WorkerThreadCount, 4);
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        point.worldMatrix.m_Data[12] = float(frame % 7);
+        spot.intensity = 1.0f + float(frame % 3);
+        Sky().m_AmbientIntensity = frame % 50 == 0 ? 0.5f : 1.0f;
+        settings->GetGISettings().m_BounceScale = frame % 40 < 20 ? 1.0f : 0.5f;
+        gi.Update();
+    }
+    gi.m_SynchronousUpdate = true;
+    gi.Update();
+    EXPECT_EQ(gi.m_LightSet.Size(), 2u);
+    EXPECT_GT(gi.m_OutputUpdateCount, 0);
+}
