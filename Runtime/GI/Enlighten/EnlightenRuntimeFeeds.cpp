@@ -93,13 +93,6 @@ size_t RealtimeLightSet::RemoveHashes(const Hash128* hashes, size_t count)
 
 namespace
 {
-void InsertSorted(std::vector<Hash128>& queue, const Hash128& guid)
-{
-    const auto it = std::lower_bound(queue.begin(), queue.end(), guid);
-    if (it == queue.end() || !(*it == guid))
-        queue.insert(it, guid);
-}
-
 struct SolverSettings
 {
     float indirectOutputScale = 1.0f;
@@ -127,7 +120,7 @@ void EnlightenRuntimeManager::ProcessMaterialRefreshQueue()
     const bool withEmission = IsRealtimeGIEnabled();
     for (const Hash128& guid : m_MaterialRefreshQueue)
         if (m_UpdateSystemAlbedoEmission != nullptr && m_UpdateSystemAlbedoEmission(guid, withEmission, false))
-            InsertSorted(m_AlbedoUploadQueue, guid);
+            InsertSortedUnique(m_AlbedoUploadQueue, guid);
     m_MaterialRefreshQueue.clear();
 }
 

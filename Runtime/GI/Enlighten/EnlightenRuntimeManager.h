@@ -42,6 +42,9 @@ inline Hash128 ToHash128(const Geo::GeoGuid& guid)
 }
 class Texture2D;
 
+// Inserts the hash where it keeps the queue sorted, unless it is there.
+void InsertSortedUnique(std::vector<Hash128>& queue, const Hash128& hash);
+
 // The output textures of one system atlas: [0] irradiance, [1] directional
 // output, [2] the atlas's RGBX texture. The kit's commits write texels under
 // the lock and set the dirty flags; the main thread uploads under the lock and
@@ -112,7 +115,9 @@ public:
     EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
     EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
 
-    bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& linearColor) override;
+    bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& color) override;
+    // The same by the renderer's instance id.
+    bool UpdateRendererEmission(int32_t rendererInstanceID, const ColorRGBA& color);
     bool UpdateRendererMaterials(int32_t rendererInstanceID) override;
     void SceneLoaded(int32_t sceneHandle) override;
     void UpdateSceneData(const std::string& path) override;

@@ -336,3 +336,32 @@ TEST_F(GIFeedsTest, LightsChangeEveryFrameWhileTheKitSolves)
     EXPECT_EQ(gi.m_LightSet.Size(), 2u);
     EXPECT_GT(gi.m_OutputUpdateCount, 0);
 }
+
+// A renderer's emission colour lights its system on the next solve; the
+// small system's clusters belong to the instance of the system's own hash.
+TEST_F(GIFeedsTest, RendererEmissionColourReachesTheSolve)
+{
+    const Hash128 system = GITestHash(1);
+    Mapping().m_Renderers.push_back({PPtr<Object>(1234), Vector4f(1, 1, 0, 0), 0, system});
+    Mapping().m_Renderers.push_back({PPtr<Object>(1235), Vector4f(1, 1, 0, 0), 0, GITestHash(70)});
+    LoadOneSystem();
+    Mapping().m_Systems[0].rendererSize = 2;
+    Mapping().RebuildRendererIndex();
+
+    EXPECT_FALSE(Manager().UpdateRendererEmission(999, ColorRGBA(1, 1, 1, 1)));
+    // An instance without clusters in the system: refused, nothing queued.
+    EXPECT_FALSE(Manager().UpdateRendererEmission(1235, ColorRGBA(1, 1, 1, 1)));
+    EXPECT_TRUE(Manager().m_AlbedoUploadQueue.empty());
+
+    ASSERT_TRUE(Manager().UpdateRendererEmission(1234, ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f)));
+    EXPECT_EQ(Manager().m_AlbedoUploadQueue, std::vector<Hash128>{system});
+    LogCapture log;
+    SolveFrame();
+    EXPECT_FALSE(log.Contains("Failed to issue albedo update."));
+    EXPECT_EQ(Manager().m_AlbedoUploadCount, 1);
+    float out[3];
+    Output(out);
+    EXPECT_NEAR(out[0], 1.0f, 0.03f);
+    EXPECT_NEAR(out[1], GIGammaToLinear(0.5f), 0.03f);
+    EXPECT_NEAR(out[2], 0.0f, 0.03f);
+}
