@@ -1,6 +1,8 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/GILights.h"
+#include "Runtime/GI/Enlighten/GIMetaPostProcess.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FakeThreadableDevice.h"
@@ -334,4 +336,83 @@ TEST_F(GIEnvironmentTest, FacesFromTheAmbientColours)
     settings->m_AmbientSkyColor = ColorRGBA(0.5f, 0.5f, 0.5f, 1);
     ASSERT_TRUE(RenderGIEnvironment(settings, r, faces.data()));
     EXPECT_NEAR(faces[size_t(2 * r * r * 4)], 0.2158605f, 1e-5f);
+}
+
+namespace
+{
+struct Texel
+{
+    uint8_t r, g, b, a;
+};
+std::vector<uint8_t> Image(const std::vector<Texel>& texels)
+{
+    std::vector<uint8_t> bytes;
+    for (const Texel& t : texels)
+        bytes.insert(bytes.end(), {t.r, t.g, t.b, t.a});
+    return bytes;
+}
+} // namespace
+
+TEST(GIMetaPostProcess, DilationFillsHolesFromTheirNeighbours)
+{
+    const Texel o{100, 50, 20, 255}, _{0, 0, 0, 0};
+    // A hole surrounded by equal opaque texels takes their colour.
+    {
+        const std::vector<uint8_t> source = Image({o, o, o, o, _, o, o, o, o});
+        std::vector<uint8_t> target(source.size(), 0);
+        DilateGIImage(source.data(), target.data(), 3, 3, nullptr);
+        EXPECT_EQ(target, Image({o, o, o, o, o, o, o, o, o}));
+    }
+    // A corner averages only the texels inside the image, weighted by alpha;
+    // alpha is the mean alpha of the non-empty ones.
+    {
+        const Texel half{200, 0, 0, 128}, full{0, 200, 0, 255};
+        const std::vector<uint8_t> source = Image({_, half, _, full, _, _, _, _, _});
+        std::vector<uint8_t> target(source.size(), 0);
+        DilateGIImage(source.data(), target.data(), 3, 3, nullptr);
+        const float wh = 128.0f / 255.0f, wf = 1.0f;
+        EXPECT_EQ(target[0], uint8_t(200.0f / 255.0f * wh / (wh + wf) * 255.0f));
+        EXPECT_EQ(target[1], uint8_t(200.0f / 255.0f * wf / (wh + wf) * 255.0f));
+        EXPECT_EQ(target[3], uint8_t((wh + wf) / 2.0f * 255.0f));
+        // The far corner has no non-empty neighbour: left as it was.
+        EXPECT_EQ(target[8 * 4 + 3], 0);
+    }
+    // With ids, a neighbour of another id does not count.
+    {
+        const std::vector<uint8_t> source = Image({_, o});
+        const int32_t ids[2] = {1, 2};
+        std::vector<uint8_t> target(source.size(), 0);
+        DilateGIImage(source.data(), target.data(), 2, 1, ids);
+        EXPECT_EQ(target, Image({_, o}));
+        const int32_t same[2] = {3, 3};
+        DilateGIImage(source.data(), target.data(), 2, 1, same);
+        EXPECT_EQ(target, Image({o, o}));
+    }
+}
+
+TEST(GIMetaPostProcess, DownsamplingAndTheWholeChain)
+{
+    int32_t w = 2, h = 2;
+    std::vector<uint8_t> image = Image({{10, 0, 0, 255}, {11, 0, 0, 255}, {12, 1, 0, 255}, {13, 2, 0, 255}});
+    DownsampleGIImage(image.data(), w, h);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(image[0], 11);
+    EXPECT_EQ(image[1], 0);
+
+    // 4 × 2 with a hole, one pass and one level into 2 × 1. A map of another
+    // size is not used (it would be read past its values).
+    const Texel o{40, 80, 120, 255}, _{0, 0, 0, 0};
+    const std::vector<uint8_t> source = Image({o, _, o, o, o, o, o, o});
+    int32_t mapValues[2] = {1, 2};
+    const TexelIdMap wrongSize{mapValues, 2, 1};
+    std::vector<uint8_t> out(8, 0xee);
+    ASSERT_TRUE(PostProcessGIImage(source.data(), 4, 2, 1, 1, &wrongSize, out.data()));
+    EXPECT_EQ(out, Image({o, o}));
+
+    // A 16 × 16 image (work buffers from the temporary allocator) that is
+    // all empty stays zero.
+    std::vector<uint8_t> empty(16 * 16 * 4, 0), reduced(8 * 8 * 4, 0xee);
+    ASSERT_TRUE(PostProcessGIImage(empty.data(), 16, 16, 1, 1, nullptr, reduced.data()));
+    EXPECT_EQ(reduced, std::vector<uint8_t>(8 * 8 * 4, 0));
 }
