@@ -103,6 +103,28 @@ private:
     bool m_Dirty = false;
 };
 
+// The kinds of GI debug texture (the codes select sampling in
+// CreateGITexture).
+enum GITextureType : int32_t
+{
+    kGITextureSizeOnly = 0,
+    kGITextureAlbedo = 1,
+    kGITextureEmission = 2,
+    kGITextureIrradiance = 3,
+    kGITextureDirectionality = 4,
+    kGITextureInputLighting = 7,
+};
+
+// One lit input sample point of a system.
+struct InputLightingPoint
+{
+    uint32_t flags = 0;
+    ColorRGBA color{0, 0, 0, 1};
+    float position[4] = {};
+    float normal[4] = {};
+    int32_t pointIndex = 0;
+};
+
 // Renders a system's albedo and emission into its texture data and hands
 // them to the kit (system GUID, with emission, include baked emission).
 using GIAlbedoEmissionUpdate = bool (*)(const Hash128& systemGuid, bool withEmission, bool includeBakedEmission);
@@ -155,6 +177,17 @@ public:
     bool IssueAlbedoUpdate(const Hash128& systemGuid);
     void ProcessAlbedoUploadQueue();
     const float* GetLightFalloffCurve();
+
+    // Debug textures of one system. GetGITexture makes a new hidden texture
+    // the caller destroys; null when a piece is missing.
+    Texture2D* GetGITexture(const Hash128& systemGuid, int32_t type);
+    Hash128 GetGITextureHash(const Hash128& systemGuid, int32_t type) const;
+    bool GetGITextureSize(const Hash128& systemGuid, int32_t type, int32_t& width, int32_t& height);
+    bool GetGITexturePixels(const Hash128& systemGuid, int32_t type, ColorRGBA32* texels, int32_t texelCount);
+    // -1 without data.
+    int32_t GetInputLightingPointCount(const Hash128& systemGuid);
+    // Waits for the kit's worker: never from a kit thread.
+    bool GetInputLightingPoints(const Hash128& systemGuid, std::vector<InputLightingPoint>& out);
 
     HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
     GIDataCache& GetDataCache() { return m_DataCache; }

@@ -365,3 +365,71 @@ TEST_F(GIFeedsTest, RendererEmissionColourReachesTheSolve)
     EXPECT_NEAR(out[1], GIGammaToLinear(0.5f), 0.03f);
     EXPECT_NEAR(out[2], 0.0f, 0.03f);
 }
+
+TEST_F(GIFeedsTest, DebugTexturesOfOneSystem)
+{
+    Sky().m_AmbientSkyColor = ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f);
+    const Hash128 system = LoadOneSystem();
+    EnlightenRuntimeManager& gi = Manager();
+    const Hash128 hashes[3] = {gi.GetGITextureHash(system, 0), gi.GetGITextureHash(system, 1),
+                               gi.GetGITextureHash(system, 3)};
+    SolveFrame();
+
+    int32_t w = 0, h = 0;
+    // Type 0 answers a size but makes nothing; 5 and 6 neither.
+    EXPECT_TRUE(gi.GetGITextureSize(system, 0, w, h));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(gi.GetGITexture(system, 0), nullptr);
+    for (int32_t type : {5, 6})
+    {
+        EXPECT_FALSE(gi.GetGITextureSize(system, type, w, h)) << type;
+        EXPECT_EQ(gi.GetGITexture(system, type), nullptr) << type;
+    }
+    EXPECT_EQ(gi.GetGITexture(GITestHash(9), 3), nullptr);
+    EXPECT_EQ(gi.GetInputLightingPointCount(GITestHash(9)), -1);
+
+    // Irradiance: the system's rectangle of the atlas.
+    Texture2D* irradiance = gi.GetGITexture(system, 3);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetName(), std::string("Kavel GI textype:3 (2x2)"));
+    Texture2D* atlas = PPtr<Texture2D>(Record(1)->textureIds[0]).Dereference();
+    ColorRGBA32 expected[4], got[4];
+    ASSERT_TRUE(atlas->GetPixels32(2, 4, 2, 2, 0, expected, 0));
+    ASSERT_TRUE(irradiance->GetPixels32(0, got, 4));
+    EXPECT_EQ(std::memcmp(expected, got, sizeof(got)), 0);
+
+    // Input lighting of 4 points: 2 × 3, the last two texels zero.
+    Texture2D* lighting = gi.GetGITexture(system, 7);
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_EQ(lighting->GetName(), std::string("Kavel GI textype:7 (2x3)"));
+    ColorRGBA32 lit[6];
+    ASSERT_TRUE(lighting->GetPixels32(0, lit, 6));
+    EXPECT_GT(lit[0].r, lit[0].b);
+    EXPECT_EQ(lit[5].r | lit[5].g | lit[5].b | lit[5].a, 0);
+
+    // Albedo: the texture data as it stands, after it exists.
+    RadiosityData* data = FindRadiosityData(gi.GetDataCache(), system);
+    ASSERT_NE(data, nullptr);
+    uint8_t* albedo = data->GetAlbedoTextureData();
+    ASSERT_NE(albedo, nullptr);
+    for (int i = 0; i < 16; ++i)
+        albedo[i] = uint8_t(i * 10);
+    Texture2D* albedoTexture = gi.GetGITexture(system, 1);
+    ASSERT_NE(albedoTexture, nullptr);
+    EXPECT_EQ(albedoTexture->GetName(), std::string("Kavel GI textype:1 (2x2)"));
+    ColorRGBA32 albedoTexels[4];
+    ASSERT_TRUE(albedoTexture->GetPixels32(0, albedoTexels, 4));
+    EXPECT_EQ(std::memcmp(albedoTexels, albedo, 16), 0);
+
+    // The hashes: 3 after a frame with output, 1 after one with uploads, 0 never.
+    EXPECT_EQ(gi.GetGITextureHash(system, 0), hashes[0]);
+    EXPECT_EQ(gi.GetGITextureHash(system, 1), hashes[1]);
+    EXPECT_NE(gi.GetGITextureHash(system, 3), hashes[2]);
+    gi.m_AlbedoUploadQueue.push_back(system);
+    SolveFrame();
+    EXPECT_NE(gi.GetGITextureHash(system, 1), hashes[1]);
+    EXPECT_EQ(gi.GetGITextureHash(system, 0), hashes[0]);
+    for (Texture2D* texture : {irradiance, lighting, albedoTexture})
+        DestroySingleObject(texture);
+}
