@@ -76,7 +76,7 @@ void FillGILightFalloff(float table[Enlighten::kFalloffTableSize]);
 
 struct RealtimeLightEntry
 {
-    Hash128 hash;
+    Hash128 hash{};
     int32_t instanceID = 0;
 };
 

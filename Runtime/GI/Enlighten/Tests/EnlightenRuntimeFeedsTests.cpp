@@ -1,4 +1,5 @@
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/GI/RenderSettings.h"
@@ -432,4 +433,94 @@ TEST_F(GIFeedsTest, DebugTexturesOfOneSystem)
     EXPECT_EQ(gi.GetGITextureHash(system, 0), hashes[0]);
     for (Texture2D* texture : {irradiance, lighting, albedoTexture})
         DestroySingleObject(texture);
+}
+
+TEST_F(GIFeedsTest, DebugOverlaySelectionAndTexture)
+{
+    // Lookups never load and answer null for another class.
+    auto* texture = Make<Texture2D>();
+    EXPECT_EQ(FindObjectByInstanceID(texture->GetInstanceID()), texture);
+    EXPECT_EQ(FindGIMeshRenderer(texture->GetInstanceID()), nullptr);
+    EXPECT_EQ(FindGILight(texture->GetInstanceID()), nullptr);
+    EXPECT_EQ(FindGITerrain(0), nullptr);
+    EXPECT_EQ(FindObjectByInstanceID(987654), nullptr);
+
+    // Two systems of one renderer each, and a terrain of two chunk systems
+    // listed once by its first chunk.
+    const Hash128 system = LoadOneSystem();
+    MapSystem(GITestHash(2), 0, 0, 0);
+    MapSystem(GITestHash(3), 0, 0, 0);
+    MapSystem(GITestHash(4), 0, 0, 0);
+    Mapping().m_Renderers.push_back({PPtr<Object>(501), Vector4f(1, 1, 0, 0), 0, system});
+    Mapping().m_Renderers.push_back({PPtr<Object>(502), Vector4f(1, 1, 0, 0), 1, GITestHash(2)});
+    Mapping().m_Renderers.push_back({PPtr<Object>(600), Vector4f(1, 1, 0, 0), 2, GITestHash(3)});
+    Mapping().m_Renderers.push_back({PPtr<Object>(600), Vector4f(1, 1, 0, 0), 3, GITestHash(4)});
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        Mapping().m_Systems[i].rendererIndex = i;
+        Mapping().m_Systems[i].rendererSize = 1;
+    }
+    Mapping().m_TerrainChunks.push_back({2, 2, 1});
+    Mapping().RebuildRendererIndex();
+
+    std::vector<GIDebugOverlay::Entry> entries;
+    GIDebugOverlay::CollectEntries(entries);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].renderer, 600);
+    EXPECT_EQ(entries[2].systemGuid, GITestHash(3));
+
+    GIDebugOverlay overlay;
+    overlay.StepSelection(-1);
+    EXPECT_EQ(overlay.m_SelectedIndex, 2);
+    EXPECT_EQ(overlay.m_SelectedRenderer, 600);
+    overlay.StepSelection(1);
+    EXPECT_EQ(overlay.m_SelectedIndex, 0);
+    EXPECT_EQ(overlay.m_SelectedRenderer, 501);
+    EXPECT_EQ(overlay.m_SystemGuid, system);
+
+    // Nothing selected: the after-camera call touches no texture.
+    GIDebugOverlay idle;
+    idle.DrawAfterCamera();
+    EXPECT_EQ(idle.m_Texture, nullptr);
+    EXPECT_EQ(idle.m_TextureHash, Hash128{});
+
+    // The texture is made again only when its hash changes; the old one goes.
+    SolveFrame();
+    overlay.RefreshTexture(Manager());
+    ASSERT_NE(overlay.m_Texture, nullptr);
+    Texture2D* first = overlay.m_Texture;
+    const InstanceID firstID = first->GetInstanceID();
+    overlay.RefreshTexture(Manager());
+    EXPECT_EQ(overlay.m_Texture, first);
+    SolveFrame();
+    overlay.RefreshTexture(Manager());
+    EXPECT_NE(overlay.m_Texture, nullptr);
+    EXPECT_EQ(FindObjectByInstanceID(firstID), nullptr);
+}
+
+TEST(GIDebugOverlayValues, MaterialValuesAndViewFit)
+{
+    const float decode[8] = {-1, -1, 97, 5, -1, 5, -1, -1};
+    for (int32_t kind = 0; kind < 8; ++kind)
+    {
+        EXPECT_EQ(GetGIDebugDecodeHDR(kind).x, decode[kind]) << kind;
+        EXPECT_EQ(GetGIDebugConvertToLinearSpace(kind, false), kind == 2 || kind == 3 ? 1.0f : 0.0f) << kind;
+        EXPECT_EQ(GetGIDebugConvertToLinearSpace(kind, true), 0.0f) << kind;
+    }
+    float w = 0, h = 0;
+    FitGIDebugView(64, 32, 1010, 210, 1.0f, w, h);
+    EXPECT_FLOAT_EQ(w, 400.0f); // the height limit wins: 200 / 32
+    EXPECT_FLOAT_EQ(h, 200.0f);
+    FitGIDebugView(64, 32, 1010, 210, 0.5f, w, h);
+    EXPECT_FLOAT_EQ(h, 100.0f);
+    FitGIDebugView(64, 32, 1010, 210, 0.0f, w, h);
+    EXPECT_FLOAT_EQ(w, 64.0f);
+    EXPECT_FLOAT_EQ(h, 32.0f);
+    const float center[3] = {0, 0, 0}, extents[3] = {1, 2, 100};
+    float grown[3];
+    GrowGIDebugBounds(center, extents, grown);
+    EXPECT_FLOAT_EQ(grown[0], 1.01f);
+    EXPECT_FLOAT_EQ(grown[2], 101.0f);
+    EXPECT_EQ(GetGIDebugFrameColor(true).g, 1.0f);
+    EXPECT_FLOAT_EQ(GetGIDebugFrameColor(false).g, 0.7216f);
 }
