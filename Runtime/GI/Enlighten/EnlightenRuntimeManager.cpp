@@ -11,6 +11,7 @@
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GI/Enlighten/GIAlbedoEmission.h"
+#include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Meshes/Renderer.h"
@@ -489,4 +490,6 @@ void RegisterEnlightenRuntimeStatic()
         return;
     registered = true;
     RuntimeStaticRegistry::Add(&InitializeEnlightenRuntime, nullptr, 0, nullptr);
+    // The debug view of the runtime's systems comes with it.
+    RegisterGIDebugOverlayStatic();
 }
