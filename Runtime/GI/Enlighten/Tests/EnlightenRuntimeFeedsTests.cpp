@@ -524,3 +524,55 @@ TEST(GIDebugOverlayValues, MaterialValuesAndViewFit)
     EXPECT_EQ(GetGIDebugFrameColor(true).g, 1.0f);
     EXPECT_FLOAT_EQ(GetGIDebugFrameColor(false).g, 0.7216f);
 }
+
+// Without the kit's update thread the light is updated at once; with it the
+// command is queued and runs on that thread. Both end in the solve.
+TEST_F(GIFeedsTest, LightsReachTheKitWithAndWithoutItsUpdateThread)
+{
+    LoadOneSystem();
+    HLRTManager& kit = *Manager().GetUpdateManager();
+    GILight light;
+    light.type = kLightDirectional;
+    light.worldMatrix.m_Data[8] = 0.0f;
+    light.worldMatrix.m_Data[9] = -1.0f;
+    light.worldMatrix.m_Data[10] = 0.0f;
+    const RealtimeLightEntry entry{ComputeGILightHash(light), 1};
+    ASSERT_TRUE(kit.GetWorker()->HasOwnThread());
+    EXPECT_TRUE(SendGILightToUpdateManager(entry, light, &kit, Manager().GetLightFalloffCurve()));
+    GILight area = light;
+    area.type = kLightArea;
+    EXPECT_FALSE(SendGILightToUpdateManager(entry, area, &kit, nullptr));
+    SolveFrame();
+    float lit[3];
+    Output(lit);
+    EXPECT_GT(lit[0], 0.5f);
+
+    kit.RemoveLight(ToGeoGuid(entry.hash));
+    kit.Flush();
+    kit.ShutdownWorkerThread();
+    ASSERT_FALSE(kit.GetWorker()->HasOwnThread());
+    light.intensity = 0.5f;
+    EXPECT_TRUE(SendGILightToUpdateManager(entry, light, &kit, nullptr));
+    SolveFrame();
+    float dimmer[3];
+    Output(dimmer);
+    EXPECT_GT(dimmer[0], 0.1f);
+    EXPECT_LT(dimmer[0], lit[0]);
+}
+
+TEST_F(GIFeedsTest, EnvironmentBufferFollowsTheResolution)
+{
+    Sky().m_AmbientSkyColor = ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f);
+    LoadOneSystem();
+    Manager().UpdateEnvironment();
+    EXPECT_EQ(Manager().m_EnvironmentBufferSize, 8 * 8 * 96);
+    void* first = Manager().m_EnvironmentBuffer;
+    // The same hash: nothing is sent and nothing reallocated.
+    Manager().UpdateEnvironment();
+    EXPECT_EQ(Manager().m_EnvironmentBuffer, first);
+    Manager().m_EnvironmentResolution = 4;
+    Sky().m_AmbientSkyColor = ColorRGBA(0.25f, 0.5f, 0.5f, 1.0f);
+    Manager().UpdateEnvironment();
+    EXPECT_EQ(Manager().m_EnvironmentBufferSize, 4 * 4 * 96);
+    EXPECT_EQ(Manager().m_EnvironmentHash, ComputeGIEnvironmentHash(renderSettings));
+}
