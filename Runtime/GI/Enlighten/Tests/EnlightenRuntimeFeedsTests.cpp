@@ -1,9 +1,13 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/GI/Enlighten/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/ColorSpaceTestSupport.h"
 #include "Runtime/Textures/Texture/SharedTextureData.h"
 
 #include <algorithm>
@@ -575,4 +579,61 @@ TEST_F(GIFeedsTest, EnvironmentBufferFollowsTheResolution)
     Manager().UpdateEnvironment();
     EXPECT_EQ(Manager().m_EnvironmentBufferSize, 4 * 4 * 96);
     EXPECT_EQ(Manager().m_EnvironmentHash, ComputeGIEnvironmentHash(renderSettings));
+}
+
+TEST_F(GIFeedsTest, MetaPassMaterialsAndGlobals)
+{
+    CleanupPropertyNameRegistry();
+    InitializePropertyNameRegistry();
+    struct Case
+    {
+        uint32_t lightmapFlags;
+        bool realtime, baked, drawnWith2, drawnWith6;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false}, {1, true, false, true, true},  {2, false, true, false, true},
+        {3, true, true, true, true},     {5, false, false, false, false}, {6, false, false, false, false},
+    };
+    auto* material = Make<Material>();
+    for (const Case& c : cases)
+    {
+        material->SetLightmapFlags(c.lightmapFlags);
+        EXPECT_EQ(IsRealtimeEmissive(*material), c.realtime) << c.lightmapFlags;
+        EXPECT_EQ(IsBakedEmissive(*material), c.baked) << c.lightmapFlags;
+        EXPECT_EQ(IsGIMetaEmissionDrawn(*material, 2), c.drawnWith2) << c.lightmapFlags;
+        EXPECT_EQ(IsGIMetaEmissionDrawn(*material, 6), c.drawnWith6) << c.lightmapFlags;
+    }
+    EXPECT_EQ(GetMetaPassIndex(nullptr), -1);
+
+    SetGIMetaPassGlobals(1, 0); // no shared context: nothing to set, no crash
+    ShaderPassContext* context = CreateSharedPassContext();
+    settings->GetGISettings().m_AlbedoBoost = 2.0f;
+    auto vector = [&](const char* text) {
+        FastPropertyName name;
+        name.Init(text);
+        int32_t count = 0;
+        const void* value = context->m_Properties.FindValue(kShaderPropertyVector, name, count);
+        return value != nullptr ? *static_cast<const Vector4f*>(value) : Vector4f(-1, -1, -1, -1);
+    };
+    auto scalar = [&](const char* text) {
+        FastPropertyName name;
+        name.Init(text);
+        int32_t count = 0;
+        const void* value = context->m_Properties.FindValue(kShaderPropertyFloat, name, count);
+        return value != nullptr ? *static_cast<const float*>(value) : -1.0f;
+    };
+    SetGIMetaPassGlobals(8 | 2, 1);
+    EXPECT_EQ(vector("kavel_MetaVertexControl").x, 1.0f);
+    EXPECT_EQ(vector("kavel_MetaVertexControl").y, 0.0f);
+    EXPECT_EQ(vector("kavel_MetaFragmentControl").x, 0.0f);
+    EXPECT_EQ(vector("kavel_MetaFragmentControl").y, 1.0f);
+    EXPECT_FLOAT_EQ(scalar("kavel_OneOverOutputBoost"), 0.5f);
+    EXPECT_FLOAT_EQ(scalar("kavel_MaxOutputValue"), 0.97f);
+    EXPECT_EQ(scalar("kavel_UseLinearSpace"), 0.0f);
+    SetGIMetaPassGlobals(0, 0);
+    EXPECT_EQ(vector("kavel_MetaVertexControl").y, 1.0f);
+    EXPECT_EQ(vector("kavel_MetaFragmentControl").x, 1.0f);
+    EXPECT_EQ(vector("kavel_MetaFragmentControl").y, 0.0f);
+    DestroySharedPassContext();
+    CleanupPropertyNameRegistry();
 }
