@@ -119,7 +119,7 @@ void EnlightenRuntimeManager::ProcessMaterialRefreshQueue()
     std::sort(m_MaterialRefreshQueue.begin(), m_MaterialRefreshQueue.end());
     const bool withEmission = IsRealtimeGIEnabled();
     for (const Hash128& guid : m_MaterialRefreshQueue)
-        if (m_UpdateSystemAlbedoEmission != nullptr && m_UpdateSystemAlbedoEmission(guid, withEmission, false))
+        if (m_UpdateSystemAlbedoEmission != nullptr && m_UpdateSystemAlbedoEmission(*this, guid, withEmission, false))
             InsertSortedUnique(m_AlbedoUploadQueue, guid);
     m_MaterialRefreshQueue.clear();
 }

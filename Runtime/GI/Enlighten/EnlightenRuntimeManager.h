@@ -127,7 +127,11 @@ struct InputLightingPoint
 
 // Renders a system's albedo and emission into its texture data and hands
 // them to the kit (system GUID, with emission, include baked emission).
-using GIAlbedoEmissionUpdate = bool (*)(const Hash128& systemGuid, bool withEmission, bool includeBakedEmission);
+class EnlightenRuntimeManager;
+bool UpdateSystemAlbedoEmission(EnlightenRuntimeManager& manager, const Hash128& systemGuid, bool withEmission,
+                                bool includeBakedEmission);
+using GIAlbedoEmissionUpdate = bool (*)(EnlightenRuntimeManager& manager, const Hash128& systemGuid,
+                                        bool withEmission, bool includeBakedEmission);
 
 class EnlightenRuntimeManager : public IEnlighten
 {
@@ -224,9 +228,8 @@ public:
     float m_SentIndirectOutputScale = 1.0f;
     float m_SentBounceScale = 0.9f;
     float m_SentTemporalCoherenceThreshold = 1.0f;
-    // The material refresh's render; none is installed until a meta-pass
-    // renderer is, and then every refresh fails (no albedo upload).
-    GIAlbedoEmissionUpdate m_UpdateSystemAlbedoEmission = nullptr;
+    // The material refresh's render (tests put their own here).
+    GIAlbedoEmissionUpdate m_UpdateSystemAlbedoEmission = &UpdateSystemAlbedoEmission;
 
 private:
     void CreateUpdateManager(const ProbeSetMap& probeSetMap);

@@ -1,9 +1,11 @@
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/GI/Enlighten/GIAlbedoEmission.h"
 #include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/GI/Enlighten/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -19,7 +21,7 @@ namespace
 std::vector<Hash128> g_Rendered;
 std::vector<std::pair<bool, bool>> g_RenderFlags;
 Hash128 g_FailingGuid;
-bool FakeAlbedoEmission(const Hash128& guid, bool withEmission, bool includeBaked)
+bool FakeAlbedoEmission(EnlightenRuntimeManager&, const Hash128& guid, bool withEmission, bool includeBaked)
 {
     g_Rendered.push_back(guid);
     g_RenderFlags.push_back({withEmission, includeBaked});
@@ -636,4 +638,90 @@ TEST_F(GIFeedsTest, MetaPassMaterialsAndGlobals)
     EXPECT_EQ(vector("kavel_MetaFragmentControl").y, 0.0f);
     DestroySharedPassContext();
     CleanupPropertyNameRegistry();
+}
+
+namespace
+{
+struct MetaCall
+{
+    int32_t mode, width, height;
+    uint32_t flags;
+    size_t objects;
+};
+std::vector<MetaCall> g_MetaCalls;
+bool FakeMetaImage(int32_t mode, int32_t width, int32_t height, const std::vector<GIMetaObject>& objects,
+                   uint32_t flags, std::vector<uint8_t>& image)
+{
+    g_MetaCalls.push_back({mode, width, height, flags, objects.size()});
+    image.assign(size_t(width) * size_t(height) * 4, 0);
+    // Opaque everywhere but the first texel, which the dilation fills.
+    for (size_t i = 4; i < image.size(); i += 4)
+    {
+        image[i] = mode == 0 ? 200 : 10;
+        image[i + 1] = mode == 0 ? 100 : 20;
+        image[i + 2] = mode == 0 ? 50 : 30;
+        image[i + 3] = 255;
+    }
+    return true;
+}
+} // namespace
+
+TEST_F(GIFeedsTest, AlbedoAndEmissionRenderIntoTheSystemsTextures)
+{
+    const Hash128 system = LoadOneSystem();
+    Mapping().m_Renderers.push_back({PPtr<Object>(1234), Vector4f(1, 1, 0, 0), 0, system});
+    Mapping().m_Systems[0].rendererSize = 1;
+    Mapping().RebuildRendererIndex();
+    RadiosityData* data = FindRadiosityData(Manager().GetDataCache(), system);
+    ASSERT_NE(data, nullptr);
+
+    // Without an image renderer nothing is rendered.
+    SetGIMetaImageRenderer(nullptr);
+    EXPECT_FALSE(UpdateSystemAlbedoEmission(Manager(), system, true, false));
+    EXPECT_FALSE(UpdateSystemAlbedoEmission(Manager(), GITestHash(9), true, false));
+
+    SetGIMetaImageRenderer(&FakeMetaImage);
+    g_MetaCalls.clear();
+    ASSERT_TRUE(UpdateSystemAlbedoEmission(Manager(), system, true, false));
+    ASSERT_EQ(g_MetaCalls.size(), 2u);
+    // At twice the 2 × 2 system texture, albedo with flags 1, emission with 2.
+    EXPECT_EQ(g_MetaCalls[0].mode, 0);
+    EXPECT_EQ(g_MetaCalls[0].width, 4);
+    EXPECT_EQ(g_MetaCalls[0].height, 4);
+    EXPECT_EQ(g_MetaCalls[0].flags, 1u);
+    EXPECT_EQ(g_MetaCalls[0].objects, 1u);
+    EXPECT_EQ(g_MetaCalls[1].mode, 1);
+    EXPECT_EQ(g_MetaCalls[1].flags, 2u);
+    const uint8_t* albedo = data->GetAlbedoTextureDataNoCreate();
+    const uint8_t* emission = data->GetEmissiveTextureDataNoCreate();
+    for (int t = 0; t < 4; ++t)
+    {
+        EXPECT_EQ(albedo[t * 4], 200) << t;
+        EXPECT_EQ(albedo[t * 4 + 3], 255) << t;
+        EXPECT_EQ(emission[t * 4 + 2], 30) << t;
+    }
+    g_MetaCalls.clear();
+    ASSERT_TRUE(UpdateSystemAlbedoEmission(Manager(), system, true, true));
+    EXPECT_EQ(g_MetaCalls[1].flags, 6u);
+    // Without emission the emissive data is zeroed.
+    ASSERT_TRUE(UpdateSystemAlbedoEmission(Manager(), system, false, false));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(emission[i], 0) << i;
+
+    // Through the frame: the refresh queues the upload, which succeeds.
+    Manager().m_MaterialRefreshQueue.push_back(system);
+    LogCapture log;
+    SolveFrame();
+    EXPECT_FALSE(log.Contains("Failed to issue albedo update."));
+    EXPECT_EQ(Manager().m_AlbedoUploadCount, 1);
+
+    // The albedo render needs a device that renders.
+    FakeThreadableDevice nullDevice(kGfxRendererNull);
+    SetGfxDevice(&nullDevice);
+    std::vector<uint8_t> out(16);
+    EXPECT_FALSE(RenderGIAlbedo(4, 4, {}, out.data(), 1, 1, 1, true, nullptr));
+    EXPECT_TRUE(Has(log, kConsoleError, "Error: Global Illumination requires a graphics device to render albedo.\n"));
+    EXPECT_TRUE(RenderGIEmission(4, 4, {}, out.data(), 1, 1, 2, true, nullptr));
+    SetGfxDevice(&device);
+    SetGIMetaImageRenderer(nullptr);
 }
