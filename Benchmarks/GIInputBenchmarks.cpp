@@ -7,8 +7,8 @@
 #include "Runtime/GI/Enlighten/GILights.h"
 #include "Runtime/GI/Enlighten/GIMetaPostProcess.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
 #include <vector>

@@ -11,8 +11,8 @@
 
 namespace
 {
-std::vector<uint8_t> GIMetaPostProcessSeed(uint8_t width, uint8_t height, uint8_t passes, uint8_t levels, uint8_t mapWidth,
-                          uint8_t mapHeight)
+std::vector<uint8_t> GIMetaPostProcessSeed(uint8_t width, uint8_t height, uint8_t passes, uint8_t levels,
+                                           uint8_t mapWidth, uint8_t mapHeight)
 {
     std::vector<uint8_t> bytes = {uint8_t(width - 1), uint8_t(height - 1), passes, levels, mapWidth, mapHeight};
     for (int i = 0; i < width * height; ++i)

@@ -36,9 +36,8 @@ void RealtimeLightSet::Normalize()
     std::stable_sort(m_Entries.begin(), m_Entries.end(),
                      [](const RealtimeLightEntry& a, const RealtimeLightEntry& b) { return a.hash < b.hash; });
     m_Entries.erase(std::unique(m_Entries.begin(), m_Entries.end(),
-                                [](const RealtimeLightEntry& a, const RealtimeLightEntry& b) {
-                                    return a.hash == b.hash;
-                                }),
+                                [](const RealtimeLightEntry& a, const RealtimeLightEntry& b)
+                                { return a.hash == b.hash; }),
                     m_Entries.end());
     m_Dirty = false;
 }
@@ -71,9 +70,9 @@ size_t RealtimeLightSet::RemoveHashes(const Hash128* hashes, size_t count)
     positions.reserve(count);
     for (size_t i = 0; i < count; ++i)
     {
-        const auto it = std::lower_bound(
-            m_Entries.begin(), m_Entries.end(), hashes[i],
-            [](const RealtimeLightEntry& entry, const Hash128& hash) { return entry.hash < hash; });
+        const auto it =
+            std::lower_bound(m_Entries.begin(), m_Entries.end(), hashes[i],
+                             [](const RealtimeLightEntry& entry, const Hash128& hash) { return entry.hash < hash; });
         if (it != m_Entries.end() && it->hash == hashes[i])
             positions.push_back(size_t(it - m_Entries.begin()));
     }
@@ -269,8 +268,8 @@ const float* EnlightenRuntimeManager::GetLightFalloffCurve()
 {
     if (m_LightFalloff == nullptr)
     {
-        m_LightFalloff = static_cast<float*>(
-            KAVEL_MALLOC(kMemGI, sizeof(float) * size_t(Enlighten::kFalloffTableSize)));
+        m_LightFalloff =
+            static_cast<float*>(KAVEL_MALLOC(kMemGI, sizeof(float) * size_t(Enlighten::kFalloffTableSize)));
         if (m_LightFalloff != nullptr)
             FillGILightFalloff(m_LightFalloff);
     }

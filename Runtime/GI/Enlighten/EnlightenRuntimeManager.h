@@ -130,8 +130,8 @@ struct InputLightingPoint
 class EnlightenRuntimeManager;
 bool UpdateSystemAlbedoEmission(EnlightenRuntimeManager& manager, const Hash128& systemGuid, bool withEmission,
                                 bool includeBakedEmission);
-using GIAlbedoEmissionUpdate = bool (*)(EnlightenRuntimeManager& manager, const Hash128& systemGuid,
-                                        bool withEmission, bool includeBakedEmission);
+using GIAlbedoEmissionUpdate = bool (*)(EnlightenRuntimeManager& manager, const Hash128& systemGuid, bool withEmission,
+                                        bool includeBakedEmission);
 
 class EnlightenRuntimeManager : public IEnlighten
 {

@@ -59,9 +59,10 @@ bool UpdateRendererEmissionColour(const Hash128& instanceGuid, RadiosityData& da
     std::memcpy(&instance, &instanceGuid, sizeof(instance));
     const Geo::GeoGuid any = AllOnesGuid();
     void* lookup = Geo::GeoAlloc(Enlighten::CalcMaterialGuidsLookupWorkspaceSize(data.materialData), 16);
-    bool done = Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace, data.materialData, instance, any, any, lookup);
-    done = Enlighten::SetMaterialEmissiveColour(workspace, data.materialData, instance, any, any, linear, lookup) &&
-           done;
+    bool done =
+        Enlighten::InitialiseMaterialEmissiveAsDynamic(workspace, data.materialData, instance, any, any, lookup);
+    done =
+        Enlighten::SetMaterialEmissiveColour(workspace, data.materialData, instance, any, any, linear, lookup) && done;
     Geo::GeoFree(lookup);
     if (!done)
         return false;
@@ -80,8 +81,7 @@ void SetGIMetaImageRenderer(GIMetaImageRenderer renderer)
 }
 
 bool RenderGIAlbedo(int32_t width, int32_t height, const std::vector<GIMetaObject>& objects, uint8_t* destination,
-                    int32_t levels, int32_t dilationPasses, uint32_t drawFlags, bool postProcess,
-                    const TexelIdMap* ids)
+                    int32_t levels, int32_t dilationPasses, uint32_t drawFlags, bool postProcess, const TexelIdMap* ids)
 {
     const GfxDevice* device = GetGfxDevice();
     if (device == nullptr || device->GetRenderer() == kGfxRendererNull)

@@ -92,8 +92,8 @@ float GetGIDebugConvertToLinearSpace(int32_t kind, bool linearColorSpace)
     return (kind == 2 || kind == 3) && !linearColorSpace ? 1.0f : 0.0f;
 }
 
-void FitGIDebugView(int32_t textureWidth, int32_t textureHeight, int32_t screenWidth, int32_t screenHeight,
-                    float scale, float& width, float& height)
+void FitGIDebugView(int32_t textureWidth, int32_t textureHeight, int32_t screenWidth, int32_t screenHeight, float scale,
+                    float& width, float& height)
 {
     width = float(textureWidth);
     height = float(textureHeight);

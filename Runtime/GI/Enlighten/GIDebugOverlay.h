@@ -35,8 +35,8 @@ Vector4f GetGIDebugDecodeHDR(int32_t kind);
 float GetGIDebugConvertToLinearSpace(int32_t kind, bool linearColorSpace);
 // The texture's size on screen: with scale > 0 it fits the screen minus 10
 // pixels, times the scale, keeping its aspect; else its own size.
-void FitGIDebugView(int32_t textureWidth, int32_t textureHeight, int32_t screenWidth, int32_t screenHeight,
-                    float scale, float& width, float& height);
+void FitGIDebugView(int32_t textureWidth, int32_t textureHeight, int32_t screenWidth, int32_t screenHeight, float scale,
+                    float& width, float& height);
 // The box grown by 1 % of the extents on every side (centre, extents).
 void GrowGIDebugBounds(const float center[3], const float extents[3], float outExtents[3]);
 

@@ -25,8 +25,7 @@ Hash128 EnlightenRuntimeManager::GetGITextureHash(const Hash128& systemGuid, int
     return hash;
 }
 
-bool EnlightenRuntimeManager::GetGITextureSize(const Hash128& systemGuid, int32_t type, int32_t& width,
-                                               int32_t& height)
+bool EnlightenRuntimeManager::GetGITextureSize(const Hash128& systemGuid, int32_t type, int32_t& width, int32_t& height)
 {
     if (type == kGITextureInputLighting)
     {

@@ -103,7 +103,8 @@ Hash128 ComputeGIMaterialHash(const Material* material)
         return result;
     const KavelPropertySheet& sheet = material->GetSavedProperties();
     std::vector<Hash128> hashes;
-    auto hashProperty = [&hashes](const char* name, const void* value, size_t size) {
+    auto hashProperty = [&hashes](const char* name, const void* value, size_t size)
+    {
         Hash128 h{};
         SpookyHash128(name, std::strlen(name), &h.u64[0], &h.u64[1]);
         SpookyHash128(value, size, &h.u64[0], &h.u64[1]);
@@ -119,9 +120,9 @@ Hash128 ComputeGIMaterialHash(const Material* material)
         hashProperty(entry.first.GetName(), &entry.second, sizeof(float));
     for (const auto& entry : sheet.m_Colors)
         hashProperty(entry.first.GetName(), &entry.second, sizeof(ColorRGBA));
-    std::sort(hashes.begin(), hashes.end(), [](const Hash128& a, const Hash128& b) {
-        return a.u64[0] != b.u64[0] ? a.u64[0] < b.u64[0] : a.u64[1] < b.u64[1];
-    });
+    std::sort(hashes.begin(), hashes.end(),
+              [](const Hash128& a, const Hash128& b)
+              { return a.u64[0] != b.u64[0] ? a.u64[0] < b.u64[0] : a.u64[1] < b.u64[1]; });
     if (!hashes.empty())
         SpookyHash128(hashes.data(), hashes.size() * sizeof(Hash128), &result.u64[0], &result.u64[1]);
     ChainGIHash(result, material->GetLightmapFlags());

@@ -127,7 +127,7 @@ int32_t GetGIKitLightType(int32_t type)
 
 void FillGILightFalloff(float table[Enlighten::kFalloffTableSize])
 {
-    static const float kDistances[13] = {0.68138516f, 0.5345225f,  0.44320264f, 0.37796447f, 0.32732683f,
+    static const float kDistances[13] = {0.68138516f, 0.5345225f,   0.44320264f, 0.37796447f, 0.32732683f,
                                          0.2857143f,  0.25f,        0.2182179f,  0.18898223f, 0.1611646f,
                                          0.13363062f, 0.104828484f, 0.071428575f};
     Enlighten::FillDefaultFalloffTable(table);

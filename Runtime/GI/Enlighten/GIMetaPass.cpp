@@ -4,8 +4,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -68,8 +68,7 @@ void SetGIMetaPassGlobals(uint32_t drawFlags, int32_t mode)
     sheet.SetVector(Name("kavel_MetaVertexControl"), Vector4f(vertexX ? 1.0f : 0.0f, vertexX ? 0.0f : 1.0f, 0, 0), 0);
     const bool albedo = (drawFlags & kGIMetaDrawAlbedo) != 0 || mode == 0;
     const bool emission = (drawFlags & (kGIMetaRealtimeEmission | kGIMetaBakedEmission)) != 0;
-    sheet.SetVector(Name("kavel_MetaFragmentControl"), Vector4f(albedo ? 1.0f : 0.0f, emission ? 1.0f : 0.0f, 0, 0),
-                    0);
+    sheet.SetVector(Name("kavel_MetaFragmentControl"), Vector4f(albedo ? 1.0f : 0.0f, emission ? 1.0f : 0.0f, 0, 0), 0);
     const LightmapSettings* settings = GetLightmapSettingsIfLoaded();
     const float boost = settings != nullptr ? settings->GetGISettings().m_AlbedoBoost : 1.0f;
     sheet.SetFloat(Name("kavel_OneOverOutputBoost"), 0, 1.0f / boost);

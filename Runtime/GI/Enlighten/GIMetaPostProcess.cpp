@@ -70,16 +70,16 @@ void DownsampleGIImage(uint8_t* image, int32_t& width, int32_t& height)
     height = halfHeight;
 }
 
-bool PostProcessGIImage(const uint8_t* image, int32_t width, int32_t height, int32_t dilationPasses,
-                        int32_t levels, const TexelIdMap* ids, uint8_t* destination)
+bool PostProcessGIImage(const uint8_t* image, int32_t width, int32_t height, int32_t dilationPasses, int32_t levels,
+                        const TexelIdMap* ids, uint8_t* destination)
 {
     if (width <= 0 || height <= 0)
         return true;
     const size_t bytes = size_t(width) * size_t(height) * 4;
     // A map of another size would be read outside its values.
-    const int32_t* idValues =
-        ids != nullptr && ids->values != nullptr && ids->width == width && ids->height == height ? ids->values
-                                                                                                 : nullptr;
+    const int32_t* idValues = ids != nullptr && ids->values != nullptr && ids->width == width && ids->height == height
+                                  ? ids->values
+                                  : nullptr;
     constexpr size_t kStackTexels = 125;
     alignas(16) uint8_t stackBuffers[2][kStackTexels * 4];
     const bool onStack = size_t(width) * size_t(height) < kStackTexels;

@@ -21,5 +21,5 @@ void DownsampleGIImage(uint8_t* image, int32_t& width, int32_t& height);
 // Dilates, reduces and writes (width >> levels) × (height >> levels) texels
 // to destination. The id map takes part only when its size is the image's.
 // False when the work buffers cannot be had.
-bool PostProcessGIImage(const uint8_t* image, int32_t width, int32_t height, int32_t dilationPasses,
-                        int32_t levels, const TexelIdMap* ids, uint8_t* destination);
+bool PostProcessGIImage(const uint8_t* image, int32_t width, int32_t height, int32_t dilationPasses, int32_t levels,
+                        const TexelIdMap* ids, uint8_t* destination);

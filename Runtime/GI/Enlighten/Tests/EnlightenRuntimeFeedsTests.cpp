@@ -1,11 +1,11 @@
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/GI/Enlighten/GIAlbedoEmission.h"
 #include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/GI/Enlighten/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -593,7 +593,7 @@ TEST_F(GIFeedsTest, MetaPassMaterialsAndGlobals)
         bool realtime, baked, drawnWith2, drawnWith6;
     };
     const Case cases[] = {
-        {0, false, false, false, false}, {1, true, false, true, true},  {2, false, true, false, true},
+        {0, false, false, false, false}, {1, true, false, true, true},    {2, false, true, false, true},
         {3, true, true, true, true},     {5, false, false, false, false}, {6, false, false, false, false},
     };
     auto* material = Make<Material>();
@@ -610,14 +610,16 @@ TEST_F(GIFeedsTest, MetaPassMaterialsAndGlobals)
     SetGIMetaPassGlobals(1, 0); // no shared context: nothing to set, no crash
     ShaderPassContext* context = CreateSharedPassContext();
     settings->GetGISettings().m_AlbedoBoost = 2.0f;
-    auto vector = [&](const char* text) {
+    auto vector = [&](const char* text)
+    {
         FastPropertyName name;
         name.Init(text);
         int32_t count = 0;
         const void* value = context->m_Properties.FindValue(kShaderPropertyVector, name, count);
         return value != nullptr ? *static_cast<const Vector4f*>(value) : Vector4f(-1, -1, -1, -1);
     };
-    auto scalar = [&](const char* text) {
+    auto scalar = [&](const char* text)
+    {
         FastPropertyName name;
         name.Init(text);
         int32_t count = 0;

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/LightCulling.h"
-#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GILights.h"
 #include "Runtime/GI/Enlighten/GIMetaPostProcess.h"
 #include "Runtime/GI/RenderSettings.h"
