@@ -727,3 +727,44 @@ TEST_F(GIFeedsTest, AlbedoAndEmissionRenderIntoTheSystemsTextures)
     SetGfxDevice(&device);
     SetGIMetaImageRenderer(nullptr);
 }
+
+// A terrain of 2 × 1 chunk systems with 2 × 2 output each: irradiance covers
+// the grid with shared edges (3 × 2), albedo puts each chunk at its column.
+TEST_F(GIFeedsTest, DebugTexturesOfATerrainCoverItsChunks)
+{
+    Sky().m_AmbientSkyColor = ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f);
+    const Hash128 first = AddSystem(1, 0, 0, 0);
+    const Hash128 second = AddSystem(2, 0, 2, 0);
+    AddAtlas(8, 1, 0);
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        Mapping().m_Renderers.push_back({PPtr<Object>(600), Vector4f(1, 1, 0, 0), int32_t(k), k == 0 ? first : second});
+        Mapping().m_Systems[k].rendererIndex = k;
+        Mapping().m_Systems[k].rendererSize = 1;
+    }
+    Mapping().m_TerrainChunks.push_back({0, 2, 1});
+    Mapping().RebuildRendererIndex();
+    Manager().UpdateSceneData(folder);
+    SolveFrame();
+
+    Texture2D* irradiance = Manager().GetGITexture(first, 3);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetName(), std::string("Kavel GI textype:3 (3x2)"));
+
+    for (const Hash128& chunk : {first, second})
+    {
+        uint8_t* texels = FindRadiosityData(Manager().GetDataCache(), chunk)->GetAlbedoTextureData();
+        ASSERT_NE(texels, nullptr);
+        std::memset(texels, chunk == first ? 10 : 20, 16);
+    }
+    Texture2D* albedo = Manager().GetGITexture(first, 1);
+    ASSERT_NE(albedo, nullptr);
+    EXPECT_EQ(albedo->GetName(), std::string("Kavel GI textype:1 (4x2)"));
+    ColorRGBA32 texels[8];
+    ASSERT_TRUE(albedo->GetPixels32(0, texels, 8));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(texels[y * 4 + x].r, x < 2 ? 10 : 20) << x << "," << y;
+    DestroySingleObject(irradiance);
+    DestroySingleObject(albedo);
+}
