@@ -10,6 +10,8 @@
 #include "Runtime/Core/Strings/Hex.h"
 #include "Runtime/Core/Strings/PathUtility.h"
 #include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/GI/Enlighten/GIAlbedoEmission.h"
+#include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Meshes/Renderer.h"
@@ -39,13 +41,6 @@ const ProbeSetMap& CurrentProbeSetMap()
     static const ProbeSetMap empty;
     const LightProbes* probes = GetCurrentLightProbes();
     return probes != nullptr ? probes->GetProbeSetMap() : empty;
-}
-
-void InsertSortedUnique(std::vector<Hash128>& queue, const Hash128& hash)
-{
-    auto it = std::lower_bound(queue.begin(), queue.end(), hash);
-    if (it == queue.end() || *it != hash)
-        queue.insert(it, hash);
 }
 
 void ContentHashStep(const Hash128& element, Hash128& result)
@@ -135,6 +130,13 @@ const GIEntrySet::Entry& GIEntrySet::operator[](size_t i)
     return m_Entries[i];
 }
 
+void InsertSortedUnique(std::vector<Hash128>& queue, const Hash128& hash)
+{
+    auto it = std::lower_bound(queue.begin(), queue.end(), hash);
+    if (it == queue.end() || *it != hash)
+        queue.insert(it, hash);
+}
+
 // ---- Paths -----------------------------------------------------------------
 
 std::string GIDataPath(const std::string& scenePath)
@@ -162,6 +164,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     m_MaterialRefreshQueue.clear();
     m_AlbedoUploadQueue.clear();
     ReleaseAtlasTextures();
+    m_LightSet.Clear();
     Hash128Clear(m_EnvironmentHash);
     for (auto& entry : m_DataCache.systems)
         ReleaseRadiosityData(entry.second);
@@ -181,6 +184,8 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     KAVEL_FREE(kMemGI, m_EnvironmentBuffer);
     m_EnvironmentBuffer = nullptr;
     m_EnvironmentBufferSize = 0;
+    KAVEL_FREE(kMemGI, m_LightFalloff);
+    m_LightFalloff = nullptr;
 }
 
 bool EnlightenRuntimeManager::IsRealtimeGIEnabled() const
@@ -203,16 +208,24 @@ int32_t EnlightenRuntimeManager::ComputeGIWorkerThreadCount(int32_t processorCou
 
 // ---- IEnlighten ----------------------------------------------------------
 
-bool EnlightenRuntimeManager::UpdateRendererEmission(Renderer& renderer, const ColorRGBA&)
+bool EnlightenRuntimeManager::UpdateRendererEmission(Renderer& renderer, const ColorRGBA& color)
 {
-    // The colour reaches the kit through the emission inputs, which are not
-    // part of this build; a renderer without a realtime GI entry is refused
-    // all the same.
+    return UpdateRendererEmission(renderer.GetInstanceID(), color);
+}
+
+bool EnlightenRuntimeManager::UpdateRendererEmission(int32_t rendererInstanceID, const ColorRGBA& color)
+{
     const EnlightenSceneMapping& mapping = GetRealtimeGISceneMapping();
-    const EnlightenRendererInformation* information = mapping.FindRendererInformation(renderer.GetInstanceID());
-    if (information == nullptr)
+    const EnlightenRendererInformation* information = mapping.FindRendererInformation(rendererInstanceID);
+    if (information == nullptr || information->systemId < 0 ||
+        size_t(information->systemId) >= mapping.m_Systems.size())
         return false;
-    return false;
+    const EnlightenSystemInformation& system = mapping.m_Systems[size_t(information->systemId)];
+    RadiosityData* data = FindRadiosityData(m_DataCache, system.radiositySystemHash);
+    if (data == nullptr || !UpdateRendererEmissionColour(information->instanceHash, *data, color))
+        return false;
+    InsertSortedUnique(m_AlbedoUploadQueue, system.inputSystemHash);
+    return true;
 }
 
 bool EnlightenRuntimeManager::UpdateRendererMaterials(int32_t rendererInstanceID)
@@ -357,6 +370,7 @@ void EnlightenRuntimeManager::CreateUpdateManager(const ProbeSetMap& probeSetMap
             properties.m_ThreadGroup->Release();
         return;
     }
+    SendWorkerProperties(true);
     SyncWithDataCache(probeSetMap);
 }
 
@@ -374,6 +388,12 @@ void EnlightenRuntimeManager::Update()
     }
     if (m_UpdateManager->IsUpdateQueueFull() && !m_SynchronousUpdate)
         return;
+
+    ProcessMaterialRefreshQueue();
+    UpdateEnvironment();
+    UpdateRealtimeLights();
+    SendWorkerProperties(false);
+    ProcessAlbedoUploadQueue();
 
     if (m_SynchronousUpdate)
     {
@@ -470,4 +490,6 @@ void RegisterEnlightenRuntimeStatic()
         return;
     registered = true;
     RuntimeStaticRegistry::Add(&InitializeEnlightenRuntime, nullptr, 0, nullptr);
+    // The debug view of the runtime's systems comes with it.
+    RegisterGIDebugOverlayStatic();
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Core/Utilities/dynamic_array.h"
 #include "Runtime/GI/Enlighten/AtlasedSystem.h"
+#include "Runtime/GI/Enlighten/GILights.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/GI/LightProbes.h"
 
@@ -40,6 +41,9 @@ inline Hash128 ToHash128(const Geo::GeoGuid& guid)
     return hash;
 }
 class Texture2D;
+
+// Inserts the hash where it keeps the queue sorted, unless it is there.
+void InsertSortedUnique(std::vector<Hash128>& queue, const Hash128& hash);
 
 // The output textures of one system atlas: [0] irradiance, [1] directional
 // output, [2] the atlas's RGBX texture. The kit's commits write texels under
@@ -79,6 +83,56 @@ private:
     bool m_Dirty = false;
 };
 
+// {light hash, instance id} of the lights in the kit, sorted by hash with
+// equal hashes dropped whenever it is read; only the hash is compared.
+class RealtimeLightSet
+{
+public:
+    void Add(const RealtimeLightEntry& entry);
+    void Clear();
+    void Normalize();
+    Hash128 GetContentHash();
+    size_t Size();
+    const RealtimeLightEntry& operator[](size_t i);
+    // Removes the entries of these hashes (absent ones are ignored) by
+    // moving the last entry into each place, highest place first.
+    size_t RemoveHashes(const Hash128* hashes, size_t count);
+
+private:
+    std::vector<RealtimeLightEntry> m_Entries;
+    bool m_Dirty = false;
+};
+
+// The kinds of GI debug texture (the codes select sampling in
+// CreateGITexture).
+enum GITextureType : int32_t
+{
+    kGITextureSizeOnly = 0,
+    kGITextureAlbedo = 1,
+    kGITextureEmission = 2,
+    kGITextureIrradiance = 3,
+    kGITextureDirectionality = 4,
+    kGITextureInputLighting = 7,
+};
+
+// One lit input sample point of a system.
+struct InputLightingPoint
+{
+    uint32_t flags = 0;
+    ColorRGBA color{0, 0, 0, 1};
+    float position[4] = {};
+    float normal[4] = {};
+    int32_t pointIndex = 0;
+};
+
+// Renders a system's albedo and emission into its texture data and hands
+// them to the kit (system GUID, with emission, include baked emission).
+class EnlightenRuntimeManager;
+bool UpdateSystemAlbedoEmission(EnlightenRuntimeManager& manager, const Hash128& systemGuid, bool withEmission,
+                                bool includeBakedEmission);
+using GIAlbedoEmissionUpdate = bool (*)(EnlightenRuntimeManager& manager, const Hash128& systemGuid, bool withEmission,
+                                        bool includeBakedEmission);
+
 class EnlightenRuntimeManager : public IEnlighten
 {
 public:
@@ -87,7 +141,9 @@ public:
     EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
     EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
 
-    bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& linearColor) override;
+    bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& color) override;
+    // The same by the renderer's instance id.
+    bool UpdateRendererEmission(int32_t rendererInstanceID, const ColorRGBA& color);
     bool UpdateRendererMaterials(int32_t rendererInstanceID) override;
     void SceneLoaded(int32_t sceneHandle) override;
     void UpdateSceneData(const std::string& path) override;
@@ -116,6 +172,26 @@ public:
     void ReleaseAtlasTextures();
 
     Hash128 FindDataHashByGuid(const Hash128& guid) const;
+
+    // What reaches the kit each frame before it solves.
+    void ProcessMaterialRefreshQueue();
+    void UpdateEnvironment();
+    void UpdateRealtimeLights();
+    void SendWorkerProperties(bool force);
+    bool IssueAlbedoUpdate(const Hash128& systemGuid);
+    void ProcessAlbedoUploadQueue();
+    const float* GetLightFalloffCurve();
+
+    // Debug textures of one system. GetGITexture makes a new hidden texture
+    // the caller destroys; null when a piece is missing.
+    Texture2D* GetGITexture(const Hash128& systemGuid, int32_t type);
+    Hash128 GetGITextureHash(const Hash128& systemGuid, int32_t type) const;
+    bool GetGITextureSize(const Hash128& systemGuid, int32_t type, int32_t& width, int32_t& height);
+    bool GetGITexturePixels(const Hash128& systemGuid, int32_t type, ColorRGBA32* texels, int32_t texelCount);
+    // -1 without data.
+    int32_t GetInputLightingPointCount(const Hash128& systemGuid);
+    // Waits for the kit's worker: never from a kit thread.
+    bool GetInputLightingPoints(const Hash128& systemGuid, std::vector<InputLightingPoint>& out);
 
     HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
     GIDataCache& GetDataCache() { return m_DataCache; }
@@ -146,6 +222,14 @@ public:
     bool m_RefreshOutputTextures = true;
     uint64_t m_UpdateCount = 0;
     int32_t m_ProcessorCount = 0;
+    RealtimeLightSet m_LightSet;
+    float* m_LightFalloff = nullptr;
+    // The three settings of the last worker-properties send.
+    float m_SentIndirectOutputScale = 1.0f;
+    float m_SentBounceScale = 0.9f;
+    float m_SentTemporalCoherenceThreshold = 1.0f;
+    // The material refresh's render (tests put their own here).
+    GIAlbedoEmissionUpdate m_UpdateSystemAlbedoEmission = &UpdateSystemAlbedoEmission;
 
 private:
     void CreateUpdateManager(const ProbeSetMap& probeSetMap);
