@@ -194,6 +194,7 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterUIToolkitTypes,
     &RegisterCoreTypes,
     &RegisterEventSystemTypes,
+    &RegisterInputModuleTypes,
     &RegisterLayoutTypes,
     &RegisterGraphicTypes,
     &RegisterMaskTypes,

@@ -10,6 +10,7 @@ namespace kvui
 {
 void RegisterCoreTypes(srt::ImageBuilder& image);
 void RegisterEventSystemTypes(srt::ImageBuilder& image);
+void RegisterInputModuleTypes(srt::ImageBuilder& image);
 void RegisterLayoutTypes(srt::ImageBuilder& image);
 void RegisterGraphicTypes(srt::ImageBuilder& image);
 void RegisterMaskTypes(srt::ImageBuilder& image);
