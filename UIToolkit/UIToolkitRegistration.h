@@ -16,4 +16,5 @@ void RegisterGraphicTypes(srt::ImageBuilder& image);
 void RegisterMaskTypes(srt::ImageBuilder& image);
 void RegisterTextGraphicTypes(srt::ImageBuilder& image);
 void RegisterImageTypes(srt::ImageBuilder& image);
+void RegisterControlTypes(srt::ImageBuilder& image);
 } // namespace kvui
