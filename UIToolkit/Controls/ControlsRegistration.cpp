@@ -1,5 +1,6 @@
 #include "ScriptAPI/Diagnostics/Annotations.h"
 #include "UIToolkit/Controls/Selectable.h"
+#include "UIToolkit/Controls/Toggles.h"
 #include "UIToolkit/UIToolkitRegistration.h"
 
 namespace KavelEngine::UI
@@ -128,6 +129,94 @@ void Selectable::RegisterClass(srt::ClassBuilder<Selectable>& c)
     c.virtual_method<&Selectable::OnCanvasGroupChanged_impl>("OnCanvasGroupChanged", srt::Family);
     c.virtual_method<&Selectable::OnDidApplyAnimationProperties_impl>("OnDidApplyAnimationProperties", srt::Family);
 }
+
+void ButtonClickedEvent::RegisterClass(srt::ClassBuilder<ButtonClickedEvent>& c)
+{
+    c.extends<ListenerEvent<>>();
+    c.flags(srt::TypeSerializable);
+    c.constructor<&ButtonClickedEvent::ctor>();
+}
+
+void Button::RegisterClass(srt::ClassBuilder<Button>& c)
+{
+    c.extends<Selectable>()
+        .implements<EventSystems::IPointerClickHandler>()
+        .implements<EventSystems::ISubmitHandler>();
+    c.attribute<ComponentMenuPathAttribute>(AttributeFactory<ComponentMenuPathAttribute>("UI/Button", 30));
+    c.field<&Button::m_OnClick>("m_OnClick", srt::Private)
+        .attribute<SerializeField>()
+        .attribute<ControlsFormer>(AttributeFactory<ControlsFormer>("onClick"));
+    c.constructor<&Button::ctor>(srt::Family);
+    c.method<&Button::get_onClick>("get_onClick");
+    c.method<&Button::set_onClick>("set_onClick");
+    c.method<&Button::Press>("Press", srt::Private);
+    c.method<&Button::OnPointerClick>("OnPointerClick");
+    c.method<&Button::OnSubmit>("OnSubmit");
+    c.method<&Button::OnFinishSubmit>("OnFinishSubmit", srt::Private);
+}
+
+void ToggleEvent::RegisterClass(srt::ClassBuilder<ToggleEvent>& c)
+{
+    c.extends<ListenerEvent<bool>>();
+    c.flags(srt::TypeSerializable);
+    c.constructor<&ToggleEvent::ctor>();
+}
+
+void Toggle::RegisterClass(srt::ClassBuilder<Toggle>& c)
+{
+    c.extends<Selectable>()
+        .implements<EventSystems::IPointerClickHandler>()
+        .implements<EventSystems::ISubmitHandler>()
+        .implements<ICanvasElement>();
+    c.attribute<ComponentMenuPathAttribute>(AttributeFactory<ComponentMenuPathAttribute>("UI/Toggle", 31));
+    c.field<&Toggle::toggleTransition>("toggleTransition");
+    c.field<&Toggle::graphic>("graphic");
+    c.field<&Toggle::m_Group>("m_Group", srt::Private).attribute<SerializeField>();
+    c.field<&Toggle::onValueChanged>("onValueChanged");
+    c.field<&Toggle::m_IsOn>("m_IsOn", srt::Private)
+        .attribute<SerializeField>()
+        .attribute<ControlsFormer>(AttributeFactory<ControlsFormer>("m_IsActive"))
+        .attribute<TooltipAttribute>(AttributeFactory<TooltipAttribute>("Is the toggle currently on or off?"));
+    c.constructor<&Toggle::ctor>(srt::Family);
+    c.method<&Toggle::get_group>("get_group");
+    c.method<&Toggle::set_group>("set_group");
+    c.method<&Toggle::get_isOn>("get_isOn");
+    c.method<&Toggle::set_isOn>("set_isOn");
+    c.method<static_cast<void (Toggle::*)(bool)>(&Toggle::Set)>("Set", srt::Private);
+    c.method<static_cast<void (Toggle::*)(bool, bool)>(&Toggle::Set)>("Set", srt::Private);
+    c.method<&Toggle::SetToggleGroup>("SetToggleGroup", srt::Private);
+    c.method<&Toggle::PlayEffect>("PlayEffect", srt::Private);
+    c.method<&Toggle::InternalToggle>("InternalToggle", srt::Private);
+    c.method<&Toggle::OnPointerClick>("OnPointerClick");
+    c.method<&Toggle::OnSubmit>("OnSubmit");
+    c.method<&Toggle::Rebuild>("Rebuild");
+    c.method<&Toggle::LayoutComplete>("LayoutComplete");
+    c.method<&Toggle::GraphicUpdateComplete>("GraphicUpdateComplete");
+    c.method<&Toggle::GetTransform>("GetTransform");
+    c.method<&Toggle::IsDestroyedElement>("IsDestroyed");
+    c.virtual_method<&Toggle::OnEnable_impl>("OnEnable", srt::Family);
+    c.virtual_method<&Toggle::OnDisable_impl>("OnDisable", srt::Family);
+    c.virtual_method<&Toggle::Start_impl>("Start", srt::Family);
+    c.virtual_method<&Toggle::OnDidApplyAnimationProperties_impl>("OnDidApplyAnimationProperties", srt::Family);
+}
+
+void ToggleGroup::RegisterClass(srt::ClassBuilder<ToggleGroup>& c)
+{
+    c.extends<EventSystems::UIBehaviour>();
+    c.attribute<ComponentMenuPathAttribute>(AttributeFactory<ComponentMenuPathAttribute>("UI/Toggle Group", 32));
+    c.field<&ToggleGroup::m_AllowSwitchOff>("m_AllowSwitchOff", srt::Private).attribute<SerializeField>();
+    c.field<&ToggleGroup::m_Toggles>("m_Toggles", srt::Private | srt::NotSerialized);
+    c.constructor<&ToggleGroup::ctor>(srt::Family);
+    c.method<&ToggleGroup::get_allowSwitchOff>("get_allowSwitchOff");
+    c.method<&ToggleGroup::set_allowSwitchOff>("set_allowSwitchOff");
+    c.method<&ToggleGroup::ValidateToggleIsInGroup>("ValidateToggleIsInGroup", srt::Private);
+    c.method<&ToggleGroup::NotifyToggleOn>("NotifyToggleOn");
+    c.method<&ToggleGroup::UnregisterToggle>("UnregisterToggle");
+    c.method<&ToggleGroup::RegisterToggle>("RegisterToggle");
+    c.method<&ToggleGroup::AnyTogglesOn>("AnyTogglesOn");
+    c.method<&ToggleGroup::ActiveToggles>("ActiveToggles");
+    c.method<&ToggleGroup::SetAllTogglesOff>("SetAllTogglesOff");
+}
 } // namespace KavelEngine::UI
 
 namespace kvui
@@ -154,6 +243,18 @@ void RegisterControlTypes(srt::ImageBuilder& image)
                                    });
     image.add<AnimationTriggers>(ns, "AnimationTriggers");
     image.add<Selectable>(ns, "Selectable");
+    image.add<Button>(ns, "Button");
+    image.add_nested<Button, ButtonClickedEvent>("ButtonClickedEvent");
+    image.add_enum<ToggleTransition>(ns, "Toggle/ToggleTransition",
+                                     [](srt::EnumBuilder<ToggleTransition>& e)
+                                     {
+                                         e.value("None", ToggleTransition::None);
+                                         e.value("Fade", ToggleTransition::Fade);
+                                     });
+    image.add<Toggle>(ns, "Toggle");
+    image.add_nested<Toggle, ToggleEvent>("ToggleEvent");
+    image.add<ToggleGroup>(ns, "ToggleGroup");
+    image.add_generic<srt::List<Toggle*>>();
     image.add_generic<srt::List<Selectable*>>();
     image.add_generic<srt::List<KavelEngine::Ref<KavelEngine::CanvasGroup>>>();
 }
