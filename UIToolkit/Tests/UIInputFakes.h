@@ -1,0 +1,39 @@
+#pragma once
+
+// Fake input bindings for the toolkit's tests and benchmarks: the mouse,
+// touches, axes, buttons, the cursor lock and unscaled time, as set here.
+#include "ScriptAPI/Platform/Input.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace uitest
+{
+// What the fake input reports this frame.
+struct FakeInput
+{
+    float mouse[2] = {0, 0};
+    float scroll[2] = {0, 0};
+    std::set<int32_t> down, up, held; // mouse buttons
+    int32_t lockState = 0;
+    bool mousePresent = true;
+    bool touchSupported = false;
+    std::vector<KavelEngine::Touch> touches;
+    std::map<std::string, float> axes;
+    std::set<std::string> buttonsDown;
+    float time = 0.0f;
+
+    void NextFrame()
+    {
+        down.clear();
+        up.clear();
+        buttonsDown.clear();
+    }
+};
+extern FakeInput g_In;
+
+// Registers the bindings once.
+void RegisterFakeInput();
+} // namespace uitest
