@@ -93,6 +93,7 @@ void Selectable::RegisterClass(srt::ClassBuilder<Selectable>& c)
     c.method<&Selectable::set_interactable>("set_interactable");
     c.method<&Selectable::get_image>("get_image");
     c.method<&Selectable::set_image>("set_image");
+    c.method<&Selectable::get_animator>("get_animator");
     c.method<&Selectable::get_currentSelectionState>("get_currentSelectionState", srt::Family);
     c.virtual_method<&Selectable::IsInteractable_impl>("IsInteractable");
     c.virtual_method<&Selectable::InstantClearState_impl>("InstantClearState", srt::Family);

@@ -1,5 +1,7 @@
 #include "UIToolkit/Controls/Selectable.h"
 
+#include "ScriptAPI/Core/Behaviour.h"
+#include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "UIToolkit/Controls/ControlsTexts.h"
 #include "UIToolkit/EventSystem/EventSystem.h"
@@ -27,6 +29,33 @@ template <class T> T* SelectableAs(srt::Object* object)
 bool SelectableNameEmpty(srt::String* name)
 {
     return name == nullptr || srt::StringToUTF8(name).empty();
+}
+
+// The animator's script class belongs to the animation bindings, which the
+// engine does not bind for scripts yet: its members are resolved by their
+// scripting names when called, and a call that finds nothing raises
+// MissingMethodException as a declared wrapper would.
+template <class F> F* SelectableAnimatorCall(const char* scriptingName)
+{
+    F* function = srt::ResolveInternalCall<F>(scriptingName);
+    if (function == nullptr)
+        kvapi::RaiseMissingBinding(scriptingName);
+    return function;
+}
+bool SelectableHasController(Component* animator)
+{
+    return SelectableAnimatorCall<ScriptingObject*(ScriptingObject*)>(
+               "KavelEngine.Animator::get_runtimeAnimatorController()")(kvapi::ToBinding(animator)) != nullptr;
+}
+void SelectableSetTrigger(Component* animator, srt::String* name)
+{
+    SelectableAnimatorCall<void(ScriptingObject*, ScriptingObject*)>(
+        "KavelEngine.Animator::SetTriggerString(System.String)")(kvapi::ToBinding(animator), kvapi::ToBinding(name));
+}
+void SelectableResetTrigger(Component* animator, srt::String* name)
+{
+    SelectableAnimatorCall<void(ScriptingObject*, ScriptingObject*)>(
+        "KavelEngine.Animator::ResetTriggerString(System.String)")(kvapi::ToBinding(animator), kvapi::ToBinding(name));
 }
 } // namespace
 
@@ -243,13 +272,22 @@ void Selectable::DoSpriteSwap(Sprite* newSprite)
     image->set_overrideSprite(newSprite);
 }
 
-// The animator's script side is not part of this toolkit yet: without it no
-// object can carry an animator controller, so the transition has nothing to
-// drive and does nothing, as with a missing animator.
+Component* Selectable::get_animator()
+{
+    return GetComponent(srt::StringNew(kAnimatorTypeName)).object();
+}
+
 void Selectable::TriggerAnimation(srt::String* triggername)
 {
-    if (SelectableNameEmpty(triggername))
+    Component* animator = get_animator();
+    if (Ref<Component>(animator) == nullptr || !static_cast<Behaviour*>(animator)->get_isActiveAndEnabled() ||
+        !SelectableHasController(animator) || SelectableNameEmpty(triggername))
         return;
+    SelectableResetTrigger(animator, m_AnimationTriggers->m_NormalTrigger);
+    SelectableResetTrigger(animator, m_AnimationTriggers->m_PressedTrigger);
+    SelectableResetTrigger(animator, m_AnimationTriggers->m_HighlightedTrigger);
+    SelectableResetTrigger(animator, m_AnimationTriggers->m_DisabledTrigger);
+    SelectableSetTrigger(animator, triggername);
 }
 
 void Selectable::InstantClearState_impl()

@@ -97,6 +97,9 @@ struct Selectable : EventSystems::UIBehaviour
     Image* get_image();
     void set_image(Image* value);
     SelectionState get_currentSelectionState() { return m_CurrentSelectionState; }
+    // The animator beside the control, found by its engine type name.
+    static constexpr const char* kAnimatorTypeName = "Animator";
+    Component* get_animator();
 
     // The operations this class adds, in slot order.
     KV_VIRTUAL(bool, IsInteractable, (), ());

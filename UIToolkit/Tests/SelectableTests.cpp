@@ -23,6 +23,30 @@ namespace
 {
 std::map<srt::Object*, bool> g_GroupInteractable;
 
+// A recording animator: its calls by their scripting names.
+std::map<srt::Object*, Behaviour*> g_Animators; // by the selectable's game object
+bool g_HasController = true;
+std::vector<std::string> g_AnimatorCalls;
+ScriptingObject* SlComponentByName(ScriptingObject* self, ScriptingObject* type)
+{
+    if (srt::StringToUTF8(kvapi::FromBinding<srt::String>(type)) != "Animator")
+        return nullptr;
+    auto it = g_Animators.find(Ui().nodeOf.at(kvapi::FromBinding(self))->gameObject);
+    return it == g_Animators.end() ? nullptr : kvapi::ToBinding(it->second);
+}
+ScriptingObject* SlController(ScriptingObject* animator)
+{
+    return g_HasController ? animator : nullptr;
+}
+void SlSetTrigger(ScriptingObject*, ScriptingObject* name)
+{
+    g_AnimatorCalls.push_back("set:" + srt::StringToUTF8(kvapi::FromBinding<srt::String>(name)));
+}
+void SlResetTrigger(ScriptingObject*, ScriptingObject* name)
+{
+    g_AnimatorCalls.push_back("reset:" + srt::StringToUTF8(kvapi::FromBinding<srt::String>(name)));
+}
+
 bool SlGroupInteractable(ScriptingObject* group)
 {
     auto it = g_GroupInteractable.find(kvapi::FromBinding(group));
@@ -51,6 +75,10 @@ void RegisterSelectableFakes()
         srt::RegisterInternalCall("KavelEngine.CanvasGroup::get_interactable", &SlGroupInteractable);
         srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_TransformPoint", &SlTransformPoint);
         srt::RegisterInternalCall("KavelEngine.Quaternion::INTERNAL_CALL_Inverse", &SlInverse);
+        srt::RegisterInternalCall("KavelEngine.Component::GetComponent", &SlComponentByName);
+        srt::RegisterInternalCall("KavelEngine.Animator::get_runtimeAnimatorController", &SlController);
+        srt::RegisterInternalCall("KavelEngine.Animator::SetTriggerString", &SlSetTrigger);
+        srt::RegisterInternalCall("KavelEngine.Animator::ResetTriggerString", &SlResetTrigger);
         return true;
     }();
     (void)once;
@@ -70,6 +98,9 @@ protected:
         ASSERT_TRUE(uitest::StartUiFakeEngine());
         uitest::ResetUiFakeLog();
         g_GroupInteractable.clear();
+        g_Animators.clear();
+        g_AnimatorCalls.clear();
+        g_HasController = true;
         EventSystem::set_current(nullptr);
         Selectable::get_allSelectables()->Clear();
         UiNode* node = uitest::UiMakeNode("systemNode");
@@ -324,5 +355,44 @@ TEST_F(UISelectableTest, RecordsHaveTheirDefaultsEqualitiesAndMarshallingRefusal
         EXPECT_FALSE(row.reg(row.name));
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(row.text), std::string::npos) << said;
+    }
+}
+
+TEST_F(UISelectableTest, TheAnimationTransitionResetsEveryTriggerThenSetsTheStatesOne)
+{
+    Control c = Make("animated");
+    auto* animator = uitest::UiAddComponent<Behaviour>(c.node, "animator");
+    g_Animators[c.node->gameObject] = animator;
+    c.selectable->set_transition(Transition::Animation);
+    EXPECT_EQ(g_AnimatorCalls, (std::vector<std::string>{"reset:Normal", "reset:Pressed", "reset:Highlighted",
+                                                         "reset:Disabled", "set:Normal"}));
+    g_AnimatorCalls.clear();
+    c.selectable->OnPointerEnter(Pointer());
+    ASSERT_FALSE(g_AnimatorCalls.empty());
+    EXPECT_EQ(g_AnimatorCalls.back(), "set:Highlighted");
+
+    struct Row
+    {
+        const char* what;
+        void (*arrange)(Selectable*, Behaviour*);
+    };
+    for (Row row : {Row{"an empty trigger name",
+                        [](Selectable* s, Behaviour*) { s->get_animationTriggers()->set_normalTrigger(srt::StringNew("")); }},
+                    Row{"no controller", [](Selectable*, Behaviour*) { g_HasController = false; }},
+                    Row{"a disabled animator", [](Selectable*, Behaviour* a) { Ui().enabled[a] = false; }},
+                    Row{"no animator", [](Selectable*, Behaviour*) { g_Animators.clear(); }}})
+    {
+        // Each row breaks one condition of an otherwise working animator.
+        c.selectable->get_animationTriggers()->set_normalTrigger(srt::StringNew("Normal"));
+        g_HasController = true;
+        Ui().enabled[animator] = true;
+        g_Animators[c.node->gameObject] = animator;
+        g_AnimatorCalls.clear();
+        c.selectable->InstantClearState();
+        ASSERT_FALSE(g_AnimatorCalls.empty()) << "before " << row.what;
+        row.arrange(c.selectable, animator);
+        g_AnimatorCalls.clear();
+        c.selectable->InstantClearState(); // triggers the normal look
+        EXPECT_EQ(g_AnimatorCalls, std::vector<std::string>{}) << row.what;
     }
 }
