@@ -6,6 +6,7 @@
 #include "UIToolkit/EventSystem/EventSystem.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
+#include "UIToolkit/Tests/UIInputFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -144,13 +145,7 @@ protected:
         const float* v = Ui().renderers[c.renderer].color;
         return Color{v[0], v[1], v[2], v[3]};
     }
-    PointerEventData* Pointer(InputButton button = InputButton::Left)
-    {
-        auto* data = UiKeep(kvapi::NewObject<PointerEventData>());
-        data->ctor(system);
-        data->button = button;
-        return data;
-    }
+    PointerEventData* Pointer(InputButton button = InputButton::Left) { return uitest::UiPointer(system, button); }
 };
 } // namespace
 

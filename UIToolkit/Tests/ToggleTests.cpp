@@ -4,6 +4,7 @@
 #include "UIToolkit/Controls/Toggles.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
+#include "UIToolkit/Tests/UIInputFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -102,13 +103,7 @@ protected:
         group->set_allowSwitchOff(allowSwitchOff);
         return group;
     }
-    PointerEventData* Pointer(InputButton button)
-    {
-        auto* data = UiKeep(kvapi::NewObject<PointerEventData>());
-        data->ctor(nullptr);
-        data->button = button;
-        return data;
-    }
+    PointerEventData* Pointer(InputButton button) { return uitest::UiPointer(nullptr, button); }
 };
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "UIToolkit/Tests/UIFakeEngine.h"
 
 namespace uitest
 {
@@ -94,5 +96,14 @@ void RegisterFakeInput()
         return true;
     }();
     (void)once;
+}
+
+KavelEngine::EventSystems::PointerEventData* UiPointer(KavelEngine::EventSystems::EventSystem* system,
+                                                       KavelEngine::EventSystems::InputButton button)
+{
+    auto* data = UiKeep(kvapi::NewObject<KavelEngine::EventSystems::PointerEventData>());
+    data->ctor(system);
+    data->button = button;
+    return data;
 }
 } // namespace uitest

@@ -3,6 +3,7 @@
 // Fake input bindings for the toolkit's tests and benchmarks: the mouse,
 // touches, axes, buttons, the cursor lock and unscaled time, as set here.
 #include "ScriptAPI/Platform/Input.h"
+#include "UIToolkit/EventSystem/EventData.h"
 
 #include <map>
 #include <set>
@@ -36,4 +37,8 @@ extern FakeInput g_In;
 
 // Registers the bindings once.
 void RegisterFakeInput();
+
+// A kept pointer record of the button, for handlers called directly.
+KavelEngine::EventSystems::PointerEventData* UiPointer(KavelEngine::EventSystems::EventSystem* system,
+                                                       KavelEngine::EventSystems::InputButton button);
 } // namespace uitest
