@@ -66,7 +66,7 @@ void PointerInputModule::MouseState::SetButtonState(InputButton button, FramePre
 
 // ---- Base helpers -----------------------------------------------------------------------------
 
-RaycastResult PointerInputModule::FindFirstRaycast(srt::List<RaycastResult>* candidates)
+RaycastResult BaseInputModule::FindFirstRaycast(srt::List<RaycastResult>* candidates)
 {
     for (int32_t i = 0; i < candidates->get_Count(); ++i)
     {
@@ -77,7 +77,7 @@ RaycastResult PointerInputModule::FindFirstRaycast(srt::List<RaycastResult>* can
     return RaycastResult{};
 }
 
-Ref<GameObject> PointerInputModule::FindCommonRoot(GameObject* g1, GameObject* g2)
+Ref<GameObject> BaseInputModule::FindCommonRoot(GameObject* g1, GameObject* g2)
 {
     if (Ref<GameObject>(g1) == nullptr || Ref<GameObject>(g2) == nullptr)
         return nullptr;
@@ -88,7 +88,7 @@ Ref<GameObject> PointerInputModule::FindCommonRoot(GameObject* g1, GameObject* g
     return nullptr;
 }
 
-void PointerInputModule::HandlePointerExitAndEnter(PointerEventData* currentPointerData, GameObject* newEnterTarget)
+void BaseInputModule::HandlePointerExitAndEnter(PointerEventData* currentPointerData, GameObject* newEnterTarget)
 {
     const bool noTarget = Ref<GameObject>(newEnterTarget) == nullptr;
     if (noTarget || currentPointerData->pointerEnter == nullptr)

@@ -93,10 +93,6 @@ struct PointerInputModule : BaseInputModule
         ProcessPress(pointerEvent, pressed, released, true);
     }
 
-    // The base module's helpers, used by every pointer module.
-    static RaycastResult FindFirstRaycast(srt::List<RaycastResult>* candidates);
-    static Ref<GameObject> FindCommonRoot(GameObject* g1, GameObject* g2);
-    void HandlePointerExitAndEnter(PointerEventData* currentPointerData, GameObject* newEnterTarget);
 };
 
 // Mouse, touches and keyboard or controller navigation together.

@@ -61,9 +61,6 @@ void PointerInputModule::RegisterClass(srt::ClassBuilder<PointerInputModule>& c)
     c.method<&PointerInputModule::DeselectIfSelectionChanged>("DeselectIfSelectionChanged", srt::Family);
     c.method<&PointerInputModule::ProcessTouchPress>("ProcessTouchPress", srt::Family);
     c.method<&PointerInputModule::ProcessTouchEvents>("ProcessTouchEvents", srt::Private);
-    c.method<&PointerInputModule::FindFirstRaycast>("FindFirstRaycast", srt::Family);
-    c.method<&PointerInputModule::FindCommonRoot>("FindCommonRoot", srt::Family);
-    c.method<&PointerInputModule::HandlePointerExitAndEnter>("HandlePointerExitAndEnter", srt::Family);
 }
 
 void StandaloneInputModule::RegisterClass(srt::ClassBuilder<StandaloneInputModule>& c)

@@ -503,20 +503,20 @@ TEST_F(UIInputModuleTest, HelpersFindTheFirstLiveHitTheCommonRootAndTheDirection
     UiNode* a1 = uitest::UiMakeNode("a1", a);
     UiNode* b = uitest::UiMakeNode("b", root);
     UiNode* other = uitest::UiMakeNode("other");
-    EXPECT_EQ(PointerInputModule::FindCommonRoot(a1->gameObject, b->gameObject).object(), root->gameObject);
-    EXPECT_EQ(PointerInputModule::FindCommonRoot(a1->gameObject, a->gameObject).object(), a->gameObject);
-    EXPECT_EQ(PointerInputModule::FindCommonRoot(a1->gameObject, other->gameObject), nullptr);
-    EXPECT_EQ(PointerInputModule::FindCommonRoot(nullptr, a->gameObject), nullptr);
+    EXPECT_EQ(BaseInputModule::FindCommonRoot(a1->gameObject, b->gameObject).object(), root->gameObject);
+    EXPECT_EQ(BaseInputModule::FindCommonRoot(a1->gameObject, a->gameObject).object(), a->gameObject);
+    EXPECT_EQ(BaseInputModule::FindCommonRoot(a1->gameObject, other->gameObject), nullptr);
+    EXPECT_EQ(BaseInputModule::FindCommonRoot(nullptr, a->gameObject), nullptr);
 
     auto* list = UiKeep(kvapi::NewObject<srt::List<RaycastResult>>());
     list->ctor();
-    EXPECT_EQ(PointerInputModule::FindFirstRaycast(list).m_GameObject, nullptr);
+    EXPECT_EQ(BaseInputModule::FindFirstRaycast(list).m_GameObject, nullptr);
     RaycastResult empty{};
     RaycastResult hit{};
     hit.m_GameObject = b->gameObject;
     list->Add(empty);
     list->Add(hit);
-    EXPECT_EQ(PointerInputModule::FindFirstRaycast(list).m_GameObject.object(), b->gameObject);
+    EXPECT_EQ(BaseInputModule::FindFirstRaycast(list).m_GameObject.object(), b->gameObject);
 
     struct Row
     {
