@@ -531,3 +531,33 @@ TEST_F(UIInputModuleTest, HelpersFindTheFirstLiveHitTheCommonRootAndTheDirection
     EXPECT_FALSE(PointerInputModule::ShouldStartDrag({0, 0}, {3, 3}, 5, true));
     EXPECT_TRUE(PointerInputModule::ShouldStartDrag({0, 0}, {3, 4}, 5, true));
 }
+
+TEST_F(UIInputModuleTest, TheTouchModuleFakesATouchWithTheMouseWhereTouchIsUnsupported)
+{
+    GameObject* button = Object<ImAll>("button", nullptr);
+    g_Targets = {{0, 0, 100, 100, button}};
+    auto* touchModule = uitest::UiAddComponent<TouchInputModule>(uitest::UiMakeNode("touchNode"), "touch");
+    touchModule->ctor();
+    touchModule->m_EventSystem = system;
+    g_In.touchSupported = false;
+    MouseAt(10, 10);
+    Press();
+    touchModule->UpdateModule();
+    touchModule->Process();
+    g_In.NextFrame();
+    Release();
+    touchModule->Process();
+    EXPECT_EQ(g_ImCalls, (Calls{"button:PointerEnter", "button:PointerDown", "button:InitializePotentialDrag",
+                                "button:PointerUp", "button:PointerClick", "button:PointerExit"}));
+    const std::string text = srt::StringToUTF8(touchModule->ToString());
+    EXPECT_EQ(text.rfind("Input: Faked\n", 0), 0u) << text;
+
+    // With real touches it reads them, as the standalone module does.
+    g_In = FakeInput{};
+    g_In.touchSupported = true;
+    g_In.touches = {MakeTouch(2, 10, 10, 0)};
+    g_ImCalls.clear();
+    touchModule->Process();
+    EXPECT_NE(touchModule->GetLastPointerEventData(2), nullptr);
+    EXPECT_EQ(g_ImCalls.front(), "button:PointerEnter");
+}
