@@ -110,7 +110,9 @@ void Selectable::RegisterClass(srt::ClassBuilder<Selectable>& c)
     c.virtual_method<&Selectable::OnSelect_impl>("OnSelect");
     c.virtual_method<&Selectable::OnDeselect_impl>("OnDeselect");
     c.virtual_method<&Selectable::Select_impl>("Select");
-    c.method<&Selectable::IsPressed>("IsPressed", srt::Family);
+    c.method<static_cast<bool (Selectable::*)()>(&Selectable::IsPressed)>("IsPressed", srt::Family);
+    c.method<static_cast<bool (Selectable::*)(EventSystems::BaseEventData*)>(&Selectable::IsPressed)>(
+        "IsPressed", srt::Family);
     c.method<&Selectable::IsHighlighted>("IsHighlighted", srt::Family);
     c.method<&Selectable::FindSelectable>("FindSelectable");
     c.method<&Selectable::GetPointOnRectEdge>("GetPointOnRectEdge", srt::Private);

@@ -134,6 +134,8 @@ struct Selectable : EventSystems::UIBehaviour
     void Select_impl();
 
     bool IsPressed();
+    // The older form; the record is not needed.
+    bool IsPressed(EventSystems::BaseEventData*) { return IsPressed(); }
     bool IsHighlighted(EventSystems::BaseEventData* eventData);
     Selectable* FindSelectable(Vector3 dir);
     static Vector3 GetPointOnRectEdge(RectTransform* rect, Vector2 dir);
