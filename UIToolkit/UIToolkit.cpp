@@ -123,33 +123,94 @@ void LayoutContainer::SetDirty()
 
 void ColorTransitionBlock::RegisterClass(srt::ClassBuilder<ColorTransitionBlock>& c)
 {
-    c.field<&ColorTransitionBlock::m_NormalColor>("m_NormalColor", srt::Private);
-    c.field<&ColorTransitionBlock::m_HighlightedColor>("m_HighlightedColor", srt::Private);
-    c.field<&ColorTransitionBlock::m_PressedColor>("m_PressedColor", srt::Private);
-    c.field<&ColorTransitionBlock::m_DisabledColor>("m_DisabledColor", srt::Private);
+    c.field<&ColorTransitionBlock::m_NormalColor>("m_NormalColor", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("normalColor"));
+    c.field<&ColorTransitionBlock::m_HighlightedColor>("m_HighlightedColor", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("highlightedColor"))
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("m_SelectedColor"));
+    c.field<&ColorTransitionBlock::m_PressedColor>("m_PressedColor", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("pressedColor"));
+    c.field<&ColorTransitionBlock::m_DisabledColor>("m_DisabledColor", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("disabledColor"));
     c.field<&ColorTransitionBlock::m_ColorMultiplier>("m_ColorMultiplier", srt::Private);
-    c.field<&ColorTransitionBlock::m_FadeDuration>("m_FadeDuration", srt::Private);
+    c.field<&ColorTransitionBlock::m_FadeDuration>("m_FadeDuration", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("fadeDuration"));
+    c.method<&ColorTransitionBlock::get_normalColor>("get_normalColor");
+    c.method<&ColorTransitionBlock::set_normalColor>("set_normalColor");
+    c.method<&ColorTransitionBlock::get_highlightedColor>("get_highlightedColor");
+    c.method<&ColorTransitionBlock::set_highlightedColor>("set_highlightedColor");
+    c.method<&ColorTransitionBlock::get_pressedColor>("get_pressedColor");
+    c.method<&ColorTransitionBlock::set_pressedColor>("set_pressedColor");
+    c.method<&ColorTransitionBlock::get_disabledColor>("get_disabledColor");
+    c.method<&ColorTransitionBlock::set_disabledColor>("set_disabledColor");
+    c.method<&ColorTransitionBlock::get_colorMultiplier>("get_colorMultiplier");
+    c.method<&ColorTransitionBlock::set_colorMultiplier>("set_colorMultiplier");
+    c.method<&ColorTransitionBlock::get_fadeDuration>("get_fadeDuration");
+    c.method<&ColorTransitionBlock::set_fadeDuration>("set_fadeDuration");
+    c.method<&ColorTransitionBlock::get_defaultColorBlock>("get_defaultColorBlock");
 }
 
 void NavigationRecord::RegisterClass(srt::ClassBuilder<NavigationRecord>& c)
 {
-    c.field<&NavigationRecord::m_Mode>("m_Mode", srt::Private);
-    c.field<&NavigationRecord::m_SelectOnUp>("m_SelectOnUp", srt::Private);
-    c.field<&NavigationRecord::m_SelectOnDown>("m_SelectOnDown", srt::Private);
-    c.field<&NavigationRecord::m_SelectOnLeft>("m_SelectOnLeft", srt::Private);
-    c.field<&NavigationRecord::m_SelectOnRight>("m_SelectOnRight", srt::Private);
+    c.field<&NavigationRecord::m_Mode>("m_Mode", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("mode"));
+    c.field<&NavigationRecord::m_SelectOnUp>("m_SelectOnUp", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("selectOnUp"));
+    c.field<&NavigationRecord::m_SelectOnDown>("m_SelectOnDown", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("selectOnDown"));
+    c.field<&NavigationRecord::m_SelectOnLeft>("m_SelectOnLeft", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("selectOnLeft"));
+    c.field<&NavigationRecord::m_SelectOnRight>("m_SelectOnRight", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("selectOnRight"));
+    c.method<&NavigationRecord::get_mode>("get_mode");
+    c.method<&NavigationRecord::set_mode>("set_mode");
+    c.method<&NavigationRecord::get_selectOnUp>("get_selectOnUp");
+    c.method<&NavigationRecord::set_selectOnUp>("set_selectOnUp");
+    c.method<&NavigationRecord::get_selectOnDown>("get_selectOnDown");
+    c.method<&NavigationRecord::set_selectOnDown>("set_selectOnDown");
+    c.method<&NavigationRecord::get_selectOnLeft>("get_selectOnLeft");
+    c.method<&NavigationRecord::set_selectOnLeft>("set_selectOnLeft");
+    c.method<&NavigationRecord::get_selectOnRight>("get_selectOnRight");
+    c.method<&NavigationRecord::set_selectOnRight>("set_selectOnRight");
+    c.method<&NavigationRecord::get_defaultNavigation>("get_defaultNavigation");
 }
 
 void SpriteStateRecord::RegisterClass(srt::ClassBuilder<SpriteStateRecord>& c)
 {
-    c.field<&SpriteStateRecord::m_HighlightedSprite>("m_HighlightedSprite", srt::Private);
-    c.field<&SpriteStateRecord::m_PressedSprite>("m_PressedSprite", srt::Private);
-    c.field<&SpriteStateRecord::m_DisabledSprite>("m_DisabledSprite", srt::Private);
+    c.field<&SpriteStateRecord::m_HighlightedSprite>("m_HighlightedSprite", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("m_SelectedSprite"))
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("highlightedSprite"));
+    c.field<&SpriteStateRecord::m_PressedSprite>("m_PressedSprite", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("pressedSprite"));
+    c.field<&SpriteStateRecord::m_DisabledSprite>("m_DisabledSprite", srt::Private)
+        .attribute<Serialization::FormerlySerializedAsAttribute>(
+            kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("disabledSprite"));
+    c.method<&SpriteStateRecord::get_highlightedSprite>("get_highlightedSprite");
+    c.method<&SpriteStateRecord::set_highlightedSprite>("set_highlightedSprite");
+    c.method<&SpriteStateRecord::get_pressedSprite>("get_pressedSprite");
+    c.method<&SpriteStateRecord::set_pressedSprite>("set_pressedSprite");
+    c.method<&SpriteStateRecord::get_disabledSprite>("get_disabledSprite");
+    c.method<&SpriteStateRecord::set_disabledSprite>("set_disabledSprite");
 }
 
 void PropertySetter::RegisterClass(srt::ClassBuilder<PropertySetter>& c)
 {
     c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.method<&PropertySetter::SetColor>("SetColor");
 }
 
 void LayoutContainer::RegisterClass(srt::ClassBuilder<LayoutContainer>& c)
@@ -181,6 +242,15 @@ void RegisterUIToolkitTypes(srt::ImageBuilder& image)
     image.add<ComponentAccess>("KavelEngine.UI", "ComponentAccess");
     image.add<ColorTransitionBlock>("KavelEngine.UI", "ColorTransitionBlock");
     image.add<NavigationRecord>("KavelEngine.UI", "NavigationRecord");
+    image.add_enum<NavigationMode>("KavelEngine.UI", "NavigationRecord/Mode",
+                                   [](srt::EnumBuilder<NavigationMode>& e)
+                                   {
+                                       e.value("None", NavigationMode::None);
+                                       e.value("Horizontal", NavigationMode::Horizontal);
+                                       e.value("Vertical", NavigationMode::Vertical);
+                                       e.value("Automatic", NavigationMode::Automatic);
+                                       e.value("Explicit", NavigationMode::Explicit);
+                                   });
     image.add<SpriteStateRecord>("KavelEngine.UI", "SpriteStateRecord");
     image.add_generic<HandlerList>();
     image.add_generic<ComponentList>();
@@ -194,11 +264,13 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterUIToolkitTypes,
     &RegisterCoreTypes,
     &RegisterEventSystemTypes,
+    &RegisterInputModuleTypes,
     &RegisterLayoutTypes,
     &RegisterGraphicTypes,
     &RegisterMaskTypes,
     &RegisterTextGraphicTypes,
     &RegisterImageTypes,
+    &RegisterControlTypes,
 };
 } // namespace
 

@@ -10,9 +10,11 @@ namespace kvui
 {
 void RegisterCoreTypes(srt::ImageBuilder& image);
 void RegisterEventSystemTypes(srt::ImageBuilder& image);
+void RegisterInputModuleTypes(srt::ImageBuilder& image);
 void RegisterLayoutTypes(srt::ImageBuilder& image);
 void RegisterGraphicTypes(srt::ImageBuilder& image);
 void RegisterMaskTypes(srt::ImageBuilder& image);
 void RegisterTextGraphicTypes(srt::ImageBuilder& image);
 void RegisterImageTypes(srt::ImageBuilder& image);
+void RegisterControlTypes(srt::ImageBuilder& image);
 } // namespace kvui

@@ -53,6 +53,43 @@ struct ColorTransitionBlock
                Color::op_Equality(m_DisabledColor, other.m_DisabledColor) &&
                m_ColorMultiplier == other.m_ColorMultiplier && m_FadeDuration == other.m_FadeDuration;
     }
+
+    Color get_normalColor() const { return m_NormalColor; }
+    void set_normalColor(Color value) { m_NormalColor = value; }
+    Color get_highlightedColor() const { return m_HighlightedColor; }
+    void set_highlightedColor(Color value) { m_HighlightedColor = value; }
+    Color get_pressedColor() const { return m_PressedColor; }
+    void set_pressedColor(Color value) { m_PressedColor = value; }
+    Color get_disabledColor() const { return m_DisabledColor; }
+    void set_disabledColor(Color value) { m_DisabledColor = value; }
+    float get_colorMultiplier() const { return m_ColorMultiplier; }
+    void set_colorMultiplier(float value) { m_ColorMultiplier = value; }
+    float get_fadeDuration() const { return m_FadeDuration; }
+    void set_fadeDuration(float value) { m_FadeDuration = value; }
+
+    static ColorTransitionBlock get_defaultColorBlock()
+    {
+        constexpr float k = 1.0f / 255.0f;
+        return ColorTransitionBlock{Color{1.0f, 1.0f, 1.0f, 1.0f},
+                                    Color{245 * k, 245 * k, 245 * k, 1.0f},
+                                    Color{200 * k, 200 * k, 200 * k, 1.0f},
+                                    Color{200 * k, 200 * k, 200 * k, 128 * k},
+                                    1.0f,
+                                    0.1f};
+    }
+    friend bool operator==(const ColorTransitionBlock& a, const ColorTransitionBlock& b) { return a.Equals(b); }
+    friend bool operator!=(const ColorTransitionBlock& a, const ColorTransitionBlock& b) { return !a.Equals(b); }
+};
+
+// The navigation modes; the automatic search tests bit 1 for left and right
+// and bit 2 for up and down.
+enum class NavigationMode : int32_t
+{
+    None = 0,
+    Horizontal = 1,
+    Vertical = 2,
+    Automatic = 3,
+    Explicit = 4,
 };
 
 // How a selectable finds its neighbours.
@@ -70,6 +107,28 @@ struct NavigationRecord
         return m_Mode == other.m_Mode && m_SelectOnUp == other.m_SelectOnUp && m_SelectOnDown == other.m_SelectOnDown &&
                m_SelectOnLeft == other.m_SelectOnLeft && m_SelectOnRight == other.m_SelectOnRight;
     }
+
+    using Mode = NavigationMode;
+    NavigationMode get_mode() const { return static_cast<NavigationMode>(m_Mode); }
+    void set_mode(NavigationMode value) { m_Mode = static_cast<int32_t>(value); }
+    // The links hold selectables; the controls read them through their own type.
+    Object* get_selectOnUp() const { return m_SelectOnUp.object(); }
+    void set_selectOnUp(Object* value) { m_SelectOnUp = value; }
+    Object* get_selectOnDown() const { return m_SelectOnDown.object(); }
+    void set_selectOnDown(Object* value) { m_SelectOnDown = value; }
+    Object* get_selectOnLeft() const { return m_SelectOnLeft.object(); }
+    void set_selectOnLeft(Object* value) { m_SelectOnLeft = value; }
+    Object* get_selectOnRight() const { return m_SelectOnRight.object(); }
+    void set_selectOnRight(Object* value) { m_SelectOnRight = value; }
+
+    static NavigationRecord get_defaultNavigation()
+    {
+        NavigationRecord n{};
+        n.m_Mode = static_cast<int32_t>(NavigationMode::Automatic);
+        return n;
+    }
+    friend bool operator==(const NavigationRecord& a, const NavigationRecord& b) { return a.Equals(b); }
+    friend bool operator!=(const NavigationRecord& a, const NavigationRecord& b) { return !a.Equals(b); }
 };
 
 // The sprites of a selectable's sprite-swap transition.
@@ -85,6 +144,15 @@ struct SpriteStateRecord
         return m_HighlightedSprite == other.m_HighlightedSprite && m_PressedSprite == other.m_PressedSprite &&
                m_DisabledSprite == other.m_DisabledSprite;
     }
+
+    Object* get_highlightedSprite() const { return m_HighlightedSprite.object(); }
+    void set_highlightedSprite(Object* value) { m_HighlightedSprite = value; }
+    Object* get_pressedSprite() const { return m_PressedSprite.object(); }
+    void set_pressedSprite(Object* value) { m_PressedSprite = value; }
+    Object* get_disabledSprite() const { return m_DisabledSprite.object(); }
+    void set_disabledSprite(Object* value) { m_DisabledSprite = value; }
+    friend bool operator==(const SpriteStateRecord& a, const SpriteStateRecord& b) { return a.Equals(b); }
+    friend bool operator!=(const SpriteStateRecord& a, const SpriteStateRecord& b) { return !a.Equals(b); }
 };
 
 // Field setters that report whether the value changed.
@@ -104,6 +172,15 @@ struct PropertySetter : srt::Object
     template <class T> static bool SetStruct(T& currentValue, T newValue)
     {
         if (kvui::BoxedEquals(currentValue, newValue))
+            return false;
+        currentValue = newValue;
+        return true;
+    }
+    // Stored unless all four components are exactly equal.
+    static bool SetColor(Color& currentValue, Color newValue)
+    {
+        if (currentValue.r == newValue.r && currentValue.g == newValue.g && currentValue.b == newValue.b &&
+            currentValue.a == newValue.a)
             return false;
         currentValue = newValue;
         return true;
@@ -154,4 +231,22 @@ struct ComponentAccess : srt::Object
         return gameObject->AddComponent<T>();
     }
 };
+
+// The names the controls use for these records.
+using Navigation = NavigationRecord;
+using ColorBlock = ColorTransitionBlock;
+using SpriteState = SpriteStateRecord;
+using SetPropertyUtility = PropertySetter;
 } // namespace KavelEngine::UI
+
+// These records hold object references: native code never takes them by value.
+template <> struct srt::MarshalRefusal<KavelEngine::UI::NavigationRecord>
+{
+    static constexpr const char* kType = "Navigation";
+    static constexpr const char* kField = "m_SelectOnUp";
+};
+template <> struct srt::MarshalRefusal<KavelEngine::UI::SpriteStateRecord>
+{
+    static constexpr const char* kType = "SpriteState";
+    static constexpr const char* kField = "m_HighlightedSprite";
+};

@@ -45,6 +45,12 @@ struct BaseInputModule : UIBehaviour
 
     static MoveDirection DetermineMoveDirection(float x, float y, float deadZone);
     static MoveDirection DetermineMoveDirection(float x, float y) { return DetermineMoveDirection(x, y, 0.6f); }
+    // The first hit with a live object, else an empty one.
+    static RaycastResult FindFirstRaycast(srt::List<RaycastResult>* candidates);
+    static Ref<GameObject> FindCommonRoot(GameObject* g1, GameObject* g2);
+    // Exits to what the pointer left and enters to what it reached, below
+    // the root the two share.
+    void HandlePointerExitAndEnter(PointerEventData* currentPointerData, GameObject* newEnterTarget);
 };
 
 // The scene's event system: picks and ticks its input module every frame,

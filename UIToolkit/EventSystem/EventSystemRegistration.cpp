@@ -168,6 +168,9 @@ void BaseInputModule::RegisterClass(srt::ClassBuilder<BaseInputModule>& c)
     c.virtual_method<&BaseInputModule::OnDisable_impl>("OnDisable", srt::Family);
     c.method<static_cast<MoveDirection (*)(float, float, float)>(&BaseInputModule::DetermineMoveDirection)>(
         "DetermineMoveDirection", srt::Family);
+    c.method<&BaseInputModule::FindFirstRaycast>("FindFirstRaycast", srt::Family);
+    c.method<&BaseInputModule::FindCommonRoot>("FindCommonRoot", srt::Family);
+    c.method<&BaseInputModule::HandlePointerExitAndEnter>("HandlePointerExitAndEnter", srt::Family);
 }
 
 void EventSystem::RegisterClass(srt::ClassBuilder<EventSystem>& c)
