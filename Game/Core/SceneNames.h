@@ -65,6 +65,12 @@ inline constexpr char kCharacterBody[] = "Body";
 inline constexpr char kGroundCellObject[] = "GroundCell";
 // The child of every map that holds its ground cells.
 inline constexpr char kGroundContainer[] = "Ground";
+// The fog-cell prefab and the two children every cell holds.
+inline constexpr char kFogCellPrefabPath[] = "Prefabs/FogCell";
+inline constexpr char kFogCover[] = "Cover";
+inline constexpr char kFogEdges[] = "Edges";
+// The world's backdrop child, and the texture it wears at Christmas.
+inline constexpr char kWorldBackdrop[] = "Backdrop";
 // Term keys of the game's texts (TermLookup::Get), "<category>/<key>".
 inline constexpr const char* kTermKeys[] = {
     "Menu/Title",   "Menu/Play",     "Menu/Continue", "Menu/Settings",   "Menu/Quit",

@@ -10,6 +10,7 @@
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/GridCoord.h"
 #include "Game/World/WorldMap.h"
+#include "ScriptAPI/Rendering/Texture.h"
 
 namespace kvgame
 {
@@ -92,6 +93,8 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.field<&WorldMap::player>("player", srt::Private);
     c.field<&WorldMap::portalTiles>("portalTiles", srt::Private);
     c.field<&WorldMap::manager>("manager", srt::Private);
+    c.field<&WorldMap::diedHandler>("diedHandler", srt::Private | srt::NotSerialized);
+    c.field<&WorldMap::stepFinishedHandler>("stepFinishedHandler", srt::Private | srt::NotSerialized);
     c.constructor<&WorldMap::ctor>();
     c.method<&WorldMap::Awake>("Awake", srt::Private);
     c.method<&WorldMap::GetTile>("GetTile");
@@ -113,25 +116,72 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<&WorldMap::SetStarted>("SetStarted");
     c.method<&WorldMap::AddStartedHandler>("AddStartedHandler");
     c.method<&WorldMap::RemoveStartedHandler>("RemoveStartedHandler");
+    c.virtual_method<&WorldMap::Generate_impl>("Generate");
     c.virtual_method<&WorldMap::RevealTile_impl>("RevealTile");
     c.virtual_method<&WorldMap::RevealLocations_impl>("RevealLocations");
+    c.method<&WorldMap::AddCharacter>("AddCharacter");
+    c.method<&WorldMap::AddCharacterAt>("AddCharacterAt");
+    c.method<&WorldMap::RemoveCharacter>("RemoveCharacter");
+    c.method<&WorldMap::OnCharacterDied>("OnCharacterDied");
+    c.method<&WorldMap::SpawnCharacters>("SpawnCharacters");
+    c.method<&WorldMap::StartTurns>("StartTurns");
+    c.method<&WorldMap::OnCharacterStepFinished>("OnCharacterStepFinished");
+    c.method<&WorldMap::PlanMoves>("PlanMoves");
+    c.method<&WorldMap::RunTileTurns>("RunTileTurns");
+    c.method<&WorldMap::RevealAround>("RevealAround");
+    c.method<&WorldMap::RevealAll>("RevealAll");
+    c.method<&WorldMap::HideAll>("HideAll");
+    c.method<&WorldMap::Begin>("Begin");
 }
 
 void MapBorder::RegisterClass(srt::ClassBuilder<MapBorder>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
 }
+void FogCell::RegisterClass(srt::ClassBuilder<FogCell>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&FogCell::pieces>("pieces", srt::Private);
+    c.method<&FogCell::Awake>("Awake", srt::Private);
+    c.method<&FogCell::IsRevealed>("IsRevealed");
+    c.method<&FogCell::SetPieceActive>("SetPieceActive");
+}
 void FogOfWar::RegisterClass(srt::ClassBuilder<FogOfWar>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&FogOfWar::worldMap>("worldMap", srt::Private);
+    c.field<&FogOfWar::cells>("cells", srt::Private);
+    c.field<&FogOfWar::cellPrefab>("cellPrefab", srt::Private);
+    c.method<&FogOfWar::Awake>("Awake", srt::Private);
+    c.method<&FogOfWar::SetRevealed>("SetRevealed");
+    c.method<&FogOfWar::IsRevealed>("IsRevealed");
+    c.method<&FogOfWar::IsRevealedAt>("IsRevealedAt");
 }
 void WorldMapManager::RegisterClass(srt::ClassBuilder<WorldMapManager>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&WorldMapManager::generated>("generated", srt::Private);
+    c.field<&WorldMapManager::holidayTexture>("holidayTexture", srt::Private);
+    c.field<&WorldMapManager::mapsPending>("mapsPending", srt::Private);
     c.field<&WorldMapManager::TurnsFinished>("TurnsFinished", srt::Private);
+    c.field<&WorldMapManager::maps>("maps", srt::Private);
+    c.field<&WorldMapManager::mapTurnsHandler>("mapTurnsHandler", srt::Private | srt::NotSerialized);
     c.method<&WorldMapManager::AddTurnsFinishedHandler>("AddTurnsFinishedHandler");
     c.method<&WorldMapManager::RemoveTurnsFinishedHandler>("RemoveTurnsFinishedHandler");
+    c.method<&WorldMapManager::GetMaps>("get_Maps");
+    c.method<&WorldMapManager::SetMaps>("set_Maps");
+    c.virtual_method<&WorldMapManager::Awake_impl>("Awake");
+    c.virtual_method<&WorldMapManager::GenerateMaps_impl>("GenerateMaps");
+    c.virtual_method<&WorldMapManager::IsRevealedAtPosition_impl>("IsRevealedAtPosition");
     c.virtual_method<&WorldMapManager::GetTileAtPosition_impl>("GetTileAtPosition");
+    c.method<&WorldMapManager::GetMapIndex>("GetMapIndex");
+    c.method<&WorldMapManager::StartTurns>("StartTurns");
+    c.method<&WorldMapManager::OnMapTurnsFinished>("OnMapTurnsFinished");
+    c.method<&WorldMapManager::PlanMoves>("PlanMoves");
+    c.method<&WorldMapManager::RunTileTurns>("RunTileTurns");
+    c.method<&WorldMapManager::HideAll>("HideAll");
+    c.method<&WorldMapManager::PositionToCell>("PositionToCell");
+    c.method<&WorldMapManager::CellToPosition>("CellToPosition");
 }
 
 void WorldMapManager::AddTurnsFinishedHandler(TurnsFinishedCallback* handler)
@@ -142,14 +192,6 @@ void WorldMapManager::AddTurnsFinishedHandler(TurnsFinishedCallback* handler)
 void WorldMapManager::RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler)
 {
     TurnsFinished = static_cast<TurnsFinishedCallback*>(srt::Delegate::Remove(TurnsFinished, handler));
-}
-
-// Until the world-map manager issue lands every map's turns end at once, so
-// the yearly cycle keeps running.
-void WorldMapManager::StartTurns()
-{
-    if (TurnsFinished != nullptr)
-        TurnsFinished->Invoke();
 }
 
 void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
@@ -182,6 +224,7 @@ void RegisterWorldTypes(srt::ImageBuilder& image)
     image.add<TilePlacedCallback>("", "TilePlacedCallback");
     image.add<MapStartedHandler>("", "MapStartedHandler");
     image.add<MapBorder>("", "MapBorder");
+    image.add<FogCell>("", "FogCell");
     image.add<FogOfWar>("", "FogOfWar");
     image.add<WorldMapManager>("", "WorldMapManager");
     image.add<WorldMap>("", "WorldMap");
