@@ -33,6 +33,11 @@ inline constexpr char kTutorialWorld[] = "Tutorial World";
 inline constexpr int kMainWorldMaps = 9;
 inline constexpr int kTutorialWorldMaps = 2;
 inline constexpr int kMapSize = 10;
+// The roles of the generated world's maps, by object name: the start map,
+// the fixed level-1 maps and the final map.
+inline constexpr char kStartMapName[] = "Start Map";
+inline constexpr char kFixedMapName[] = "Home Map";
+inline constexpr char kFinalMapName[] = "Final Map";
 inline constexpr float kMapSpacing = 11.0f;
 
 // Objects of the menu scene that live on into the game.
@@ -69,6 +74,9 @@ inline constexpr char kGroundContainer[] = "Ground";
 inline constexpr char kFogCellPrefabPath[] = "Prefabs/FogCell";
 inline constexpr char kFogCover[] = "Cover";
 inline constexpr char kFogEdges[] = "Edges";
+// The map border's four sides (direction order) and its corner container.
+inline constexpr const char* kBorderSides[] = {"Left", "Up", "Right", "Down"};
+inline constexpr char kBorderCorners[] = "Corners";
 // The world's backdrop child, and the texture it wears at Christmas.
 inline constexpr char kWorldBackdrop[] = "Backdrop";
 // Term keys of the game's texts (TermLookup::Get), "<category>/<key>".

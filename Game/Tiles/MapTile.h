@@ -194,7 +194,11 @@ struct GateTile : MapTile
 {
     KV_CLASS(GateTile);
     srt::List<Equipment*>* keys;
+    GateTile* partner; // the gate on the neighbouring map's facing edge
     srt::List<Equipment*>* GetKeys();
+    GateTile* GetPartner() { return partner; }
+    void SetPartner(GateTile* value) { partner = value; }
+    bool HasPartner() { return kvapi::Ref<GateTile>(partner) != nullptr; }
     void AddKey(Equipment* key) { GetKeys()->Add(key); }
 };
 
@@ -223,5 +227,13 @@ struct TownSkin : KavelEngine::MonoBehaviour
     KavelEngine::Sprite* groundSprite;
     srt::Array<KavelEngine::Sprite*>* terrainSprites;
     int32_t residentKind;
+    // The map frame: corner pieces in child order, then the four numbered
+    // arrays a border record names (side, top, bottom, gate), each sprite
+    // in one of them only.
+    srt::Array<KavelEngine::Sprite*>* cornerSprites;
+    srt::Array<KavelEngine::Sprite*>* sideSprites;
+    srt::Array<KavelEngine::Sprite*>* topSprites;
+    srt::Array<KavelEngine::Sprite*>* bottomSprites;
+    srt::Array<KavelEngine::Sprite*>* gateSprites;
 };
 } // namespace kvgame

@@ -133,6 +133,10 @@ void GateTile::RegisterClass(srt::ClassBuilder<GateTile>& c)
 {
     c.extends<MapTile>();
     c.field<&GateTile::keys>("keys", srt::Private | srt::NotSerialized);
+    c.field<&GateTile::partner>("partner", srt::Private | srt::NotSerialized);
+    c.method<&GateTile::GetPartner>("GetPartner");
+    c.method<&GateTile::SetPartner>("SetPartner");
+    c.method<&GateTile::HasPartner>("HasPartner");
     c.method<&GateTile::GetKeys>("GetKeys");
     c.method<&GateTile::AddKey>("AddKey");
 }
@@ -152,6 +156,11 @@ void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
     c.field<&TownSkin::groundSprite>("groundSprite", srt::Public | srt::NotSerialized);
     c.field<&TownSkin::terrainSprites>("terrainSprites");
     c.field<&TownSkin::residentKind>("residentKind");
+    c.field<&TownSkin::cornerSprites>("cornerSprites");
+    c.field<&TownSkin::sideSprites>("sideSprites");
+    c.field<&TownSkin::topSprites>("topSprites");
+    c.field<&TownSkin::bottomSprites>("bottomSprites");
+    c.field<&TownSkin::gateSprites>("gateSprites");
 }
 void TileSettings::RegisterClass(srt::ClassBuilder<TileSettings>& c)
 {

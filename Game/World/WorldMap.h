@@ -142,11 +142,27 @@ struct WorldMap : KavelEngine::MonoBehaviour
     MapBorder* GetBorder() { return border; }
 };
 
-// Scaffolding for the map's parts; each is completed by the issue named.
-// The border and gates: "the map border and gates" issue.
+// The map's frame: four sides of sprite pieces (index = direction - 1),
+// corner pieces, the gate pair toward each right and lower neighbour, and
+// border tiles on the rest of the outer ring.
 struct MapBorder : KavelEngine::MonoBehaviour
 {
     KV_CLASS(MapBorder);
+    WorldMap* map;
+    srt::Array<srt::Array<KavelEngine::Sprite*>*>* spriteArrays;
+    srt::Array<KavelEngine::Transform*>* sides;
+    void Awake();
+    srt::Array<KavelEngine::Transform*>* GetSides() { return sides; }
+    void SetSides(srt::Array<KavelEngine::Transform*>* value) { sides = value; }
+    WorldMap* Decorate();
+    static void RandomizeSprites(KavelEngine::Transform* side, srt::Array<KavelEngine::Sprite*>* sprites);
+    void CreateGate(int32_t direction);
+    // Two bytes per piece, side after side: the array number and the index.
+    void Save(srt::BinaryWriter* writer);
+    void Load(srt::BinaryReader* reader, int32_t version);
+
+private:
+    void GatherSpriteArrays();
 };
 // One fog cell over a tile: its main cover (piece 0) and its four edge
 // pieces, one per direction 1-4. Revealed exactly when the cover is off.

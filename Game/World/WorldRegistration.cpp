@@ -9,6 +9,7 @@
 #include "Game/Tiles/TileRegistration.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/GridCoord.h"
+#include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Rendering/Texture.h"
 
@@ -137,6 +138,49 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
 void MapBorder::RegisterClass(srt::ClassBuilder<MapBorder>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&MapBorder::map>("map", srt::Private);
+    c.field<&MapBorder::spriteArrays>("spriteArrays", srt::Private | srt::NotSerialized);
+    c.field<&MapBorder::sides>("sides", srt::Private);
+    c.method<&MapBorder::Awake>("Awake", srt::Private);
+    c.method<&MapBorder::GetSides>("get_Sides");
+    c.method<&MapBorder::SetSides>("set_Sides");
+    c.method<&MapBorder::Decorate>("Decorate");
+    c.method<&MapBorder::RandomizeSprites>("RandomizeSprites");
+    c.method<&MapBorder::CreateGate>("CreateGate");
+    c.method<&MapBorder::Save>("Save");
+    c.method<&MapBorder::Load>("Load");
+}
+void WorldLayout::RegisterClass(srt::ClassBuilder<WorldLayout>& c)
+{
+    c.extends<WorldMapManager>();
+    c.field<&WorldLayout::world>("world", srt::Private);
+    c.field<&WorldLayout::worldWidth>("worldWidth", srt::Private);
+    c.field<&WorldLayout::worldHeight>("worldHeight", srt::Private);
+    c.field<&WorldLayout::frontier>("frontier", srt::Private);
+    c.field<&WorldLayout::specialTile>("specialTile", srt::Private);
+    c.field<&WorldLayout::quest1>("quest1", srt::Private);
+    c.field<&WorldLayout::quest2>("quest2", srt::Private);
+    c.field<&WorldLayout::quest3>("quest3", srt::Private);
+    c.field<&WorldLayout::quest4>("quest4", srt::Private);
+    c.constructor<&WorldLayout::ctor>();
+    c.virtual_method<&WorldLayout::Awake_impl>("Awake");
+    c.virtual_method<&WorldLayout::GenerateMaps_impl>("GenerateMaps");
+    c.virtual_method<&WorldLayout::IsRevealedAtPosition_impl>("IsRevealedAtPosition");
+    c.virtual_method<&WorldLayout::GetTileAtPosition_impl>("GetTileAtPosition");
+    c.method<&WorldLayout::PlaceMap>("PlaceMap");
+    c.method<&WorldLayout::AddFrontier>("AddFrontier");
+    c.method<&WorldLayout::LinkNeighbours>("LinkNeighbours");
+    c.method<&WorldLayout::IsInWorld>("IsInWorld");
+    c.method<&WorldLayout::GetSpecialTile>("get_SpecialTile");
+    c.method<&WorldLayout::SetSpecialTile>("set_SpecialTile");
+    c.method<&WorldLayout::GetQuest1>("get_Quest1");
+    c.method<&WorldLayout::SetQuest1>("set_Quest1");
+    c.method<&WorldLayout::GetQuest2>("get_Quest2");
+    c.method<&WorldLayout::SetQuest2>("set_Quest2");
+    c.method<&WorldLayout::GetQuest3>("get_Quest3");
+    c.method<&WorldLayout::SetQuest3>("set_Quest3");
+    c.method<&WorldLayout::GetQuest4>("get_Quest4");
+    c.method<&WorldLayout::SetQuest4>("set_Quest4");
 }
 void FogCell::RegisterClass(srt::ClassBuilder<FogCell>& c)
 {
@@ -227,8 +271,10 @@ void RegisterWorldTypes(srt::ImageBuilder& image)
     image.add<FogCell>("", "FogCell");
     image.add<FogOfWar>("", "FogOfWar");
     image.add<WorldMapManager>("", "WorldMapManager");
+    image.add<WorldLayout>("", "WorldLayout");
     image.add<WorldMap>("", "WorldMap");
     image.add_generic<srt::List<GridCoord>>();
+    image.add_generic<srt::List<WorldMap*>>();
 }
 
 void RegisterTileTypes(srt::ImageBuilder& image)
