@@ -1,6 +1,7 @@
 #include "Game/World/WorldRegistration.h"
 
 #include "Game/Characters/Character.h"
+#include "Game/Quests/MapQuests.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
@@ -288,9 +289,15 @@ void RegisterQuestTypes(srt::ImageBuilder& image)
 {
     image.add<QuestHandler>("", "QuestHandler");
     image.add<Quest>("", "Quest");
+    image.add<MapQuest>("", "MapQuest");
+    image.add<ReachMapQuest>("", "ReachMapQuest");
+    image.add<PlainQuest>("", "PlainQuest");
+    image.add<BuildQuest>("", "BuildQuest");
+    image.add<VisitMapsQuest>("", "VisitMapsQuest");
     image.add<QuestManager>("", "QuestManager");
     image.add<SaveSlots>("", "SaveSlots");
     image.add<HintManager>("", "HintManager");
     image.add_generic<srt::List<Quest*>>();
+    image.add_generic<srt::List<bool>>();
 }
 } // namespace kvgame
