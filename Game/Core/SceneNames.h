@@ -143,6 +143,8 @@ inline constexpr char kItemsFolder[] = "Items";
 inline constexpr char kPickupPrefabPath[] = "Prefabs/ItemPickup";
 inline constexpr char kPickupObject[] = "Item Pickup";
 inline constexpr char kQuestRevealEffectPath[] = "Effects/QuestReveal";
+// The effect a gate shows once when it is first activated.
+inline constexpr char kGateEffectPath[] = "Effects/GateOpen";
 inline constexpr char kQuestRevealEffectObject[] = "Quest Reveal";
 inline constexpr const char* kLootKindNames[] = {"Score", "Years", "Power", "Fourth", "Gold", "Sixth"};
 // The tiles' terms of a generated name's pattern and of the default category.

@@ -18,6 +18,7 @@ struct Equipment;
 struct Quest;
 struct GridCoord;
 struct MapTile;
+struct CharacterHandler;
 
 // The tile's events that carry the tile.
 struct TileHandler : srt::MulticastDelegate
@@ -194,12 +195,41 @@ struct GateTile : MapTile
 {
     KV_CLASS(GateTile);
     srt::List<Equipment*>* keys;
+    bool activated;
+    srt::Object* sceneReference;
     GateTile* partner; // the gate on the neighbouring map's facing edge
+    CharacterHandler* stepHandler;
+    // The gate's passage: the player leaves this map and steps onto the partner.
+    void Interact_impl();
+    void OnStepFinished(Character* character);
+    void Activate();
+    void OnRevealed_impl();
+    void Save_impl(srt::BinaryWriter* writer);
+    void Load_impl(srt::BinaryReader* reader, int32_t version);
+    srt::Object* GetSceneReference() { return sceneReference; }
     srt::List<Equipment*>* GetKeys();
     GateTile* GetPartner() { return partner; }
     void SetPartner(GateTile* value) { partner = value; }
     bool HasPartner() { return kvapi::Ref<GateTile>(partner) != nullptr; }
     void AddKey(Equipment* key) { GetKeys()->Add(key); }
+};
+
+// One end of a pair of portals on two maps: using it moves the player onto
+// the partner at once. The enter flag tells whether it has a partner.
+struct PortalTile : MapTile
+{
+    KV_CLASS(PortalTile);
+    PortalTile* partner;
+    int32_t marker;
+    TileHandler* partnerDestroyedHandler;
+    void Awake_impl();
+    PortalTile* GetPartner() { return partner; }
+    void LinkTo(PortalTile* other);
+    void OnPartnerDestroyed(MapTile* destroyed);
+    srt::Array<srt::String*>* GetDescriptionArgs_impl();
+    void Enter_impl();
+    void SaveLinks_impl(srt::BinaryWriter* writer);
+    void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
 };
 
 // Enterable places (towns and others). Scaffolding; the location issue

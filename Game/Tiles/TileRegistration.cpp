@@ -1,6 +1,7 @@
 #include "Game/Tiles/TileRegistration.h"
 
 #include "Game/Characters/Character.h"
+#include "Game/Characters/Equipment.h"
 #include "Game/Items/ItemPickup.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Quests/Quest.h"
@@ -133,12 +134,37 @@ void GateTile::RegisterClass(srt::ClassBuilder<GateTile>& c)
 {
     c.extends<MapTile>();
     c.field<&GateTile::keys>("keys", srt::Private | srt::NotSerialized);
+    c.field<&GateTile::activated>("activated", srt::Private | srt::NotSerialized);
+    c.field<&GateTile::sceneReference>("sceneReference", srt::Private | srt::NotSerialized);
     c.field<&GateTile::partner>("partner", srt::Private | srt::NotSerialized);
+    c.field<&GateTile::stepHandler>("stepHandler", srt::Private | srt::NotSerialized);
+    c.virtual_method<&GateTile::OnRevealed_impl>("OnRevealed");
+    c.virtual_method<&GateTile::Interact_impl>("Interact");
+    c.virtual_method<&GateTile::Save_impl>("Save");
+    c.virtual_method<&GateTile::Load_impl>("Load");
+    c.method<&GateTile::OnStepFinished>("OnStepFinished");
+    c.method<&GateTile::Activate>("Activate");
+    c.method<&GateTile::GetSceneReference>("GetSceneReference");
     c.method<&GateTile::GetPartner>("GetPartner");
     c.method<&GateTile::SetPartner>("SetPartner");
     c.method<&GateTile::HasPartner>("HasPartner");
     c.method<&GateTile::GetKeys>("GetKeys");
     c.method<&GateTile::AddKey>("AddKey");
+}
+void PortalTile::RegisterClass(srt::ClassBuilder<PortalTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&PortalTile::partner>("partner", srt::Private | srt::NotSerialized);
+    c.field<&PortalTile::marker>("marker", srt::Private | srt::NotSerialized);
+    c.field<&PortalTile::partnerDestroyedHandler>("partnerDestroyedHandler", srt::Private | srt::NotSerialized);
+    c.virtual_method<&PortalTile::Awake_impl>("Awake");
+    c.virtual_method<&PortalTile::GetDescriptionArgs_impl>("GetDescriptionArgs");
+    c.virtual_method<&PortalTile::Enter_impl>("Enter");
+    c.virtual_method<&PortalTile::SaveLinks_impl>("SaveLinks");
+    c.virtual_method<&PortalTile::LoadLinks_impl>("LoadLinks");
+    c.method<&PortalTile::GetPartner>("GetPartner");
+    c.method<&PortalTile::LinkTo>("LinkTo");
+    c.method<&PortalTile::OnPartnerDestroyed>("OnPartnerDestroyed");
 }
 void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
 {
@@ -359,6 +385,7 @@ void RegisterTileClasses(srt::ImageBuilder& image)
     image.add<NumberedDescriptionTile>("", "NumberedDescriptionTile");
     image.add<LocationTile>("", "LocationTile");
     image.add<GateTile>("", "GateTile");
+    image.add<PortalTile>("", "PortalTile");
     image.add<CountdownDwellingTile>("", "CountdownDwellingTile");
     image.add<TownSkin>("", "TownSkin");
     image.add<TileSettings>("", "TileSettings");

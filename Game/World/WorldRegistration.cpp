@@ -12,6 +12,7 @@
 #include "Game/World/GridCoord.h"
 #include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Rendering/Texture.h"
 
 namespace kvgame
