@@ -19,6 +19,8 @@ struct Quest;
 struct GridCoord;
 struct MapTile;
 struct CharacterHandler;
+struct DialogManager;
+struct LocationSprites;
 
 // The tile's events that carry the tile.
 struct TileHandler : srt::MulticastDelegate
@@ -238,7 +240,22 @@ struct LocationTile : MapTile
 {
     KV_CLASS(LocationTile);
     int32_t requiredPower;
+    Character* player;
+    DialogManager* dialogs;
+    LocationSprites* sprites; // the lock state and its look
+    Item* rewardItem;
     int32_t GetRequiredPower() { return requiredPower; }
+    Item* GetRewardItem() { return rewardItem; }
+    void SetRewardItem(Item* value) { rewardItem = value; }
+    bool IsUnlocked();
+    bool IsLocked() { return !IsUnlocked(); }
+    void SetUnlocked(bool value);
+    void Awake_impl();
+    void Setup_impl();
+    bool CanBeEnteredBy_impl(Character* visitor);
+    void OnRevealed_impl();
+    void Save_impl(srt::BinaryWriter* writer);
+    void Load_impl(srt::BinaryReader* reader, int32_t version);
 };
 
 // The dwelling that strikes when its years run out. Scaffolding; the issue

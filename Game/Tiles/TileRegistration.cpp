@@ -9,6 +9,7 @@
 #include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Ui/DialogManager.h"
 #include "Game/Util/HandlerRegistration.h"
 
 namespace kvgame
@@ -170,6 +171,21 @@ void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
 {
     c.extends<MapTile>();
     c.field<&LocationTile::requiredPower>("requiredPower");
+    c.field<&LocationTile::player>("player", srt::Private | srt::NotSerialized);
+    c.field<&LocationTile::dialogs>("dialogs", srt::Private | srt::NotSerialized);
+    c.field<&LocationTile::sprites>("sprites", srt::Private | srt::NotSerialized);
+    c.field<&LocationTile::rewardItem>("rewardItem", srt::Private | srt::NotSerialized);
+    c.virtual_method<&LocationTile::Awake_impl>("Awake");
+    c.virtual_method<&LocationTile::Setup_impl>("Setup");
+    c.virtual_method<&LocationTile::CanBeEnteredBy_impl>("CanBeEnteredBy");
+    c.virtual_method<&LocationTile::OnRevealed_impl>("OnRevealed");
+    c.virtual_method<&LocationTile::Save_impl>("Save");
+    c.virtual_method<&LocationTile::Load_impl>("Load");
+    c.method<&LocationTile::GetRewardItem>("GetRewardItem");
+    c.method<&LocationTile::SetRewardItem>("SetRewardItem");
+    c.method<&LocationTile::IsUnlocked>("IsUnlocked");
+    c.method<&LocationTile::IsLocked>("IsLocked");
+    c.method<&LocationTile::SetUnlocked>("SetUnlocked");
 }
 void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTile>& c)
 {

@@ -6,7 +6,9 @@
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
+#include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Math/Random.h"
 #include "ScriptAPI/Core/Transform.h"
 
