@@ -11,6 +11,9 @@
 namespace KavelEngine
 {
 struct Texture;
+struct Sprite;
+struct Transform;
+struct GameObject;
 }
 
 namespace kvgame
