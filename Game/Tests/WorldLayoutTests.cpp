@@ -232,3 +232,17 @@ TEST_F(WorldLayoutTest, TheBorderPairsGatesTowardTheRightAndLowerNeighboursAndFi
         EXPECT_EQ(neighbour->GetTilesOfKind(7)->get_Count(), 1);
     }
 }
+
+TEST_F(WorldLayoutTest, TheBaseManagerGeneratesEveryMapOnce)
+{
+    auto* manager = game_test::NewGameObject<kvgame::WorldMapManager>();
+    CountingMap* first = NewMap("Map 0");
+    CountingMap* second = NewMap("Map 1");
+    manager->maps = srt::Array<WorldMap*>::New(2);
+    (*manager->maps)[0] = first;
+    (*manager->maps)[1] = second;
+    manager->GenerateMaps();
+    manager->GenerateMaps();
+    EXPECT_EQ(first->generations, 1);
+    EXPECT_EQ(second->generations, 1);
+}

@@ -6,7 +6,9 @@
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/StagePanel.h"
+#include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
+#include "Game/Quests/MapQuests.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/NewObject.h"
 
@@ -28,12 +30,14 @@ namespace
 {
 int g_MapReports = 0;
 int g_WorldReports = 0;
+int g_GateEnds = 0;
 
 struct TurnListener : srt::Object
 {
     KV_CLASS(TurnListener);
     static void OnMap() { ++g_MapReports; }
     static void OnWorld() { ++g_WorldReports; }
+    static void OnGate(MapTile*) { ++g_GateEnds; }
 };
 } // namespace
 
@@ -41,6 +45,7 @@ void TurnListener::RegisterClass(srt::ClassBuilder<TurnListener>& c)
 {
     c.method<&TurnListener::OnMap>("OnMap");
     c.method<&TurnListener::OnWorld>("OnWorld");
+    c.method<&TurnListener::OnGate>("OnGate");
 }
 
 namespace
@@ -360,4 +365,52 @@ TEST_F(WorldTurnTest, TheManagerReportsOnceAfterTheLastMapAndConvertsWorldCells)
     EXPECT_EQ(at.x, 22.0f);
     EXPECT_EQ(at.y, 11.0f);
     EXPECT_EQ(at.z, 0.0f);
+}
+
+TEST_F(WorldTurnTest, AGatePassesThePlayerToItsPartnerAndEndsTheInteractionAtTheStepsEnd)
+{
+    auto* layout = game_test::NewGameObject<kvgame::WorldLayout>();
+    m_World.Place(layout, {});
+    WorldMap* here = NewMap(3, 3);
+    WorldMap* there = NewMap(3, 3, KavelEngine::Vector3{11.0f, 0.0f, 0.0f});
+    layout->maps = srt::Array<WorldMap*>::New(2);
+    (*layout->maps)[0] = here;
+    (*layout->maps)[1] = there;
+    auto* visits = game_test::NewAsset<kvgame::VisitMapsQuest>();
+    visits->SetTargetCount(2);
+    layout->SetQuest2(visits);
+    m_Controller->currentWorld = layout;
+
+    auto* gate = game_test::NewAlive<kvgame::GateTile>();
+    gate->kind = 7;
+    m_World.Place(gate, {});
+    here->PlaceTile(gate, 2, 1, false);
+    auto* partner = game_test::NewAlive<kvgame::GateTile>();
+    partner->kind = 7;
+    m_World.Place(partner, {});
+    there->PlaceTile(partner, 0, 1, false);
+    gate->SetPartner(partner);
+    partner->SetPartner(gate);
+    g_Engine.active[partner] = false;
+
+    auto* player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, nullptr);
+    player->animator = game_test::NewAlive<KavelEngine::Component>();
+    player->initialized = true;
+    m_Controller->player = player;
+    here->AddCharacterAt(player, 2, 1, true, false);
+    g_GateEnds = 0;
+    gate->AddInteractionFinishedHandler(static_cast<kvgame::TileHandler*>(srt::DelegateNew(
+        srt::ClassOf<kvgame::TileHandler>(), nullptr,
+        srt::ClassGetMethodByName(srt::ClassOf<TurnListener>(), "OnGate", 1))));
+    const size_t from = g_Feedback.routines.size();
+    gate->Interact();
+    EXPECT_TRUE(visits->IsCompleted());
+    EXPECT_FALSE(here->characters->Contains(player));
+    EXPECT_TRUE(g_Engine.active[partner]);
+    EXPECT_EQ(g_GateEnds, 0);
+    EXPECT_FALSE(there->IsStarted());
+    FinishRoutines(from);
+    EXPECT_EQ(player->GetTile(), partner);
+    EXPECT_TRUE(there->IsStarted());
+    EXPECT_EQ(g_GateEnds, 1);
 }
