@@ -2,6 +2,7 @@
 
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/WorldMap.h"
@@ -66,6 +67,68 @@ void BuildQuest::OnTilePlaced(MapTile* tile)
         return;
     SetCompleted(true);
 }
+
+// ---- Unlocking the locations of a kind -------------------------------------------------------
+
+void UnlockLocationsQuest::SetMap_impl(WorldMap* value)
+{
+    if (kvapi::Ref<WorldMap>(GetMap()) == kvapi::Ref<WorldMap>(value))
+        return;
+    Bind(value);
+}
+
+void UnlockLocationsQuest::Bind(WorldMap* value)
+{
+    if (unlockedHandler == nullptr)
+        unlockedHandler = QuestBound<TileHandler>(this, "OnLocationUnlocked");
+    for (int32_t i = 0; tiles != nullptr && i < tiles->get_Count(); ++i)
+        if (MapTile* tile = tiles->get_Item(i); kvapi::Ref<MapTile>(tile) != nullptr)
+            if (kvapi::Ref<LocationSprites> sprites = tile->GetComponent<LocationSprites>())
+                sprites->RemoveUnlockedHandler(unlockedHandler);
+    MapQuest::SetMap_impl(value);
+    if (!QuestMapAlive(value))
+        return;
+    tiles = value->GetTilesOfKind(tileKind);
+    totalCount = tiles->get_Count();
+    unlockedCount = 0;
+    for (int32_t i = 0; i < tiles->get_Count(); ++i)
+        if (kvapi::Ref<LocationSprites> sprites = tiles->get_Item(i)->GetComponent<LocationSprites>())
+        {
+            if (sprites->IsUnlocked())
+                ++unlockedCount;
+            sprites->AddUnlockedHandler(unlockedHandler);
+        }
+    if (unlockedCount == totalCount)
+        SetCompleted(true);
+}
+
+srt::String* UnlockLocationsQuest::GetDescription_impl()
+{
+    if (tileKind == 33)
+        return Quest::GetDescription_impl();
+    const std::string progress = " (" + std::to_string(unlockedCount) + "/" + std::to_string(totalCount) + ")";
+    return srt::StringOps::Concat(Quest::GetDescription_impl(), srt::StringNew(progress.c_str()));
+}
+
+void UnlockLocationsQuest::Reset_impl()
+{
+    Quest::Reset_impl();
+    Rebind();
+}
+
+void UnlockLocationsQuest::LoadLate_impl(srt::BinaryReader* reader, int32_t version)
+{
+    Quest::LoadLate_impl(reader, version);
+    Rebind();
+}
+
+void UnlockLocationsQuest::OnLocationUnlocked(MapTile*)
+{
+    if (++unlockedCount == totalCount)
+        SetCompleted(true);
+}
+
+// ---- Visiting maps -----------------------------------------------------------------------------
 
 void VisitMapsQuest::SetTargetCount(int32_t value)
 {
@@ -166,6 +229,22 @@ void BuildQuest::RegisterClass(srt::ClassBuilder<BuildQuest>& c)
     c.field<&BuildQuest::placedHandler>("placedHandler", srt::Private | srt::NotSerialized);
     c.virtual_method<&BuildQuest::SetMap_impl>("SetMap");
     c.method<&BuildQuest::OnTilePlaced>("OnTilePlaced");
+}
+void UnlockLocationsQuest::RegisterClass(srt::ClassBuilder<UnlockLocationsQuest>& c)
+{
+    c.extends<MapQuest>();
+    c.field<&UnlockLocationsQuest::tileKind>("tileKind");
+    c.field<&UnlockLocationsQuest::tiles>("tiles", srt::Private | srt::NotSerialized);
+    c.field<&UnlockLocationsQuest::totalCount>("totalCount", srt::Private | srt::NotSerialized);
+    c.field<&UnlockLocationsQuest::unlockedCount>("unlockedCount", srt::Private | srt::NotSerialized);
+    c.field<&UnlockLocationsQuest::unlockedHandler>("unlockedHandler", srt::Private | srt::NotSerialized);
+    c.virtual_method<&UnlockLocationsQuest::SetMap_impl>("SetMap");
+    c.virtual_method<&UnlockLocationsQuest::GetDescription_impl>("GetDescription");
+    c.virtual_method<&UnlockLocationsQuest::Reset_impl>("Reset");
+    c.virtual_method<&UnlockLocationsQuest::LoadLate_impl>("LoadLate");
+    c.method<&UnlockLocationsQuest::Bind>("Bind");
+    c.method<&UnlockLocationsQuest::Rebind>("Rebind");
+    c.method<&UnlockLocationsQuest::OnLocationUnlocked>("OnLocationUnlocked");
 }
 void VisitMapsQuest::RegisterClass(srt::ClassBuilder<VisitMapsQuest>& c)
 {

@@ -8,6 +8,7 @@ struct WorldMap;
 struct MapTile;
 struct MapStartedHandler;
 struct TilePlacedCallback;
+struct TileHandler;
 
 // A quest that belongs to one map. Kinds that watch their map override the
 // setter to move their subscriptions first.
@@ -45,6 +46,25 @@ struct BuildQuest : MapQuest
     TilePlacedCallback* placedHandler;
     void SetMap_impl(WorldMap* value);
     void OnTilePlaced(MapTile* tile);
+};
+
+// Completed when every location of its tile kind on its map is unlocked;
+// the counts are rebuilt from the locations whenever the quest is bound.
+struct UnlockLocationsQuest : MapQuest
+{
+    KV_CLASS(UnlockLocationsQuest);
+    int32_t tileKind;
+    srt::List<MapTile*>* tiles;
+    int32_t totalCount;
+    int32_t unlockedCount;
+    TileHandler* unlockedHandler;
+    void SetMap_impl(WorldMap* value);
+    void Bind(WorldMap* value);
+    void Rebind() { Bind(GetMap()); }
+    srt::String* GetDescription_impl();
+    void Reset_impl();
+    void LoadLate_impl(srt::BinaryReader* reader, int32_t version);
+    void OnLocationUnlocked(MapTile* tile);
 };
 
 // Counts the different maps the player has entered, by the manager's map

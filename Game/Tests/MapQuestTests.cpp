@@ -152,3 +152,44 @@ TEST_F(MapQuestTest, ABuildQuestCompletesOnItsKindOnItsCurrentMap)
     (void)Placed(Map(2), 31);
     EXPECT_TRUE(quest->IsCompleted());
 }
+
+TEST_F(MapQuestTest, AnUnlockQuestCountsItsKindsLocationsOfItsCurrentMap)
+{
+    auto* quest = game_test::NewAsset<kvgame::UnlockLocationsQuest>();
+    quest->tileKind = 52;
+    quest->SetMap(Map(0)); // no location of the kind: done at once
+    EXPECT_TRUE(quest->IsCompleted());
+
+    // Two maps of two locations each, one of them open already.
+    std::vector<kvgame::LocationSprites*> looks;
+    for (int32_t m : {1, 2})
+    {
+        Map(m)->width = 2;
+        Map(m)->tiles = srt::Array<MapTile*>::New(2);
+        for (int32_t x = 0; x < 2; ++x)
+        {
+            auto* tile = game_test::NewAlive<MapTile>();
+            tile->kind = 52;
+            m_World.Place(tile, {});
+            Map(m)->PlaceTile(tile, x, 0, false);
+            auto* sprites = game_test::NewAlive<kvgame::LocationSprites>();
+            sprites->unlocked = x == 0;
+            game_test::g_Engine.componentOf[tile] = sprites;
+            looks.push_back(sprites);
+        }
+    }
+    auto* unlock = game_test::NewAsset<kvgame::UnlockLocationsQuest>();
+    unlock->tileKind = 52;
+    unlock->SetMap(Map(1));
+    EXPECT_EQ(unlock->unlockedCount, 1);
+    EXPECT_EQ(unlock->totalCount, 2);
+    unlock->SetMap(Map(1)); // the same map: nothing changes
+    EXPECT_EQ(Subscriptions(looks[1]->unlockedEvent), 1);
+    unlock->SetMap(Map(2));
+    EXPECT_EQ(Subscriptions(looks[1]->unlockedEvent), 0);
+    looks[1]->SetUnlocked(true); // the old map's location no longer counts
+    EXPECT_EQ(unlock->unlockedCount, 1);
+    EXPECT_FALSE(unlock->IsCompleted());
+    looks[3]->SetUnlocked(true);
+    EXPECT_TRUE(unlock->IsCompleted());
+}

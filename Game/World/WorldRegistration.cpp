@@ -295,6 +295,7 @@ void RegisterQuestTypes(srt::ImageBuilder& image)
     image.add<PlainQuest>("", "PlainQuest");
     image.add<BuildQuest>("", "BuildQuest");
     image.add<VisitMapsQuest>("", "VisitMapsQuest");
+    image.add<UnlockLocationsQuest>("", "UnlockLocationsQuest");
     image.add<QuestManager>("", "QuestManager");
     image.add<SaveSlots>("", "SaveSlots");
     image.add<HintManager>("", "HintManager");
