@@ -414,3 +414,21 @@ TEST_F(WorldTurnTest, AGatePassesThePlayerToItsPartnerAndEndsTheInteractionAtThe
     EXPECT_TRUE(there->IsStarted());
     EXPECT_EQ(g_GateEnds, 1);
 }
+
+TEST_F(WorldTurnTest, TheMapsPlayerIsACopyOfItsSkinsPrefabOfTypeEleven)
+{
+    WorldMap* map = NewMap(2, 2);
+    EXPECT_EQ(map->CreatePlayer(), nullptr); // no skin
+    auto* skin = game_test::NewAlive<kvgame::TownSkin>();
+    map->townSkin = skin;
+    EXPECT_EQ(map->CreatePlayer(), nullptr); // no prefab
+    auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
+    auto* original = game_test::NewAlive<kvgame::PlayerCharacter>();
+    g_Engine.componentOf[prefab] = original;
+    skin->playerPrefab = prefab;
+    Character* made = map->CreatePlayer();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, original);
+    EXPECT_EQ(made->GetCharacterType(), 11);
+    EXPECT_EQ(map->player, made);
+}

@@ -282,5 +282,6 @@ struct TownSkin : KavelEngine::MonoBehaviour
     srt::Array<KavelEngine::Sprite*>* topSprites;
     srt::Array<KavelEngine::Sprite*>* bottomSprites;
     srt::Array<KavelEngine::Sprite*>* gateSprites;
+    KavelEngine::GameObject* playerPrefab; // the map's player, made by WorldMap::CreatePlayer
 };
 } // namespace kvgame

@@ -203,6 +203,7 @@ void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
     c.field<&TownSkin::topSprites>("topSprites");
     c.field<&TownSkin::bottomSprites>("bottomSprites");
     c.field<&TownSkin::gateSprites>("gateSprites");
+    c.field<&TownSkin::playerPrefab>("playerPrefab");
 }
 void TileSettings::RegisterClass(srt::ClassBuilder<TileSettings>& c)
 {

@@ -126,6 +126,9 @@ struct WorldMap : KavelEngine::MonoBehaviour
     void RemoveCharacter(Character* character);
     void OnCharacterDied(Character* character);
     void SpawnCharacters(int32_t count);
+    // The town skin's player, of type 11; the caller places it. Null
+    // without a skin or prefab.
+    Character* CreatePlayer();
     void StartTurns();
     void OnCharacterStepFinished(Character* character);
     void PlanMoves();

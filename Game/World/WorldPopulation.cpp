@@ -115,6 +115,20 @@ void WorldMap::SpawnCharacters(int32_t count)
     }
 }
 
+Character* WorldMap::CreatePlayer()
+{
+    if (!PopulationAlive(townSkin) || !PopulationAlive(townSkin->playerPrefab))
+        return nullptr;
+    kvapi::Ref<KavelEngine::GameObject> made =
+        kvapi::GenericCast<KavelEngine::GameObject>(KavelEngine::Object::Instantiate(townSkin->playerPrefab));
+    if (made == nullptr)
+        return nullptr;
+    player = made->GetComponent<Character>().object();
+    if (PopulationAlive(player))
+        player->SetCharacterType(11);
+    return player;
+}
+
 void WorldMap::StartTurns()
 {
     srt::List<Character*>* roster = MapCharacters(this);

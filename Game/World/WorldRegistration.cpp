@@ -127,6 +127,7 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<&WorldMap::RemoveCharacter>("RemoveCharacter");
     c.method<&WorldMap::OnCharacterDied>("OnCharacterDied");
     c.method<&WorldMap::SpawnCharacters>("SpawnCharacters");
+    c.method<&WorldMap::CreatePlayer>("CreatePlayer");
     c.method<&WorldMap::StartTurns>("StartTurns");
     c.method<&WorldMap::OnCharacterStepFinished>("OnCharacterStepFinished");
     c.method<&WorldMap::PlanMoves>("PlanMoves");
