@@ -33,6 +33,11 @@ inline constexpr char kTutorialWorld[] = "Tutorial World";
 inline constexpr int kMainWorldMaps = 9;
 inline constexpr int kTutorialWorldMaps = 2;
 inline constexpr int kMapSize = 10;
+// The roles of the generated world's maps, by object name: the start map,
+// the fixed level-1 maps and the final map.
+inline constexpr char kStartMapName[] = "Start Map";
+inline constexpr char kFixedMapName[] = "Home Map";
+inline constexpr char kFinalMapName[] = "Final Map";
 inline constexpr float kMapSpacing = 11.0f;
 
 // Objects of the menu scene that live on into the game.
@@ -65,6 +70,15 @@ inline constexpr char kCharacterBody[] = "Body";
 inline constexpr char kGroundCellObject[] = "GroundCell";
 // The child of every map that holds its ground cells.
 inline constexpr char kGroundContainer[] = "Ground";
+// The fog-cell prefab and the two children every cell holds.
+inline constexpr char kFogCellPrefabPath[] = "Prefabs/FogCell";
+inline constexpr char kFogCover[] = "Cover";
+inline constexpr char kFogEdges[] = "Edges";
+// The map border's four sides (direction order) and its corner container.
+inline constexpr const char* kBorderSides[] = {"Left", "Up", "Right", "Down"};
+inline constexpr char kBorderCorners[] = "Corners";
+// The world's backdrop child, and the texture it wears at Christmas.
+inline constexpr char kWorldBackdrop[] = "Backdrop";
 // Term keys of the game's texts (TermLookup::Get), "<category>/<key>".
 inline constexpr const char* kTermKeys[] = {
     "Menu/Title",   "Menu/Play",     "Menu/Continue", "Menu/Settings",   "Menu/Quit",
@@ -129,6 +143,8 @@ inline constexpr char kItemsFolder[] = "Items";
 inline constexpr char kPickupPrefabPath[] = "Prefabs/ItemPickup";
 inline constexpr char kPickupObject[] = "Item Pickup";
 inline constexpr char kQuestRevealEffectPath[] = "Effects/QuestReveal";
+// The effect a gate shows once when it is first activated.
+inline constexpr char kGateEffectPath[] = "Effects/GateOpen";
 inline constexpr char kQuestRevealEffectObject[] = "Quest Reveal";
 inline constexpr const char* kLootKindNames[] = {"Score", "Years", "Power", "Fourth", "Gold", "Sixth"};
 // The tiles' terms of a generated name's pattern and of the default category.

@@ -325,8 +325,13 @@ void SetUpCharacter(kvgame::Character* character, kvgame::CharacterMover* mover,
     mover->character = character;
     character->mover = mover;
     world.Place(character, tile != nullptr ? tile->get_transform()->get_position() : KavelEngine::Vector3{});
+    // The map's roster starts its characters; the tests start theirs themselves.
     if (tile != nullptr)
+    {
+        character->initialized = true;
         tile->AddOccupant(character, true, true);
+        character->initialized = false;
+    }
 }
 
 kvgame::MainGameController* StartCharacterGame(int32_t year)

@@ -134,8 +134,12 @@ TEST_F(MapTileTest, OccupantsDrawAboveTheTileByPositionAndPlayersOnTop)
     Character* second = game_test::NewCharacter<Character>(m_World, nullptr);
     Character* player = game_test::NewCharacter<PlayerCharacter>(m_World, nullptr);
     Character* fourth = game_test::NewCharacter<Character>(m_World, nullptr);
+    m_World.map->characters->ctor();
     for (Character* c : {first, second, player, fourth})
+    {
+        c->initialized = true; // the map's roster would start them
         tile->AddOccupant(c, false, true);
+    }
     EXPECT_EQ(OrderOf(first), 7000);
     EXPECT_EQ(OrderOf(second), 7030);
     EXPECT_EQ(OrderOf(player), 7300);

@@ -320,11 +320,9 @@ void MapTile::AddOccupant(Character* character, bool moveTo, bool placeFlag)
     here->Add(character);
     character->SetTile(this);
     character->get_gameObject()->SetActive(MapTileIsPlayer(character) || get_gameObject()->get_activeSelf());
-    // The map's roster; the place flag is for the map's own placement rules,
-    // which come with the map population.
-    (void)placeFlag;
-    if (MapTileAlive(worldMap) && worldMap->characters != nullptr && !worldMap->characters->Contains(character))
-        worldMap->characters->Add(character);
+    // The map's roster.
+    if (placeFlag && MapTileAlive(worldMap) && worldMap->characters != nullptr)
+        worldMap->AddCharacter(character, true);
     if (moveTo)
     {
         character->get_transform()->set_position(get_transform()->get_position());

@@ -18,6 +18,9 @@ struct Equipment;
 struct Quest;
 struct GridCoord;
 struct MapTile;
+struct CharacterHandler;
+struct DialogManager;
+struct LocationSprites;
 
 // The tile's events that carry the tile.
 struct TileHandler : srt::MulticastDelegate
@@ -194,8 +197,41 @@ struct GateTile : MapTile
 {
     KV_CLASS(GateTile);
     srt::List<Equipment*>* keys;
+    bool activated;
+    srt::Object* sceneReference;
+    GateTile* partner; // the gate on the neighbouring map's facing edge
+    CharacterHandler* stepHandler;
+    // The gate's passage: the player leaves this map and steps onto the partner.
+    void Interact_impl();
+    void OnStepFinished(Character* character);
+    void Activate();
+    void OnRevealed_impl();
+    void Save_impl(srt::BinaryWriter* writer);
+    void Load_impl(srt::BinaryReader* reader, int32_t version);
+    srt::Object* GetSceneReference() { return sceneReference; }
     srt::List<Equipment*>* GetKeys();
+    GateTile* GetPartner() { return partner; }
+    void SetPartner(GateTile* value) { partner = value; }
+    bool HasPartner() { return kvapi::Ref<GateTile>(partner) != nullptr; }
     void AddKey(Equipment* key) { GetKeys()->Add(key); }
+};
+
+// One end of a pair of portals on two maps: using it moves the player onto
+// the partner at once. The enter flag tells whether it has a partner.
+struct PortalTile : MapTile
+{
+    KV_CLASS(PortalTile);
+    PortalTile* partner;
+    int32_t marker;
+    TileHandler* partnerDestroyedHandler;
+    void Awake_impl();
+    PortalTile* GetPartner() { return partner; }
+    void LinkTo(PortalTile* other);
+    void OnPartnerDestroyed(MapTile* destroyed);
+    srt::Array<srt::String*>* GetDescriptionArgs_impl();
+    void Enter_impl();
+    void SaveLinks_impl(srt::BinaryWriter* writer);
+    void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
 };
 
 // Enterable places (towns and others). Scaffolding; the location issue
@@ -204,7 +240,22 @@ struct LocationTile : MapTile
 {
     KV_CLASS(LocationTile);
     int32_t requiredPower;
+    Character* player;
+    DialogManager* dialogs;
+    LocationSprites* sprites; // the lock state and its look
+    Item* rewardItem;
     int32_t GetRequiredPower() { return requiredPower; }
+    Item* GetRewardItem() { return rewardItem; }
+    void SetRewardItem(Item* value) { rewardItem = value; }
+    bool IsUnlocked();
+    bool IsLocked() { return !IsUnlocked(); }
+    void SetUnlocked(bool value);
+    void Awake_impl();
+    void Setup_impl();
+    bool CanBeEnteredBy_impl(Character* visitor);
+    void OnRevealed_impl();
+    void Save_impl(srt::BinaryWriter* writer);
+    void Load_impl(srt::BinaryReader* reader, int32_t version);
 };
 
 // The dwelling that strikes when its years run out. Scaffolding; the issue
@@ -223,5 +274,14 @@ struct TownSkin : KavelEngine::MonoBehaviour
     KavelEngine::Sprite* groundSprite;
     srt::Array<KavelEngine::Sprite*>* terrainSprites;
     int32_t residentKind;
+    // The map frame: corner pieces in child order, then the four numbered
+    // arrays a border record names (side, top, bottom, gate), each sprite
+    // in one of them only.
+    srt::Array<KavelEngine::Sprite*>* cornerSprites;
+    srt::Array<KavelEngine::Sprite*>* sideSprites;
+    srt::Array<KavelEngine::Sprite*>* topSprites;
+    srt::Array<KavelEngine::Sprite*>* bottomSprites;
+    srt::Array<KavelEngine::Sprite*>* gateSprites;
+    KavelEngine::GameObject* playerPrefab; // the map's player, made by WorldMap::CreatePlayer
 };
 } // namespace kvgame

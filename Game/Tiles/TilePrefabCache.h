@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "Game/Tiles/TileRegistration.h"
 
 #include "Game/Characters/Character.h"
+#include "Game/Characters/Equipment.h"
 #include "Game/Items/ItemPickup.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Quests/Quest.h"
@@ -8,6 +9,7 @@
 #include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Ui/DialogManager.h"
 #include "Game/Util/HandlerRegistration.h"
 
 namespace kvgame
@@ -133,13 +135,57 @@ void GateTile::RegisterClass(srt::ClassBuilder<GateTile>& c)
 {
     c.extends<MapTile>();
     c.field<&GateTile::keys>("keys", srt::Private | srt::NotSerialized);
+    c.field<&GateTile::activated>("activated", srt::Private | srt::NotSerialized);
+    c.field<&GateTile::sceneReference>("sceneReference", srt::Private | srt::NotSerialized);
+    c.field<&GateTile::partner>("partner", srt::Private | srt::NotSerialized);
+    c.field<&GateTile::stepHandler>("stepHandler", srt::Private | srt::NotSerialized);
+    c.virtual_method<&GateTile::OnRevealed_impl>("OnRevealed");
+    c.virtual_method<&GateTile::Interact_impl>("Interact");
+    c.virtual_method<&GateTile::Save_impl>("Save");
+    c.virtual_method<&GateTile::Load_impl>("Load");
+    c.method<&GateTile::OnStepFinished>("OnStepFinished");
+    c.method<&GateTile::Activate>("Activate");
+    c.method<&GateTile::GetSceneReference>("GetSceneReference");
+    c.method<&GateTile::GetPartner>("GetPartner");
+    c.method<&GateTile::SetPartner>("SetPartner");
+    c.method<&GateTile::HasPartner>("HasPartner");
     c.method<&GateTile::GetKeys>("GetKeys");
     c.method<&GateTile::AddKey>("AddKey");
+}
+void PortalTile::RegisterClass(srt::ClassBuilder<PortalTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&PortalTile::partner>("partner", srt::Private | srt::NotSerialized);
+    c.field<&PortalTile::marker>("marker", srt::Private | srt::NotSerialized);
+    c.field<&PortalTile::partnerDestroyedHandler>("partnerDestroyedHandler", srt::Private | srt::NotSerialized);
+    c.virtual_method<&PortalTile::Awake_impl>("Awake");
+    c.virtual_method<&PortalTile::GetDescriptionArgs_impl>("GetDescriptionArgs");
+    c.virtual_method<&PortalTile::Enter_impl>("Enter");
+    c.virtual_method<&PortalTile::SaveLinks_impl>("SaveLinks");
+    c.virtual_method<&PortalTile::LoadLinks_impl>("LoadLinks");
+    c.method<&PortalTile::GetPartner>("GetPartner");
+    c.method<&PortalTile::LinkTo>("LinkTo");
+    c.method<&PortalTile::OnPartnerDestroyed>("OnPartnerDestroyed");
 }
 void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
 {
     c.extends<MapTile>();
     c.field<&LocationTile::requiredPower>("requiredPower");
+    c.field<&LocationTile::player>("player", srt::Private | srt::NotSerialized);
+    c.field<&LocationTile::dialogs>("dialogs", srt::Private | srt::NotSerialized);
+    c.field<&LocationTile::sprites>("sprites", srt::Private | srt::NotSerialized);
+    c.field<&LocationTile::rewardItem>("rewardItem", srt::Private | srt::NotSerialized);
+    c.virtual_method<&LocationTile::Awake_impl>("Awake");
+    c.virtual_method<&LocationTile::Setup_impl>("Setup");
+    c.virtual_method<&LocationTile::CanBeEnteredBy_impl>("CanBeEnteredBy");
+    c.virtual_method<&LocationTile::OnRevealed_impl>("OnRevealed");
+    c.virtual_method<&LocationTile::Save_impl>("Save");
+    c.virtual_method<&LocationTile::Load_impl>("Load");
+    c.method<&LocationTile::GetRewardItem>("GetRewardItem");
+    c.method<&LocationTile::SetRewardItem>("SetRewardItem");
+    c.method<&LocationTile::IsUnlocked>("IsUnlocked");
+    c.method<&LocationTile::IsLocked>("IsLocked");
+    c.method<&LocationTile::SetUnlocked>("SetUnlocked");
 }
 void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTile>& c)
 {
@@ -152,6 +198,12 @@ void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
     c.field<&TownSkin::groundSprite>("groundSprite", srt::Public | srt::NotSerialized);
     c.field<&TownSkin::terrainSprites>("terrainSprites");
     c.field<&TownSkin::residentKind>("residentKind");
+    c.field<&TownSkin::cornerSprites>("cornerSprites");
+    c.field<&TownSkin::sideSprites>("sideSprites");
+    c.field<&TownSkin::topSprites>("topSprites");
+    c.field<&TownSkin::bottomSprites>("bottomSprites");
+    c.field<&TownSkin::gateSprites>("gateSprites");
+    c.field<&TownSkin::playerPrefab>("playerPrefab");
 }
 void TileSettings::RegisterClass(srt::ClassBuilder<TileSettings>& c)
 {
@@ -350,6 +402,7 @@ void RegisterTileClasses(srt::ImageBuilder& image)
     image.add<NumberedDescriptionTile>("", "NumberedDescriptionTile");
     image.add<LocationTile>("", "LocationTile");
     image.add<GateTile>("", "GateTile");
+    image.add<PortalTile>("", "PortalTile");
     image.add<CountdownDwellingTile>("", "CountdownDwellingTile");
     image.add<TownSkin>("", "TownSkin");
     image.add<TileSettings>("", "TileSettings");

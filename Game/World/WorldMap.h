@@ -8,6 +8,14 @@
 
 #include <cstdint>
 
+namespace KavelEngine
+{
+struct Texture;
+struct Sprite;
+struct Transform;
+struct GameObject;
+}
+
 namespace kvgame
 {
 struct MapTile;
@@ -15,6 +23,7 @@ struct LocationTile;
 struct TownSkin;
 struct Character;
 struct Quest;
+struct CharacterHandler;
 struct MapBorder;
 struct FogOfWar;
 struct WorldMapManager;
@@ -70,6 +79,14 @@ struct WorldMap : KavelEngine::MonoBehaviour
     Character* player;
     srt::List<MapTile*>* portalTiles;
     WorldMapManager* manager;
+    // The map's own handlers on its characters' died and step-finished events.
+    CharacterHandler* diedHandler;
+    CharacterHandler* stepFinishedHandler;
+
+    // Makes the fixed character SpawnCharacters places; the appearance
+    // library fills it in. Null: nothing is spawned.
+    using FixedCharacterMaker = Character* (*)();
+    static inline FixedCharacterMaker s_FixedCharacterMaker = nullptr;
 
     void ctor();
     void Awake();
@@ -95,39 +112,127 @@ struct WorldMap : KavelEngine::MonoBehaviour
     void SetStarted(bool value);
     void AddStartedHandler(MapStartedHandler* handler);
     void RemoveStartedHandler(MapStartedHandler* handler);
-    // Completed by the world population issue.
-    void RevealTile_impl(GridCoord) {}
-    void RevealLocations_impl(bool) {}
+    // The map's contents for a new game; the generator completes it.
+    void Generate_impl() {}
+    KV_VIRTUAL(void, Generate, (), ());
+    void RevealTile_impl(GridCoord cell);
+    void RevealLocations_impl(bool force);
     KV_VIRTUAL(void, RevealTile, (GridCoord cell), (cell));
     KV_VIRTUAL(void, RevealLocations, (bool force), (force));
+
+    // Population and world turns.
+    void AddCharacter(Character* character, bool initialize);
+    void AddCharacterAt(Character* character, int32_t x, int32_t y, bool moveToTile, bool initialize);
+    void RemoveCharacter(Character* character);
+    void OnCharacterDied(Character* character);
+    void SpawnCharacters(int32_t count);
+    // The town skin's player, of type 11; the caller places it. Null
+    // without a skin or prefab.
+    Character* CreatePlayer();
+    void StartTurns();
+    void OnCharacterStepFinished(Character* character);
+    void PlanMoves();
+    void RunTileTurns();
+    void RevealAround(GridCoord cell);
+    void RevealAll();
+    void HideAll();
+    void Begin();
+    srt::List<Character*>* GetCharacters() { return characters; }
+    int32_t GetMonsterCount() { return monsterCount; }
+    srt::List<LocationTile*>* GetLocationTiles() { return locationTiles; }
+    srt::List<Quest*>* GetQuests() { return quests; }
+    FogOfWar* GetFog() { return fog; }
+    int32_t GetLevel() { return level; }
+    void SetLevel(int32_t value) { level = value; }
+    srt::Array<WorldMap*>* GetNeighbours() { return neighbours; }
+    MapBorder* GetBorder() { return border; }
 };
 
-// Scaffolding for the map's parts; each is completed by the issue named.
-// The border and gates: "the map border and gates" issue.
+// The map's frame: four sides of sprite pieces (index = direction - 1),
+// corner pieces, the gate pair toward each right and lower neighbour, and
+// border tiles on the rest of the outer ring.
 struct MapBorder : KavelEngine::MonoBehaviour
 {
     KV_CLASS(MapBorder);
+    WorldMap* map;
+    srt::Array<srt::Array<KavelEngine::Sprite*>*>* spriteArrays;
+    srt::Array<KavelEngine::Transform*>* sides;
+    void Awake();
+    srt::Array<KavelEngine::Transform*>* GetSides() { return sides; }
+    void SetSides(srt::Array<KavelEngine::Transform*>* value) { sides = value; }
+    WorldMap* Decorate();
+    static void RandomizeSprites(KavelEngine::Transform* side, srt::Array<KavelEngine::Sprite*>* sprites);
+    void CreateGate(int32_t direction);
+    // Two bytes per piece, side after side: the array number and the index.
+    void Save(srt::BinaryWriter* writer);
+    void Load(srt::BinaryReader* reader, int32_t version);
+
+private:
+    void GatherSpriteArrays();
 };
-// The fog of war: completed by the fog-of-war issue.
+// One fog cell over a tile: its main cover (piece 0) and its four edge
+// pieces, one per direction 1-4. Revealed exactly when the cover is off.
+struct FogCell : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(FogCell);
+    srt::Array<KavelEngine::GameObject*>* pieces;
+    void Awake();
+    bool IsRevealed();
+    void SetPieceActive(int32_t index, bool active);
+};
+// The fog over one map: a cell per tile, with soft edges between cleared
+// and fogged cells.
 struct FogOfWar : KavelEngine::MonoBehaviour
 {
     KV_CLASS(FogOfWar);
+    WorldMap* worldMap;
+    srt::Array<FogCell*>* cells; // column after column, as the map's tiles
+    KavelEngine::Object* cellPrefab;
+    void Awake();
+    FogCell* CellAt(GridCoord c);
+    void SetRevealed(GridCoord c, bool revealed);
+    bool IsRevealed(GridCoord c);
+    bool IsRevealedAt(KavelEngine::Vector3 position);
 };
-// The set of maps of a game: completed by the world-map manager issue,
-// its save passes by the saves issue.
+// The set of maps of a game on a grid of world cells 11 units apart: their
+// world turns, reveals and the layout's position queries. The save passes
+// are completed by the saves issue.
 struct WorldMapManager : KavelEngine::MonoBehaviour
 {
     KV_CLASS(WorldMapManager);
+    static constexpr float kCellSize = 11.0f;
+    bool generated;
+    KavelEngine::Texture* holidayTexture;
+    int32_t mapsPending;
     TurnsFinishedCallback* TurnsFinished;
+    srt::Array<WorldMap*>* maps;
+    TurnsFinishedCallback* mapTurnsHandler;
+
     void AddTurnsFinishedHandler(TurnsFinishedCallback* handler);
     void RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler);
-    void PlanMoves() {}                                     // completed by the world-map manager issue
-    // The tile at a 2D world position across the maps; each layout answers its own way.
+    srt::Array<WorldMap*>* GetMaps() { return maps; }
+    void SetMaps(srt::Array<WorldMap*>* value) { maps = value; }
+
+    // The overridable slots, in order.
+    void Awake_impl();
+    void GenerateMaps_impl();
+    bool IsRevealedAtPosition_impl(KavelEngine::Vector3) { return false; }
     MapTile* GetTileAtPosition_impl(float, float) { return nullptr; }
+    KV_VIRTUAL(void, Awake, (), ());
+    KV_VIRTUAL(void, GenerateMaps, (), ());
+    KV_VIRTUAL(bool, IsRevealedAtPosition, (KavelEngine::Vector3 position), (position));
+    // The tile at a 2D world position across the maps; each layout answers its own way.
     KV_VIRTUAL(MapTile*, GetTileAtPosition, (float x, float y), (x, y));
-    void StartTurns();                                      // completed by the world-map manager issue
-    void HideAll() {}                                       // completed by the world-map manager issue
-    void RunTileTurns() {}                                  // completed by the world-map manager issue
+
+    int32_t GetMapIndex(WorldMap* map);
+    void StartTurns();
+    void OnMapTurnsFinished();
+    void PlanMoves();
+    void RunTileTurns();
+    void HideAll();
+    GridCoord PositionToCell(KavelEngine::Vector3 position);
+    KavelEngine::Vector3 CellToPosition(GridCoord cell);
+
     void Save(srt::BinaryWriter*) {}                        // completed by the saves issue
     void SaveLinks(srt::BinaryWriter*) {}                   // completed by the saves issue
     int32_t Load(srt::BinaryReader*, int32_t) { return 0; } // completed by the saves issue

@@ -1,6 +1,7 @@
 #include "Game/World/WorldRegistration.h"
 
 #include "Game/Characters/Character.h"
+#include "Game/Quests/MapQuests.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
@@ -9,7 +10,10 @@
 #include "Game/Tiles/TileRegistration.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/GridCoord.h"
+#include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Rendering/Texture.h"
 
 namespace kvgame
 {
@@ -92,6 +96,8 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.field<&WorldMap::player>("player", srt::Private);
     c.field<&WorldMap::portalTiles>("portalTiles", srt::Private);
     c.field<&WorldMap::manager>("manager", srt::Private);
+    c.field<&WorldMap::diedHandler>("diedHandler", srt::Private | srt::NotSerialized);
+    c.field<&WorldMap::stepFinishedHandler>("stepFinishedHandler", srt::Private | srt::NotSerialized);
     c.constructor<&WorldMap::ctor>();
     c.method<&WorldMap::Awake>("Awake", srt::Private);
     c.method<&WorldMap::GetTile>("GetTile");
@@ -113,25 +119,116 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<&WorldMap::SetStarted>("SetStarted");
     c.method<&WorldMap::AddStartedHandler>("AddStartedHandler");
     c.method<&WorldMap::RemoveStartedHandler>("RemoveStartedHandler");
+    c.virtual_method<&WorldMap::Generate_impl>("Generate");
     c.virtual_method<&WorldMap::RevealTile_impl>("RevealTile");
     c.virtual_method<&WorldMap::RevealLocations_impl>("RevealLocations");
+    c.method<&WorldMap::AddCharacter>("AddCharacter");
+    c.method<&WorldMap::AddCharacterAt>("AddCharacterAt");
+    c.method<&WorldMap::RemoveCharacter>("RemoveCharacter");
+    c.method<&WorldMap::OnCharacterDied>("OnCharacterDied");
+    c.method<&WorldMap::SpawnCharacters>("SpawnCharacters");
+    c.method<&WorldMap::CreatePlayer>("CreatePlayer");
+    c.method<&WorldMap::StartTurns>("StartTurns");
+    c.method<&WorldMap::OnCharacterStepFinished>("OnCharacterStepFinished");
+    c.method<&WorldMap::PlanMoves>("PlanMoves");
+    c.method<&WorldMap::RunTileTurns>("RunTileTurns");
+    c.method<&WorldMap::RevealAround>("RevealAround");
+    c.method<&WorldMap::RevealAll>("RevealAll");
+    c.method<&WorldMap::HideAll>("HideAll");
+    c.method<&WorldMap::Begin>("Begin");
 }
 
 void MapBorder::RegisterClass(srt::ClassBuilder<MapBorder>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&MapBorder::map>("map", srt::Private);
+    c.field<&MapBorder::spriteArrays>("spriteArrays", srt::Private | srt::NotSerialized);
+    c.field<&MapBorder::sides>("sides", srt::Private);
+    c.method<&MapBorder::Awake>("Awake", srt::Private);
+    c.method<&MapBorder::GetSides>("get_Sides");
+    c.method<&MapBorder::SetSides>("set_Sides");
+    c.method<&MapBorder::Decorate>("Decorate");
+    c.method<&MapBorder::RandomizeSprites>("RandomizeSprites");
+    c.method<&MapBorder::CreateGate>("CreateGate");
+    c.method<&MapBorder::Save>("Save");
+    c.method<&MapBorder::Load>("Load");
+}
+void WorldLayout::RegisterClass(srt::ClassBuilder<WorldLayout>& c)
+{
+    c.extends<WorldMapManager>();
+    c.field<&WorldLayout::world>("world", srt::Private);
+    c.field<&WorldLayout::worldWidth>("worldWidth", srt::Private);
+    c.field<&WorldLayout::worldHeight>("worldHeight", srt::Private);
+    c.field<&WorldLayout::frontier>("frontier", srt::Private);
+    c.field<&WorldLayout::specialTile>("specialTile", srt::Private);
+    c.field<&WorldLayout::quest1>("quest1", srt::Private);
+    c.field<&WorldLayout::quest2>("quest2", srt::Private);
+    c.field<&WorldLayout::quest3>("quest3", srt::Private);
+    c.field<&WorldLayout::quest4>("quest4", srt::Private);
+    c.constructor<&WorldLayout::ctor>();
+    c.virtual_method<&WorldLayout::Awake_impl>("Awake");
+    c.virtual_method<&WorldLayout::GenerateMaps_impl>("GenerateMaps");
+    c.virtual_method<&WorldLayout::IsRevealedAtPosition_impl>("IsRevealedAtPosition");
+    c.virtual_method<&WorldLayout::GetTileAtPosition_impl>("GetTileAtPosition");
+    c.method<&WorldLayout::PlaceMap>("PlaceMap");
+    c.method<&WorldLayout::AddFrontier>("AddFrontier");
+    c.method<&WorldLayout::LinkNeighbours>("LinkNeighbours");
+    c.method<&WorldLayout::IsInWorld>("IsInWorld");
+    c.method<&WorldLayout::GetSpecialTile>("get_SpecialTile");
+    c.method<&WorldLayout::SetSpecialTile>("set_SpecialTile");
+    c.method<&WorldLayout::GetQuest1>("get_Quest1");
+    c.method<&WorldLayout::SetQuest1>("set_Quest1");
+    c.method<&WorldLayout::GetQuest2>("get_Quest2");
+    c.method<&WorldLayout::SetQuest2>("set_Quest2");
+    c.method<&WorldLayout::GetQuest3>("get_Quest3");
+    c.method<&WorldLayout::SetQuest3>("set_Quest3");
+    c.method<&WorldLayout::GetQuest4>("get_Quest4");
+    c.method<&WorldLayout::SetQuest4>("set_Quest4");
+}
+void FogCell::RegisterClass(srt::ClassBuilder<FogCell>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&FogCell::pieces>("pieces", srt::Private);
+    c.method<&FogCell::Awake>("Awake", srt::Private);
+    c.method<&FogCell::IsRevealed>("IsRevealed");
+    c.method<&FogCell::SetPieceActive>("SetPieceActive");
 }
 void FogOfWar::RegisterClass(srt::ClassBuilder<FogOfWar>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&FogOfWar::worldMap>("worldMap", srt::Private);
+    c.field<&FogOfWar::cells>("cells", srt::Private);
+    c.field<&FogOfWar::cellPrefab>("cellPrefab", srt::Private);
+    c.method<&FogOfWar::Awake>("Awake", srt::Private);
+    c.method<&FogOfWar::SetRevealed>("SetRevealed");
+    c.method<&FogOfWar::IsRevealed>("IsRevealed");
+    c.method<&FogOfWar::IsRevealedAt>("IsRevealedAt");
 }
 void WorldMapManager::RegisterClass(srt::ClassBuilder<WorldMapManager>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&WorldMapManager::generated>("generated", srt::Private);
+    c.field<&WorldMapManager::holidayTexture>("holidayTexture", srt::Private);
+    c.field<&WorldMapManager::mapsPending>("mapsPending", srt::Private);
     c.field<&WorldMapManager::TurnsFinished>("TurnsFinished", srt::Private);
+    c.field<&WorldMapManager::maps>("maps", srt::Private);
+    c.field<&WorldMapManager::mapTurnsHandler>("mapTurnsHandler", srt::Private | srt::NotSerialized);
     c.method<&WorldMapManager::AddTurnsFinishedHandler>("AddTurnsFinishedHandler");
     c.method<&WorldMapManager::RemoveTurnsFinishedHandler>("RemoveTurnsFinishedHandler");
+    c.method<&WorldMapManager::GetMaps>("get_Maps");
+    c.method<&WorldMapManager::SetMaps>("set_Maps");
+    c.virtual_method<&WorldMapManager::Awake_impl>("Awake");
+    c.virtual_method<&WorldMapManager::GenerateMaps_impl>("GenerateMaps");
+    c.virtual_method<&WorldMapManager::IsRevealedAtPosition_impl>("IsRevealedAtPosition");
     c.virtual_method<&WorldMapManager::GetTileAtPosition_impl>("GetTileAtPosition");
+    c.method<&WorldMapManager::GetMapIndex>("GetMapIndex");
+    c.method<&WorldMapManager::StartTurns>("StartTurns");
+    c.method<&WorldMapManager::OnMapTurnsFinished>("OnMapTurnsFinished");
+    c.method<&WorldMapManager::PlanMoves>("PlanMoves");
+    c.method<&WorldMapManager::RunTileTurns>("RunTileTurns");
+    c.method<&WorldMapManager::HideAll>("HideAll");
+    c.method<&WorldMapManager::PositionToCell>("PositionToCell");
+    c.method<&WorldMapManager::CellToPosition>("CellToPosition");
 }
 
 void WorldMapManager::AddTurnsFinishedHandler(TurnsFinishedCallback* handler)
@@ -142,14 +239,6 @@ void WorldMapManager::AddTurnsFinishedHandler(TurnsFinishedCallback* handler)
 void WorldMapManager::RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler)
 {
     TurnsFinished = static_cast<TurnsFinishedCallback*>(srt::Delegate::Remove(TurnsFinished, handler));
-}
-
-// Until the world-map manager issue lands every map's turns end at once, so
-// the yearly cycle keeps running.
-void WorldMapManager::StartTurns()
-{
-    if (TurnsFinished != nullptr)
-        TurnsFinished->Invoke();
 }
 
 void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
@@ -182,10 +271,13 @@ void RegisterWorldTypes(srt::ImageBuilder& image)
     image.add<TilePlacedCallback>("", "TilePlacedCallback");
     image.add<MapStartedHandler>("", "MapStartedHandler");
     image.add<MapBorder>("", "MapBorder");
+    image.add<FogCell>("", "FogCell");
     image.add<FogOfWar>("", "FogOfWar");
     image.add<WorldMapManager>("", "WorldMapManager");
+    image.add<WorldLayout>("", "WorldLayout");
     image.add<WorldMap>("", "WorldMap");
     image.add_generic<srt::List<GridCoord>>();
+    image.add_generic<srt::List<WorldMap*>>();
 }
 
 void RegisterTileTypes(srt::ImageBuilder& image)
@@ -199,9 +291,16 @@ void RegisterQuestTypes(srt::ImageBuilder& image)
 {
     image.add<QuestHandler>("", "QuestHandler");
     image.add<Quest>("", "Quest");
+    image.add<MapQuest>("", "MapQuest");
+    image.add<ReachMapQuest>("", "ReachMapQuest");
+    image.add<PlainQuest>("", "PlainQuest");
+    image.add<BuildQuest>("", "BuildQuest");
+    image.add<VisitMapsQuest>("", "VisitMapsQuest");
+    image.add<UnlockLocationsQuest>("", "UnlockLocationsQuest");
     image.add<QuestManager>("", "QuestManager");
     image.add<SaveSlots>("", "SaveSlots");
     image.add<HintManager>("", "HintManager");
     image.add_generic<srt::List<Quest*>>();
+    image.add_generic<srt::List<bool>>();
 }
 } // namespace kvgame

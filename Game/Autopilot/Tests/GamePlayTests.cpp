@@ -639,7 +639,17 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
             StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
             load->Release();
             Step();
-            GameObject* mapObject = FindLiveGameObject("Map 0");
+            // The played world's first map: a map keeps its characters under it, so
+            // the inactive world's namesake would stop the walker.
+            GameObject* mapObject = nullptr;
+            {
+                dynamic_array<Object*> objects;
+                Object::FindObjectsOfType(GameObject::kClassID, objects);
+                for (Object* object : objects)
+                    if (auto* candidate = static_cast<GameObject*>(object);
+                        candidate->GetName() == std::string("Map 0") && candidate->IsActiveInHierarchy())
+                        mapObject = candidate;
+            }
             ASSERT_NE(mapObject, nullptr);
             auto* mapBehaviour = static_cast<MonoBehaviour*>(mapObject->QueryComponentExactClassID(MonoBehaviour::kClassID));
             ASSERT_NE(mapBehaviour, nullptr);
