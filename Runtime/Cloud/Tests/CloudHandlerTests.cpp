@@ -313,7 +313,11 @@ TEST_F(HandlerTest, TenThousandEventsRaceTheWorkerToTheEndpoint)
 TEST_F(HandlerTest, AStormOfStopsStartsAndPausesLosesNoEvent)
 {
     CloudServiceHandler* handler = Analytics();
-    ASSERT_TRUE(handler->SetDispatchSettings(Settings(0), {}));
+    // Retries a second apart: a post cut by a stop may wait out a retry, and
+    // the longer intervals would outlast the wait for the last events.
+    DispatchSettings storm = Settings(0);
+    storm.retryIntervals = {1};
+    ASSERT_TRUE(handler->SetDispatchSettings(storm, {}));
     std::mt19937 random(7);
     size_t queued = 0;
     for (int round = 0; round < 300; ++round)
@@ -331,7 +335,7 @@ TEST_F(HandlerTest, AStormOfStopsStartsAndPausesLosesNoEvent)
                 break;
             case 3:
                 handler->StopDispatcher();
-                handler->SetDispatchSettings(Settings(0), {});
+                handler->SetDispatchSettings(storm, {});
                 break;
             default:
                 break;
@@ -342,7 +346,7 @@ TEST_F(HandlerTest, AStormOfStopsStartsAndPausesLosesNoEvent)
     }
     handler->SetCommonHeader("{}", 300, 300);
     handler->Stop();
-    handler->SetDispatchSettings(Settings(0), {});
+    handler->SetDispatchSettings(storm, {});
     ASSERT_TRUE(RunFramesUntil([&] {
         // A stopped dispatcher leaves its block in the archive: start it again.
         handler->GetScheduler().ScheduleJob([](void* d) { static_cast<DataDispatcher*>(d)->DispatchNext(); },
