@@ -102,21 +102,6 @@ int32_t FilteredType(const InputEvent& event)
     return type == kGUIRepaint || type == kGUILayout || type == kGUIUsed ? type : kGUIIgnore;
 }
 
-struct DrawArguments
-{
-    void* style;
-    Rectf rect;
-    int32_t isHover, isActive, on, hasKeyboardFocus;
-};
-struct DrawWithTextSelectionArguments
-{
-    void* style;
-    Rectf rect;
-    int32_t first, last;
-    ColorRGBA cursorColor, selectionColor;
-    int32_t isHover, isActive, on, hasKeyboardFocus, drawSelectionAsComposition;
-};
-
 // ---- KavelEngine.Event ----
 
 void Event_Init(Obj self, int32_t display)
@@ -311,7 +296,7 @@ void GUIStyle_SetDefaultFont(Obj font)
 
 // ---- KavelEngine.GUIStyle: drawing and measuring ----
 
-void GUIStyle_Internal_Draw(Obj content, const DrawArguments* args)
+void GUIStyle_Internal_Draw(Obj content, const GUIStyleDrawArguments* args)
 {
     const GUIStyle& style = StylePointer(args->style);
     style.Draw(GetCurrentGUIState(), args->rect, ConvertGUIContent(content, GetGUIContentTemp()), args->isHover != 0,
@@ -332,7 +317,7 @@ void GUIStyle_Internal_DrawCursor(void* style, const Rectf* rect, Obj content, i
     StylePointer(style).DrawCursor(GetCurrentGUIState(), *rect, ConvertGUIContent(content, GetGUIContentTemp()), index,
                                    *color);
 }
-void GUIStyle_Internal_DrawWithTextSelection(Obj content, const DrawWithTextSelectionArguments* args)
+void GUIStyle_Internal_DrawWithTextSelection(Obj content, const GUIStyleDrawWithTextSelectionArguments* args)
 {
     StylePointer(args->style)
         .DrawWithTextSelection(GetCurrentGUIState(), args->rect, ConvertGUIContent(content, GetGUIContentTemp()),
