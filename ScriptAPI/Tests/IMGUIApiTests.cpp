@@ -478,6 +478,18 @@ ScriptingObject* FakeDefaultSkin(int32_t mode)
     g_GUISeen.skinMode = mode;
     return g_DefaultSkin;
 }
+ScriptingObject* g_LoadedFont = nullptr;
+int g_LoadingReads = 0;
+ScriptingObject* FakeStyleFontDuringLoad(ScriptingObject*)
+{
+    ++g_LoadingReads;
+    return g_LoadedFont;
+}
+ScriptingObject* FakeStateBackgroundDuringLoad(ScriptingObject*)
+{
+    ++g_LoadingReads;
+    return nullptr;
+}
 float FakeCursorFlashSpeed()
 {
     return 2.0f;
@@ -516,7 +528,8 @@ protected:
         srt::RegisterInternalCall("KavelEngine.GUIStyleState::Cleanup", &FakeStateCleanup);
         srt::RegisterInternalCall("KavelEngine.GUIStyleState::GetBackgroundInternal", &FakeStateBackground);
         srt::RegisterInternalCall("KavelEngine.GUIStyleState::GetBackgroundInternalFromDeserialization",
-                                  &FakeStateBackground);
+                                  &FakeStateBackgroundDuringLoad);
+        srt::RegisterInternalCall("KavelEngine.GUIStyle::GetFontInternalDuringLoadingThread", &FakeStyleFontDuringLoad);
         srt::RegisterInternalCall("KavelEngine.GUIStyleState::INTERNAL_set_textColor", &FakeStateSetColor);
         srt::RegisterInternalCall("KavelEngine.RectOffset::Init", &FakeInsetInit);
         srt::RegisterInternalCall("KavelEngine.RectOffset::Cleanup", &FakeInsetCleanup);
@@ -676,6 +689,29 @@ TEST_F(IMGUIStyleApiTest, ABorrowedInsetKeepsItsStyleAliveAndFreesNothing)
     srt::GCCollect();
     srt::RunPendingFinalizers();
     EXPECT_EQ(g_GUISeen.insetCleanups, 1);
+}
+
+TEST_F(IMGUIStyleApiTest, AfterLoadingTheStateCachesAreRebuiltWithTheLoadingForms)
+{
+    GUIStyle* style = NewStyle();
+    GUIStyleState* before = style->get_hover();
+    auto* font = Root(scriptapi_test::NewWrapper<KavelEngine::Font>(&m_NativeSkin));
+    g_LoadedFont = kvapi::ToBinding(font);
+    g_LoadingReads = 0;
+    style->InternalOnAfterDeserialize();
+    EXPECT_EQ(g_LoadingReads, 9) << "the font and eight backgrounds, each in its loading form";
+    EXPECT_EQ(style->m_FontInternal.object(), font);
+    EXPECT_NE(style->get_hover(), before);
+    GUIStyleState* states[8] = {style->m_Normal,   style->m_Hover,   style->m_Active,   style->m_Focused,
+                                style->m_OnNormal, style->m_OnHover, style->m_OnActive, style->m_OnFocused};
+    FakeStyle& record = RecordOf<FakeStyle>(kvapi::ToBinding(style));
+    for (int i = 0; i < 8; ++i)
+    {
+        ASSERT_NE(states[i], nullptr);
+        EXPECT_EQ(states[i]->m_SourceStyle, style);
+        EXPECT_EQ(reinterpret_cast<FakeState*>(states[i]->m_Ptr.value), &record.states[i]) << i;
+    }
+    g_LoadedFont = nullptr;
 }
 
 TEST_F(IMGUIStyleApiTest, OuterSizeAddsThePaddingUnlessASizeIsFixed)
