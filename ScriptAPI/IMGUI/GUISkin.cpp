@@ -117,7 +117,7 @@ void GUISkin::RebuildStyleTable()
         style->set_name(name);
     }
     if (m_CustomStyles != nullptr)
-        for (intptr_t i = 0; i < m_CustomStyles->length; ++i)
+        for (uintptr_t i = 0; i < m_CustomStyles->length; ++i)
             if (GUIStyle* style = m_CustomStyles->data()[i])
                 table->set_Item(style->get_name(), style);
     GUIStyle* error = get_errorStyle();
