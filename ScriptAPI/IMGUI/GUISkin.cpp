@@ -175,7 +175,9 @@ srt::Object* GUISkin::GetEnumerator()
 
 void GUISettings::RegisterClass(srt::ClassBuilder<GUISettings>& c)
 {
+    // Stored inside its skin.
     c.flags(srt::TypeSealed);
+    c.flags(srt::TypeSerializable);
     c.field<&GUISettings::m_WordSelectOnDoubleClick>("m_WordSelectOnDoubleClick", srt::Private)
         .attribute<SerializeField>();
     c.field<&GUISettings::m_LineSelectOnTripleClick>("m_LineSelectOnTripleClick", srt::Private)

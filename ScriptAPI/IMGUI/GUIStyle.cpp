@@ -664,7 +664,7 @@ void GUIStyle::RegisterClass(srt::ClassBuilder<GUIStyle>& c)
     c.field<&GUIStyle::m_Margin>("m_Margin", srt::Private);
     c.field<&GUIStyle::m_Overflow>("m_Overflow", srt::Private);
     c.field<&GUIStyle::m_FontInternal>("m_FontInternal", srt::Private);
-    c.static_field<&GUIStyle::s_ShowKeyboardFocus>("showKeyboardFocus", srt::Private);
+    c.static_field<&GUIStyle::s_ShowKeyboardFocus>("s_ShowKeyboardFocus", srt::Private);
     c.static_field<&GUIStyle::s_None>("s_None", srt::Private);
     c.constructor<&GUIStyle::ctor>();
     c.constructor<&GUIStyle::ctor_copy>();

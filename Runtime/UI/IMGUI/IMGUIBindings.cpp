@@ -15,6 +15,7 @@
 #include "Runtime/UI/IMGUI/GUIStyle.h"
 
 #include <string>
+#include <unordered_set>
 
 using TextRenderingPrivate::Font;
 
@@ -104,15 +105,27 @@ int32_t FilteredType(const InputEvent& event)
 
 // ---- KavelEngine.Event ----
 
+// The records script events own. The script side keeps its master event for
+// the whole run and live script objects are never finalized, so the set,
+// never destroyed itself, keeps that record reachable until the process ends.
+std::unordered_set<InputEvent*>& ScriptEventRecords()
+{
+    static auto* records = new std::unordered_set<InputEvent*>;
+    return *records;
+}
+
 void Event_Init(Obj self, int32_t display)
 {
     auto* event = new InputEvent(display);
     event->type = kGUIIgnore;
+    ScriptEventRecords().insert(event);
     SetPlainHandle(self, event);
 }
 void Event_Cleanup(Obj self)
 {
-    delete static_cast<InputEvent*>(GetPlainHandle(self));
+    auto* event = static_cast<InputEvent*>(GetPlainHandle(self));
+    ScriptEventRecords().erase(event);
+    delete event;
     if (self != nullptr)
         SetPlainHandle(self, nullptr);
 }
