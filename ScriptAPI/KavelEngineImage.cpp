@@ -9,6 +9,7 @@
 #include "ScriptAPI/Diagnostics/Hash128.h"
 #include "ScriptAPI/Diagnostics/LoggingRegistration.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
+#include "ScriptAPI/IMGUI/IMGUIRegistration.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Networking/WWW.h"
@@ -64,6 +65,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterAudioTypes,
     &RegisterNetworkingTypes,
     &RegisterWebRequestTypes,
+    &RegisterIMGUITypes,
 };
 } // namespace
 

@@ -193,7 +193,9 @@ void Gradient::RegisterClass(srt::ClassBuilder<Gradient>& c)
 void RectOffset::RegisterClass(srt::ClassBuilder<RectOffset>& c)
 {
     c.field<&RectOffset::m_Ptr>("m_Ptr", srt::Private);
+    c.field<&RectOffset::m_SourceStyle>("m_SourceStyle", srt::Private);
     c.constructor<&RectOffset::ctor>();
+    c.constructor<&RectOffset::ctor_borrowed>(srt::Private);
     c.method<&RectOffset::Init>("Init");
     c.method<&RectOffset::Cleanup>("Cleanup");
     c.method<&RectOffset::get_left>("get_left");

@@ -107,13 +107,22 @@ struct Gradient : srt::Object
     void Finalize() { Cleanup(); }
 };
 
-// Insets of a rectangle, owned by the script object.
+struct GUIStyle;
+
+// Insets of a rectangle: owned, or borrowed from inside a style's record,
+// which m_SourceStyle then keeps alive.
 struct RectOffset : srt::Object
 {
     KV_CLASS(RectOffset);
     srt::IntPtr m_Ptr;
+    GUIStyle* m_SourceStyle;
 
     void ctor() { Init(); }
+    void ctor_borrowed(GUIStyle* sourceStyle, srt::IntPtr source)
+    {
+        m_SourceStyle = sourceStyle;
+        m_Ptr = source;
+    }
     // Bindings on the four 32-bit insets.
     void Init();
     void Cleanup();
@@ -128,7 +137,12 @@ struct RectOffset : srt::Object
     int32_t get_horizontal();
     int32_t get_vertical();
     srt::String* ToString_impl();
-    void Finalize() { Cleanup(); }
+    // A borrowed record belongs to its style, which frees it.
+    void Finalize()
+    {
+        if (m_SourceStyle == nullptr)
+            Cleanup();
+    }
 };
 } // namespace KavelEngine
 

@@ -15,6 +15,7 @@
 #include "Runtime/UI/IMGUI/GUIStyle.h"
 
 #include <string>
+#include <unordered_set>
 
 using TextRenderingPrivate::Font;
 
@@ -102,32 +103,29 @@ int32_t FilteredType(const InputEvent& event)
     return type == kGUIRepaint || type == kGUILayout || type == kGUIUsed ? type : kGUIIgnore;
 }
 
-struct DrawArguments
-{
-    void* style;
-    Rectf rect;
-    int32_t isHover, isActive, on, hasKeyboardFocus;
-};
-struct DrawWithTextSelectionArguments
-{
-    void* style;
-    Rectf rect;
-    int32_t first, last;
-    ColorRGBA cursorColor, selectionColor;
-    int32_t isHover, isActive, on, hasKeyboardFocus, drawSelectionAsComposition;
-};
-
 // ---- KavelEngine.Event ----
+
+// The records script events own. The script side keeps its master event for
+// the whole run and live script objects are never finalized, so the set,
+// never destroyed itself, keeps that record reachable until the process ends.
+std::unordered_set<InputEvent*>& ScriptEventRecords()
+{
+    static auto* records = new std::unordered_set<InputEvent*>;
+    return *records;
+}
 
 void Event_Init(Obj self, int32_t display)
 {
     auto* event = new InputEvent(display);
     event->type = kGUIIgnore;
+    ScriptEventRecords().insert(event);
     SetPlainHandle(self, event);
 }
 void Event_Cleanup(Obj self)
 {
-    delete static_cast<InputEvent*>(GetPlainHandle(self));
+    auto* event = static_cast<InputEvent*>(GetPlainHandle(self));
+    ScriptEventRecords().erase(event);
+    delete event;
     if (self != nullptr)
         SetPlainHandle(self, nullptr);
 }
@@ -311,7 +309,7 @@ void GUIStyle_SetDefaultFont(Obj font)
 
 // ---- KavelEngine.GUIStyle: drawing and measuring ----
 
-void GUIStyle_Internal_Draw(Obj content, const DrawArguments* args)
+void GUIStyle_Internal_Draw(Obj content, const GUIStyleDrawArguments* args)
 {
     const GUIStyle& style = StylePointer(args->style);
     style.Draw(GetCurrentGUIState(), args->rect, ConvertGUIContent(content, GetGUIContentTemp()), args->isHover != 0,
@@ -332,7 +330,7 @@ void GUIStyle_Internal_DrawCursor(void* style, const Rectf* rect, Obj content, i
     StylePointer(style).DrawCursor(GetCurrentGUIState(), *rect, ConvertGUIContent(content, GetGUIContentTemp()), index,
                                    *color);
 }
-void GUIStyle_Internal_DrawWithTextSelection(Obj content, const DrawWithTextSelectionArguments* args)
+void GUIStyle_Internal_DrawWithTextSelection(Obj content, const GUIStyleDrawWithTextSelectionArguments* args)
 {
     StylePointer(args->style)
         .DrawWithTextSelection(GetCurrentGUIState(), args->rect, ConvertGUIContent(content, GetGUIContentTemp()),

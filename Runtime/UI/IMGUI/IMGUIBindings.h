@@ -3,12 +3,32 @@
 // The script side's reach into the immediate-mode GUI: events, styles and
 // their states, the GUI utility, the copy buffer and the default skin.
 
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Serialization/InstanceID.h"
 
 #include <cstdint>
 
 struct GUIContent;
+
+// The records the script side fills for the two drawing bindings that take
+// one; named outside the bindings' file so that the script side's function
+// types name the same records.
+struct GUIStyleDrawArguments
+{
+    void* style;
+    Rectf rect;
+    int32_t isHover, isActive, on, hasKeyboardFocus;
+};
+struct GUIStyleDrawWithTextSelectionArguments
+{
+    void* style;
+    Rectf rect;
+    int32_t first, last;
+    ColorRGBA cursorColor, selectionColor;
+    int32_t isHover, isActive, on, hasKeyboardFocus, drawSelectionAsComposition;
+};
 
 // Fills the record from a script GUIContent ("m_Text", "m_Tooltip",
 // "m_Image"); a null content logs "GUIContent is null. Use GUIContent.none."

@@ -27,6 +27,7 @@
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/UI/IMGUI/IMGUIInstall.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/UI/IMGUI/IMGUIModule.h"
 #include "Runtime/UI/IMGUI/Tests/IMGUITestImage.h"
 
@@ -444,6 +445,9 @@ TEST_F(IMGUIPassTest, TheModuleFillsItsSlotsAndLeavesNoTraceAfterCleanup)
     EXPECT_EQ(GetPlayerLoopHooks().slots[kLoopHookGUIRepaint], nullptr);
     EXPECT_EQ(GetGUIManagerPtr(), nullptr);
     InitializeIMGUIModule();
+    const FieldRenameRegistry::OldNames* oldNames = FindOldFieldNames(nullptr, "GUISkin", "m_CustomStyles");
+    ASSERT_NE(oldNames, nullptr);
+    EXPECT_EQ(oldNames->count("customStyles"), 1u) << "stored custom styles load under their new name";
 }
 
 TEST_F(IMGUIPassTest, EachOnGUICallIsBracketedByTheScriptSide)

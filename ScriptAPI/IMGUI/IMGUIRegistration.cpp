@@ -1,0 +1,23 @@
+#include "ScriptAPI/IMGUI/IMGUIRegistration.h"
+
+#include "ScriptAPI/IMGUI/Event.h"
+
+namespace srt
+{
+class ImageBuilder;
+}
+
+namespace kvapi
+{
+void RegisterGUIStyleTypes(srt::ImageBuilder& image);
+void RegisterGUISkinTypes(srt::ImageBuilder& image);
+void RegisterGUIPassStateTypes(srt::ImageBuilder& image);
+
+void RegisterIMGUITypes(srt::ImageBuilder& image)
+{
+    RegisterIMGUIEventTypes(image);
+    RegisterGUIStyleTypes(image);
+    RegisterGUISkinTypes(image);
+    RegisterGUIPassStateTypes(image);
+}
+} // namespace kvapi
