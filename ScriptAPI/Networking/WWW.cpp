@@ -31,13 +31,6 @@ srt::Array<uint8_t>* PlainBytes(const char* text)
     srt::RaiseException(exception);
 }
 
-HeaderDictionary* NewHeaderDictionary()
-{
-    auto* headers = kvapi::NewObject<HeaderDictionary>();
-    headers->ctor_comparer(srt::StringComparer::get_OrdinalIgnoreCase());
-    return headers;
-}
-
 srt::MemoryStream* NewMemoryStream(int32_t capacity)
 {
     auto* stream = kvapi::NewObject<srt::MemoryStream>();
@@ -50,6 +43,13 @@ void WriteArray(srt::MemoryStream* stream, srt::Array<uint8_t>* bytes)
     stream->WriteBytes(bytes->data(), static_cast<int32_t>(bytes->Length()));
 }
 } // namespace
+
+HeaderDictionary* NewCaseInsensitiveHeaders()
+{
+    auto* headers = kvapi::NewObject<HeaderDictionary>();
+    headers->ctor_comparer(srt::StringComparer::get_OrdinalIgnoreCase());
+    return headers;
+}
 
 // ---- WebTextEncoder ----------------------------------------------------------------------------
 
@@ -162,15 +162,12 @@ void WebTextEncoder::RegisterClass(srt::ClassBuilder<WebTextEncoder>& c)
 
 // ---- WebForm -----------------------------------------------------------------------------------
 
-void WebForm::ctor()
+srt::Array<uint8_t>* MakeFormBoundary()
 {
-    fieldValues = kvapi::NewObject<srt::List<srt::Array<uint8_t>*>>();
-    fieldValues->ctor();
-    fieldNames = kvapi::NewObject<srt::List<srt::String*>>();
-    fieldNames->ctor();
-    boundary = kvapi::NewArray<uint8_t>(40);
+    auto* boundary = kvapi::NewArray<uint8_t>(40);
     for (int32_t i = 0; i < 40; ++i)
     {
+        // 48..109 onto '0'-'9', 'A'-'Z' and 'a'-'z'.
         int32_t r = Random::Range(48, 110);
         if (r >= 58)
             r += 7;
@@ -178,6 +175,16 @@ void WebForm::ctor()
             r += 6;
         (*boundary)[i] = static_cast<uint8_t>(r);
     }
+    return boundary;
+}
+
+void WebForm::ctor()
+{
+    fieldValues = kvapi::NewObject<srt::List<srt::Array<uint8_t>*>>();
+    fieldValues->ctor();
+    fieldNames = kvapi::NewObject<srt::List<srt::String*>>();
+    fieldNames->ctor();
+    boundary = MakeFormBoundary();
 }
 
 void WebForm::AddTextField(srt::String* name, srt::String* value)
@@ -361,7 +368,7 @@ HeaderDictionary* WWW::ParseHeaderText(srt::String* text)
 {
     if (text == nullptr)
         srt::RaiseArgument("The response header text is null.");
-    HeaderDictionary* headers = NewHeaderDictionary();
+    HeaderDictionary* headers = NewCaseInsensitiveHeaders();
     auto* reader = kvapi::NewObject<srt::StringReader>();
     reader->ctor(text);
     srt::String* separator = srt::StringNew(": ");

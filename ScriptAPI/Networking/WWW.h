@@ -15,6 +15,8 @@ class ImageBuilder;
 namespace KavelEngine
 {
 using HeaderDictionary = srt::Dictionary<srt::String*, srt::String*>;
+// An empty header dictionary whose names compare ordinally ignoring case.
+HeaderDictionary* NewCaseInsensitiveHeaders();
 
 // Byte-level escaping for URL-encoded bodies and quoted-printable header
 // text; encoding only.
@@ -41,6 +43,10 @@ struct WebTextEncoder : srt::Object
     static bool IsSevenBitClean(srt::String* text, srt::Encoding* encoding);
     static bool IsSevenBitClean(srt::Array<uint8_t>* bytes);
 };
+
+// 40 random letters and digits for a multipart boundary, each of the 62
+// equally likely, drawn from the engine's random sequence.
+srt::Array<uint8_t>* MakeFormBoundary();
 
 // Text fields of a form post, URL-encoded into its body.
 struct WebForm : srt::Object

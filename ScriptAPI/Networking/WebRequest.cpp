@@ -420,8 +420,7 @@ HeaderDictionary* KavelWebRequest::GetResponseHeaders()
     srt::Array<srt::String*>* keys = InternalGetResponseHeaderKeys();
     if (keys == nullptr)
         return nullptr;
-    auto* headers = New<HeaderDictionary>();
-    headers->ctor_comparer(srt::StringComparer::get_OrdinalIgnoreCase());
+    HeaderDictionary* headers = NewCaseInsensitiveHeaders();
     for (intptr_t i = 0; i < keys->Length(); ++i)
         headers->Add((*keys)[i], GetResponseHeader((*keys)[i]));
     return headers;
@@ -658,17 +657,7 @@ KavelWebRequest* KavelWebRequest::CreatePost(srt::String* url, FormPartList* mul
 
 srt::Array<uint8_t>* KavelWebRequest::MakeBoundary()
 {
-    auto* boundary = kvapi::NewArray<uint8_t>(40);
-    for (int32_t i = 0; i < 40; ++i)
-    {
-        int32_t r = Random::RandomRangeInt(48, 110);
-        if (r >= 58)
-            r += 7;
-        if (r > 90)
-            r += 6;
-        (*boundary)[i] = static_cast<uint8_t>(r);
-    }
-    return boundary;
+    return MakeFormBoundary();
 }
 
 srt::Array<uint8_t>* KavelWebRequest::EncodeFormFields(HeaderDictionary* fields)

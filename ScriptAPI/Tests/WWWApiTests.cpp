@@ -9,6 +9,7 @@
 #include "ScriptAPI/Tests/LogFakes.h"
 #include "ScriptAPI/Tests/MathTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+#include "ScriptAPI/Tests/ScriptTextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,10 @@ using namespace KavelEngine;
 using kvapi::FromBinding;
 using kvapi::ToBinding;
 using math_test::RaisedBy;
+using namespace script_text;
 
 namespace
 {
-srt::String* S(const char* utf8)
-{
-    return srt::StringNew(utf8);
-}
-std::string U(srt::String* s)
-{
-    return s == nullptr ? "<null>" : srt::StringToUTF8(s);
-}
-srt::Array<uint8_t>* Bytes(const std::string& bytes)
-{
-    auto* array = srt::Array<uint8_t>::New(static_cast<intptr_t>(bytes.size()));
-    if (!bytes.empty())
-        std::memcpy(array->data(), bytes.data(), bytes.size());
-    return array;
-}
-std::string Raw(srt::Array<uint8_t>* bytes)
-{
-    return bytes == nullptr ? "<null>" : std::string(reinterpret_cast<const char*>(bytes->data()), bytes->Length());
-}
 
 // The download the fake bindings report, and what reached them.
 struct FakeDownload

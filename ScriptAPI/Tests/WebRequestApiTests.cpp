@@ -7,6 +7,7 @@
 #include "ScriptAPI/Networking/WebRequest.h"
 #include "ScriptAPI/Tests/MathTestSupport.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+#include "ScriptAPI/Tests/ScriptTextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +25,10 @@ using namespace KavelEngine;
 using namespace KavelEngine::Networking;
 using kvapi::FromBinding;
 using math_test::RaisedBy;
+using namespace script_text;
 
 namespace
 {
-srt::String* WebS(const char* utf8)
-{
-    return srt::StringNew(utf8);
-}
-std::string WebU(srt::String* s)
-{
-    return s == nullptr ? "<null>" : srt::StringToUTF8(s);
-}
-srt::Array<uint8_t>* WebBytes(const std::string& bytes)
-{
-    auto* array = srt::Array<uint8_t>::New(static_cast<intptr_t>(bytes.size()));
-    if (!bytes.empty())
-        std::memcpy(array->data(), bytes.data(), bytes.size());
-    return array;
-}
-std::string WebRaw(srt::Array<uint8_t>* bytes)
-{
-    return bytes == nullptr ? "<null>" : std::string(reinterpret_cast<const char*>(bytes->data()), bytes->Length());
-}
 
 // The engine's side as the fakes keep it.
 struct FakeRequest
@@ -83,11 +66,11 @@ void FakeDestroy(ScriptingObject* self)
 }
 void FakeSetUrl(ScriptingObject* self, ScriptingObject* url)
 {
-    RequestOf(self).url = WebU(FromBinding<srt::String>(url));
+    RequestOf(self).url = U(FromBinding<srt::String>(url));
 }
 ScriptingObject* FakeGetUrl(ScriptingObject* self)
 {
-    return kvapi::ToBinding(WebS(RequestOf(self).url.c_str()));
+    return kvapi::ToBinding(S(RequestOf(self).url.c_str()));
 }
 void FakeSetMethod(ScriptingObject* self, int32_t method)
 {
@@ -96,7 +79,7 @@ void FakeSetMethod(ScriptingObject* self, int32_t method)
 void FakeSetCustomMethod(ScriptingObject* self, ScriptingObject* method)
 {
     RequestOf(self).method = 4;
-    RequestOf(self).customMethod = WebU(FromBinding<srt::String>(method));
+    RequestOf(self).customMethod = U(FromBinding<srt::String>(method));
 }
 int32_t FakeGetMethod(ScriptingObject* self)
 {
@@ -104,11 +87,11 @@ int32_t FakeGetMethod(ScriptingObject* self)
 }
 ScriptingObject* FakeGetCustomMethod(ScriptingObject* self)
 {
-    return kvapi::ToBinding(WebS(RequestOf(self).customMethod.c_str()));
+    return kvapi::ToBinding(S(RequestOf(self).customMethod.c_str()));
 }
 void FakeSetHeader(ScriptingObject* self, ScriptingObject* name, ScriptingObject* value)
 {
-    RequestOf(self).headers.push_back({WebU(FromBinding<srt::String>(name)), WebU(FromBinding<srt::String>(value))});
+    RequestOf(self).headers.push_back({U(FromBinding<srt::String>(name)), U(FromBinding<srt::String>(value))});
 }
 ScriptingObject* FakeResponseKeys(ScriptingObject* self)
 {
@@ -118,14 +101,14 @@ ScriptingObject* FakeResponseKeys(ScriptingObject* self)
     auto* keys = srt::Array<srt::String*>::New(static_cast<intptr_t>(r.response.size()));
     intptr_t i = 0;
     for (const auto& [key, value] : r.response)
-        (*keys)[i++] = WebS(key.c_str());
+        (*keys)[i++] = S(key.c_str());
     return kvapi::ToBinding(keys);
 }
 ScriptingObject* FakeResponseHeader(ScriptingObject* self, ScriptingObject* name)
 {
     FakeRequest& r = RequestOf(self);
-    const auto it = r.response.find(WebU(FromBinding<srt::String>(name)));
-    return it == r.response.end() ? nullptr : kvapi::ToBinding(WebS(it->second.c_str()));
+    const auto it = r.response.find(U(FromBinding<srt::String>(name)));
+    return it == r.response.end() ? nullptr : kvapi::ToBinding(S(it->second.c_str()));
 }
 void FakeSetUpload(ScriptingObject* self, ScriptingObject* handler)
 {
@@ -157,7 +140,7 @@ void FakeCreateTexture(ScriptingObject*, bool readable)
 void FakeCreateBundleHash(ScriptingObject*, ScriptingObject* url, const ::Hash128* engineHash, uint32_t crc)
 {
     const auto* hash = reinterpret_cast<const KavelEngine::Hash128*>(engineHash);
-    g_WebSeen.push_back("bundle " + WebU(FromBinding<srt::String>(url)) + " " + std::to_string(hash->m_Word0) + "," + std::to_string(hash->m_Word1) +
+    g_WebSeen.push_back("bundle " + U(FromBinding<srt::String>(url)) + " " + std::to_string(hash->m_Word0) + "," + std::to_string(hash->m_Word1) +
                         "," + std::to_string(hash->m_Word2) + "," + std::to_string(hash->m_Word3) + " crc " +
                         std::to_string(crc));
 }
@@ -170,7 +153,7 @@ void FakeCreateRaw(ScriptingObject*, ScriptingObject* dataObject)
     auto* data = FromBinding<srt::Array<uint8_t>>(dataObject);
     if (data != nullptr && data->Length() == 0)
         srt::RaiseArgument("Cannot create a data handler without payload data");
-    g_WebSeen.push_back("raw " + WebRaw(data));
+    g_WebSeen.push_back("raw " + Raw(data));
 }
 void FakeUploadDestroy(ScriptingObject* self)
 {
@@ -178,7 +161,7 @@ void FakeUploadDestroy(ScriptingObject* self)
 }
 void FakeSetContentType(ScriptingObject*, ScriptingObject* type)
 {
-    g_WebSeen.push_back("content type " + WebU(FromBinding<srt::String>(type)));
+    g_WebSeen.push_back("content type " + U(FromBinding<srt::String>(type)));
 }
 
 // A form section with public fields.
@@ -251,17 +234,17 @@ protected:
     static KavelWebRequest* NewRequest(const char* url)
     {
         auto* request = kvapi::NewObject<KavelWebRequest>();
-        request->ctor_url(WebS(url));
+        request->ctor_url(S(url));
         return request;
     }
     static TestFormPart* Part(const char* name, const std::string& bytes, const char* fileName = nullptr,
                               const char* contentType = nullptr)
     {
         auto* part = kvapi::NewObject<TestFormPart>();
-        part->name = name != nullptr ? WebS(name) : nullptr;
-        part->bytes = WebBytes(bytes);
-        part->fileName = fileName != nullptr ? WebS(fileName) : nullptr;
-        part->contentType = contentType != nullptr ? WebS(contentType) : nullptr;
+        part->name = name != nullptr ? S(name) : nullptr;
+        part->bytes = Bytes(bytes);
+        part->fileName = fileName != nullptr ? S(fileName) : nullptr;
+        part->contentType = contentType != nullptr ? S(contentType) : nullptr;
         return part;
     }
     static FormPartList* Parts(std::initializer_list<TestFormPart*> parts)
@@ -288,7 +271,7 @@ TEST_F(WebRequestApiTest, UrlsAreNormalisedAgainstTheBaseUri)
         {"http://h/a b", "http://h/a%20b"},
     };
     for (const auto& [url, stored] : cases)
-        EXPECT_EQ(WebU(NewRequest(url)->get_url()), stored) << url;
+        EXPECT_EQ(U(NewRequest(url)->get_url()), stored) << url;
     EXPECT_EQ(RaisedBy([] { NewRequest("http://h:99999/"); }),
               "System.UriFormatException: Invalid URI: Invalid port specified.");
     EXPECT_EQ(RaisedBy([] { kvapi::NewObject<KavelWebRequest>()->ctor_url(nullptr); }),
@@ -298,16 +281,16 @@ TEST_F(WebRequestApiTest, UrlsAreNormalisedAgainstTheBaseUri)
 TEST_F(WebRequestApiTest, VerbsAreStandardOrCustomAndRefusedWhenEmpty)
 {
     KavelWebRequest* request = NewRequest("http://h/");
-    request->set_method(WebS("post"));
+    request->set_method(S("post"));
     EXPECT_EQ(RequestOf(kvapi::ToBinding(request)).method, 1);
-    EXPECT_EQ(WebU(request->get_method()), "POST");
-    request->set_method(WebS("Patch"));
+    EXPECT_EQ(U(request->get_method()), "POST");
+    request->set_method(S("Patch"));
     EXPECT_EQ(RequestOf(kvapi::ToBinding(request)).customMethod, "PATCH");
-    EXPECT_EQ(WebU(request->get_method()), "PATCH");
-    for (srt::String* empty : {static_cast<srt::String*>(nullptr), WebS("")})
+    EXPECT_EQ(U(request->get_method()), "PATCH");
+    for (srt::String* empty : {static_cast<srt::String*>(nullptr), S("")})
         EXPECT_EQ(RaisedBy([&] { request->set_method(empty); }).rfind("System.ArgumentException", 0), 0u);
-    EXPECT_EQ(WebU(KavelWebRequest::CreateDelete(WebS("http://h/"))->get_method()), "DELETE");
-    EXPECT_EQ(WebU(KavelWebRequest::CreateHead(WebS("http://h/"))->get_method()), "HEAD");
+    EXPECT_EQ(U(KavelWebRequest::CreateDelete(S("http://h/"))->get_method()), "DELETE");
+    EXPECT_EQ(U(KavelWebRequest::CreateHead(S("http://h/"))->get_method()), "HEAD");
 }
 
 TEST_F(WebRequestApiTest, RequestHeadersAreCheckedBeforeTheEngineSeesThem)
@@ -325,7 +308,7 @@ TEST_F(WebRequestApiTest, RequestHeadersAreCheckedBeforeTheEngineSeesThem)
     };
     for (const auto& c : cases)
     {
-        const std::string raised = RaisedBy([&] { request->SetRequestHeader(WebS(c.name), WebS(c.value)); });
+        const std::string raised = RaisedBy([&] { request->SetRequestHeader(S(c.name), S(c.value)); });
         EXPECT_EQ(raised.empty(), c.stored) << c.name << ": " << raised;
         if (!c.stored)
             EXPECT_EQ(raised.rfind("System.ArgumentException", 0), 0u) << c.name;
@@ -343,8 +326,8 @@ TEST_F(WebRequestApiTest, ResponseHeadersAreFoundInAnyCaseOnceDone)
     engine.done = true;
     HeaderDictionary* headers = request->GetResponseHeaders();
     ASSERT_NE(headers, nullptr);
-    EXPECT_EQ(WebU(headers->get_Item(WebS("content-type"))), "text/plain");
-    EXPECT_EQ(WebU(headers->get_Item(WebS("ETAG"))), "\"x\"");
+    EXPECT_EQ(U(headers->get_Item(S("content-type"))), "text/plain");
+    EXPECT_EQ(U(headers->get_Item(S("ETAG"))), "\"x\"");
 }
 
 TEST_F(WebRequestApiTest, DisposalFollowsTheHandlerFlags)
@@ -352,24 +335,24 @@ TEST_F(WebRequestApiTest, DisposalFollowsTheHandlerFlags)
     auto* buffer = kvapi::NewObject<DownloadHandlerBuffer>();
     buffer->ctor();
     auto* raw = kvapi::NewObject<UploadHandlerRaw>();
-    raw->ctor(WebBytes("body"));
+    raw->ctor(Bytes("body"));
     auto* request = kvapi::NewObject<KavelWebRequest>();
-    request->ctor_handlers(WebS("http://h/"), WebS("PUT"), buffer, raw);
+    request->ctor_handlers(S("http://h/"), S("PUT"), buffer, raw);
     request->set_disposesUploadHandler(false);
     g_WebSeen.clear();
     request->Dispose();
     EXPECT_EQ(g_WebSeen, (std::vector<std::string>{"destroyed KavelEngine.Networking.DownloadHandlerBuffer",
                                                    "request destroyed"}));
-    raw->set_contentType(WebS("text/plain")); // still usable
+    raw->set_contentType(S("text/plain")); // still usable
     raw->Dispose();
     EXPECT_EQ(g_WebSeen.back(), "destroyed KavelEngine.Networking.UploadHandlerRaw");
-    EXPECT_EQ(WebU(KavelWebRequest::DescribeError(1)), WebU(KavelWebRequest::DescribeError(99)));
-    EXPECT_NE(WebU(KavelWebRequest::DescribeError(14)), WebU(KavelWebRequest::DescribeError(1)));
+    EXPECT_EQ(U(KavelWebRequest::DescribeError(1)), U(KavelWebRequest::DescribeError(99)));
+    EXPECT_NE(U(KavelWebRequest::DescribeError(14)), U(KavelWebRequest::DescribeError(1)));
 }
 
 TEST_F(WebRequestApiTest, FactoriesAttachTheirHandlersAndBodies)
 {
-    KavelWebRequest::CreatePost(WebS("http://h/"), WebS("a b&c"));
+    KavelWebRequest::CreatePost(S("http://h/"), S("a b&c"));
     EXPECT_EQ(g_WebSeen, (std::vector<std::string>{"raw a+b%26c", "upload KavelEngine.Networking.UploadHandlerRaw",
                                                    "content type application/x-www-form-urlencoded", "buffer",
                                                    "download KavelEngine.Networking.DownloadHandlerBuffer"}));
@@ -378,23 +361,23 @@ TEST_F(WebRequestApiTest, FactoriesAttachTheirHandlersAndBodies)
         math_test::QueuedWords().push_back(0);
     auto* form = kvapi::NewObject<WebForm>();
     form->ctor();
-    form->AddTextField(WebS("k"), WebS("v"));
-    KavelWebRequest* post = KavelWebRequest::CreatePost(WebS("http://h/"), form);
+    form->AddTextField(S("k"), S("v"));
+    KavelWebRequest* post = KavelWebRequest::CreatePost(S("http://h/"), form);
     const auto& headers = RequestOf(kvapi::ToBinding(post)).headers;
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0], (std::pair<std::string, std::string>{"Content-Type", "application/x-www-form-urlencoded"}));
 
     g_WebSeen.clear();
-    KavelWebRequest::CreateTextureGet(WebS("http://h/t.png"));
-    KavelWebRequest::CreateAssetBundleGet(WebS("http://h/b"), 9u, 77u);
+    KavelWebRequest::CreateTextureGet(S("http://h/t.png"));
+    KavelWebRequest::CreateAssetBundleGet(S("http://h/b"), 9u, 77u);
     EXPECT_EQ(g_WebSeen, (std::vector<std::string>{"texture not readable",
                                                    "download KavelEngine.Networking.DownloadHandlerTexture",
                                                    "upload null", "bundle http://h/b 0,0,0,9 crc 77",
                                                    "download KavelEngine.Networking.DownloadHandlerAssetBundle",
                                                    "upload null"}));
-    EXPECT_EQ(RaisedBy([] { KavelWebRequest::CreatePut(WebS("http://h/"), WebS("")); }),
+    EXPECT_EQ(RaisedBy([] { KavelWebRequest::CreatePut(S("http://h/"), S("")); }),
               "System.ArgumentException: Cannot create a data handler without payload data");
-    EXPECT_EQ(RaisedBy([] { KavelWebRequest::CreatePost(WebS("http://h/"), static_cast<WebForm*>(nullptr)); }),
+    EXPECT_EQ(RaisedBy([] { KavelWebRequest::CreatePost(S("http://h/"), static_cast<WebForm*>(nullptr)); }),
               "System.NullReferenceException: Object reference not set to an instance of an object.");
 }
 
@@ -404,39 +387,39 @@ TEST_F(WebRequestApiTest, BodiesAreBuiltFromBoundariesFieldsAndParts)
         math_test::QueuedWords().push_back(word);
     for (int i = 6; i < 40; ++i)
         math_test::QueuedWords().push_back(0);
-    EXPECT_EQ(WebRaw(KavelWebRequest::MakeBoundary()).substr(0, 6), "09AZaz");
+    EXPECT_EQ(Raw(KavelWebRequest::MakeBoundary()).substr(0, 6), "09AZaz");
     EXPECT_TRUE(math_test::QueuedWords().empty());
 
     auto* fields = kvapi::NewObject<HeaderDictionary>();
     fields->ctor();
-    fields->Add(WebS("k~!"), WebS("v(1)"));
-    fields->Add(WebS("x y"), WebS("\xC3\xA9"));
-    EXPECT_EQ(WebRaw(KavelWebRequest::EncodeFormFields(fields)), "k~!=v(1)&x%20y=%C3%A9");
+    fields->Add(S("k~!"), S("v(1)"));
+    fields->Add(S("x y"), S("\xC3\xA9"));
+    EXPECT_EQ(Raw(KavelWebRequest::EncodeFormFields(fields)), "k~!=v(1)&x%20y=%C3%A9");
 
-    srt::Array<uint8_t>* boundary = WebBytes("B");
+    srt::Array<uint8_t>* boundary = Bytes("B");
     FormPartList* kept = Parts({Part("k", "kept")});
     for (int i = 0; i < 3; ++i)
         srt::GCCollect(); // the list keeps its parts alive
-    EXPECT_EQ(WebRaw(KavelWebRequest::EncodeMultipartBody(kept, boundary)),
+    EXPECT_EQ(Raw(KavelWebRequest::EncodeMultipartBody(kept, boundary)),
               "\r\n--B\r\nContent-Disposition: form-data; name=\"k\"\r\n\r\nkept\r\n--B--\r\n");
-    EXPECT_EQ(WebRaw(KavelWebRequest::EncodeMultipartBody(
+    EXPECT_EQ(Raw(KavelWebRequest::EncodeMultipartBody(
                   Parts({Part("a", "1"), Part("f", std::string("\x01\x02", 2), "x.bin", "application/octet-stream")}),
                   boundary)),
               std::string("\r\n--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1"
                           "\r\n--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x.bin\"\r\n"
                           "Content-Type: application/octet-stream\r\n\r\n\x01\x02"
                           "\r\n--B--\r\n"));
-    EXPECT_EQ(WebRaw(KavelWebRequest::EncodeMultipartBody(Parts({}), boundary)), "\r\n--B--\r\n");
+    EXPECT_EQ(Raw(KavelWebRequest::EncodeMultipartBody(Parts({}), boundary)), "\r\n--B--\r\n");
     // A quote or line break in a name cannot end the header early.
-    EXPECT_EQ(WebRaw(KavelWebRequest::EncodeMultipartBody(Parts({Part("a\"b", "", "x\r\nEvil: 1")}), boundary)),
+    EXPECT_EQ(Raw(KavelWebRequest::EncodeMultipartBody(Parts({Part("a\"b", "", "x\r\nEvil: 1")}), boundary)),
               "\r\n--B\r\nContent-Disposition: form-data; name=\"a%22b\"; filename=\"x%0D%0AEvil: 1\"\r\n\r\n"
               "\r\n--B--\r\n");
 
-    EXPECT_EQ(RaisedBy([] { KavelWebRequest::EncodeMultipartBody(nullptr, WebBytes("B")); }),
+    EXPECT_EQ(RaisedBy([] { KavelWebRequest::EncodeMultipartBody(nullptr, Bytes("B")); }),
               "System.NullReferenceException: Object reference not set to an instance of an object.");
     TestFormPart* noBytes = Part("n", "");
     noBytes->bytes = nullptr;
-    EXPECT_EQ(RaisedBy([&] { KavelWebRequest::EncodeMultipartBody(Parts({noBytes}), WebBytes("B")); }),
+    EXPECT_EQ(RaisedBy([&] { KavelWebRequest::EncodeMultipartBody(Parts({noBytes}), Bytes("B")); }),
               "System.NullReferenceException: Object reference not set to an instance of an object.");
     EXPECT_EQ(RaisedBy([&] { KavelWebRequest::EncodeMultipartBody(Parts({Part("n", "1")}), nullptr); })
                   .rfind("System.ArgumentNullException", 0),
@@ -454,7 +437,7 @@ TEST_F(WebRequestApiTest, TwoThreadsSettingTheFirstVerbsAtOnceEachGetTheirOwn)
 {
     KavelWebRequest* requests[2] = {NewRequest("http://h/a"), NewRequest("http://h/b")};
     const uint32_t handles[2] = {srt::GCHandleNew(requests[0]), srt::GCHandleNew(requests[1])};
-    srt::String* verbs[2] = {WebS("put"), WebS("Head")};
+    srt::String* verbs[2] = {S("put"), S("Head")};
     const uint32_t verbHandles[2] = {srt::GCHandleNew(verbs[0]), srt::GCHandleNew(verbs[1])};
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
 #include "Runtime/Camera/Tests/ReflectionProbeWallScene.h"
+#include "Runtime/Camera/Tests/SixPassSkyShader.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "TestSupport/FreshProcess.h"
@@ -174,20 +175,7 @@ void ReflectionProbeClientGLES::CheckFrames()
     for (int32_t face = 0; face < 6; ++face)
     {
         ASSERT_TRUE(RenderTexture::SetActive(set->textures[0], 0, face));
-        Image read(16, 16, kTexFormatRGBA32);
-        ASSERT_TRUE(m_Client->ReadbackImage(read, 0, 0, 16, 16, 0, 0));
-        int32_t others = 0;
-        for (int32_t y = 0; y < 16; ++y)
-        {
-            const uint8_t* row = read.GetRowPtr(y);
-            for (int32_t x = 0; x < 16; ++x)
-            {
-                const uint8_t* p = row + x * 4;
-                const uint32_t pixel = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-                others += pixel != kWalls[face].pixel ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(others, 0) << "face " << face;
+        EXPECT_EQ(CountPixelsOtherThan(*m_Client, 16, kWalls[face].pixel), 0) << "face " << face;
     }
     RenderTexture::SetActive(nullptr);
     manager.RemoveProbe(probe);
@@ -195,23 +183,7 @@ void ReflectionProbeClientGLES::CheckFrames()
 
     // The six-pass sky seen along +z.
     ResolveStaticVertexFormats();
-    static const char* colours[6] = {"1.0, 0.0, 0.0, 1.0", "0.0, 1.0, 0.0, 1.0", "0.0, 0.0, 1.0, 1.0",
-                                     "1.0, 1.0, 0.0, 1.0", "0.0, 1.0, 1.0, 1.0", "1.0, 0.0, 1.0, 1.0"};
-    static const char* names[6] = {"p0.glsl", "p1.glsl", "p2.glsl", "p3.glsl", "p4.glsl", "p5.glsl"};
-    std::vector<std::pair<const char*, std::string>> files;
-    std::string passes;
-    for (int32_t i = 0; i < 6; ++i)
-    {
-        passes += std::string(" Pass { ZWrite Off Cull Off ") + GLESProgramsFromFile(names[i]) + " }";
-        files.push_back({names[i], std::string("#ifdef VERTEX\n#version 300 es\nuniform highp mat4 "
-                                               "glstate_matrix_mvp;\nin highp vec4 in_POSITION0;\nvoid main() { "
-                                               "gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n#ifdef "
-                                               "FRAGMENT\n#version 300 es\nprecision mediump float;\nlayout(location "
-                                               "= 0) out mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = vec4(") +
-                                       colours[i] + "); }\n#endif\n"});
-    }
-    files.insert(files.begin(), {"Test.shader", "Shader \"Test/SixSidedSky\" { SubShader {" + passes + " } }"});
-    Shader* sky = LoadGLESShaderFiles("SkyboxClientGLES", files);
+    Shader* sky = LoadSixPassSkyShader("SkyboxClientGLES");
     ASSERT_TRUE(sky->IsSupported());
     g_ClientSkyMaterial = Material::CreateMaterial(sky, 0);
     CameraRenderSetupHooks hooks = GetCameraRenderSetupHooks();

@@ -118,11 +118,8 @@ TEST_F(ReflectionProbeCameraGLES, ACubeProbeInsideSixWallsSeesEachWallOnItsFace)
         for (int32_t face = 0; face < 6; ++face)
         {
             ASSERT_TRUE(RenderTexture::SetActive(set->textures[0], 0, face));
-            int32_t others = 0;
-            for (int32_t y = 0; y < 16; ++y)
-                for (int32_t x = 0; x < 16; ++x)
-                    others += gles.ActivePixel(x, y) != kWalls[face].pixel ? 1 : 0;
-            EXPECT_EQ(others, 0) << "face " << face << " centre " << std::hex << gles.ActivePixel(8, 8);
+            EXPECT_EQ(CountPixelsOtherThan(*gles.device, 16, kWalls[face].pixel), 0)
+                << "face " << face << " centre " << std::hex << gles.ActivePixel(8, 8);
         }
         RenderTexture::SetActive(nullptr);
         manager.RemoveProbe(probe);

@@ -6,6 +6,8 @@
 
 #include "Runtime/Camera/Tests/GLESShaderFiles.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Textures/Image/Image.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -79,6 +81,25 @@ void MakeWalls(Shader* shader, MakeObject make)
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material, 0);
     }
+}
+
+// How many pixels of the active size x size target are not `pixel`
+// (RGBA from the high byte), read back through the device.
+inline int32_t CountPixelsOtherThan(GfxDevice& device, int32_t size, uint32_t pixel)
+{
+    Image read(size, size, kTexFormatRGBA32);
+    EXPECT_TRUE(device.ReadbackImage(read, 0, 0, size, size, 0, 0));
+    int32_t others = 0;
+    for (int32_t y = 0; y < size; ++y)
+    {
+        const uint8_t* row = read.GetRowPtr(y);
+        for (int32_t x = 0; x < size; ++x)
+        {
+            const uint8_t* p = row + x * 4;
+            others += ((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]) != pixel ? 1 : 0;
+        }
+    }
+    return others;
 }
 
 // The capture copies each face in with "Hidden/BlitCopy".

@@ -4,7 +4,7 @@
 
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/Tests/CameraGLESFixture.h"
-#include "Runtime/Camera/Tests/GLESShaderFiles.h"
+#include "Runtime/Camera/Tests/SixPassSkyShader.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/GI/Skybox.h"
 #include "Runtime/Meshes/VertexFormat.h"
@@ -17,17 +17,6 @@
 
 namespace
 {
-std::string SolidSkyProgram(const char* colour)
-{
-    return std::string("#ifdef VERTEX\n#version 300 es\nuniform highp mat4 glstate_matrix_mvp;\n"
-                       "in highp vec4 in_POSITION0;\n"
-                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
-                       "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
-                       "layout(location = 0) out mediump vec4 SV_Target0;\n"
-                       "void main() { SV_Target0 = vec4(") +
-           colour + "); }\n#endif\n";
-}
-
 Material* g_SkyboxTestMaterial = nullptr;
 
 class SkyboxCameraGLES : public CameraGLESTest
@@ -46,18 +35,7 @@ protected:
 TEST_F(SkyboxCameraGLES, ASixSidedSkyShowsTheFaceOfEachPass)
 {
     ResolveStaticVertexFormats();
-    const char* colours[6] = {"1.0, 0.0, 0.0, 1.0", "0.0, 1.0, 0.0, 1.0", "0.0, 0.0, 1.0, 1.0",
-                              "1.0, 1.0, 0.0, 1.0", "0.0, 1.0, 1.0, 1.0", "1.0, 0.0, 1.0, 1.0"};
-    std::vector<std::pair<const char*, std::string>> files;
-    std::string passes;
-    static const char* names[6] = {"p0.glsl", "p1.glsl", "p2.glsl", "p3.glsl", "p4.glsl", "p5.glsl"};
-    for (int32_t i = 0; i < 6; ++i)
-    {
-        passes += std::string(" Pass { ZWrite Off Cull Off ") + GLESProgramsFromFile(names[i]) + " }";
-        files.push_back({names[i], SolidSkyProgram(colours[i])});
-    }
-    files.insert(files.begin(), {"Test.shader", "Shader \"Test/SixSidedSky\" { SubShader {" + passes + " } }"});
-    Shader* shader = LoadGLESShaderFiles("SkyboxGLES", files);
+    Shader* shader = LoadSixPassSkyShader("SkyboxGLES");
     ASSERT_TRUE(shader->IsSupported());
     g_SkyboxTestMaterial = Material::CreateMaterial(shader, 0);
     ASSERT_EQ(g_SkyboxTestMaterial->GetPassCount(), 6);
