@@ -43,17 +43,6 @@ using namespace probe_walls;
 
 namespace
 {
-GfxDevice* CreateGLESBehindProbeClient(GfxDeviceRenderer)
-{
-    auto* device = KavelNew<TestDeviceGLES>(kMemGfxDevice);
-    if (!device->Init(kGLLevelES30))
-    {
-        KavelDelete(device, kMemGfxDevice);
-        return nullptr;
-    }
-    return device;
-}
-
 class ReflectionProbeClientGLES : public GameObjectTest
 {
 protected:
@@ -77,7 +66,7 @@ protected:
         m_Started = true;
         m_SavedCaps = GetGLCaps();
         m_SavedSlots = GetGfxDeviceCreationSlots();
-        GetGfxDeviceCreationSlots().createGLESDevice = &CreateGLESBehindProbeClient;
+        GetGfxDeviceCreationSlots().createGLESDevice = &CreateTestDeviceGLESForClient;
         m_Client =
             static_cast<GfxDeviceClient*>(CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded));
         ASSERT_NE(m_Client, nullptr) << "no GLES 3 context on the surfaceless display";

@@ -1313,13 +1313,7 @@ TEST_F(GfxDeviceClientTest, TheGLDeviceReadsBackTheSameFramesInEveryMode)
     InstallTestDisplay();
     LogCapture log;
     const GraphicsCapsGL savedCaps = GetGLCaps();
-    GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice*
-    {
-        TestDeviceGLES* device = KavelNew<TestDeviceGLES>(kMemGfxDevice);
-        if (!device->Init(kGLLevelES30))
-            return KavelDelete(device, kMemGfxDevice), nullptr;
-        return device;
-    };
+    GetGfxDeviceCreationSlots().createGLESDevice = &CreateTestDeviceGLESForClient;
     const ClientMode modes[] = {{"direct", false, false, 0},
                                 {"client without thread", true, false, kGfxCommandRingSize},
                                 {"client with thread", true, true, kGfxCommandRingSize}};

@@ -29,17 +29,6 @@ using namespace particle_test;
 
 namespace
 {
-GfxDevice* CreateGLESBehindParticleClient(GfxDeviceRenderer)
-{
-    auto* device = KavelNew<TestDeviceGLES>(kMemGfxDevice);
-    if (!device->Init(kGLLevelES30))
-    {
-        KavelDelete(device, kMemGfxDevice);
-        return nullptr;
-    }
-    return device;
-}
-
 class ParticleClientGLES : public GameObjectTest
 {
 protected:
@@ -56,7 +45,7 @@ protected:
         SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
         m_SavedCaps = GetGLCaps();
         m_SavedSlots = GetGfxDeviceCreationSlots();
-        GetGfxDeviceCreationSlots().createGLESDevice = &CreateGLESBehindParticleClient;
+        GetGfxDeviceCreationSlots().createGLESDevice = &CreateTestDeviceGLESForClient;
         m_Client =
             static_cast<GfxDeviceClient*>(CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded));
         ASSERT_NE(m_Client, nullptr) << "no GLES 3 context on the surfaceless display";

@@ -99,13 +99,7 @@ protected:
             InstallTestDisplay(false);
             m_SavedGLCaps = GetGLCaps();
             m_SavedSlots = GetGfxDeviceCreationSlots();
-            GetGfxDeviceCreationSlots().createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice*
-            {
-                TestDeviceGLES* device = KavelNew<TestDeviceGLES>(kMemGfxDevice);
-                if (!device->Init(kGLLevelES30))
-                    return KavelDelete(device, kMemGfxDevice), nullptr;
-                return device;
-            };
+            GetGfxDeviceCreationSlots().createGLESDevice = &CreateTestDeviceGLESForClient;
             m_Client = CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded);
             ASSERT_NE(m_Client, nullptr) << "no GLES 3 context on the surfaceless display";
             SetGfxDevice(m_Client);

@@ -2,6 +2,7 @@
 
 // The GL device as the GL tests make it, on Mesa.
 
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
@@ -19,6 +20,19 @@ class TestDeviceGLES final : public GfxDeviceGLES
 };
 
 constexpr int32_t kTestDisplaySize = 64;
+
+// The creation slot of a GLES device for the threaded client's render
+// thread: a test device at level ES 3.0, or null without a context.
+inline GfxDevice* CreateTestDeviceGLESForClient(GfxDeviceRenderer)
+{
+    auto* device = KavelNew<TestDeviceGLES>(kMemGfxDevice);
+    if (!device->Init(kGLLevelES30))
+    {
+        KavelDelete(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
 
 // The default binding on Mesa's software rasteriser with a small display.
 // A display that other tests made at another size is replaced: the binding
