@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -572,103 +573,85 @@ template <class T> T* ValueSlot(kinetra::BlobArray<T>& values, uint32_t index)
 }
 } // namespace
 
-int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
+template <class T> int32_t AnimatorControllerPlayable::FindValueSlot(uint32_t id, bool forWrite, T*& slot) const
 {
-    value = 0;
+    slot = nullptr;
     const kinetra::ValueConstant* entry = nullptr;
     uint32_t position = 0;
     if (const int32_t result = FindParameter(id, entry, position); result != kParameterDone)
         return result;
-    if (entry->m_Type != kinetra::kFloatType)
-        return kParameterWrongType;
-    const float* slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_FloatValues, entry->m_Index);
-    if (slot == nullptr)
-        return kParameterNotFound;
-    value = *slot;
-    return kParameterDone;
+    if (forWrite && IsCurveDriven(position))
+        return kParameterCurveDriven;
+    if constexpr (std::is_same_v<T, float>)
+    {
+        if (entry->m_Type != kinetra::kFloatType)
+            return kParameterWrongType;
+        slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_FloatValues, entry->m_Index);
+    }
+    else if constexpr (std::is_same_v<T, int32_t>)
+    {
+        if (entry->m_Type != kinetra::kIntType)
+            return kParameterWrongType;
+        slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_IntValues, entry->m_Index);
+    }
+    else
+    {
+        if (!IsFlagType(entry->m_Type))
+            return kParameterWrongType;
+        slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_BoolValues, entry->m_Index);
+    }
+    return slot != nullptr ? kParameterDone : kParameterNotFound;
+}
+
+namespace
+{
+template <class T> int32_t ReadParameter(int32_t result, const T* slot, T& value)
+{
+    value = result == kParameterDone ? *slot : T{};
+    return result;
+}
+template <class T> int32_t WriteParameter(int32_t result, T* slot, T value)
+{
+    if (result == kParameterDone)
+        *slot = value;
+    return result;
+}
+} // namespace
+
+int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
+{
+    float* slot = nullptr;
+    return ReadParameter(FindValueSlot(id, false, slot), slot, value);
 }
 
 int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 {
-    const kinetra::ValueConstant* entry = nullptr;
-    uint32_t position = 0;
-    if (const int32_t result = FindParameter(id, entry, position); result != kParameterDone)
-        return result;
-    if (IsCurveDriven(position))
-        return kParameterCurveDriven;
-    if (entry->m_Type != kinetra::kFloatType)
-        return kParameterWrongType;
-    float* slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_FloatValues, entry->m_Index);
-    if (slot == nullptr)
-        return kParameterNotFound;
-    *slot = value;
-    return kParameterDone;
+    float* slot = nullptr;
+    return WriteParameter(FindValueSlot(id, true, slot), slot, value);
 }
 
 int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
 {
-    value = 0;
-    const kinetra::ValueConstant* entry = nullptr;
-    uint32_t position = 0;
-    if (const int32_t result = FindParameter(id, entry, position); result != kParameterDone)
-        return result;
-    if (entry->m_Type != kinetra::kIntType)
-        return kParameterWrongType;
-    const int32_t* slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_IntValues, entry->m_Index);
-    if (slot == nullptr)
-        return kParameterNotFound;
-    value = *slot;
-    return kParameterDone;
+    int32_t* slot = nullptr;
+    return ReadParameter(FindValueSlot(id, false, slot), slot, value);
 }
 
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
-    const kinetra::ValueConstant* entry = nullptr;
-    uint32_t position = 0;
-    if (const int32_t result = FindParameter(id, entry, position); result != kParameterDone)
-        return result;
-    if (IsCurveDriven(position))
-        return kParameterCurveDriven;
-    if (entry->m_Type != kinetra::kIntType)
-        return kParameterWrongType;
-    int32_t* slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_IntValues, entry->m_Index);
-    if (slot == nullptr)
-        return kParameterNotFound;
-    *slot = value;
-    return kParameterDone;
+    int32_t* slot = nullptr;
+    return WriteParameter(FindValueSlot(id, true, slot), slot, value);
 }
 
 int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 {
-    value = false;
-    const kinetra::ValueConstant* entry = nullptr;
-    uint32_t position = 0;
-    if (const int32_t result = FindParameter(id, entry, position); result != kParameterDone)
-        return result;
-    if (!IsFlagType(entry->m_Type))
-        return kParameterWrongType;
-    const bool* slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_BoolValues, entry->m_Index);
-    if (slot == nullptr)
-        return kParameterNotFound;
-    value = *slot;
-    return kParameterDone;
+    bool* slot = nullptr;
+    return ReadParameter(FindValueSlot(id, false, slot), slot, value);
 }
 
 int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
-    const kinetra::ValueConstant* entry = nullptr;
-    uint32_t position = 0;
-    if (const int32_t result = FindParameter(id, entry, position); result != kParameterDone)
-        return result;
-    if (IsCurveDriven(position))
-        return kParameterCurveDriven;
-    if (!IsFlagType(entry->m_Type))
-        return kParameterWrongType;
-    bool* slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_BoolValues, entry->m_Index);
-    if (slot == nullptr)
-        return kParameterNotFound;
-    *slot = value;
-    return kParameterDone;
+    bool* slot = nullptr;
+    return WriteParameter(FindValueSlot(id, true, slot), slot, value);
 }
 
 // ---- layers and states ----

@@ -132,6 +132,10 @@ private:
     // Parameter lookup: the entry of the id, or the result code.
     int32_t FindParameter(uint32_t id, const kinetra::ValueConstant*& entry, uint32_t& position) const;
     bool IsCurveDriven(uint32_t position) const;
+    // The value slot of a float, integer or bool (trigger) parameter, after
+    // the checks every getter and setter shares; a setter also refuses
+    // curve-driven parameters. Defined where it is used.
+    template <class T> int32_t FindValueSlot(uint32_t id, bool forWrite, T*& slot) const;
     void FreeStateMixerTable();
     void TearDownGraph();
     void ReleaseRuntime();
