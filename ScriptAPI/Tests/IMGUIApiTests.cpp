@@ -15,6 +15,7 @@
 #include "ScriptAPI/Tests/LogFakes.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -281,6 +282,11 @@ struct FakeStyle
 struct FakeGUISeen
 {
     int styleCleanups = 0, stateCleanups = 0, insetCleanups = 0;
+    // The records cleaned up, so a test can ask about its own object: a
+    // wrapper an earlier test dropped may be collected at any later collection
+    // (the stack is scanned conservatively).
+    std::vector<const void*> stylesCleaned, insetsCleaned;
+    const void* lastInsetMade = nullptr;
     std::vector<std::string> namesSet;
     std::vector<std::string> draws;
     float cursorColor[4] = {-1, -1, -1, -1};
@@ -309,6 +315,7 @@ void FakeStyleInitCopy(ScriptingObject* self, ScriptingObject* other)
 void FakeStyleCleanup(ScriptingObject* self)
 {
     ++g_GUISeen.styleCleanups;
+    g_GUISeen.stylesCleaned.push_back(&RecordOf<FakeStyle>(self));
     delete &RecordOf<FakeStyle>(self);
     FromBinding<GUIStyle>(self)->m_Ptr.value = 0;
 }
@@ -420,11 +427,14 @@ FakeInset& InsetOf(ScriptingObject* self)
 }
 void FakeInsetInit(ScriptingObject* self)
 {
-    FromBinding<RectOffset>(self)->m_Ptr.value = reinterpret_cast<intptr_t>(new FakeInset);
+    auto* record = new FakeInset;
+    g_GUISeen.lastInsetMade = record;
+    FromBinding<RectOffset>(self)->m_Ptr.value = reinterpret_cast<intptr_t>(record);
 }
 void FakeInsetCleanup(ScriptingObject* self)
 {
     ++g_GUISeen.insetCleanups;
+    g_GUISeen.insetsCleaned.push_back(&InsetOf(self));
     delete &InsetOf(self);
     FromBinding<RectOffset>(self)->m_Ptr.value = 0;
 }
@@ -648,10 +658,11 @@ TEST_F(IMGUIStyleApiTest, AStatesWrapperIsCachedAndShowsValuesCopiedIntoTheStyle
 }
 
 // Made out of line, so that no pointer to the style stays on the test's stack.
-[[gnu::noinline]] uint32_t RootedPaddingOfADroppedStyle()
+[[gnu::noinline]] uint32_t RootedPaddingOfADroppedStyle(const void*& styleRecord)
 {
     GUIStyle* style = kvapi::NewObject<GUIStyle>();
     style->ctor();
+    styleRecord = reinterpret_cast<const void*>(style->m_Ptr.value);
     RectOffset* padding = style->get_padding();
     padding->set_left(9);
     return srt::GCHandleNew(padding, false);
@@ -660,35 +671,66 @@ TEST_F(IMGUIStyleApiTest, AStatesWrapperIsCachedAndShowsValuesCopiedIntoTheStyle
 {
     return static_cast<RectOffset*>(srt::GCHandleGetTarget(handle))->get_left();
 }
+[[gnu::noinline]] const void* InsetRecordOf(uint32_t handle)
+{
+    return reinterpret_cast<const void*>(static_cast<RectOffset*>(srt::GCHandleGetTarget(handle))->m_Ptr.value);
+}
 [[gnu::noinline]] void DropAnOwnedInset()
 {
     RectOffset* own = kvapi::NewObject<RectOffset>();
     own->ctor();
 }
 
+// The collector scans the stack conservatively: pointers the calls above left
+// in stack slots below the caller's frame would keep their objects alive.
+// Uninstrumented, so that no red zone of the sanitizer is left unwritten.
+[[gnu::noinline, gnu::no_sanitize("address")]] void ScrubStack()
+{
+    volatile char area[16 * 1024];
+    for (size_t i = 0; i < sizeof area; ++i)
+        area[i] = 0;
+}
+void ScrubStackAndCollect()
+{
+    ScrubStack();
+    srt::GCCollect();
+    srt::RunPendingFinalizers();
+}
+
+bool WasCleanedUp(const std::vector<const void*>& cleaned, const void* record)
+{
+    return std::find(cleaned.begin(), cleaned.end(), record) != cleaned.end();
+}
+
+// A conservative collector may keep a dropped object through one collection
+// (a stale register or slot), so an object that must go gets a few.
+bool CleanedUpWithinCollections(const std::vector<const void*>& cleaned, const void* record)
+{
+    for (int i = 0; i < 8 && !WasCleanedUp(cleaned, record); ++i)
+        ScrubStackAndCollect();
+    return WasCleanedUp(cleaned, record);
+}
+
 TEST_F(IMGUIStyleApiTest, ABorrowedInsetKeepsItsStyleAliveAndFreesNothing)
 {
     // Wrappers earlier tests dropped go first.
-    srt::GCCollect();
-    srt::RunPendingFinalizers();
+    ScrubStackAndCollect();
     g_GUISeen = {};
-    const uint32_t inset = RootedPaddingOfADroppedStyle();
-    srt::GCCollect();
-    srt::RunPendingFinalizers();
-    EXPECT_EQ(g_GUISeen.styleCleanups, 0);
+    const void* styleRecord = nullptr;
+    const uint32_t inset = RootedPaddingOfADroppedStyle(styleRecord);
+    const void* insetRecord = InsetRecordOf(inset);
+    ScrubStackAndCollect();
+    EXPECT_FALSE(WasCleanedUp(g_GUISeen.stylesCleaned, styleRecord));
     EXPECT_EQ(LeftOf(inset), 9) << "the style's record is still there";
 
     srt::GCHandleFree(inset);
-    srt::GCCollect();
-    srt::RunPendingFinalizers();
-    EXPECT_EQ(g_GUISeen.styleCleanups, 1);
-    EXPECT_EQ(g_GUISeen.insetCleanups, 0) << "a borrowed inset frees nothing";
+    EXPECT_TRUE(CleanedUpWithinCollections(g_GUISeen.stylesCleaned, styleRecord));
+    EXPECT_FALSE(WasCleanedUp(g_GUISeen.insetsCleaned, insetRecord)) << "a borrowed inset frees nothing";
 
     // An inset of its own frees its record.
     DropAnOwnedInset();
-    srt::GCCollect();
-    srt::RunPendingFinalizers();
-    EXPECT_EQ(g_GUISeen.insetCleanups, 1);
+    const void* ownRecord = g_GUISeen.lastInsetMade;
+    EXPECT_TRUE(CleanedUpWithinCollections(g_GUISeen.insetsCleaned, ownRecord));
 }
 
 TEST_F(IMGUIStyleApiTest, AfterLoadingTheStateCachesAreRebuiltWithTheLoadingForms)
