@@ -19,6 +19,9 @@
 #include <set>
 #include <string>
 #include <vector>
+#if defined(KAVEL_SANITIZER_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace
 {
@@ -179,5 +182,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "  %s\n", name.c_str());
         result = 1;
     }
+#if defined(KAVEL_SANITIZER_ASAN)
+    // Look for leaks now, while the threads the tests left behind (drivers,
+    // workers) all wait: at exit, static destructors end some of them while
+    // the leak checker stops the world, and its tracer then crashed now and
+    // then ("Tracer caught signal 11"). The check at exit is skipped after this.
+    __lsan_do_leak_check();
+#endif
     return result;
 }
