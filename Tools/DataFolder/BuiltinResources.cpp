@@ -29,6 +29,8 @@ const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount] = {
     {"Internal-GUITexture", kBuiltinExtraFile, 13},
     {"UI-Default", kBuiltinExtraFile, 14},
     {"UI-DefaultETC1", kBuiltinExtraFile, 15},
+    {"Internal-GUITextureClip", kBuiltinExtraFile, 16},
+    {"Internal-GUITextureClipText", kBuiltinExtraFile, 17},
     {"Internal-DeferredLights", kDefaultResourcesFile, kDeferredLightsLocalID},
     {"Internal-DeferredProbeReflections", kDefaultResourcesFile, kDeferredReflectionsLocalID},
     {"Internal-LegacyDeferredLights", kDefaultResourcesFile, kLegacyDeferredLightsLocalID},

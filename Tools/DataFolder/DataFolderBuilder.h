@@ -415,7 +415,7 @@ struct BuiltinShaderPlace
     const char* file;
     int64_t localID;
 };
-inline constexpr size_t kBuiltinShaderCount = 20;
+inline constexpr size_t kBuiltinShaderCount = 22;
 extern const BuiltinShaderPlace kBuiltinShaderPlaces[kBuiltinShaderCount];
 // The deferred paths' shaders, which the graphics settings name.
 inline constexpr int64_t kDeferredLightsLocalID = 70;

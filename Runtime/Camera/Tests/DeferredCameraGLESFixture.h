@@ -156,12 +156,7 @@ protected:
 
     static Shader* LoadBuiltin(const char* folder)
     {
-        tools::ShaderAsset asset;
-        std::string error;
-        EXPECT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + folder,
-                                            tools::ShaderCodeForm::kBlob, asset, error))
-            << error;
-        Shader* shader = ProduceShaderFromAsset(asset);
+        Shader* shader = ProduceBuiltinShader(folder);
         EXPECT_TRUE(shader != nullptr && shader->IsSupported()) << folder;
         return shader;
     }

@@ -41,12 +41,8 @@ protected:
 TEST_F(HaloCameraGLES, AHaloFillsItsSquareAddedToTheBackground)
 {
     ResolveStaticVertexFormats();
-    tools::ShaderAsset asset;
-    std::string error;
-    ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/Internal-Halo",
-                                        tools::ShaderCodeForm::kBlob, asset, error))
-        << error;
-    Shader* shader = ProduceShaderFromAsset(asset);
+    Shader* shader = ProduceBuiltinShader("Internal-Halo");
+    ASSERT_NE(shader, nullptr);
     ASSERT_TRUE(shader->IsSupported());
     auto* settings = Produce<GraphicsSettings>();
     SetManagerInContext(ManagerContext::kGraphicsSettings, settings);

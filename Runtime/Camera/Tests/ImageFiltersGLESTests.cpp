@@ -160,12 +160,8 @@ protected:
     // A built-in shader from its source folder, found by its name from now on.
     void InstallBuiltinShader(const char* folder, const char* name)
     {
-        tools::ShaderAsset asset;
-        std::string error;
-        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + folder,
-                                            tools::ShaderCodeForm::kBlob, asset, error))
-            << error;
-        Shader* shader = ProduceShaderFromAsset(asset);
+        Shader* shader = ProduceBuiltinShader(folder);
+        ASSERT_NE(shader, nullptr);
         ASSERT_TRUE(shader->IsSupported()) << name;
         ScriptMapper* mapper = GetScriptMapper();
         mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(shader)] = name;

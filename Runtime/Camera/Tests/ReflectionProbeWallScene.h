@@ -105,12 +105,8 @@ inline int32_t CountPixelsOtherThan(GfxDevice& device, int32_t size, uint32_t pi
 // The capture copies each face in with "Hidden/BlitCopy".
 inline void InstallBlitCopyShader()
 {
-    tools::ShaderAsset asset;
-    std::string error;
-    ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/BlitCopy", tools::ShaderCodeForm::kBlob,
-                                        asset, error))
-        << error;
-    Shader* shader = ProduceShaderFromAsset(asset);
+    Shader* shader = ProduceBuiltinShader("BlitCopy");
+    ASSERT_NE(shader, nullptr);
     ScriptMapper* mapper = GetScriptMapper();
     mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(shader)] = "Hidden/BlitCopy";
     mapper->m_Shaders.RebuildNameIndex();

@@ -46,12 +46,7 @@ gfxtest::RGBA PatternTexel(int x, int y)
 // The built-in sprite shader as the data tools store it.
 Shader* LoadBuiltinSpriteShader()
 {
-    tools::ShaderAsset asset;
-    std::string error;
-    EXPECT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + tools::kSpriteShaderFolder,
-                                        tools::ShaderCodeForm::kBlob, asset, error))
-        << error;
-    return ProduceShaderFromAsset(asset);
+    return ProduceBuiltinShader(tools::kSpriteShaderFolder);
 }
 
 // An orthographic camera showing the square from -1 to 1 (32 pixels a unit

@@ -39,12 +39,8 @@ ColorRGBA32 RampKey(int index)
 TEST_F(TrailCameraGLES, ASweptTrailCoversItsBandWithItsColourRamp)
 {
     ResolveStaticVertexFormats();
-    tools::ShaderAsset asset;
-    std::string error;
-    ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/Internal-Colored",
-                                        tools::ShaderCodeForm::kBlob, asset, error))
-        << error;
-    Shader* shader = ProduceShaderFromAsset(asset);
+    Shader* shader = ProduceBuiltinShader("Internal-Colored");
+    ASSERT_NE(shader, nullptr);
     ASSERT_TRUE(shader->IsSupported());
     Material* material = Material::CreateMaterial(shader, 0);
 

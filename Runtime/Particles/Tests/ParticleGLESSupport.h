@@ -43,12 +43,7 @@ inline void RegisterParticleSceneClasses()
 inline Material* MakeWhiteSpriteMaterial()
 {
     ResolveStaticVertexFormats();
-    tools::ShaderAsset asset;
-    std::string error;
-    EXPECT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + tools::kSpriteShaderFolder,
-                                        tools::ShaderCodeForm::kBlob, asset, error))
-        << error;
-    Shader* shader = ProduceShaderFromAsset(asset);
+    Shader* shader = ProduceBuiltinShader(tools::kSpriteShaderFolder);
     EXPECT_TRUE(shader->IsSupported());
     Material* material = Material::CreateMaterial(shader, 0);
     material->SetColor(MaterialTestName("_Color"), ColorRGBA(1, 1, 1, 1));

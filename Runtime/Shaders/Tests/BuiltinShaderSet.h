@@ -22,5 +22,7 @@ inline constexpr BuiltinShaderEntry kBuiltinShaderSet[] = {
     {tools::kBuiltinExtraExternal, 13, "Hidden/Internal-GUITexture"},
     {tools::kBuiltinExtraExternal, 14, "UI/Default"},
     {tools::kBuiltinExtraExternal, 15, "UI/DefaultETC1"},
+    {tools::kBuiltinExtraExternal, 16, "Hidden/Internal-GUITextureClip"},
+    {tools::kBuiltinExtraExternal, 17, "Hidden/Internal-GUITextureClipText"},
     {tools::kDefaultResourcesExternal, tools::kBuiltinFontShaderLocalID, "Kavel/Font"},
 };

@@ -5,9 +5,12 @@
 
 #include "Runtime/Objects/Tests/TransferTestSupport.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 inline Shader* ProduceShaderFromAsset(const tools::ShaderAsset& asset)
@@ -19,4 +22,19 @@ inline Shader* ProduceShaderFromAsset(const tools::ShaderAsset& asset)
     ReadObject(*shader, stored);
     shader->AwakeAfterLoad(0);
     return shader;
+}
+
+// The built-in shader of that source folder (under the data tool's built-in
+// shader sources); null, with a test failure, when its source cannot be read.
+inline Shader* ProduceBuiltinShader(const std::string& folder)
+{
+    tools::ShaderAsset asset;
+    std::string error;
+    if (!tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + folder, tools::ShaderCodeForm::kBlob, asset,
+                                 error))
+    {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return ProduceShaderFromAsset(asset);
 }

@@ -53,12 +53,8 @@ protected:
             return;
         ResolveStaticVertexFormats();
         TextRenderingPrivate::TextRenderingModule::Create();
-        tools::ShaderAsset asset;
-        std::string error;
-        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/" + tools::kBuiltinFontShaderFolder,
-                                            tools::ShaderCodeForm::kBlob, asset, error))
-            << error;
-        Shader* shader = ProduceShaderFromAsset(asset);
+        Shader* shader = ProduceBuiltinShader(tools::kBuiltinFontShaderFolder);
+        ASSERT_NE(shader, nullptr);
         ASSERT_TRUE(shader->IsSupported());
 
         auto* texture = Produce<Texture2D>();

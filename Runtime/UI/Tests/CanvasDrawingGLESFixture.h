@@ -63,12 +63,7 @@ public:
 
 inline Shader* LoadBuiltinUIShader()
 {
-    tools::ShaderAsset asset;
-    std::string error;
-    EXPECT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/UI-Default", tools::ShaderCodeForm::kBlob,
-                                        asset, error))
-        << error;
-    return ProduceShaderFromAsset(asset);
+    return ProduceBuiltinShader("UI-Default");
 }
 
 class CanvasDrawingGLES : public UITest

@@ -58,12 +58,8 @@ protected:
         InstallShaderTextBuilder();
         ResolveStaticVertexFormats();
         m_Device->BeginFrame();
-        tools::ShaderAsset asset;
-        std::string error;
-        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/UI-Default",
-                                            tools::ShaderCodeForm::kBlob, asset, error))
-            << error;
-        Shader* shader = ProduceShaderFromAsset(asset);
+        Shader* shader = ProduceBuiltinShader("UI-Default");
+        ASSERT_NE(shader, nullptr);
         ASSERT_TRUE(shader->IsSupported());
         m_Material = Material::CreateMaterial(shader, 0);
         for (Texture2D*& texture : m_Textures)

@@ -1,6 +1,7 @@
 // The immediate-mode GUI's texture drawing on the GL device (Mesa): a repaint
 // clip state sets up GUI coordinates (y down, pixels from the top left) on a
-// 128 x 128 target, and a nine-sliced quad lands on whole pixels.
+// 128 x 128 target, a nine-sliced quad lands on whole pixels, and the two
+// clip shaders cut drawing off at the visible rectangle.
 
 #include "Runtime/UI/IMGUI/GUIClipState.h"
 #include "Runtime/UI/IMGUI/GUIDrawing.h"
@@ -21,14 +22,8 @@ protected:
         CanvasDrawingGLES::SetUp();
         if (HasFatalFailure())
             return;
-        tools::ShaderAsset asset;
-        std::string error;
-        ASSERT_TRUE(tools::ReadShaderSource(tools::BuiltinShaderSourceFolder() + "/Internal-GUITexture",
-                                            tools::ShaderCodeForm::kBlob, asset, error))
-            << error;
-        m_GUIShader = ProduceShaderFromAsset(asset);
-        ASSERT_TRUE(m_GUIShader->IsSupported());
-        m_GUIMaterial = Material::CreateMaterial(m_GUIShader, 0);
+        m_GUIMaterial = BuiltinMaterial("Internal-GUITexture");
+        ASSERT_NE(m_GUIMaterial, nullptr);
         CreateGUIStates();
         m_Target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
         m_Target->ResetToDefaults();
@@ -40,6 +35,19 @@ protected:
     {
         DestroyGUIStates();
         CanvasDrawingGLES::TearDown();
+    }
+
+    // A material on the built-in shader of that source folder; the clip
+    // shaders get the clip texture, as the GUI's own clip materials do.
+    Material* BuiltinMaterial(const char* folder)
+    {
+        Shader* shader = ProduceBuiltinShader(folder);
+        if (shader == nullptr || !shader->IsSupported())
+            return nullptr;
+        Material* material = Material::CreateMaterial(shader, 0);
+        if (std::string(folder) != "Internal-GUITexture")
+            material->SetTexture(GUIPropertyName("_GUIClipTexture"), GetGUIClipTexture());
+        return material;
     }
 
     // Clears to opaque black, begins a repaint on display 0 and draws.
@@ -57,7 +65,6 @@ protected:
         return ReadFrame();
     }
 
-    Shader* m_GUIShader = nullptr;
     Material* m_GUIMaterial = nullptr;
 };
 
@@ -93,5 +100,42 @@ TEST_F(IMGUIDrawingGLES, ANineSlicedQuadKeepsItsCornersAndTints)
     // lower-left corner: GUI y grows downwards, the image stays upright.
     EXPECT_TRUE(gfxtest::PixelIs(frame, 22, 97, {32, 32, 160, 255}));
     EXPECT_TRUE(gfxtest::PixelIs(frame, 97, 22, {224, 224, 160, 255}));
+}
+// The visible rectangle (30, 30, 40, 40) inside a quad from (10, 10) to
+// (110, 110): only pixels 30 .. 69 on both axes are drawn, for images and for
+// text alike; text takes its colour from the vertices and only alpha from
+// its texture.
+TEST_F(IMGUIDrawingGLES, TheClipShadersDrawOnlyInsideTheVisibleRectangle)
+{
+    struct Case
+    {
+        const char* folder;
+        ColorRGBA32 inside; // what a pattern texel (32, 32, 160) drawn white gives
+    };
+    const Case cases[] = {
+        {"Internal-GUITextureClip", ColorRGBA32(32, 32, 160, 255)},
+        {"Internal-GUITextureClipText", ColorRGBA32(255, 255, 255, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        Material* material = BuiltinMaterial(c.folder);
+        ASSERT_NE(material, nullptr);
+        const gfxtest::RGBAImage frame = Repaint(
+            [&]
+            {
+                SetClipTextureRect(Rectf(30, 30, 40, 40));
+                // One pattern texel stretched over the quad: source (0, 0)
+                // .. (0.25, 0.25) is the bottom-left texel.
+                DrawGUITexture(Rectf(10, 10, 100, 100), m_Pattern, Rectf(0, 0, 0.25f, 0.25f), GUITextureBorders(),
+                               ColorRGBA32(255, 255, 255, 255), 1.0f, material);
+            });
+        const gfxtest::RGBA inside{c.inside.r, c.inside.g, c.inside.b, 255};
+        const gfxtest::RGBA black{0, 0, 0, 255};
+        for (const auto& [x, y] : {std::pair{30, 30}, {69, 69}, {30, 69}, {50, 50}})
+            EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, inside)) << x << ", " << y;
+        for (const auto& [x, y] : {std::pair{29, 50}, {50, 29}, {70, 50}, {50, 70}, {15, 15}, {100, 100}})
+            EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, black)) << x << ", " << y;
+    }
 }
 } // namespace
