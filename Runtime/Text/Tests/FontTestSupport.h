@@ -33,6 +33,21 @@ inline std::vector<char> ReadFontFile(const std::string& name)
 using TextRenderingPrivate::CharacterInfo;
 using TextRenderingPrivate::Font;
 
+// DejaVu Sans as a dynamic font with an atlas texture of its own, awoken as
+// loaded; the font and texture classes must be registered.
+inline Font* MakeDejaVuFont(int32_t size = 16)
+{
+    auto* texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
+    auto* font = static_cast<Font*>(Object::Produce(Font::kClassID));
+    font->m_ConvertCase = Font::kDynamicConvertCase;
+    font->m_FontData = ReadFontFile("DejaVuSans.ttf");
+    font->m_FontNames = {"DejaVu Sans"};
+    font->m_FontSize = size;
+    font->m_Texture = PPtr<Texture>(texture);
+    font->AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
+    return font;
+}
+
 class FontTest : public ::testing::Test
 {
 protected:

@@ -57,14 +57,8 @@ protected:
         ASSERT_NE(shader, nullptr);
         ASSERT_TRUE(shader->IsSupported());
 
-        auto* texture = Produce<Texture2D>();
-        font = Produce<Font>();
-        font->m_ConvertCase = Font::kDynamicConvertCase;
-        font->m_FontData = ReadFontFile("DejaVuSans.ttf");
-        font->m_FontNames = {"DejaVu Sans"};
-        font->m_FontSize = 16;
-        font->m_Texture = PPtr<Texture>(texture);
-        font->AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
+        font = MakeDejaVuFont();
+        Texture* texture = font->m_Texture;
         Material* material = Material::CreateMaterial(shader, 0);
         material->SetTexture(MaterialTestName("_MainTex"), texture);
         material->SetColor(MaterialTestName("_Color"), ColorRGBA(1, 1, 1, 1));

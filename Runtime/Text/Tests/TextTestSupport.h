@@ -31,18 +31,7 @@ protected:
         SetGfxDevice(nullptr);
     }
     // DejaVu Sans as a dynamic font with its own atlas texture.
-    Font& MakeDejaVu(int32_t size = 16)
-    {
-        Texture2D& texture = Make<Texture2D>();
-        Font& font = Make<Font>();
-        font.m_ConvertCase = Font::kDynamicConvertCase;
-        font.m_FontData = ReadFontFile("DejaVuSans.ttf");
-        font.m_FontNames = {"DejaVu Sans"};
-        font.m_FontSize = size;
-        font.m_Texture = PPtr<Texture>(&texture);
-        font.AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
-        return font;
-    }
+    Font& MakeDejaVu(int32_t size = 16) { return *MakeDejaVuFont(size); }
 
     // Size 10, line height 12, ascent 9, descent -3. Letters and digits
     // advance 10 with an 8 x 8 quad one unit in; the blank advances 5; "F" is

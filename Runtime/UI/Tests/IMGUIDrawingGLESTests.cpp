@@ -3,9 +3,16 @@
 // 128 x 128 target, a nine-sliced quad lands on whole pixels, and the two
 // clip shaders cut drawing off at the visible rectangle.
 
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextRendering.h"
+#include "Runtime/Text/Tests/FontTestSupport.h"
+#include "Runtime/Textures/Texture/BuiltinTextures.h"
 #include "Runtime/UI/IMGUI/GUIClipState.h"
 #include "Runtime/UI/IMGUI/GUIDrawing.h"
 #include "Runtime/UI/IMGUI/GUIState.h"
+#include "Runtime/UI/IMGUI/GUIStyle.h"
 #include "Runtime/UI/Tests/CanvasDrawingGLESFixture.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +41,9 @@ protected:
     void TearDown() override
     {
         DestroyGUIStates();
+        // The clip texture is a built-in one: it goes with the device, before
+        // the fixture destroys every object.
+        BuiltinTextures::DestroyAll();
         CanvasDrawingGLES::TearDown();
     }
 
@@ -137,5 +147,84 @@ TEST_F(IMGUIDrawingGLES, TheClipShadersDrawOnlyInsideTheVisibleRectangle)
         for (const auto& [x, y] : {std::pair{29, 50}, {50, 29}, {70, 50}, {50, 70}, {15, 15}, {100, 100}})
             EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, black)) << x << ", " << y;
     }
+}
+// A style as a skin's box has it: a nine-sliced background and a label, drawn
+// with the clip materials the GUI finds by name and DejaVu Sans through the
+// dynamic font path.
+class IMGUIStyleGLES : public IMGUIDrawingGLES
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        IMGUIDrawingGLES::RegisterMoreClasses();
+        RegisterClassCallbacks(PlayerSettings::kClassID, &PlayerSettings::RegisterClass,
+                               &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass, nullptr);
+        RegisterClassCallbacks(Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, nullptr,
+                               &Font::CleanupClass);
+        RegisterClassCallbacks(ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+    }
+    void SetUp() override
+    {
+        IMGUIDrawingGLES::SetUp();
+        if (HasFatalFailure())
+            return;
+        TextRenderingPrivate::TextRenderingModule::Create();
+        SetManagerInContext(ManagerContext::kScriptMapper, Object::Produce(ScriptMapper::kClassID));
+        for (const char* name : {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText"})
+        {
+            Shader* shader = ProduceBuiltinShader(std::string(name).substr(std::strlen("Hidden/")));
+            ASSERT_NE(shader, nullptr);
+            GetScriptMapper()->m_Shaders.m_ObjectToName[PPtr<Shader>(shader)] = name;
+        }
+        GetScriptMapper()->m_Shaders.RebuildNameIndex();
+
+        m_Font = MakeDejaVuFont();
+    }
+    void TearDown() override
+    {
+        TextRenderingPrivate::TextRenderingModule::Destroy();
+        SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+        IMGUIDrawingGLES::TearDown();
+    }
+
+    Font* m_Font = nullptr;
+};
+
+TEST_F(IMGUIStyleGLES, ABoxWithALabelMatchesTheGolden)
+{
+    // 32 x 32 texels in 8 x 8 blocks, each block its own colour; borders of
+    // one block.
+    Texture2D* blocks = MakeTexture(32, [](int x, int y)
+                                    { return ColorRGBA32(uint8_t(x / 8 * 64 + 32), uint8_t(y / 8 * 64 + 32), 160, 255); });
+    GUIStyle box;
+    box.states[kGUIStateNormal].background = blocks->GetInstanceID();
+    box.states[kGUIStateNormal].textColor = ColorRGBA(1, 1, 0.5f, 1);
+    box.border = {8, 8, 8, 8};
+    box.padding = {4, 4, 4, 4};
+    box.font = m_Font->GetInstanceID();
+    box.alignment = 4; // middle centre
+    GUIContent label;
+    label.text = {'K', 'a', 'v', 'e', 'l'};
+    const gfxtest::RGBAImage frame = Repaint(
+        [&] { box.Draw(GetGUIState(0), Rectf(14, 34, 100, 60), label, false, false, false, false); });
+    EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_UI_GOLDEN_FOLDER, frame, "IMGUILabelBox"));
+
+    // The background's corner blocks keep their 8 x 8 pixels (the image
+    // upright: its first row at the bottom), the box ends at its rectangle,
+    // and the label's colour reached the middle of the box.
+    for (const auto& [x, y] : {std::pair{14, 93}, {21, 86}})
+        EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, {32, 32, 160, 255})) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{113, 34}, {106, 41}})
+        EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, {224, 224, 160, 255})) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{13, 60}, {114, 60}, {60, 33}, {60, 94}})
+        EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, {0, 0, 0, 255})) << x << ", " << y;
+    int labelPixels = 0;
+    for (int y = 44; y < 84; ++y)
+        for (int x = 24; x < 104; ++x)
+        {
+            const gfxtest::RGBA p = frame.At(x, y);
+            labelPixels += p[0] > 240 && p[1] > 240 && p[2] < 160 ? 1 : 0;
+        }
+    EXPECT_GT(labelPixels, 20) << "the label drew in its text colour";
 }
 } // namespace
