@@ -573,85 +573,84 @@ template <class T> T* ValueSlot(kinetra::BlobArray<T>& values, uint32_t index)
 }
 } // namespace
 
-template <class T> int32_t AnimatorControllerPlayable::FindValueSlot(uint32_t id, bool forWrite, T*& slot) const
+// Returns the slot rather than filling an out-parameter: in the optimised
+// build (g++ 12, -O2) the callers lost the write to that parameter, and
+// SetBool trapped on a null slot.
+template <class T>
+AnimatorControllerPlayable::ValueSlotFound<T> AnimatorControllerPlayable::FindValueSlot(uint32_t id,
+                                                                                        bool forWrite) const
 {
-    slot = nullptr;
     const kinetra::ValueConstant* entry = nullptr;
     uint32_t position = 0;
     if (const int32_t result = FindParameter(id, entry, position); result != kParameterDone)
-        return result;
+        return {result, nullptr};
     if (forWrite && IsCurveDriven(position))
-        return kParameterCurveDriven;
+        return {kParameterCurveDriven, nullptr};
+    T* slot = nullptr;
     if constexpr (std::is_same_v<T, float>)
     {
         if (entry->m_Type != kinetra::kFloatType)
-            return kParameterWrongType;
+            return {kParameterWrongType, nullptr};
         slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_FloatValues, entry->m_Index);
     }
     else if constexpr (std::is_same_v<T, int32_t>)
     {
         if (entry->m_Type != kinetra::kIntType)
-            return kParameterWrongType;
+            return {kParameterWrongType, nullptr};
         slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_IntValues, entry->m_Index);
     }
     else
     {
         if (!IsFlagType(entry->m_Type))
-            return kParameterWrongType;
+            return {kParameterWrongType, nullptr};
         slot = ValueSlot(m_Memory.m_ControllerMemory->m_Values->m_BoolValues, entry->m_Index);
     }
-    return slot != nullptr ? kParameterDone : kParameterNotFound;
+    return {slot != nullptr ? kParameterDone : kParameterNotFound, slot};
 }
 
 namespace
 {
-template <class T> int32_t ReadParameter(int32_t result, const T* slot, T& value)
+template <class Found, class T> int32_t ReadParameter(const Found& found, T& value)
 {
-    value = result == kParameterDone ? *slot : T{};
-    return result;
+    value = found.result == kParameterDone ? *found.slot : T{};
+    return found.result;
 }
-template <class T> int32_t WriteParameter(int32_t result, T* slot, T value)
+template <class Found, class T> int32_t WriteParameter(const Found& found, T value)
 {
-    if (result == kParameterDone)
-        *slot = value;
-    return result;
+    if (found.result == kParameterDone)
+        *found.slot = value;
+    return found.result;
 }
 } // namespace
 
 int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
 {
-    float* slot = nullptr;
-    return ReadParameter(FindValueSlot(id, false, slot), slot, value);
+    return ReadParameter(FindValueSlot<float>(id, false), value);
 }
 
 int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 {
-    float* slot = nullptr;
-    return WriteParameter(FindValueSlot(id, true, slot), slot, value);
+    return WriteParameter(FindValueSlot<float>(id, true), value);
 }
 
 int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
 {
-    int32_t* slot = nullptr;
-    return ReadParameter(FindValueSlot(id, false, slot), slot, value);
+    return ReadParameter(FindValueSlot<int32_t>(id, false), value);
 }
 
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
-    int32_t* slot = nullptr;
-    return WriteParameter(FindValueSlot(id, true, slot), slot, value);
+    return WriteParameter(FindValueSlot<int32_t>(id, true), value);
 }
 
 int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 {
-    bool* slot = nullptr;
-    return ReadParameter(FindValueSlot(id, false, slot), slot, value);
+    return ReadParameter(FindValueSlot<bool>(id, false), value);
 }
 
 int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
-    bool* slot = nullptr;
-    return WriteParameter(FindValueSlot(id, true, slot), slot, value);
+    return WriteParameter(FindValueSlot<bool>(id, true), value);
 }
 
 // ---- layers and states ----

@@ -135,7 +135,14 @@ private:
     // The value slot of a float, integer or bool (trigger) parameter, after
     // the checks every getter and setter shares; a setter also refuses
     // curve-driven parameters. Defined where it is used.
-    template <class T> int32_t FindValueSlot(uint32_t id, bool forWrite, T*& slot) const;
+    // The parameter's value slot with its result code; the slot is null
+    // unless the result is kParameterDone.
+    template <class T> struct ValueSlotFound
+    {
+        int32_t result;
+        T* slot;
+    };
+    template <class T> ValueSlotFound<T> FindValueSlot(uint32_t id, bool forWrite) const;
     void FreeStateMixerTable();
     void TearDownGraph();
     void ReleaseRuntime();
