@@ -1,6 +1,7 @@
 // A text mesh and a GUI text drawn by a camera on the GL device (Mesa) with
 // DejaVu Sans through the dynamic font path and the built-in font shader,
-// compared with the golden frame.
+// and a GUI texture through the built-in GUI texture shader, compared with
+// the golden frames.
 
 #include "Runtime/Camera/Tests/CameraGLESFixture.h"
 #include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
@@ -15,7 +16,9 @@
 #include "Runtime/Text/TextMeshCache.h"
 #include "Runtime/Text/TextRendering.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/UI/IMGUI/GUILayer.h"
+#include "Runtime/UI/IMGUI/GUITexture.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/Shaders/ShaderAssetBuilder.h"
 
@@ -45,6 +48,8 @@ protected:
         RegisterClassCallbacks(GUILayer::kClassID, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr,
                                &GUILayer::CleanupClass);
         RegisterClassCallbacks(GUIText::kClassID, &GUIText::RegisterClass, nullptr, nullptr, &GUIText::CleanupClass);
+        RegisterClassCallbacks(GUITexture::kClassID, &GUITexture::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
     }
     void SetUp() override
     {
@@ -66,6 +71,7 @@ protected:
     }
     void TearDown() override
     {
+        SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
         TextRenderingPrivate::TextRenderingModule::Destroy();
         CameraGLESTest::TearDown();
     }
@@ -141,4 +147,43 @@ TEST_F(TextCameraGLES, ATextMeshAndAGUITextMatchTheGolden)
         }
     EXPECT_GT(white, 20);
     EXPECT_GT(orange, 20);
+}
+
+// A 64 x 32 pixel GUI texture centred by its pixel inset (no scale), white
+// tint: each texel of the 4 x 4 image covers 16 x 8 pixels, upright, and
+// nothing lies outside the inset.
+TEST_F(TextCameraGLES, AGUITextureMatchesTheGolden)
+{
+    SetManagerInContext(ManagerContext::kScriptMapper, Object::Produce(ScriptMapper::kClassID));
+    Shader* shader = ProduceBuiltinShader("Internal-GUITexture");
+    ASSERT_NE(shader, nullptr);
+    GetScriptMapper()->m_Shaders.m_ObjectToName[PPtr<Shader>(shader)] = "Hidden/Internal-GUITexture";
+    GetScriptMapper()->m_Shaders.RebuildNameIndex();
+
+    auto* image = Produce<Texture2D>();
+    ASSERT_TRUE(image->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texels.push_back(ColorRGBA32(uint8_t(x * 64 + 32), uint8_t(y * 64 + 32), 160, 255));
+    ASSERT_TRUE(image->SetPixels32(0, texels.data(), 16));
+    image->SetFilterMode(kTexFilterNearest);
+    image->Apply(false, false);
+
+    GameObject* element = MakeGameObject("gui texture", {GUITexture::kClassID});
+    TransformOf(element).SetPosition(Vector3f(0.5f, 0.5f, 0));
+    TransformOf(element).SetLocalScale(Vector3f(0, 0, 1));
+    auto* texture = static_cast<GUITexture*>(element->QueryComponentExactClassID(GUITexture::kClassID));
+    texture->SetTexture(image);
+    texture->m_Color = ColorRGBA(1, 1, 1, 1);
+    texture->m_PixelInset = Rectf(-32, -16, 64, 32);
+
+    const gfxtest::RGBAImage frame = RenderTextFrame();
+    EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_TEXT_GOLDEN_FOLDER, frame, "GUITexture"));
+    // Rows of the frame run from the top: texel row 0 is the bottom one.
+    EXPECT_TRUE(gfxtest::PixelIs(frame, 32, 47, {32, 32, 160, 255}));
+    EXPECT_TRUE(gfxtest::PixelIs(frame, 95, 16, {224, 224, 160, 255}));
+    EXPECT_TRUE(gfxtest::PixelIs(frame, 48, 39, {96, 96, 160, 255}));
+    for (const auto& [x, y] : {std::pair{31, 32}, {96, 32}, {64, 15}, {64, 48}})
+        EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, {0, 0, 64, 255})) << x << ", " << y;
 }

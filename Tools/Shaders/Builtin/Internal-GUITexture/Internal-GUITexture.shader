@@ -1,8 +1,8 @@
-// Immediate-mode GUI textures.
+// Immediate-mode GUI textures and GUI texture elements: the texture, with
+// its scale and offset, times the vertex colour.
 Shader "Hidden/Internal-GUITexture" {
 Properties {
     _MainTex ("Texture", 2D) = "white" {}
-    _Color ("Tint", Color) = (1, 1, 1, 1)
 }
 SubShader {
     Tags { "ForceSupported" = "True" }
@@ -14,10 +14,10 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/textured-gles3.glsl}}
+                {{GLSL:../../Code/gui-texture-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/textured-gles.glsl}}
+                {{GLSL:../../Code/gui-texture-gles.glsl}}
             }
             SubProgram "metal " {
                 Bind "vertex" Vertex
@@ -25,17 +25,17 @@ SubShader {
                 Bind "texcoord" TexCoord0
                 ConstBuffer "Globals" 80
                 Matrix 0 [glstate_matrix_mvp]
-                Vector 64 [_Color]
+                Vector 64 [_MainTex_ST]
                 BindCB "Globals" 0
-                {{MSL:../../Code/textured-vertex.metal}}
+                {{MSL:../../Code/gui-texture-vertex.metal}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/textured-gles3.glsl}}
+                {{GLSL:../../Code/gui-texture-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/textured-gles.glsl}}
+                {{GLSL:../../Code/gui-texture-gles.glsl}}
             }
             SubProgram "metal " {
                 SetTexture 0 [_MainTex] 2D 0
