@@ -20,15 +20,17 @@ constexpr uint32_t kRootSlot = 7;
 constexpr uint32_t kFirstGoalSlot = 14;
 constexpr uint32_t kSlotsPerTransform = 7;
 
-// Seven values (T.xyz, Q.xyzw) into a rigid transform; read(slot) gives the
-// value of a bound slot.
+// Seven values (T.xyz, Q.xyzw) into a rigid transform; read(curve, value) sets the
+// value of a bound slot; an unbound slot, or one read refuses, holds 0 (1 for w).
 template <class Read> xform TransformFromSlots(const ClipMuscleConstant& constant, uint32_t firstSlot, Read read)
 {
     float v[kSlotsPerTransform];
     for (uint32_t k = 0; k < kSlotsPerTransform; ++k)
     {
         const int32_t curve = constant.m_IndexArray[firstSlot + k];
-        v[k] = curve == -1 ? (k == kSlotsPerTransform - 1 ? 1.0f : 0.0f) : read(static_cast<uint32_t>(curve));
+        v[k] = k == kSlotsPerTransform - 1 ? 1.0f : 0.0f;
+        if (curve != -1)
+            read(static_cast<uint32_t>(curve), v[k]);
     }
     xform x;
     x.t = float3{v[0], v[1], v[2], 0.0f};
@@ -40,14 +42,18 @@ xform SampleSlots(const ClipMuscleConstant& constant, ClipMemory& memory, uint32
 {
     const Clip& clip = *constant.m_Clip.Get();
     return TransformFromSlots(constant, firstSlot,
-                              [&](uint32_t curve) { return EvaluateClipCurve(clip, time, memory, curve); });
+                              [&](uint32_t curve, float& value) { value = EvaluateClipCurve(clip, time, memory, curve); });
 }
 
 xform DeltaSlots(const ClipMuscleConstant& constant, uint32_t firstSlot, bool stop)
 {
-    return TransformFromSlots(constant, firstSlot, [&](uint32_t curve) {
+    // A stored clip may carry fewer deltas than curves: the missing ones read
+    // as unbound.
+    return TransformFromSlots(constant, firstSlot, [&](uint32_t curve, float& value) {
+        if (curve >= constant.m_ValueArrayDelta.size())
+            return;
         const ValueDelta& delta = constant.m_ValueArrayDelta[curve];
-        return stop ? delta.m_Stop : delta.m_Start;
+        value = stop ? delta.m_Stop : delta.m_Start;
     });
 }
 
@@ -106,10 +112,12 @@ float3 ToFloat3(vec4 v)
 }
 
 // The whole cycles between two sampled times as a repeat count; counts past
-// the int range stay at its end.
+// the int range stay at its end, and a NaN (from infinite times) counts none.
 int32_t CrossingCount(float k)
 {
     const float n = std::fabs(k);
+    if (n != n)
+        return 0;
     return n >= 2147483520.0f ? 2147483520 : static_cast<int32_t>(n);
 }
 } // namespace
