@@ -105,6 +105,25 @@ TEST(RootMotion, LoopSeamsAddTheWholeCycles)
     }
 }
 
+TEST(RootMotion, ReadersTakeSevenSlotsPerTransformWithDefaultsForTheUnbound)
+{
+    // Goal 2 (left hand) reads slots 28-34; only its T.y and Q.z are bound.
+    RootMotionCase c(LinearSlotClip({{29, 2.0f, 1.0f}, {33, 0.0f, 1.0f}}, 0.0f, 1.0f, false));
+    const xform goal = EvaluateGoalX(*c.constant, *c.memory, 2, 0.5f);
+    ExpectVector(goal.t, 0, 2, 0, 1e-6f);
+    ExpectQuaternion(goal.q, 0, 0, std::sqrt(0.5f), std::sqrt(0.5f), 1e-6f);
+    const xform other = EvaluateGoalX(*c.constant, *c.memory, 1, 0.5f);
+    ExpectQuaternion(other.q, 0, 0, 0, 1, 0);
+    EXPECT_FALSE(HasMotionCurves(*c.constant));
+    EXPECT_FALSE(HasRootCurves(*c.constant));
+    // A stored clip with fewer deltas than curves: the missing deltas read as unbound.
+    RootMotionCase fewDeltas(LinearSlotClip({{kMotionTX, 1.0f, 0.0f}, {kMotionQW, 0.0f, 2.0f}}, 0.0f, 1.0f, false));
+    fewDeltas.constant->m_ValueArrayDelta.m_Count = 1;
+    const xform stop = GetMotionStopX(*fewDeltas.constant);
+    ExpectVector(stop.t, 1, 0, 0, 0);
+    ExpectQuaternion(stop.q, 0, 0, 0, 1, 0);
+}
+
 TEST(RootMotion, RepeatedDeltaIsThePowerOfTheCycleAndIdentityBelowOne)
 {
     xform d;
@@ -269,6 +288,17 @@ TEST(MotionBlend, AccumulatedRotationsOfOppositeSignAgreeAndTheMissingWeightIsId
     FinishMotionOutputBlend(none, true, false, full, 0.0f);
     EXPECT_EQ(none.m_GravityWeight, 0.0f);
     ExpectQuaternion(none.m_MotionX.q, 0, 0, 0, 1, 0);
+    // The gravity weight is divided by a positive total only.
+    for (const float total : {0.0f, 0.5f})
+    {
+        MotionOutput gravity;
+        ClearMotionOutputForBlend(gravity);
+        MotionOutput input;
+        input.m_GravityWeight = 0.5f;
+        AccumulateMotionOutput(gravity, input, true, false, full, 0.5f);
+        FinishMotionOutputBlend(gravity, true, false, full, total);
+        EXPECT_EQ(gravity.m_GravityWeight, total > 0 ? 0.5f : 0.25f) << total;
+    }
 }
 
 TEST(MotionBlend, WithoutTheLeftFootGoalBitTheLeftFootIsLeftAlone)

@@ -105,6 +105,27 @@ TEST(TransformBindings, ChainsRunFromBelowTheStopNodeToTheNode)
         EXPECT_EQ(c.values->m_PositionValues[0].z, k.written[0] ? 50.0f : 0.0f);
     }
 
+    // Root side first: with the values' positions laid over the pose itself
+    // (position 3k is node k's translation) and node a bound to node a - 1's,
+    // a root-first walk carries node 0's translation down the whole chain.
+    {
+        BoundChain c;
+        for (uint32_t i = 0; i < 6; ++i)
+        {
+            c.pose->m_X[i].t.x = float(i);
+            c.bindings[i] = TransformBinding{i == 0 ? kNone : 3 * (i - 1), kNone, kNone};
+        }
+        ValueArray view;
+        view.m_PositionValues.m_Count = 18;
+        view.m_PositionValues.m_Data.Set(reinterpret_cast<float3*>(c.pose->m_X.Get()));
+        const int32_t map[6] = {0, 1, 2, 3, 4, 5};
+        WriteChainFromValues(*c.skeleton, *c.defaults, view, c.bindings, map, *c.pose, 3, 0);
+        EXPECT_EQ(c.pose->m_X[1].t.x, 0.0f);
+        EXPECT_EQ(c.pose->m_X[2].t.x, 0.0f);
+        EXPECT_EQ(c.pose->m_X[3].t.x, 0.0f);
+        EXPECT_EQ(c.pose->m_X[4].t.x, 4.0f);
+    }
+
     // The node map sends chain nodes to other binding and default entries.
     BoundChain c;
     const int32_t shifted[6] = {1, 2, 3, 4, 5, 0};
