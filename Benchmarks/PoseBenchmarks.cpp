@@ -201,7 +201,8 @@ void BM_HumanPoseMix(benchmark::State& state)
     }
     q[3] += 1.0f - total;
     const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    if (std::fabs(mix->m_RootX.q.w - q[3] / n) > 1e-5f || std::fabs(mix->m_DoFArray[10] - (0.85f * 0.1f + 1.55f)) > 1e-4f)
+    if (std::fabs(mix->m_RootX.q.w - q[3] / n) > 1e-5f ||
+        std::fabs(mix->m_DoFArray[10] - (0.85f * 0.1f + 1.55f)) > 1e-4f)
         state.SkipWithError("the mix differs from the reference");
     std::free(inputs);
     std::free(mix);

@@ -43,8 +43,8 @@ struct MotionParts
 MotionParts SelectMotionParts(bool root, bool humanoid, const HumanPoseMask& mask)
 {
     const bool rootBit = MaskHasBit(mask, kMaskRootBit);
-    return MotionParts{root || (humanoid && rootBit), root, humanoid && rootBit,
-                       humanoid && MaskHasLeftFootGoal(mask), humanoid && MaskHasRightFootGoal(mask)};
+    return MotionParts{root || (humanoid && rootBit), root, humanoid && rootBit, humanoid && MaskHasLeftFootGoal(mask),
+                       humanoid && MaskHasRightFootGoal(mask)};
 }
 
 } // namespace

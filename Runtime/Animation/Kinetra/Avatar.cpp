@@ -38,11 +38,11 @@ const HumanDescription* HumanOf(const AvatarConstant& constant)
 
 AvatarConstant* NewAvatarConstant(const Skeleton* skeleton, const SkeletonPose* skeletonPose,
                                   const SkeletonPose* defaultPose, const HumanDescription* human,
-                                  const Skeleton* rootMotionSkeleton, int32_t rootMotionNode,
-                                  const xform& rootMotionX, memory::Allocator& allocator)
+                                  const Skeleton* rootMotionSkeleton, int32_t rootMotionNode, const xform& rootMotionX,
+                                  memory::Allocator& allocator)
 {
-    AvatarConstant* constant = new (allocator.Allocate(sizeof(AvatarConstant), alignof(AvatarConstant)))
-        AvatarConstant();
+    AvatarConstant* constant =
+        new (allocator.Allocate(sizeof(AvatarConstant), alignof(AvatarConstant))) AvatarConstant();
     constant->m_RootMotionNode = rootMotionNode;
     constant->m_AvatarSkeleton.Set(const_cast<Skeleton*>(skeleton));
     constant->m_AvatarSkeletonPose.Set(const_cast<SkeletonPose*>(skeletonPose));

@@ -116,8 +116,8 @@ struct alignas(16) AvatarOutput
 // node.
 AvatarConstant* NewAvatarConstant(const Skeleton* skeleton, const SkeletonPose* skeletonPose,
                                   const SkeletonPose* defaultPose, const HumanDescription* human,
-                                  const Skeleton* rootMotionSkeleton, int32_t rootMotionNode,
-                                  const xform& rootMotionX, memory::Allocator& allocator);
+                                  const Skeleton* rootMotionSkeleton, int32_t rootMotionNode, const xform& rootMotionX,
+                                  memory::Allocator& allocator);
 // The default generic avatar: every pointer null, no root-motion node,
 // identity root-motion transform.
 AvatarConstant* NewGenericAvatarConstant(memory::Allocator& allocator);

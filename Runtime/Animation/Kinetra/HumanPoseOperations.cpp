@@ -108,25 +108,29 @@ void CopyOrResetParts(HumanPose& destination, const HumanPose* source, const Hum
 {
     VisitPoseParts(
         mask,
-        [&](uint32_t i, bool selected) {
+        [&](uint32_t i, bool selected)
+        {
             if (selected && source != nullptr)
                 CopyPart(PoseTransform(destination, i), PoseTransform(*source, i));
             else if (!selected)
                 SetIdentity(PoseTransform(destination, i));
         },
-        [&](uint32_t i, bool selected) {
+        [&](uint32_t i, bool selected)
+        {
             if (selected && source != nullptr)
                 destination.m_DoFArray[i] = source->m_DoFArray[i];
             else if (!selected)
                 destination.m_DoFArray[i] = 0.0f;
         },
-        [&](bool left, bool selected) {
+        [&](bool left, bool selected)
+        {
             if (selected && source != nullptr)
                 CopyHandPoseDoF(Hand(destination, left), Hand(*source, left));
             else if (!selected)
                 ZeroHandDoF(Hand(destination, left));
         },
-        [&](uint32_t i, bool selected) {
+        [&](uint32_t i, bool selected)
+        {
             if (selected && source != nullptr)
                 destination.m_TDoFArray[i] = source->m_TDoFArray[i];
             else if (!selected)
@@ -362,19 +366,23 @@ void LayerHumanPose(HumanPose& destination, const HumanPose& source, const Human
     {
         VisitPoseParts(
             mask,
-            [&](uint32_t i, bool selected) {
+            [&](uint32_t i, bool selected)
+            {
                 if (selected)
                     CopyPart(PoseTransform(destination, i), PoseTransform(source, i));
             },
-            [&](uint32_t i, bool selected) {
+            [&](uint32_t i, bool selected)
+            {
                 if (selected)
                     destination.m_DoFArray[i] = source.m_DoFArray[i];
             },
-            [&](bool left, bool selected) {
+            [&](bool left, bool selected)
+            {
                 if (selected)
                     CopyHandPoseDoF(Hand(destination, left), Hand(source, left));
             },
-            [&](uint32_t i, bool selected) {
+            [&](uint32_t i, bool selected)
+            {
                 if (selected)
                     destination.m_TDoFArray[i] = source.m_TDoFArray[i];
             });
@@ -383,16 +391,19 @@ void LayerHumanPose(HumanPose& destination, const HumanPose& source, const Human
     const auto mix = [w](float d, float s) { return (1.0f - w) * d + w * s; };
     VisitPoseParts(
         mask,
-        [&](uint32_t i, bool selected) {
+        [&](uint32_t i, bool selected)
+        {
             if (!selected)
                 return;
             BlendXform(PoseTransform(destination, i), PoseTransform(source, i), w);
         },
-        [&](uint32_t i, bool selected) {
+        [&](uint32_t i, bool selected)
+        {
             if (selected)
                 destination.m_DoFArray[i] = mix(destination.m_DoFArray[i], source.m_DoFArray[i]);
         },
-        [&](bool left, bool selected) {
+        [&](bool left, bool selected)
+        {
             if (!selected)
                 return;
             HandPose& d = Hand(destination, left);
@@ -400,7 +411,8 @@ void LayerHumanPose(HumanPose& destination, const HumanPose& source, const Human
             for (size_t k = 0; k < HandPose::kDoFCount; ++k)
                 d.m_DoFArray[k] = mix(d.m_DoFArray[k], s.m_DoFArray[k]);
         },
-        [&](uint32_t i, bool selected) {
+        [&](uint32_t i, bool selected)
+        {
             if (selected)
                 Store(Add(Mul(Load(destination.m_TDoFArray[i]), 1.0f - w), Mul(Load(source.m_TDoFArray[i]), w)),
                       destination.m_TDoFArray[i]);
@@ -413,7 +425,8 @@ void LayerHumanPoseAdditive(HumanPose& destination, const HumanPose& source, con
         return;
     VisitPoseParts(
         mask,
-        [&](uint32_t i, bool selected) {
+        [&](uint32_t i, bool selected)
+        {
             if (!selected)
                 return;
             xform& d = PoseTransform(destination, i);
@@ -422,11 +435,13 @@ void LayerHumanPoseAdditive(HumanPose& destination, const HumanPose& source, con
             Store(Add(Load(d.t), Rotate(dq, Mul(Mul(Load(s.t), Load(d.s)), w))), d.t);
             Store(QuatMul(dq, WeightedQuaternion(Load(s.q), w)), d.q);
         },
-        [&](uint32_t i, bool selected) {
+        [&](uint32_t i, bool selected)
+        {
             if (selected)
                 destination.m_DoFArray[i] += w * source.m_DoFArray[i];
         },
-        [&](bool left, bool selected) {
+        [&](bool left, bool selected)
+        {
             if (!selected)
                 return;
             HandPose& d = Hand(destination, left);
@@ -434,7 +449,8 @@ void LayerHumanPoseAdditive(HumanPose& destination, const HumanPose& source, con
             for (size_t k = 0; k < HandPose::kDoFCount; ++k)
                 d.m_DoFArray[k] += w * s.m_DoFArray[k];
         },
-        [&](uint32_t i, bool selected) {
+        [&](uint32_t i, bool selected)
+        {
             if (selected)
                 Store(Add(Load(destination.m_TDoFArray[i]), Mul(Load(source.m_TDoFArray[i]), w)),
                       destination.m_TDoFArray[i]);

@@ -7,8 +7,8 @@
 
 #include "Runtime/Animation/Kinetra/Memory/VectorStorage.h"
 
-#include <xmmintrin.h>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 namespace kinetra::math
 {
@@ -196,7 +196,8 @@ inline vec4 NormalizeOrIdentity(vec4 q)
 inline float ArcSinUnit(float a)
 {
     const float c = a > 1.0f ? 1.0f : a;
-    return 1.5704600f - _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(1.0f - c))) * (1.5704600f - 0.2027550f * c + 0.0472596f * c * c);
+    return 1.5704600f -
+           _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(1.0f - c))) * (1.5704600f - 0.2027550f * c + 0.0472596f * c * c);
 }
 // The same with the sign of s, for s in [-1, 1].
 inline float ArcSin(float s)

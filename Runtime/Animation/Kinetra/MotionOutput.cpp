@@ -42,19 +42,22 @@ xform SampleSlots(const ClipMuscleConstant& constant, ClipMemory& memory, uint32
 {
     const Clip& clip = *constant.m_Clip.Get();
     return TransformFromSlots(constant, firstSlot,
-                              [&](uint32_t curve, float& value) { value = EvaluateClipCurve(clip, time, memory, curve); });
+                              [&](uint32_t curve, float& value)
+                              { value = EvaluateClipCurve(clip, time, memory, curve); });
 }
 
 xform DeltaSlots(const ClipMuscleConstant& constant, uint32_t firstSlot, bool stop)
 {
     // A stored clip may carry fewer deltas than curves: the missing ones read
     // as unbound.
-    return TransformFromSlots(constant, firstSlot, [&](uint32_t curve, float& value) {
-        if (curve >= constant.m_ValueArrayDelta.size())
-            return;
-        const ValueDelta& delta = constant.m_ValueArrayDelta[curve];
-        value = stop ? delta.m_Stop : delta.m_Start;
-    });
+    return TransformFromSlots(constant, firstSlot,
+                              [&](uint32_t curve, float& value)
+                              {
+                                  if (curve >= constant.m_ValueArrayDelta.size())
+                                      return;
+                                  const ValueDelta& delta = constant.m_ValueArrayDelta[curve];
+                                  value = stop ? delta.m_Stop : delta.m_Start;
+                              });
 }
 
 bool AnySlotBound(const ClipMuscleConstant& constant, uint32_t firstSlot)
@@ -195,8 +198,7 @@ xform RepeatDeltaX(const xform& delta, int32_t n)
     return result;
 }
 
-xform ComputeLoopDeltaX(const xform& current, const xform& previous, const xform& start, const xform& stop,
-                        int32_t n)
+xform ComputeLoopDeltaX(const xform& current, const xform& previous, const xform& start, const xform& stop, int32_t n)
 {
     const xform inversePrevious = InverseRigid(previous);
     if (n <= 0)
@@ -223,8 +225,8 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipMusc
     const bool negative = input.m_Time < 0.0f;
     float wrapped = 0, previousCycles = 0, currentCycles = 0;
     const float previousTime =
-        ComputeClipTime(constant.m_LoopTime, input.m_PreviousTime, negative, constant.m_StartTime,
-                        constant.m_StopTime, cycleOffset, input.m_Speed, wrapped, previousCycles)
+        ComputeClipTime(constant.m_LoopTime, input.m_PreviousTime, negative, constant.m_StartTime, constant.m_StopTime,
+                        cycleOffset, input.m_Speed, wrapped, previousCycles)
             .m_Time;
     const float currentTime = ComputeClipTime(constant.m_LoopTime, input.m_Time, negative, constant.m_StartTime,
                                               constant.m_StopTime, cycleOffset, input.m_Speed, wrapped, currentCycles)
@@ -307,10 +309,10 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipMusc
     }
     Store(Normalize(Set(vx, vy, vz, 1.0f)), delta.q);
 
-    output.m_DeltaTime = input.m_Speed == 0.0f ? 0.0f
-                                               : (input.m_Time - input.m_PreviousTime) *
-                                                     (constant.m_StopTime - constant.m_StartTime) /
-                                                     std::fabs(input.m_Speed);
+    output.m_DeltaTime = input.m_Speed == 0.0f
+                             ? 0.0f
+                             : (input.m_Time - input.m_PreviousTime) * (constant.m_StopTime - constant.m_StartTime) /
+                                   std::fabs(input.m_Speed);
     SetLinearVelocity(output, delta.t);
     SetAngularVelocity(output, delta.q);
 }
@@ -318,8 +320,8 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipMusc
 void SetLinearVelocity(MotionOutput& output, const float3& deltaPosition)
 {
     const float dt = output.m_DeltaTime;
-    output.m_Velocity = dt == 0.0f ? float3{}
-                                   : float3{deltaPosition.x / dt, deltaPosition.y / dt, deltaPosition.z / dt, 0.0f};
+    output.m_Velocity =
+        dt == 0.0f ? float3{} : float3{deltaPosition.x / dt, deltaPosition.y / dt, deltaPosition.z / dt, 0.0f};
 }
 
 void SetAngularVelocity(MotionOutput& output, const float4& deltaRotation)

@@ -59,8 +59,7 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipMusc
 // The step from previous to current across n loop seams, start and stop being
 // the cycle's ends; for n ≥ 2 the n − 1 whole cycles between the two partial
 // ones are added.
-xform ComputeLoopDeltaX(const xform& current, const xform& previous, const xform& start, const xform& stop,
-                        int32_t n);
+xform ComputeLoopDeltaX(const xform& current, const xform& previous, const xform& start, const xform& stop, int32_t n);
 // delta to the power n (n − 1 products); the identity for n ≤ 0.
 xform RepeatDeltaX(const xform& delta, int32_t n);
 

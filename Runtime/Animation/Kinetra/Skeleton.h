@@ -84,8 +84,7 @@ void DeleteSkeletonMatrixPose(SkeletonMatrixPose* pose, memory::Allocator& alloc
 // The first min(counts) transforms.
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination);
 // destination[map[i]] = source[i] for i below count; -1 entries are skipped.
-void CopySkeletonPoseMapped(const SkeletonPose& source, SkeletonPose& destination, uint32_t count,
-                            const int32_t* map);
+void CopySkeletonPoseMapped(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* map);
 void SkeletonPoseToMatrices(const SkeletonPose& pose, SkeletonMatrixPose& matrices);
 
 // parent·local: t = P.t + rotate(P.q, P.s ⊙ L.t), q = P.q ⊗ L.q, s = P.s ⊙ L.s.
@@ -103,10 +102,10 @@ void ComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, Ske
 // Node and its ancestors up to and including the stop node.
 void ComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t node,
                        int32_t stopNode);
-void ComputeGlobalRotationChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
-                                int32_t node, int32_t stopNode);
-void ComputeLocalRotationChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
-                               int32_t node, int32_t stopNode);
+void ComputeGlobalRotationChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t node,
+                                int32_t stopNode);
+void ComputeLocalRotationChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t node,
+                               int32_t stopNode);
 // The product of the rotations from the root down to node, each child
 // rotation mirrored by the signs of its ancestor's scale.
 float4 GetGlobalRotation(const Skeleton& skeleton, const SkeletonPose& local, int32_t node);

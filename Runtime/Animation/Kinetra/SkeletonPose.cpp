@@ -175,8 +175,7 @@ void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination)
         destination.m_X[i] = source.m_X[i];
 }
 
-void CopySkeletonPoseMapped(const SkeletonPose& source, SkeletonPose& destination, uint32_t count,
-                            const int32_t* map)
+void CopySkeletonPoseMapped(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* map)
 {
     for (uint32_t i = 0; i < count; ++i)
         if (map[i] != -1)
@@ -258,14 +257,14 @@ void ComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, Ske
     LocalChainFrom(skeleton, global, local, node, stopNode, false);
 }
 
-void ComputeGlobalRotationChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
-                                int32_t node, int32_t stopNode)
+void ComputeGlobalRotationChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t node,
+                                int32_t stopNode)
 {
     GlobalChainFrom(skeleton, local, global, node, stopNode, true);
 }
 
-void ComputeLocalRotationChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
-                               int32_t node, int32_t stopNode)
+void ComputeLocalRotationChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t node,
+                               int32_t stopNode)
 {
     LocalChainFrom(skeleton, global, local, node, stopNode, true);
 }

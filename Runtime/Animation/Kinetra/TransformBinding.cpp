@@ -13,8 +13,8 @@ void WriteBoundNode(const TransformBinding& binding, const xform& defaults, cons
     node.q = binding.m_QuaternionIndex != TransformBinding::kNotBound
                  ? values.m_QuaternionValues[binding.m_QuaternionIndex]
                  : defaults.q;
-    node.s = binding.m_ScaleIndex != TransformBinding::kNotBound ? values.m_ScaleValues[binding.m_ScaleIndex]
-                                                                 : defaults.s;
+    node.s =
+        binding.m_ScaleIndex != TransformBinding::kNotBound ? values.m_ScaleValues[binding.m_ScaleIndex] : defaults.s;
 }
 
 void ReadBoundNode(const TransformBinding& binding, const xform& node, ValueArray& values)
@@ -57,7 +57,8 @@ void WriteChainFromValues(const Skeleton& skeleton, const SkeletonPose& defaultP
                           const TransformBinding* bindings, const int32_t* nodeMap, SkeletonPose& pose, int32_t a,
                           int32_t b)
 {
-    auto write = [&](int32_t node) {
+    auto write = [&](int32_t node)
+    {
         const size_t m = static_cast<size_t>(nodeMap[node]);
         WriteBoundNode(bindings[m], defaultPose.m_X[m], values, pose.m_X[static_cast<size_t>(node)]);
     };
@@ -67,9 +68,8 @@ void WriteChainFromValues(const Skeleton& skeleton, const SkeletonPose& defaultP
 void ReadChainToValues(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBinding* bindings,
                        const int32_t* nodeMap, ValueArray& values, int32_t a, int32_t b)
 {
-    auto read = [&](int32_t node) {
-        ReadBoundNode(bindings[static_cast<size_t>(nodeMap[node])], pose.m_X[static_cast<size_t>(node)], values);
-    };
+    auto read = [&](int32_t node)
+    { ReadBoundNode(bindings[static_cast<size_t>(nodeMap[node])], pose.m_X[static_cast<size_t>(node)], values); };
     VisitChainRootFirst(skeleton, a, b, read);
 }
 

@@ -20,7 +20,8 @@ HumanPose MakePose(float seed)
 {
     HumanPose p;
     InitHumanPose(p);
-    auto fill = [&](xform& x, float k) {
+    auto fill = [&](xform& x, float k)
+    {
         x.t = float3{seed + k, 2 * seed - k, 0.5f * k, 0.7f};
         x.q = UnitQuaternion(0.1f * k + seed, -0.2f * seed, 0.3f, 1.0f + 0.1f * k);
         x.s = float3{1.0f + 0.1f * k, 1.5f, 0.5f + seed, 1.0f};
@@ -109,10 +110,10 @@ TEST(HumanPose, MixOfTwoQuarterWeightsPadsRotationsWithTheIdentity)
         const float4 sum = UnitQuaternion(0.25f * (x.q.x + sign * y.q.x), 0.25f * (x.q.y + sign * y.q.y),
                                           0.25f * (x.q.z + sign * y.q.z), 0.25f * (x.q.w + sign * y.q.w) + 0.5f);
         ExpectNear4(TransformOf(mix, i).q, sum, 1e-5f, "rotation");
-        ExpectNear4(TransformOf(mix, i).t,
-                    float3{0.25f * (x.t.x + y.t.x), 0.25f * (x.t.y + y.t.y), 0.25f * (x.t.z + y.t.z),
-                           0.25f * (x.t.w + y.t.w)},
-                    1e-6f, "position");
+        ExpectNear4(
+            TransformOf(mix, i).t,
+            float3{0.25f * (x.t.x + y.t.x), 0.25f * (x.t.y + y.t.y), 0.25f * (x.t.z + y.t.z), 0.25f * (x.t.w + y.t.w)},
+            1e-6f, "position");
     }
     for (size_t i = 0; i < HumanPose::kDoFCount; ++i)
         EXPECT_NEAR(mix.m_DoFArray[i], 0.25f * (a.m_DoFArray[i] + b.m_DoFArray[i]), 1e-6f);
@@ -184,9 +185,8 @@ TEST(HumanPose, LayerAtWeightZeroChangesNothingAndAtOneCopiesTheSelectedParts)
     EXPECT_EQ(std::memcmp(&destination.m_LeftHandPose.m_DoFArray, &source.m_LeftHandPose.m_DoFArray, 80), 0);
     EXPECT_EQ(std::memcmp(&destination.m_RightHandPose.m_DoFArray, &before.m_RightHandPose.m_DoFArray, 80), 0);
     for (size_t i = 0; i < HumanPose::kTDoFCount; ++i)
-        EXPECT_EQ(std::memcmp(&destination.m_TDoFArray[i], i == 2 ? &before.m_TDoFArray[i] : &source.m_TDoFArray[i],
-                              16),
-                  0)
+        EXPECT_EQ(
+            std::memcmp(&destination.m_TDoFArray[i], i == 2 ? &before.m_TDoFArray[i] : &source.m_TDoFArray[i], 16), 0)
             << i;
 }
 
@@ -197,10 +197,8 @@ TEST(HumanPose, LayerBetweenBlendsAndAdditiveLayersMoveInTheDestinationFrame)
     const HumanPose before = destination;
     LayerHumanPose(destination, source, full, 0.25f);
     EXPECT_NEAR(destination.m_DoFArray[10], 0.75f * before.m_DoFArray[10] + 0.25f * source.m_DoFArray[10], 1e-6f);
-    EXPECT_NEAR(destination.m_RootX.s.x, before.m_RootX.s.x + 0.25f * (source.m_RootX.s.x - before.m_RootX.s.x),
-                1e-6f);
-    EXPECT_NEAR(destination.m_TDoFArray[1].x, 0.75f * before.m_TDoFArray[1].x + 0.25f * source.m_TDoFArray[1].x,
-                1e-6f);
+    EXPECT_NEAR(destination.m_RootX.s.x, before.m_RootX.s.x + 0.25f * (source.m_RootX.s.x - before.m_RootX.s.x), 1e-6f);
+    EXPECT_NEAR(destination.m_TDoFArray[1].x, 0.75f * before.m_TDoFArray[1].x + 0.25f * source.m_TDoFArray[1].x, 1e-6f);
 
     // Over the rest pose an additive layer at full weight is the layer itself
     // (with unit scales), and adds the muscles.
@@ -372,8 +370,7 @@ TEST(HumanPose, MaskedCopySelectsOrResetsEachPart)
             }
             if (!c.root && c.dof5)
             {
-                EXPECT_EQ(std::memcmp(&destination.m_GoalArray[3].m_X, &source.m_GoalArray[3].m_X, sizeof(xform)),
-                          0);
+                EXPECT_EQ(std::memcmp(&destination.m_GoalArray[3].m_X, &source.m_GoalArray[3].m_X, sizeof(xform)), 0);
             }
         }
     }

@@ -79,23 +79,25 @@ void EvaluateAnimatorJob(void* userData, unsigned index)
 
 TEST(KinetraPoseThreads, AnimatorJobsShareOneSkeletonAndOneClip)
 {
-    ExpectInFreshProcess([] {
-        RuntimeStaticsScope statics;
-        CreateJobSystem();
-        memory::ChainedAllocator blocks;
-        SharedAnimation shared;
-        shared.skeleton = BuildSkeleton(ChainSkeletonSpec(16), blocks);
-        std::vector<xform> rest(16);
-        for (size_t i = 1; i < rest.size(); ++i)
-            rest[i].t.x = 1.0f;
-        shared.rest = BuildSkeletonPose(rest, blocks);
-        shared.clip = BuildClipConstant(LinearSlotClip({{0, 2.0f, 0.0f}}, 0.0f, 1.0f, true), blocks);
-        shared.values = BuildValueConstant({kFloatType, kPositionType}, blocks);
-        JobFence fence;
-        ScheduleJobForEach(fence, &EvaluateAnimatorJob, &shared, kAnimatorCount, nullptr, kJobKickImmediate);
-        SyncFence(fence);
-        EXPECT_EQ(shared.done.load(), int(kAnimatorCount));
-        EXPECT_EQ(shared.failures.load(), 0);
-        DestroyJobSystem();
-    });
+    ExpectInFreshProcess(
+        []
+        {
+            RuntimeStaticsScope statics;
+            CreateJobSystem();
+            memory::ChainedAllocator blocks;
+            SharedAnimation shared;
+            shared.skeleton = BuildSkeleton(ChainSkeletonSpec(16), blocks);
+            std::vector<xform> rest(16);
+            for (size_t i = 1; i < rest.size(); ++i)
+                rest[i].t.x = 1.0f;
+            shared.rest = BuildSkeletonPose(rest, blocks);
+            shared.clip = BuildClipConstant(LinearSlotClip({{0, 2.0f, 0.0f}}, 0.0f, 1.0f, true), blocks);
+            shared.values = BuildValueConstant({kFloatType, kPositionType}, blocks);
+            JobFence fence;
+            ScheduleJobForEach(fence, &EvaluateAnimatorJob, &shared, kAnimatorCount, nullptr, kJobKickImmediate);
+            SyncFence(fence);
+            EXPECT_EQ(shared.done.load(), int(kAnimatorCount));
+            EXPECT_EQ(shared.failures.load(), 0);
+            DestroyJobSystem();
+        });
 }

@@ -176,8 +176,7 @@ TEST(RootMotion, MotionCurveRotationsShowUntilRootCurvesAreAdded)
     const float4 back = GetDeltaRotation(out);
     ExpectQuaternion(back, std::sin(std::atan(0.1f)), 0, 0, std::cos(std::atan(0.1f)), 2e-3f);
 
-    RootMotionCase both(
-        LinearSlotClip({{kMotionQX, 0.2f, 0.0f}, {kRootTX, 1.0f, 0.0f}}, 0.0f, 1.0f, false));
+    RootMotionCase both(LinearSlotClip({{kMotionQX, 0.2f, 0.0f}, {kRootTX, 1.0f, 0.0f}}, 0.0f, 1.0f, false));
     ExpectVector(both.Run(0.0f, 0.5f).m_AngularVelocity, 0, 0, 0, 1e-6f);
 }
 

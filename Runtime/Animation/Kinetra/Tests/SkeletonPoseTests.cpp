@@ -124,9 +124,8 @@ TEST(SkeletonMuscles, GetNodeMusclesInvertsTypesZeroToTwoUnderAnyFrames)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    auto randomRotation = [&] {
-        return ToQuaternion(math::Normalize(math::Set(unit(random), unit(random), unit(random), unit(random))));
-    };
+    auto randomRotation = [&]
+    { return ToQuaternion(math::Normalize(math::Set(unit(random), unit(random), unit(random), unit(random)))); };
     for (uint32_t type = 0; type < 3; ++type)
         for (int trial = 0; trial < 20; ++trial)
         {
@@ -164,8 +163,8 @@ TEST(SkeletonMuscles, EulerMusclesReadBackThroughTheFastAngles)
          float4{0.196f, -0.399f, 0.201f, 0}, 4e-3f},
         {"gimbal lock up", EulerZYX(0.3f, 90 * kDegree, 0.2f), float4{-kPi, -kPi, -kPi, 0}, float4{kPi, kPi, kPi, 0},
          float4{0.1f / kPi, 0.5f, 0, 0}, 3e-3f},
-        {"gimbal lock down", EulerZYX(0.3f, -90 * kDegree, 0.2f), float4{-kPi, -kPi, -kPi, 0},
-         float4{kPi, kPi, kPi, 0}, float4{0.5f / kPi, -0.5f, 0, 0}, 3e-3f},
+        {"gimbal lock down", EulerZYX(0.3f, -90 * kDegree, 0.2f), float4{-kPi, -kPi, -kPi, 0}, float4{kPi, kPi, kPi, 0},
+         float4{0.5f / kPi, -0.5f, 0, 0}, 3e-3f},
     };
     for (const auto& c : cases)
         for (const float sign : {1.0f, -1.0f})
@@ -188,8 +187,9 @@ TEST(SkeletonPoses, GlobalAndLocalPosesComposeWithScaledTranslations)
     SkeletonPose* global = NewSkeletonPose(*skeleton, heap);
     SkeletonPose* back = NewSkeletonPose(*skeleton, heap);
     for (uint32_t i = 0; i < 7; ++i)
-        local->m_X[i] = MakeXform(0.5f + i, -0.25f * i, 1.0f, ToQuaternion(math::Normalize(math::Set(0.1f * i, 0.3f, -0.2f, 1))),
-                                  1.0f + 0.5f * (i % 2), 2.0f, 0.5f + 0.25f * i);
+        local->m_X[i] =
+            MakeXform(0.5f + i, -0.25f * i, 1.0f, ToQuaternion(math::Normalize(math::Set(0.1f * i, 0.3f, -0.2f, 1))),
+                      1.0f + 0.5f * (i % 2), 2.0f, 0.5f + 0.25f * i);
     ComputeGlobalPose(*skeleton, *local, *global);
     // Node 1's parent is the root: t = P.t + rotate(P.q, P.s ⊙ L.t).
     const xform& p = local->m_X[0];

@@ -19,16 +19,15 @@ struct BoundChain
     memory::ChainedAllocator blocks;
     CountingAllocator heap;
     const Skeleton* skeleton = BuildSkeleton(ChainSkeletonSpec(6), blocks);
-    ValueArrayConstant* constant =
-        BuildValueConstant({kPositionType, kPositionType, kPositionType, kPositionType, kQuaternionType,
-                            kQuaternionType, kQuaternionType, kQuaternionType, kScaleType, kScaleType, kScaleType,
-                            kScaleType},
-                           blocks);
+    ValueArrayConstant* constant = BuildValueConstant({kPositionType, kPositionType, kPositionType, kPositionType,
+                                                       kQuaternionType, kQuaternionType, kQuaternionType,
+                                                       kQuaternionType, kScaleType, kScaleType, kScaleType, kScaleType},
+                                                      blocks);
     ValueArray* values = NewValueArray(constant, heap);
     SkeletonPose* defaults = NewSkeletonPose(*skeleton, heap);
     SkeletonPose* pose = NewSkeletonPose(*skeleton, heap);
-    TransformBinding bindings[6] = {{0, 0, 0}, {1, kNone, 1}, {kNone, kNone, kNone},
-                                    {2, 2, kNone}, {3, 3, 3}, {kNone, 1, kNone}};
+    TransformBinding bindings[6] = {{0, 0, 0},     {1, kNone, 1}, {kNone, kNone, kNone},
+                                    {2, 2, kNone}, {3, 3, 3},     {kNone, 1, kNone}};
 
     BoundChain()
     {

@@ -111,8 +111,7 @@ struct LinearSlotCurve
     float offset;
 };
 
-inline ClipSpec LinearSlotClip(const std::vector<LinearSlotCurve>& curves, float startTime, float stopTime,
-                               bool loop)
+inline ClipSpec LinearSlotClip(const std::vector<LinearSlotCurve>& curves, float startTime, float stopTime, bool loop)
 {
     ClipSpec spec;
     spec.streamedCurveCount = static_cast<uint32_t>(curves.size());
