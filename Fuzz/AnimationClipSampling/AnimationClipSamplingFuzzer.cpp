@@ -1,11 +1,15 @@
 // Builds a clip constant from the bytes, keeps it only when the clip asset's
 // check would, then samples it as the clip playable does: whole-clip and
 // single-curve evaluation at times of any float, the values through a
-// binding into a value array, and the start, stop and reference values.
+// binding into a value array, and the start, stop and reference values; then
+// binds motion and root slots to its curves and runs the generic root motion
+// and the layer mixer's blend of two motion outputs on the same constant.
 #include "Fuzz/AnimationClipSampling/ClipSamplingBytes.h"
+#include "Runtime/Animation/Kinetra/AnimationNodeOutput.h"
 #include "Runtime/Animation/Kinetra/ClipValues.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/KinetraBuilders.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +29,58 @@ int16_t SlotCurveIndex(ClipSamplingBytes& in, uint32_t curves, uint32_t need)
     if (b == clip_sampling_fuzz::kUnboundSlot || curves < need)
         return -1;
     return static_cast<int16_t>(b % (curves - need + 1));
+}
+
+// Normalized times far from the clip loop once per cycle between two samples:
+// the playable never jumps that far, so the target keeps them near.
+float NearTime(float t)
+{
+    return std::fabs(t) <= 1024.0f ? t : 0.0f;
+}
+
+// Slots 0-13 (motion and root transforms) bound by the bytes, the root
+// motion flags, then steps of root motion into two outputs that are blended.
+void RunFuzzedRootMotion(ClipSamplingBytes& in, ClipMuscleConstant& constant, uint32_t curves, ClipMemory& memory,
+                         CountingAllocator& allocator)
+{
+    const uint8_t mode = in.U8();
+    if (mode == 0)
+        return;
+    for (int32_t slot = 0; slot < 14; ++slot)
+        constant.m_IndexArray[size_t(slot)] = ((mode >> (slot < 7 ? 0 : 1)) & 1) ? SlotCurveIndex(in, curves, 1) : -1;
+    const uint8_t flags = in.U8();
+    constant.m_LoopTime = (flags & 1) != 0;
+    constant.m_LoopBlendOrientation = (flags & 2) != 0;
+    constant.m_LoopBlendPositionY = (flags & 4) != 0;
+    constant.m_LoopBlendPositionXZ = (flags & 8) != 0;
+    constant.m_KeepOriginalOrientation = (flags & 16) != 0;
+    constant.m_KeepOriginalPositionY = (flags & 32) != 0;
+    constant.m_KeepOriginalPositionXZ = (flags & 64) != 0;
+    constant.m_OrientationOffsetY = in.F32();
+    constant.m_Level = in.F32();
+    constant.m_CycleOffset = NearTime(in.F32());
+
+    MotionOutput* outputs[2] = {NewMotionOutput(allocator), NewMotionOutput(allocator)};
+    const uint32_t steps = in.U8() % 8;
+    for (uint32_t step = 0; step < steps; ++step)
+    {
+        ClipMuscleInput input;
+        input.m_PreviousTime = NearTime(in.F32());
+        input.m_Time = NearTime(in.F32());
+        input.m_Speed = in.F32();
+        input.m_CycleOffset = NearTime(in.F32());
+        MotionOutput& output = *outputs[step % 2];
+        ComputeGenericRootMotion(constant, input, output, memory);
+        SetVelocitiesFromDeltaX(output, GetDeltaX(output));
+        HumanPoseMask mask;
+        mask.word0 = in.U32();
+        mask.word1 = in.U32();
+        mask.word2 = in.U32();
+        const uint8_t blend = in.U8();
+        BlendMotionOutput(*outputs[0], *outputs[1], (blend & 1) != 0, (blend & 2) != 0, mask, in.F32());
+    }
+    DeleteMotionOutput(outputs[0], allocator);
+    DeleteMotionOutput(outputs[1], allocator);
 }
 
 void SampleFuzzedClip(ClipSamplingBytes& in)
@@ -141,6 +197,7 @@ void SampleFuzzedClip(ClipSamplingBytes& in)
         DeleteValueArray(values, allocator);
         DestroyClipOutput(output, allocator);
     }
+    RunFuzzedRootMotion(in, *constant, curves, *memory, allocator);
     DestroyClipMemory(memory, allocator);
 }
 } // namespace clip_sampling_fuzz

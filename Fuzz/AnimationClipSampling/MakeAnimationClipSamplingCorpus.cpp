@@ -1,7 +1,8 @@
 // Writes the seed corpus of the clip sampling fuzz target:
 //   MakeAnimationClipSamplingCorpus Fuzz/AnimationClipSampling/corpus
 // Clips of the three sections, a stream without its terminating group and a
-// raw stream of one group, each with bound values.
+// raw stream of one group, each with bound values; and the streamed clip with
+// root motion slots and steps.
 #include "Fuzz/AnimationClipSampling/ClipSamplingBytes.h"
 #include "Fuzz/CorpusFiles.h"
 
@@ -96,6 +97,33 @@ ClipSamplingSeed StreamedSeed(uint8_t mode)
     return s;
 }
 
+// Motion and root slots on the first curves, a looping clip with every loop
+// blend, and steps across loop seams in both directions.
+ClipSamplingSeed RootMotionSeed()
+{
+    ClipSamplingSeed s = StreamedSeed(clip_sampling_fuzz::kTerminatedStream);
+    s.U8(3);
+    for (uint8_t slot = 0; slot < 14; ++slot)
+        s.U8(slot % 4 == 3 ? clip_sampling_fuzz::kUnboundSlot : uint8_t(slot % 8));
+    s.U8(0x7F);
+    s.F32(90.0f);
+    s.F32(0.5f);
+    s.F32(0.25f);
+    const float steps[][4] = {{0.9f, 1.1f, 1.0f, 0.0f}, {0.9f, 3.1f, -1.0f, 0.5f}, {0.2f, 0.2f, 0.0f, 0.0f}};
+    s.U8(3);
+    for (const auto& step : steps)
+    {
+        for (float f : step)
+            s.F32(f);
+        s.U32(0xFFFFFFFFu);
+        s.U32(0xFFFFFFFFu);
+        s.U32(3);
+        s.U8(3);
+        s.F32(0.25f);
+    }
+    return s;
+}
+
 ClipSamplingSeed RawStreamSeed()
 {
     ClipSamplingSeed s;
@@ -132,6 +160,7 @@ int main(int argc, char** argv)
         {"seed-clip-sampling-streamed", StreamedSeed(clip_sampling_fuzz::kTerminatedStream)},
         {"seed-clip-sampling-unterminated", StreamedSeed(0)},
         {"seed-clip-sampling-raw-stream", RawStreamSeed()},
+        {"seed-clip-sampling-root-motion", RootMotionSeed()},
     };
     for (const auto& s : seeds)
         if (!WriteCorpusFile(argv[1], s.name, s.seed.bytes))

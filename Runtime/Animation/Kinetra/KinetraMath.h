@@ -7,8 +7,8 @@
 
 #include "Runtime/Animation/Kinetra/Memory/VectorStorage.h"
 
-#include <xmmintrin.h>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 namespace kinetra::math
 {
@@ -136,10 +136,124 @@ inline vec4 Rotate(vec4 q, vec4 v)
     return _mm_and_ps(r, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
 }
 
+inline vec4 Add(vec4 a, vec4 b)
+{
+    return _mm_add_ps(a, b);
+}
+inline vec4 Sub(vec4 a, vec4 b)
+{
+    return _mm_sub_ps(a, b);
+}
+inline vec4 Mul(vec4 a, vec4 b)
+{
+    return _mm_mul_ps(a, b);
+}
+inline vec4 Mul(vec4 a, float s)
+{
+    return _mm_mul_ps(a, _mm_set1_ps(s));
+}
+// a + w·(b − a) in every lane.
+inline vec4 Lerp(vec4 a, vec4 b, float w)
+{
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(w)));
+}
+// v with its fourth lane set to 0.
+inline vec4 ZeroW(vec4 v)
+{
+    return _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+}
+inline vec4 Identity()
+{
+    return _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f);
+}
+// b negated when dot(a, b) is below 0 (a plain zero keeps it): the side of a
+// for weighted quaternion sums.
+inline vec4 AlignToSide(vec4 a, vec4 b)
+{
+    const vec4 negative = _mm_cmplt_ps(Dot4(a, b), _mm_setzero_ps());
+    return _mm_xor_ps(b, _mm_and_ps(negative, _mm_set1_ps(-0.0f)));
+}
+// The cross product of the xyz parts, fourth lane 0.
+inline vec4 Cross(vec4 a, vec4 b)
+{
+    const vec4 r = _mm_sub_ps(_mm_mul_ps(a, Swizzle<1, 2, 0, 3>(b)), _mm_mul_ps(Swizzle<1, 2, 0, 3>(a), b));
+    return ZeroW(Swizzle<1, 2, 0, 3>(r));
+}
+inline float Dot3(vec4 a, vec4 b)
+{
+    return GetX(Dot4(ZeroW(a), b));
+}
+// normalize(q), or the identity for a quaternion of zero length.
+inline vec4 NormalizeOrIdentity(vec4 q)
+{
+    const float d = GetX(Dot4(q, q));
+    return d > 0.0f ? Normalize(q) : Identity();
+}
+
+// The arcsine of a in [0, 1] without a library call:
+// 1.57046 − sqrt(1 − a)·(1.57046 − 0.202755·a + 0.0472596·a²); a beyond 1
+// (rounding of a unit length) reads as 1. Error below 10⁻³ radians.
+inline float ArcSinUnit(float a)
+{
+    const float c = a > 1.0f ? 1.0f : a;
+    return 1.5704600f -
+           _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(1.0f - c))) * (1.5704600f - 0.2027550f * c + 0.0472596f * c * c);
+}
+// The same with the sign of s, for s in [-1, 1].
+inline float ArcSin(float s)
+{
+    const float r = ArcSinUnit(s < 0.0f ? -s : s);
+    return s < 0.0f ? -r : r;
+}
+// atan2(a, b) from r = min(|a|, |b|) / max(|a|, |b|, 1.1754944e-38) as
+// r·(0.970562756 − 0.18951416·r²), mirrored into the octant of (b, a).
+inline float ArcTan2(float a, float b)
+{
+    const float absA = a < 0.0f ? -a : a, absB = b < 0.0f ? -b : b;
+    const float hi = absA > absB ? absA : absB;
+    const float r = (absA < absB ? absA : absB) / (hi > 1.1754944e-38f ? hi : 1.1754944e-38f);
+    float angle = r * (0.970562756f - 0.18951416f * r * r);
+    if (absA > absB)
+        angle = 1.5707964f - angle;
+    if (b < 0.0f)
+        angle = 3.1415927f - angle;
+    return a < 0.0f ? -angle : angle;
+}
+
 // normalize(w·x, w·y, w·z, q.w): the rotation of q scaled toward identity.
 inline vec4 WeightedQuaternion(vec4 q, float w)
 {
     return Normalize(_mm_mul_ps(q, _mm_set_ps(1.0f, w, w, w)));
+}
+
+// The share of a weighted mix missing to 1, within [0, 1].
+inline float MissingWeight(float total)
+{
+    const float m = 1.0f - total;
+    return m < 0.0f ? 0.0f : m > 1.0f ? 1.0f : m;
+}
+
+// Weighted sums of transforms: t += w·t', q += w·(±q') on the side of the
+// running sum; scales are not summed.
+inline void AccumulateXform(xform& sum, const xform& x, float w)
+{
+    const vec4 q = Load(sum.q);
+    Store(_mm_add_ps(Load(sum.t), _mm_mul_ps(Load(x.t), _mm_set1_ps(w))), sum.t);
+    Store(_mm_add_ps(q, _mm_mul_ps(AlignToSide(q, Load(x.q)), _mm_set1_ps(w))), sum.q);
+}
+// Completes a weighted sum of rotations: the missing weight goes to the identity.
+inline void PadXformRotation(xform& x, float missing)
+{
+    Store(Normalize(_mm_add_ps(Load(x.q), _mm_set_ps(missing, 0.0f, 0.0f, 0.0f))), x.q);
+}
+// a + w·(b − a) for translation and scale, the rotation taken the short way
+// and normalized.
+inline void BlendXform(xform& a, const xform& b, float w)
+{
+    const vec4 aq = Load(a.q);
+    Store(Lerp(Load(a.t), Load(b.t), w), a.t);
+    Store(Normalize(Lerp(aq, AlignToSide(aq, Load(b.q)), w)), a.q);
+    Store(Lerp(Load(a.s), Load(b.s), w), a.s);
 }
 
 } // namespace kinetra::math
