@@ -506,13 +506,7 @@ namespace kvapi
 void RegisterPhysicsTypes(srt::ImageBuilder& image)
 {
     using namespace KavelEngine;
-    image.add_enum<QueryTriggerInteraction>("KavelEngine", "QueryTriggerInteraction",
-                                            [](srt::EnumBuilder<QueryTriggerInteraction>& e)
-                                            {
-                                                e.value("UseGlobal", QueryTriggerInteraction::UseGlobal);
-                                                e.value("Ignore", QueryTriggerInteraction::Ignore);
-                                                e.value("Collide", QueryTriggerInteraction::Collide);
-                                            });
+    // QueryTriggerInteraction is registered with the camera, its first user.
     image.add<Collider>("KavelEngine", "Collider");
     image.add<Rigidbody>("KavelEngine", "Rigidbody");
     image.add<CharacterController>("KavelEngine", "CharacterController");
