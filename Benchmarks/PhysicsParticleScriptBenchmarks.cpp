@@ -176,9 +176,17 @@ struct ParticleScene
 };
 LazyFixture<ParticleScene> g_ParticleScene;
 
+// The particle rows run without the line world, as they do when selected
+// alone: its thousand objects otherwise change where the script array lands.
+ParticleScene& ParticleSceneAlone()
+{
+    g_LineWorld.Reset();
+    return g_ParticleScene.Get();
+}
+
 void BM_ParticlesGetAndSetFromScript(benchmark::State& state)
 {
-    ParticleScene& scene = g_ParticleScene.Get();
+    ParticleScene& scene = ParticleSceneAlone();
     bool kept = true;
     for (auto _ : state)
     {
@@ -196,7 +204,7 @@ BENCHMARK(BM_ParticlesGetAndSetFromScript);
 
 void BM_ParticlesGetAndSetDirect(benchmark::State& state)
 {
-    ParticleScene& scene = g_ParticleScene.Get();
+    ParticleScene& scene = ParticleSceneAlone();
     bool kept = true;
     for (auto _ : state)
     {
