@@ -668,9 +668,13 @@ TEST_F(IMGUIStyleApiTest, AStatesWrapperIsCachedAndShowsValuesCopiedIntoTheStyle
 
 TEST_F(IMGUIStyleApiTest, ABorrowedInsetKeepsItsStyleAliveAndFreesNothing)
 {
-    // Wrappers earlier tests dropped go first.
-    srt::GCCollect();
-    srt::RunPendingFinalizers();
+    // Wrappers earlier tests dropped go first; one that another dropped
+    // object with a finaliser still pointed to is finalised a pass later.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        srt::GCCollect();
+        srt::RunPendingFinalizers();
+    }
     g_GUISeen = {};
     const uint32_t inset = RootedPaddingOfADroppedStyle();
     srt::GCCollect();
