@@ -9,7 +9,7 @@
 //     members, against ParticleSystem::GetParticles and SetParticles on the
 //     same system with a 64-byte aligned buffer from the C heap.
 
-#include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Benchmarks/Physics2DBoxWorld.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/ParticleStorage.h"
@@ -34,20 +34,9 @@
 
 namespace
 {
-constexpr int kBoxes = 1000;
 constexpr int kLines = 100;
 constexpr int kParticles = 1000;
 constexpr float kLineLength = 12.0f;
-
-// 20 rows of 50 boxes 1.5 apart; each line crosses the first eight boxes of a row.
-Vector3f BoxPosition(int i)
-{
-    return Vector3f(static_cast<float>(i % 50) * 1.5f, static_cast<float>(i / 50) * 2.0f, 0.0f);
-}
-Vector2f LineStart(int line)
-{
-    return Vector2f(-2.0f, static_cast<float>(line % 20) * 2.0f + 0.1f * static_cast<float>(line / 20) - 0.2f);
-}
 
 template <class T> T* BoundWrapper(Object* object)
 {
@@ -56,37 +45,22 @@ template <class T> T* BoundWrapper(Object* object)
     return wrapper;
 }
 
+// The engine hands scripts these wrappers for the boxes.
 struct LineWorld
 {
     LineWorld()
     {
-        settings = static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::kClassID));
-        settings->ResetToDefaults();
-        settings->m_QueriesStartInColliders = false;
-        SetManagerInContext(ManagerContext::kPhysics2DSettings, settings);
-        settings->AwakeAfterLoad(0);
-        for (int i = 0; i < kBoxes; ++i)
-        {
-            GameObject* gameObject = MakeActiveGameObject();
-            gameObject->QueryTransform()->SetPosition(BoxPosition(i));
-            auto* box = static_cast<BoxCollider2D*>(Object::Produce(BoxCollider2D::kClassID));
-            box->ResetToDefaults();
-            gameObject->AddComponentInternal(box);
-            gameObjects.push_back(gameObject);
-            // The engine hands scripts this wrapper for the box from now on.
+        for (BoxCollider2D* box : world.boxes)
             wrappers.push_back(ScriptingGCHandleNew(
                 reinterpret_cast<ScriptingObjectPtr>(BoundWrapper<KavelEngine::Collider2D>(box))));
-        }
     }
     ~LineWorld()
     {
-        DestroyGameObjects(gameObjects);
-        SetManagerInContext(ManagerContext::kPhysics2DSettings, nullptr);
-        DestroySingleObject(settings);
+        for (ScriptingGCHandle handle : wrappers)
+            ScriptingGCHandleFree(handle);
     }
 
-    Physics2DSettings* settings = nullptr;
-    std::vector<GameObject*> gameObjects;
+    Physics2DBoxWorld world;
     std::vector<ScriptingGCHandle> wrappers;
 };
 LazyFixture<LineWorld> g_LineWorld;
@@ -98,7 +72,7 @@ void BM_Physics2DLinecastFromScript(benchmark::State& state)
     for (auto _ : state)
         for (int line = 0; line < kLines; ++line)
         {
-            const Vector2f start = LineStart(line);
+            const Vector2f start = BoxWorldCastStart(line);
             const KavelEngine::RaycastHit2D hit = KavelEngine::Physics2D::Linecast(
                 KavelEngine::Vector2{start.x, start.y}, KavelEngine::Vector2{start.x + kLineLength, start.y}, -1);
             found = found && hit.m_Collider.object() != nullptr && hit.m_Point.x < -0.4f;
@@ -118,7 +92,7 @@ void BM_PhysicsQuery2DLinecastDirect(benchmark::State& state)
     for (auto _ : state)
         for (int line = 0; line < kLines; ++line)
         {
-            const Vector2f start = LineStart(line);
+            const Vector2f start = BoxWorldCastStart(line);
             RaycastHit2D hit;
             const int32_t count = PhysicsQuery2D::Linecast(start, Vector2f(start.x + kLineLength, start.y), ~0u,
                                                            nullptr, 0, &hit, 1, -inf, inf);
@@ -225,19 +199,11 @@ BENCHMARK(BM_ParticlesGetAndSetDirect);
 int main(int argc, char** argv)
 {
     CreatePhysics2DManager();
-    StartObjectModel({{GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
-                      {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
-                      {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass,
-                       &Behaviour::CleanupClass},
-                      {Physics2DSettings::kClassID, &Physics2DSettings::RegisterClass,
-                       &Physics2DSettings::InitializeClass, &Physics2DSettings::CleanupClass},
-                      {Rigidbody2D::kClassID, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass,
-                       &Rigidbody2D::CleanupClass},
-                      {Collider2D::kClassID, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr},
-                      {BoxCollider2D::kClassID, &BoxCollider2D::RegisterClass, nullptr, nullptr},
-                      {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
-                      {ParticleSystem::kClassID, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
-                       &ParticleSystem::CleanupClass}});
+    std::vector<BenchmarkClass> classes = BoxWorldClasses();
+    classes.push_back({TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr});
+    classes.push_back({ParticleSystem::kClassID, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
+                       &ParticleSystem::CleanupClass});
+    StartObjectModel(classes);
     auto* time = static_cast<TimeManager*>(Object::Produce(TimeManager::kClassID));
     time->ResetToDefaults();
     SetManagerInContext(ManagerContext::kTimeManager, time);

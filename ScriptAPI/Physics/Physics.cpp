@@ -1,6 +1,5 @@
 #include "ScriptAPI/Physics/Physics.h"
 
-#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/ClassStatics.h"
@@ -33,12 +32,6 @@ template <class Body, class Shape> Ref<Component> PhysicsBodyElseCollider(Ref<Bo
     if (body != nullptr)
         return body;
     return collider;
-}
-
-srt::Enumerator PhysicsContactsIterate(srt::Array<ContactPoint>* contacts)
-{
-    for (int32_t i = 0; i < contacts->Length(); ++i)
-        co_yield srt::ValueBox(srt::ClassOf<ContactPoint>(), &contacts->data()[i]);
 }
 } // namespace
 
@@ -105,7 +98,8 @@ Ref<Transform> RaycastHit2D::get_transform() const
 
 srt::Object* Collision::GetEnumerator()
 {
-    return PhysicsContactsIterate(srt::Checked(m_Contacts));
+    // The runtime's array enumerator: the contacts boxed one by one.
+    return srt::IEnumerable::GetEnumerator(srt::Checked(m_Contacts));
 }
 
 Ref<Transform> Collision::get_transform()

@@ -12,7 +12,7 @@
 
 namespace srt
 {
-template <class T> class List;
+template <class T> struct List;
 }
 
 namespace KavelEngine
