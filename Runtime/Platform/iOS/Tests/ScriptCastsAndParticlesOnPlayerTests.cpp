@@ -70,14 +70,7 @@ public:
 
 GameObject* OnPlayerMakeGameObject(const char* name, const Vector3f& position)
 {
-    auto* gameObject = static_cast<GameObject*>(Object::Produce(GameObject::kClassID));
-    gameObject->ResetToDefaults();
-    gameObject->SetName(name);
-    gameObject->AwakeAfterLoad(4);
-    gameObject->Activate();
-    auto* transform = static_cast<Component*>(Object::Produce(Transform::kClassID));
-    transform->ResetToDefaults();
-    gameObject->AddComponentInternal(transform);
+    GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
     gameObject->QueryTransform()->SetPosition(position);
     return gameObject;
 }
