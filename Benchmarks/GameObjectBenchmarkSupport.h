@@ -73,7 +73,7 @@ struct BenchmarkClass
 
 // Registers and initializes the game-object classes and the program's own;
 // registerHandlers, when given, adds message handlers before they resolve.
-inline void StartObjectModel(std::initializer_list<BenchmarkClass> classes, void (*registerHandlers)() = nullptr)
+inline void StartObjectModel(const std::vector<BenchmarkClass>& classes, void (*registerHandlers)() = nullptr)
 {
     SetMainThreadID(GetCurrentThreadID());
     GetMemoryManager().ThreadInitialize(0x100000);

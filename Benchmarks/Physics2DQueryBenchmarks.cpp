@@ -12,8 +12,7 @@
 //     operations on memory from the C heap. Building the table from empty is
 //     reported for both without a target.
 
-#include "Benchmarks/GameObjectBenchmarkSupport.h"
-#include "Runtime/Objects/ManagerContext.h"
+#include "Benchmarks/Physics2DBoxWorld.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/CollisionListener2D.h"
 #include "Runtime/Physics/Physics2DManager.h"
@@ -28,51 +27,18 @@
 
 namespace
 {
-constexpr int kQueryBoxes = 1000;
 constexpr int kRays = 100;
 constexpr int kLivePairs = 10000;
 constexpr int kChurn = 1000;
 constexpr float kRayLength = 80.0f;
-
-// 20 rows of 50 boxes; each ray crosses one row from end to end.
-Vector3f QueryBoxPosition(int i)
-{
-    return Vector3f(static_cast<float>(i % 50) * 1.5f, static_cast<float>(i / 50) * 2.0f, 0.0f);
-}
-Vector2f RayOrigin(int ray)
-{
-    return Vector2f(-2.0f, static_cast<float>(ray % 20) * 2.0f + 0.1f * static_cast<float>(ray / 20) - 0.2f);
-}
 
 struct QueryEngine
 {
     QueryEngine()
     {
         CreatePhysics2DManager();
-        StartObjectModel({{GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
-                          {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
-                          {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass,
-                           &Behaviour::CleanupClass},
-                          {Physics2DSettings::kClassID, &Physics2DSettings::RegisterClass,
-                           &Physics2DSettings::InitializeClass, &Physics2DSettings::CleanupClass},
-                          {Rigidbody2D::kClassID, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass,
-                           &Rigidbody2D::CleanupClass},
-                          {Collider2D::kClassID, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr},
-                          {BoxCollider2D::kClassID, &BoxCollider2D::RegisterClass, nullptr, nullptr}});
-        settings = static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::kClassID));
-        settings->ResetToDefaults();
-        settings->m_QueriesStartInColliders = false;
-        SetManagerInContext(ManagerContext::kPhysics2DSettings, settings);
-        settings->AwakeAfterLoad(0);
-        for (int i = 0; i < kQueryBoxes; ++i)
-        {
-            GameObject* gameObject = MakeActiveGameObject();
-            gameObject->QueryTransform()->SetPosition(QueryBoxPosition(i));
-            auto* box = static_cast<BoxCollider2D*>(Object::Produce(BoxCollider2D::kClassID));
-            box->ResetToDefaults();
-            gameObject->AddComponentInternal(box);
-            gameObjects.push_back(gameObject);
-        }
+        StartObjectModel(BoxWorldClasses());
+        world = std::make_unique<Physics2DBoxWorld>();
         for (int i = 0; i < kLivePairs + kChurn + 1; ++i)
             pairColliders.push_back(static_cast<BoxCollider2D*>(Object::Produce(BoxCollider2D::kClassID)));
     }
@@ -80,8 +46,7 @@ struct QueryEngine
     {
         for (BoxCollider2D* collider : pairColliders)
             DestroySingleObject(collider);
-        DestroyGameObjects(gameObjects);
-        DestroySingleObject(settings);
+        world.reset();
         StopObjectModel();
         DestroyPhysics2DManager();
     }
@@ -89,8 +54,7 @@ struct QueryEngine
     // Pair k: colliders k and k + 1 (distinct pairs for distinct k).
     ColliderPair2D Pair(int k) const { return MakeColliderPair2D(pairColliders[k], pairColliders[k + 1]); }
 
-    Physics2DSettings* settings = nullptr;
-    std::vector<GameObject*> gameObjects;
+    std::unique_ptr<Physics2DBoxWorld> world;
     std::vector<BoxCollider2D*> pairColliders;
 };
 
@@ -105,7 +69,7 @@ void Raycast2DAcross1000Boxes(benchmark::State& state)
         for (int ray = 0; ray < kRays; ++ray)
         {
             RaycastHit2D hit;
-            const int32_t count = PhysicsQuery2D::Raycast(RayOrigin(ray), Vector2f(1, 0), ~0u, nullptr, 0, &hit, 1,
+            const int32_t count = PhysicsQuery2D::Raycast(BoxWorldCastStart(ray), Vector2f(1, 0), ~0u, nullptr, 0, &hit, 1,
                                                           kRayLength, -inf, inf);
             found = found && count == 1 && hit.point.x < -0.4f;
             benchmark::DoNotOptimize(hit);
@@ -161,7 +125,7 @@ void BareRayCastAndSortAcross1000Boxes(benchmark::State& state)
         for (int ray = 0; ray < kRays; ++ray)
         {
             callback.count = 0;
-            const Vector2f origin = RayOrigin(ray);
+            const Vector2f origin = BoxWorldCastStart(ray);
             world.RayCast(&callback, b2Vec2(origin.x, origin.y), b2Vec2(origin.x + kRayLength, origin.y));
             callback.Sort();
             found = found && callback.count > 1 && callback.First().point.x < -0.4f;

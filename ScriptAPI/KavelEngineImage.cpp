@@ -14,6 +14,9 @@
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Networking/WWW.h"
 #include "ScriptAPI/Networking/WebRequest.h"
+#include "ScriptAPI/Particles/ParticleSystem.h"
+#include "ScriptAPI/Physics/MemberAnnotations.h"
+#include "ScriptAPI/Physics/Physics.h"
 #include "ScriptAPI/Playables/Playables.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
@@ -66,6 +69,9 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterNetworkingTypes,
     &RegisterWebRequestTypes,
     &RegisterIMGUITypes,
+    &RegisterMemberAnnotationTypes,
+    &RegisterPhysicsTypes,
+    &RegisterParticleTypes,
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Modules/ModuleSlots.h"
 #include "Runtime/Core/Modules/ParticleSystemInterface.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemBindings.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -47,4 +48,5 @@ void AddParticleSystemRegistrations()
     AddClassRegistration(ParticleSystemRenderer::kClassID, &ParticleSystemRenderer::RegisterClass,
                          &ParticleSystemRenderer::InitializeClass, nullptr, &ParticleSystemRenderer::CleanupClass);
     AddModuleRegistration(EngineModule::kParticleSystem, &InitializeParticlesModule, &CleanupParticlesModule);
+    AddParticleSystemBindingFamily();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Hands the particle system's class and its module down to the player's
-// class and module lists; called once, before the engine starts.
+// Hands the particle system's class, its module and its bindings down to the
+// player's lists; called once, before the engine starts.
 void AddParticleSystemRegistrations();
 
 // The particles module's start-up and shutdown: the engine-wide particle

@@ -7,6 +7,7 @@
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Math/Vector3.h"
+#include "ScriptAPI/Physics/QueryTriggerInteraction.h"
 
 #include <cstdint>
 
@@ -22,14 +23,6 @@ enum class DepthTextureMode : int32_t
     Depth = 1,
     DepthNormals = 2,
     MotionVectors = 4,
-};
-
-// How a ray cast treats trigger colliders.
-enum class QueryTriggerInteraction : int32_t
-{
-    UseGlobal = 0,
-    Ignore = 1,
-    Collide = 2,
 };
 
 // The scripts' view of a camera. The engine raises the three render
