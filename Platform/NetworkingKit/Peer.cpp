@@ -278,8 +278,9 @@ void Peer::CloseConnection(const SystemAddress& address, bool notify)
     if (c->enet != nullptr)
     {
         c->enet->data = nullptr;
+        // Later: what was sent before the notice still arrives first.
         if (notify && c->state == Connection::kAccepted)
-            enet_peer_disconnect(c->enet, kDisconnectNotice);
+            enet_peer_disconnect_later(c->enet, kDisconnectNotice);
         else
             enet_peer_reset(c->enet);
         enet_host_flush(m_Host);

@@ -324,3 +324,16 @@ TEST(NetkitProcedures, ANamedCallRunsItsHandlerWithBitsSenderAndTime)
     EXPECT_EQ(record.calls, 2);
     EXPECT_FALSE(record.hasTime);
 }
+
+TEST(NetkitPeer, APeerWithAnOutgoingConnectionAcceptsIncomingOnes)
+{
+    TestPeer server, middle, late;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(middle.Start(2));
+    ASSERT_TRUE(late.Start());
+    ASSERT_TRUE(middle.GetPeer().Connect("127.0.0.1", server.Port(), ""));
+    ASSERT_TRUE(middle.WaitFor(netkit::kIdConnectionAccepted, [&] { server.Pump({}, 1); }));
+    ASSERT_TRUE(late.GetPeer().Connect("127.0.0.1", middle.Port(), ""));
+    EXPECT_TRUE(late.WaitFor(netkit::kIdConnectionAccepted, [&] { middle.Pump({}, 1); }));
+    EXPECT_TRUE(middle.WaitFor(netkit::kIdNewIncomingConnection, [&] { late.Pump({}, 1); }));
+}
