@@ -50,12 +50,10 @@ void BitStream::SetData(const uint8_t* data, size_t length)
     m_BitsUsed = length * 8;
 }
 
-void BitStream::Reserve(size_t bits)
+void BitStream::Grow(size_t bits)
 {
     // Eight spare bytes let the writers touch a whole word past the end.
     const size_t needed = (bits + 7) / 8 + 8;
-    if (needed <= m_Capacity)
-        return;
     size_t capacity = m_Capacity < 64 ? 64 : m_Capacity;
     while (capacity < needed)
         capacity *= 2;
@@ -167,7 +165,7 @@ bool BitStream::ReadBits(uint64_t& value, uint32_t count)
         const unsigned room = 8 - offset;
         const unsigned take = left < room ? left : room;
         const unsigned chunk = (static_cast<unsigned>(m_Data[bit >> 3]) >> (room - take)) & ((1u << take) - 1);
-        result = (take == 64 ? 0 : result << take) | chunk;
+        result = (result << take) | chunk;
         left -= take;
         bit += take;
     }

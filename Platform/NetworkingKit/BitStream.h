@@ -62,7 +62,12 @@ public:
     const uint8_t* GetData() const { return m_Data; }
 
 private:
-    void Reserve(size_t bits);
+    void Reserve(size_t bits)
+    {
+        if ((bits + 7) / 8 + 8 > m_Capacity)
+            Grow(bits);
+    }
+    void Grow(size_t bits);
 
     uint8_t* m_Data = nullptr;
     size_t m_Capacity = 0; // bytes
