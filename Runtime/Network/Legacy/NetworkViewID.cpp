@@ -55,31 +55,16 @@ bool NetworkViewID::Unpack(netkit::BitStream& stream)
             return stream.IgnoreBits(62);
         if (stream.GetNumberOfUnreadBits() < 30)
             return false;
-        stream.ReadBit(allocated);
-        if (allocated)
-        {
-            m_Type = kAllocated;
-            stream.ReadBits(m_ID, 29);
-        }
-        else
-        {
-            m_Type = kScene;
-            stream.ReadBits(m_LevelPrefix, 15);
-            stream.ReadBits(m_ID, 14);
-        }
-        return true;
     }
+    // The field widths of the 16- and 32-bit forms.
     stream.ReadBit(allocated);
+    m_Type = allocated ? kAllocated : kScene;
     if (allocated)
-    {
-        m_Type = kAllocated;
-        stream.ReadBits(m_ID, 14);
-    }
+        stream.ReadBits(m_ID, wide ? 29 : 14);
     else
     {
-        m_Type = kScene;
-        stream.ReadBits(m_LevelPrefix, 4);
-        stream.ReadBits(m_ID, 10);
+        stream.ReadBits(m_LevelPrefix, wide ? 15 : 4);
+        stream.ReadBits(m_ID, wide ? 14 : 10);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +95,7 @@ protected:
         RegisterBindingList();
         ASSERT_EQ(GetManagerPtrFromContext(ManagerContext::kNetworkManager), nullptr);
     }
-    template <class F> static F* Call(const char* member)
-    {
-        auto* function = reinterpret_cast<F*>(srt::ResolveInternalCallRaw(member, &typeid(F)));
-        if (function == nullptr)
-            ADD_FAILURE() << "no binding " << member;
-        return function;
-    }
+    template <class F> static F* Call(const char* member) { return scripting_test::CheckedBinding<F>(member); }
     static Obj NewBitStream(StatePacker* packer)
     {
         Obj object = reinterpret_cast<Obj>(srt::ObjectNew(srt::ClassOf<BitStreamObject>()));
