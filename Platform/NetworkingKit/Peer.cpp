@@ -1,5 +1,7 @@
 #include "Platform/NetworkingKit/Peer.h"
 
+#include "Platform/NetworkingKit/ControlMessages.h"
+
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -13,14 +15,6 @@ namespace netkit
 {
 namespace
 {
-enum ControlTag : uint8_t
-{
-    kControlHello = 1,
-    kControlAnswer = 2,
-    kControlPing = 3,
-    kControlPong = 4,
-};
-
 // ENet's disconnect data: a notice, or a refusal after our answer (silent).
 constexpr uint32_t kDisconnectNotice = 1;
 constexpr uint32_t kDisconnectRefused = 2;
@@ -399,18 +393,14 @@ void Peer::DeallocatePacket(Packet* packet)
 void Peer::HandleControl(Connection& c, BitStream& stream)
 {
     uint8_t tag;
-    if (!stream.ReadUInt8(tag))
+    if (!ReadControlTag(stream, tag))
         return;
     const uint64_t now = GetTime();
     if (tag == kControlHello && c.state == Connection::kAwaitingHello)
     {
-        uint16_t version;
-        std::string password, guidText;
-        uint64_t clock;
-        if (!stream.ReadUInt16(version) || !DecodeString(password, stream) || !DecodeString(guidText, stream) ||
-            !stream.ReadUInt64(clock))
+        HelloMessage hello;
+        if (!ReadHello(stream, hello))
             return;
-        const uint64_t guid = GuidFromText(guidText);
         uint8_t result = kIdConnectionAccepted;
         size_t accepted = 0;
         bool sameGuid = false;
@@ -418,23 +408,18 @@ void Peer::HandleControl(Connection& c, BitStream& stream)
             if (other != &c && other->state == Connection::kAccepted)
             {
                 accepted += other->outgoing ? 0 : 1;
-                sameGuid = sameGuid || other->guid == guid;
+                sameGuid = sameGuid || other->guid == hello.guid;
             }
         if (std::find(m_Banned.begin(), m_Banned.end(), c.address.binaryAddress) != m_Banned.end())
             result = kIdBanned;
         else if (sameGuid)
             result = kIdAlreadyConnected;
-        else if (password != m_IncomingPassword)
+        else if (hello.password != m_IncomingPassword)
             result = kIdInvalidPassword;
         else if (accepted >= m_MaxConnections)
             result = kIdNoFreeIncomingConnections;
         BitStream answer;
-        answer.WriteUInt8(kControlAnswer);
-        answer.WriteUInt8(result);
-        EncodeString(GuidToText(m_Guid), answer);
-        answer.WriteUInt64(now);
-        answer.WriteUInt32(c.address.binaryAddress);
-        answer.WriteUInt16(c.address.port);
+        WriteAnswer(answer, AnswerMessage{result, m_Guid, now, c.address.binaryAddress, c.address.port});
         SendControl(c, answer);
         if (result != kIdConnectionAccepted)
         {
@@ -444,65 +429,59 @@ void Peer::HandleControl(Connection& c, BitStream& stream)
             Remove(c.id);
             return;
         }
-        c.guid = guid;
-        c.state = Connection::kAccepted;
-        c.clockOffset = static_cast<int64_t>(clock - now);
-        c.lastPing = now;
-        if (m_TimeoutMs != 0)
-            enet_peer_timeout(c.enet, 0, m_TimeoutMs, m_TimeoutMs);
+        c.guid = hello.guid;
+        Accept(c, hello.clock, now);
         Deliver(c, kIdNewIncomingConnection);
     }
     else if (tag == kControlAnswer && c.state == Connection::kConnecting && c.outgoing)
     {
-        uint8_t result;
-        std::string guidText;
-        uint64_t clock;
-        uint32_t seenIp;
-        uint16_t seenPort;
-        if (!stream.ReadUInt8(result) || !DecodeString(guidText, stream) || !stream.ReadUInt64(clock) ||
-            !stream.ReadUInt32(seenIp) || !stream.ReadUInt16(seenPort))
+        AnswerMessage answer;
+        if (!ReadAnswer(stream, answer))
             return;
-        c.guid = GuidFromText(guidText);
-        if (result != kIdConnectionAccepted)
+        c.guid = answer.guid;
+        if (answer.result != kIdConnectionAccepted)
         {
-            Deliver(c, result);
+            Deliver(c, answer.result);
             c.enet->data = nullptr;
             enet_peer_reset(c.enet);
             c.enet = nullptr;
             Remove(c.id);
             return;
         }
-        c.state = Connection::kAccepted;
-        c.clockOffset = static_cast<int64_t>(clock - now);
-        c.lastPing = now;
-        if (m_TimeoutMs != 0)
-            enet_peer_timeout(c.enet, 0, m_TimeoutMs, m_TimeoutMs);
+        Accept(c, answer.clock, now);
         if (!m_ExternalAddress.IsAssigned())
         {
-            m_ExternalAddress.binaryAddress = seenIp;
-            m_ExternalAddress.port = seenPort;
+            m_ExternalAddress.binaryAddress = answer.seenAddress;
+            m_ExternalAddress.port = answer.seenPort;
         }
         Deliver(c, kIdConnectionAccepted);
     }
     else if (tag == kControlPing && c.state == Connection::kAccepted)
     {
         uint64_t theirs;
-        if (!stream.ReadUInt64(theirs))
+        if (!ReadPing(stream, theirs))
             return;
         BitStream pong;
-        pong.WriteUInt8(kControlPong);
-        pong.WriteUInt64(theirs);
-        pong.WriteUInt64(now);
+        WritePong(pong, PongMessage{theirs, now});
         SendControl(c, pong);
     }
     else if (tag == kControlPong && c.state == Connection::kAccepted)
     {
-        uint64_t sent, theirs;
-        if (!stream.ReadUInt64(sent) || !stream.ReadUInt64(theirs) || sent > now)
+        PongMessage pong;
+        if (!ReadPong(stream, pong) || pong.echoed > now)
             return;
-        const uint64_t middle = sent + (now - sent) / 2;
-        c.clockOffset = static_cast<int64_t>(theirs - middle);
+        const uint64_t middle = pong.echoed + (now - pong.echoed) / 2;
+        c.clockOffset = static_cast<int64_t>(pong.clock - middle);
     }
+}
+
+void Peer::Accept(Connection& c, uint64_t remoteClock, uint64_t now)
+{
+    c.state = Connection::kAccepted;
+    c.clockOffset = static_cast<int64_t>(remoteClock - now);
+    c.lastPing = now;
+    if (m_TimeoutMs != 0)
+        enet_peer_timeout(c.enet, 0, m_TimeoutMs, m_TimeoutMs);
 }
 
 void Peer::Pump()
@@ -545,13 +524,7 @@ void Peer::Pump()
             if (c != nullptr && c->outgoing)
             {
                 BitStream hello;
-                hello.WriteUInt8(kControlHello);
-                hello.WriteUInt16(kProtocolVersion);
-                std::string password = c->password;
-                if (!EncodeString(password, hello))
-                    EncodeString(std::string(), hello);
-                EncodeString(GuidToText(m_Guid), hello);
-                hello.WriteUInt64(GetTime());
+                WriteHello(hello, HelloMessage{kProtocolVersion, c->password, m_Guid, GetTime()});
                 SendControl(*c, hello);
             }
             else if (c == nullptr && event.peer->data == nullptr)
@@ -606,8 +579,7 @@ void Peer::Pump()
             {
                 c->lastPing = now;
                 BitStream ping;
-                ping.WriteUInt8(kControlPing);
-                ping.WriteUInt64(now);
+                WritePing(ping, now);
                 SendControl(*c, ping);
             }
 }

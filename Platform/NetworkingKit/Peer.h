@@ -158,6 +158,7 @@ private:
     struct Connection;
     void Pump();
     void HandleControl(Connection& connection, BitStream& stream);
+    void Accept(Connection& connection, uint64_t remoteClock, uint64_t now);
     void Deliver(const Connection& connection, uint8_t id);
     void DeliverData(const Connection& connection, const uint8_t* data, size_t length);
     void SendControl(Connection& connection, const BitStream& stream);
