@@ -59,6 +59,9 @@ void Handle(NetworkManager& manager, const uint8_t* data, size_t size)
 void MakeClient(NetworkManager& manager)
 {
     manager.Disconnect(0, true);
+    // Accepted by the fuzz sender, which thereby is our server.
+    const uint8_t accepted[] = {14};
+    Handle(manager, accepted, sizeof(accepted));
     const uint8_t reply[] = {129, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 4};
     Handle(manager, reply, sizeof(reply));
 }

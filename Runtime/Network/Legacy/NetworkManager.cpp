@@ -339,7 +339,13 @@ void NetworkManager::ProcessPacket(int32_t id)
         m_BitStream.SetData(m_Packet->data, m_Packet->length);
         break;
     case kIdClientInitReply:
-        HandleInitReply();
+        // Only the server we connected to hands us our id: a client of ours
+        // must not turn this server into its client.
+        if (m_PeerType == kServer || sender != m_ServerAddress)
+            NetworkError(FormatString("Ignored an initialization reply from %s, which is not our server",
+                                      senderText.c_str()));
+        else
+            HandleInitReply();
         break;
     case kIdRemoveRPCs:
     {

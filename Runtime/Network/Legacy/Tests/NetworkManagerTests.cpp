@@ -213,6 +213,24 @@ TEST_F(NetworkManagerTest, ConnectionResultsLogTheirTextsAndTellTheScripts)
                                "many existing connections."));
 }
 
+TEST_F(NetworkManagerTest, OnlyTheServerWeConnectedToHandsOutOurId)
+{
+    // A server keeps its role whoever sends it an init reply.
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0, ""), 0);
+    Process(TestPeer::InitReply(0, 9, 50, {2}), Address("10.0.0.3", 3));
+    EXPECT_EQ(m_Manager->GetPeerType(), kServer);
+    EXPECT_EQ(m_Manager->GetPlayerID(), 0);
+    EXPECT_TRUE(m_Log.Contains("Ignored an initialization reply from 10.0.0.3:3, which is not our server"));
+    m_Manager->Disconnect(0, true);
+    // A client takes it from its server only.
+    Process(Bytes{14}, Address("10.0.0.4", 4));
+    Process(TestPeer::InitReply(0, 9, 50, {2}), Address("10.0.0.5", 5));
+    EXPECT_EQ(m_Manager->GetPeerType(), kDisconnected);
+    Process(TestPeer::InitReply(0, 9, 50, {2}), Address("10.0.0.4", 4));
+    EXPECT_EQ(m_Manager->GetPeerType(), kClient);
+    EXPECT_EQ(m_Manager->GetPlayerID(), 9);
+}
+
 TEST_F(NetworkManagerTest, TimeStampedPacketsTakeTheirIdBehindTheTime)
 {
     ASSERT_EQ(m_Manager->InitializeServer(4, 0, ""), 0);
@@ -244,6 +262,7 @@ TEST_F(NetworkManagerTest, DisconnectionNoticesByRoleAndSender)
     EXPECT_EQ(TakeMessages(), (std::vector<NetMessage>{{"OnDisconnectedFromServer", 19}}));
 
     // On a client it is the server going away.
+    Process(Bytes{14}, Address("10.0.0.7", 7));
     Process(TestPeer::InitReply(0, 4, 50, {2}), Address("10.0.0.7", 7));
     ASSERT_EQ(m_Manager->GetPeerType(), kClient);
     TakeMessages();
