@@ -98,6 +98,8 @@ BuiltObject DelayedCallManagerObject();
 // The cloud web services manager and the analytics manager (no fields) and
 // the connect settings, all off.
 BuiltObject CloudWebServicesManagerObject();
+// The legacy networking's manager: debug level 0, send rate 15, no prefabs.
+BuiltObject NetworkManagerObject();
 BuiltObject KavelAnalyticsManagerObject();
 BuiltObject KavelConnectSettingsObject();
 BuiltObject BuildSettingsObject(const DataFolderOptions& options);
@@ -132,6 +134,7 @@ enum DataFolderSlot : int32_t
     kDataSlotBuildSettings = 10,
     kDataSlotQualitySettings = 11,
     kDataSlotResourceManager = 12,
+    kDataSlotNetworkManager = 13,
     kDataSlotPhysics2DSettings = 16,
     kDataSlotRuntimeInitializeOnLoadManager = 19,
     kDataSlotCloudWebServicesManager = 20,

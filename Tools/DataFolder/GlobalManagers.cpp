@@ -326,6 +326,27 @@ BuiltObject CloudWebServicesManagerObject()
     return FieldWriter(301, "CloudWebServicesManager", 1).Finish();
 }
 
+BuiltObject NetworkManagerObject()
+{
+    struct PrefabEntry
+    {
+        uint32_t guid[4];
+        int32_t fileID;
+        int64_t pathID;
+    };
+    FieldWriter w(149, "NetworkManager", 1);
+    w.Int("m_DebugLevel", 0).Float("m_Sendrate", 15.0f);
+    w.Vector(
+        "m_AssetToPrefab", std::vector<PrefabEntry>(),
+        [](FieldWriter& f, const PrefabEntry& e) {
+            f.Begin("pair", "data").Begin("GUID", "first");
+            f.UInt("data[0]", e.guid[0]).UInt("data[1]", e.guid[1]).UInt("data[2]", e.guid[2]).UInt("data[3]", e.guid[3]);
+            f.End().PPtr("second", "GameObject", e.fileID, e.pathID).End();
+        },
+        "map", 0x1);
+    return w.Finish();
+}
+
 BuiltObject KavelAnalyticsManagerObject()
 {
     return FieldWriter(303, "KavelAnalyticsManager", 1).Finish();

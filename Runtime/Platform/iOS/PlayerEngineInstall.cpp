@@ -29,6 +29,7 @@
 #include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/Web/TransportiPhone.h"
+#include "Runtime/Network/Legacy/LegacyNetworkInstall.h"
 #include "Runtime/Network/Web/WebInstall.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/GameObject.h"
@@ -340,6 +341,7 @@ void InstallPlayerEngineInterface()
     AddUIEngineParts();
     InstallWebConnectionEntryPoints();
     AddWebEngineParts();
+    AddLegacyNetworkEngineParts();
     InstallCloudPlatformFacts();
     AddCloudEngineParts();
     subsystems.initializeModules = &InstallInitializeModules;

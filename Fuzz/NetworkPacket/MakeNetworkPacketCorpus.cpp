@@ -1,0 +1,83 @@
+// Writes the seed corpus of the network packet fuzz target:
+//   MakeNetworkPacketCorpus Fuzz/NetworkPacket/corpus
+// The packets come from the networking kit's test peer, which writes them
+// from the message tables; each seed starts with the reader's selector.
+#include "Fuzz/CorpusFiles.h"
+#include "Platform/NetworkingKit/BitStream.h"
+#include "Platform/NetworkingKit/Testing/TestPeer.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+using netkit::testing::Bytes;
+using netkit::testing::TestPeer;
+
+Bytes NetworkSeed(uint8_t selector, const Bytes& body)
+{
+    Bytes seed{selector};
+    seed.insert(seed.end(), body.begin(), body.end());
+    return seed;
+}
+
+Bytes StreamBytes(const netkit::BitStream& stream)
+{
+    return Bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: MakeNetworkPacketCorpus <folder>\n");
+        return 2;
+    }
+    netkit::BitStream viewIDs;
+    viewIDs.WriteBits(0x4005, 16);     // allocated 5
+    viewIDs.WriteBits(0x0C07, 16);     // scene 7, prefix 3
+    viewIDs.WriteBits(0xA0000000u, 32); // allocated 2^28 form
+    viewIDs.WriteBits(0x3, 2);          // the 64-bit form
+    viewIDs.WriteBits(0, 62);
+    netkit::BitStream state;
+    state.WriteBit(true);
+    state.WriteInt32(70);
+    state.WriteBit(false);
+    state.WriteBit(true);
+    netkit::EncodeString("text", state);
+    // As many kinds (int, int, text, then ints) as the stream has bytes.
+    const Bytes stateBytes = StreamBytes(state);
+    Bytes plainState(stateBytes.size(), 3);
+    plainState[2] = 8;
+    plainState.insert(plainState.end(), stateBytes.begin(), stateBytes.end());
+    Bytes deltaState{8, 7, 0, 0, 0, 8, 0, 0, 0};
+    deltaState.insert(deltaState.end(), plainState.begin(), plainState.end());
+
+    const struct
+    {
+        const char* file;
+        Bytes bytes;
+    } seeds[] = {
+        {"seed-server-client-init", NetworkSeed(0, TestPeer::ClientInit())},
+        {"seed-server-batch-request", NetworkSeed(0, TestPeer::ProcedureCall("__RPCRequestViewIDBatch", {}))},
+        {"seed-server-remove-calls", NetworkSeed(0, Bytes{130, 0, 0, 0, 2, 0x40, 0x05, 0, 0, 0, 1})},
+        {"seed-server-state", NetworkSeed(0, Bytes{127, 0x40, 0x05, 0x80, 0, 0, 0})},
+        {"seed-server-time-stamped", NetworkSeed(0, Bytes{27, 0, 0, 0, 0, 0, 0, 0, 9, 131, 0, 0, 0, 1})},
+        {"seed-server-notice", NetworkSeed(0, Bytes{19})},
+        {"seed-client-init-reply", NetworkSeed(1, TestPeer::InitReply(0, 3, 50, {2, 3}))},
+        {"seed-client-lying-count", NetworkSeed(1, TestPeer::InitReplyWithCount(0, 3, 50, 0xFFFFFFFFu, {2}))},
+        {"seed-client-batch", NetworkSeed(1, TestPeer::ProcedureCall("__RPCReceiveViewIDBatch", {0, 0, 0, 9}))},
+        {"seed-client-unknown-call", NetworkSeed(1, TestPeer::ProcedureCall("Missing", {1, 2}, true, 77))},
+        {"seed-client-accepted", NetworkSeed(1, Bytes{14})},
+        {"seed-client-lost", NetworkSeed(1, Bytes{20})},
+        {"seed-view-ids", NetworkSeed(2, StreamBytes(viewIDs))},
+        {"seed-state-plain", NetworkSeed(3, plainState)},
+        {"seed-state-delta", NetworkSeed(4, deltaState)},
+    };
+    for (const auto& seed : seeds)
+        if (!WriteCorpusFile(argv[1], seed.file, seed.bytes))
+            return 1;
+    return 0;
+}

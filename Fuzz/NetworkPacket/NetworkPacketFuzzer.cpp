@@ -1,0 +1,176 @@
+// A remote peer's packets. Byte 0 picks the reader: 0 the network manager as
+// a server, 1 as a client (the rest is the packet, its first byte the
+// message id), 2 view ids read one after another, 3 state packer reads
+// without delta and 4 with delta (byte 1 the length of the prior record
+// that follows, then kinds and bits).
+#include "Fuzz/FuzzManagerClasses.h"
+#include "Platform/NetworkingKit/BitStream.h"
+#include "Platform/NetworkingKit/Peer.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Network/Legacy/NetworkManager.h"
+#include "Runtime/Network/Legacy/StatePacker.h"
+#include "Runtime/Objects/GameObject.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+void NetworkPacketFuzzCheck(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+NetworkManager* NewFuzzManager()
+{
+    auto* manager = static_cast<NetworkManager*>(
+        Object::Produce(NetworkManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    manager->ResetToDefaults();
+    return manager;
+}
+
+netkit::SystemAddress FuzzSender()
+{
+    netkit::SystemAddress sender;
+    sender.binaryAddress = 0x0A000001u;
+    sender.port = 4000;
+    return sender;
+}
+
+void Handle(NetworkManager& manager, const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> copy(data, data + size);
+    netkit::Packet packet;
+    packet.systemAddress = FuzzSender();
+    packet.guid = 12345;
+    packet.length = static_cast<uint32_t>(copy.size());
+    packet.data = copy.data();
+    int32_t id = copy[0];
+    if (id == netkit::kIdTimestamp && copy.size() >= 10)
+        id = copy[9];
+    manager.SetHandledPacket(&packet);
+    manager.ProcessPacket(id);
+    manager.SetHandledPacket(nullptr);
+}
+
+// A client: the server's init reply handled.
+void MakeClient(NetworkManager& manager)
+{
+    manager.Disconnect(0, true);
+    // Accepted by the fuzz sender, which thereby is our server.
+    const uint8_t accepted[] = {14};
+    Handle(manager, accepted, sizeof(accepted));
+    const uint8_t reply[] = {129, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 4};
+    Handle(manager, reply, sizeof(reply));
+}
+
+void FuzzManager(bool server, const uint8_t* data, size_t size)
+{
+    static NetworkManager* serverManager = nullptr;
+    static NetworkManager* clientManager = nullptr;
+    if (serverManager == nullptr)
+    {
+        serverManager = NewFuzzManager();
+        clientManager = NewFuzzManager();
+        serverManager->InitializeServer(8, 0, "");
+        MakeClient(*clientManager);
+    }
+    NetworkManager& manager = server ? *serverManager : *clientManager;
+    manager.SetDebugLevel(2);
+    Handle(manager, data, size);
+    NetworkPacketFuzzCheck(manager.GetPlayerCount() >= 0);
+    // Keep the roles for the next input, and the tables small.
+    if (server && (manager.GetPeerType() != kServer || manager.GetPlayerCount() > 32))
+    {
+        manager.Disconnect(0, true);
+        manager.InitializeServer(8, 0, "");
+    }
+    if (!server && (manager.GetPeerType() != kClient || manager.GetPlayerCount() != 1))
+        MakeClient(manager);
+}
+
+void FuzzViewIDs(const uint8_t* data, size_t size)
+{
+    netkit::BitStream stream(data, size);
+    NetworkViewID id;
+    while (stream.GetNumberOfUnreadBits() != 0)
+    {
+        const size_t before = stream.GetNumberOfUnreadBits();
+        if (!id.Unpack(stream))
+        {
+            NetworkPacketFuzzCheck(id == NetworkViewID::GetUnassigned());
+            break;
+        }
+        NetworkPacketFuzzCheck(stream.GetNumberOfUnreadBits() < before);
+        // Whatever was read packs back to the same id.
+        netkit::BitStream again;
+        if (id.Pack(again))
+        {
+            NetworkViewID back;
+            NetworkPacketFuzzCheck(back.Unpack(again) && back == id);
+        }
+    }
+}
+
+void FuzzStatePacker(bool delta, const uint8_t* data, size_t size)
+{
+    size_t priorSize = 0;
+    if (delta && size > 0)
+    {
+        priorSize = data[0] < size - 1 ? data[0] : size - 1;
+        data += 1;
+        size -= 1;
+    }
+    const uint8_t* prior = data;
+    data += priorSize;
+    size -= priorSize;
+    // The first half of the rest picks the kinds, the second is the stream.
+    const size_t kinds = size / 2;
+    netkit::BitStream stream(data + kinds, size - kinds);
+    std::vector<uint8_t> record;
+    StatePacker packer = delta ? StatePacker(stream, &record, prior, int32_t(priorSize), true) : StatePacker(stream, true);
+    for (size_t i = 0; i < kinds; ++i)
+    {
+        switch (data[i] % 9)
+        {
+        case 0: { bool v = false; packer.Serialize(v); break; }
+        case 1: { uint8_t v = 0; packer.Serialize(v); break; }
+        case 2: { int16_t v = 0; packer.Serialize(v); break; }
+        case 3: { int32_t v = 0; packer.Serialize(v); break; }
+        case 4: { float v = 0; packer.Serialize(v, 0.1f); break; }
+        case 5: { Vector3f v(0, 0, 0); packer.Serialize(v, 0.1f); break; }
+        case 6: { Quaternionf v(0, 0, 0, 1); packer.Serialize(v, 0.1f); break; }
+        case 7: { NetworkViewID v; packer.Serialize(v); break; }
+        default: { std::string v; packer.Serialize(v); NetworkPacketFuzzCheck(v.size() <= 0xFFFF); break; }
+        }
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool started = [] {
+        StartManagerClassesFuzzRuntime({{GameObject::kClassID, &GameObject::RegisterClass},
+                                        {NetworkManager::kClassID, &NetworkManager::RegisterClass}});
+        return true;
+    }();
+    (void)started;
+    if (size < 2)
+        return 0;
+    switch (data[0] % 5)
+    {
+    case 0:
+    case 1:
+        FuzzManager(data[0] % 5 == 0, data + 1, size - 1);
+        break;
+    case 2:
+        FuzzViewIDs(data + 1, size - 1);
+        break;
+    default:
+        FuzzStatePacker(data[0] % 5 == 4, data + 1, size - 1);
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,223 @@
+#pragma once
+
+// The global manager of the legacy peer networking: the kit peer, the player
+// table, the view-id batches, the handshake and the per-frame update.
+
+#include "Platform/NetworkingKit/BitStream.h"
+#include "Platform/NetworkingKit/SystemAddress.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Network/Legacy/NetworkGUID.h"
+#include "Runtime/Network/Legacy/NetworkViewID.h"
+#include "Runtime/Network/Legacy/ViewIDBatchAllocator.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/TransferMacros.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace netkit
+{
+class Peer;
+struct Packet;
+struct ProcedureCall;
+}
+class GameObject;
+class PingTime;
+
+struct PlayerTableEntry
+{
+    int32_t playerIndex = -1;
+    int32_t initIndex = -1;
+    netkit::SystemAddress playerAddress;
+    uint32_t receiveGroupMask = 0xFFFFFFFFu;
+    uint32_t sendGroupMask = 0xFFFFFFFFu;
+    bool disconnected = false;
+    bool relayed = false;
+    std::string guid;
+};
+
+enum NetworkPeerType : int32_t
+{
+    kDisconnected = 0,
+    kServer = 1,
+    kClient = 2,
+};
+
+// Negative codes of the script messages.
+constexpr int32_t kNATTargetConnectionFailed = -5;
+
+// Ids of the legacy networking's own messages.
+enum NetworkMessageId : uint8_t
+{
+    kIdStateUpdate = 127,
+    kIdStateStatic = 128,
+    kIdClientInitReply = 129,
+    kIdRemoveRPCs = 130,
+    kIdClientInit = 131,
+    kIdProxyInit = 132,
+    kIdProxyMessage = 134,
+    kIdProxyServerInit = 135,
+    kIdProxyClientInit = 136,
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    KAVEL_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, 149)
+    KAVEL_DECLARE_SERIALIZE(NetworkManager)
+
+public:
+    NetworkManager(MemLabelId label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    void ResetToDefaults() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    bool SkipInDependencyScan() const override { return true; }
+    void CleanupBeforeDestroy() override;
+
+    void Disconnect(int32_t blockMs, bool resetSettings = true);
+    void UpdateNetworking() override;
+    void ShutdownNetworking() override;
+
+    // Handles the packet in the packet field by its id.
+    void ProcessPacket(int32_t id);
+    void HandleClientInit(const netkit::SystemAddress& relayedThrough);
+    void HandleInitReply();
+    void ClientDisconnected(const netkit::SystemAddress& address);
+    int32_t AcquireInitIndex();
+    // 0, -2 (proxy connect failed) or -3 (connect failed).
+    int32_t ConnectToHost(const std::string& host, uint16_t port, const std::string& password);
+    // Starts the peer as a server (no script reaches this): 0, or -1 when the
+    // peer could not start.
+    int32_t InitializeServer(int32_t maxConnections, uint16_t port, const std::string& incomingPassword);
+
+    // Lookups.
+    int32_t GetPlayerIndexForAddress(const netkit::SystemAddress& address) const;
+    PlayerTableEntry* GetPlayerEntry(const netkit::SystemAddress& address);
+    bool MaySendToPlayer(const netkit::SystemAddress& address, int32_t group);
+    bool MayReceiveFromPlayer(const netkit::SystemAddress& address, int32_t group);
+    netkit::SystemAddress GetAddressForPlayer(int32_t player) const;
+    int32_t GetPlayerCount() const { return static_cast<int32_t>(m_Players.size()); }
+    const std::vector<PlayerTableEntry>& GetPlayers() const { return m_Players; }
+    int32_t GetPlayerID() const { return m_PlayerID; }
+    int32_t GetPeerType() const { return m_PeerType; }
+    uint32_t GetSendingEnabledMask() const { return m_SendingEnabled; }
+    int32_t GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    double GetLastSendTime() const { return m_LastSendTime; }
+    netkit::Peer& GetPeer() { return *m_Peer; }
+    bool HasIncomingPassword() const;
+    const netkit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    ViewIDBatchAllocator& GetViewIDAllocator() { return m_Allocator; }
+    int32_t GetLevelPrefix() const { return m_LevelPrefix; }
+    int32_t GetMinimumAllocatableViewIDs() const { return m_MinimumViewIDs; }
+    void SetMinimumAllocatableViewIDs(int32_t count) { m_MinimumViewIDs = count; }
+    // The owner of a view id.
+    int32_t GetOwner(const NetworkViewID& id) const { return m_Allocator.FindOwner(id.m_ID, id.m_Type); }
+
+    // The texts and ports the script side reads.
+    std::string GetIPAddress(int32_t player) const;
+    int32_t GetPort(int32_t player) const;
+    std::string GetExternalIP() const;
+    int32_t GetExternalPort() const;
+    int32_t GetLocalPort() const;
+    std::string GetGUID(int32_t player) const;
+    std::string GetLocalGUID() const;
+
+    // The packet being handled (null outside the receive loop); tests set it.
+    void SetHandledPacket(netkit::Packet* packet) { m_Packet = packet; }
+
+    // Disconnection notices from these are ignored on a server.
+    void SetPreviousFacilitatorAddress(const netkit::SystemAddress& address) { m_PreviousFacilitatorAddress = address; }
+    void SetPreviousMasterServerAddress(const netkit::SystemAddress& address)
+    {
+        m_PreviousMasterServerAddress = address;
+    }
+    const netkit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetFacilitatorAddress(const netkit::SystemAddress& address) { m_FacilitatorAddress = address; }
+    const netkit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    const netkit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
+    int32_t GetMaxConnections() const { return m_MaxConnections; }
+    int32_t GetConnectionTesterStatus() const { return m_ConnectionTesterStatus; }
+    uint32_t GetInitIndexBitCount() const { return m_InitIndexBitCount; }
+    bool IsInitIndexInUse(int32_t index) const;
+
+    // A NAT connect that waits for its answer since `startSeconds`.
+    void SetNATConnectPending(bool pending, int64_t startSeconds);
+    // Queues a ping; the queue holds one reference.
+    void QueuePing(PingTime* request);
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+    Thread& GetPingThread() { return m_PingThread; }
+
+    // Log lines through the debug level: errors from 0, information from 1,
+    // full traces from 2.
+    void NetworkError(const std::string& text) const;
+    void NetworkInfo(const std::string& text) const;
+    void NetworkFull(const std::string& text) const;
+
+    std::map<GUID, PPtr<GameObject>>& GetAssetToPrefab() { return m_AssetToPrefab; }
+    const std::map<InstanceID, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
+
+    static const char* const kRequestViewIDBatch;
+    static const char* const kReceiveViewIDBatch;
+
+private:
+    static void RPCRequestViewIDBatch(netkit::ProcedureCall& call, void* self);
+    static void RPCReceiveViewIDBatch(netkit::ProcedureCall& call, void* self);
+    void HandleConnectionAccepted();
+    void HandleNewIncomingConnection();
+    void HandleDisconnection(int32_t id);
+    void FailedToConnect(int32_t id, const std::string& error);
+    void RebuildPrefabToAsset();
+    void StartQueuedPing();
+    void ReleaseQueuedPings();
+    void FreeInitIndexBits();
+
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = 15.0f;
+    double m_LastSendTime = -1.0;
+    int32_t m_PeerType = kDisconnected;
+    int32_t m_PlayerID = -1;
+    int32_t m_HighestPlayerID = 0;
+    int32_t m_MinimumViewIDs = 100;
+    std::unique_ptr<netkit::Peer> m_Peer;
+    netkit::Packet* m_Packet = nullptr;
+    int32_t m_LevelPrefix = 0;
+    netkit::BitStream m_BitStream;
+    netkit::SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    uint64_t m_NATTargetGuid = 0;
+    uint16_t m_NATTargetIndex = 0xFFFF;
+    std::vector<PlayerTableEntry> m_Players;
+    int32_t m_DebugLevel = 0;
+    ViewIDBatchAllocator m_Allocator;
+    uint32_t m_SendingEnabled = 0;
+    bool m_NATPluginAttached = false;
+    netkit::SystemAddress m_FacilitatorAddress;
+    bool m_NATConnectPending = false;
+    int64_t m_NATConnectStart = 0;
+    netkit::SystemAddress m_PreviousMasterServerAddress;
+    netkit::SystemAddress m_PreviousFacilitatorAddress;
+    std::vector<uint32_t> m_InitIndexBits; // one bit per player slot in use
+    uint32_t m_InitIndexBitCount = 0;
+    int32_t m_ConnectionTesterStatus = -1;
+    netkit::SystemAddress m_ConnectionTesterAddress;
+    int32_t m_MaxConnections = 0;
+    Thread m_PingThread;
+    std::deque<PingTime*> m_PingQueue;
+    netkit::SystemAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    std::map<GUID, PPtr<GameObject>> m_AssetToPrefab;
+    std::map<InstanceID, GUID> m_PrefabToAsset;
+};
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerPtr();
