@@ -9,6 +9,8 @@
 #include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,16 @@ struct QuestPlaceTile : MapTile
 {
     KV_CLASS(QuestPlaceTile);
     void Setup_impl();
+};
+// A portal whose renderer is its own.
+struct TestPortal : kvgame::PortalTile
+{
+    KV_CLASS(TestPortal);
+    void Setup_impl()
+    {
+        spriteRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+        MapTile::Setup_impl();
+    }
 };
 // A location without its sprites.
 struct TestLocation : kvgame::LocationTile
@@ -55,6 +67,11 @@ void TestLocation::RegisterClass(srt::ClassBuilder<TestLocation>& c)
     c.extends<kvgame::LocationTile>();
     c.virtual_method<&TestLocation::Setup_impl>("Setup");
 }
+void TestPortal::RegisterClass(srt::ClassBuilder<TestPortal>& c)
+{
+    c.extends<kvgame::PortalTile>();
+    c.virtual_method<&TestPortal::Setup_impl>("Setup");
+}
 void WorldMapLayoutC::RegisterClass(srt::ClassBuilder<WorldMapLayoutC>& c)
 {
     c.extends<WorldMap>();
@@ -67,6 +84,7 @@ const srt::ImageRegistration kGenerationTestImage[] = {
         image.add<QuestPlaceTile>("GameTest", "QuestPlaceTile");
         image.add<WorldMapLayoutC>("GameTest", "WorldMapLayoutC");
         image.add<TestLocation>("GameTest", "TestLocation");
+        image.add<TestPortal>("GameTest", "TestPortal");
     },
 };
 const bool g_GenerationTestImage = (srt::DeclareImage("WorldGenerationTests.dll", kGenerationTestImage, 1), true);
@@ -128,6 +146,8 @@ protected:
             if (kind != 42)
                 GivePrefab<MapTile>(kind);
         GivePrefab<QuestPlaceTile>(42);
+        GivePrefab<QuestPlaceTile>(23);
+        GivePrefab<TestPortal>(59);
     }
     void TearDown() override
     {
@@ -166,7 +186,29 @@ protected:
     static int32_t CountKind(WorldMap* map, int32_t kind) { return map->GetTilesOfKind(kind)->get_Count(); }
     static bool Same(GridCoord a, GridCoord b) { return a.x == b.x && a.y == b.y; }
 
+    // A rival prefab on the map's town skin: a character with four slots and 20 years.
+    kvgame::Character* GiveRival(WorldMap* map)
+    {
+        auto* skin = game_test::NewAlive<kvgame::TownSkin>();
+        auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
+        kvgame::Character* rival = game_test::NewCharacter<kvgame::Character>(m_World, nullptr, 20);
+        rival->initialized = true; // the character factory's set-up is not under test
+        g_Engine.components[prefab] = {rival};
+        skin->playerPrefab = prefab;
+        map->townSkin = skin;
+        return rival;
+    }
+    static std::vector<kvgame::Equipment*> Held(kvgame::Character* character)
+    {
+        std::vector<kvgame::Equipment*> held;
+        for (int32_t i = 0; i < 4; ++i)
+            if (kvgame::Equipment* e = (*character->GetEquipment())[i])
+                held.push_back(e);
+        return held;
+    }
+
     kvgame::MainGameController* m_Controller = nullptr;
+    game_test::TestWorld m_World;
 };
 } // namespace
 
@@ -410,4 +452,278 @@ TEST_F(WorldGenerationTest, DesignatedMapTypesAreFourClassesTestedByName)
         EXPECT_EQ(DesignatedMapTypes::IsPortalExcluded(maps[i]), expected[i][2]) << i;
         EXPECT_EQ(DesignatedMapTypes::IsRoamingExcluded(maps[i]), expected[i][3]) << i;
     }
+}
+
+TEST_F(WorldGenerationTest, TheRivalsItemsFollowTheMapLevelAndType)
+{
+    game_test::InstallItemPrototypes();
+    const struct
+    {
+        int32_t level;
+        bool equippedType;
+        size_t items;
+    } cases[] = {{1, false, 0}, {2, false, 1}, {3, false, 2}, {3, true, 2}, {1, true, 1}};
+    for (const auto& k : cases)
+    {
+        WorldMap* map = k.equippedType ? NewMap<kvgame::RivalHuntMap>(k.level) : NewMap<WorldMap>(k.level);
+        map->townCount = 0;
+        map->hasTilePair = false;
+        map->WorldMap::Generate_impl();
+        GiveRival(map);
+        g_Engine.ranges.clear();
+        map->SpawnRival();
+        kvgame::Character* rival = map->GetRival();
+        ASSERT_NE(rival, nullptr);
+        const std::vector<kvgame::Equipment*> held = Held(rival);
+        EXPECT_EQ(held.size(), k.items) << k.level;
+        for (size_t i = 0; i < held.size(); ++i)
+        {
+            if (k.equippedType && i == 0)
+            {
+                EXPECT_EQ(held[i]->id, 94);
+                continue;
+            }
+            EXPECT_TRUE(held[i]->IsSpecial());
+            EXPECT_EQ(held[i]->category, 3);
+            // Level 3 maps always redraw in [2, 3]; the default draw gives 2 then.
+            EXPECT_EQ(held[i]->level, k.level > 2 ? 2 : 0) << k.level;
+        }
+        // The rival stands on the drawn free cell, which stays free.
+        ASSERT_NE(rival->GetTile(), nullptr);
+        EXPECT_TRUE(Same(rival->GetTile()->GetGridPosition(), GridCoord{1, 1}));
+        EXPECT_EQ(map->freeCells->get_Count(), 64);
+        // A live rival is kept.
+        map->SpawnRival();
+        EXPECT_EQ(map->GetRival(), rival);
+    }
+}
+
+TEST_F(WorldGenerationTest, TheRivalsItemDrawsComeInOrder)
+{
+    game_test::InstallItemPrototypes();
+    WorldMap* map = NewMap<WorldMap>(2);
+    map->townCount = 0;
+    map->hasTilePair = false;
+    map->WorldMap::Generate_impl();
+    GiveRival(map);
+    // Cell 0, item level 1, the one-in-fifteen draw hits: redrawn as 3.
+    g_Engine.draws = {0, 1, 1, 3};
+    g_Engine.ranges.clear();
+    map->SpawnRival();
+    ASSERT_GE(g_Engine.ranges.size(), 4u);
+    const std::vector<std::pair<int32_t, int32_t>> first(g_Engine.ranges.begin(), g_Engine.ranges.begin() + 4);
+    EXPECT_EQ(first, (std::vector<std::pair<int32_t, int32_t>>{{0, 64}, {0, 2}, {0, 15}, {2, 4}}));
+    const std::vector<kvgame::Equipment*> held = Held(map->GetRival());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0]->level, 3);
+}
+
+TEST_F(WorldGenerationTest, TheOuterMapRecipe)
+{
+    auto* map = NewMap<kvgame::OuterMap>(2);
+    GiveRival(map);
+    map->Generate();
+    EXPECT_EQ(Codes(map), (std::vector<int32_t>{6, 10, 42, 42, 5, 42, 2, 99}));
+    const std::pair<int32_t, int32_t> counts[] = {{57, 2}, {29, 2}, {20, 2}, {56, 8}, {17, 6}, {28, 1},
+                                                  {45, 2}, {21, 1}, {23, 1}, {42, 2}, {52, 4}, {25, 2}};
+    for (const auto& [kind, count] : counts)
+        EXPECT_EQ(CountKind(map, kind), count) << kind;
+    EXPECT_EQ(g_Kills, (std::vector<std::pair<int32_t, int32_t>>{{2, 500}}));
+    ASSERT_NE(map->GetRival(), nullptr);
+    EXPECT_EQ(map->GetRival()->GetWorldMap(), map);
+}
+
+TEST_F(WorldGenerationTest, TheOuterMapMarksOneTownSpecial)
+{
+    GivePrefab<kvgame::TownTile>(52);
+    auto* map = NewMap<kvgame::OuterMap>(2);
+    GiveRival(map);
+    map->Generate();
+    int32_t special = 0;
+    for (int32_t i = 0; i < map->GetTowns()->get_Count(); ++i)
+        special += static_cast<kvgame::TownTile*>(map->GetTowns()->get_Item(i))->IsSpecial() ? 1 : 0;
+    EXPECT_EQ(special, 1);
+    // The default draw picks the first town.
+    EXPECT_TRUE(static_cast<kvgame::TownTile*>(map->GetTowns()->get_Item(0))->IsSpecial());
+}
+
+kvgame::Character* g_Creature = nullptr;
+kvgame::Character* MakeCreature()
+{
+    return g_Creature;
+}
+
+TEST_F(WorldGenerationTest, TheRivalHuntRecipeSetsTheRivalOnItsField)
+{
+    auto* map = NewMap<kvgame::RivalHuntMap>(3);
+    GiveRival(map);
+    g_Creature = game_test::NewCharacter<kvgame::Character>(m_World, nullptr, 20);
+    g_Creature->initialized = true;
+    WorldMap::s_FixedCharacterMaker = &MakeCreature;
+    map->Generate();
+    WorldMap::s_FixedCharacterMaker = nullptr;
+    EXPECT_EQ(Codes(map), (std::vector<int32_t>{6, 10, 12, 12, 42, 42, 99}));
+    EXPECT_EQ(CountKind(map, 56), 28);
+    EXPECT_EQ(CountKind(map, 33), 2);
+    for (MapTile* place : {map->GetTilesOfKind(33)->get_Item(0), map->GetTilesOfKind(33)->get_Item(1)})
+        EXPECT_EQ(place->GetQuest()->questType, 12);
+    EXPECT_EQ(g_Kills, (std::vector<std::pair<int32_t, int32_t>>{{3, 750}}));
+    kvgame::Character* rival = map->GetRival();
+    ASSERT_NE(rival, nullptr);
+    ASSERT_NE(rival->GetTile(), nullptr);
+    EXPECT_EQ(rival->GetTile()->kind, 56);
+    // It left the cell SpawnRival chose.
+    int32_t standing = 0;
+    for (int32_t i = 0; i < map->tiles->Length(); ++i)
+        if (MapTile* tile = (*map->tiles)[i]; tile != nullptr && tile->GetOccupants()->Contains(rival))
+            ++standing;
+    EXPECT_EQ(standing, 1);
+    // One creature placed.
+    EXPECT_NE(g_Creature->GetTile(), nullptr);
+}
+
+TEST_F(WorldGenerationTest, TheMapTypeBRecipe)
+{
+    auto* twin = NewMap<WorldMap>(2);
+    twin->WorldMap::Generate_impl();
+    auto* map = NewMap<kvgame::WorldMapB>(2);
+    map->Generate();
+    EXPECT_EQ(Codes(map), (std::vector<int32_t>{6, 10, 5, 42, 42, 16, 4}));
+    MapTile* lone = map->GetTilesOfKind(49)->get_Item(0);
+    EXPECT_EQ(lone->GetQuest(), map->quests->get_Item(5));
+    // Six shared places, two numbered ones, then 19 cells in the later steps.
+    EXPECT_EQ(map->freeCells->get_Count(), twin->freeCells->get_Count() - 8 - 19);
+    const std::pair<int32_t, int32_t> counts[] = {{43, 2}, {21, 2}, {45, 2}, {56, 6}, {16, 4}, {46, 1}, {28, 1}};
+    for (const auto& [kind, count] : counts)
+        EXPECT_EQ(CountKind(map, kind), count) << kind;
+}
+
+TEST_F(WorldGenerationTest, RevealAroundACornerReachesOnlyTheGrid)
+{
+    auto* map = NewMap<WorldMap>(2);
+    map->townCount = 0;
+    map->hasTilePair = false;
+    map->WorldMap::Generate_impl();
+    map->CreateTileAt(3, 0, 1, false);
+    g_Engine.active.clear();
+    map->RevealAround(GridCoord{0, 0});
+    // Of the four in-grid cells only (0, 1) and (1, 1) hold tiles; (0, 0) and (1, 0) stay empty border cells.
+    EXPECT_EQ(g_Engine.active.size(), 2u);
+    EXPECT_TRUE(g_Engine.active[kvapi::ToBinding(map->GetTile(0, 1)->get_gameObject().object())]);
+    EXPECT_TRUE(g_Engine.active[kvapi::ToBinding(map->GetTile(1, 1)->get_gameObject().object())]);
+}
+
+class WorldPortalTest : public WorldGenerationTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldGenerationTest::SetUp();
+        m_Layout = game_test::NewGameObject<kvgame::WorldLayout>();
+        m_Layout->maps = srt::Array<WorldMap*>::New(4);
+        (*m_Layout->maps)[0] = NewMap<kvgame::OuterMap>();   // no portals
+        (*m_Layout->maps)[1] = NewMap<WorldMap>();
+        (*m_Layout->maps)[2] = NewMap<WorldMapLayoutC>();    // no roaming tile
+        (*m_Layout->maps)[3] = NewMap<WorldMap>();
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            WorldMap* map = (*m_Layout->maps)[i];
+            map->townCount = 0;
+            map->hasTilePair = false;
+            map->WorldMap::Generate_impl();
+            map->portalTiles = kvapi::NewObject<srt::List<MapTile*>>();
+            map->portalTiles->ctor();
+        }
+    }
+    WorldMap* Map(int32_t i) { return (*m_Layout->maps)[i]; }
+    bool Shown(MapTile* tile)
+    {
+        const auto found = game_test::g_Tiles.rendererEnabled.find(kvapi::ToBinding(tile->GetSpriteRenderer()));
+        return found == game_test::g_Tiles.rendererEnabled.end() || found->second;
+    }
+    void PutPlayerOn(WorldMap* map)
+    {
+        auto* player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, nullptr, 20);
+        map->GetTile(4, 4)->AddOccupant(player, false, false);
+        m_Controller->player = player;
+    }
+
+    kvgame::WorldLayout* m_Layout = nullptr;
+};
+
+TEST_F(WorldPortalTest, ThePairJoinsTwoMapsAndHidesOneSprite)
+{
+    PutPlayerOn(Map(3));
+    EXPECT_FALSE(m_Layout->HasPortals());
+    srt::Array<KavelEngine::GameObject*>* pair = m_Layout->PlacePortalPair(true);
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(Map(3)->portalTiles->get_Count(), 1);
+    ASSERT_EQ(Map(1)->portalTiles->get_Count(), 1);
+    EXPECT_EQ(Map(0)->portalTiles->get_Count(), 0);
+    auto* first = static_cast<kvgame::PortalTile*>(Map(3)->portalTiles->get_Item(0));
+    auto* second = static_cast<kvgame::PortalTile*>(Map(1)->portalTiles->get_Item(0));
+    EXPECT_EQ(first->GetPartner(), second);
+    EXPECT_EQ(second->GetPartner(), first);
+    EXPECT_EQ((*pair)[0], first->get_gameObject().object());
+    EXPECT_EQ((*pair)[1], second->get_gameObject().object());
+    EXPECT_TRUE(Shown(first));
+    EXPECT_FALSE(Shown(second));
+    EXPECT_TRUE(m_Layout->HasPortals());
+
+    // Away from the player: a random first map (candidate 1, map 2), whose
+    // own sprite is hidden, then map 1; the old pair becomes plain ground.
+    const GridCoord oldFirst = first->GetGridPosition();
+    const GridCoord oldSecond = second->GetGridPosition();
+    g_Engine.draws = {1};
+    srt::Array<KavelEngine::GameObject*>* again = m_Layout->RelocatePortals(false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(Shown(second));
+    EXPECT_EQ(Map(3)->GetTileAt(oldFirst)->kind, 0);
+    EXPECT_EQ(Map(1)->GetTileAt(oldSecond)->kind, 0);
+    EXPECT_EQ(Map(3)->portalTiles->get_Count(), 0);
+    ASSERT_EQ(Map(2)->portalTiles->get_Count(), 1);
+    ASSERT_EQ(Map(1)->portalTiles->get_Count(), 1);
+    EXPECT_FALSE(Shown(Map(2)->portalTiles->get_Item(0)));
+    EXPECT_TRUE(Shown(Map(1)->portalTiles->get_Item(0)));
+}
+
+TEST_F(WorldPortalTest, TooFewMapsOrCellsPlaceNothing)
+{
+    // A player on the excluded map: a random first map.
+    PutPlayerOn(Map(0));
+    g_Engine.draws = {2};
+    ASSERT_NE(m_Layout->PlacePortalPair(true), nullptr);
+    EXPECT_EQ(Map(3)->portalTiles->get_Count(), 1);
+    // No map with a free cell: nothing placed, no half pair.
+    for (int32_t i : {0, 1, 2, 3})
+        while (Map(i)->freeCells->get_Count() > 0)
+            Map(i)->freeCells->RemoveAt(0);
+    const int32_t portals = Map(1)->GetTilesOfKind(59)->get_Count() + Map(2)->GetTilesOfKind(59)->get_Count() +
+                            Map(3)->GetTilesOfKind(59)->get_Count();
+    EXPECT_EQ(m_Layout->RelocatePortals(true), nullptr);
+    EXPECT_EQ(Map(1)->GetTilesOfKind(59)->get_Count() + Map(2)->GetTilesOfKind(59)->get_Count() +
+                  Map(3)->GetTilesOfKind(59)->get_Count(),
+              portals - 2);
+    EXPECT_FALSE(m_Layout->HasPortals());
+    EXPECT_EQ(m_Layout->PlaceRoamingTile(), nullptr);
+    EXPECT_FALSE(m_Layout->HasRoamingTile());
+}
+
+TEST_F(WorldPortalTest, TheRoamingTileMovesAndLeavesGroundBehind)
+{
+    EXPECT_FALSE(m_Layout->HasRoamingTile());
+    // Candidates: maps 0, 1 and 3; draw 2 takes map 3.
+    g_Engine.draws = {2};
+    KavelEngine::GameObject* placed = m_Layout->PlaceRoamingTile();
+    ASSERT_NE(placed, nullptr);
+    ASSERT_TRUE(m_Layout->HasRoamingTile());
+    MapTile* tile = m_Layout->GetSpecialTile();
+    EXPECT_EQ(tile->GetWorldMap(), Map(3));
+    EXPECT_EQ(tile->kind, 60);
+    const GridCoord cell = tile->GetGridPosition();
+    g_Engine.draws = {0};
+    ASSERT_NE(m_Layout->RelocateRoamingTile(), nullptr);
+    EXPECT_EQ(Map(3)->GetTileAt(cell)->kind, 0);
+    EXPECT_EQ(m_Layout->GetSpecialTile()->GetWorldMap(), Map(0));
+    EXPECT_EQ(Map(2)->GetTilesOfKind(60)->get_Count(), 0);
 }
