@@ -84,19 +84,17 @@ uint8_t ColorByte(float channel)
     return static_cast<uint8_t>(KavelEngine::Mathf::RoundToInt(KavelEngine::Mathf::Clamp01(channel) * 255.0f));
 }
 
-void WriteColor(srt::BinaryWriter* writer, KavelEngine::Color color)
+void ColorBytes(KavelEngine::Color color, uint8_t (&bytes)[3])
 {
-    writer->Write(ColorByte(color.r));
-    writer->Write(ColorByte(color.g));
-    writer->Write(ColorByte(color.b));
+    bytes[0] = ColorByte(color.r);
+    bytes[1] = ColorByte(color.g);
+    bytes[2] = ColorByte(color.b);
 }
 
-KavelEngine::Color ReadColor(srt::BinaryReader* reader)
+KavelEngine::Color ColorOf(const uint8_t (&bytes)[3])
 {
-    const float r = static_cast<float>(reader->ReadByte()) / 255.0f;
-    const float g = static_cast<float>(reader->ReadByte()) / 255.0f;
-    const float b = static_cast<float>(reader->ReadByte()) / 255.0f;
-    return KavelEngine::Color{r, g, b, 1.0f};
+    return KavelEngine::Color{static_cast<float>(bytes[0]) / 255.0f, static_cast<float>(bytes[1]) / 255.0f,
+                              static_cast<float>(bytes[2]) / 255.0f, 1.0f};
 }
 
 srt::List<Character*>* NewCharacterList()
@@ -429,37 +427,40 @@ void TownTile::SetTownType(TownType* type)
 void TownTile::Save_impl(srt::BinaryWriter* writer)
 {
     MapTile::Save_impl(writer);
-    writer->Write(special);
-    WriteColor(writer, accentColor);
-    WriteColor(writer, skinColor);
+    TownRecords::State state{};
+    state.special = special;
+    ColorBytes(accentColor, state.accent);
+    ColorBytes(skinColor, state.skin);
+    TownRecords::WriteState(writer, state);
 }
 
 void TownTile::Load_impl(srt::BinaryReader* reader, int32_t version)
 {
     MapTile::Load_impl(reader, version);
-    SetSpecial(reader->ReadBoolean());
-    accentColor = ReadColor(reader);
-    skinColor = ReadColor(reader);
+    const TownRecords::State state = TownRecords::ReadState(reader);
+    SetSpecial(state.special);
+    accentColor = ColorOf(state.accent);
+    skinColor = ColorOf(state.skin);
 }
 
 void TownTile::SaveLinks_impl(srt::BinaryWriter* writer)
 {
     MapTile::SaveLinks_impl(writer);
-    const bool hasChampion = TownAlive(champion);
-    writer->Write(hasChampion);
-    if (hasChampion)
+    TownRecords::LinkHead head{};
+    head.hasChampion = TownAlive(champion);
+    if (head.hasChampion)
     {
         const KavelEngine::Vector3 position = champion->get_transform()->get_position();
-        writer->Write(position.x);
-        writer->Write(position.y);
+        head.x = position.x;
+        head.y = position.y;
         MapTile* standing = champion->GetTile();
-        const int32_t index = TownAlive(standing) ? standing->GetOccupants()->IndexOf(champion) : -1;
-        writer->Write(CutToByte(index));
+        head.occupant = CutToByte(TownAlive(standing) ? standing->GetOccupants()->IndexOf(champion) : -1);
     }
     else
-        writer->Write(championLeftYear == INT32_MIN ? int16_t{0} : CutToInt16(championLeftYear));
+        head.leftYear = championLeftYear == INT32_MIN ? int16_t{0} : CutToInt16(championLeftYear);
     const int32_t count = candidates != nullptr ? candidates->get_Count() : 0;
-    writer->Write(CutToByte(count));
+    head.candidates = CutToByte(count);
+    TownRecords::WriteLinkHead(writer, head);
     for (int32_t i = 0; i < count; ++i)
         candidates->get_Item(i)->SaveState(writer);
 }
@@ -467,14 +468,13 @@ void TownTile::SaveLinks_impl(srt::BinaryWriter* writer)
 void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
 {
     MapTile::LoadLinks_impl(reader, version);
-    if (reader->ReadBoolean())
+    const TownRecords::LinkHead head = TownRecords::ReadLinkHead(reader);
+    if (head.hasChampion)
     {
-        const float x = reader->ReadSingle();
-        const float y = reader->ReadSingle();
-        const int32_t index = reader->ReadByte();
+        const int32_t index = head.occupant;
         MainGameController* controller = Controller();
         WorldMapManager* world = controller != nullptr ? controller->GetWorldMapManager() : nullptr;
-        MapTile* standing = TownAlive(world) ? world->GetTileAtPosition(x, y) : nullptr;
+        MapTile* standing = TownAlive(world) ? world->GetTileAtPosition(head.x, head.y) : nullptr;
         if (!TownAlive(standing))
             srt::Raise("System", "FormatException", "A town's champion stands on no tile");
         srt::List<Character*>* there = standing->GetOccupants();
@@ -483,11 +483,11 @@ void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
         SetChampion(there->get_Item(index));
     }
     else
-        championLeftYear = reader->ReadInt16();
+        championLeftYear = head.leftYear;
     if (candidates == nullptr)
         candidates = NewCharacterList();
     candidates->Clear();
-    const int32_t count = reader->ReadByte();
+    const int32_t count = head.candidates;
     for (int32_t i = 0; i < count; ++i)
     {
         Character* candidate = s_CharacterMaker != nullptr ? s_CharacterMaker(-1, 0) : nullptr;
@@ -503,6 +503,56 @@ void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
     }
     EvaluateTownType();
     typeChangePending = false;
+}
+
+void TownRecords::WriteState(srt::BinaryWriter* writer, const State& state)
+{
+    writer->Write(state.special);
+    for (uint8_t b : state.accent)
+        writer->Write(b);
+    for (uint8_t b : state.skin)
+        writer->Write(b);
+}
+
+TownRecords::State TownRecords::ReadState(srt::BinaryReader* reader)
+{
+    State state{};
+    state.special = reader->ReadBoolean();
+    for (uint8_t& b : state.accent)
+        b = reader->ReadByte();
+    for (uint8_t& b : state.skin)
+        b = reader->ReadByte();
+    return state;
+}
+
+void TownRecords::WriteLinkHead(srt::BinaryWriter* writer, const LinkHead& head)
+{
+    writer->Write(head.hasChampion);
+    if (head.hasChampion)
+    {
+        writer->Write(head.x);
+        writer->Write(head.y);
+        writer->Write(head.occupant);
+    }
+    else
+        writer->Write(head.leftYear);
+    writer->Write(head.candidates);
+}
+
+TownRecords::LinkHead TownRecords::ReadLinkHead(srt::BinaryReader* reader)
+{
+    LinkHead head{};
+    head.hasChampion = reader->ReadBoolean();
+    if (head.hasChampion)
+    {
+        head.x = reader->ReadSingle();
+        head.y = reader->ReadSingle();
+        head.occupant = reader->ReadByte();
+    }
+    else
+        head.leftYear = reader->ReadInt16();
+    head.candidates = reader->ReadByte();
+    return head;
 }
 
 // ---- Weddings' bonus tiles and influence -------------------------------------------------------

@@ -81,6 +81,33 @@ struct TownTypeNames
     static constexpr const char* kFixedTermType = "TownType/Renowned";
 };
 
+// The town's own parts of its two save records: the state record (the
+// special flag, then the accent and skin colours as three bytes each) and
+// the head of the link record (the champion's position and occupant index,
+// or the year the last one left, then the number of candidates).
+struct TownRecords
+{
+    struct State
+    {
+        bool special;
+        uint8_t accent[3];
+        uint8_t skin[3];
+    };
+    struct LinkHead
+    {
+        bool hasChampion;
+        float x;
+        float y;
+        uint8_t occupant;
+        int16_t leftYear;
+        uint8_t candidates;
+    };
+    static void WriteState(srt::BinaryWriter* writer, const State& state);
+    static State ReadState(srt::BinaryReader* reader);
+    static void WriteLinkHead(srt::BinaryWriter* writer, const LinkHead& head);
+    static LinkHead ReadLinkHead(srt::BinaryReader* reader);
+};
+
 // The tiles whose neighbouring towns add their first field into a bonus:
 // kind 9 into the wedding bonus, kind 10 into the heir bonus.
 struct WeddingBonusTile : MapTile
