@@ -39,6 +39,8 @@ uint32_t NextArtRandom(uint32_t& state)
     return state;
 }
 
+} // namespace
+
 void AddSprites(GameContent& content, uint32_t& random, const std::string& catalogue,
                 const std::vector<std::pair<std::string, std::string>>& spritesAndPaths)
 {
@@ -57,6 +59,8 @@ void AddSprites(GameContent& content, uint32_t& random, const std::string& catal
     }
 }
 
+namespace
+{
 ContentObject Object(const std::string& name, int parent, std::array<float, 3> position, const std::string& sprite = {})
 {
     ContentObject o;
@@ -628,6 +632,9 @@ GameContent MakeGameContent(bool debugBuild)
             if (f.type == "string" && !f.text.empty())
                 tileTerms.push_back(f.text);
     }
+    // The generated world's tiles, town types and map types.
+    for (const std::string& term : AddWorldContent(content, random))
+        tileTerms.push_back(term);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -686,7 +693,8 @@ std::string CheckFields(const ContentBehaviour& b, const std::string& where, con
     {
         const std::string field = "field \"" + f.name + "\" of " + b.className + " on " + where;
         const bool reference = f.type == "PPtr" || f.type == "PPtr[]";
-        if (f.type != "float" && f.type != "int" && f.type != "bool" && f.type != "string" && !reference &&
+        if (f.type != "float" && f.type != "int" && f.type != "int[]" && f.type != "bool" && f.type != "string" &&
+            !reference &&
             !((f.type == "Vector2f" && f.parts.size() == 2) || (f.type == "ColorRGBA" && f.parts.size() == 4)))
             return field + " has the type \"" + f.type + "\", which the tool cannot write";
         if (!reference)
@@ -809,6 +817,8 @@ std::string CheckGameContent(const GameContent& content)
             if (std::string error = CheckNameLists(t.text); !error.empty())
                 return error;
     }
+    if (std::string error = CheckWorldContent(content); !error.empty())
+        return error;
     for (const Lookup& l : content.lookups)
     {
         bool found = false;
@@ -887,6 +897,13 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
                     w.Float(f.name, static_cast<float>(f.value));
                 else if (f.type == "int")
                     w.Int(f.name, static_cast<int32_t>(f.value));
+                else if (f.type == "int[]")
+                {
+                    std::vector<int32_t> items;
+                    for (double part : f.parts)
+                        items.push_back(static_cast<int32_t>(part));
+                    w.Vector(f.name, items, [](tools::FieldWriter& e, int32_t item) { e.Int("data", item); });
+                }
                 else if (f.type == "string")
                     w.String(f.name, f.text);
                 else if (f.type == "PPtr")
