@@ -313,6 +313,8 @@ std::string PieceSprite(int id)
     return "piece_" + std::to_string(id % kPieceSprites);
 }
 
+} // namespace
+
 FieldValue Int(const std::string& name, double value)
 {
     return {"int", name, value};
@@ -339,6 +341,8 @@ FieldValue Reference(const std::string& name, const std::string& refClass, std::
     return f;
 }
 
+namespace
+{
 // The fields every item declares first: title and name terms, category,
 // picture, icon, id, level and the picture list.
 std::vector<FieldValue> ItemFields(const std::string& titleTerm, const std::string& nameTerm, int category,
@@ -455,6 +459,8 @@ std::vector<std::string> ItemTermKeys(const std::vector<ContentAsset>& assets)
 }
 // A tile kind's behaviour: the map tile's fields of a tile of `kind`, named
 // by its terms, under `className`.
+} // namespace
+
 ContentBehaviour TileBehaviour(const std::string& className, int kind, const std::string& term)
 {
     return {className,
@@ -464,6 +470,8 @@ ContentBehaviour TileBehaviour(const std::string& className, int kind, const std
              Text("halloweenDescriptionTerm", "")}};
 }
 
+namespace
+{
 // The tile kinds' prefabs: the plain ground, the cell closed to everyone, and
 // the gate with its locked and open pictures and the countdown that drops its
 // keys (equipment 57).

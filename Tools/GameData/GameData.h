@@ -137,6 +137,15 @@ std::string NameListsXml();
 std::string CheckNameLists(const std::string& xml);
 // The content of a build: the menu scene at index 0, the game scene at 1.
 GameContent MakeGameContent(bool debugBuild);
+// Script fields of the content, by type.
+FieldValue Int(const std::string& name, double value);
+FieldValue Float(const std::string& name, double value);
+FieldValue Bool(const std::string& name, bool value);
+FieldValue Text(const std::string& name, const std::string& text);
+// A reference (or a list of them, `list`) to objects of `refClass` by name.
+FieldValue Reference(const std::string& name, const std::string& refClass, std::vector<std::string> refs, bool list);
+// A tile class's behaviour with the tile base's fields, its texts under "Tiles/<term>".
+ContentBehaviour TileBehaviour(const std::string& className, int kind, const std::string& term);
 // Sprites of a catalogue, each with its resource path (empty: scenes only),
 // coloured from `random`.
 void AddSprites(GameContent& content, uint32_t& random, const std::string& catalogue,

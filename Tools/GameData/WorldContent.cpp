@@ -30,41 +30,22 @@ const std::map<std::string, int> kRecipeCells = {
 };
 constexpr const char* kWorldTileSpritePrefix = "world_tile_";
 
-FieldValue WorldInt(const std::string& name, double value)
-{
-    return {"int", name, value};
-}
-FieldValue WorldText(const std::string& name, const std::string& text)
-{
-    FieldValue f{"string", name};
-    f.text = text;
-    return f;
-}
-FieldValue WorldRef(const std::string& name, const std::string& refClass, std::vector<std::string> refs, bool list)
-{
-    FieldValue f{list ? "PPtr[]" : "PPtr", name};
-    f.refClass = refClass;
-    f.refs = std::move(refs);
-    return f;
-}
-
 // A tile class's serialized fields: the tile base's, then the class's own.
 ContentBehaviour WorldTileBehaviour(int kind)
 {
-    const std::string term = "Tiles/Kind" + std::to_string(kind);
-    ContentBehaviour b{kind == 52   ? "TownTile"
-                       : kind == 59 ? "PortalTile"
-                       : kind == 9  ? "WeddingBonusTile"
-                       : kind == 10 ? "HeirBonusTile"
-                                    : "MapTile",
-                       {WorldInt("kind", kind), {"bool", "isEnterable", kind == 52 ? 1.0 : 0.0},
-                        WorldText("categoryTerm", ""), {"bool", "plainName", 1}, WorldText("nameTerm", term),
-                        {"bool", "hasGeneratedName", 0}, WorldText("descriptionTerm", term + "Text"),
-                        WorldText("halloweenNameTerm", ""), WorldText("halloweenDescriptionTerm", "")}};
+    const std::string className = kind == 52   ? "TownTile"
+                                  : kind == 59 ? "PortalTile"
+                                  : kind == 9  ? "WeddingBonusTile"
+                                  : kind == 10 ? "HeirBonusTile"
+                                               : "MapTile";
+    ContentBehaviour b = TileBehaviour(className, kind, "Kind" + std::to_string(kind));
     if (kind == 52)
-        b.fields.push_back(WorldRef("markerPrefab", "GameObject", {}, false));
+    {
+        b.fields[1] = Bool("isEnterable", true);
+        b.fields.push_back(Reference("markerPrefab", "GameObject", {}, false));
+    }
     if (kind == 9 || kind == 10)
-        b.fields.push_back(WorldInt("bonusValue", kind == 9 ? 2 : 1));
+        b.fields.push_back(Int("bonusValue", kind == 9 ? 2 : 1));
     return b;
 }
 
@@ -153,8 +134,8 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
         o.behaviours.push_back(WorldTileBehaviour(kind));
         if (const int group = GroupOf(kind); group >= 0)
             o.behaviours.push_back({"TileInfluence",
-                                    {WorldInt("weight", 1000), WorldInt("rank", 1), WorldInt("group", group),
-                                     WorldInt("variant", 0)}});
+                                    {Int("weight", 1000), Int("rank", 1), Int("group", group),
+                                     Int("variant", 0)}});
         const std::string path = names::kTileKindPrefabPrefix + std::to_string(kind);
         content.prefabs.push_back({path, {o}});
         content.lookups.push_back({Lookup::kResource, "", path});
@@ -168,24 +149,24 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
         const bool plain = name[0] == 'P';
         ContentAsset type{name, "TownTypes/" + name, {"TownType", {}}};
         std::vector<FieldValue>& f = type.behaviour.fields;
-        f.push_back(WorldText("nameTerm", "TownType/" + name));
-        f.push_back(WorldRef("sprite", "Sprite", {"town_" + name + "_sprite"}, false));
-        f.push_back(WorldRef("icon", "Sprite", {"town_" + name + "_icon"}, false));
-        f.push_back(WorldRef("rewardItems", "Item", {}, true));
-        f.push_back(WorldInt("rewardAmount", plain ? 0 : 100));
-        f.push_back(WorldInt("countdownYears", plain ? 0 : 10));
-        f.push_back(WorldRef("goods", "Equipment", {}, true));
+        f.push_back(Text("nameTerm", "TownType/" + name));
+        f.push_back(Reference("sprite", "Sprite", {"town_" + name + "_sprite"}, false));
+        f.push_back(Reference("icon", "Sprite", {"town_" + name + "_icon"}, false));
+        f.push_back(Reference("rewardItems", "Item", {}, true));
+        f.push_back(Int("rewardAmount", plain ? 0 : 100));
+        f.push_back(Int("countdownYears", plain ? 0 : 10));
+        f.push_back(Reference("goods", "Equipment", {}, true));
         FieldValue shown{"int[]", "shownTileKinds"};
         for (size_t i = 0; i < 4; ++i)
             shown.parts.push_back(kCountedKinds[(t + i) % std::size(kCountedKinds)]);
         f.push_back(shown);
-        f.push_back(WorldText("descriptionTerm", "TownType/" + name + "Text"));
-        f.push_back(WorldText("note", ""));
-        f.push_back({"bool", "listed", 1});
-        f.push_back(WorldInt("spare1", 0));
-        f.push_back(WorldInt("spare2", 0));
-        f.push_back(WorldRef("holidaySprite", "Sprite", {"town_" + name + "_holiday_sprite"}, false));
-        f.push_back(WorldRef("holidayIcon", "Sprite", {"town_" + name + "_holiday_icon"}, false));
+        f.push_back(Text("descriptionTerm", "TownType/" + name + "Text"));
+        f.push_back(Text("note", ""));
+        f.push_back(Bool("listed", true));
+        f.push_back(Int("spare1", 0));
+        f.push_back(Int("spare2", 0));
+        f.push_back(Reference("holidaySprite", "Sprite", {"town_" + name + "_holiday_sprite"}, false));
+        f.push_back(Reference("holidayIcon", "Sprite", {"town_" + name + "_holiday_icon"}, false));
         content.assets.push_back(type);
         content.lookups.push_back({Lookup::kResource, "", type.resourcePath});
         terms.push_back("TownType/" + name);
@@ -196,10 +177,10 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
     {
         ContentObject map{std::string(mapClass)};
         map.behaviours.push_back(ContentBehaviour{mapClass,
-                                                  {WorldInt("townCount", 4),
-                                                   {"bool", "hasTilePair", 1},
-                                                   WorldInt("width", names::kMapSize),
-                                                   WorldInt("height", names::kMapSize)}});
+                                                  {Int("townCount", 4),
+                                                   Bool("hasTilePair", true),
+                                                   Int("width", names::kMapSize),
+                                                   Int("height", names::kMapSize)}});
         content.prefabs.push_back({std::string("Maps/") + mapClass, {map}});
     }
     return terms;
