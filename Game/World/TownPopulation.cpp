@@ -292,6 +292,15 @@ bool TownTile::TermIsFixed()
            srt::StringToUTF8(townType->nameTerm) == TownTypeNames::kFixedTermType;
 }
 
+// The marker is shown exactly while the town is. Its label, pulse and
+// colour are the marker class's, which the HUD brings.
+void TownTile::UpdateMarker_impl()
+{
+    if (!PeopleAlive(marker))
+        return;
+    marker->get_gameObject()->SetActive(get_gameObject()->get_activeSelf());
+}
+
 void TownTile::OnCandidateDied(Character*)
 {
     RefreshCandidates(false);

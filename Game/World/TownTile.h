@@ -202,7 +202,7 @@ struct TownTile : MapTile
     void RefreshCandidates_impl(bool clear);
     Character* CreateCandidate_impl(bool visitor);
     void EvaluateTownType_impl();
-    void UpdateMarker_impl() {}
+    void UpdateMarker_impl();
     KV_VIRTUAL(void, CreateChampion, (), ());
     KV_VIRTUAL(void, OnYearChanged, (int32_t year), (year));
     KV_VIRTUAL(void, RefreshCandidates, (bool clear), (clear));
