@@ -2,6 +2,7 @@
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/Lifespan.h"
+#include "Game/Items/YearCountdown.h"
 #include "Game/Quests/MapQuests.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/Item.h"
@@ -580,4 +581,60 @@ TEST_F(TownTileTest, InfluenceNotifiesItsTownsAndFallsToSurroundings)
     EXPECT_EQ(m_World.map->GetTile(2, 2)->kind, 8);
     EXPECT_NE(m_World.map->GetTile(2, 2), building);
     EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{building}));
+}
+
+TEST_F(TownTileTest, ANewTypeRestartsTheRewardCountdownWithACopyOfItsReward)
+{
+    auto* countdown = game_test::NewAlive<kvgame::YearCountdown>();
+    m_Town->rewardCountdown = countdown;
+    TownType* r3 = Type("R3");
+    kvgame::Loot* reward = game_test::NewLoot(5, 1);
+    r3->rewardItems = srt::Array<kvgame::Item*>::New(1);
+    (*r3->rewardItems)[0] = reward;
+    r3->rewardAmount = 250;
+    r3->countdownYears = 12;
+    Around({31, 31, 31});
+    m_Town->EvaluateTownType();
+    auto* given = static_cast<kvgame::Loot*>(countdown->GetItem());
+    ASSERT_NE(given, nullptr);
+    EXPECT_NE(given, reward);
+    EXPECT_EQ(given->GetAmount(), 250);
+    EXPECT_EQ(reward->GetAmount(), 1);
+    EXPECT_EQ(countdown->GetYears(), 12);
+    EXPECT_EQ(countdown->GetDueYear(), 42);
+    // The same type again keeps the running countdown.
+    m_Controller->year = 35;
+    m_Town->EvaluateTownType();
+    EXPECT_EQ(countdown->GetItem(), given);
+    EXPECT_EQ(countdown->GetDueYear(), 42);
+    // A type without rewards clears the reward and keeps 0 years.
+    m_World.Tile(3, 2)->kind = 47;
+    m_Town->EvaluateTownType();
+    EXPECT_EQ(TypeName(m_Town), "P3");
+    EXPECT_EQ(countdown->GetItem(), nullptr);
+    EXPECT_EQ(countdown->GetYears(), 0);
+}
+
+TEST_F(TownTileTest, TheLinkRecordBringsBackItsCandidatesHidden)
+{
+    m_Town->candidateSlots = 2;
+    m_Town->RefreshCandidates(false);
+    ASSERT_EQ(m_Town->GetCandidates()->get_Count(), 2);
+    const std::vector<uint8_t> bytes = game_test::Written([&](srt::BinaryWriter* w) { m_Town->SaveLinks(w); });
+    TownTile* copy = NewTown<TownTile>(2, 2);
+    Around({11, 31}); // two slots, so the evaluation after the load keeps both
+    const size_t made = g_TownPeople.size();
+    g_Engine.active.clear();
+    game_test::ReadFrom(bytes, [&](srt::BinaryReader* r) { copy->LoadLinks(r, 7); });
+    // Two characters made from the record (and none by the evaluation that
+    // follows), each hidden under the town.
+    ASSERT_EQ(copy->GetCandidates()->get_Count(), 2);
+    EXPECT_EQ(g_TownPeople.size(), made + 2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Character* c = copy->GetCandidates()->get_Item(i);
+        EXPECT_FALSE(g_Engine.active[kvapi::ToBinding(c)]);
+        EXPECT_EQ(g_Engine.parents[kvapi::ToBinding(c->get_transform().object())], copy->get_transform().object());
+    }
+    EXPECT_EQ(g_TownMakerCalls.back(), (std::pair<int32_t, int32_t>{-1, 0}));
 }

@@ -461,8 +461,10 @@ void TownTile::SaveLinks_impl(srt::BinaryWriter* writer)
     const int32_t count = candidates != nullptr ? candidates->get_Count() : 0;
     head.candidates = CutToByte(count);
     TownRecords::WriteLinkHead(writer, head);
+    // A candidate's whole record: its price, arrival, level, years and looks
+    // are what make it; its link record would need a tile it never stands on.
     for (int32_t i = 0; i < count; ++i)
-        candidates->get_Item(i)->SaveState(writer);
+        candidates->get_Item(i)->SaveRecord(writer);
 }
 
 void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
@@ -493,7 +495,7 @@ void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
         Character* candidate = s_CharacterMaker != nullptr ? s_CharacterMaker(-1, 0) : nullptr;
         if (!TownAlive(candidate))
             srt::Raise("System", "FormatException", "A town's candidate could not be made");
-        candidate->LoadState(reader, version);
+        candidate->LoadRecord(reader, version);
         if (candidateDiedHandler == nullptr)
             candidateDiedHandler = TownHandler<CharacterHandler>(this, "OnCandidateDied");
         candidate->AddDiedHandler(candidateDiedHandler);
