@@ -79,9 +79,8 @@ void RivalHuntMap::Generate_impl()
     Character* rival = GetRival();
     if (field->get_Count() > 0 && RecipeAlive(rival))
     {
+        // Standing on the new tile takes the rival off the cell SpawnRival chose.
         MapTile* spot = field->get_Item(KavelEngine::Random::RandomRangeInt(0, field->get_Count()));
-        if (MapTile* from = rival->GetTile(); RecipeAlive(from) && from != spot)
-            from->RemoveOccupant(rival);
         spot->AddOccupant(rival, true, true);
     }
     AddMapQuest(this, GenerationServices::MakeKillQuest(rival, level, 750));
