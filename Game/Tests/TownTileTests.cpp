@@ -1,5 +1,6 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/Equipment.h"
+#include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Items/YearCountdown.h"
@@ -637,4 +638,30 @@ TEST_F(TownTileTest, TheLinkRecordBringsBackItsCandidatesHidden)
         EXPECT_EQ(g_Engine.parents[kvapi::ToBinding(c->get_transform().object())], copy->get_transform().object());
     }
     EXPECT_EQ(g_TownMakerCalls.back(), (std::pair<int32_t, int32_t>{-1, 0}));
+}
+
+TEST_F(TownTileTest, ANewTypeShowsItsSpriteOrItsHolidaySpriteAtChristmas)
+{
+    (void)kvgame::HolidayCalendar::GetCurrentHoliday(); // today's holiday found first
+    const int32_t today = kvgame::HolidayCalendar::s_Holiday;
+    kvgame::HolidayCalendar::s_Holiday = 0;
+    m_Town->spriteRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+    for (const char* name : {"R3", "R14"})
+    {
+        Type(name)->sprite = game_test::NewAlive<KavelEngine::Sprite>();
+        Type(name)->holidaySprite = game_test::NewAlive<KavelEngine::Sprite>();
+    }
+    Around({31, 31, 31});
+    m_Town->EvaluateTownType();
+    ASSERT_FALSE(g_Engine.spritesSet.empty());
+    EXPECT_EQ(g_Engine.spritesSet.back(), Type("R3")->sprite);
+    kvgame::HolidayCalendar::s_Holiday = 6;
+    for (int32_t x : {1, 3})
+        m_World.Tile(x, 2)->kind = 3;
+    m_World.Tile(2, 3)->kind = 3;
+    m_Town->EvaluateTownType();
+    EXPECT_EQ(TypeName(m_Town), "R14");
+    EXPECT_EQ(g_Engine.spritesSet.back(), Type("R14")->holidaySprite);
+    EXPECT_TRUE(m_Town->IsTypeChangePending());
+    kvgame::HolidayCalendar::s_Holiday = today;
 }
