@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
@@ -51,7 +52,8 @@ using kvgame::WorldMap;
 
 // Every engine object of these rows carries its own record behind its native
 // pointer, so no table keyed by address outlives a collected object, and
-// every object the fakes make stays rooted, so no address is reused.
+// every object the fakes make stays rooted while it may be used (records
+// hold references the collector does not see).
 struct GenNative
 {
     ScriptingObject* owner = nullptr; // a component's game object; a game object's own wrapper
@@ -70,7 +72,7 @@ struct GenRoots : srt::Object
     static inline WorldMap* s_TownMap = nullptr;
     static void OnPlaced(MapTile* tile);
 };
-constexpr int32_t kKeptCapacity = 1 << 22;
+constexpr int32_t kKeptCapacity = 1 << 20;
 std::unordered_map<std::string, srt::Object*> g_GenResources; // rooted through s_Kept
 uint32_t g_GenRandom = 1;
 
@@ -87,9 +89,38 @@ bool Keep(srt::Object* object)
     GenRoots::s_Kept->data()[GenRoots::s_KeptCount++] = object;
     return true;
 }
+// The records, reused from a mark on: each pass of the map row starts over
+// from the objects made before timing, whose records stay.
+std::deque<GenNative> g_Natives;
+size_t g_NativesUsed = 0;
+GenNative* NewNative()
+{
+    if (g_NativesUsed == g_Natives.size())
+        g_Natives.emplace_back();
+    GenNative* native = &g_Natives[g_NativesUsed++];
+    *native = GenNative{};
+    return native;
+}
+struct GenMark
+{
+    size_t natives;
+    int32_t kept;
+};
+GenMark Mark()
+{
+    return {g_NativesUsed, GenRoots::s_KeptCount};
+}
+// Forgets what was made since the mark: nothing of it is used again.
+void Release(const GenMark& mark)
+{
+    for (int32_t i = mark.kept; i < GenRoots::s_KeptCount; ++i)
+        GenRoots::s_Kept->data()[i] = nullptr;
+    GenRoots::s_KeptCount = mark.kept;
+    g_NativesUsed = mark.natives;
+}
 void Attach(srt::Object* object, ScriptingObject* owner)
 {
-    auto* native = new GenNative;
+    GenNative* native = NewNative();
     native->owner = owner != nullptr ? owner : kvapi::ToBinding(object);
     static_cast<KavelEngine::Object*>(object)->m_NativePtr.value = reinterpret_cast<intptr_t>(native);
     (void)Keep(object);
@@ -369,16 +400,21 @@ void BM_OuterMapGenerate(benchmark::State& state)
     if (!GenStart())
         return state.SkipWithError("the script runtime did not start");
     (void)Recipe();
-    WorldMap* last = nullptr;
+    const GenMark mark = Mark();
+    bool generated = true;
     for (auto _ : state)
     {
         state.PauseTiming();
+        Release(mark);
         kvgame::OuterMap* map = FreshMap();
         state.ResumeTiming();
         map->Generate();
-        last = map;
+        state.PauseTiming();
+        generated = generated && Generated(map) && GenRoots::s_KeptCount < kKeptCapacity;
+        state.ResumeTiming();
     }
-    if (last == nullptr || !Generated(last) || GenRoots::s_KeptCount >= kKeptCapacity)
+    Release(mark);
+    if (!generated)
         state.SkipWithError("the map was not generated");
 }
 
@@ -387,10 +423,12 @@ void BM_ReferenceOuterMapGenerate(benchmark::State& state)
     if (!GenStart())
         return state.SkipWithError("the script runtime did not start");
     const GenRecipe& recipe = Recipe();
-    WorldMap* last = nullptr;
+    const GenMark mark = Mark();
+    bool generated = true;
     for (auto _ : state)
     {
         state.PauseTiming();
+        Release(mark);
         kvgame::OuterMap* map = FreshMap();
         state.ResumeTiming();
         for (const GenPlacement& p : recipe.placed)
@@ -400,9 +438,12 @@ void BM_ReferenceOuterMapGenerate(benchmark::State& state)
         kvgame::Character* rival = map->CreateRivalCharacter();
         map->AddCharacterAt(rival, recipe.rivalCell.x, recipe.rivalCell.y, true, true);
         static_cast<TownTile*>(map->GetTileAt(recipe.specialTown))->SetSpecial(true);
-        last = map;
+        state.PauseTiming();
+        generated = generated && Generated(map) && GenRoots::s_KeptCount < kKeptCapacity;
+        state.ResumeTiming();
     }
-    if (last == nullptr || !Generated(last) || GenRoots::s_KeptCount >= kKeptCapacity)
+    Release(mark);
+    if (!generated)
         state.SkipWithError("the reference did not lay out the map");
 }
 
