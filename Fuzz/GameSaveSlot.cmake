@@ -16,3 +16,7 @@ kavel_add_fuzzer(game_item_record_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlo
                  ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/item-corpus LIBS kavel_game)
 kavel_add_corpus_maker(MakeGameItemRecordCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameItemRecordCorpus.cpp
                        LIBS kavel_game)
+# The town's own parts of its state and link records; the seeds are written
+# by hand (a special town, a plain one, a vacant town, a champion, a cut record).
+kavel_add_fuzzer(game_town_records_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameTownRecordsFuzz.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/town-corpus LIBS kavel_game)

@@ -7,6 +7,7 @@
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/Views/ViewRegistration.h"
+#include "Game/World/TownRegistration.h"
 #include "Game/World/WorldRegistration.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -24,6 +25,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterLocalizationTypes,
     &RegisterItemTypes,
     &RegisterViewTypes,
+    // The towns and the generated map types.
+    &RegisterTownTypes,
     &kvfx::RegisterImageEffectTypes,
 };
 } // namespace

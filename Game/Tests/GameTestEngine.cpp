@@ -30,14 +30,27 @@ FakeTransform& EngineTransform(ScriptingObject* transform)
     ++g_Engine.transformCalls;
     return *reinterpret_cast<FakeTransform*>(FromBinding<KavelEngine::Transform>(transform)->m_NativePtr.value);
 }
+const void* EngineOwner(const void* component)
+{
+    const auto owner = g_Engine.ownerOf.find(component);
+    return owner != g_Engine.ownerOf.end() ? owner->second : component;
+}
 ScriptingObject* EngineGetTransform(ScriptingObject* component)
 {
     ++g_Engine.transformCalls;
-    const auto found = g_Engine.transforms.find(component);
+    auto found = g_Engine.transforms.find(component);
+    if (found == g_Engine.transforms.end())
+        found = g_Engine.transforms.find(EngineOwner(component));
+    if (found == g_Engine.transforms.end() && g_Engine.ownTransforms)
+        found = g_Engine.transforms
+                    .emplace(EngineOwner(component), NewTransform(g_Engine.madeTransforms.emplace_back()))
+                    .first;
     return kvapi::ToBinding(found != g_Engine.transforms.end() ? found->second : g_Engine.transform);
 }
 ScriptingObject* EngineGetGameObject(ScriptingObject* component)
 {
+    if (const auto owner = g_Engine.ownerOf.find(component); owner != g_Engine.ownerOf.end())
+        return owner->second;
     return g_Engine.gameObjectOf != nullptr ? g_Engine.gameObjectOf(component) : component;
 }
 void EngineSetLocalPosition(ScriptingObject* transform, const Vector3f* value)
@@ -107,8 +120,19 @@ void EngineSetActive(ScriptingObject* gameObject, bool value)
 {
     g_Engine.active[gameObject] = value;
 }
-void EngineFastPath(ScriptingObject* self, ScriptingObject*, void* oneFurther)
+void EngineFastPath(ScriptingObject* self, ScriptingObject* type, void* oneFurther)
 {
+    if (const auto listed = g_Engine.components.find(EngineOwner(self)); listed != g_Engine.components.end())
+    {
+        const auto* klass =
+            reinterpret_cast<const srt::Class*>(FromBinding<srt::SystemType>(type)->_impl.value);
+        srt::Object* match = nullptr;
+        for (srt::Object* component : listed->second)
+            if (match == nullptr && srt::ClassIsSubclassOf(component->klass, klass))
+                match = component;
+        static_cast<srt::Object**>(oneFurther)[-1] = match;
+        return;
+    }
     const auto found = g_Engine.componentOf.find(self);
     static_cast<srt::Object**>(oneFurther)[-1] = found != g_Engine.componentOf.end() ? found->second : nullptr;
 }
@@ -125,6 +149,14 @@ int32_t EngineRandomRange(int32_t min, int32_t max)
     const int32_t draw = g_Engine.draws.front();
     g_Engine.draws.erase(g_Engine.draws.begin());
     return draw;
+}
+float EngineRandomValue()
+{
+    if (g_Engine.values.empty())
+        return 0.5f;
+    const float value = g_Engine.values.front();
+    g_Engine.values.erase(g_Engine.values.begin());
+    return value;
 }
 ScriptingObject* EngineLoad(ScriptingObject* path, ScriptingObject*)
 {
@@ -203,6 +235,16 @@ ScriptingObject* EngineClone(ScriptingObject* original)
     auto* clone = NewAlive<KavelEngine::GameObject>();
     if (const auto found = g_Engine.componentOf.find(original); found != g_Engine.componentOf.end())
         g_Engine.componentOf[clone] = EngineCopyScriptObject(found->second);
+    if (const auto listed = g_Engine.components.find(original); listed != g_Engine.components.end())
+    {
+        std::vector<srt::Object*> copies;
+        for (srt::Object* component : listed->second)
+        {
+            copies.push_back(EngineCopyScriptObject(component));
+            g_Engine.ownerOf[copies.back()] = kvapi::ToBinding(clone);
+        }
+        g_Engine.components[clone] = std::move(copies);
+    }
     g_Engine.clones.push_back(clone);
     return kvapi::ToBinding(clone);
 }
@@ -282,6 +324,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &EngineFastPath);
     srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &EngineGetParent);
     srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt", &EngineRandomRange);
+    srt::RegisterInternalCall("KavelEngine.Random::get_value", &EngineRandomValue);
     srt::RegisterInternalCall("KavelEngine.Resources::Load", &EngineLoad);
     srt::RegisterInternalCall("KavelEngine.Resources::LoadAll", &EngineLoadAll);
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &EngineInvoke);

@@ -10,6 +10,7 @@
 #include "ScriptAPI/Math/Vector3.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -116,6 +117,16 @@ struct FakeEngine
     std::vector<int32_t> years;
     std::vector<bool> openChanges;
     std::vector<kvgame::MapTile*> placedTiles;
+    // Objects with several components: a game object's components, found by
+    // class; a clone of such an object gets copies, owned by the clone.
+    std::map<const void*, std::vector<srt::Object*>> components;
+    std::map<const void*, ScriptingObject*> ownerOf; // component -> its game object
+    // With ownTransforms, an object without a transform of its own gets a
+    // fresh one at the origin (shared by the components of one object).
+    bool ownTransforms = false;
+    std::deque<FakeTransform> madeTransforms;
+    // Random.value: the values to give, in order (then 0.5).
+    std::vector<float> values;
 
     int LogsOfType(int type) const;
 };

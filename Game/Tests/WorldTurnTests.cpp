@@ -231,7 +231,7 @@ TEST_F(WorldTurnTest, LocationsAreRevealedForThePlayerWithTheSeeingPieceOrWhenFo
     kvgame::PlayerCharacter* player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, nullptr);
     m_Controller->player = player;
     auto* location = m_World.Put<kvgame::LocationTile>(1, 1, 52);
-    m_World.map->locationTiles = kvapi::NewObject<srt::List<kvgame::LocationTile*>>();
+    m_World.map->locationTiles = kvapi::NewObject<srt::List<kvgame::MapTile*>>();
     m_World.map->locationTiles->ctor();
     m_World.map->locationTiles->Add(location);
     WorldMap* elsewhere = NewMap(3, 3);

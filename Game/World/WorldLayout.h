@@ -43,5 +43,17 @@ struct WorldLayout : WorldMapManager
     void SetQuest3(Quest* value) { quest3 = value; }
     Quest* GetQuest4() { return quest4; }
     void SetQuest4(Quest* value) { quest4 = value; }
+    // The world's quests by their roles, in the order they are made.
+    Quest* GetRenownQuest() { return quest1; }
+    Quest* GetGateQuest() { return quest2; }
+
+    // The portal pair between two maps and the roaming tile. A placement
+    // that finds too few maps or no free cell places nothing.
+    bool HasPortals();
+    srt::Array<KavelEngine::GameObject*>* PlacePortalPair(bool nearPlayer);
+    srt::Array<KavelEngine::GameObject*>* RelocatePortals(bool nearPlayer);
+    bool HasRoamingTile();
+    KavelEngine::GameObject* PlaceRoamingTile();
+    KavelEngine::GameObject* RelocateRoamingTile();
 };
 } // namespace kvgame

@@ -60,7 +60,7 @@ void WorldMap::Awake()
     tiles = kvapi::NewArray<MapTile*>(static_cast<intptr_t>(width) * height);
     groundPrefab =
         KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew(names::kGroundCellPrefabPath)).object();
-    locationTiles = WorldMapNewList<LocationTile*>(townCount);
+    locationTiles = WorldMapNewList<MapTile*>(townCount);
     portalTiles = WorldMapNewList<MapTile*>(1);
     characters = WorldMapNewList<Character*>(0);
     townSkin = GetComponent<TownSkin>().object();

@@ -27,6 +27,7 @@ struct CharacterHandler;
 struct MapBorder;
 struct FogOfWar;
 struct WorldMapManager;
+struct WorldLayout;
 struct WorldMap;
 
 // Callbacks of the map: turns finished, a tile placed, the map started.
@@ -66,7 +67,7 @@ struct WorldMap : KavelEngine::MonoBehaviour
     int32_t pendingTurns;
     bool started;
     MapStartedHandler* Started;
-    srt::List<LocationTile*>* locationTiles;
+    srt::List<MapTile*>* locationTiles; // the towns and the start location
     srt::List<Character*>* characters;
     TownSkin* townSkin;
     MapBorder* border;
@@ -113,7 +114,7 @@ struct WorldMap : KavelEngine::MonoBehaviour
     void AddStartedHandler(MapStartedHandler* handler);
     void RemoveStartedHandler(MapStartedHandler* handler);
     // The map's contents for a new game; the generator completes it.
-    void Generate_impl() {}
+    void Generate_impl();
     KV_VIRTUAL(void, Generate, (), ());
     void RevealTile_impl(GridCoord cell);
     void RevealLocations_impl(bool force);
@@ -139,7 +140,26 @@ struct WorldMap : KavelEngine::MonoBehaviour
     void Begin();
     srt::List<Character*>* GetCharacters() { return characters; }
     int32_t GetMonsterCount() { return monsterCount; }
-    srt::List<LocationTile*>* GetLocationTiles() { return locationTiles; }
+    srt::List<MapTile*>* GetLocationTiles() { return locationTiles; }
+    srt::List<MapTile*>* GetTowns() { return locationTiles; }
+    bool IsLoaded() { return isLoaded; }
+    int32_t GetSizeClass() { return generationValue; }
+    // The map's rival: the town skin's player that roams the map.
+    Character* GetRival() { return player; }
+    Character* CreateRivalCharacter() { return CreatePlayer(); }
+    FogOfWar* GetFogOfWar() { return fog; }
+    // The world the map belongs to: the manager above it when that is the
+    // game world, else none.
+    WorldLayout* GetWorld();
+
+    // Generation of a fresh map.
+    srt::List<MapTile*>* PlaceTilesOfKind(int32_t kind, int32_t count);
+    srt::List<MapTile*>* PlaceNumberedQuestTiles(int32_t count);
+    srt::List<MapTile*>* PlaceSharedQuestTiles(int32_t count);
+    void SpawnRival();
+    srt::List<MapTile*>* GetNeighbourTiles(MapTile* tile);
+    MapTile* PlaceTileOfKind(int32_t kind, int32_t x, int32_t y, bool notify) { return CreateTileAt(kind, x, y, notify); }
+    MapTile* PlaceTileOfKindAt(int32_t kind, GridCoord cell, bool notify) { return CreateTileAt(kind, cell, notify); }
     srt::List<Quest*>* GetQuests() { return quests; }
     FogOfWar* GetFog() { return fog; }
     int32_t GetLevel() { return level; }

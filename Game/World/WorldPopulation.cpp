@@ -189,10 +189,11 @@ void WorldMap::RevealTile_impl(GridCoord cell)
         fog->SetRevealed(cell, true);
 }
 
+// Row after row from below, each row from the left.
 void WorldMap::RevealAround(GridCoord cell)
 {
-    for (int32_t dx = -1; dx <= 1; ++dx)
-        for (int32_t dy = -1; dy <= 1; ++dy)
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
             RevealTile(GridCoord{cell.x + dx, cell.y + dy});
 }
 
@@ -210,7 +211,7 @@ void WorldMap::RevealLocations_impl(bool force)
     if (locationTiles == nullptr)
         return;
     for (int32_t i = 0; i < locationTiles->get_Count(); ++i)
-        if (LocationTile* tile = locationTiles->get_Item(i); PopulationAlive(tile))
+        if (MapTile* tile = locationTiles->get_Item(i); PopulationAlive(tile))
             RevealTile(tile->GetGridPosition());
 }
 

@@ -136,6 +136,21 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<&WorldMap::RevealAll>("RevealAll");
     c.method<&WorldMap::HideAll>("HideAll");
     c.method<&WorldMap::Begin>("Begin");
+    // Generation of a fresh map.
+    c.method<&WorldMap::GetTowns>("GetTowns");
+    c.method<&WorldMap::IsLoaded>("IsLoaded");
+    c.method<&WorldMap::GetSizeClass>("GetSizeClass");
+    c.method<&WorldMap::GetRival>("GetRival");
+    c.method<&WorldMap::CreateRivalCharacter>("CreateRivalCharacter");
+    c.method<&WorldMap::GetFogOfWar>("GetFogOfWar");
+    c.method<&WorldMap::GetWorld>("GetWorld");
+    c.method<&WorldMap::PlaceTilesOfKind>("PlaceTilesOfKind");
+    c.method<&WorldMap::PlaceNumberedQuestTiles>("PlaceNumberedQuestTiles");
+    c.method<&WorldMap::PlaceSharedQuestTiles>("PlaceSharedQuestTiles");
+    c.method<&WorldMap::SpawnRival>("SpawnRival");
+    c.method<&WorldMap::GetNeighbourTiles>("GetNeighbourTiles");
+    c.method<&WorldMap::PlaceTileOfKind>("PlaceTileOfKind");
+    c.method<&WorldMap::PlaceTileOfKindAt>("PlaceTileOfKindAt");
 }
 
 void MapBorder::RegisterClass(srt::ClassBuilder<MapBorder>& c)
@@ -184,6 +199,14 @@ void WorldLayout::RegisterClass(srt::ClassBuilder<WorldLayout>& c)
     c.method<&WorldLayout::SetQuest3>("set_Quest3");
     c.method<&WorldLayout::GetQuest4>("get_Quest4");
     c.method<&WorldLayout::SetQuest4>("set_Quest4");
+    c.method<&WorldLayout::GetRenownQuest>("GetRenownQuest");
+    c.method<&WorldLayout::GetGateQuest>("GetGateQuest");
+    c.method<&WorldLayout::HasPortals>("HasPortals");
+    c.method<&WorldLayout::PlacePortalPair>("PlacePortalPair");
+    c.method<&WorldLayout::RelocatePortals>("RelocatePortals");
+    c.method<&WorldLayout::HasRoamingTile>("HasRoamingTile");
+    c.method<&WorldLayout::PlaceRoamingTile>("PlaceRoamingTile");
+    c.method<&WorldLayout::RelocateRoamingTile>("RelocateRoamingTile");
 }
 void FogCell::RegisterClass(srt::ClassBuilder<FogCell>& c)
 {

@@ -39,6 +39,8 @@ uint32_t NextArtRandom(uint32_t& state)
     return state;
 }
 
+} // namespace
+
 void AddSprites(GameContent& content, uint32_t& random, const std::string& catalogue,
                 const std::vector<std::pair<std::string, std::string>>& spritesAndPaths)
 {
@@ -57,6 +59,8 @@ void AddSprites(GameContent& content, uint32_t& random, const std::string& catal
     }
 }
 
+namespace
+{
 ContentObject Object(const std::string& name, int parent, std::array<float, 3> position, const std::string& sprite = {})
 {
     ContentObject o;
@@ -309,6 +313,8 @@ std::string PieceSprite(int id)
     return "piece_" + std::to_string(id % kPieceSprites);
 }
 
+} // namespace
+
 FieldValue Int(const std::string& name, double value)
 {
     return {"int", name, value};
@@ -335,6 +341,8 @@ FieldValue Reference(const std::string& name, const std::string& refClass, std::
     return f;
 }
 
+namespace
+{
 // The fields every item declares first: title and name terms, category,
 // picture, icon, id, level and the picture list.
 std::vector<FieldValue> ItemFields(const std::string& titleTerm, const std::string& nameTerm, int category,
@@ -451,6 +459,8 @@ std::vector<std::string> ItemTermKeys(const std::vector<ContentAsset>& assets)
 }
 // A tile kind's behaviour: the map tile's fields of a tile of `kind`, named
 // by its terms, under `className`.
+} // namespace
+
 ContentBehaviour TileBehaviour(const std::string& className, int kind, const std::string& term)
 {
     return {className,
@@ -460,6 +470,8 @@ ContentBehaviour TileBehaviour(const std::string& className, int kind, const std
              Text("halloweenDescriptionTerm", "")}};
 }
 
+namespace
+{
 // The tile kinds' prefabs: the plain ground, the cell closed to everyone, and
 // the gate with its locked and open pictures and the countdown that drops its
 // keys (equipment 57).
@@ -628,6 +640,9 @@ GameContent MakeGameContent(bool debugBuild)
             if (f.type == "string" && !f.text.empty())
                 tileTerms.push_back(f.text);
     }
+    // The generated world's tiles, town types and map types.
+    for (const std::string& term : AddWorldContent(content, random))
+        tileTerms.push_back(term);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -686,7 +701,8 @@ std::string CheckFields(const ContentBehaviour& b, const std::string& where, con
     {
         const std::string field = "field \"" + f.name + "\" of " + b.className + " on " + where;
         const bool reference = f.type == "PPtr" || f.type == "PPtr[]";
-        if (f.type != "float" && f.type != "int" && f.type != "bool" && f.type != "string" && !reference &&
+        if (f.type != "float" && f.type != "int" && f.type != "int[]" && f.type != "bool" && f.type != "string" &&
+            !reference &&
             !((f.type == "Vector2f" && f.parts.size() == 2) || (f.type == "ColorRGBA" && f.parts.size() == 4)))
             return field + " has the type \"" + f.type + "\", which the tool cannot write";
         if (!reference)
@@ -809,6 +825,8 @@ std::string CheckGameContent(const GameContent& content)
             if (std::string error = CheckNameLists(t.text); !error.empty())
                 return error;
     }
+    if (std::string error = CheckWorldContent(content); !error.empty())
+        return error;
     for (const Lookup& l : content.lookups)
     {
         bool found = false;
@@ -887,6 +905,13 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
                     w.Float(f.name, static_cast<float>(f.value));
                 else if (f.type == "int")
                     w.Int(f.name, static_cast<int32_t>(f.value));
+                else if (f.type == "int[]")
+                {
+                    std::vector<int32_t> items;
+                    for (double part : f.parts)
+                        items.push_back(static_cast<int32_t>(part));
+                    w.Vector(f.name, items, [](tools::FieldWriter& e, int32_t item) { e.Int("data", item); });
+                }
                 else if (f.type == "string")
                     w.String(f.name, f.text);
                 else if (f.type == "PPtr")

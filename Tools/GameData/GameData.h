@@ -16,7 +16,7 @@
 namespace gamedata
 {
 // A script field as the behaviour's class declares it: "float", "int" or
-// "bool"; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
+// "bool"; "int[]", whose values are `parts`; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
 // members are `parts`; "string", whose text is `text`; or a reference to an
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
 // of them, "PPtr[]". Only sprites are referred to, by their names; a list of
@@ -137,6 +137,28 @@ std::string NameListsXml();
 std::string CheckNameLists(const std::string& xml);
 // The content of a build: the menu scene at index 0, the game scene at 1.
 GameContent MakeGameContent(bool debugBuild);
+// Script fields of the content, by type.
+FieldValue Int(const std::string& name, double value);
+FieldValue Float(const std::string& name, double value);
+FieldValue Bool(const std::string& name, bool value);
+FieldValue Text(const std::string& name, const std::string& text);
+// A reference (or a list of them, `list`) to objects of `refClass` by name.
+FieldValue Reference(const std::string& name, const std::string& refClass, std::vector<std::string> refs, bool list);
+// A tile class's behaviour with the tile base's fields, its texts under "Tiles/<term>".
+ContentBehaviour TileBehaviour(const std::string& className, int kind, const std::string& term);
+// Sprites of a catalogue, each with its resource path (empty: scenes only),
+// coloured from `random`.
+void AddSprites(GameContent& content, uint32_t& random, const std::string& catalogue,
+                const std::vector<std::pair<std::string, std::string>>& spritesAndPaths);
+// The generated world's content: tile prefabs of every kind the map recipes
+// place or a town counts, the town types and the map types' prefabs; the
+// term keys they name.
+std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random);
+// The names of the town types, each loaded from "TownTypes/<name>".
+const std::vector<std::string>& TownTypeNames();
+// Refuses a map asking for more than four towns or more cells than it has
+// free, and a missing town type or tile kind of the generation; empty when fine.
+std::string CheckWorldContent(const GameContent& content);
 // Empty when the content can be written; else what is wrong, naming the
 // offending sprite, catalogue, object or name.
 std::string CheckGameContent(const GameContent& content);

@@ -19,6 +19,7 @@
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Views/NameGenerator.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/System/Device.h"
@@ -395,6 +396,24 @@ TEST_F(GamePlay, TheItemPrototypesLoadAsWrittenAndMakeEveryItem)
             ASSERT_NE(keys->GetItem(), nullptr);
             EXPECT_EQ(keys->GetItem()->id, kvgame::Equipment::kKeyId);
             EXPECT_EQ(srt::StringToUTF8(kvgame::TilePrefabCache::GetName(7)), "Gate");
+            // The generated world's tiles: towns, bonus tiles and counted
+            // kinds with their influence; the town types load by name.
+            kvgame::MapTile* town = kvgame::TilePrefabCache::CreateTile(52);
+            EXPECT_TRUE(srt::ObjectIsInstanceOf(town, srt::ClassOf<kvgame::TownTile>()));
+            kvgame::MapTile* wedding = kvgame::TilePrefabCache::CreateTile(9);
+            ASSERT_TRUE(srt::ObjectIsInstanceOf(wedding, srt::ClassOf<kvgame::WeddingBonusTile>()));
+            EXPECT_EQ(static_cast<kvgame::WeddingBonusTile*>(wedding)->bonusValue, 2);
+            auto* influence = static_cast<kvgame::TileInfluence*>(
+                kvgame::TilePrefabCache::CreateTile(31)->GetComponent<kvgame::TileInfluence>().object());
+            ASSERT_NE(influence, nullptr);
+            EXPECT_EQ(influence->group, 16 % 5);
+            EXPECT_EQ(influence->GetTileKind(), 31);
+            kvgame::TownType* r3 = kvgame::TownTile::LoadTownType(srt::StringNew("R3"));
+            ASSERT_NE(r3, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(r3->nameTerm), "TownType/R3");
+            EXPECT_NE(r3->sprite, nullptr);
+            ASSERT_NE(r3->shownTileKinds, nullptr);
+            EXPECT_EQ(r3->shownTileKinds->Length(), 4);
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },

@@ -1,0 +1,729 @@
+#include "Game/Core/MainGameController.h"
+#include "Game/Quests/MapQuests.h"
+#include "Game/Tests/TileFakes.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/TilePrefabCache.h"
+#include "Game/World/MapTypes.h"
+#include "Game/World/TownTile.h"
+#include "Game/World/WorldGeneration.h"
+#include "Game/World/WorldLayout.h"
+#include "Game/World/WorldMap.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using game_test::g_Engine;
+using kvgame::GenerationServices;
+using kvgame::GridCoord;
+using kvgame::MapTile;
+using kvgame::Quest;
+using kvgame::WorldMap;
+
+namespace
+{
+// A quest place that makes its own quest when it is set up, as the kind-42 tiles do.
+struct QuestPlaceTile : MapTile
+{
+    KV_CLASS(QuestPlaceTile);
+    void Setup_impl();
+};
+// A portal whose renderer is its own.
+struct TestPortal : kvgame::PortalTile
+{
+    KV_CLASS(TestPortal);
+    void Setup_impl()
+    {
+        spriteRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+        MapTile::Setup_impl();
+    }
+};
+// A location without its sprites.
+struct TestLocation : kvgame::LocationTile
+{
+    KV_CLASS(TestLocation);
+    void Setup_impl() { MapTile::Setup_impl(); }
+};
+// Stand-ins of map types that have not landed, by the names the rules test.
+struct WorldMapLayoutC : WorldMap
+{
+    KV_CLASS(WorldMapLayoutC);
+};
+} // namespace
+
+void QuestPlaceTile::RegisterClass(srt::ClassBuilder<QuestPlaceTile>& c)
+{
+    c.extends<MapTile>();
+    c.virtual_method<&QuestPlaceTile::Setup_impl>("Setup");
+}
+void TestLocation::RegisterClass(srt::ClassBuilder<TestLocation>& c)
+{
+    c.extends<kvgame::LocationTile>();
+    c.virtual_method<&TestLocation::Setup_impl>("Setup");
+}
+void TestPortal::RegisterClass(srt::ClassBuilder<TestPortal>& c)
+{
+    c.extends<kvgame::PortalTile>();
+    c.virtual_method<&TestPortal::Setup_impl>("Setup");
+}
+void WorldMapLayoutC::RegisterClass(srt::ClassBuilder<WorldMapLayoutC>& c)
+{
+    c.extends<WorldMap>();
+}
+
+namespace
+{
+const srt::ImageRegistration kGenerationTestImage[] = {
+    [](srt::ImageBuilder& image) {
+        image.add<QuestPlaceTile>("GameTest", "QuestPlaceTile");
+        image.add<WorldMapLayoutC>("GameTest", "WorldMapLayoutC");
+        image.add<TestLocation>("GameTest", "TestLocation");
+        image.add<TestPortal>("GameTest", "TestPortal");
+    },
+};
+const bool g_GenerationTestImage = (srt::DeclareImage("WorldGenerationTests.dll", kGenerationTestImage, 1), true);
+
+// The quests the fake factory made: (type code, map), and the kill quests' (level, bonus).
+std::vector<std::pair<int32_t, WorldMap*>> g_Made;
+std::vector<std::pair<int32_t, int32_t>> g_Kills;
+std::vector<MapTile*> g_StartTiles;
+
+Quest* NewQuest(int32_t code)
+{
+    auto* quest = game_test::NewAsset<kvgame::PlainQuest>();
+    quest->questType = static_cast<uint8_t>(code);
+    return quest;
+}
+Quest* FakeFactory(int32_t code, WorldMap* map)
+{
+    g_Made.emplace_back(code, map);
+    return NewQuest(code);
+}
+Quest* FakeKillQuest(kvgame::Character*, int32_t level, int32_t bonus)
+{
+    g_Kills.emplace_back(level, bonus);
+    return NewQuest(99);
+}
+void RecordStart(MapTile* tile)
+{
+    g_StartTiles.push_back(tile);
+}
+} // namespace
+
+void QuestPlaceTile::Setup_impl()
+{
+    SetQuest(NewQuest(42));
+    MapTile::Setup_impl();
+}
+
+namespace
+{
+class WorldGenerationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_GenerationTestImage);
+        m_Controller = game_test::StartCharacterGame(30);
+        ASSERT_NE(m_Controller, nullptr);
+        ASSERT_TRUE(game_test::StartTileTestEngine());
+        kvgame::MainGameController::s_Instance = m_Controller;
+        g_Engine.ownTransforms = true;
+        kvgame::TilePrefabCache::Clear();
+        g_Made.clear();
+        g_Kills.clear();
+        g_StartTiles.clear();
+        GenerationServices::s_MakeQuest = &FakeFactory;
+        GenerationServices::s_MakeKillQuest = &FakeKillQuest;
+        GenerationServices::s_RecordStartTile = &RecordStart;
+        for (int32_t kind = 0; kind < 64; ++kind)
+            if (kind != 42)
+                GivePrefab<MapTile>(kind);
+        GivePrefab<QuestPlaceTile>(42);
+        GivePrefab<QuestPlaceTile>(23);
+        GivePrefab<TestPortal>(59);
+    }
+    void TearDown() override
+    {
+        kvgame::TilePrefabCache::Clear();
+        GenerationServices::s_MakeQuest = nullptr;
+        GenerationServices::s_MakeKillQuest = nullptr;
+        GenerationServices::s_RecordStartTile = nullptr;
+        kvgame::MainGameController::s_Instance = nullptr;
+    }
+
+    template <class T> T* GivePrefab(int32_t kind)
+    {
+        auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
+        auto* tile = game_test::NewAlive<T>();
+        tile->kind = kind;
+        g_Engine.components[prefab] = {tile};
+        g_Engine.resources["Tiles/Kind" + std::to_string(kind)] = prefab;
+        return tile;
+    }
+    template <class M = WorldMap> M* NewMap(int32_t level = 2)
+    {
+        auto* map = game_test::NewGameObject<M>();
+        map->tiles = srt::Array<MapTile*>::New(static_cast<intptr_t>(map->width) * map->height);
+        map->level = level;
+        map->quests = kvapi::NewObject<srt::List<Quest*>>();
+        map->quests->ctor();
+        return map;
+    }
+    static std::vector<int32_t> Codes(WorldMap* map)
+    {
+        std::vector<int32_t> codes;
+        for (int32_t i = 0; i < map->quests->get_Count(); ++i)
+            codes.push_back(map->quests->get_Item(i)->questType);
+        return codes;
+    }
+    static int32_t CountKind(WorldMap* map, int32_t kind) { return map->GetTilesOfKind(kind)->get_Count(); }
+    static bool Same(GridCoord a, GridCoord b) { return a.x == b.x && a.y == b.y; }
+
+    // A rival prefab on the map's town skin: a character with four slots and 20 years.
+    kvgame::Character* GiveRival(WorldMap* map)
+    {
+        auto* skin = game_test::NewAlive<kvgame::TownSkin>();
+        auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
+        kvgame::Character* rival = game_test::NewCharacter<kvgame::Character>(m_World, nullptr, 20);
+        rival->initialized = true; // the character factory's set-up is not under test
+        g_Engine.components[prefab] = {rival};
+        skin->playerPrefab = prefab;
+        map->townSkin = skin;
+        return rival;
+    }
+    static std::vector<kvgame::Equipment*> Held(kvgame::Character* character)
+    {
+        std::vector<kvgame::Equipment*> held;
+        for (int32_t i = 0; i < 4; ++i)
+            if (kvgame::Equipment* e = (*character->GetEquipment())[i])
+                held.push_back(e);
+        return held;
+    }
+
+    kvgame::MainGameController* m_Controller = nullptr;
+    game_test::TestWorld m_World;
+};
+} // namespace
+
+TEST_F(WorldGenerationTest, ALoadedMapIsLeftAloneByEveryRecipe)
+{
+    WorldMap* maps[] = {NewMap<kvgame::OuterMap>(), NewMap<kvgame::RivalHuntMap>(), NewMap<kvgame::WorldMapB>(),
+                        NewMap<WorldMap>()};
+    for (WorldMap* map : maps)
+    {
+        map->isLoaded = true;
+        map->Generate();
+        for (int32_t i = 0; i < map->tiles->Length(); ++i)
+            EXPECT_EQ((*map->tiles)[i], nullptr);
+        EXPECT_EQ(map->quests->get_Count(), 0);
+        EXPECT_EQ(map->GetRival(), nullptr);
+    }
+    EXPECT_TRUE(g_Made.empty());
+    EXPECT_TRUE(g_Kills.empty());
+}
+
+TEST_F(WorldGenerationTest, SizeClassAndFreeCellsOfTheBasePass)
+{
+    const struct
+    {
+        WorldMap* map;
+        int32_t sizeClass;
+    } cases[] = {{NewMap<WorldMap>(2), 8}, {NewMap<WorldMap>(1), 7}, {NewMap<WorldMap>(0), 7},
+                 {NewMap<kvgame::WorldMapB>(1), 6}, {NewMap<kvgame::RivalHuntMap>(3), 8}};
+    for (const auto& k : cases)
+    {
+        k.map->townCount = 0;
+        k.map->hasTilePair = false;
+        k.map->WorldMap::Generate_impl();
+        EXPECT_EQ(k.map->GetSizeClass(), k.sizeClass);
+    }
+    // Interior cells only, row after row; each got plain ground and stays free.
+    WorldMap* map = cases[0].map;
+    ASSERT_EQ(map->freeCells->get_Count(), 64);
+    int32_t i = 0;
+    for (int32_t y = 1; y <= 8; ++y)
+        for (int32_t x = 1; x <= 8; ++x)
+        {
+            EXPECT_TRUE(Same(map->freeCells->get_Item(i++), GridCoord{x, y}));
+            ASSERT_NE(map->GetTile(x, y), nullptr);
+            EXPECT_EQ(map->GetTile(x, y)->kind, 0);
+        }
+    EXPECT_EQ(map->GetTile(0, 0), nullptr);
+    EXPECT_EQ(map->GetTile(9, 5), nullptr);
+    EXPECT_EQ(CountKind(map, 0), 64);
+}
+
+TEST_F(WorldGenerationTest, StartModeRingsTheHomeAndRecordsIt)
+{
+    WorldMap* map = NewMap();
+    map->singleStart = true;
+    map->hasTilePair = false;
+    g_Engine.draws = {3, 4};
+    map->WorldMap::Generate_impl();
+    ASSERT_GE(g_Engine.ranges.size(), 2u);
+    EXPECT_EQ(g_Engine.ranges[0], (std::pair<int32_t, int32_t>{2, 7}));
+    EXPECT_EQ(g_Engine.ranges[1], (std::pair<int32_t, int32_t>{2, 7}));
+    MapTile* home = map->GetTile(3, 4);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->kind, 13);
+    for (GridCoord n : {GridCoord{2, 4}, GridCoord{3, 5}, GridCoord{4, 4}, GridCoord{3, 3}})
+        EXPECT_EQ(map->GetTileAt(n)->kind, 35);
+    ASSERT_EQ(map->GetTowns()->get_Count(), 1);
+    EXPECT_EQ(map->GetTowns()->get_Item(0), home);
+    ASSERT_NE(home->GetQuest(), nullptr);
+    EXPECT_EQ(home->GetQuest()->questType, 11);
+    EXPECT_EQ(Codes(map), (std::vector<int32_t>{11}));
+    EXPECT_EQ(g_StartTiles, (std::vector<MapTile*>{home}));
+    // The home and its ring left the free cells.
+    EXPECT_EQ(map->freeCells->get_Count(), 64 - 5);
+}
+
+TEST_F(WorldGenerationTest, TownsSitInTheirQuartersWithARingAndOneSpecialPlace)
+{
+    WorldMap* map = NewMap();
+    map->hasTilePair = false;
+    // Towns 0-2 at their corners with special kind 15 on the first ring cell;
+    // town 3 (corner (1, 5)) at offset (3, 2), kind index 4 (11) on ring cell 1 (up).
+    g_Engine.draws = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2, 4, 1};
+    map->WorldMap::Generate_impl();
+    const GridCoord centres[] = {{1, 1}, {5, 1}, {5, 5}, {4, 7}};
+    ASSERT_EQ(map->GetTowns()->get_Count(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE(Same(map->GetTowns()->get_Item(i)->GetGridPosition(), centres[i])) << i;
+        EXPECT_EQ(map->GetTileAt(centres[i])->kind, 52);
+    }
+    // The centre draws range over a quarter: [0, 4) each way.
+    EXPECT_EQ(g_Engine.ranges[0], (std::pair<int32_t, int32_t>{0, 4}));
+    EXPECT_EQ(g_Engine.ranges[2], (std::pair<int32_t, int32_t>{0, 6}));
+    // Town 3: ring left (3, 7), up (4, 8) replaced by kind 11, right (5, 7), down (4, 6).
+    EXPECT_EQ(map->GetTile(3, 7)->kind, 8);
+    EXPECT_EQ(map->GetTile(4, 8)->kind, 11);
+    EXPECT_EQ(map->GetTile(5, 7)->kind, 8);
+    EXPECT_EQ(map->GetTile(4, 6)->kind, 8);
+    // Town 0 at (1, 1): its left and down neighbours are border cells, ringed too.
+    EXPECT_EQ(map->GetTile(0, 1)->kind, 15);
+    for (int32_t i = 0; i < map->freeCells->get_Count(); ++i)
+    {
+        MapTile* tile = map->GetTileAt(map->freeCells->get_Item(i));
+        EXPECT_EQ(tile->kind, 0);
+    }
+}
+
+TEST_F(WorldGenerationTest, ATownWithoutEmptyNeighboursGetsNoRingNorSpecialPlace)
+{
+    WorldMap* map = NewMap();
+    map->townCount = 1;
+    map->hasTilePair = false;
+    for (GridCoord n : {GridCoord{0, 1}, GridCoord{1, 2}, GridCoord{2, 1}, GridCoord{1, 0}})
+        map->CreateTileAt(3, n, false);
+    g_Engine.draws = {0, 0};
+    map->WorldMap::Generate_impl();
+    EXPECT_EQ(map->GetTile(1, 1)->kind, 52);
+    EXPECT_EQ(CountKind(map, 8), 0);
+    EXPECT_EQ(CountKind(map, 3), 4);
+    // No draws for a special place: only the two centre draws were made.
+    EXPECT_EQ(g_Engine.ranges.size(), 2u);
+}
+
+TEST_F(WorldGenerationTest, TheLinkedPairSharesOneQuest)
+{
+    WorldMap* map = NewMap();
+    map->townCount = 0;
+    map->WorldMap::Generate_impl();
+    srt::List<MapTile*>* pair = map->GetTilesOfKind(25);
+    ASSERT_EQ(pair->get_Count(), 2);
+    MapTile* a = pair->get_Item(0);
+    MapTile* b = pair->get_Item(1);
+    EXPECT_EQ(a->GetLinkedObject(), b);
+    EXPECT_EQ(b->GetLinkedObject(), a);
+    ASSERT_NE(a->GetQuest(), nullptr);
+    EXPECT_EQ(a->GetQuest(), b->GetQuest());
+    EXPECT_EQ(Codes(map), (std::vector<int32_t>{6}));
+    EXPECT_EQ(g_Made, (std::vector<std::pair<int32_t, WorldMap*>>{{6, map}}));
+    EXPECT_EQ(map->freeCells->get_Count(), 62);
+}
+
+TEST_F(WorldGenerationTest, LocationKindsKeepAwayFromGatesAndGiveTheCellsBack)
+{
+    auto* location = GivePrefab<TestLocation>(30);
+    location->requiredPower = 3;
+    WorldMap* map = NewMap();
+    map->townCount = 0;
+    map->hasTilePair = false;
+    map->WorldMap::Generate_impl();
+    map->CreateTileAt(7, 0, 4, false); // a gate on the left border next to (1, 4)
+    map->CreateTileAt(7, 5, 5, false); // one inside: its four neighbours are held back
+    for (int32_t i = 0; i < map->freeCells->get_Count(); ++i)
+        if (Same(map->freeCells->get_Item(i), GridCoord{5, 5}))
+            map->freeCells->RemoveAt(i);
+    const int32_t before = map->freeCells->get_Count();
+    // Every draw takes the first free cell: never a held one.
+    srt::List<MapTile*>* placed = map->PlaceTilesOfKind(30, 3);
+    ASSERT_EQ(placed->get_Count(), 3);
+    const std::set<std::pair<int32_t, int32_t>> held{{1, 4}, {4, 5}, {5, 6}, {6, 5}, {5, 4}};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const GridCoord c = placed->get_Item(i)->GetGridPosition();
+        EXPECT_EQ(held.count({c.x, c.y}), 0u);
+    }
+    // The held cells come back at the end, in their old order.
+    ASSERT_EQ(map->freeCells->get_Count(), before - 3);
+    std::vector<std::pair<int32_t, int32_t>> tail;
+    for (int32_t i = map->freeCells->get_Count() - 5; i < map->freeCells->get_Count(); ++i)
+        tail.emplace_back(map->freeCells->get_Item(i).x, map->freeCells->get_Item(i).y);
+    EXPECT_EQ(tail, (std::vector<std::pair<int32_t, int32_t>>{{1, 4}, {5, 4}, {4, 5}, {6, 5}, {5, 6}}));
+    // A kind that is no location takes the first free cells as drawn.
+    srt::List<MapTile*>* plain = map->PlaceTilesOfKind(31, 1);
+    ASSERT_EQ(plain->get_Count(), 1);
+}
+
+TEST_F(WorldGenerationTest, APlacementLargerThanTheFreeCellsPlacesWhatFitsAndWarnsOnce)
+{
+    WorldMap* map = NewMap();
+    map->townCount = 0;
+    map->hasTilePair = false;
+    map->WorldMap::Generate_impl();
+    const int before = g_Engine.LogsOfType(2);
+    srt::List<MapTile*>* placed = map->PlaceTilesOfKind(31, 70);
+    EXPECT_EQ(placed->get_Count(), 64);
+    EXPECT_EQ(map->freeCells->get_Count(), 0);
+    EXPECT_EQ(g_Engine.LogsOfType(2), before + 1);
+    EXPECT_EQ(map->PlaceTilesOfKind(31, 1)->get_Count(), 0);
+}
+
+TEST_F(WorldGenerationTest, NumberedAndSharedQuestPlaces)
+{
+    WorldMap* map = NewMap();
+    map->townCount = 0;
+    map->hasTilePair = false;
+    map->WorldMap::Generate_impl();
+    srt::List<MapTile*>* numbered = map->PlaceNumberedQuestTiles(3);
+    ASSERT_EQ(numbered->get_Count(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(numbered->get_Item(i)->kind, 42);
+        EXPECT_EQ(numbered->get_Item(i)->GetQuest()->GetTitleNumber(), i + 1);
+        EXPECT_EQ(map->quests->get_Item(i), numbered->get_Item(i)->GetQuest());
+    }
+    srt::List<MapTile*>* shared = map->PlaceSharedQuestTiles(4);
+    ASSERT_EQ(shared->get_Count(), 4);
+    for (int32_t i = 1; i < 4; ++i)
+        EXPECT_EQ(shared->get_Item(i)->GetQuest(), shared->get_Item(0)->GetQuest());
+    EXPECT_EQ(Codes(map), (std::vector<int32_t>{42, 42, 42, 5}));
+}
+
+TEST_F(WorldGenerationTest, NeighboursAreLeftUpRightDownAndMissingOnesAreSkipped)
+{
+    WorldMap* map = NewMap();
+    map->townCount = 0;
+    map->hasTilePair = false;
+    map->WorldMap::Generate_impl();
+    srt::List<MapTile*>* around = map->GetNeighbourTiles(map->GetTile(4, 4));
+    ASSERT_EQ(around->get_Count(), 4);
+    const GridCoord order[] = {{3, 4}, {4, 5}, {5, 4}, {4, 3}};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(Same(around->get_Item(i)->GetGridPosition(), order[i])) << i;
+    // At (1, 1) the left and lower cells are empty border cells.
+    EXPECT_EQ(map->GetNeighbourTiles(map->GetTile(1, 1))->get_Count(), 2);
+}
+
+TEST_F(WorldGenerationTest, DesignatedMapTypesAreFourClassesTestedByName)
+{
+    WorldMap* maps[] = {NewMap<kvgame::OuterMap>(), NewMap<kvgame::RivalHuntMap>(), NewMap<kvgame::WorldMapB>(),
+                        NewMap<WorldMapLayoutC>(), NewMap<WorldMap>()};
+    using kvgame::DesignatedMapTypes;
+    const bool expected[5][4] = {{false, false, true, false},
+                                 {false, true, false, false},
+                                 {true, false, false, false},
+                                 {false, false, false, true},
+                                 {false, false, false, false}};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(DesignatedMapTypes::IsSmallSizeClass(maps[i]), expected[i][0]) << i;
+        EXPECT_EQ(DesignatedMapTypes::IsRivalEquipped(maps[i]), expected[i][1]) << i;
+        EXPECT_EQ(DesignatedMapTypes::IsPortalExcluded(maps[i]), expected[i][2]) << i;
+        EXPECT_EQ(DesignatedMapTypes::IsRoamingExcluded(maps[i]), expected[i][3]) << i;
+    }
+}
+
+TEST_F(WorldGenerationTest, TheRivalsItemsFollowTheMapLevelAndType)
+{
+    game_test::InstallItemPrototypes();
+    const struct
+    {
+        int32_t level;
+        bool equippedType;
+        size_t items;
+    } cases[] = {{1, false, 0}, {2, false, 1}, {3, false, 2}, {3, true, 2}, {1, true, 1}};
+    for (const auto& k : cases)
+    {
+        WorldMap* map = k.equippedType ? NewMap<kvgame::RivalHuntMap>(k.level) : NewMap<WorldMap>(k.level);
+        map->townCount = 0;
+        map->hasTilePair = false;
+        map->WorldMap::Generate_impl();
+        GiveRival(map);
+        g_Engine.ranges.clear();
+        map->SpawnRival();
+        kvgame::Character* rival = map->GetRival();
+        ASSERT_NE(rival, nullptr);
+        const std::vector<kvgame::Equipment*> held = Held(rival);
+        EXPECT_EQ(held.size(), k.items) << k.level;
+        for (size_t i = 0; i < held.size(); ++i)
+        {
+            if (k.equippedType && i == 0)
+            {
+                EXPECT_EQ(held[i]->id, 94);
+                continue;
+            }
+            EXPECT_TRUE(held[i]->IsSpecial());
+            EXPECT_EQ(held[i]->category, 3);
+            // Level 3 maps always redraw in [2, 3]; the default draw gives 2 then.
+            EXPECT_EQ(held[i]->level, k.level > 2 ? 2 : 0) << k.level;
+        }
+        // The rival stands on the drawn free cell, which stays free.
+        ASSERT_NE(rival->GetTile(), nullptr);
+        EXPECT_TRUE(Same(rival->GetTile()->GetGridPosition(), GridCoord{1, 1}));
+        EXPECT_EQ(map->freeCells->get_Count(), 64);
+        // A live rival is kept.
+        map->SpawnRival();
+        EXPECT_EQ(map->GetRival(), rival);
+    }
+}
+
+TEST_F(WorldGenerationTest, TheRivalsItemDrawsComeInOrder)
+{
+    game_test::InstallItemPrototypes();
+    WorldMap* map = NewMap<WorldMap>(2);
+    map->townCount = 0;
+    map->hasTilePair = false;
+    map->WorldMap::Generate_impl();
+    GiveRival(map);
+    // Cell 0, item level 1, the one-in-fifteen draw hits: redrawn as 3.
+    g_Engine.draws = {0, 1, 1, 3};
+    g_Engine.ranges.clear();
+    map->SpawnRival();
+    ASSERT_GE(g_Engine.ranges.size(), 4u);
+    const std::vector<std::pair<int32_t, int32_t>> first(g_Engine.ranges.begin(), g_Engine.ranges.begin() + 4);
+    EXPECT_EQ(first, (std::vector<std::pair<int32_t, int32_t>>{{0, 64}, {0, 2}, {0, 15}, {2, 4}}));
+    const std::vector<kvgame::Equipment*> held = Held(map->GetRival());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0]->level, 3);
+}
+
+TEST_F(WorldGenerationTest, TheOuterMapRecipe)
+{
+    auto* map = NewMap<kvgame::OuterMap>(2);
+    GiveRival(map);
+    map->Generate();
+    EXPECT_EQ(Codes(map), (std::vector<int32_t>{6, 10, 42, 42, 5, 42, 2, 99}));
+    const std::pair<int32_t, int32_t> counts[] = {{57, 2}, {29, 2}, {20, 2}, {56, 8}, {17, 6}, {28, 1},
+                                                  {45, 2}, {21, 1}, {23, 1}, {42, 2}, {52, 4}, {25, 2}};
+    for (const auto& [kind, count] : counts)
+        EXPECT_EQ(CountKind(map, kind), count) << kind;
+    EXPECT_EQ(g_Kills, (std::vector<std::pair<int32_t, int32_t>>{{2, 500}}));
+    ASSERT_NE(map->GetRival(), nullptr);
+    EXPECT_EQ(map->GetRival()->GetWorldMap(), map);
+}
+
+TEST_F(WorldGenerationTest, TheOuterMapMarksOneTownSpecial)
+{
+    GivePrefab<kvgame::TownTile>(52);
+    auto* map = NewMap<kvgame::OuterMap>(2);
+    GiveRival(map);
+    map->Generate();
+    int32_t special = 0;
+    for (int32_t i = 0; i < map->GetTowns()->get_Count(); ++i)
+        special += static_cast<kvgame::TownTile*>(map->GetTowns()->get_Item(i))->IsSpecial() ? 1 : 0;
+    EXPECT_EQ(special, 1);
+    // The default draw picks the first town.
+    EXPECT_TRUE(static_cast<kvgame::TownTile*>(map->GetTowns()->get_Item(0))->IsSpecial());
+}
+
+kvgame::Character* g_Creature = nullptr;
+kvgame::Character* MakeCreature()
+{
+    return g_Creature;
+}
+
+TEST_F(WorldGenerationTest, TheRivalHuntRecipeSetsTheRivalOnItsField)
+{
+    auto* map = NewMap<kvgame::RivalHuntMap>(3);
+    GiveRival(map);
+    g_Creature = game_test::NewCharacter<kvgame::Character>(m_World, nullptr, 20);
+    g_Creature->initialized = true;
+    WorldMap::s_FixedCharacterMaker = &MakeCreature;
+    map->Generate();
+    WorldMap::s_FixedCharacterMaker = nullptr;
+    EXPECT_EQ(Codes(map), (std::vector<int32_t>{6, 10, 12, 12, 42, 42, 99}));
+    EXPECT_EQ(CountKind(map, 56), 28);
+    EXPECT_EQ(CountKind(map, 33), 2);
+    for (MapTile* place : {map->GetTilesOfKind(33)->get_Item(0), map->GetTilesOfKind(33)->get_Item(1)})
+        EXPECT_EQ(place->GetQuest()->questType, 12);
+    EXPECT_EQ(g_Kills, (std::vector<std::pair<int32_t, int32_t>>{{3, 750}}));
+    kvgame::Character* rival = map->GetRival();
+    ASSERT_NE(rival, nullptr);
+    ASSERT_NE(rival->GetTile(), nullptr);
+    EXPECT_EQ(rival->GetTile()->kind, 56);
+    // It left the cell SpawnRival chose.
+    int32_t standing = 0;
+    for (int32_t i = 0; i < map->tiles->Length(); ++i)
+        if (MapTile* tile = (*map->tiles)[i]; tile != nullptr && tile->GetOccupants()->Contains(rival))
+            ++standing;
+    EXPECT_EQ(standing, 1);
+    // One creature placed.
+    EXPECT_NE(g_Creature->GetTile(), nullptr);
+}
+
+TEST_F(WorldGenerationTest, TheMapTypeBRecipe)
+{
+    auto* twin = NewMap<WorldMap>(2);
+    twin->WorldMap::Generate_impl();
+    auto* map = NewMap<kvgame::WorldMapB>(2);
+    map->Generate();
+    EXPECT_EQ(Codes(map), (std::vector<int32_t>{6, 10, 5, 42, 42, 16, 4}));
+    MapTile* lone = map->GetTilesOfKind(49)->get_Item(0);
+    EXPECT_EQ(lone->GetQuest(), map->quests->get_Item(5));
+    // Six shared places, two numbered ones, then 19 cells in the later steps.
+    EXPECT_EQ(map->freeCells->get_Count(), twin->freeCells->get_Count() - 8 - 19);
+    const std::pair<int32_t, int32_t> counts[] = {{43, 2}, {21, 2}, {45, 2}, {56, 6}, {16, 4}, {46, 1}, {28, 1}};
+    for (const auto& [kind, count] : counts)
+        EXPECT_EQ(CountKind(map, kind), count) << kind;
+}
+
+TEST_F(WorldGenerationTest, RevealAroundACornerReachesOnlyTheGrid)
+{
+    auto* map = NewMap<WorldMap>(2);
+    map->townCount = 0;
+    map->hasTilePair = false;
+    map->WorldMap::Generate_impl();
+    map->CreateTileAt(3, 0, 1, false);
+    g_Engine.active.clear();
+    map->RevealAround(GridCoord{0, 0});
+    // Of the four in-grid cells only (0, 1) and (1, 1) hold tiles; (0, 0) and (1, 0) stay empty border cells.
+    EXPECT_EQ(g_Engine.active.size(), 2u);
+    EXPECT_TRUE(g_Engine.active[kvapi::ToBinding(map->GetTile(0, 1)->get_gameObject().object())]);
+    EXPECT_TRUE(g_Engine.active[kvapi::ToBinding(map->GetTile(1, 1)->get_gameObject().object())]);
+}
+
+class WorldPortalTest : public WorldGenerationTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldGenerationTest::SetUp();
+        m_Layout = game_test::NewGameObject<kvgame::WorldLayout>();
+        m_Layout->maps = srt::Array<WorldMap*>::New(4);
+        (*m_Layout->maps)[0] = NewMap<kvgame::OuterMap>();   // no portals
+        (*m_Layout->maps)[1] = NewMap<WorldMap>();
+        (*m_Layout->maps)[2] = NewMap<WorldMapLayoutC>();    // no roaming tile
+        (*m_Layout->maps)[3] = NewMap<WorldMap>();
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            WorldMap* map = (*m_Layout->maps)[i];
+            map->townCount = 0;
+            map->hasTilePair = false;
+            map->WorldMap::Generate_impl();
+            map->portalTiles = kvapi::NewObject<srt::List<MapTile*>>();
+            map->portalTiles->ctor();
+        }
+    }
+    WorldMap* Map(int32_t i) { return (*m_Layout->maps)[i]; }
+    bool Shown(MapTile* tile)
+    {
+        const auto found = game_test::g_Tiles.rendererEnabled.find(kvapi::ToBinding(tile->GetSpriteRenderer()));
+        return found == game_test::g_Tiles.rendererEnabled.end() || found->second;
+    }
+    void PutPlayerOn(WorldMap* map)
+    {
+        auto* player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, nullptr, 20);
+        map->GetTile(4, 4)->AddOccupant(player, false, false);
+        m_Controller->player = player;
+    }
+
+    kvgame::WorldLayout* m_Layout = nullptr;
+};
+
+TEST_F(WorldPortalTest, ThePairJoinsTwoMapsAndHidesOneSprite)
+{
+    PutPlayerOn(Map(3));
+    EXPECT_FALSE(m_Layout->HasPortals());
+    srt::Array<KavelEngine::GameObject*>* pair = m_Layout->PlacePortalPair(true);
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(Map(3)->portalTiles->get_Count(), 1);
+    ASSERT_EQ(Map(1)->portalTiles->get_Count(), 1);
+    EXPECT_EQ(Map(0)->portalTiles->get_Count(), 0);
+    auto* first = static_cast<kvgame::PortalTile*>(Map(3)->portalTiles->get_Item(0));
+    auto* second = static_cast<kvgame::PortalTile*>(Map(1)->portalTiles->get_Item(0));
+    EXPECT_EQ(first->GetPartner(), second);
+    EXPECT_EQ(second->GetPartner(), first);
+    EXPECT_EQ((*pair)[0], first->get_gameObject().object());
+    EXPECT_EQ((*pair)[1], second->get_gameObject().object());
+    EXPECT_TRUE(Shown(first));
+    EXPECT_FALSE(Shown(second));
+    EXPECT_TRUE(m_Layout->HasPortals());
+
+    // Away from the player: a random first map (candidate 1, map 2), whose
+    // own sprite is hidden, then map 1; the old pair becomes plain ground.
+    const GridCoord oldFirst = first->GetGridPosition();
+    const GridCoord oldSecond = second->GetGridPosition();
+    g_Engine.draws = {1};
+    srt::Array<KavelEngine::GameObject*>* again = m_Layout->RelocatePortals(false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(Shown(second));
+    EXPECT_EQ(Map(3)->GetTileAt(oldFirst)->kind, 0);
+    EXPECT_EQ(Map(1)->GetTileAt(oldSecond)->kind, 0);
+    EXPECT_EQ(Map(3)->portalTiles->get_Count(), 0);
+    ASSERT_EQ(Map(2)->portalTiles->get_Count(), 1);
+    ASSERT_EQ(Map(1)->portalTiles->get_Count(), 1);
+    EXPECT_FALSE(Shown(Map(2)->portalTiles->get_Item(0)));
+    EXPECT_TRUE(Shown(Map(1)->portalTiles->get_Item(0)));
+}
+
+TEST_F(WorldPortalTest, TooFewMapsOrCellsPlaceNothing)
+{
+    // A player on the excluded map: a random first map.
+    PutPlayerOn(Map(0));
+    g_Engine.draws = {2};
+    ASSERT_NE(m_Layout->PlacePortalPair(true), nullptr);
+    EXPECT_EQ(Map(3)->portalTiles->get_Count(), 1);
+    // No map with a free cell: nothing placed, no half pair.
+    for (int32_t i : {0, 1, 2, 3})
+        while (Map(i)->freeCells->get_Count() > 0)
+            Map(i)->freeCells->RemoveAt(0);
+    const int32_t portals = Map(1)->GetTilesOfKind(59)->get_Count() + Map(2)->GetTilesOfKind(59)->get_Count() +
+                            Map(3)->GetTilesOfKind(59)->get_Count();
+    EXPECT_EQ(m_Layout->RelocatePortals(true), nullptr);
+    EXPECT_EQ(Map(1)->GetTilesOfKind(59)->get_Count() + Map(2)->GetTilesOfKind(59)->get_Count() +
+                  Map(3)->GetTilesOfKind(59)->get_Count(),
+              portals - 2);
+    EXPECT_FALSE(m_Layout->HasPortals());
+    EXPECT_EQ(m_Layout->PlaceRoamingTile(), nullptr);
+    EXPECT_FALSE(m_Layout->HasRoamingTile());
+}
+
+TEST_F(WorldPortalTest, TheRoamingTileMovesAndLeavesGroundBehind)
+{
+    EXPECT_FALSE(m_Layout->HasRoamingTile());
+    // Candidates: maps 0, 1 and 3; draw 2 takes map 3.
+    g_Engine.draws = {2};
+    KavelEngine::GameObject* placed = m_Layout->PlaceRoamingTile();
+    ASSERT_NE(placed, nullptr);
+    ASSERT_TRUE(m_Layout->HasRoamingTile());
+    MapTile* tile = m_Layout->GetSpecialTile();
+    EXPECT_EQ(tile->GetWorldMap(), Map(3));
+    EXPECT_EQ(tile->kind, 60);
+    const GridCoord cell = tile->GetGridPosition();
+    g_Engine.draws = {0};
+    ASSERT_NE(m_Layout->RelocateRoamingTile(), nullptr);
+    EXPECT_EQ(Map(3)->GetTileAt(cell)->kind, 0);
+    EXPECT_EQ(m_Layout->GetSpecialTile()->GetWorldMap(), Map(0));
+    EXPECT_EQ(Map(2)->GetTilesOfKind(60)->get_Count(), 0);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kvgame
+{
+struct Quest;
+struct Character;
+struct MapTile;
+struct WorldMap;
+
+// What a map's generation asks of the quest factory and the controller.
+// Their owners fill these in at start-up; a missing one makes no quest or
+// records nothing, and generation goes on.
+struct GenerationServices
+{
+    // A new quest of the factory's type code, bound to the map where the
+    // kind belongs to one.
+    using QuestMaker = Quest* (*)(int32_t typeCode, WorldMap* map);
+    // A kill quest on the character, its reward raised by bonus + 1000 x level.
+    using KillQuestMaker = Quest* (*)(Character* target, int32_t level, int32_t bonus);
+    // The controller's record of the player's start tile.
+    using StartTileRecorder = void (*)(MapTile* tile);
+
+    static inline QuestMaker s_MakeQuest = nullptr;
+    static inline KillQuestMaker s_MakeKillQuest = nullptr;
+    static inline StartTileRecorder s_RecordStartTile = nullptr;
+
+    static Quest* MakeQuest(int32_t typeCode, WorldMap* map);
+    static Quest* MakeKillQuest(Character* target, int32_t level, int32_t bonus);
+};
+
+// The map types that some rules single out, each a test on the map's class
+// (or an ancestor) by its name. Held here once.
+struct DesignatedMapTypes
+{
+    static constexpr const char* kSmallSizeClass = "WorldMapB";  // size class 6
+    static constexpr const char* kRivalEquipped = "RivalHuntMap"; // the rival starts with equipment 94
+    // Never receives portals; also the special map type the kill quest and
+    // the prize board test.
+    static constexpr const char* kSpecial = "OuterMap";
+    // Never receives the roaming tile: the start map of a new game.
+    static constexpr const char* kRoamingExcluded = "WorldMapLayoutC";
+
+    static bool IsOfType(WorldMap* map, const char* className);
+    static bool IsSmallSizeClass(WorldMap* map) { return IsOfType(map, kSmallSizeClass); }
+    static bool IsRivalEquipped(WorldMap* map) { return IsOfType(map, kRivalEquipped); }
+    static bool IsSpecial(WorldMap* map) { return IsOfType(map, kSpecial); }
+    static bool IsPortalExcluded(WorldMap* map) { return IsOfType(map, kSpecial); }
+    static bool IsRoamingExcluded(WorldMap* map) { return IsOfType(map, kRoamingExcluded); }
+};
+} // namespace kvgame
