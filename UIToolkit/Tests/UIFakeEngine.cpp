@@ -270,6 +270,13 @@ float UiFakeScreenDpi()
 {
     return Ui().screenDpi;
 }
+// The conjugate: the tests' rotations are unit quaternions.
+void UiFakeInverse(const Quaternionf* q, Quaternionf* out)
+{
+    const auto* in = reinterpret_cast<const float*>(q);
+    auto* o = reinterpret_cast<float*>(out);
+    o[0] = -in[0], o[1] = -in[1], o[2] = -in[2], o[3] = in[3];
+}
 bool UiFakeActiveSelf(ScriptingObject* go)
 {
     return Ui().nodeOf.at(FromBinding(go))->active;
@@ -404,8 +411,15 @@ bool UiFakeContainsScreenPoint(ScriptingObject* rect, const Vector2f* at, Script
 {
     const auto* point = reinterpret_cast<const float*>(at);
     const UiNode* node = Ui().nodeOf.at(FromBinding(rect));
-    const float x0 = node->position[0] + node->rect[0], y0 = node->position[1] + node->rect[1];
-    return point[0] >= x0 && point[0] <= x0 + node->rect[2] && point[1] >= y0 && point[1] <= y0 + node->rect[3];
+    float origin[3];
+    float r[4];
+    UiRectOf(node, r);
+    if (node->layout)
+        UiWorldOffset(node, origin);
+    else
+        std::copy(node->position, node->position + 3, origin);
+    const float x0 = origin[0] + r[0], y0 = origin[1] + r[1];
+    return point[0] >= x0 && point[0] <= x0 + r[2] && point[1] >= y0 && point[1] <= y0 + r[3];
 }
 // Laid-out nodes are placed by their ancestors; the others stand where set.
 void UiFakeGetPosition(ScriptingObject* t, Vector3f* value)
@@ -641,6 +655,7 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.Screen::get_dpi()", &UiFakeScreenDpi);
     srt::RegisterInternalCall("KavelEngine.Application::get_isPlaying()", &UiFakeIsPlaying);
     srt::RegisterInternalCall("KavelEngine.GameObject::get_activeSelf()", &UiFakeActiveSelf);
+    srt::RegisterInternalCall("KavelEngine.Quaternion::INTERNAL_CALL_Inverse", &UiFakeInverse);
     srt::RegisterInternalCall("KavelEngine.GameObject::SetActive(System.Boolean)", &UiFakeSetActive);
 }
 } // namespace
