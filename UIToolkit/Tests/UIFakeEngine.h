@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace uitest
@@ -79,8 +80,9 @@ struct UiGroupState
 // What the fake engine saw and answers; tests read and set these.
 struct UiFakeState
 {
-    std::map<srt::Object*, UiNode*> nodeOf; // game objects, transforms and components
-    std::map<srt::Object*, bool> enabled;
+    // Hashed: every component query of a layout pass looks these up.
+    std::unordered_map<srt::Object*, UiNode*> nodeOf; // game objects, transforms and components
+    std::unordered_map<srt::Object*, bool> enabled;
     std::map<srt::Object*, std::string> names;
     std::map<srt::Object*, float> cameraDepth;
     std::vector<std::string> logged;      // "log:<text>" / "exception:<text>"
