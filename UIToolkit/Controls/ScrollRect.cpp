@@ -134,9 +134,7 @@ RectTransform* ScrollRect::get_viewRect()
 
 RectTransform* ScrollRect::get_rectTransform()
 {
-    if (m_Rect == nullptr)
-        m_Rect = GetComponent<RectTransform>();
-    return m_Rect.object();
+    return CachedRectTransform(this, m_Rect);
 }
 
 // Outside play both axes count as needing scrolling, so scrollbars stay shown.

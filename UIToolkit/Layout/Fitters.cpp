@@ -163,9 +163,7 @@ void CanvasScaler::SetReferencePixelsPerUnit(float referencePixelsPerUnit)
 
 RectTransform* ContentSizeFitter::get_rectTransform()
 {
-    if (m_Rect == nullptr)
-        m_Rect = GetComponent<RectTransform>();
-    return m_Rect.object();
+    return CachedRectTransform(this, m_Rect);
 }
 
 void ContentSizeFitter::set_horizontalFit(FitMode value)
@@ -213,9 +211,7 @@ void AspectRatioFitter::ctor()
 
 RectTransform* AspectRatioFitter::get_rectTransform()
 {
-    if (m_Rect == nullptr)
-        m_Rect = GetComponent<RectTransform>();
-    return m_Rect.object();
+    return CachedRectTransform(this, m_Rect);
 }
 
 void AspectRatioFitter::set_aspectMode(AspectMode value)

@@ -56,9 +56,7 @@ void LayoutGroup::ctor()
 
 RectTransform* LayoutGroup::get_rectTransform()
 {
-    if (m_Rect == nullptr)
-        m_Rect = GetComponent<RectTransform>();
-    return m_Rect.object();
+    return CachedRectTransform(this, m_Rect);
 }
 
 void LayoutGroup::CalculateLayoutInputHorizontal_impl()
@@ -457,28 +455,29 @@ void HorizontalOrVerticalLayoutGroup::RegisterClass(srt::ClassBuilder<Horizontal
     c.method<&HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis>("SetChildrenAlongAxis", srt::Family);
 }
 
+namespace
+{
+// A row and a column differ only in their direction.
+template <class G> void RegisterRowOrColumn(srt::ClassBuilder<G>& c, const char* menuPath, int32_t menuOrder)
+{
+    c.template extends<HorizontalOrVerticalLayoutGroup>();
+    c.template attribute<ComponentMenuPathAttribute>(AttributeFactory<ComponentMenuPathAttribute>(menuPath, menuOrder));
+    c.template constructor<&G::ctor>(srt::Family);
+    c.template virtual_method<&G::CalculateLayoutInputHorizontal_impl>("CalculateLayoutInputHorizontal");
+    c.template virtual_method<&G::CalculateLayoutInputVertical>("CalculateLayoutInputVertical");
+    c.template virtual_method<&G::SetLayoutHorizontal>("SetLayoutHorizontal");
+    c.template virtual_method<&G::SetLayoutVertical>("SetLayoutVertical");
+}
+} // namespace
+
 void HorizontalLayoutGroup::RegisterClass(srt::ClassBuilder<HorizontalLayoutGroup>& c)
 {
-    c.extends<HorizontalOrVerticalLayoutGroup>();
-    c.attribute<ComponentMenuPathAttribute>(
-        AttributeFactory<ComponentMenuPathAttribute>("Layout/Horizontal Layout Group", 150));
-    c.constructor<&HorizontalLayoutGroup::ctor>(srt::Family);
-    c.virtual_method<&HorizontalLayoutGroup::CalculateLayoutInputHorizontal_impl>("CalculateLayoutInputHorizontal");
-    c.virtual_method<&HorizontalLayoutGroup::CalculateLayoutInputVertical>("CalculateLayoutInputVertical");
-    c.virtual_method<&HorizontalLayoutGroup::SetLayoutHorizontal>("SetLayoutHorizontal");
-    c.virtual_method<&HorizontalLayoutGroup::SetLayoutVertical>("SetLayoutVertical");
+    RegisterRowOrColumn(c, "Layout/Horizontal Layout Group", 150);
 }
 
 void VerticalLayoutGroup::RegisterClass(srt::ClassBuilder<VerticalLayoutGroup>& c)
 {
-    c.extends<HorizontalOrVerticalLayoutGroup>();
-    c.attribute<ComponentMenuPathAttribute>(
-        AttributeFactory<ComponentMenuPathAttribute>("Layout/Vertical Layout Group", 151));
-    c.constructor<&VerticalLayoutGroup::ctor>(srt::Family);
-    c.virtual_method<&VerticalLayoutGroup::CalculateLayoutInputHorizontal_impl>("CalculateLayoutInputHorizontal");
-    c.virtual_method<&VerticalLayoutGroup::CalculateLayoutInputVertical>("CalculateLayoutInputVertical");
-    c.virtual_method<&VerticalLayoutGroup::SetLayoutHorizontal>("SetLayoutHorizontal");
-    c.virtual_method<&VerticalLayoutGroup::SetLayoutVertical>("SetLayoutVertical");
+    RegisterRowOrColumn(c, "Layout/Vertical Layout Group", 151);
 }
 
 void GridLayoutGroup::RegisterClass(srt::ClassBuilder<GridLayoutGroup>& c)
