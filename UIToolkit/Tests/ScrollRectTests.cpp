@@ -5,6 +5,8 @@
 #include "ScriptAPI/Math/Mathf.h"
 #include "UIToolkit/Controls/ScrollRect.h"
 #include "UIToolkit/Controls/ValueControls.h"
+#include "UIToolkit/EventSystem/InputModules.h"
+#include "UIToolkit/EventSystem/Raycasters.h"
 #include "UIToolkit/Graphics/Text.h"
 #include "UIToolkit/Layout/Fitters.h"
 #include "UIToolkit/Layout/LayoutGroups.h"
@@ -39,8 +41,33 @@ void SrListener::RegisterClass(srt::ClassBuilder<SrListener>& c)
 {
     c.method<&SrListener::OnChanged>("OnChanged");
 }
+// Every pointer hits the one object it is given.
+struct SrRaycaster : BaseRaycaster
+{
+    KV_CLASS(SrRaycaster);
+    static inline GameObject* s_Target = nullptr;
+    void Raycast_impl(PointerEventData* data, srt::List<RaycastResult>* results)
+    {
+        RaycastResult hit{};
+        hit.m_GameObject = s_Target;
+        hit.module = this;
+        hit.screenPosition = data->position;
+        results->Add(hit);
+    }
+    Camera* get_eventCamera_impl() { return nullptr; }
+};
+void SrRaycaster::RegisterClass(srt::ClassBuilder<SrRaycaster>& c)
+{
+    c.extends<BaseRaycaster>();
+    c.virtual_method<&SrRaycaster::Raycast_impl>("Raycast");
+    c.virtual_method<&SrRaycaster::get_eventCamera_impl>("get_eventCamera");
+}
 const srt::ImageRegistration kSrTestImage[] = {
-    [](srt::ImageBuilder& image) { image.add<SrListener>("UiScrollRectTest", "SrListener"); },
+    [](srt::ImageBuilder& image)
+    {
+        image.add<SrListener>("UiScrollRectTest", "SrListener");
+        image.add<SrRaycaster>("UiScrollRectTest", "SrRaycaster");
+    },
 };
 const bool g_SrImage = (srt::DeclareImage("UIToolkitScrollRectTests.dll", kSrTestImage, 1), true);
 
@@ -329,6 +356,74 @@ TEST_F(UIScrollRectTest, WithoutAContentNothingMoves)
     EXPECT_EQ(v.scroll->get_normalizedPosition().y, 0); // zero content bounds: the view's edge is not above them
     EXPECT_EQ(v.content->anchoredPosition[1], 0);
     EXPECT_FALSE(v.scroll->IsActive());
+}
+
+// The same view of texts as the player has it: the event system's module
+// reads touches, the raycaster hits a line, and the events climb to the scroll rect.
+TEST_F(UIScrollRectTest, ATouchDragThroughTheInputModuleScrollsAndGlides)
+{
+    uitest::RegisterFakeInput();
+    uitest::g_In = uitest::FakeInput{};
+    uitest::g_In.touchSupported = true;
+    EventSystem::set_current(nullptr);
+    RaycasterManager::GetRaycasters()->Clear();
+    UiNode* systemNode = uitest::UiMakeNode("systemNode");
+    auto* system = uitest::UiAddComponent<EventSystem>(systemNode, "system");
+    system->ctor();
+    system->OnEnable();
+    auto* module = uitest::UiAddComponent<StandaloneInputModule>(systemNode, "module");
+    module->ctor();
+    module->OnEnable();
+    auto* raycaster = uitest::UiAddComponent<SrRaycaster>(uitest::UiMakeNode("raycaster"), "raycaster");
+    raycaster->OnEnable();
+
+    ScrollView v = Make(100, 600);
+    UiNode* line = uitest::UiMakeLayoutNode("line", v.content);
+    SrRaycaster::s_Target = line->gameObject;
+    const float dt = 0.05f;
+    Ui().unscaledDeltaTime = dt;
+    auto frame = [&](float y, int32_t phase)
+    {
+        uitest::g_In.touches = {uitest::MakeTouch(0, 0, y, phase)};
+        module->UpdateModule();
+        module->Process();
+        uitest::g_In.NextFrame();
+        v.scroll->LateUpdate();
+    };
+    frame(0, 0);
+    float velocity = 0;
+    float previous = v.content->anchoredPosition[1];
+    for (float y : {30.0f, 60.0f, 90.0f})
+    {
+        frame(y, 1);
+        const float now = v.content->anchoredPosition[1];
+        velocity = velocity + ((now - previous) / dt - velocity) * std::min(1.0f, dt * 10);
+        previous = now;
+        EXPECT_NEAR(v.scroll->get_velocity().y, velocity, 1e-2f) << y;
+    }
+    // The drag begins at the first move past the threshold and follows the finger from there.
+    EXPECT_FLOAT_EQ(v.content->anchoredPosition[1], 60);
+    // The release frame already glides: the end of the drag comes before the late update.
+    frame(90, 3);
+    EXPECT_FALSE(v.scroll->m_Dragging);
+    velocity *= std::pow(0.135f, dt);
+    EXPECT_NEAR(v.scroll->get_velocity().y, velocity, 1e-2f);
+    float position = v.content->anchoredPosition[1];
+    EXPECT_NEAR(position, 60 + velocity * dt, 1e-2f);
+    for (int i = 0; i < 4; ++i)
+    {
+        uitest::g_In.touches.clear();
+        module->Process();
+        v.scroll->LateUpdate();
+        velocity *= std::pow(0.135f, dt);
+        position += velocity * dt;
+        EXPECT_NEAR(v.content->anchoredPosition[1], position, 1e-2f) << i;
+    }
+    SrRaycaster::s_Target = nullptr;
+    raycaster->OnDisable();
+    module->OnDisable();
+    system->OnDisable();
+    EventSystem::set_current(nullptr);
 }
 
 TEST_F(UIScrollRectTest, AViewOfFiftyTextsGlidesWithInertiaAndSpringsBack)
