@@ -340,18 +340,16 @@ void ScrollRect::UpdateScrollbars(Vector2 offset)
     {
         const float contentWidth = m_ContentBounds.get_size().x;
         m_HorizontalScrollbar->set_size(
-            contentWidth > 0.0f
-                ? Mathf::Clamp01((m_ViewBounds.get_size().x - Mathf::Abs(offset.x)) / contentWidth)
-                : 1.0f);
+            contentWidth > 0.0f ? Mathf::Clamp01((m_ViewBounds.get_size().x - Mathf::Abs(offset.x)) / contentWidth)
+                                : 1.0f);
         m_HorizontalScrollbar->set_value(get_horizontalNormalizedPosition());
     }
     if (m_VerticalScrollbar != nullptr)
     {
         const float contentHeight = m_ContentBounds.get_size().y;
         m_VerticalScrollbar->set_size(
-            contentHeight > 0.0f
-                ? Mathf::Clamp01((m_ViewBounds.get_size().y - Mathf::Abs(offset.y)) / contentHeight)
-                : 1.0f);
+            contentHeight > 0.0f ? Mathf::Clamp01((m_ViewBounds.get_size().y - Mathf::Abs(offset.y)) / contentHeight)
+                                 : 1.0f);
         m_VerticalScrollbar->set_value(get_verticalNormalizedPosition());
     }
 }
@@ -379,8 +377,9 @@ void ScrollRect::UpdateScrollbarVisibility()
 void ScrollRect::UpdateCachedData()
 {
     Transform* own = get_transform().object();
-    m_HorizontalScrollbarRect =
-        m_HorizontalScrollbar == nullptr ? nullptr : m_HorizontalScrollbar->get_transform()->GetComponent<RectTransform>();
+    m_HorizontalScrollbarRect = m_HorizontalScrollbar == nullptr
+                                    ? nullptr
+                                    : m_HorizontalScrollbar->get_transform()->GetComponent<RectTransform>();
     m_VerticalScrollbarRect =
         m_VerticalScrollbar == nullptr ? nullptr : m_VerticalScrollbar->get_transform()->GetComponent<RectTransform>();
     const bool viewIsChild = get_viewRect()->get_parent().object() == own;
@@ -424,8 +423,7 @@ void ScrollRect::SetLayoutHorizontal()
         m_ContentBounds = GetBounds();
     }
     // The horizontal bar may have made the content need vertical scrolling.
-    if (m_VSliderExpand && get_vScrollingNeeded() && view->get_sizeDelta().x == 0.0f &&
-        view->get_sizeDelta().y < 0.0f)
+    if (m_VSliderExpand && get_vScrollingNeeded() && view->get_sizeDelta().x == 0.0f && view->get_sizeDelta().y < 0.0f)
         view->set_sizeDelta(Vector2{-(m_VSliderWidth + m_VerticalScrollbarSpacing), view->get_sizeDelta().y});
 }
 
@@ -522,9 +520,8 @@ void ScrollRect::OnBeginDrag(PointerEventData* eventData)
         return;
     UpdateBounds();
     m_PointerStartLocalCursor = Vector2::get_zero();
-    RectTransformUtility::ScreenPointToLocalPointInRectangle(get_viewRect(), eventData->position,
-                                                             eventData->get_pressEventCamera(),
-                                                             m_PointerStartLocalCursor);
+    RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        get_viewRect(), eventData->position, eventData->get_pressEventCamera(), m_PointerStartLocalCursor);
     m_ContentStartPosition = m_Content->get_anchoredPosition();
     m_Dragging = true;
 }
@@ -598,8 +595,8 @@ void ScrollRect::LateUpdate()
     UpdateBounds();
     const float deltaTime = Time::get_unscaledDeltaTime();
     Vector2 offset = CalculateOffset(Vector2::get_zero());
-    if (!m_Dragging &&
-        (Vector2::op_Inequality(offset, Vector2::get_zero()) || Vector2::op_Inequality(m_Velocity, Vector2::get_zero())))
+    if (!m_Dragging && (Vector2::op_Inequality(offset, Vector2::get_zero()) ||
+                        Vector2::op_Inequality(m_Velocity, Vector2::get_zero())))
     {
         Vector2 position = m_Content->get_anchoredPosition();
         for (int32_t axis = 0; axis < 2; ++axis)
@@ -794,8 +791,7 @@ void ScrollRect::RegisterClass(srt::ClassBuilder<ScrollRect>& c)
     c.virtual_method<&ScrollRect::LateUpdate>("LateUpdate", srt::Family);
     c.virtual_method<&ScrollRect::OnEnable_impl>("OnEnable", srt::Family);
     c.virtual_method<&ScrollRect::OnDisable_impl>("OnDisable", srt::Family);
-    c.virtual_method<&ScrollRect::OnRectTransformDimensionsChange_impl>("OnRectTransformDimensionsChange",
-                                                                        srt::Family);
+    c.virtual_method<&ScrollRect::OnRectTransformDimensionsChange_impl>("OnRectTransformDimensionsChange", srt::Family);
     c.method<&ScrollRect::EnsureLayoutHasRebuilt>("EnsureLayoutHasRebuilt", srt::Private);
     c.method<&ScrollRect::UpdateBounds>("UpdateBounds", srt::Family);
     c.method<&ScrollRect::GetBounds>("GetBounds", srt::Private);

@@ -292,8 +292,7 @@ srt::Enumerator Scrollbar::ClickRepeat(PointerEventData* eventData)
         if (!RectTransformUtility::RectangleContainsScreenPoint(handle, eventData->position,
                                                                 eventData->get_enterEventCamera()) &&
             RectTransformUtility::ScreenPointToLocalPointInRectangle(handle, eventData->position,
-                                                                     eventData->get_pressEventCamera(),
-                                                                     localMousePos))
+                                                                     eventData->get_pressEventCamera(), localMousePos))
         {
             const float axisCoordinate = get_axis() == 0 ? localMousePos.x : localMousePos.y;
             if (axisCoordinate < 0.0f)
@@ -544,8 +543,7 @@ void Slider::OnPointerDown_impl(PointerEventData* eventData)
     {
         Vector2 localMousePos{};
         if (RectTransformUtility::ScreenPointToLocalPointInRectangle(m_HandleRect.object(), eventData->position,
-                                                                     eventData->get_pressEventCamera(),
-                                                                     localMousePos))
+                                                                     eventData->get_pressEventCamera(), localMousePos))
             m_Offset = localMousePos;
         return;
     }
@@ -708,8 +706,7 @@ void Scrollbar::RegisterClass(srt::ClassBuilder<Scrollbar>& c)
     c.method<&Scrollbar::IsDestroyedElement>("IsDestroyed");
     c.virtual_method<&Scrollbar::OnEnable_impl>("OnEnable", srt::Family);
     c.virtual_method<&Scrollbar::OnDisable_impl>("OnDisable", srt::Family);
-    c.virtual_method<&Scrollbar::OnRectTransformDimensionsChange_impl>("OnRectTransformDimensionsChange",
-                                                                       srt::Family);
+    c.virtual_method<&Scrollbar::OnRectTransformDimensionsChange_impl>("OnRectTransformDimensionsChange", srt::Family);
 }
 
 void Slider::RegisterClass(srt::ClassBuilder<Slider>& c)

@@ -195,8 +195,8 @@ void ContentSizeFitter::HandleSelfFittingAlongAxis(int32_t axis)
     if (fitting == FitMode::Unconstrained)
         return;
     RectTransform* rect = get_rectTransform();
-    const float size =
-        fitting == FitMode::MinSize ? LayoutUtility::GetMinSize(rect, axis) : LayoutUtility::GetPreferredSize(rect, axis);
+    const float size = fitting == FitMode::MinSize ? LayoutUtility::GetMinSize(rect, axis)
+                                                   : LayoutUtility::GetPreferredSize(rect, axis);
     rect->SetSizeWithCurrentAnchors(static_cast<RectTransform::Axis>(axis), size);
 }
 
@@ -242,8 +242,7 @@ void AspectRatioFitter::UpdateRect()
         rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, rect->get_rect().get_width() / m_AspectRatio);
         break;
     case AspectMode::HeightControlsWidth:
-        rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal,
-                                        rect->get_rect().get_height() * m_AspectRatio);
+        rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, rect->get_rect().get_height() * m_AspectRatio);
         break;
     case AspectMode::FitInParent:
     case AspectMode::EnvelopeParent:
@@ -284,8 +283,7 @@ using kvapi::AttributeFactory;
 
 namespace
 {
-template <class T, auto M>
-void FitterTooltipField(srt::ClassBuilder<T>& c, const char* name, const char* tooltip)
+template <class T, auto M> void FitterTooltipField(srt::ClassBuilder<T>& c, const char* name, const char* tooltip)
 {
     c.template field<M>(name, srt::Family)
         .template attribute<SerializeField>()
@@ -332,7 +330,7 @@ void CanvasScaler::RegisterClass(srt::ClassBuilder<CanvasScaler>& c)
     c.field<&CanvasScaler::m_Canvas>("m_Canvas", srt::Private | srt::NotSerialized);
     c.field<&CanvasScaler::m_PrevScaleFactor>("m_PrevScaleFactor", srt::Private | srt::NotSerialized);
     c.field<&CanvasScaler::m_PrevReferencePixelsPerUnit>("m_PrevReferencePixelsPerUnit",
-                                                          srt::Private | srt::NotSerialized);
+                                                         srt::Private | srt::NotSerialized);
     c.constructor<&CanvasScaler::ctor>(srt::Family);
     c.method<&CanvasScaler::get_uiScaleMode>("get_uiScaleMode");
     c.method<&CanvasScaler::set_uiScaleMode>("set_uiScaleMode");
@@ -428,23 +426,22 @@ void RegisterFitterTypes(srt::ImageBuilder& image)
     using namespace KavelEngine::UI;
     constexpr const char* ns = "KavelEngine.UI";
     image.add<CanvasScaler>(ns, "CanvasScaler");
-    image.add_enum<CanvasScaler::ScaleMode>(ns, "CanvasScaler/ScaleMode",
-                                            [](srt::EnumBuilder<CanvasScaler::ScaleMode>& e)
-                                            {
-                                                e.value("ConstantPixelSize", CanvasScaler::ScaleMode::ConstantPixelSize);
-                                                e.value("ScaleWithScreenSize",
-                                                        CanvasScaler::ScaleMode::ScaleWithScreenSize);
-                                                e.value("ConstantPhysicalSize",
-                                                        CanvasScaler::ScaleMode::ConstantPhysicalSize);
-                                            });
-    image.add_enum<CanvasScaler::ScreenMatchMode>(
-        ns, "CanvasScaler/ScreenMatchMode",
-        [](srt::EnumBuilder<CanvasScaler::ScreenMatchMode>& e)
+    image.add_enum<CanvasScaler::ScaleMode>(
+        ns, "CanvasScaler/ScaleMode",
+        [](srt::EnumBuilder<CanvasScaler::ScaleMode>& e)
         {
-            e.value("MatchWidthOrHeight", CanvasScaler::ScreenMatchMode::MatchWidthOrHeight);
-            e.value("Expand", CanvasScaler::ScreenMatchMode::Expand);
-            e.value("Shrink", CanvasScaler::ScreenMatchMode::Shrink);
+            e.value("ConstantPixelSize", CanvasScaler::ScaleMode::ConstantPixelSize);
+            e.value("ScaleWithScreenSize", CanvasScaler::ScaleMode::ScaleWithScreenSize);
+            e.value("ConstantPhysicalSize", CanvasScaler::ScaleMode::ConstantPhysicalSize);
         });
+    image.add_enum<CanvasScaler::ScreenMatchMode>(ns, "CanvasScaler/ScreenMatchMode",
+                                                  [](srt::EnumBuilder<CanvasScaler::ScreenMatchMode>& e)
+                                                  {
+                                                      e.value("MatchWidthOrHeight",
+                                                              CanvasScaler::ScreenMatchMode::MatchWidthOrHeight);
+                                                      e.value("Expand", CanvasScaler::ScreenMatchMode::Expand);
+                                                      e.value("Shrink", CanvasScaler::ScreenMatchMode::Shrink);
+                                                  });
     image.add_enum<CanvasScaler::Unit>(ns, "CanvasScaler/Unit",
                                        [](srt::EnumBuilder<CanvasScaler::Unit>& e)
                                        {

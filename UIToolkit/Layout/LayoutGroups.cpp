@@ -82,9 +82,8 @@ void LayoutGroup::CalculateLayoutInputHorizontal_impl()
 
 float LayoutGroup::GetStartOffset(int32_t axis, float requiredSpaceWithoutPadding)
 {
-    const float required =
-        requiredSpaceWithoutPadding +
-        static_cast<float>(axis == 0 ? m_Padding->get_horizontal() : m_Padding->get_vertical());
+    const float required = requiredSpaceWithoutPadding +
+                           static_cast<float>(axis == 0 ? m_Padding->get_horizontal() : m_Padding->get_vertical());
     const float available = get_rectTransform()->get_rect().get_size().get_Item(axis);
     const float surplus = available - required;
     const int32_t anchor = static_cast<int32_t>(m_ChildAlignment);
@@ -213,8 +212,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
         pos = GetStartOffset(axis, GetTotalPreferredSize(axis) - combinedPadding);
     float minMaxLerp = 0.0f;
     if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis))
-        minMaxLerp = Mathf::Clamp01((size - GetTotalMinSize(axis)) /
-                                    (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
+        minMaxLerp =
+            Mathf::Clamp01((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
     float itemFlexibleMultiplier = 0.0f;
     if (size > GetTotalPreferredSize(axis) && GetTotalFlexibleSize(axis) > 0.0f)
         itemFlexibleMultiplier = (size - GetTotalPreferredSize(axis)) / GetTotalFlexibleSize(axis);
@@ -289,13 +288,12 @@ void GridLayoutGroup::CalculateLayoutInputVertical()
     else
     {
         const float width = get_rectTransform()->get_rect().get_size().x;
-        const int32_t cellCountX = GroupCellsThatFit(width, static_cast<float>(m_Padding->get_horizontal()),
-                                                     m_CellSize.x, m_Spacing.x);
+        const int32_t cellCountX =
+            GroupCellsThatFit(width, static_cast<float>(m_Padding->get_horizontal()), m_CellSize.x, m_Spacing.x);
         minRows = GroupCeilDiv(n, cellCountX);
     }
-    const float minSpace =
-        static_cast<float>(m_Padding->get_vertical()) + (m_CellSize.y + m_Spacing.y) * static_cast<float>(minRows) -
-        m_Spacing.y;
+    const float minSpace = static_cast<float>(m_Padding->get_vertical()) +
+                           (m_CellSize.y + m_Spacing.y) * static_cast<float>(minRows) - m_Spacing.y;
     SetLayoutInputForAxis(minSpace, minSpace, -1.0f, 1);
 }
 
@@ -328,10 +326,10 @@ void GridLayoutGroup::SetCellsAlongAxis(int32_t axis)
     }
     else
     {
-        cellCountX = GroupCellsThatFit(size.x, static_cast<float>(m_Padding->get_horizontal()), m_CellSize.x,
-                                       m_Spacing.x);
-        cellCountY = GroupCellsThatFit(size.y, static_cast<float>(m_Padding->get_vertical()), m_CellSize.y,
-                                       m_Spacing.y);
+        cellCountX =
+            GroupCellsThatFit(size.x, static_cast<float>(m_Padding->get_horizontal()), m_CellSize.x, m_Spacing.x);
+        cellCountY =
+            GroupCellsThatFit(size.y, static_cast<float>(m_Padding->get_vertical()), m_CellSize.y, m_Spacing.y);
     }
     const int32_t cornerX = static_cast<int32_t>(m_StartCorner) % 2;
     const int32_t cornerY = static_cast<int32_t>(m_StartCorner) / 2;
@@ -483,7 +481,8 @@ void VerticalLayoutGroup::RegisterClass(srt::ClassBuilder<VerticalLayoutGroup>& 
 void GridLayoutGroup::RegisterClass(srt::ClassBuilder<GridLayoutGroup>& c)
 {
     c.extends<LayoutGroup>();
-    c.attribute<ComponentMenuPathAttribute>(AttributeFactory<ComponentMenuPathAttribute>("Layout/Grid Layout Group", 152));
+    c.attribute<ComponentMenuPathAttribute>(
+        AttributeFactory<ComponentMenuPathAttribute>("Layout/Grid Layout Group", 152));
     c.field<&GridLayoutGroup::m_StartCorner>("m_StartCorner", srt::Family).attribute<SerializeField>();
     c.field<&GridLayoutGroup::m_StartAxis>("m_StartAxis", srt::Family).attribute<SerializeField>();
     c.field<&GridLayoutGroup::m_CellSize>("m_CellSize", srt::Family).attribute<SerializeField>();

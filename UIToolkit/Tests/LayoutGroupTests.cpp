@@ -410,8 +410,7 @@ TEST_F(UICanvasScalerTest, SettersKeepTheScaleAndResolutionAwayFromZero)
 
     const srt::Field* mode = srt::ClassGetFieldByName(srt::ClassOf<CanvasScaler>(), "m_UiScaleMode");
     ASSERT_NE(mode, nullptr);
-    const auto* tip =
-        static_cast<TooltipAttribute*>(srt::FieldGetAttribute(mode, srt::ClassOf<TooltipAttribute>()));
+    const auto* tip = static_cast<TooltipAttribute*>(srt::FieldGetAttribute(mode, srt::ClassOf<TooltipAttribute>()));
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(srt::StringToUTF8(tip->tooltip), "Determines how UI elements in the Canvas are scaled.");
 }
@@ -449,8 +448,7 @@ TEST_F(UILayoutGroupTest, AspectFittersActAtOnce)
     };
     using A = AspectRatioFitter::AspectMode;
     for (Case c : {Case{A::FitInParent, 100, 50}, Case{A::EnvelopeParent, 200, 100},
-                   Case{A::WidthControlsHeight, 40, 20}, Case{A::HeightControlsWidth, 60, 30},
-                   Case{A::None, 40, 30}})
+                   Case{A::WidthControlsHeight, 40, 20}, Case{A::HeightControlsWidth, 60, 30}, Case{A::None, 40, 30}})
     {
         UiNode* parent = Panel("parent", 100, 100);
         UiNode* node = Panel("fitted", 40, 30, parent);

@@ -644,8 +644,7 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.RectOffset::get_top()", &UiFakeInsetGet<&UiInsets::top>);
     srt::RegisterInternalCall("KavelEngine.RectOffset::set_top(System.Int32)", &UiFakeInsetSet<&UiInsets::top>);
     srt::RegisterInternalCall("KavelEngine.RectOffset::get_bottom()", &UiFakeInsetGet<&UiInsets::bottom>);
-    srt::RegisterInternalCall("KavelEngine.RectOffset::set_bottom(System.Int32)",
-                              &UiFakeInsetSet<&UiInsets::bottom>);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::set_bottom(System.Int32)", &UiFakeInsetSet<&UiInsets::bottom>);
     srt::RegisterInternalCall("KavelEngine.RectOffset::get_horizontal()", &UiFakeInsetsHorizontal);
     srt::RegisterInternalCall("KavelEngine.RectOffset::get_vertical()", &UiFakeInsetsVertical);
     srt::RegisterInternalCall("KavelEngine.Canvas::set_scaleFactor(System.Single)", &UiFakeSetScaleFactor);
@@ -730,7 +729,8 @@ void UiRectOf(const UiNode* node, float out[4])
         UiRectOf(node->parent, parentRect);
     for (int axis = 0; axis < 2; ++axis)
     {
-        const float size = (node->anchorMax[axis] - node->anchorMin[axis]) * parentRect[2 + axis] + node->sizeDelta[axis];
+        const float size =
+            (node->anchorMax[axis] - node->anchorMin[axis]) * parentRect[2 + axis] + node->sizeDelta[axis];
         out[2 + axis] = size;
         out[axis] = -node->pivot[axis] * size;
     }

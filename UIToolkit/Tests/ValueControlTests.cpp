@@ -118,8 +118,8 @@ TEST_F(UIValueControlTest, ScrollbarStepsQuantizeTiesToEvenAndAnEqualRawValueSen
     {
         float input, shown;
     };
-    for (Case c : {Case{0.1f, 0}, Case{0.2f, 0.25f}, Case{0.375f, 0.5f}, Case{0.625f, 0.5f}, Case{0.9f, 1},
-                   Case{-3, 0}, Case{7, 1}})
+    for (Case c : {Case{0.1f, 0}, Case{0.2f, 0.25f}, Case{0.375f, 0.5f}, Case{0.625f, 0.5f}, Case{0.9f, 1}, Case{-3, 0},
+                   Case{7, 1}})
     {
         bar->Set(c.input, false);
         EXPECT_FLOAT_EQ(bar->get_value(), c.shown) << c.input;
