@@ -31,6 +31,20 @@ int32_t GroupCeilDiv(int32_t n, int32_t count)
     return kvapi::TruncateToInt32(std::ceil(static_cast<float>(n) / static_cast<float>(count)));
 }
 
+// A child's sizes on an axis; a force-expanded axis makes it at least 1 flexible.
+struct GroupChildSizes
+{
+    float min, preferred, flexible;
+};
+GroupChildSizes GroupSizesOf(RectTransform* child, int32_t axis, bool forceExpand)
+{
+    GroupChildSizes sizes{LayoutUtility::GetMinSize(child, axis), LayoutUtility::GetPreferredSize(child, axis),
+                          LayoutUtility::GetFlexibleSize(child, axis)};
+    if (forceExpand)
+        sizes.flexible = std::max(sizes.flexible, 1.0f);
+    return sizes;
+}
+
 // Cells that fit along an axis; an axis whose cell plus spacing is not
 // positive is unbounded.
 int32_t GroupCellsThatFit(float size, float padding, float cell, float spacing)
@@ -156,11 +170,8 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int32_t axis, bool isVertica
     for (int32_t i = 0; i < count; ++i)
     {
         RectTransform* child = m_RectChildren->get_Item(i).object();
-        const float min = LayoutUtility::GetMinSize(child, axis);
-        const float preferred = LayoutUtility::GetPreferredSize(child, axis);
-        float flexible = LayoutUtility::GetFlexibleSize(child, axis);
-        if (forceExpand)
-            flexible = std::max(flexible, 1.0f);
+        const GroupChildSizes sizes = GroupSizesOf(child, axis, forceExpand);
+        const float min = sizes.min, preferred = sizes.preferred, flexible = sizes.flexible;
         if (alongOtherAxis)
         {
             totalMin = std::max(min + combinedPadding, totalMin);
@@ -197,11 +208,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
         for (int32_t i = 0; i < count; ++i)
         {
             RectTransform* child = m_RectChildren->get_Item(i).object();
-            const float min = LayoutUtility::GetMinSize(child, axis);
-            const float preferred = LayoutUtility::GetPreferredSize(child, axis);
-            float flexible = LayoutUtility::GetFlexibleSize(child, axis);
-            if (forceExpand)
-                flexible = std::max(flexible, 1.0f);
+            const GroupChildSizes sizes = GroupSizesOf(child, axis, forceExpand);
+            const float min = sizes.min, preferred = sizes.preferred, flexible = sizes.flexible;
             const float requiredSpace = Mathf::Clamp(innerSize, min, flexible > 0.0f ? size : preferred);
             SetChildAlongAxis(child, axis, GetStartOffset(axis, requiredSpace), requiredSpace);
         }
@@ -220,11 +228,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
     for (int32_t i = 0; i < count; ++i)
     {
         RectTransform* child = m_RectChildren->get_Item(i).object();
-        const float min = LayoutUtility::GetMinSize(child, axis);
-        const float preferred = LayoutUtility::GetPreferredSize(child, axis);
-        float flexible = LayoutUtility::GetFlexibleSize(child, axis);
-        if (forceExpand)
-            flexible = std::max(flexible, 1.0f);
+        const GroupChildSizes sizes = GroupSizesOf(child, axis, forceExpand);
+        const float min = sizes.min, preferred = sizes.preferred, flexible = sizes.flexible;
         const float childSize = Mathf::Lerp(min, preferred, minMaxLerp) + flexible * itemFlexibleMultiplier;
         SetChildAlongAxis(child, axis, pos, childSize);
         pos += childSize + m_Spacing;
