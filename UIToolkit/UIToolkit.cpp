@@ -114,13 +114,6 @@ void EventExecution::RegisterClass(srt::ClassBuilder<EventExecution>& c)
 
 namespace KavelEngine::UI
 {
-void LayoutContainer::SetDirty()
-{
-    if (!IsActive())
-        return;
-    LayoutRebuilder::MarkLayoutForRebuild(get_transform().object());
-}
-
 void ColorTransitionBlock::RegisterClass(srt::ClassBuilder<ColorTransitionBlock>& c)
 {
     c.field<&ColorTransitionBlock::m_NormalColor>("m_NormalColor", srt::Private)
@@ -213,12 +206,6 @@ void PropertySetter::RegisterClass(srt::ClassBuilder<PropertySetter>& c)
     c.method<&PropertySetter::SetColor>("SetColor");
 }
 
-void LayoutContainer::RegisterClass(srt::ClassBuilder<LayoutContainer>& c)
-{
-    c.extends<MonoBehaviour>();
-    c.flags(srt::TypeAbstract);
-}
-
 void ComponentAccess::RegisterClass(srt::ClassBuilder<ComponentAccess>& c)
 {
     c.flags(srt::TypeAbstract | srt::TypeSealed);
@@ -238,7 +225,6 @@ void RegisterUIToolkitTypes(srt::ImageBuilder& image)
     image.add_generic_definition("KavelEngine.EventSystems", "EventFunction`1", 1);
     image.add<EventExecution>("KavelEngine.EventSystems", "EventExecution");
     image.add<PropertySetter>("KavelEngine.UI", "PropertySetter");
-    image.add<LayoutContainer>("KavelEngine.UI", "LayoutContainer");
     image.add<ComponentAccess>("KavelEngine.UI", "ComponentAccess");
     image.add<ColorTransitionBlock>("KavelEngine.UI", "ColorTransitionBlock");
     image.add<NavigationRecord>("KavelEngine.UI", "NavigationRecord");
@@ -266,11 +252,15 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterEventSystemTypes,
     &RegisterInputModuleTypes,
     &RegisterLayoutTypes,
+    &RegisterLayoutGroupTypes,
+    &RegisterFitterTypes,
     &RegisterGraphicTypes,
     &RegisterMaskTypes,
     &RegisterTextGraphicTypes,
     &RegisterImageTypes,
     &RegisterControlTypes,
+    &RegisterValueControlTypes,
+    &RegisterScrollRectTypes,
 };
 } // namespace
 

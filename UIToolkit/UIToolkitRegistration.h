@@ -12,9 +12,13 @@ void RegisterCoreTypes(srt::ImageBuilder& image);
 void RegisterEventSystemTypes(srt::ImageBuilder& image);
 void RegisterInputModuleTypes(srt::ImageBuilder& image);
 void RegisterLayoutTypes(srt::ImageBuilder& image);
+void RegisterLayoutGroupTypes(srt::ImageBuilder& image);
+void RegisterFitterTypes(srt::ImageBuilder& image);
 void RegisterGraphicTypes(srt::ImageBuilder& image);
 void RegisterMaskTypes(srt::ImageBuilder& image);
 void RegisterTextGraphicTypes(srt::ImageBuilder& image);
 void RegisterImageTypes(srt::ImageBuilder& image);
 void RegisterControlTypes(srt::ImageBuilder& image);
+void RegisterValueControlTypes(srt::ImageBuilder& image);
+void RegisterScrollRectTypes(srt::ImageBuilder& image);
 } // namespace kvui

@@ -2,17 +2,21 @@
 // class and a list of them, engine value types), or one of the UI toolkit's
 // components (the event system, the event trigger with its stored entries
 // and their callbacks, the layout element, the graphic raycaster, the image,
-// the text with its font data, the stencil mask, the rect mask), from
-// arbitrary bytes through
+// the text with its font data, the stencil mask, the rect mask, the
+// horizontal and grid layout groups with their padding, the canvas scaler,
+// the content size and aspect ratio fitters, the scrollbar, the slider and
+// the scroll rect), from arbitrary bytes through
 // the converting read, against an arbitrary stored type tree (the class's own
 // when the input has none), and through the byte-swapped read. A damaged
 // input must give the readers' errors, never a crash, a hang or a managed
 // array out of proportion to the input.
 //
-// Input: mode byte (bit 0: big-endian for the converting read; bits 1-4: the
+// Input: mode byte (bit 0: big-endian for the converting read; bits 1-5: the
 // object, 0 the test object, 1 the event system, 2 the event trigger, 3 the
 // layout element, 4 the graphic raycaster, 5 the image, 6 the text, 7 the
-// mask, 8 the rect mask), node count
+// mask, 8 the rect mask, 9 the horizontal layout group, 10 the grid layout
+// group, 11 the canvas scaler, 12 the content size fitter, 13 the aspect
+// ratio fitter, 14 the scrollbar, 15 the slider, 16 the scroll rect), node count
 // and string-buffer size (16-bit little-endian each), the stored tree's nodes
 // and names, then the object's bytes.
 
@@ -33,13 +37,17 @@
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/Vector3.h"
+#include "UIToolkit/Controls/ScrollRect.h"
+#include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Core/Graphic.h"
 #include "UIToolkit/Core/Masks.h"
 #include "UIToolkit/EventSystem/EventSystem.h"
 #include "UIToolkit/EventSystem/EventTrigger.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
+#include "UIToolkit/Layout/Fitters.h"
 #include "UIToolkit/Layout/Layout.h"
+#include "UIToolkit/Layout/LayoutGroups.h"
 #include "UIToolkit/UIToolkitImage.h"
 
 #include <cstring>
@@ -133,7 +141,7 @@ struct ScriptFuzzSubject
     TypeTree* ownTree = nullptr;
 };
 
-constexpr size_t kScriptFuzzSubjects = 9;
+constexpr size_t kScriptFuzzSubjects = 17;
 
 struct ScriptFuzzState
 {
@@ -175,6 +183,14 @@ ScriptFuzzState& StartScriptRuntime()
         s.subjects[6] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Text>());
         s.subjects[7] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Mask>());
         s.subjects[8] = DescribeSubject(srt::ClassOf<KavelEngine::UI::RectMask2D>());
+        s.subjects[9] = DescribeSubject(srt::ClassOf<KavelEngine::UI::HorizontalLayoutGroup>());
+        s.subjects[10] = DescribeSubject(srt::ClassOf<KavelEngine::UI::GridLayoutGroup>());
+        s.subjects[11] = DescribeSubject(srt::ClassOf<KavelEngine::UI::CanvasScaler>());
+        s.subjects[12] = DescribeSubject(srt::ClassOf<KavelEngine::UI::ContentSizeFitter>());
+        s.subjects[13] = DescribeSubject(srt::ClassOf<KavelEngine::UI::AspectRatioFitter>());
+        s.subjects[14] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Scrollbar>());
+        s.subjects[15] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Slider>());
+        s.subjects[16] = DescribeSubject(srt::ClassOf<KavelEngine::UI::ScrollRect>());
         s.started = true;
         return s;
     }();
@@ -188,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!state.started || size < kScriptFuzzHeaderSize)
         return 0;
     const uint8_t mode = data[0];
-    const size_t which = (mode >> 1) & 15;
+    const size_t which = (mode >> 1) & 31;
     ScriptFuzzSubject& subject = state.subjects[which < kScriptFuzzSubjects ? which : 0];
     const size_t nodeCount = static_cast<size_t>(data[1] | (data[2] << 8));
     const size_t stringSize = static_cast<size_t>(data[3] | (data[4] << 8));

@@ -194,30 +194,6 @@ struct PropertySetter : srt::Object
     }
 };
 
-// The base of layout components.
-struct LayoutContainer : MonoBehaviour
-{
-    KV_CLASS(LayoutContainer);
-
-    bool IsActive() { return get_isActiveAndEnabled(); }
-    void SetDirty();
-
-    template <class T> void SetProperty(T& currentValue, T newValue)
-    {
-        if constexpr (std::is_pointer_v<T> || requires { newValue.object(); })
-        {
-            srt::Object* current = kvui::AsObject(currentValue);
-            srt::Object* value = kvui::AsObject(newValue);
-            if ((current == nullptr && value == nullptr) || kvui::ReferenceEquals(current, value))
-                return;
-        }
-        else if (kvui::BoxedEquals(currentValue, newValue))
-            return;
-        currentValue = newValue;
-        SetDirty();
-    }
-};
-
 struct ComponentAccess : srt::Object
 {
     KV_CLASS(ComponentAccess);

@@ -126,6 +126,15 @@ struct LayoutUtility : srt::Object
     static float GetLayoutProperty(RectTransform* rect, Selector property, float defaultValue, srt::Object*& source);
 };
 
+// The component's own rect transform, fetched again whenever the cache is
+// missing or destroyed.
+inline RectTransform* CachedRectTransform(Component* owner, Ref<RectTransform>& cache)
+{
+    if (cache == nullptr)
+        cache = owner->GetComponent<RectTransform>();
+    return cache.object();
+}
+
 // Fills the list with the object's components of the interface, leaving out
 // behaviours that are not active and enabled.
 void GetActiveLayoutComponents(Component* owner, const srt::Class* interfaceClass, LayoutComponentList* list);

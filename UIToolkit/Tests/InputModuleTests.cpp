@@ -133,15 +133,7 @@ const bool g_ImImagesAtStart = (srt::DeclareImage("UIToolkitInputTests.dll", kIm
 
 using Calls = std::vector<std::string>;
 
-Touch MakeTouch(int32_t finger, float x, float y, int32_t phase, int32_t type = 0)
-{
-    Touch t{};
-    t.m_FingerId = finger;
-    t.m_Position = Vector2{x, y};
-    t.m_Phase = phase;
-    t.m_Type = type;
-    return t;
-}
+using uitest::MakeTouch;
 
 class UIInputModuleTest : public ::testing::Test
 {

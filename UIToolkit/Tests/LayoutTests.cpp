@@ -229,8 +229,9 @@ TEST_F(UILayoutTest, MarkingFindsTheTopmostGroupAndQueuesOneRebuilderPerRoot)
     auto* queued =
         static_cast<LayoutRebuilder*>(CanvasUpdateRegistry::get_instance()->m_LayoutRebuildQueue->get_Item(0));
     EXPECT_EQ(queued->GetTransform(), outer->transform);
-    // The refused second rebuilder went back to the pool at once.
-    EXPECT_EQ(LayoutRebuilder::ObjectPoolCountInactive(), std::max(pooled, 1));
+    // The refused second rebuilder went back to the pool at once: one fewer
+    // than before is inactive (the queued one), but never none.
+    EXPECT_EQ(LayoutRebuilder::ObjectPoolCountInactive(), std::max(pooled - 1, 1));
 
     // Destroyed or missing rects are ignored.
     LayoutRebuilder::MarkLayoutForRebuild(static_cast<RectTransform*>(nullptr));

@@ -53,29 +53,11 @@ bool SlGroupInteractable(ScriptingObject* group)
     auto it = g_GroupInteractable.find(kvapi::FromBinding(group));
     return it == g_GroupInteractable.end() || it->second;
 }
-// Positions only: the tests' transforms are never rotated or scaled.
-void SlTransformPoint(ScriptingObject* t, const Vector3f* point, Vector3f* out)
-{
-    const float* p = Ui().nodeOf.at(kvapi::FromBinding(t))->position;
-    const auto* in = reinterpret_cast<const float*>(point);
-    auto* o = reinterpret_cast<float*>(out);
-    for (int i = 0; i < 3; ++i)
-        o[i] = p[i] + in[i];
-}
-// The conjugate: the tests' rotations are unit quaternions.
-void SlInverse(const Quaternionf* q, Quaternionf* out)
-{
-    const auto* in = reinterpret_cast<const float*>(q);
-    auto* o = reinterpret_cast<float*>(out);
-    o[0] = -in[0], o[1] = -in[1], o[2] = -in[2], o[3] = in[3];
-}
 void RegisterSelectableFakes()
 {
     static const bool once = []
     {
         srt::RegisterInternalCall("KavelEngine.CanvasGroup::get_interactable", &SlGroupInteractable);
-        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_TransformPoint", &SlTransformPoint);
-        srt::RegisterInternalCall("KavelEngine.Quaternion::INTERNAL_CALL_Inverse", &SlInverse);
         srt::RegisterInternalCall("KavelEngine.Component::GetComponent", &SlComponentByName);
         srt::RegisterInternalCall("KavelEngine.Animator::get_runtimeAnimatorController", &SlController);
         srt::RegisterInternalCall("KavelEngine.Animator::SetTriggerString", &SlSetTrigger);

@@ -2,6 +2,8 @@
 
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Math/Matrix4x4.h"
+#include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 #include "ScriptAPI/UI/RectTransform.h"
 #include "UIToolkit/UIToolkitImage.h"
@@ -11,6 +13,7 @@
 // The engine's record names the bindings exchange by address.
 struct Rectf;
 struct ColorRGBA;
+struct Matrix4x4f;
 struct Ray;
 
 namespace uitest
@@ -156,8 +159,135 @@ ScriptingObject* UiFakeGetChild(ScriptingObject* transform, int32_t index)
 }
 void UiFakeGetRect(ScriptingObject* rect, Rectf* value)
 {
-    const float* r = Ui().nodeOf.at(FromBinding(rect))->rect;
-    std::copy(r, r + 4, reinterpret_cast<float*>(value));
+    UiRectOf(Ui().nodeOf.at(FromBinding(rect)), reinterpret_cast<float*>(value));
+}
+template <float (UiNode::*Member)[2]> void UiFakeGetPair(ScriptingObject* rect, Vector2f* value)
+{
+    const float* v = Ui().nodeOf.at(FromBinding(rect))->*Member;
+    std::copy(v, v + 2, reinterpret_cast<float*>(value));
+}
+template <float (UiNode::*Member)[2]> void UiFakeSetPair(ScriptingObject* rect, const Vector2f* value)
+{
+    const auto* v = reinterpret_cast<const float*>(value);
+    std::copy(v, v + 2, Ui().nodeOf.at(FromBinding(rect))->*Member);
+}
+void UiFakeGetLocalPosition(ScriptingObject* t, Vector3f* value)
+{
+    UiLocalOffset(Ui().nodeOf.at(FromBinding(t)), reinterpret_cast<float*>(value));
+}
+// A laid-out node moves by its anchored position, as the engine keeps the two in step.
+void UiFakeSetLocalPosition(ScriptingObject* t, const Vector3f* value)
+{
+    UiNode* node = Ui().nodeOf.at(FromBinding(t));
+    const auto* v = reinterpret_cast<const float*>(value);
+    if (!node->layout)
+    {
+        std::copy(v, v + 3, node->position);
+        return;
+    }
+    float now[3];
+    UiLocalOffset(node, now);
+    node->anchoredPosition[0] += v[0] - now[0];
+    node->anchoredPosition[1] += v[1] - now[1];
+    node->position[2] = v[2];
+}
+void UiFakeTransformPoint(ScriptingObject* t, const Vector3f* in, Vector3f* out)
+{
+    float o[3];
+    UiWorldOffset(Ui().nodeOf.at(FromBinding(t)), o);
+    const auto* p = reinterpret_cast<const float*>(in);
+    auto* r = reinterpret_cast<float*>(out);
+    for (int i = 0; i < 3; ++i)
+        r[i] = p[i] + o[i];
+}
+void UiFakeInverseTransformPoint(ScriptingObject* t, const Vector3f* in, Vector3f* out)
+{
+    float o[3];
+    UiWorldOffset(Ui().nodeOf.at(FromBinding(t)), o);
+    const auto* p = reinterpret_cast<const float*>(in);
+    auto* r = reinterpret_cast<float*>(out);
+    for (int i = 0; i < 3; ++i)
+        r[i] = p[i] - o[i];
+}
+void UiFakeWorldToLocal(ScriptingObject* t, Matrix4x4f* value)
+{
+    float o[3];
+    UiWorldOffset(Ui().nodeOf.at(FromBinding(t)), o);
+    KavelEngine::Matrix4x4 m = KavelEngine::Matrix4x4::get_identity();
+    m.m03 = -o[0], m.m13 = -o[1], m.m23 = -o[2];
+    *reinterpret_cast<KavelEngine::Matrix4x4*>(value) = m;
+}
+// Padding records: four integers the engine owns.
+struct UiInsets
+{
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+};
+UiInsets& UiInsetsOf(ScriptingObject* self)
+{
+    return *reinterpret_cast<UiInsets*>(FromBinding<KavelEngine::RectOffset>(self)->m_Ptr.value);
+}
+void UiFakeInsetsInit(ScriptingObject* self)
+{
+    FromBinding<KavelEngine::RectOffset>(self)->m_Ptr.value = reinterpret_cast<intptr_t>(new UiInsets);
+}
+void UiFakeInsetsCleanup(ScriptingObject* self)
+{
+    auto* record = FromBinding<KavelEngine::RectOffset>(self);
+    delete reinterpret_cast<UiInsets*>(record->m_Ptr.value);
+    record->m_Ptr.value = 0;
+}
+template <int32_t UiInsets::*Member> int32_t UiFakeInsetGet(ScriptingObject* self)
+{
+    return UiInsetsOf(self).*Member;
+}
+template <int32_t UiInsets::*Member> void UiFakeInsetSet(ScriptingObject* self, int32_t value)
+{
+    UiInsetsOf(self).*Member = value;
+}
+int32_t UiFakeInsetsHorizontal(ScriptingObject* self)
+{
+    return UiInsetsOf(self).left + UiInsetsOf(self).right;
+}
+int32_t UiFakeInsetsVertical(ScriptingObject* self)
+{
+    return UiInsetsOf(self).top + UiInsetsOf(self).bottom;
+}
+void UiFakeSetScaleFactor(ScriptingObject* c, float value)
+{
+    Ui().canvasScaleFactor[FromBinding(c)] = value;
+    ++Ui().canvasWrites[FromBinding(c)];
+}
+void UiFakeSetReferencePixelsPerUnit(ScriptingObject* c, float value)
+{
+    Ui().canvasReferencePixelsPerUnit[FromBinding(c)] = value;
+    ++Ui().canvasWrites[FromBinding(c)];
+}
+bool UiFakeIsRootCanvas(ScriptingObject* c)
+{
+    return !Ui().nestedCanvas[FromBinding(c)];
+}
+float UiFakeScreenDpi()
+{
+    return Ui().screenDpi;
+}
+// The conjugate: the tests' rotations are unit quaternions.
+void UiFakeInverse(const Quaternionf* q, Quaternionf* out)
+{
+    const auto* in = reinterpret_cast<const float*>(q);
+    auto* o = reinterpret_cast<float*>(out);
+    o[0] = -in[0], o[1] = -in[1], o[2] = -in[2], o[3] = in[3];
+}
+bool UiFakeActiveSelf(ScriptingObject* go)
+{
+    return Ui().nodeOf.at(FromBinding(go))->active;
+}
+void UiFakeSetActive(ScriptingObject* go, bool value)
+{
+    Ui().nodeOf.at(FromBinding(go))->active = value;
+}
+bool UiFakeIsPlaying()
+{
+    return Ui().isPlaying;
 }
 // ---- Canvas renderers, canvases, groups and meshes ------------------------------------------
 
@@ -281,13 +411,26 @@ bool UiFakeContainsScreenPoint(ScriptingObject* rect, const Vector2f* at, Script
 {
     const auto* point = reinterpret_cast<const float*>(at);
     const UiNode* node = Ui().nodeOf.at(FromBinding(rect));
-    const float x0 = node->position[0] + node->rect[0], y0 = node->position[1] + node->rect[1];
-    return point[0] >= x0 && point[0] <= x0 + node->rect[2] && point[1] >= y0 && point[1] <= y0 + node->rect[3];
+    float origin[3];
+    float r[4];
+    UiRectOf(node, r);
+    if (node->layout)
+        UiWorldOffset(node, origin);
+    else
+        std::copy(node->position, node->position + 3, origin);
+    const float x0 = origin[0] + r[0], y0 = origin[1] + r[1];
+    return point[0] >= x0 && point[0] <= x0 + r[2] && point[1] >= y0 && point[1] <= y0 + r[3];
 }
+// Laid-out nodes are placed by their ancestors; the others stand where set.
 void UiFakeGetPosition(ScriptingObject* t, Vector3f* value)
 {
-    const float* p = Ui().nodeOf.at(FromBinding(t))->position;
-    std::copy(p, p + 3, reinterpret_cast<float*>(value));
+    const UiNode* node = Ui().nodeOf.at(FromBinding(t));
+    if (node->layout)
+    {
+        UiWorldOffset(node, reinterpret_cast<float*>(value));
+        return;
+    }
+    std::copy(node->position, node->position + 3, reinterpret_cast<float*>(value));
 }
 void UiFakeGetRotation(ScriptingObject* t, Quaternionf* value)
 {
@@ -460,6 +603,59 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", &UiFakeStopCoroutine);
     srt::RegisterInternalCall("KavelEngine.Camera::get_depth", &UiFakeCameraDepth);
     srt::RegisterInternalCall("KavelEngine.SortingLayer::GetLayerValueFromID", &UiFakeLayerValue);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_anchorMin(KavelEngine.Vector2&)",
+                              &UiFakeGetPair<&UiNode::anchorMin>);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_anchorMin(KavelEngine.Vector2&)",
+                              &UiFakeSetPair<&UiNode::anchorMin>);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_anchorMax(KavelEngine.Vector2&)",
+                              &UiFakeGetPair<&UiNode::anchorMax>);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_anchorMax(KavelEngine.Vector2&)",
+                              &UiFakeSetPair<&UiNode::anchorMax>);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_anchoredPosition(KavelEngine.Vector2&)",
+                              &UiFakeGetPair<&UiNode::anchoredPosition>);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_anchoredPosition(KavelEngine.Vector2&)",
+                              &UiFakeSetPair<&UiNode::anchoredPosition>);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_sizeDelta(KavelEngine.Vector2&)",
+                              &UiFakeGetPair<&UiNode::sizeDelta>);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_sizeDelta(KavelEngine.Vector2&)",
+                              &UiFakeSetPair<&UiNode::sizeDelta>);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_pivot(KavelEngine.Vector2&)",
+                              &UiFakeGetPair<&UiNode::pivot>);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_pivot(KavelEngine.Vector2&)",
+                              &UiFakeSetPair<&UiNode::pivot>);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localPosition(KavelEngine.Vector3&)",
+                              &UiFakeGetLocalPosition);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition(KavelEngine.Vector3&)",
+                              &UiFakeSetLocalPosition);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_TransformPoint(KavelEngine.Transform,"
+                              "KavelEngine.Vector3&,KavelEngine.Vector3&)",
+                              &UiFakeTransformPoint);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_InverseTransformPoint(KavelEngine.Transform,"
+                              "KavelEngine.Vector3&,KavelEngine.Vector3&)",
+                              &UiFakeInverseTransformPoint);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_worldToLocalMatrix(KavelEngine.Matrix4x4&)",
+                              &UiFakeWorldToLocal);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::Init()", &UiFakeInsetsInit);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::Cleanup()", &UiFakeInsetsCleanup);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::get_left()", &UiFakeInsetGet<&UiInsets::left>);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::set_left(System.Int32)", &UiFakeInsetSet<&UiInsets::left>);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::get_right()", &UiFakeInsetGet<&UiInsets::right>);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::set_right(System.Int32)", &UiFakeInsetSet<&UiInsets::right>);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::get_top()", &UiFakeInsetGet<&UiInsets::top>);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::set_top(System.Int32)", &UiFakeInsetSet<&UiInsets::top>);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::get_bottom()", &UiFakeInsetGet<&UiInsets::bottom>);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::set_bottom(System.Int32)", &UiFakeInsetSet<&UiInsets::bottom>);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::get_horizontal()", &UiFakeInsetsHorizontal);
+    srt::RegisterInternalCall("KavelEngine.RectOffset::get_vertical()", &UiFakeInsetsVertical);
+    srt::RegisterInternalCall("KavelEngine.Canvas::set_scaleFactor(System.Single)", &UiFakeSetScaleFactor);
+    srt::RegisterInternalCall("KavelEngine.Canvas::set_referencePixelsPerUnit(System.Single)",
+                              &UiFakeSetReferencePixelsPerUnit);
+    srt::RegisterInternalCall("KavelEngine.Canvas::get_isRootCanvas()", &UiFakeIsRootCanvas);
+    srt::RegisterInternalCall("KavelEngine.Screen::get_dpi()", &UiFakeScreenDpi);
+    srt::RegisterInternalCall("KavelEngine.Application::get_isPlaying()", &UiFakeIsPlaying);
+    srt::RegisterInternalCall("KavelEngine.GameObject::get_activeSelf()", &UiFakeActiveSelf);
+    srt::RegisterInternalCall("KavelEngine.Quaternion::INTERNAL_CALL_Inverse", &UiFakeInverse);
+    srt::RegisterInternalCall("KavelEngine.GameObject::SetActive(System.Boolean)", &UiFakeSetActive);
 }
 } // namespace
 
@@ -511,6 +707,65 @@ UiNode* UiMakeNodeWith(const char* name, UiNode* parent, bool active, KavelEngin
 UiNode* UiMakeNode(const char* name, UiNode* parent, bool active)
 {
     return UiMakeNodeWith(name, parent, active, scriptapi_test::NewWrapper<KavelEngine::Transform>(UiNative()));
+}
+
+UiNode* UiMakeLayoutNode(const char* name, UiNode* parent, bool active)
+{
+    UiNode* node = UiMakeRectNode(name, parent, active);
+    node->layout = true;
+    return node;
+}
+
+// Size = anchor span of the parent's size + size delta, placed by the pivot.
+void UiRectOf(const UiNode* node, float out[4])
+{
+    if (!node->layout)
+    {
+        std::copy(node->rect, node->rect + 4, out);
+        return;
+    }
+    float parentRect[4] = {0, 0, 0, 0};
+    if (node->parent != nullptr)
+        UiRectOf(node->parent, parentRect);
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        const float size =
+            (node->anchorMax[axis] - node->anchorMin[axis]) * parentRect[2 + axis] + node->sizeDelta[axis];
+        out[2 + axis] = size;
+        out[axis] = -node->pivot[axis] * size;
+    }
+}
+
+// The anchor reference point in the parent's rectangle plus the anchored position.
+void UiLocalOffset(const UiNode* node, float out[3])
+{
+    if (!node->layout)
+    {
+        std::copy(node->position, node->position + 3, out);
+        return;
+    }
+    float parentRect[4] = {0, 0, 0, 0};
+    if (node->parent != nullptr)
+        UiRectOf(node->parent, parentRect);
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        const float anchor =
+            node->anchorMin[axis] + (node->anchorMax[axis] - node->anchorMin[axis]) * node->pivot[axis];
+        out[axis] = parentRect[axis] + anchor * parentRect[2 + axis] + node->anchoredPosition[axis];
+    }
+    out[2] = node->position[2];
+}
+
+void UiWorldOffset(const UiNode* node, float out[3])
+{
+    out[0] = out[1] = out[2] = 0;
+    for (const UiNode* at = node; at != nullptr; at = at->parent)
+    {
+        float local[3];
+        UiLocalOffset(at, local);
+        for (int i = 0; i < 3; ++i)
+            out[i] += local[i];
+    }
 }
 
 UiNode* UiMakeRectNode(const char* name, UiNode* parent, bool active)

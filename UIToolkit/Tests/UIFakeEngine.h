@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace uitest
@@ -27,6 +28,15 @@ struct UiNode
     float rect[4] = {0, 0, 100, 100}; // x, y, width, height of a rect transform
     float position[3] = {0, 0, 0};
     float rotation[4] = {0, 0, 0, 1}; // x, y, z, w
+    // A laid-out rect transform: its rectangle and local position follow
+    // from these values and its parent's rectangle, as the engine computes
+    // them; otherwise rect and position above are taken as they stand.
+    bool layout = false;
+    float anchorMin[2] = {0.5f, 0.5f};
+    float anchorMax[2] = {0.5f, 0.5f};
+    float anchoredPosition[2] = {0, 0};
+    float sizeDelta[2] = {100, 100};
+    float pivot[2] = {0.5f, 0.5f};
 };
 
 // A canvas renderer's engine side as the fake keeps it.
@@ -70,8 +80,9 @@ struct UiGroupState
 // What the fake engine saw and answers; tests read and set these.
 struct UiFakeState
 {
-    std::map<srt::Object*, UiNode*> nodeOf; // game objects, transforms and components
-    std::map<srt::Object*, bool> enabled;
+    // Hashed: every component query of a layout pass looks these up.
+    std::unordered_map<srt::Object*, UiNode*> nodeOf; // game objects, transforms and components
+    std::unordered_map<srt::Object*, bool> enabled;
     std::map<srt::Object*, std::string> names;
     std::map<srt::Object*, float> cameraDepth;
     std::vector<std::string> logged;      // "log:<text>" / "exception:<text>"
@@ -89,6 +100,12 @@ struct UiFakeState
     srt::Object* worldCamera = nullptr; // every canvas's; its rays start at (x, y, 0) along +z
     int32_t screenWidth = 800;
     int32_t screenHeight = 600;
+    float screenDpi = 0.0f;
+    bool isPlaying = true;
+    std::map<srt::Object*, float> canvasScaleFactor; // written through the setters
+    std::map<srt::Object*, float> canvasReferencePixelsPerUnit;
+    std::map<srt::Object*, int32_t> canvasWrites;
+    std::map<srt::Object*, bool> nestedCanvas; // canvases that are not roots
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;
 };
@@ -120,6 +137,13 @@ template <class T> T* UiAddComponent(UiNode* node, const char* name, bool enable
     Ui().enabled[component] = enabled;
     return component;
 }
+// A laid-out rect transform node (see UiNode::layout).
+UiNode* UiMakeLayoutNode(const char* name, UiNode* parent = nullptr, bool active = true);
+// The rectangle (x, y, width, height) of a node's rect transform.
+void UiRectOf(const UiNode* node, float out[4]);
+// The node's offset from its parent, and its world position (no rotation or scale).
+void UiLocalOffset(const UiNode* node, float out[3]);
+void UiWorldOffset(const UiNode* node, float out[3]);
 // Runs every started coroutine one step; finished ones are dropped.
 void UiStepCoroutines();
 } // namespace uitest

@@ -98,6 +98,16 @@ void RegisterFakeInput()
     (void)once;
 }
 
+KavelEngine::Touch MakeTouch(int32_t finger, float x, float y, int32_t phase, int32_t type)
+{
+    KavelEngine::Touch t{};
+    t.m_FingerId = finger;
+    t.m_Position = KavelEngine::Vector2{x, y};
+    t.m_Phase = phase;
+    t.m_Type = type;
+    return t;
+}
+
 KavelEngine::EventSystems::PointerEventData* UiPointer(KavelEngine::EventSystems::EventSystem* system,
                                                        KavelEngine::EventSystems::InputButton button)
 {

@@ -38,6 +38,10 @@ extern FakeInput g_In;
 // Registers the bindings once.
 void RegisterFakeInput();
 
+// A touch of the finger at (x, y) in the phase (0 began, 1 moved, 3 ended,
+// 4 cancelled); type 1 is an indirect touch.
+KavelEngine::Touch MakeTouch(int32_t finger, float x, float y, int32_t phase, int32_t type = 0);
+
 // A kept pointer record of the button, for handlers called directly.
 KavelEngine::EventSystems::PointerEventData* UiPointer(KavelEngine::EventSystems::EventSystem* system,
                                                        KavelEngine::EventSystems::InputButton button);

@@ -114,25 +114,6 @@ ScriptingObject* FakeRootCanvas(ScriptingObject* canvas)
                 root = c;
     return kvapi::ToBinding(root);
 }
-Vector3 Offset(ScriptingObject* transform)
-{
-    Vector3 sum{0, 0, 0};
-    for (UiNode* at = Ui().nodeOf.at(FromBinding(transform)); at != nullptr; at = at->parent)
-        sum = Vector3{sum.x + at->position[0], sum.y + at->position[1], sum.z + at->position[2]};
-    return sum;
-}
-void FakeTransformPoint(ScriptingObject* t, const Vector3f* in, Vector3f* out)
-{
-    const Vector3 p = *reinterpret_cast<const Vector3*>(in);
-    const Vector3 o = Offset(t);
-    *reinterpret_cast<Vector3*>(out) = Vector3{p.x + o.x, p.y + o.y, p.z + o.z};
-}
-void FakeInverseTransformPoint(ScriptingObject* t, const Vector3f* in, Vector3f* out)
-{
-    const Vector3 p = *reinterpret_cast<const Vector3*>(in);
-    const Vector3 o = Offset(t);
-    *reinterpret_cast<Vector3*>(out) = Vector3{p.x - o.x, p.y - o.y, p.z - o.z};
-}
 } // namespace
 
 UiMaskFakeState& UiMasks()
@@ -170,12 +151,6 @@ void StartUiMaskFakes()
                              &FakeEnableClipping);
         RegisterInternalCall("KavelEngine.CanvasRenderer::DisableRectClipping()", &FakeDisableClipping);
         RegisterInternalCall("KavelEngine.Canvas::get_rootCanvas()", &FakeRootCanvas);
-        RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_TransformPoint(KavelEngine.Transform,"
-                             "KavelEngine.Vector3&,KavelEngine.Vector3&)",
-                             &FakeTransformPoint);
-        RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_InverseTransformPoint(KavelEngine.Transform,"
-                             "KavelEngine.Vector3&,KavelEngine.Vector3&)",
-                             &FakeInverseTransformPoint);
         return true;
     }();
     (void)registered;

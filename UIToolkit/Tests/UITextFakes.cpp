@@ -158,10 +158,6 @@ float FakeScaleFactor(ScriptingObject*)
 {
     return UiText().canvasScale;
 }
-void FakePivot(ScriptingObject*, Vector2f* out)
-{
-    *reinterpret_cast<KavelEngine::Vector2*>(out) = KavelEngine::Vector2{0.5f, 0.5f};
-}
 } // namespace
 
 UiTextFakeState& UiText()
@@ -176,7 +172,6 @@ void StartUiTextFakes()
     {
         using srt::RegisterInternalCall;
         RegisterInternalCall("KavelEngine.Canvas::get_scaleFactor()", &FakeScaleFactor);
-        RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_pivot(KavelEngine.Vector2&)", &FakePivot);
         RegisterInternalCall("KavelEngine.Font::get_material", &FakeFontMaterial);
         RegisterInternalCall("KavelEngine.Font::HasCharacter", &FakeHasCharacter);
         RegisterInternalCall("KavelEngine.Font::get_dynamic", &FakeDynamic);

@@ -9,7 +9,7 @@
 #include "UIToolkit/Core/Pools.h"
 #include "UIToolkit/Core/PropertySetter.h"
 #include "UIToolkit/EventSystem/EventExecution.h"
-#include "UIToolkit/Layout/Layout.h"
+#include "UIToolkit/Layout/LayoutGroups.h"
 #include "UIToolkit/Tests/LayoutTestSupport.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
 #include "UIToolkit/UIToolkitImage.h"
@@ -54,6 +54,7 @@ struct TestLayout : LayoutContainer
     int32_t m_Count;
     Ref<Object> m_Target;
     Vector2 m_Offset;
+    void CalculateLayoutInputVertical() {}
     void SetLayoutHorizontal() {}
     void SetLayoutVertical() {}
 };
@@ -92,9 +93,10 @@ void PlainBehaviour::RegisterClass(srt::ClassBuilder<PlainBehaviour>& c)
 }
 void TestLayout::RegisterClass(srt::ClassBuilder<TestLayout>& c)
 {
-    c.extends<LayoutContainer>().implements<ILayoutController>();
-    c.method<&TestLayout::SetLayoutHorizontal>("SetLayoutHorizontal");
-    c.method<&TestLayout::SetLayoutVertical>("SetLayoutVertical");
+    c.extends<LayoutContainer>();
+    c.virtual_method<&TestLayout::CalculateLayoutInputVertical>("CalculateLayoutInputVertical");
+    c.virtual_method<&TestLayout::SetLayoutHorizontal>("SetLayoutHorizontal");
+    c.virtual_method<&TestLayout::SetLayoutVertical>("SetLayoutVertical");
     c.field<&TestLayout::m_Spacing>("m_Spacing");
     c.field<&TestLayout::m_Count>("m_Count");
     c.field<&TestLayout::m_Target>("m_Target");
