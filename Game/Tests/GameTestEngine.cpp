@@ -8,7 +8,10 @@
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
 #include "ScriptAPI/Rendering/Renderer.h"
+#include "ScriptAPI/Tests/FakeRealtimeClock.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -306,6 +309,33 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);
 }
+
+// Saved games.
+const std::string& ProcessDataPath()
+{
+    static const std::string path = []
+    {
+        char pattern[] = "/tmp/kavel-game-tests-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made != nullptr ? made : "/tmp");
+    }();
+    return path;
+}
+ScriptingObject* EnginePersistentDataPath()
+{
+    return kvapi::ToBinding(srt::StringNew(g_Engine.dataPath.c_str()));
+}
+// Recorded as a log of the exception type with the exception's text.
+void EngineLogException(ScriptingObject* exception, ScriptingObject*)
+{
+    g_Engine.logs.emplace_back(4, srt::StringToUTF8(srt::ObjectToString(FromBinding<srt::Object>(exception))));
+}
+void RegisterSaveFakes()
+{
+    srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &EngineLogException);
+    srt::RegisterInternalCall("KavelEngine.Application::get_persistentDataPath", &EnginePersistentDataPath);
+    scriptapi_test::UseFakeRealtime([] { return g_Engine.time; });
+}
 } // namespace
 
 int FakeEngine::LogsOfType(int type) const
@@ -316,11 +346,12 @@ int FakeEngine::LogsOfType(int type) const
 
 bool StartGameTestEngine()
 {
-    static const bool registered = (RegisterFakes(), true);
+    static const bool registered = (RegisterFakes(), RegisterSaveFakes(), true);
     if (!registered || !g_GameImageAtStart || !g_GameTestImageAtStart || !scriptapi_test::StartScriptAPIRuntime())
         return false;
     g_Engine = FakeEngine{};
     g_Engine.transform = NewTransform(g_Engine.defaultTransform);
+    g_Engine.dataPath = ProcessDataPath();
     return true;
 }
 

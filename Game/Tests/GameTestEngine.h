@@ -117,6 +117,10 @@ struct FakeEngine
     std::vector<bool> openChanges;
     std::vector<kvgame::MapTile*> placedTiles;
 
+    // Saved games: the persistent data path (a folder of this test process
+    // by default) and the real-time clock, which follows `time`.
+    std::string dataPath;
+
     int LogsOfType(int type) const;
 };
 extern FakeEngine g_Engine;

@@ -43,5 +43,11 @@ struct WorldLayout : WorldMapManager
     void SetQuest3(Quest* value) { quest3 = value; }
     Quest* GetQuest4() { return quest4; }
     void SetQuest4(Quest* value) { quest4 = value; }
+
+    // The save passes: the world grid rebuilt from the saved map positions,
+    // then the world quests and the special tile after the map links.
+    int32_t Load_impl(srt::BinaryReader* reader, int32_t version);
+    void SaveLinks_impl(srt::BinaryWriter* writer);
+    void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
 };
 } // namespace kvgame
