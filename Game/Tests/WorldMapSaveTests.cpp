@@ -1,0 +1,297 @@
+#include "Game/Core/MainGameController.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveSlots.h"
+#include "Game/Tests/TileFakes.h"
+#include "Game/Tiles/GameLog.h"
+#include "Game/Tiles/TilePrefabCache.h"
+#include "Game/World/WorldLayout.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Core/NewObject.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using game_test::g_Engine;
+using KavelEngine::Vector3;
+using kvgame::FogCell;
+using kvgame::FogOfWar;
+using kvgame::GateTile;
+using kvgame::GridCoord;
+using kvgame::MapTile;
+using kvgame::WorldLayout;
+using kvgame::WorldMap;
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+Bytes FloatBytes(float value)
+{
+    uint8_t raw[4];
+    std::memcpy(raw, &value, 4);
+    return Bytes(raw, raw + 4);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Maps whose tiles come from prefabs of the kinds 0 (plain), 3 (plain) and
+// 7 (a gate), as a load creates them.
+class WorldMapSaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(game_test::StartTileTestEngine());
+        m_Controller = game_test::StartCharacterGame(5);
+        ASSERT_NE(m_Controller, nullptr);
+        kvgame::TilePrefabCache::Clear();
+        kvgame::GameLog::Lines().clear();
+        Prefab<MapTile>(0);
+        Prefab<MapTile>(3);
+        Prefab<game_test::TestGate>(7);
+        m_World.Build(1, 1);
+    }
+    void TearDown() override
+    {
+        kvgame::MainGameController::s_Instance = nullptr;
+        kvgame::TilePrefabCache::Clear();
+    }
+
+    template <class T> void Prefab(int32_t kind)
+    {
+        auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
+        auto* tile = game_test::NewAlive<T>();
+        tile->kind = kind;
+        g_Engine.componentOf[prefab] = tile;
+        g_Engine.resources["Tiles/Kind" + std::to_string(kind)] = prefab;
+    }
+    // A map of width x height at `at`; `kinds` (rows from y = 0, columns
+    // from x = 0) places a prefab's tile in each cell, empty leaves them none.
+    WorldMap* NewMap(int32_t width, int32_t height, Vector3 at, const std::vector<int32_t>& kinds = {})
+    {
+        auto* map = game_test::NewGameObject<WorldMap>();
+        map->width = width;
+        map->height = height;
+        map->tiles = srt::Array<MapTile*>::New(static_cast<intptr_t>(width) * height);
+        m_World.Place(map, at);
+        for (int32_t y = 0; y < height && !kinds.empty(); ++y)
+            for (int32_t x = 0; x < width; ++x)
+            {
+                MapTile* tile = map->CreateTileAt(kinds[static_cast<size_t>(y * width + x)], x, y, false);
+                m_World.Place(tile, map->GridToWorld(x, y));
+            }
+        return map;
+    }
+    static void GiveFog(WorldMap* map)
+    {
+        auto* fog = game_test::NewAlive<FogOfWar>();
+        fog->worldMap = map;
+        fog->cells = srt::Array<FogCell*>::New(static_cast<intptr_t>(map->width) * map->height);
+        for (intptr_t i = 0; i < fog->cells->Length(); ++i)
+        {
+            auto* cell = game_test::NewAlive<FogCell>();
+            cell->pieces = srt::Array<KavelEngine::GameObject*>::New(5);
+            for (int32_t p = 0; p < 5; ++p)
+            {
+                (*cell->pieces)[p] = game_test::NewAlive<KavelEngine::GameObject>();
+                g_Engine.active[(*cell->pieces)[p]] = p == 0;
+            }
+            (*fog->cells)[i] = cell;
+        }
+        map->fog = fog;
+    }
+    static Bytes Layout(WorldMap* map)
+    {
+        return game_test::Written([&](srt::BinaryWriter* w) { map->SaveLayout(w); });
+    }
+    static Bytes Contents(WorldMap* map)
+    {
+        return game_test::Written([&](srt::BinaryWriter* w) { map->SaveContents(w); });
+    }
+    static void LoadLayout(WorldMap* map, const Bytes& bytes)
+    {
+        game_test::ReadFrom(bytes, [&](srt::BinaryReader* r) { map->LoadLayout(r, 7); });
+    }
+    static bool Shown(MapTile* tile)
+    {
+        const auto found = g_Engine.active.find(tile);
+        return found == g_Engine.active.end() || found->second;
+    }
+
+    kvgame::MainGameController* m_Controller = nullptr;
+    game_test::TestWorld m_World;
+};
+} // namespace
+
+// The placement, the two per-map numbers, each cell's shown flag, kind and
+// tile record (a plain tile: no occupants, no items), then the started flag.
+TEST_F(WorldMapSaveTest, TheLayoutRecordByteForByte)
+{
+    WorldMap* map = NewMap(2, 1, Vector3{11.0f, -22.0f, 0.0f}, {3, 0});
+    map->level = 258;
+    map->generationValue = 4;
+    g_Engine.active[map->GetTile(1, 0)] = false;
+    map->started = true;
+    EXPECT_EQ(Layout(map),
+              Join({FloatBytes(11.0f), FloatBytes(-22.0f), {2, 4}, {1, 3, 0, 0}, {0, 0, 0, 0}, {1}}));
+}
+
+// Hidden tiles come back inactive under closed fog; shown ones clear their
+// fog cell. The load logs the map and every cell.
+TEST_F(WorldMapSaveTest, HiddenTilesStayHiddenAndShownTilesClearTheirFog)
+{
+    WorldMap* source = NewMap(2, 2, Vector3{}, {0, 3, 3, 0});
+    for (int32_t x = 0; x < 2; ++x)
+        for (int32_t y = 0; y < 2; ++y)
+            g_Engine.active[source->GetTile(x, y)] = x == 1 && y == 0;
+    const Bytes bytes = Layout(source);
+
+    WorldMap* loaded = NewMap(2, 2, Vector3{});
+    GiveFog(loaded);
+    LoadLayout(loaded, bytes);
+    for (int32_t x = 0; x < 2; ++x)
+        for (int32_t y = 0; y < 2; ++y)
+        {
+            const bool shown = x == 1 && y == 0;
+            MapTile* tile = loaded->GetTile(x, y);
+            ASSERT_NE(tile, nullptr);
+            EXPECT_EQ(tile->kind, source->GetTile(x, y)->kind);
+            EXPECT_EQ(Shown(tile), shown) << x << "," << y;
+            EXPECT_EQ(loaded->fog->IsRevealed(GridCoord{x, y}), shown) << x << "," << y;
+        }
+    EXPECT_TRUE(loaded->isLoaded);
+    EXPECT_EQ(kvgame::SaveSlots::GetLogCount(), 5);
+    EXPECT_EQ(Layout(loaded), bytes);
+}
+
+// Every kind-0 cell is free after a load, the outer ring included, in cell
+// order; the started flag returns without the event.
+TEST_F(WorldMapSaveTest, FreeCellsHoldEveryEmptyCellAndStartedRaisesNothing)
+{
+    WorldMap* source = NewMap(3, 3, Vector3{}, {0, 3, 3, 3, 0, 0, 3, 3, 3});
+    source->started = true;
+    WorldMap* loaded = NewMap(3, 3, Vector3{});
+    loaded->AddStartedHandler(static_cast<kvgame::MapStartedHandler*>(
+        game_test::NewListener(srt::ClassOf<kvgame::MapStartedHandler>(), "OnMapStarted")));
+    loaded->freeCells = kvapi::NewObject<srt::List<GridCoord>>();
+    loaded->freeCells->ctor();
+    loaded->freeCells->Add(GridCoord{2, 2});
+    LoadLayout(loaded, Layout(source));
+    ASSERT_EQ(loaded->freeCells->get_Count(), 3);
+    const GridCoord expected[] = {{0, 0}, {1, 1}, {2, 1}};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(GridCoord::op_Equality(loaded->freeCells->get_Item(i), expected[i])) << i;
+    EXPECT_TRUE(loaded->IsStarted());
+    EXPECT_TRUE(g_Engine.startedMaps.empty());
+}
+
+// A cell without a tile saves as a fresh empty tile and reads back as one;
+// a kind that makes no tile at all ends the load with an error.
+TEST_F(WorldMapSaveTest, ACellWithoutATileReadsBackAsAnEmptyCell)
+{
+    WorldMap* source = NewMap(2, 1, Vector3{}, {3, 3});
+    (*source->tiles)[1] = nullptr;
+    const Bytes bytes = Layout(source);
+    WorldMap* loaded = NewMap(2, 1, Vector3{});
+    LoadLayout(loaded, bytes);
+    ASSERT_NE(loaded->GetTile(1, 0), nullptr);
+    EXPECT_EQ(loaded->GetTile(1, 0)->kind, 0);
+    EXPECT_FALSE(Shown(loaded->GetTile(1, 0)));
+    EXPECT_EQ(Layout(loaded), bytes);
+    const Bytes contents = Contents(source);
+    EXPECT_EQ(Contents(loaded), contents);
+
+    g_Engine.resources.clear();
+    kvgame::TilePrefabCache::Clear();
+    EXPECT_THROW(LoadLayout(NewMap(2, 1, Vector3{}), bytes), srt::ScriptException);
+}
+
+// Without quests or a player the contents are each tile's link record
+// (no quest) and two zero bytes.
+TEST_F(WorldMapSaveTest, AMapWithoutQuestsWritesTheCountZeroAndNothingAfter)
+{
+    WorldMap* map = NewMap(1, 1, Vector3{}, {3});
+    map->quests = kvapi::NewObject<srt::List<kvgame::Quest*>>();
+    map->quests->ctor();
+    EXPECT_EQ(Contents(map), (Bytes{0, 0, 0}));
+}
+
+// The player's place is read even when its position lies on no tile; on a
+// tile the place picks the occupant.
+TEST_F(WorldMapSaveTest, ThePlayersPlaceIsAlwaysRead)
+{
+    auto* layout = game_test::NewGameObject<WorldLayout>();
+    layout->Awake_impl();
+    m_Controller->currentWorld = layout;
+    WorldMap* map = NewMap(2, 1, Vector3{}, {3, 3});
+    (*layout->world)[0] = map;
+    kvgame::Character* player = game_test::NewCharacter<kvgame::Character>(m_World, map->GetTile(1, 0));
+    map->player = player;
+    const Bytes saved = Contents(map);
+    ASSERT_GE(saved.size(), 11u);
+    EXPECT_EQ(saved[saved.size() - 11], 1);
+    EXPECT_EQ(saved[saved.size() - 2], 0);
+    for (const bool onTile : {false, true})
+    {
+        Bytes bytes = saved;
+        if (!onTile)
+        {
+            const Bytes far = FloatBytes(500.0f);
+            std::copy(far.begin(), far.end(), bytes.end() - 10);
+        }
+        bytes.push_back(0x5A);
+        map->player = nullptr;
+        uint8_t after = 0;
+        game_test::ReadFrom(bytes,
+                            [&](srt::BinaryReader* r)
+                            {
+                                map->LoadContents(r, 7);
+                                after = r->ReadByte();
+                            });
+        EXPECT_EQ(after, 0x5A) << onTile;
+        EXPECT_EQ(map->player, onTile ? player : nullptr) << onTile;
+    }
+}
+
+// Neighbours' gates point at each other again; an edge without a neighbour
+// links nothing.
+TEST_F(WorldMapSaveTest, GatesRelinkWithTheirNeighboursFacingGate)
+{
+    WorldMap* left = NewMap(3, 3, Vector3{}, {3, 3, 3, 3, 3, 7, 3, 7, 3});
+    WorldMap* right = NewMap(3, 3, Vector3{11.0f, 0.0f, 0.0f}, {3, 3, 3, 7, 3, 3, 3, 3, 3});
+    WorldMap* below = NewMap(3, 3, Vector3{0.0f, -11.0f, 0.0f}, {3, 3, 3, 3, 3, 3, 3, 7, 3});
+    // `left`'s upper gate at (1, 2) faces nothing; its right gate (2, 1) faces right's (0, 1).
+    left->neighbours = srt::Array<WorldMap*>::New(4);
+    (*left->neighbours)[2] = right;
+    (*left->neighbours)[3] = below;
+    right->neighbours = srt::Array<WorldMap*>::New(4);
+    auto gate = [](WorldMap* map, int32_t x, int32_t y) { return static_cast<GateTile*>(map->GetTile(x, y)); };
+    // A gate on the lower edge of `left` is needed for direction 4.
+    MapTile* lowerGate = left->CreateTileAt(7, 1, 0, false);
+    ASSERT_NE(lowerGate, nullptr);
+
+    left->RelinkGates(3);
+    left->RelinkGates(4);
+    right->RelinkGates(3);
+    right->RelinkGates(2);
+    EXPECT_EQ(gate(left, 2, 1)->GetPartner(), gate(right, 0, 1));
+    EXPECT_EQ(gate(right, 0, 1)->GetPartner(), gate(left, 2, 1));
+    EXPECT_EQ(gate(left, 1, 0)->GetPartner(), gate(below, 1, 2));
+    EXPECT_EQ(gate(below, 1, 2)->GetPartner(), gate(left, 1, 0));
+    EXPECT_EQ(gate(left, 1, 2)->GetPartner(), nullptr);
+}
