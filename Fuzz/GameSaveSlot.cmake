@@ -16,3 +16,10 @@ kavel_add_fuzzer(game_item_record_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlo
                  ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/item-corpus LIBS kavel_game)
 kavel_add_corpus_maker(MakeGameItemRecordCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameItemRecordCorpus.cpp
                        LIBS kavel_game)
+# A slot file's head as the slot preview reads it (the version and the
+# opening record) and the progress file; the seeds are written by
+# MakeGameSaveDataCorpus (normal build) with the game's own save code.
+kavel_add_fuzzer(game_save_data_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameSaveDataFuzz.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/save-data-corpus LIBS kavel_game)
+kavel_add_corpus_maker(MakeGameSaveDataCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameSaveDataCorpus.cpp
+                       LIBS kavel_game)

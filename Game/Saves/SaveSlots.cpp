@@ -304,19 +304,21 @@ srt::String* SaveSlots::GetProgressPath()
 bool SaveSlots::SaveProgress()
 {
     return SlotsWriteReplacing(GetProgressPath(), "The progress could not be saved.", nullptr,
-                               [](srt::BinaryWriter* writer)
-                               {
-                                   writer->Write(SaveData::kSaveVersion);
-                                   writer->Write(bestScore);
-                                   srt::Array<bool>* flags = GameSettings::GetUnlockFlags();
-                                   if (flags == nullptr)
-                                   {
-                                       flags = SlotsNewFlags();
-                                       GameSettings::SetUnlockFlags(flags);
-                                   }
-                                   for (intptr_t i = 0; i < flags->Length(); ++i)
-                                       writer->Write((*flags)[i]);
-                               });
+                               [](srt::BinaryWriter* writer) { WriteProgress(writer); });
+}
+
+void SaveSlots::WriteProgress(srt::BinaryWriter* writer)
+{
+    srt::Checked(writer)->Write(SaveData::kSaveVersion);
+    writer->Write(bestScore);
+    srt::Array<bool>* flags = GameSettings::GetUnlockFlags();
+    if (flags == nullptr)
+    {
+        flags = SlotsNewFlags();
+        GameSettings::SetUnlockFlags(flags);
+    }
+    for (intptr_t i = 0; i < flags->Length(); ++i)
+        writer->Write((*flags)[i]);
 }
 
 void SaveSlots::ReadProgress(srt::BinaryReader* reader)

@@ -38,7 +38,9 @@ struct SaveSlots : srt::Object
     static bool SaveProgress();
     static void LoadProgress();
     static int32_t GetBestScore();
-    // The progress record after its file is open: what LoadProgress reads.
+    // The progress record after its file is open: what SaveProgress writes
+    // and LoadProgress reads.
+    static void WriteProgress(srt::BinaryWriter* writer);
     static void ReadProgress(srt::BinaryReader* reader);
     // The unlock flags, read from the progress file when not yet known;
     // ten false flags when there is none.
