@@ -58,11 +58,19 @@ void SlotsClose(srt::Stream* stream)
         stream->Close();
 }
 
-// The error and the exception as the class library prints it, with a context.
+// The error and the exception as the class library prints it, with a
+// context. A log that fails itself has nowhere to go: the caller's clean-up
+// and its answer come first.
 void SlotsLogFailure(const char* text, srt::Exception* exception, KavelEngine::Object* context)
 {
-    Debug::LogError(srt::StringNew(text));
-    Debug::LogException(exception, context);
+    try
+    {
+        Debug::LogError(srt::StringNew(text));
+        Debug::LogException(exception, context);
+    }
+    catch (...)
+    {
+    }
 }
 
 srt::Exception* SlotsCaught()
@@ -107,18 +115,15 @@ bool SlotsWriteReplacing(srt::String* path, const char* failureText, KavelEngine
         {
             // The write already failed; its own error is the one reported.
         }
-        SlotsLogFailure(failureText, exception, context);
-    }
-    if (!success)
-    {
         try
         {
             srt::File::Delete(side);
         }
         catch (...)
         {
-            Debug::LogException(SlotsCaught());
+            SlotsLogFailure("The side file could not be removed.", SlotsCaught(), context);
         }
+        SlotsLogFailure(failureText, exception, context);
     }
     return success;
 }
@@ -144,9 +149,7 @@ void SaveSlots::deleteSlot(int32_t slot)
     }
     catch (...)
     {
-        srt::Exception* exception = SlotsCaught();
-        Debug::LogError(srt::StringNew("The save slot could not be deleted."));
-        Debug::LogException(exception);
+        SlotsLogFailure("The save slot could not be deleted.", SlotsCaught(), nullptr);
     }
 }
 
@@ -207,7 +210,7 @@ bool SaveSlots::loadSlot(MainGameController* controller, int32_t slot)
             }
             catch (...)
             {
-                Debug::LogException(SlotsCaught());
+                SlotsLogFailure("The load report could not be written.", SlotsCaught(), controller);
             }
         }
         try
@@ -216,7 +219,7 @@ bool SaveSlots::loadSlot(MainGameController* controller, int32_t slot)
         }
         catch (...)
         {
-            Debug::LogException(SlotsCaught());
+            SlotsLogFailure("The saved game could not be closed.", SlotsCaught(), controller);
         }
     }
     const float elapsed = KavelEngine::Time::get_realtimeSinceStartup() - t0;
@@ -358,7 +361,7 @@ void SaveSlots::LoadProgress()
     }
     catch (...)
     {
-        Debug::LogException(SlotsCaught());
+        SlotsLogFailure("The progress file could not be closed.", SlotsCaught(), nullptr);
     }
 }
 

@@ -14,7 +14,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace game_test
 {
@@ -317,7 +319,15 @@ const std::string& ProcessDataPath()
     {
         char pattern[] = "/tmp/kavel-game-tests-XXXXXX";
         const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
+        if (made == nullptr)
+            return std::string("/tmp");
+        std::atexit(
+            []
+            {
+                static std::error_code ignored;
+                std::filesystem::remove_all(ProcessDataPath(), ignored);
+            });
+        return std::string(made);
     }();
     return path;
 }

@@ -12,6 +12,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -32,6 +33,34 @@ using kvgame::WorldMap;
 
 namespace
 {
+// Each tile a load places gets a transform of its own at its cell, as the
+// engine's tiles have, so that characters moved onto it stand there.
+std::deque<game_test::FakeTransform> g_PlacedTransforms;
+
+struct PlacedTileListener : srt::Object
+{
+    KV_CLASS(PlacedTileListener);
+    static void OnPlaced(MapTile* tile)
+    {
+        g_PlacedTransforms.push_back({});
+        g_PlacedTransforms.back().position = tile->worldMap->GridToWorld(tile->GetGridPosition());
+        g_Engine.transforms[tile] = game_test::NewTransform(g_PlacedTransforms.back());
+    }
+};
+} // namespace
+
+void PlacedTileListener::RegisterClass(srt::ClassBuilder<PlacedTileListener>& c)
+{
+    c.method<&PlacedTileListener::OnPlaced>("OnPlaced");
+}
+
+namespace
+{
+const srt::ImageRegistration kWorldMapSaveTestImage[] = {
+    [](srt::ImageBuilder& image) { image.add<PlacedTileListener>("GameTest", "PlacedTileListener"); },
+};
+const bool g_WorldMapSaveTestImage = (srt::DeclareImage("WorldMapSaveTests.dll", kWorldMapSaveTestImage, 1), true);
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes FloatBytes(float value)
@@ -56,6 +85,7 @@ class WorldMapSaveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(g_WorldMapSaveTestImage);
         ASSERT_TRUE(game_test::StartTileTestEngine());
         m_Controller = game_test::StartCharacterGame(5);
         ASSERT_NE(m_Controller, nullptr);
@@ -237,6 +267,7 @@ TEST_F(WorldMapSaveTest, ThePlayersPlaceIsAlwaysRead)
 {
     auto* layout = game_test::NewGameObject<WorldLayout>();
     layout->Awake_impl();
+    m_World.Place(layout, Vector3{});
     m_Controller->currentWorld = layout;
     WorldMap* map = NewMap(2, 1, Vector3{}, {3, 3});
     (*layout->world)[0] = map;
@@ -294,4 +325,72 @@ TEST_F(WorldMapSaveTest, GatesRelinkWithTheirNeighboursFacingGate)
     EXPECT_EQ(gate(left, 1, 0)->GetPartner(), gate(below, 1, 2));
     EXPECT_EQ(gate(below, 1, 2)->GetPartner(), gate(left, 1, 0));
     EXPECT_EQ(gate(left, 1, 2)->GetPartner(), nullptr);
+}
+
+// A whole game through the slot file: two maps with hidden and shown tiles,
+// gates and the player on a tile. Loaded into fresh maps and saved again,
+// the file is the same, byte for byte.
+TEST_F(WorldMapSaveTest, ASavedWorldLoadsAndSavesToTheSameFile)
+{
+    m_Controller->questManager = game_test::NewAlive<kvgame::QuestManager>();
+    m_Controller->hintManager = game_test::NewAlive<kvgame::HintManager>();
+    m_Controller->generation = 3;
+    auto newWorld = [&](bool withTiles)
+    {
+        auto* layout = game_test::NewGameObject<WorldLayout>();
+        layout->Awake_impl();
+        m_World.Place(layout, Vector3{});
+        const std::vector<int32_t> first = {3, 0, 3, 3, 3, 7, 0, 3, 3};
+        const std::vector<int32_t> second = {3, 3, 3, 7, 0, 3, 3, 3, 0};
+        WorldMap* a = NewMap(3, 3, Vector3{}, withTiles ? first : std::vector<int32_t>{});
+        WorldMap* b = NewMap(3, 3, Vector3{11.0f, 0.0f, 0.0f}, withTiles ? second : std::vector<int32_t>{});
+        for (WorldMap* map : {a, b})
+            map->onTilePlaced = static_cast<kvgame::TilePlacedCallback*>(srt::DelegateNew(
+                srt::ClassOf<kvgame::TilePlacedCallback>(), nullptr,
+                srt::ClassGetMethodByName(srt::ClassOf<PlacedTileListener>(), "OnPlaced", 1)));
+        a->level = 1;
+        b->level = 2;
+        layout->maps = srt::Array<WorldMap*>::New(2);
+        (*layout->maps)[0] = a;
+        (*layout->maps)[1] = b;
+        (*layout->world)[0] = a;
+        (*layout->world)[3] = b;
+        return layout;
+    };
+    WorldLayout* saved = newWorld(true);
+    WorldMap* home = (*saved->maps)[0];
+    g_Engine.active[home->GetTile(0, 0)] = false;
+    g_Engine.active[(*saved->maps)[1]->GetTile(2, 2)] = false;
+    home->started = true;
+    auto* player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, home->GetTile(1, 1), 25);
+    player->characterType = 10;
+    g_Engine.names[player] = "Ada";
+    m_Controller->player = player;
+    home->player = player;
+    m_Controller->currentWorld = saved;
+    ASSERT_TRUE(kvgame::SaveSlots::saveSlot(m_Controller, 90));
+    const std::filesystem::path first = srt::StringToUTF8(kvgame::SaveSlots::slotPath(90));
+    std::ifstream one(first, std::ios::binary);
+    const Bytes firstBytes(std::istreambuf_iterator<char>(one), {});
+
+    WorldLayout* loaded = newWorld(false);
+    m_Controller->currentWorld = loaded;
+    home->player = nullptr;
+    ASSERT_TRUE(kvgame::SaveSlots::loadSlot(m_Controller, 90));
+    WorldMap* back = (*loaded->maps)[0];
+    EXPECT_EQ(back->player, player);
+    EXPECT_TRUE(back->IsStarted());
+    ASSERT_NE(back->neighbours, nullptr);
+    EXPECT_EQ((*back->neighbours)[2], (*loaded->maps)[1]);
+    ASSERT_TRUE(kvgame::SaveSlots::saveSlot(m_Controller, 91));
+    const std::filesystem::path second = srt::StringToUTF8(kvgame::SaveSlots::slotPath(91));
+    std::ifstream two(second, std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(two), {}), firstBytes);
+    if (::testing::Test::HasFailure())
+        std::printf("kept %s and %s\n", first.c_str(), second.c_str());
+    else
+    {
+        std::filesystem::remove(first);
+        std::filesystem::remove(second);
+    }
 }
