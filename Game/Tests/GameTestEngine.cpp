@@ -313,21 +313,22 @@ void RegisterFakes()
 }
 
 // Saved games.
+// A folder of this process, removed at its exit.
+char g_ProcessDataPath[64] = "";
 const std::string& ProcessDataPath()
 {
     static const std::string path = []
     {
-        char pattern[] = "/tmp/kavel-game-tests-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
+        std::strcpy(g_ProcessDataPath, "/tmp/kavel-game-tests-XXXXXX");
+        if (mkdtemp(g_ProcessDataPath) == nullptr)
             return std::string("/tmp");
         std::atexit(
             []
             {
-                static std::error_code ignored;
-                std::filesystem::remove_all(ProcessDataPath(), ignored);
+                std::error_code ignored;
+                std::filesystem::remove_all(g_ProcessDataPath, ignored);
             });
-        return std::string(made);
+        return std::string(g_ProcessDataPath);
     }();
     return path;
 }

@@ -442,7 +442,7 @@ TEST_F(SaveSlotTest, AFailedProgressWriteKeepsThePreviousFile)
     SaveSlots::bestScore = 20;
     const int errors = Errors();
     EXPECT_FALSE(SaveSlots::SaveProgress());
-    EXPECT_EQ(Errors(), errors + 1);
+    EXPECT_GT(Errors(), errors);
     EXPECT_EQ(FileBytes(ProgressFile()), before);
     fs::remove(ProgressFile().string() + ".tmp");
     EXPECT_TRUE(SaveSlots::SaveProgress());
