@@ -1,5 +1,6 @@
 #include "Game/Saves/SaveSlots.h"
 
+#include "Game/Characters/Character.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Saves/SaveData.h"
@@ -20,15 +21,27 @@ using KavelEngine::Debug;
 
 constexpr int32_t kUnlockFlagCount = 10;
 
+// Null when the platform gives no data folder: the files would otherwise
+// land at the root of the file system. Nothing exists there, and writing
+// fails like any other write.
 srt::String* SlotsDataPath(const char* format, srt::Object* argument)
 {
-    return srt::StringOps::Format(srt::StringNew(format), KavelEngine::Application::get_persistentDataPath(),
-                                  argument);
+    srt::String* folder = KavelEngine::Application::get_persistentDataPath();
+    if (folder == nullptr || folder->length == 0)
+        return nullptr;
+    return srt::StringOps::Format(srt::StringNew(format), folder, argument);
+}
+
+srt::String* SlotsRequirePath(srt::String* path)
+{
+    if (path == nullptr)
+        srt::Raise("System.IO", "IOException", "There is no folder for saved games");
+    return path;
 }
 
 srt::String* SlotsSidePath(srt::String* path)
 {
-    return srt::StringOps::Concat(path, srt::StringNew(".tmp"));
+    return srt::StringOps::Concat(SlotsRequirePath(path), srt::StringNew(".tmp"));
 }
 
 srt::FileStream* SlotsOpen(srt::String* path, srt::FileMode mode, srt::FileAccess access, srt::FileShare share)
@@ -89,11 +102,12 @@ srt::Array<bool>* SlotsNewFlags()
 template <class Body>
 bool SlotsWriteReplacing(srt::String* path, const char* failureText, KavelEngine::Object* context, Body body)
 {
-    srt::String* side = SlotsSidePath(path);
+    srt::String* side = nullptr;
     srt::FileStream* stream = nullptr;
     bool success = false;
     try
     {
+        side = SlotsSidePath(path);
         stream = SlotsOpen(side, srt::FileMode::Create, srt::FileAccess::ReadWrite, srt::FileShare::None);
         srt::BinaryWriter* writer = SlotsWriter(stream);
         body(writer);
@@ -117,7 +131,8 @@ bool SlotsWriteReplacing(srt::String* path, const char* failureText, KavelEngine
         }
         try
         {
-            srt::File::Delete(side);
+            if (side != nullptr)
+                srt::File::Delete(side);
         }
         catch (...)
         {
@@ -156,6 +171,13 @@ void SaveSlots::deleteSlot(int32_t slot)
 bool SaveSlots::saveSlot(MainGameController* controller, int32_t slot)
 {
     const float t0 = KavelEngine::Time::get_realtimeSinceStartup();
+    // A world that has no player yet has no game to keep: the slot stays
+    // as it was.
+    if (controller != nullptr && kvapi::Ref<Character>(controller->GetPlayerCharacter()) == nullptr)
+    {
+        Debug::LogWarning(srt::StringNew("There is no player to save; the slot is left as it was."));
+        return false;
+    }
     (void)SaveProgress();
     srt::String* path = slotPath(slot);
     Debug::Log(srt::StringOps::Concat(srt::StringNew("Saving the game to "), path));
@@ -281,7 +303,7 @@ srt::String* SaveSlots::GetLogLine(int32_t index)
 
 void SaveSlots::WriteErrorReport(srt::Exception* exception)
 {
-    srt::String* path = SlotsDataPath("{0}/load-error-{1}.txt", srt::Path::GetRandomFileName());
+    srt::String* path = SlotsRequirePath(SlotsDataPath("{0}/load-error-{1}.txt", srt::Path::GetRandomFileName()));
     auto* writer = kvapi::NewObject<srt::StreamWriter>();
     writer->ctor_path(path);
     try

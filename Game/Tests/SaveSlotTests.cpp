@@ -299,6 +299,31 @@ TEST_F(SaveSlotTest, AFailedSaveKeepsThePreviousSlot)
     EXPECT_FALSE(fs::exists(SlotFile(2).string() + ".tmp"));
     // The progress file has its own road and was written.
     EXPECT_TRUE(fs::exists(ProgressFile()));
+
+    // A world with no player yet saves nothing and keeps the slot.
+    m_Controller->currentWorld = game_test::NewAlive<kvgame::WorldMapManager>();
+    m_Controller->player = nullptr;
+    const int warnings = g_Engine.LogsOfType(2);
+    EXPECT_FALSE(SaveSlots::saveSlot(m_Controller, 1));
+    EXPECT_EQ(g_Engine.LogsOfType(2), warnings + 1);
+    EXPECT_EQ(FileBytes(SlotFile(1)), before);
+}
+
+// Without a data folder nothing is written anywhere: no slot exists, saves
+// fail with an error and loads find nothing.
+TEST_F(SaveSlotTest, WithoutADataFolderNothingIsWritten)
+{
+    g_Engine.dataPath.clear();
+    EXPECT_EQ(SaveSlots::slotPath(1), nullptr);
+    EXPECT_FALSE(SaveSlots::SlotExists(1));
+    const int errors = Errors();
+    EXPECT_FALSE(SaveSlots::saveSlot(m_Controller, 1));
+    EXPECT_GT(Errors(), errors);
+    EXPECT_FALSE(SaveSlots::loadSlot(m_Controller, 1));
+    EXPECT_EQ(SaveSlots::GetBestScore(), 0);
+    SaveSlots::deleteSlot(1);
+    EXPECT_FALSE(fs::exists("/slot1.save"));
+    EXPECT_FALSE(fs::exists("/progress.save"));
 }
 
 TEST_F(SaveSlotTest, AMissingSlotLoadsNothingAndReportsNothing)
