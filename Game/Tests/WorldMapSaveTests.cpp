@@ -127,24 +127,6 @@ protected:
             }
         return map;
     }
-    static void GiveFog(WorldMap* map)
-    {
-        auto* fog = game_test::NewAlive<FogOfWar>();
-        fog->worldMap = map;
-        fog->cells = srt::Array<FogCell*>::New(static_cast<intptr_t>(map->width) * map->height);
-        for (intptr_t i = 0; i < fog->cells->Length(); ++i)
-        {
-            auto* cell = game_test::NewAlive<FogCell>();
-            cell->pieces = srt::Array<KavelEngine::GameObject*>::New(5);
-            for (int32_t p = 0; p < 5; ++p)
-            {
-                (*cell->pieces)[p] = game_test::NewAlive<KavelEngine::GameObject>();
-                g_Engine.active[(*cell->pieces)[p]] = p == 0;
-            }
-            (*fog->cells)[i] = cell;
-        }
-        map->fog = fog;
-    }
     static Bytes Layout(WorldMap* map)
     {
         return game_test::Written([&](srt::BinaryWriter* w) { map->SaveLayout(w); });
@@ -192,7 +174,7 @@ TEST_F(WorldMapSaveTest, HiddenTilesStayHiddenAndShownTilesClearTheirFog)
     const Bytes bytes = Layout(source);
 
     WorldMap* loaded = NewMap(2, 2, Vector3{});
-    GiveFog(loaded);
+    game_test::GiveClosedFog(loaded);
     LoadLayout(loaded, bytes);
     for (int32_t x = 0; x < 2; ++x)
         for (int32_t y = 0; y < 2; ++y)
