@@ -9,6 +9,11 @@
 //   aligned C-heap buffer and makes the same open, close and rename calls.
 //   Both do the same file-system work, so the ratio is the cost of the
 //   buffered stream.
+// - SaveSlots.loadSlot of that slot over the same maps, beside a reference
+//   that creates the same tiles at the same cells with CreateTileAt and makes
+//   the same engine calls the records restore (the maps' positions, hidden
+//   tiles' active flags) without reading a record. Instantiation is a
+//   member copy of the prefab's one tile, the same in both rows.
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/GameImage.h"
@@ -36,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -50,12 +56,18 @@ struct SaveBenchRoots : srt::Object
     static inline kvgame::MainGameController* s_Controller = nullptr;
     static inline KavelEngine::Transform* s_Transform = nullptr;
     static inline srt::MemoryStream* s_Memory = nullptr;
+    static inline KavelEngine::GameObject* s_Prefab = nullptr;
+    static inline srt::Object* s_PrefabTile = nullptr;
+    static inline srt::Object* s_CopyTile = nullptr;
 };
 void SaveBenchRoots::RegisterClass(srt::ClassBuilder<SaveBenchRoots>& c)
 {
     c.static_field<&SaveBenchRoots::s_Controller>("controller", srt::Private);
     c.static_field<&SaveBenchRoots::s_Transform>("transform", srt::Private);
     c.static_field<&SaveBenchRoots::s_Memory>("memory", srt::Private);
+    c.static_field<&SaveBenchRoots::s_Prefab>("prefab", srt::Private);
+    c.static_field<&SaveBenchRoots::s_PrefabTile>("prefabTile", srt::Private);
+    c.static_field<&SaveBenchRoots::s_CopyTile>("copyTile", srt::Private);
 }
 const srt::ImageRegistration kSaveBenchImage[] = {
     [](srt::ImageBuilder& image) { image.add<SaveBenchRoots>("GameBench", "SaveBenchRoots"); },
@@ -105,6 +117,47 @@ void SaveBenchNoComponent(ScriptingObject*, ScriptingObject*, void* oneFurther)
     static_cast<srt::Object**>(oneFurther)[-1] = nullptr;
 }
 
+// Loading: the one tile prefab, copies of it, and the calls that move,
+// parent, hide and destroy objects, each kept to nothing.
+const void* g_SaveBenchLastCopy = nullptr;
+int64_t g_SaveBenchCalls = 0;
+ScriptingObject* SaveBenchLoad(ScriptingObject*, ScriptingObject*)
+{
+    return kvapi::ToBinding(SaveBenchRoots::s_Prefab);
+}
+ScriptingObject* SaveBenchClone(ScriptingObject*)
+{
+    srt::Object* original = SaveBenchRoots::s_PrefabTile;
+    const srt::Class* klass = original->klass;
+    srt::Object* copy = srt::ObjectNew(klass);
+    std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
+                reinterpret_cast<const char*>(original) + sizeof(srt::Object), klass->instanceSize - sizeof(srt::Object));
+    SaveBenchRoots::s_CopyTile = copy;
+    auto* clone = SaveBenchAlive<KavelEngine::GameObject>();
+    g_SaveBenchLastCopy = clone;
+    return kvapi::ToBinding(clone);
+}
+void SaveBenchGameObjectComponent(ScriptingObject* self, ScriptingObject*, void* oneFurther)
+{
+    static_cast<srt::Object**>(oneFurther)[-1] = self == g_SaveBenchLastCopy ? SaveBenchRoots::s_CopyTile : nullptr;
+}
+void SaveBenchSetVector(ScriptingObject*, const Vector3f*)
+{
+    ++g_SaveBenchCalls;
+}
+void SaveBenchSetParent(ScriptingObject*, ScriptingObject*, bool)
+{
+    ++g_SaveBenchCalls;
+}
+void SaveBenchSetActive(ScriptingObject*, bool)
+{
+    ++g_SaveBenchCalls;
+}
+void SaveBenchDestroy(ScriptingObject*, float)
+{
+    ++g_SaveBenchCalls;
+}
+
 kvgame::WorldMap* SaveBenchMap()
 {
     auto* map = SaveBenchAlive<kvgame::WorldMap>();
@@ -146,7 +199,14 @@ bool SaveBenchStart()
         srt::RegisterInternalCall("KavelEngine.GameObject::get_activeSelf", &SaveBenchActive);
         srt::RegisterInternalCall("KavelEngine.Object::get_name", &SaveBenchName);
         srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &SaveBenchNoComponent);
-        srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &SaveBenchNoComponent);
+        srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &SaveBenchGameObjectComponent);
+        srt::RegisterInternalCall("KavelEngine.Resources::Load", &SaveBenchLoad);
+        srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &SaveBenchClone);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition", &SaveBenchSetVector);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_position", &SaveBenchSetVector);
+        srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &SaveBenchSetParent);
+        srt::RegisterInternalCall("KavelEngine.GameObject::SetActive", &SaveBenchSetActive);
+        srt::RegisterInternalCall("KavelEngine.Object::Destroy", &SaveBenchDestroy);
         if (!srt::Start("Kavel Benchmark Domain"))
             return false;
         SaveBenchRoots::s_Transform = SaveBenchAlive<KavelEngine::Transform>();
@@ -170,6 +230,8 @@ bool SaveBenchStart()
         player->lifespan = lifespan;
         controller->player = player;
         world->maps->data()[0]->player = player;
+        SaveBenchRoots::s_Prefab = SaveBenchAlive<KavelEngine::GameObject>();
+        SaveBenchRoots::s_PrefabTile = SaveBenchAlive<kvgame::MapTile>();
         SaveBenchRoots::s_Memory = kvapi::NewObject<srt::MemoryStream>();
         SaveBenchRoots::s_Memory->ctor_capacity(1 << 16);
         return true;
@@ -253,9 +315,52 @@ void BM_ReferenceSaveSlot(benchmark::State& state)
         return state.SkipWithError("the reference wrote another file than the game");
     state.counters["slot bytes"] = length;
 }
+void BM_SaveSlotsLoadSlot(benchmark::State& state)
+{
+    if (!SaveBenchStart())
+        return state.SkipWithError("the script runtime did not start");
+    kvgame::MainGameController* controller = SaveBenchRoots::s_Controller;
+    if (!kvgame::SaveSlots::saveSlot(controller, 3))
+        return state.SkipWithError("the slot was not saved");
+    for (auto _ : state)
+        if (!kvgame::SaveSlots::loadSlot(controller, 3))
+            return state.SkipWithError("the slot did not load");
+    kvgame::MapTile* last = controller->currentWorld->maps->data()[kMaps - 1]->GetTile(kMapSize - 1, kMapSize - 1);
+    if (last == nullptr || !last->worldMap->isLoaded)
+        return state.SkipWithError("the maps were not loaded");
+}
+
+void BM_ReferenceLoadSlot(benchmark::State& state)
+{
+    if (!SaveBenchStart())
+        return state.SkipWithError("the script runtime did not start");
+    srt::Array<kvgame::WorldMap*>* maps = SaveBenchRoots::s_Controller->currentWorld->maps;
+    // The kinds the records hold, read once before timing.
+    std::vector<int32_t> kinds;
+    for (int32_t m = 0; m < kMaps; ++m)
+        for (int32_t y = 0; y < kMapSize; ++y)
+            for (int32_t x = 0; x < kMapSize; ++x)
+                kinds.push_back(maps->data()[m]->GetTile(x, y)->kind);
+    for (auto _ : state)
+    {
+        size_t next = 0;
+        for (int32_t m = 0; m < kMaps; ++m)
+        {
+            kvgame::WorldMap* map = maps->data()[m];
+            map->get_transform()->set_localPosition(KavelEngine::Vector3{});
+            for (int32_t y = 0; y < kMapSize; ++y)
+                for (int32_t x = 0; x < kMapSize; ++x)
+                    if (map->CreateTileAt(kinds[next++], x, y, false) == nullptr)
+                        return state.SkipWithError("no tile was made");
+            map->isLoaded = true;
+        }
+    }
+}
 } // namespace
 
 BENCHMARK(BM_SaveSlotsSaveSlot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceSaveSlot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveSlotsLoadSlot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferenceLoadSlot)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
+#include "Game/Tiles/GameLog.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/SaveCuts.h"
 #include "Game/Tiles/TilePrefabCache.h"
@@ -13,7 +14,9 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace kvgame
 {
@@ -31,9 +34,11 @@ template <class T> bool SaveIs(srt::Object* object)
     return object != nullptr && srt::ClassIsSubclassOf(object->klass, srt::ClassOf<T>());
 }
 
-void SaveLogLine(const std::string& line)
+// Straight into the load log: a line per cell is the load's most frequent
+// step, and a managed string per line would only be turned back.
+void SaveLogLine(std::string line)
 {
-    SaveSlots::Log(srt::StringNew(line.c_str()));
+    GameLog::Lines().push_back(std::move(line));
 }
 
 std::string SaveMapName(WorldMap* map)
@@ -164,7 +169,9 @@ void WorldMap::LoadLayout(srt::BinaryReader* reader, int32_t version)
         {
             const bool shown = reader->ReadBoolean();
             const int32_t kind = reader->ReadByte();
-            SaveLogLine("Cell " + std::to_string(x) + ", " + std::to_string(y) + " of kind " + std::to_string(kind));
+            char cell[48];
+            std::snprintf(cell, sizeof cell, "Cell %d, %d of kind %d", x, y, kind);
+            SaveLogLine(cell);
             MapTile* tile = CreateTileAt(kind, x, y, false);
             // Without a tile the cell's record cannot be read past.
             if (!SaveTileExists(tile))
