@@ -123,11 +123,9 @@ inline ScriptingObject* Clone(ScriptingObject* original)
     const int32_t kind = PrefabKind(original);
     if (kind < 0)
         return item_record_fuzz::FakeClone(original);
-    srt::Object* source = State().prefabTiles->data()[kind];
-    const srt::Class* klass = source->klass;
-    srt::Object* copy = srt::ObjectNew(klass);
-    std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
-                reinterpret_cast<const char*>(source) + sizeof(srt::Object), klass->instanceSize - sizeof(srt::Object));
+    // The prefab's tile copied member by member, as the item prototypes are.
+    srt::Object* copy =
+        kvapi::FromBinding<srt::Object>(item_record_fuzz::FakeClone(kvapi::ToBinding(State().prefabTiles->data()[kind])));
     auto* clone = item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Tile");
     LastCopy() = kvapi::ToBinding(clone);
     LastCopyTile() = copy;
