@@ -376,3 +376,68 @@ TEST_F(WorldMapSaveTest, ASavedWorldLoadsAndSavesToTheSameFile)
         std::filesystem::remove(second);
     }
 }
+
+// Older files, written here from the format's tables: from version 3 to 6
+// every tile record carries its name, below version 6 the world has three
+// quest bytes, below version 4 the opening record no equipment. Each reads
+// to its end; the wrong number of quest bytes for the version fails.
+TEST_F(WorldMapSaveTest, OlderVersionsReadTheirOwnLayouts)
+{
+    m_Controller->questManager = game_test::NewAlive<kvgame::QuestManager>();
+    m_Controller->hintManager = game_test::NewAlive<kvgame::HintManager>();
+    auto* player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, nullptr, 20);
+    m_Controller->player = player;
+    const auto file = [](int32_t version, int32_t questBytes)
+    {
+        Bytes bytes = {static_cast<uint8_t>(version), 0, 3, 'O', 'l', 'd', 20, 0, 0, 0, 0, 0, 2, 0};
+        if (version >= 4)
+            bytes.insert(bytes.end(), {4, 0, 0, 0, 0});
+        bytes.insert(bytes.end(), {8, 0});           // the year
+        bytes.insert(bytes.end(), size_t{14}, uint8_t{0}); // the five counters
+        bytes.insert(bytes.end(), {8, 0, 2}); // the controller's year and generation
+        const Bytes place = Join({FloatBytes(0.0f), FloatBytes(0.0f)});
+        bytes.insert(bytes.end(), place.begin(), place.end());
+        bytes.insert(bytes.end(), {1, 0, 1, 3, 0, 0}); // level, value, shown, kind 3, no occupants or items
+        if (version >= 3 && version < 7)
+            bytes.insert(bytes.end(), {4, 'W', 'e', 'l', 'l'});
+        bytes.push_back(1);                       // started
+        bytes.insert(bytes.end(), {0, 0, 0});     // the tile's links (no quest), no player, no quests
+        bytes.insert(bytes.end(), static_cast<size_t>(questBytes), uint8_t{255});
+        bytes.push_back(0); // no special tile
+        return bytes;
+    };
+    const struct
+    {
+        int32_t version, questBytes;
+        bool loads;
+    } cases[] = {{3, 3, true}, {5, 3, true}, {6, 4, true}, {7, 4, true}, {6, 3, false}, {5, 4, false}};
+    const std::filesystem::path path = srt::StringToUTF8(kvgame::SaveSlots::slotPath(92));
+    for (const auto& c : cases)
+    {
+        auto* layout = game_test::NewGameObject<WorldLayout>();
+        layout->Awake_impl();
+        m_World.Place(layout, Vector3{});
+        WorldMap* map = NewMap(1, 1, Vector3{});
+        layout->maps = srt::Array<WorldMap*>::New(1);
+        (*layout->maps)[0] = map;
+        m_Controller->currentWorld = layout;
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            const Bytes bytes = file(c.version, c.questBytes);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        EXPECT_EQ(kvgame::SaveSlots::loadSlot(m_Controller, 92), c.loads) << c.version << "/" << c.questBytes;
+        if (!c.loads)
+            continue;
+        MapTile* tile = map->GetTile(0, 0);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->kind, 3);
+        EXPECT_EQ(g_Engine.names[tile], c.version < 7 ? "Well" : "") << c.version;
+        EXPECT_TRUE(map->IsStarted());
+        EXPECT_EQ(m_Controller->year, 8);
+    }
+    std::filesystem::remove(path);
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().rfind("load-error-", 0) == 0)
+            std::filesystem::remove(entry.path());
+}
