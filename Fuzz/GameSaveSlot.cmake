@@ -20,3 +20,17 @@ kavel_add_corpus_maker(MakeGameItemRecordCorpus ${CMAKE_CURRENT_SOURCE_DIR}/Game
 # by hand (a special town, a plain one, a vacant town, a champion, a cut record).
 kavel_add_fuzzer(game_town_records_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameTownRecordsFuzz.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/town-corpus LIBS kavel_game)
+# A slot file's head as the slot preview reads it (the version and the
+# opening record) and the progress file; the seeds are written by
+# MakeGameSaveDataCorpus (normal build) with the game's own save code.
+kavel_add_fuzzer(game_save_data_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameSaveDataFuzz.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/save-data-corpus LIBS kavel_game)
+kavel_add_corpus_maker(MakeGameSaveDataCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameSaveDataCorpus.cpp
+                       LIBS kavel_game)
+# A whole slot file read into a game of two maps (the controller's record with
+# the world's two passes), the game made again every 200 inputs; the seeds
+# are written by MakeGameSlotStateCorpus (normal build) with the game's save.
+kavel_add_fuzzer(game_slot_state_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameSlotStateFuzz.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/slot-state-corpus LIBS kavel_game)
+kavel_add_corpus_maker(MakeGameSlotStateCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameSlotStateCorpus.cpp
+                       LIBS kavel_game)

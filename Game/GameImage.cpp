@@ -4,6 +4,7 @@
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/Items/ItemsRegistration.h"
 #include "Game/Localization/LocalizationRegistration.h"
+#include "Game/Saves/SaveRegistration.h"
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/Views/ViewRegistration.h"
@@ -28,6 +29,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     // The towns and the generated map types.
     &RegisterTownTypes,
     &kvfx::RegisterImageEffectTypes,
+    // The slot file and the save slots.
+    &RegisterSaveTypes,
 };
 } // namespace
 

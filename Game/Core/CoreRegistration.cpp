@@ -41,6 +41,10 @@ void GameSettings::RegisterClass(srt::ClassBuilder<GameSettings>& c)
     c.method<&GameSettings::SetMusicVolume>("SetMusicVolume");
     c.method<&GameSettings::GetSoundVolume>("GetSoundVolume");
     c.method<&GameSettings::SetSoundVolume>("SetSoundVolume");
+    // The progress file's flags.
+    c.static_field<&GameSettings::unlockFlags>("unlockFlags", srt::Private);
+    c.method<&GameSettings::GetUnlockFlags>("GetUnlockFlags");
+    c.method<&GameSettings::SetUnlockFlags>("SetUnlockFlags");
 }
 
 void HolidayCalendar::RegisterClass(srt::ClassBuilder<HolidayCalendar>& c)

@@ -26,5 +26,10 @@ struct GameSettings : srt::Object
     static void SetMusicVolume(float value);
     static float GetSoundVolume();
     static void SetSoundVolume(float value);
+
+    // The progress file's ten unlock flags; null until read or first made.
+    static inline srt::Array<bool>* unlockFlags = nullptr;
+    static srt::Array<bool>* GetUnlockFlags() { return unlockFlags; }
+    static void SetUnlockFlags(srt::Array<bool>* value) { unlockFlags = value; }
 };
 } // namespace kvgame

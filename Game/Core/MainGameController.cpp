@@ -142,6 +142,7 @@ void MainGameController::WriteState(srt::BinaryWriter* writer)
 // A read that raises leaves the load-failed note as it was.
 void MainGameController::ReadState(srt::BinaryReader* reader, int32_t version)
 {
+    SaveSlots::Log(srt::StringNew("Reading the game's state"));
     SetYear(srt::Checked(reader)->ReadInt16());
     generation = reader->ReadByte();
     const int32_t loaded = srt::Checked(currentWorld)->Load(reader, version);
@@ -287,7 +288,7 @@ void MainGameController::SaveAndResume()
 {
     DebugOptions* options = DebugOptions::GetInstance();
     if (options == nullptr || !options->tutorialActive)
-        SaveSlots::saveSlot(options != nullptr ? options->saveSlot : 0);
+        (void)SaveSlots::saveSlot(this, options != nullptr ? options->saveSlot : 0);
     if (phase == GamePhasePlayerTurn || phase == GamePhaseGameOver)
         return;
     SetPhase(GamePhasePlayerTurn);
@@ -388,7 +389,7 @@ void MainGameController::OnPlayerDied(Character*)
     KavelEngine::Debug::Log(srt::StringNew("The player died: game over."));
     SetPhase(GamePhaseGameOver);
     DebugOptions* options = DebugOptions::GetInstance();
-    SaveSlots::saveSlot(options != nullptr ? options->saveSlot : 0); // the tutorial's too
+    (void)SaveSlots::saveSlot(this, options != nullptr ? options->saveSlot : 0); // the tutorial's too
     GameOverSequence();
 }
 
@@ -420,7 +421,7 @@ void MainGameController::Start()
         StartNewGame();
         return;
     }
-    if (SaveSlots::loadSlot(slot))
+    if (SaveSlots::loadSlot(this, slot))
     {
         OpeningSequence();
         return;

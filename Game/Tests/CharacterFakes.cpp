@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 struct Vector3f;
 
 namespace game_test
@@ -266,9 +268,10 @@ template <class D> D* CharacterListenerOf(const char* method, int argCount)
                                             srt::ClassGetMethodByName(srt::ClassOf<CharacterListener>(), method,
                                                                       argCount)));
 }
+// One file per test process: test programs of other checkouts run beside it.
 std::string CharacterTempFile()
 {
-    return ::testing::TempDir() + "character-record.bin";
+    return ::testing::TempDir() + "character-record-" + std::to_string(::getpid()) + ".bin";
 }
 } // namespace
 

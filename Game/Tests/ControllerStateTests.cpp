@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -37,7 +39,7 @@ protected:
         m_Controller->currentWorld = game_test::NewAlive<kvgame::WorldMapManager>();
         m_Controller->questManager = game_test::NewAlive<kvgame::QuestManager>();
         m_Controller->hintManager = game_test::NewAlive<kvgame::HintManager>();
-        m_Path = ::testing::TempDir() + "controller-state.bin";
+        m_Path = ::testing::TempDir() + "controller-state-" + std::to_string(::getpid()) + ".bin";
     }
     void TearDown() override
     {

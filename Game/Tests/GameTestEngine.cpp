@@ -8,10 +8,15 @@
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
 #include "ScriptAPI/Rendering/Renderer.h"
+#include "ScriptAPI/Tests/FakeRealtimeClock.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace game_test
 {
@@ -349,6 +354,42 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);
 }
+
+// Saved games.
+// A folder of this process, removed at its exit.
+char g_ProcessDataPath[64] = "";
+const std::string& ProcessDataPath()
+{
+    static const std::string path = []
+    {
+        std::strcpy(g_ProcessDataPath, "/tmp/kavel-game-tests-XXXXXX");
+        if (mkdtemp(g_ProcessDataPath) == nullptr)
+            return std::string("/tmp");
+        std::atexit(
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(g_ProcessDataPath, ignored);
+            });
+        return std::string(g_ProcessDataPath);
+    }();
+    return path;
+}
+ScriptingObject* EnginePersistentDataPath()
+{
+    return kvapi::ToBinding(srt::StringNew(g_Engine.dataPath.c_str()));
+}
+// Recorded as a log of the exception type with the exception's text.
+void EngineLogException(ScriptingObject* exception, ScriptingObject*)
+{
+    g_Engine.logs.emplace_back(4, srt::StringToUTF8(srt::ObjectToString(FromBinding<srt::Object>(exception))));
+}
+void RegisterSaveFakes()
+{
+    srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &EngineLogException);
+    srt::RegisterInternalCall("KavelEngine.Application::get_persistentDataPath", &EnginePersistentDataPath);
+    scriptapi_test::UseFakeRealtime([] { return g_Engine.time; });
+}
 } // namespace
 
 int FakeEngine::LogsOfType(int type) const
@@ -359,11 +400,12 @@ int FakeEngine::LogsOfType(int type) const
 
 bool StartGameTestEngine()
 {
-    static const bool registered = (RegisterFakes(), true);
+    static const bool registered = (RegisterFakes(), RegisterSaveFakes(), true);
     if (!registered || !g_GameImageAtStart || !g_GameTestImageAtStart || !scriptapi_test::StartScriptAPIRuntime())
         return false;
     g_Engine = FakeEngine{};
     g_Engine.transform = NewTransform(g_Engine.defaultTransform);
+    g_Engine.dataPath = ProcessDataPath();
     return true;
 }
 

@@ -128,6 +128,10 @@ struct FakeEngine
     // Random.value: the values to give, in order (then 0.5).
     std::vector<float> values;
 
+    // Saved games: the persistent data path (a folder of this test process
+    // by default) and the real-time clock, which follows `time`.
+    std::string dataPath;
+
     int LogsOfType(int type) const;
 };
 extern FakeEngine g_Engine;

@@ -258,14 +258,18 @@ TEST_F(ItemDatabaseTest, ASavedPackComesBackAsItWasSaved)
     EXPECT_EQ(g_Engine.ranges.back(), (std::pair<int32_t, int32_t>{200, 750}));
 }
 
-TEST_F(ItemDatabaseTest, AHugePackWritesItsCountsLowByte)
+// A count byte cannot hold more: the save fails instead of writing a file
+// that reads back misaligned; 255 entries still save.
+TEST_F(ItemDatabaseTest, APackOfMoreThan255ItemsCannotBeSaved)
 {
     LootPack* pack = ItemDatabase::CreateLootPack(2);
-    for (int32_t i = 0; i < 300; ++i)
+    for (int32_t i = 0; i < 255; ++i)
         pack->GetContents()->Add(nullptr);
     const auto bytes = game_test::Written([&](srt::BinaryWriter* w) { pack->Save(w); });
-    ASSERT_EQ(bytes.size(), 45u);
-    EXPECT_EQ(bytes[0], 44);
+    ASSERT_EQ(bytes.size(), 256u);
+    EXPECT_EQ(bytes[0], 255);
+    pack->GetContents()->Add(nullptr);
+    EXPECT_THROW(game_test::Written([&](srt::BinaryWriter* w) { pack->Save(w); }), srt::ScriptException);
 }
 
 TEST_F(ItemDatabaseTest, LootPicturesFollowKindAndAmount)

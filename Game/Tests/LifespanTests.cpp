@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -58,7 +60,7 @@ protected:
         g_LifespanEvents.clear();
         m_Controller = game_test::NewGameObject<MainGameController>();
         MainGameController::s_Instance = m_Controller;
-        m_Path = ::testing::TempDir() + "lifespan.bin";
+        m_Path = ::testing::TempDir() + "lifespan-" + std::to_string(::getpid()) + ".bin";
     }
     void TearDown() override
     {

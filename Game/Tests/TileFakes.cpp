@@ -1,5 +1,6 @@
 #include "Game/Tests/TileFakes.h"
 
+#include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Registration.h"
 
 namespace game_test
@@ -23,6 +24,25 @@ void RegisterTileFakes()
     srt::RegisterInternalCall("KavelEngine.Renderer::set_enabled", &TileFakeSetRendererEnabled);
 }
 } // namespace
+
+void GiveClosedFog(kvgame::WorldMap* map)
+{
+    auto* fog = NewAlive<kvgame::FogOfWar>();
+    fog->worldMap = map;
+    fog->cells = srt::Array<kvgame::FogCell*>::New(static_cast<intptr_t>(map->width) * map->height);
+    for (intptr_t i = 0; i < fog->cells->Length(); ++i)
+    {
+        auto* cell = NewAlive<kvgame::FogCell>();
+        cell->pieces = srt::Array<KavelEngine::GameObject*>::New(5);
+        for (int32_t p = 0; p < 5; ++p)
+        {
+            (*cell->pieces)[p] = NewAlive<KavelEngine::GameObject>();
+            g_Engine.active[(*cell->pieces)[p]] = p == 0;
+        }
+        (*fog->cells)[i] = cell;
+    }
+    map->fog = fog;
+}
 
 bool StartTileTestEngine()
 {

@@ -17,6 +17,10 @@ extern TileEngine g_Tiles;
 // StartCharacterTestEngine, then the tile fakes (registered once).
 bool StartTileTestEngine();
 
+// A closed fog over the map: a cell per tile, each with its cover (piece 0)
+// active and its four edges inactive, their flags kept by the fake engine.
+void GiveClosedFog(kvgame::WorldMap* map);
+
 // A script asset of class T with its constructor run, as CreateInstance
 // makes it.
 template <class T> T* NewAsset()

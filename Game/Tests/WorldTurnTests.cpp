@@ -103,24 +103,7 @@ protected:
         map->characters->ctor();
         return map;
     }
-    void GiveFog(WorldMap* map)
-    {
-        auto* fog = game_test::NewAlive<FogOfWar>();
-        fog->worldMap = map;
-        fog->cells = srt::Array<FogCell*>::New(static_cast<intptr_t>(map->width) * map->height);
-        for (intptr_t i = 0; i < fog->cells->Length(); ++i)
-        {
-            auto* cell = game_test::NewAlive<FogCell>();
-            cell->pieces = srt::Array<KavelEngine::GameObject*>::New(5);
-            for (int32_t p = 0; p < 5; ++p)
-            {
-                (*cell->pieces)[p] = game_test::NewAlive<KavelEngine::GameObject>();
-                g_Engine.active[(*cell->pieces)[p]] = p == 0;
-            }
-            (*fog->cells)[i] = cell;
-        }
-        map->fog = fog;
-    }
+    static void GiveFog(WorldMap* map) { game_test::GiveClosedFog(map); }
     Character* NewCharacterOn(WorldMap* map, int32_t x, int32_t y)
     {
         Character* character = game_test::NewCharacter<Character>(m_World, nullptr);

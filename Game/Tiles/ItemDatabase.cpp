@@ -230,7 +230,7 @@ KavelEngine::Sprite* LootPack::GetSprite_impl()
 void LootPack::Save_impl(srt::BinaryWriter* writer)
 {
     srt::List<Item*>* inside = GetContents();
-    const uint8_t count = CutToByte(inside->get_Count());
+    const uint8_t count = ByteCount(inside->get_Count(), "a loot pack");
     writer->Write(count);
     for (int32_t i = 0; i < count; ++i)
         ItemDatabase::WriteItem(writer, inside->get_Item(i));

@@ -19,6 +19,7 @@
 #include "Game/Tiles/TileText.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/NameGenerator.h"
+#include "Platform/ScriptRuntime/Text.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -436,7 +437,7 @@ void MapTile::Save_impl(srt::BinaryWriter* writer)
     if (YearCountdown* countdown = MapTileComponent<YearCountdown>(this))
         countdown->Save(writer);
     srt::List<Character*>* here = GetOccupants();
-    writer->Write(CutToByte(here->get_Count()));
+    writer->Write(ByteCount(here->get_Count(), "a tile's occupants"));
     for (int32_t i = 0; i < here->get_Count(); ++i)
     {
         Character* character = here->get_Item(i);
@@ -444,7 +445,7 @@ void MapTile::Save_impl(srt::BinaryWriter* writer)
         character->SaveRecord(writer);
     }
     srt::List<ItemPickup*>* items = GetPickups();
-    writer->Write(CutToByte(items->get_Count()));
+    writer->Write(ByteCount(items->get_Count(), "a tile's items"));
     for (int32_t i = 0; i < items->get_Count(); ++i)
         ItemDatabase::WriteItem(writer, items->get_Item(i)->GetItem());
     if (hasGeneratedName)

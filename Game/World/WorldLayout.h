@@ -55,5 +55,11 @@ struct WorldLayout : WorldMapManager
     bool HasRoamingTile();
     KavelEngine::GameObject* PlaceRoamingTile();
     KavelEngine::GameObject* RelocateRoamingTile();
+
+    // The save passes: the world grid rebuilt from the saved map positions,
+    // then the world quests and the special tile after the map links.
+    int32_t Load_impl(srt::BinaryReader* reader, int32_t version);
+    void SaveLinks_impl(srt::BinaryWriter* writer);
+    void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
 };
 } // namespace kvgame

@@ -166,6 +166,17 @@ struct WorldMap : KavelEngine::MonoBehaviour
     void SetLevel(int32_t value) { level = value; }
     srt::Array<WorldMap*>* GetNeighbours() { return neighbours; }
     MapBorder* GetBorder() { return border; }
+
+    // The save passes: the placement and one record per cell first, then
+    // what may name tiles of any map (contents, the player, the quests).
+    void SaveLayout(srt::BinaryWriter* writer);
+    void LoadLayout(srt::BinaryReader* reader, int32_t version);
+    void SaveContents(srt::BinaryWriter* writer);
+    void LoadContents_impl(srt::BinaryReader* reader, int32_t version);
+    KV_VIRTUAL(void, LoadContents, (srt::BinaryReader * reader, int32_t version), (reader, version));
+    // Links this map's gate on the edge toward `direction` with the
+    // neighbour's gate on the facing edge.
+    void RelinkGates(int32_t direction);
 };
 
 // The map's frame: four sides of sprite pieces (index = direction - 1),
@@ -215,8 +226,7 @@ struct FogOfWar : KavelEngine::MonoBehaviour
     bool IsRevealedAt(KavelEngine::Vector3 position);
 };
 // The set of maps of a game on a grid of world cells 11 units apart: their
-// world turns, reveals and the layout's position queries. The save passes
-// are completed by the saves issue.
+// world turns, reveals, the layout's position queries and the save passes.
 struct WorldMapManager : KavelEngine::MonoBehaviour
 {
     KV_CLASS(WorldMapManager);
@@ -253,9 +263,15 @@ struct WorldMapManager : KavelEngine::MonoBehaviour
     GridCoord PositionToCell(KavelEngine::Vector3 position);
     KavelEngine::Vector3 CellToPosition(GridCoord cell);
 
-    void Save(srt::BinaryWriter*) {}                        // completed by the saves issue
-    void SaveLinks(srt::BinaryWriter*) {}                   // completed by the saves issue
-    int32_t Load(srt::BinaryReader*, int32_t) { return 0; } // completed by the saves issue
-    void LoadLinks(srt::BinaryReader*, int32_t) {}          // completed by the saves issue
+    // The save passes over every map, in array order; the first load pass
+    // answers the number of maps read.
+    void Save_impl(srt::BinaryWriter* writer);
+    int32_t Load_impl(srt::BinaryReader* reader, int32_t version);
+    void SaveLinks_impl(srt::BinaryWriter* writer);
+    void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
+    KV_VIRTUAL(void, Save, (srt::BinaryWriter * writer), (writer));
+    KV_VIRTUAL(int32_t, Load, (srt::BinaryReader * reader, int32_t version), (reader, version));
+    KV_VIRTUAL(void, SaveLinks, (srt::BinaryWriter * writer), (writer));
+    KV_VIRTUAL(void, LoadLinks, (srt::BinaryReader * reader, int32_t version), (reader, version));
 };
 } // namespace kvgame

@@ -133,6 +133,12 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<&WorldMap::PlanMoves>("PlanMoves");
     c.method<&WorldMap::RunTileTurns>("RunTileTurns");
     c.method<&WorldMap::RevealAround>("RevealAround");
+    // The save passes.
+    c.method<&WorldMap::SaveLayout>("SaveLayout");
+    c.method<&WorldMap::LoadLayout>("LoadLayout");
+    c.method<&WorldMap::SaveContents>("SaveContents");
+    c.virtual_method<&WorldMap::LoadContents_impl>("LoadContents");
+    c.method<&WorldMap::RelinkGates>("RelinkGates");
     c.method<&WorldMap::RevealAll>("RevealAll");
     c.method<&WorldMap::HideAll>("HideAll");
     c.method<&WorldMap::Begin>("Begin");
@@ -207,6 +213,10 @@ void WorldLayout::RegisterClass(srt::ClassBuilder<WorldLayout>& c)
     c.method<&WorldLayout::HasRoamingTile>("HasRoamingTile");
     c.method<&WorldLayout::PlaceRoamingTile>("PlaceRoamingTile");
     c.method<&WorldLayout::RelocateRoamingTile>("RelocateRoamingTile");
+    // The save passes.
+    c.virtual_method<&WorldLayout::Load_impl>("Load");
+    c.virtual_method<&WorldLayout::SaveLinks_impl>("SaveLinks");
+    c.virtual_method<&WorldLayout::LoadLinks_impl>("LoadLinks");
 }
 void FogCell::RegisterClass(srt::ClassBuilder<FogCell>& c)
 {
@@ -252,6 +262,11 @@ void WorldMapManager::RegisterClass(srt::ClassBuilder<WorldMapManager>& c)
     c.method<&WorldMapManager::HideAll>("HideAll");
     c.method<&WorldMapManager::PositionToCell>("PositionToCell");
     c.method<&WorldMapManager::CellToPosition>("CellToPosition");
+    // The save passes.
+    c.virtual_method<&WorldMapManager::Save_impl>("Save");
+    c.virtual_method<&WorldMapManager::Load_impl>("Load");
+    c.virtual_method<&WorldMapManager::SaveLinks_impl>("SaveLinks");
+    c.virtual_method<&WorldMapManager::LoadLinks_impl>("LoadLinks");
 }
 
 void WorldMapManager::AddTurnsFinishedHandler(TurnsFinishedCallback* handler)
@@ -277,13 +292,6 @@ void HintManager::RegisterClass(srt::ClassBuilder<HintManager>& c)
     c.method<&HintManager::RemoveTurnEndedHandler>("RemoveTurnEndedHandler");
     c.method<&HintManager::CanAct>("CanAct");
     c.method<&HintManager::StartTurn>("StartTurn");
-}
-
-void SaveSlots::RegisterClass(srt::ClassBuilder<SaveSlots>& c)
-{
-    c.method<&SaveSlots::SlotExists>("SlotExists");
-    c.method<&SaveSlots::loadSlot>("loadSlot");
-    c.method<&SaveSlots::saveSlot>("saveSlot");
 }
 
 void RegisterWorldTypes(srt::ImageBuilder& image)

@@ -4,6 +4,7 @@
 #include "Classes/ShellOptions.h"
 #include "Platform/System/Device.h"
 #include "Platform/System/DriverOptions.h"
+#include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Platform/System/HeadlessDriver.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -74,6 +75,8 @@ protected:
         TimeManager::SetRealtimeFunction(&PlayClock);
         // The platform layer's input handlers, which the driver's events reach.
         InstallIOSPlatformLayer();
+        // The sandbox's folders are the player's: saved games go to its Documents.
+        SetApplicationRootFolder(m_Root);
         StartPlayerOnScriptData(m_Bundle, m_Data);
         // A key window with the engine's view, which the driver's touches reach.
         const sys::Screen& screen = sys::MainScreen();

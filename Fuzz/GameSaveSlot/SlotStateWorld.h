@@ -1,0 +1,221 @@
+// The game a whole slot file is read into, for the slot-state fuzz target
+// and its seed writer: a controller with the player, a world of two 4 x 4
+// maps of plain tiles (kinds 0 and 3) made from one tile prefab, a gate (kind
+// 7) on each map's edge, and the engine members a load calls, each kept to
+// what the records need: one transform at the origin, a component standing
+// in for its game object, copies of the prefab's tile, logs dropped.
+#pragma once
+
+#include "Fuzz/GameSaveSlot/ItemRecordEngine.h"
+#include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterMover.h"
+#include "Game/Core/HolidayCalendar.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Items/Lifespan.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveData.h"
+#include "Game/Saves/SaveSlots.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/TilePrefabCache.h"
+#include "Game/World/WorldLayout.h"
+#include "ScriptAPI/Core/Transform.h"
+
+#include <cstring>
+#include <string>
+
+namespace slot_state_fuzz
+{
+constexpr int32_t kMapSize = 4;
+
+// One prefab per tile kind (a game object and its one tile), kept for the
+// collector by the array the runtime roots through the last copy's holder.
+struct Roots
+{
+    srt::Array<KavelEngine::GameObject*>* prefabs = nullptr;
+    srt::Array<srt::Object*>* prefabTiles = nullptr;
+    KavelEngine::Transform* transform = nullptr;
+};
+inline Roots& State()
+{
+    static Roots roots;
+    return roots;
+}
+// The last copy of a prefab and its tile, as GetComponent answers them.
+inline const void*& LastCopy()
+{
+    static const void* copy = nullptr;
+    return copy;
+}
+inline srt::Object*& LastCopyTile()
+{
+    static srt::Object* tile = nullptr;
+    return tile;
+}
+constexpr int32_t kKinds = 64;
+
+inline ScriptingObject* Transform(ScriptingObject*)
+{
+    return kvapi::ToBinding(State().transform);
+}
+inline void GetVector(ScriptingObject*, Vector3f* value)
+{
+    std::memset(value, 0, sizeof(float) * 3);
+}
+inline void SetVector(ScriptingObject*, const Vector3f*) {}
+inline void SetParent(ScriptingObject*, ScriptingObject*, bool) {}
+inline ScriptingObject* Self(ScriptingObject* component)
+{
+    return component;
+}
+inline bool Active(ScriptingObject*)
+{
+    return true;
+}
+inline void SetActive(ScriptingObject*, bool) {}
+inline void SetName(ScriptingObject*, ScriptingObject*) {}
+inline void Destroy(ScriptingObject*, float) {}
+inline void LogException(ScriptingObject*, ScriptingObject*) {}
+inline int32_t PrefInt(ScriptingObject*, int32_t defaultValue)
+{
+    return defaultValue;
+}
+inline void NoComponent(ScriptingObject*, ScriptingObject*, void* oneFurther)
+{
+    static_cast<srt::Object**>(oneFurther)[-1] = nullptr;
+}
+inline int32_t PrefabKind(const void* object)
+{
+    for (int32_t kind = 0; kind < kKinds; ++kind)
+        if (State().prefabs->data()[kind] != nullptr && kvapi::ToBinding(State().prefabs->data()[kind]) == object)
+            return kind;
+    return -1;
+}
+inline void PrefabComponent(ScriptingObject* self, ScriptingObject*, void* oneFurther)
+{
+    srt::Object* found = nullptr;
+    if (const int32_t kind = PrefabKind(self); kind >= 0)
+        found = State().prefabTiles->data()[kind];
+    else if (self == LastCopy())
+        found = LastCopyTile();
+    static_cast<srt::Object**>(oneFurther)[-1] = found;
+}
+// Kinds 0 and 3 are plain tiles and kind 7 a gate; no other kind has a prefab.
+inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
+{
+    const std::string text = srt::StringToUTF8(kvapi::FromBinding<srt::String>(path));
+    if (text.rfind("Tiles/Kind", 0) != 0)
+        return item_record_fuzz::FakeLoad(path, type);
+    const int32_t kind = std::atoi(text.c_str() + 10);
+    if (kind != 0 && kind != 3 && kind != 7)
+        return nullptr;
+    if (State().prefabs->data()[kind] == nullptr)
+    {
+        auto* tile = kind == 7 ? static_cast<kvgame::MapTile*>(item_record_fuzz::NewLiveAsset<kvgame::GateTile>("Gate"))
+                               : item_record_fuzz::NewLiveAsset<kvgame::MapTile>("Tile");
+        tile->kind = kind;
+        State().prefabTiles->data()[kind] = tile;
+        State().prefabs->data()[kind] = item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Prefab");
+    }
+    return kvapi::ToBinding(State().prefabs->data()[kind]);
+}
+inline ScriptingObject* Clone(ScriptingObject* original)
+{
+    const int32_t kind = PrefabKind(original);
+    if (kind < 0)
+        return item_record_fuzz::FakeClone(original);
+    // The prefab's tile copied member by member, as the item prototypes are.
+    srt::Object* copy =
+        kvapi::FromBinding<srt::Object>(item_record_fuzz::FakeClone(kvapi::ToBinding(State().prefabTiles->data()[kind])));
+    auto* clone = item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Tile");
+    LastCopy() = kvapi::ToBinding(clone);
+    LastCopyTile() = copy;
+    return kvapi::ToBinding(clone);
+}
+
+inline bool Start()
+{
+    static const bool started = []
+    {
+        if (!item_record_fuzz::Start())
+            return false;
+        srt::RegisterInternalCall("KavelEngine.Component::get_transform", &Transform);
+        srt::RegisterInternalCall("KavelEngine.GameObject::get_transform", &Transform);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position", &GetVector);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_position", &SetVector);
+        srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition", &SetVector);
+        srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &SetParent);
+        srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &Self);
+        srt::RegisterInternalCall("KavelEngine.GameObject::get_activeSelf", &Active);
+        srt::RegisterInternalCall("KavelEngine.GameObject::SetActive", &SetActive);
+        srt::RegisterInternalCall("KavelEngine.Object::set_name", &SetName);
+        srt::RegisterInternalCall("KavelEngine.Object::Destroy", &Destroy);
+        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &LogException);
+        srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &NoComponent);
+        srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &PrefabComponent);
+        srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &PrefInt);
+        srt::RegisterInternalCall("KavelEngine.Resources::Load", &Load);
+        srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &Clone);
+        State().prefabs = srt::Array<KavelEngine::GameObject*>::New(kKinds);
+        State().prefabTiles = srt::Array<srt::Object*>::New(kKinds);
+        State().transform = item_record_fuzz::NewLiveAsset<KavelEngine::Transform>("Transform");
+        kvgame::TilePrefabCache::Clear();
+        return true;
+    }();
+    return started;
+}
+
+template <class T> T* Alive(const char* name)
+{
+    return item_record_fuzz::NewLiveAsset<T>(name);
+}
+
+inline kvgame::WorldMap* NewMap(bool withTiles)
+{
+    auto* map = Alive<kvgame::WorldMap>("Map");
+    map->width = kMapSize;
+    map->height = kMapSize;
+    map->tiles = srt::Array<kvgame::MapTile*>::New(kMapSize * kMapSize);
+    if (withTiles)
+        for (int32_t y = 0; y < kMapSize; ++y)
+            for (int32_t x = 0; x < kMapSize; ++x)
+                (void)map->CreateTileAt(x == kMapSize - 1 && y == 1 ? 7 : (x + y) % 3 == 0 ? 0 : 3, x, y, false);
+    return map;
+}
+
+// A controller as the game scene makes it, with the player and a world of
+// two maps; `withTiles` fills the maps as a game in progress.
+inline kvgame::MainGameController* NewGame(bool withTiles)
+{
+    kvgame::HolidayCalendar::s_Holiday = 0;
+    auto* controller = Alive<kvgame::MainGameController>("Controller");
+    controller->turnQueues = kvapi::NewObject<srt::List<kvgame::TurnQueue*>>();
+    controller->turnQueues->ctor();
+    kvgame::MainGameController::s_Instance = controller;
+    controller->year = 9;
+    controller->generation = 2;
+    auto* world = Alive<kvgame::WorldLayout>("World");
+    world->worldWidth = 3;
+    world->worldHeight = 3;
+    world->world = srt::Array<kvgame::WorldMap*>::New(9);
+    world->maps = srt::Array<kvgame::WorldMap*>::New(2);
+    world->maps->data()[0] = NewMap(withTiles);
+    world->maps->data()[1] = NewMap(withTiles);
+    controller->currentWorld = world;
+    controller->questManager = Alive<kvgame::QuestManager>("Quests");
+    controller->hintManager = Alive<kvgame::HintManager>("Hints");
+    auto* player = Alive<kvgame::PlayerCharacter>("Player");
+    player->equipment = srt::Array<kvgame::Equipment*>::New(4);
+    player->appearance = Alive<kvgame::CharacterAppearance>("Looks");
+    auto* lifespan = Alive<kvgame::Lifespan>("Lifespan");
+    lifespan->birthYear = 1;
+    lifespan->totalYears = 30;
+    lifespan->maxTotalYears = 30;
+    player->lifespan = lifespan;
+    player->characterType = 10;
+    auto* mover = Alive<kvgame::CharacterMover>("Mover");
+    mover->character = player;
+    player->mover = mover;
+    controller->player = player;
+    return controller;
+}
+} // namespace slot_state_fuzz
