@@ -9,6 +9,7 @@
 #include "Game/Tiles/Item.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/World/TownTile.h"
+#include "Game/World/WorldGeneration.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
@@ -29,10 +30,6 @@ template <class T> bool PeopleAlive(T* object)
     return kvapi::Ref<T>(object) != nullptr;
 }
 
-int32_t Draw(int32_t min, int32_t maxExclusive)
-{
-    return KavelEngine::Random::RandomRangeInt(min, maxExclusive);
-}
 
 float Chance()
 {
@@ -68,7 +65,7 @@ Item* RandomGoods(TownType* type)
     srt::Array<Equipment*>* goods = PeopleAlive(type) ? type->goods : nullptr;
     if (goods == nullptr || goods->Length() == 0)
         return nullptr;
-    return (*goods)[Draw(0, goods->Length())];
+    return (*goods)[RandomDraw(0, goods->Length())];
 }
 
 CharacterHandler* PeopleHandler(TownTile* town, const char* method)
@@ -129,17 +126,17 @@ void TownTile::CreateChampion_impl()
         made->ReceiveItem(PeopleAlive(rewardCountdown) ? rewardCountdown->GetItem() : nullptr);
     int32_t items = 0;
     if (PeopleAlive(worldMap) && worldMap->GetLevel() >= 2)
-        items = Draw(1, 3);
+        items = RandomDraw(1, 3);
     else
-        items = Draw(0, 4) == 1 ? 1 : 0;
+        items = RandomDraw(0, 4) == 1 ? 1 : 0;
     for (int32_t i = 0; i < items; ++i)
     {
         Item* item = nullptr;
-        if (Draw(0, 7) == 4)
+        if (RandomDraw(0, 7) == 4)
         {
             int32_t equipmentLevel = 0;
-            if (Draw(0, 10) == 2)
-                equipmentLevel = Draw(0, 15) == 1 ? Draw(2, 4) : 1;
+            if (RandomDraw(0, 10) == 2)
+                equipmentLevel = RandomDraw(0, 15) == 1 ? RandomDraw(2, 4) : 1;
             item = ItemDatabase::PickSpecialEquipmentOfLevel(equipmentLevel);
         }
         else
@@ -176,14 +173,14 @@ Character* TownTile::CreateCandidate_impl(bool visitor)
     const float w = Chance();
     int32_t age = 0;
     if (w < 0.05f)
-        age = 21 + Draw(-5, 6);
+        age = 21 + RandomDraw(-5, 6);
     else if (w > 0.95f)
-        age = 60 + Draw(-5, 6);
+        age = 60 + RandomDraw(-5, 6);
     else
     {
         Lifespan* playerYears = PeopleAlive(player) ? player->GetLifespan() : nullptr;
         const int32_t playerAge = PeopleAlive(playerYears) ? playerYears->GetAge() : 0;
-        age = std::min(playerAge, 60) + Draw(-10, 11);
+        age = std::min(playerAge, 60) + RandomDraw(-10, 11);
     }
     age = std::clamp(age, 16, 66);
     if (Lifespan* years = made->GetLifespan(); PeopleAlive(years))
@@ -191,24 +188,24 @@ Character* TownTile::CreateCandidate_impl(bool visitor)
     if (!visitor)
         made->SetHairColor(accentColor);
 
-    const int32_t r = Generation() >= 4 ? Draw(0, 3) : Draw(0, 2);
+    const int32_t r = Generation() >= 4 ? RandomDraw(0, 3) : RandomDraw(0, 2);
     const int32_t delta = r == 2 ? -1 : r;
     const int32_t candidateLevel = std::clamp(level + (visitor ? 1 : 0) + delta, 1, 6);
     made->SetRank(candidateLevel);
 
     int32_t priceKind = 0;
-    if (Draw(0, level + 1) != 0)
+    if (RandomDraw(0, level + 1) != 0)
         priceKind = dominantGroup == 0 ? 2 : dominantGroup;
     else
-        priceKind = Draw(0, 11) == 0 ? 0 : 2;
+        priceKind = RandomDraw(0, 11) == 0 ? 0 : 2;
     made->SetPrice(CandidatePrice(priceKind, candidateLevel, level));
 
-    const int32_t items = std::clamp(candidateLevel + Draw(-1, 2), 0, 2);
+    const int32_t items = std::clamp(candidateLevel + RandomDraw(-1, 2), 0, 2);
     for (int32_t i = 0; i < items; ++i)
     {
         Item* item = nullptr;
         if (visitor)
-            item = ItemDatabase::PickSpecialEquipmentOfLevel(Draw(0, 17) == 2 ? 1 : 0);
+            item = ItemDatabase::PickSpecialEquipmentOfLevel(RandomDraw(0, 17) == 2 ? 1 : 0);
         else
             item = RandomGoods(townType);
         made->ReceiveItem(item);

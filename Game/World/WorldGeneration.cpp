@@ -37,10 +37,6 @@ template <class T> srt::List<T>* GenList(int32_t capacity)
     return list;
 }
 
-int32_t Draw(int32_t min, int32_t maxExclusive)
-{
-    return KavelEngine::Random::RandomRangeInt(min, maxExclusive);
-}
 
 void RemoveCell(srt::List<GridCoord>* cells, GridCoord cell)
 {
@@ -111,8 +107,8 @@ void WorldMap::Generate_impl()
 
     if (singleStart)
     {
-        const int32_t sx = Draw(2, 7);
-        const int32_t sy = Draw(2, 7);
+        const int32_t sx = RandomDraw(2, 7);
+        const int32_t sy = RandomDraw(2, 7);
         const GridCoord start{sx, sy};
         RemoveCell(freeCells, start);
         for (int32_t d = 1; d <= 4; ++d)
@@ -141,8 +137,8 @@ void WorldMap::Generate_impl()
         const int32_t towns = townCount < 4 ? townCount : 4;
         for (int32_t i = 0; i < towns; ++i)
         {
-            const int32_t cx = Draw(0, (width - 2) / 2);
-            const int32_t cy = Draw(0, (height - 2) / 2);
+            const int32_t cx = RandomDraw(0, (width - 2) / 2);
+            const int32_t cy = RandomDraw(0, (height - 2) / 2);
             const GridCoord centre{cx + kQuarterCorners[i].x, cy + kQuarterCorners[i].y};
             RemoveCell(freeCells, centre);
             MapTile* town = CreateTileAt(52, centre, true);
@@ -161,8 +157,8 @@ void WorldMap::Generate_impl()
             }
             if (ring->get_Count() > 0)
             {
-                const int32_t kind = kSpecialPlaceKinds[Draw(0, 6)];
-                const GridCoord place = ring->get_Item(Draw(0, ring->get_Count()));
+                const int32_t kind = kSpecialPlaceKinds[RandomDraw(0, 6)];
+                const GridCoord place = ring->get_Item(RandomDraw(0, ring->get_Count()));
                 CreateTileAt(kind, place, true);
             }
         }
@@ -223,7 +219,7 @@ srt::List<MapTile*>* WorldMap::PlaceTilesOfKind(int32_t kind, int32_t count)
             KavelEngine::Debug::LogWarning(srt::StringNew(text.c_str()));
             break;
         }
-        const int32_t index = Draw(0, freeCells->get_Count());
+        const int32_t index = RandomDraw(0, freeCells->get_Count());
         const GridCoord cell = freeCells->get_Item(index);
         MapTile* tile = CreateTileAt(kind, cell, true);
         if (GenAlive(tile))
@@ -266,7 +262,7 @@ void WorldMap::SpawnRival()
     Character* rival = CreateRivalCharacter();
     if (!GenAlive(rival) || freeCells == nullptr || freeCells->get_Count() == 0)
         return;
-    const GridCoord cell = freeCells->get_Item(Draw(0, freeCells->get_Count()));
+    const GridCoord cell = freeCells->get_Item(RandomDraw(0, freeCells->get_Count()));
     int32_t items = level <= 1 ? 0 : (level == 2 ? 1 : 2);
     if (DesignatedMapTypes::IsRivalEquipped(this))
     {
@@ -275,9 +271,9 @@ void WorldMap::SpawnRival()
     }
     for (int32_t i = 0; i < items; ++i)
     {
-        int32_t itemLevel = Draw(0, 2);
-        if (Draw(0, 15) == 1 || level > 2)
-            itemLevel = Draw(2, 4);
+        int32_t itemLevel = RandomDraw(0, 2);
+        if (RandomDraw(0, 15) == 1 || level > 2)
+            itemLevel = RandomDraw(2, 4);
         rival->ReceiveItem(ItemDatabase::PickSpecialEquipmentOfCategory(3, itemLevel, itemLevel));
     }
     AddCharacterAt(rival, cell.x, cell.y, true, true);

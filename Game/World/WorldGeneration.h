@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptAPI/Math/Random.h"
+
 #include <cstdint>
 
 namespace kvgame
@@ -49,4 +51,10 @@ struct DesignatedMapTypes
     static bool IsPortalExcluded(WorldMap* map) { return IsOfType(map, kSpecial); }
     static bool IsRoamingExcluded(WorldMap* map) { return IsOfType(map, kRoamingExcluded); }
 };
+
+// A draw from the engine's random numbers in [min, maxExclusive).
+inline int32_t RandomDraw(int32_t min, int32_t maxExclusive)
+{
+    return KavelEngine::Random::RandomRangeInt(min, maxExclusive);
+}
 } // namespace kvgame

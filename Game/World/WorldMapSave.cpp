@@ -161,7 +161,7 @@ void WorldMap::LoadLayout(srt::BinaryReader* reader, int32_t version)
     generationValue = reader->ReadByte();
     if (locationTiles == nullptr)
     {
-        locationTiles = kvapi::NewObject<srt::List<LocationTile*>>();
+        locationTiles = kvapi::NewObject<srt::List<MapTile*>>();
         locationTiles->ctor();
     }
     for (int32_t y = 0; y < height; ++y)
