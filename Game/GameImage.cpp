@@ -4,6 +4,7 @@
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/Items/ItemsRegistration.h"
 #include "Game/Localization/LocalizationRegistration.h"
+#include "Game/Quests/GoalRegistration.h"
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/Views/ViewRegistration.h"
@@ -25,6 +26,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterItemTypes,
     &RegisterViewTypes,
     &kvfx::RegisterImageEffectTypes,
+    // The player's goals: quests, hints and achievements.
+    &RegisterGoalTypes,
 };
 } // namespace
 

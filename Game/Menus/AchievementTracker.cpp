@@ -1,0 +1,357 @@
+#include "Game/Menus/AchievementTracker.h"
+
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/Object.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Diagnostics/Debug.h"
+#include "ScriptAPI/Social/GameCenterPlatform.h"
+#include "ScriptAPI/Platform/Application.h"
+
+#include <string>
+
+namespace kvgame
+{
+namespace
+{
+using KavelEngine::SocialPlatforms::Achievement;
+using KavelEngine::SocialPlatforms::AchievementDescription;
+using KavelEngine::SocialPlatforms::ArrayCallback;
+using KavelEngine::SocialPlatforms::BoolCallback;
+
+// The service's identifiers, by achievement type.
+const char* const kAchievementIds[AchievementTracker::kEntryCount] = {
+    "vorlane.score_2000",      "vorlane.score_5000",      "vorlane.score_10000",     "vorlane.score_20000",
+    "vorlane.score_30000",     "vorlane.special_place",   "vorlane.hunter",          "vorlane.hunter_far",
+    "vorlane.visited_six",     "vorlane.gold_20000",      "vorlane.generations_5",   "vorlane.generations_10",
+    "vorlane.generations_20",  "vorlane.generations_30",  "vorlane.generations_50",
+};
+
+void TrackerLog(const std::string& text)
+{
+    KavelEngine::Debug::Log(srt::StringNew(text.c_str()));
+}
+
+std::string TrackerText(srt::String* text)
+{
+    return text == nullptr ? std::string() : srt::StringToUTF8(text);
+}
+
+template <class D> D* TrackerBound(srt::Object* target, const srt::Class* owner, const char* method)
+{
+    const bool isStatic = target == nullptr;
+    return static_cast<D*>(srt::DelegateNew(
+        srt::ClassOf<D>(), target,
+        srt::ClassGetMethodByName(owner, method, 1, isStatic ? srt::kLookupStaticOnly : srt::kLookupInstanceOnly)));
+}
+
+// The records of a loaded list; anything else counts as none.
+srt::Array<srt::Object*>* LoadedRecords(srt::Object* records)
+{
+    if (records == nullptr || !srt::ObjectIsInstanceOf(records, srt::ClassOf<srt::ArrayBase>()))
+        return nullptr;
+    return static_cast<srt::Array<srt::Object*>*>(records);
+}
+
+intptr_t RecordCount(srt::Array<srt::Object*>* records)
+{
+    return records == nullptr ? 0 : records->Length();
+}
+} // namespace
+
+void AchievementEntry::ctor(int32_t entryType, srt::String* id, srt::String* text)
+{
+    type = entryType;
+    identifier = id;
+    description = text;
+    reported = false;
+}
+
+const char* AchievementTracker::IdentifierOf(int32_t type)
+{
+    return type >= 0 && type < kEntryCount ? kAchievementIds[type] : nullptr;
+}
+
+void AchievementTracker::ctor()
+{
+    entries = srt::Array<AchievementEntry*>::New(kEntryCount);
+    for (int32_t i = 0; i < kEntryCount; ++i)
+    {
+        auto* entry = kvapi::NewObject<AchievementEntry>();
+        entry->ctor(i, srt::StringNew(kAchievementIds[i]), srt::StringNew("An achievement of the game."));
+        (*entries)[i] = entry;
+    }
+    KavelEngine::MonoBehaviour::ctor();
+}
+
+// The first tracker stays for the whole run; later ones remove themselves.
+void AchievementTracker::Awake_impl()
+{
+    if (kvapi::Ref<AchievementTracker>(s_Instance) != nullptr)
+    {
+        KavelEngine::Object::Destroy(get_gameObject().object());
+        return;
+    }
+    s_Instance = this;
+    get_transform()->SetParent(nullptr);
+    KavelEngine::Object::DontDestroyOnLoad(get_gameObject().object());
+}
+
+bool AchievementTracker::IsEarned(int32_t type)
+{
+    switch (type)
+    {
+    case 0:
+        return bestScore >= 2000;
+    case 1:
+        return bestScore >= 5000;
+    case 2:
+        return bestScore >= 10000;
+    case 3:
+        return bestScore >= 20000;
+    case 4:
+        return bestScore >= 30000;
+    case 5:
+        return specialCompletions >= 1;
+    case 6:
+        return counterA >= 1;
+    case 7:
+        return counterB >= 1;
+    case 8:
+        return questProgress >= 6;
+    case 9:
+        return gold >= 20000;
+    case 10:
+        return generationCount >= 5;
+    case 11:
+        return generationCount >= 10;
+    case 12:
+        return generationCount >= 20;
+    case 13:
+        return generationCount >= 30;
+    case 14:
+        return generationCount >= 50;
+    default:
+        return false;
+    }
+}
+
+// Nothing is remembered here: an earned entry is unlocked again on every
+// check until a subclass marks it reported.
+void AchievementTracker::CheckAchievements_impl()
+{
+    if (entries == nullptr)
+        return;
+    for (intptr_t i = 0; i < entries->Length(); ++i)
+    {
+        AchievementEntry* entry = (*entries)[i];
+        if (entry == nullptr || entry->reported)
+            continue;
+        if (IsEarned(entry->type))
+            Unlock(entry->type);
+    }
+}
+
+// ---- The game-service subclass ---------------------------------------------------------------
+
+// The sign-in starts even on a duplicate that has just removed itself.
+void GameServiceAchievementTracker::Awake_impl()
+{
+    TrackerLog("The game-service achievement tracker wakes up.");
+    AchievementTracker::Awake_impl();
+    authenticated = false;
+    srt::Object* user = KavelEngine::SocialFacade::get_localUser();
+    KavelEngine::SocialPlatforms::ILocalUser::Authenticate(
+        user, TrackerBound<BoolCallback>(this, srt::ClassOf<GameServiceAchievementTracker>(), "OnAuthenticated"));
+}
+
+void GameServiceAchievementTracker::Unlock_impl(int32_t type)
+{
+    ReportAchievement((*entries)[type]);
+}
+
+void GameServiceAchievementTracker::ReportScore_impl(int32_t score)
+{
+    TrackerLog("Score report: best " + std::to_string(bestScore) + ", new " + std::to_string(score) + ".");
+    if (bestScore >= score)
+        return;
+    bestScore = score;
+    PostBestScore();
+}
+
+void GameServiceAchievementTracker::OnAuthenticated(bool success)
+{
+    if (!success)
+    {
+        TrackerLog("The game-service sign-in failed.");
+        return;
+    }
+    TrackerLog("Signed in to the game service.");
+    authenticated = true;
+    const srt::Class* self = srt::ClassOf<GameServiceAchievementTracker>();
+    KavelEngine::SocialFacade::LoadAchievementDescriptions(
+        TrackerBound<ArrayCallback>(this, self, "OnDescriptionsLoaded"));
+    KavelEngine::SocialFacade::LoadAchievements(TrackerBound<ArrayCallback>(this, self, "OnAchievementsLoaded"));
+}
+
+void GameServiceAchievementTracker::PostBestScore()
+{
+    static BoolCallback* const scoreReported = static_cast<BoolCallback*>(srt::GCHandleGetTarget(srt::GCHandleNew(
+        TrackerBound<BoolCallback>(nullptr, srt::ClassOf<GameServiceAchievementTracker>(), "OnScoreReported"),
+        false)));
+    KavelEngine::SocialFacade::ReportScore(static_cast<int64_t>(bestScore), srt::StringNew(kLeaderboardId),
+                                           scoreReported);
+}
+
+void GameServiceAchievementTracker::OnScoreReported(bool success)
+{
+    TrackerLog(success ? "The best score reached the leaderboard." : "The best score was not reported.");
+}
+
+void GameServiceAchievementTracker::ReportAchievement(AchievementEntry* entry)
+{
+    srt::Checked(entry)->reported = true;
+    AchievementReporter::report(entry->identifier, true, 100.0f);
+}
+
+bool GameServiceAchievementTracker::TryGetType(srt::String* identifier, int32_t& type)
+{
+    type = 0;
+    if (identifier == nullptr)
+        return false;
+    const std::string text = srt::StringToUTF8(identifier);
+    for (int32_t i = 0; i < kEntryCount; ++i)
+        if (text == kAchievementIds[i])
+        {
+            type = i;
+            return true;
+        }
+    return false;
+}
+
+AchievementEntry* GameServiceAchievementTracker::FindEntry(srt::String* identifier)
+{
+    int32_t type = 0;
+    if (!TryGetType(identifier, type) || entries == nullptr || type >= entries->Length())
+        return nullptr;
+    return (*entries)[type];
+}
+
+void GameServiceAchievementTracker::OnDescriptionsLoaded(srt::Object* descriptions)
+{
+    srt::Array<srt::Object*>* records = LoadedRecords(descriptions);
+    if (RecordCount(records) == 0)
+    {
+        TrackerLog("No achievement descriptions were loaded.");
+        return;
+    }
+    TrackerLog("Loaded " + std::to_string(RecordCount(records)) + " achievement descriptions.");
+    std::string listing = "Achievement descriptions:\n";
+    for (intptr_t i = 0; i < records->Length(); ++i)
+    {
+        auto* d = static_cast<AchievementDescription*>((*records)[i]);
+        if (d == nullptr || !srt::ObjectIsInstanceOf(d, srt::ClassOf<AchievementDescription>()))
+            continue;
+        listing += "  " + TrackerText(d->get_id()) + " " + TrackerText(d->get_title()) + " " +
+                   TrackerText(d->get_unachievedDescription()) + "\n";
+    }
+    TrackerLog(listing);
+    ApplyDescriptions(descriptions);
+}
+
+void GameServiceAchievementTracker::ApplyDescriptions(srt::Object* descriptions)
+{
+    TrackerLog("Applying the achievement descriptions.");
+    srt::Array<srt::Object*>* records = LoadedRecords(descriptions);
+    if (RecordCount(records) == 0)
+    {
+        TrackerLog("There are no descriptions to apply.");
+        return;
+    }
+    TrackerLog("Applying " + std::to_string(RecordCount(records)) + " descriptions.");
+    for (intptr_t i = 0; i < records->Length(); ++i)
+    {
+        auto* d = static_cast<AchievementDescription*>((*records)[i]);
+        if (d == nullptr || !srt::ObjectIsInstanceOf(d, srt::ClassOf<AchievementDescription>()))
+            continue;
+        AchievementEntry* entry = FindEntry(d->get_id());
+        if (entry == nullptr)
+            continue;
+        entry->identifier = d->get_id();
+        entry->description = d->get_achievedDescription();
+        TrackerLog("Achievement " + std::to_string(entry->type) + " reported " + (entry->reported ? "yes" : "no"));
+    }
+}
+
+void GameServiceAchievementTracker::OnAchievementsLoaded(srt::Object* achievements)
+{
+    srt::Array<srt::Object*>* records = LoadedRecords(achievements);
+    if (RecordCount(records) == 0)
+    {
+        TrackerLog("No achievements were loaded.");
+        return;
+    }
+    TrackerLog("Loaded " + std::to_string(RecordCount(records)) + " achievements.");
+    std::string listing;
+    for (intptr_t i = 0; i < records->Length(); ++i)
+    {
+        auto* a = static_cast<Achievement*>((*records)[i]);
+        if (a == nullptr || !srt::ObjectIsInstanceOf(a, srt::ClassOf<Achievement>()))
+            continue;
+        listing += TrackerText(a->get_id()) + " " + std::to_string(a->get_percentCompleted()) + " " +
+                   (a->get_completed() ? "completed" : "open") + " " +
+                   std::to_string(a->get_lastReportedDate().get_Ticks()) + "\n";
+    }
+    TrackerLog(listing);
+    ApplyAchievements(achievements);
+}
+
+void GameServiceAchievementTracker::ApplyAchievements(srt::Object* achievements)
+{
+    TrackerLog("Applying the achievements.");
+    srt::Array<srt::Object*>* records = LoadedRecords(achievements);
+    if (RecordCount(records) == 0)
+    {
+        TrackerLog("There are no achievements to apply.");
+        return;
+    }
+    TrackerLog("Applying " + std::to_string(RecordCount(records)) + " achievements.");
+    for (intptr_t i = 0; i < records->Length(); ++i)
+    {
+        auto* a = static_cast<Achievement*>((*records)[i]);
+        if (a == nullptr || !srt::ObjectIsInstanceOf(a, srt::ClassOf<Achievement>()))
+            continue;
+        AchievementEntry* entry = FindEntry(a->get_id());
+        if (entry == nullptr)
+            continue;
+        entry->reported = a->get_completed();
+        entry->identifier = a->get_id();
+        TrackerLog("Achievement " + std::to_string(entry->type) + " reported " + (entry->reported ? "yes" : "no"));
+    }
+}
+
+void GameServiceAchievementTracker::ShowAchievements()
+{
+    TrackerLog("Showing the achievements.");
+    KavelEngine::SocialFacade::ShowAchievementsUI();
+}
+
+void GameServiceAchievementTracker::ShowLeaderboard()
+{
+    TrackerLog("Showing the leaderboard.");
+    KavelEngine::SocialFacade::ShowLeaderboardUI();
+}
+
+void GameServiceAchievementTracker::OpenServiceLink()
+{
+    KavelEngine::Application::OpenURL(srt::StringNew(kServiceAddress));
+}
+
+void AchievementReporter::report(srt::String* identifier, bool banner, float percent)
+{
+    if (s_Report != nullptr)
+        s_Report(identifier, banner, percent);
+    else
+        KavelEngine::Debug::LogWarning(srt::StringNew("No achievement plug-in takes the report."));
+}
+} // namespace kvgame

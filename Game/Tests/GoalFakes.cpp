@@ -1,0 +1,125 @@
+#include "Game/Tests/GoalFakes.h"
+
+#include "Game/Core/MainGameController.h"
+#include "Game/Quests/QuestFactory.h"
+
+namespace game_test
+{
+kvgame::MapTile* GoalWorld::GetTileAtPosition_impl(float x, float y)
+{
+    return lookupMap != nullptr ? lookupMap->GetTileAtWorldPosition(KavelEngine::Vector3{x, y, 0.0f}) : nullptr;
+}
+
+void GoalWorld::RegisterClass(srt::ClassBuilder<GoalWorld>& c)
+{
+    c.extends<kvgame::WorldMapManager>();
+    c.field<&GoalWorld::lookupMap>("lookupMap");
+    c.virtual_method<&GoalWorld::GetTileAtPosition_impl>("GetTileAtPosition");
+}
+
+void SpecialTestMap::RegisterClass(srt::ClassBuilder<SpecialTestMap>& c)
+{
+    c.extends<kvgame::WorldMap>();
+}
+
+namespace
+{
+const srt::ImageRegistration kGoalTestImage[] = {
+    [](srt::ImageBuilder& image)
+    {
+        image.add<GoalWorld>("GameTest", "GoalWorld");
+        image.add<SpecialTestMap>("GameTest", "SpecialTestMap");
+    },
+};
+const bool g_GoalTestImage = (srt::DeclareImage("GoalTests.dll", kGoalTestImage, 1), true);
+
+kvgame::Quest* NewQuestAsset(int32_t type)
+{
+    switch (type)
+    {
+    case 1:
+    case 9:
+        return NewAsset<kvgame::DeliverQuest>();
+    case 2:
+    case 3:
+    case 4:
+        return NewAsset<kvgame::BuildQuest>();
+    case 5:
+    case 6:
+    case 7:
+    case 12:
+    case 13:
+    case 16:
+        return NewAsset<kvgame::UnlockLocationsQuest>();
+    case 10:
+        return NewAsset<kvgame::ReachMapQuest>();
+    case 14:
+        return NewAsset<kvgame::KillAllBossesQuest>();
+    case 15:
+        return NewAsset<kvgame::KillQuest>();
+    case 17:
+        return NewAsset<kvgame::VisitMapsQuest>();
+    default:
+        return NewAsset<kvgame::Quest>();
+    }
+}
+} // namespace
+
+std::vector<kvgame::Quest*> InstallQuestAssets(int32_t reward)
+{
+    std::vector<kvgame::Quest*> assets(kvgame::QuestFactory::kLastType + 1, nullptr);
+    for (int32_t type = 1; type <= kvgame::QuestFactory::kLastType; ++type)
+    {
+        kvgame::Quest* asset = NewQuestAsset(type);
+        asset->questType = static_cast<uint8_t>(type);
+        asset->rewardScore = reward;
+        asset->titleTerm = srt::StringNew(("Q" + std::to_string(type)).c_str());
+        g_Engine.resources[kvgame::QuestFactory::AssetPath(type)] = asset;
+        assets[type] = asset;
+    }
+    return assets;
+}
+
+bool GoalGame::Start(int32_t mapCount)
+{
+    if (!g_GoalTestImage || !StartTileTestEngine())
+        return false;
+    controller = StartCharacterGame(30);
+    if (controller == nullptr)
+        return false;
+    UseTerms({});
+    grid.Build(3, 3);
+    world = NewGameObject<GoalWorld>();
+    world->maps = srt::Array<kvgame::WorldMap*>::New(mapCount);
+    for (int32_t i = 0; i < mapCount; ++i)
+    {
+        kvgame::WorldMap* map = i == 0 ? grid.map : NewGameObject<kvgame::WorldMap>();
+        if (i > 0)
+        {
+            map->width = 1;
+            map->height = 1;
+            map->tiles = srt::Array<kvgame::MapTile*>::New(1);
+            grid.Place(map, {});
+        }
+        (*world->maps)[i] = map;
+    }
+    world->lookupMap = grid.map;
+    controller->currentWorld = world;
+    return true;
+}
+
+std::vector<std::string> LogsOf(int type)
+{
+    std::vector<std::string> out;
+    for (const auto& [logType, text] : g_Engine.logs)
+        if (logType == type)
+            out.push_back(text);
+    return out;
+}
+
+std::string ExceptionText(const srt::ScriptException& e)
+{
+    auto* managed = static_cast<srt::Exception*>(e.Get());
+    return managed != nullptr ? srt::StringToUTF8(managed->get_Message()) : std::string();
+}
+} // namespace game_test

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the quest, hint and achievement tests share: the quest assets of
+// every type code in the fake resources, a world of registered maps, and a
+// world-map manager whose tile lookup reads the test map.
+#include "Game/Quests/QuestKinds.h"
+#include "Game/Tests/TileFakes.h"
+#include "Game/World/WorldMap.h"
+
+#include <string>
+#include <vector>
+
+namespace game_test
+{
+struct GoalWorld : kvgame::WorldMapManager
+{
+    KV_CLASS(GoalWorld);
+    kvgame::WorldMap* lookupMap;
+    kvgame::MapTile* GetTileAtPosition_impl(float x, float y);
+};
+
+// A map of a second class, for the kill counters.
+struct SpecialTestMap : kvgame::WorldMap
+{
+    KV_CLASS(SpecialTestMap);
+};
+
+// One asset per code 1-18 of its code's class, with reward `reward` and its
+// title term "Q<code>"; the assets by code.
+std::vector<kvgame::Quest*> InstallQuestAssets(int32_t reward = 50);
+// The fakes started and a controller whose world holds `mapCount` maps; the
+// test world's map is map 0.
+struct GoalGame
+{
+    kvgame::MainGameController* controller = nullptr;
+    GoalWorld* world = nullptr;
+    TestWorld grid;
+    bool Start(int32_t mapCount);
+    kvgame::WorldMap* Map(int32_t i) { return (*world->maps)[i]; }
+};
+// The names of the logs of type `type` (0 error, 2 warning, 3 log), in order.
+std::vector<std::string> LogsOf(int type);
+std::string ExceptionText(const srt::ScriptException& e);
+} // namespace game_test
