@@ -2,6 +2,8 @@
 
 #include "Game/Core/MainGameController.h"
 #include "Game/Quests/QuestFactory.h"
+#include "Game/Views/SoundPlayer.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 
 namespace game_test
 {
@@ -17,6 +19,21 @@ void GoalWorld::RegisterClass(srt::ClassBuilder<GoalWorld>& c)
     c.virtual_method<&GoalWorld::GetTileAtPosition_impl>("GetTileAtPosition");
 }
 
+std::vector<srt::Object*> g_TurnEnds;
+
+void GoalListener::RegisterClass(srt::ClassBuilder<GoalListener>& c)
+{
+    c.method<&GoalListener::OnTurnEnded>("OnTurnEnded");
+}
+
+kvgame::TurnEndedHandler* TurnEndRecorder()
+{
+    g_TurnEnds.clear();
+    return static_cast<kvgame::TurnEndedHandler*>(srt::DelegateNew(
+        srt::ClassOf<kvgame::TurnEndedHandler>(), nullptr,
+        srt::ClassGetMethodByName(srt::ClassOf<GoalListener>(), "OnTurnEnded", 1)));
+}
+
 void SpecialTestMap::RegisterClass(srt::ClassBuilder<SpecialTestMap>& c)
 {
     c.extends<kvgame::WorldMap>();
@@ -29,6 +46,7 @@ const srt::ImageRegistration kGoalTestImage[] = {
     {
         image.add<GoalWorld>("GameTest", "GoalWorld");
         image.add<SpecialTestMap>("GameTest", "SpecialTestMap");
+        image.add<GoalListener>("GameTest", "GoalListener");
     },
 };
 const bool g_GoalTestImage = (srt::DeclareImage("GoalTests.dll", kGoalTestImage, 1), true);
@@ -106,6 +124,37 @@ bool GoalGame::Start(int32_t mapCount)
     world->lookupMap = grid.map;
     controller->currentWorld = world;
     return true;
+}
+
+namespace
+{
+kvgame::SoundPlayer::ClipArray* g_GoalClips = nullptr;
+uint32_t g_GoalClipsHandle = 0;
+} // namespace
+
+void InstallSoundPlayer()
+{
+    kvgame::SoundPlayer::ResetForTests();
+    g_Feedback.audioSource = NewAlive<KavelEngine::Component>();
+    g_GoalClips = kvgame::SoundPlayer::ClipArray::New(49);
+    if (g_GoalClipsHandle != 0)
+        srt::GCHandleFree(g_GoalClipsHandle);
+    g_GoalClipsHandle = srt::GCHandleNew(g_GoalClips, false);
+    for (int i = 0; i < 49; ++i)
+        g_GoalClips->data()[i] = NewAlive<KavelEngine::Object>();
+    auto* player = NewAlive<kvgame::SoundPlayer>();
+    player->clips = g_GoalClips;
+    player->Awake();
+}
+
+std::vector<int> PlayedClips()
+{
+    std::vector<int> numbers;
+    for (const FakeShot& shot : g_Feedback.shots)
+        for (int i = 0; i < g_GoalClips->Length(); ++i)
+            if (g_GoalClips->data()[i].object() == shot.clip)
+                numbers.push_back(i);
+    return numbers;
 }
 
 std::vector<std::string> LogsOf(int type)

@@ -3,6 +3,7 @@
 // What the quest, hint and achievement tests share: the quest assets of
 // every type code in the fake resources, a world of registered maps, and a
 // world-map manager whose tile lookup reads the test map.
+#include "Game/Core/TurnTaker.h"
 #include "Game/Quests/QuestKinds.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/World/WorldMap.h"
@@ -25,6 +26,15 @@ struct SpecialTestMap : kvgame::WorldMap
     KV_CLASS(SpecialTestMap);
 };
 
+// The actors that ended a turn (raised TurnFinished or Closed), in order.
+extern std::vector<srt::Object*> g_TurnEnds;
+struct GoalListener : srt::Object
+{
+    KV_CLASS(GoalListener);
+    static void OnTurnEnded(srt::Object* actor) { g_TurnEnds.push_back(actor); }
+};
+kvgame::TurnEndedHandler* TurnEndRecorder();
+
 // One asset per code 1-18 of its code's class, with reward `reward` and its
 // title term "Q<code>"; the assets by code.
 std::vector<kvgame::Quest*> InstallQuestAssets(int32_t reward = 50);
@@ -38,6 +48,9 @@ struct GoalGame
     bool Start(int32_t mapCount);
     kvgame::WorldMap* Map(int32_t i) { return (*world->maps)[i]; }
 };
+// A sound player with 49 distinct clips; the clip numbers played so far.
+void InstallSoundPlayer();
+std::vector<int> PlayedClips();
 // The names of the logs of type `type` (0 error, 2 warning, 3 log), in order.
 std::vector<std::string> LogsOf(int type);
 std::string ExceptionText(const srt::ScriptException& e);
