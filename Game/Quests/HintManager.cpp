@@ -36,6 +36,13 @@ struct FocusCell
     GridCoord cell{};
 };
 
+// The component of class T on the target, or none.
+template <class T> T* FocusComponent(KavelEngine::Transform* target)
+{
+    srt::Object* found = target->GetComponent<T>().object();
+    return found != nullptr && srt::ObjectIsInstanceOf(found, srt::ClassOf<T>()) ? static_cast<T*>(found) : nullptr;
+}
+
 FogOfWar* FocusFog(const FocusCell& at)
 {
     if (kvapi::Ref<WorldMap>(at.map) == nullptr)
@@ -153,16 +160,17 @@ srt::Enumerator HintManager::FocusAndAnnounce(KavelEngine::Transform* target, bo
                                               float)
 {
     bool wasRevealed = true;
-    kvapi::Ref<MapTile> tile = target->GetComponent<MapTile>();
-    kvapi::Ref<Character> character = target->GetComponent<Character>();
+    kvapi::Ref<MapTile> tile = FocusComponent<MapTile>(target);
+    kvapi::Ref<Character> character = FocusComponent<Character>(target);
     FocusCell at;
     if (tile != nullptr)
         at = FocusCell{tile->GetWorldMap(), tile->GetGridPosition()};
     else if (character != nullptr)
         at = FocusCell{character->GetWorldMap(), character->GetGridPosition()};
-    if (FogOfWar* fog = FocusFog(at))
+    if (kvapi::Ref<WorldMap>(at.map) != nullptr)
     {
-        wasRevealed = fog->IsRevealed(at.cell);
+        if (FogOfWar* fog = FocusFog(at))
+            wasRevealed = fog->IsRevealed(at.cell);
         at.map->RevealTile(at.cell);
     }
     co_yield HintWait(1.0f);
