@@ -20,6 +20,13 @@ void GoalWorld::RegisterClass(srt::ClassBuilder<GoalWorld>& c)
 }
 
 std::vector<srt::Object*> g_TurnEnds;
+std::vector<int32_t> g_Unlocked;
+
+void RecordingTracker::RegisterClass(srt::ClassBuilder<RecordingTracker>& c)
+{
+    c.extends<kvgame::AchievementTracker>();
+    c.virtual_method<&RecordingTracker::Unlock_impl>("Unlock");
+}
 
 void GoalListener::RegisterClass(srt::ClassBuilder<GoalListener>& c)
 {
@@ -47,6 +54,7 @@ const srt::ImageRegistration kGoalTestImage[] = {
         image.add<GoalWorld>("GameTest", "GoalWorld");
         image.add<SpecialTestMap>("GameTest", "SpecialTestMap");
         image.add<GoalListener>("GameTest", "GoalListener");
+        image.add<RecordingTracker>("GameTest", "RecordingTracker");
     },
 };
 const bool g_GoalTestImage = (srt::DeclareImage("GoalTests.dll", kGoalTestImage, 1), true);

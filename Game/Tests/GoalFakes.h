@@ -4,6 +4,7 @@
 // every type code in the fake resources, a world of registered maps, and a
 // world-map manager whose tile lookup reads the test map.
 #include "Game/Core/TurnTaker.h"
+#include "Game/Menus/AchievementTracker.h"
 #include "Game/Quests/QuestKinds.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/World/WorldMap.h"
@@ -34,6 +35,14 @@ struct GoalListener : srt::Object
     static void OnTurnEnded(srt::Object* actor) { g_TurnEnds.push_back(actor); }
 };
 kvgame::TurnEndedHandler* TurnEndRecorder();
+
+// A tracker that records the achievement types its checks unlock.
+extern std::vector<int32_t> g_Unlocked;
+struct RecordingTracker : kvgame::AchievementTracker
+{
+    KV_CLASS(RecordingTracker);
+    void Unlock_impl(int32_t type) { g_Unlocked.push_back(type); }
+};
 
 // One asset per code 1-18 of its code's class, with reward `reward` and its
 // title term "Q<code>"; the assets by code.

@@ -15,36 +15,16 @@ using kvgame::KillQuest;
 using kvgame::Quest;
 using kvgame::QuestFactory;
 
-namespace
-{
-// Records the achievement types a check unlocks.
-std::vector<int32_t> g_Unlocked;
-struct RecordingTracker : kvgame::AchievementTracker
-{
-    KV_CLASS(RecordingTracker);
-    void Unlock_impl(int32_t type) { g_Unlocked.push_back(type); }
-};
-} // namespace
-
-void RecordingTracker::RegisterClass(srt::ClassBuilder<RecordingTracker>& c)
-{
-    c.extends<kvgame::AchievementTracker>();
-    c.virtual_method<&RecordingTracker::Unlock_impl>("Unlock");
-}
+using game_test::g_Unlocked;
+using game_test::RecordingTracker;
 
 namespace
 {
-const srt::ImageRegistration kFactoryTestImage[] = {
-    [](srt::ImageBuilder& image) { image.add<RecordingTracker>("GameTest", "RecordingTracker"); },
-};
-const bool g_FactoryTestImage = (srt::DeclareImage("QuestFactoryTests.dll", kFactoryTestImage, 1), true);
-
 class QuestFactoryTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(g_FactoryTestImage);
         ASSERT_TRUE(m_Game.Start(4));
         m_Assets = game_test::InstallQuestAssets(50);
         g_Unlocked.clear();
