@@ -1,5 +1,6 @@
 #include "Game/Menus/AchievementTracker.h"
 
+#include "Game/Core/SceneNames.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
@@ -8,24 +9,19 @@
 #include "ScriptAPI/Social/GameCenterPlatform.h"
 #include "ScriptAPI/Platform/Application.h"
 
+#include <iterator>
 #include <string>
 
 namespace kvgame
 {
+static_assert(std::size(names::kAchievementIds) == AchievementTracker::kEntryCount);
+
 namespace
 {
 using KavelEngine::SocialPlatforms::Achievement;
 using KavelEngine::SocialPlatforms::AchievementDescription;
 using KavelEngine::SocialPlatforms::ArrayCallback;
 using KavelEngine::SocialPlatforms::BoolCallback;
-
-// The service's identifiers, by achievement type.
-const char* const kAchievementIds[AchievementTracker::kEntryCount] = {
-    "vorlane.score_2000",      "vorlane.score_5000",      "vorlane.score_10000",     "vorlane.score_20000",
-    "vorlane.score_30000",     "vorlane.special_place",   "vorlane.hunter",          "vorlane.hunter_far",
-    "vorlane.visited_six",     "vorlane.gold_20000",      "vorlane.generations_5",   "vorlane.generations_10",
-    "vorlane.generations_20",  "vorlane.generations_30",  "vorlane.generations_50",
-};
 
 void TrackerLog(const std::string& text)
 {
@@ -69,7 +65,7 @@ void AchievementEntry::ctor(int32_t entryType, srt::String* id, srt::String* tex
 
 const char* AchievementTracker::IdentifierOf(int32_t type)
 {
-    return type >= 0 && type < kEntryCount ? kAchievementIds[type] : nullptr;
+    return type >= 0 && type < kEntryCount ? names::kAchievementIds[type] : nullptr;
 }
 
 void AchievementTracker::ctor()
@@ -78,7 +74,7 @@ void AchievementTracker::ctor()
     for (int32_t i = 0; i < kEntryCount; ++i)
     {
         auto* entry = kvapi::NewObject<AchievementEntry>();
-        entry->ctor(i, srt::StringNew(kAchievementIds[i]), srt::StringNew("An achievement of the game."));
+        entry->ctor(i, srt::StringNew(names::kAchievementIds[i]), srt::StringNew("An achievement of the game."));
         (*entries)[i] = entry;
     }
     KavelEngine::MonoBehaviour::ctor();
@@ -199,7 +195,7 @@ void GameServiceAchievementTracker::PostBestScore()
     static BoolCallback* const scoreReported = static_cast<BoolCallback*>(srt::GCHandleGetTarget(srt::GCHandleNew(
         TrackerBound<BoolCallback>(nullptr, srt::ClassOf<GameServiceAchievementTracker>(), "OnScoreReported"),
         false)));
-    KavelEngine::SocialFacade::ReportScore(static_cast<int64_t>(bestScore), srt::StringNew(kLeaderboardId),
+    KavelEngine::SocialFacade::ReportScore(static_cast<int64_t>(bestScore), srt::StringNew(names::kLeaderboardId),
                                            scoreReported);
 }
 
@@ -221,7 +217,7 @@ bool GameServiceAchievementTracker::TryGetType(srt::String* identifier, int32_t&
         return false;
     const std::string text = srt::StringToUTF8(identifier);
     for (int32_t i = 0; i < kEntryCount; ++i)
-        if (text == kAchievementIds[i])
+        if (text == names::kAchievementIds[i])
         {
             type = i;
             return true;
@@ -344,7 +340,7 @@ void GameServiceAchievementTracker::ShowLeaderboard()
 
 void GameServiceAchievementTracker::OpenServiceLink()
 {
-    KavelEngine::Application::OpenURL(srt::StringNew(kServiceAddress));
+    KavelEngine::Application::OpenURL(srt::StringNew(names::kGameServiceAddress));
 }
 
 void AchievementReporter::report(srt::String* identifier, bool banner, float percent)

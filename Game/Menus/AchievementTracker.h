@@ -93,8 +93,6 @@ struct ObjectArrayHandler;
 struct GameServiceAchievementTracker : AchievementTracker
 {
     KV_CLASS(GameServiceAchievementTracker);
-    static constexpr const char* kLeaderboardId = "vorlane.best_score";
-    static constexpr const char* kServiceAddress = "https://vorlane.example.org/service";
     bool authenticated;
 
     void Awake_impl();

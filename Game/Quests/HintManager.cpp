@@ -3,6 +3,7 @@
 #include "Game/Characters/Character.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Util/GenericHelpers.h"
 #include "Game/Views/SoundPlayer.h"
@@ -176,7 +177,7 @@ srt::Enumerator HintManager::FocusAndAnnounce(KavelEngine::Transform* target, bo
     co_yield HintWait(1.0f);
     MapTile* effectTile = tile != nullptr ? tile.object() : character != nullptr ? character->GetTile() : nullptr;
     if (kvapi::Ref<MapTile>(effectTile) != nullptr)
-        effectTile->SpawnEffect(srt::StringNew(kFocusEffectPath), true, 1.5f);
+        effectTile->SpawnEffect(srt::StringNew(names::kFocusEffectPath), true, 1.5f);
     co_yield HintWait(waitSeconds);
     if (hideAgain && !wasRevealed)
         if (FogOfWar* fog = FocusFog(at))

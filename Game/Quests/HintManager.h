@@ -23,7 +23,6 @@ struct HintManager : KavelEngine::MonoBehaviour
 {
     KV_CLASS(HintManager);
     static constexpr int32_t kSequenceLength = 10;
-    static constexpr const char* kFocusEffectPath = "Effects/FocusEffect";
 
     srt::Array<int32_t>* hintSequence;
     int32_t sequencePosition;

@@ -1,6 +1,7 @@
 #include "Game/Quests/QuestFactory.h"
 
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Quests/QuestKinds.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/Resources.h"
@@ -8,20 +9,15 @@
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "Platform/ScriptRuntime/Exception.h"
 
+#include <iterator>
 #include <string>
 
 namespace kvgame
 {
+static_assert(std::size(names::kQuestAssetPaths) == QuestFactory::kLastType + 1);
+
 namespace
 {
-// One asset per code, under the quests folder of the resources.
-const char* const kQuestAssetPaths[QuestFactory::kLastType + 1] = {
-    nullptr,          "Quests/Quest01", "Quests/Quest02", "Quests/Quest03", "Quests/Quest04",
-    "Quests/Quest05", "Quests/Quest06", "Quests/Quest07", "Quests/Quest08", "Quests/Quest09",
-    "Quests/Quest10", "Quests/Quest11", "Quests/Quest12", "Quests/Quest13", "Quests/Quest14",
-    "Quests/Quest15", "Quests/Quest16", "Quests/Quest17", "Quests/Quest18",
-};
-
 // The code names of the log lines; a code past the list reads as its number.
 std::string QuestTypeName(int32_t type)
 {
@@ -69,7 +65,7 @@ const srt::Class* QuestClassOf(int32_t type)
 
 Quest* LoadOfType(int32_t type)
 {
-    return QuestFactory::LoadQuestAsset(srt::StringNew(kQuestAssetPaths[type]), QuestClassOf(type));
+    return QuestFactory::LoadQuestAsset(srt::StringNew(names::kQuestAssetPaths[type]), QuestClassOf(type));
 }
 
 // The map-bound codes: the copy is bound to its map.
@@ -91,7 +87,7 @@ WorldMapManager* CurrentWorld()
 
 const char* QuestFactory::AssetPath(int32_t type)
 {
-    return type >= 1 && type <= kLastType ? kQuestAssetPaths[type] : nullptr;
+    return type >= 1 && type <= kLastType ? names::kQuestAssetPaths[type] : nullptr;
 }
 
 bool QuestFactory::IsMapBound(int32_t type)

@@ -2,6 +2,7 @@
 
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/Item.h"
@@ -71,10 +72,10 @@ void QuestLogEntryHandler::Invoke(QuestLogEntry* entry)
 void QuestLogEntry::Awake()
 {
     kvapi::Ref<KavelEngine::Transform> self = get_transform();
-    rewardGroup = ChildObject(self.object(), kRewardName);
-    selection = ChildObject(self.object(), kSelectionName);
-    completedMarker = ChildObject(self.object(), kCompletedName);
-    newsMarker = ChildObject(self.object(), kNewsName);
+    rewardGroup = ChildObject(self.object(), names::kQuestEntryReward);
+    selection = ChildObject(self.object(), names::kQuestEntrySelection);
+    completedMarker = ChildObject(self.object(), names::kQuestEntryCompleted);
+    newsMarker = ChildObject(self.object(), names::kQuestEntryNews);
     SetObjectActive(selection, false);
     SetObjectActive(completedMarker, false);
     SetObjectActive(newsMarker, false);
@@ -156,7 +157,7 @@ QuestLogEntry* QuestLogPage::AddEntry(Quest* quest)
         if (kvapi::Ref<KavelEngine::Transform>(candidate) != nullptr && candidate->get_childCount() < kPerColumn)
             column = candidate;
     }
-    if (column == nullptr)
+    if (column == nullptr || kvapi::Ref<KavelEngine::Object>(entryPrefab) == nullptr)
         return nullptr;
     kvapi::Ref<KavelEngine::Object> made = KavelEngine::Object::Instantiate(entryPrefab);
     auto* object = static_cast<KavelEngine::GameObject*>(made.object());
@@ -182,9 +183,9 @@ void QuestLog::Awake()
     pages = kvapi::NewObject<srt::List<QuestLogPage*>>();
     panelAnimator = GetComponent<PanelAnimator>().object();
     kvapi::Ref<KavelEngine::Transform> self = get_transform();
-    if (KavelEngine::GameObject* parent = ChildObject(self.object(), kPagesName))
+    if (KavelEngine::GameObject* parent = ChildObject(self.object(), names::kQuestLogPages))
         pagesParent = parent->get_transform().object();
-    if (KavelEngine::GameObject* bar = ChildObject(self.object(), kButtonsName))
+    if (KavelEngine::GameObject* bar = ChildObject(self.object(), names::kQuestLogButtons))
     {
         previousButton = ChildObjectAt(bar->get_transform().object(), 0);
         nextButton = ChildObjectAt(bar->get_transform().object(), 1);
@@ -234,8 +235,11 @@ void QuestLog::Clear()
         CreatePage((*maps)[i]);
 }
 
+// Without its page prefab the log makes no page, and its quests are left out.
 QuestLogPage* QuestLog::CreatePage(WorldMap* map)
 {
+    if (kvapi::Ref<KavelEngine::Object>(pagePrefab) == nullptr)
+        return nullptr;
     kvapi::Ref<KavelEngine::Object> made = KavelEngine::Object::Instantiate(pagePrefab);
     if (made == nullptr)
         return nullptr;
@@ -247,7 +251,7 @@ QuestLogPage* QuestLog::CreatePage(WorldMap* map)
     page->get_transform()->SetParent(pagesParent, false);
     if (kvapi::Ref<WorldMap>(map) != nullptr)
     {
-        object->set_name(Concat(TermLookup::Get(map->get_name()), Term(kPageSuffixTerm)));
+        object->set_name(Concat(TermLookup::Get(map->get_name()), Term(names::kQuestLogPageSuffixTerm)));
         TownSkin* skin = map->townSkin;
         if (kvapi::Ref<TownSkin>(skin) != nullptr)
             page->SetIcon(skin->groundSprite);
@@ -256,7 +260,7 @@ QuestLogPage* QuestLog::CreatePage(WorldMap* map)
     else
     {
         generalPage = page;
-        object->set_name(Concat(Term(kGeneralPageTerm), Term(kPageSuffixTerm)));
+        object->set_name(Concat(Term(names::kQuestLogGeneralPageTerm), Term(names::kQuestLogPageSuffixTerm)));
         page->SetIcon(ItemDatabase::GetEquipmentIcon(29));
     }
     pages->Add(page);
@@ -313,7 +317,7 @@ void QuestLog::SelectEntry(QuestLogEntry* entry)
     entry->SetSelected(true);
     Quest* quest = entry->GetQuest();
     if (kvapi::Ref<Quest>(quest) != nullptr)
-        description = quest->IsStarted() ? quest->GetDescription() : Term(kNotStartedTerm);
+        description = quest->IsStarted() ? quest->GetDescription() : Term(names::kQuestLogNotStartedTerm);
 }
 
 void QuestLog::OnEntryClicked(QuestLogEntry* entry)

@@ -33,10 +33,6 @@ struct QuestLogEntryHandler : srt::MulticastDelegate
 struct QuestLogEntry : KavelEngine::MonoBehaviour
 {
     KV_CLASS(QuestLogEntry);
-    static constexpr const char* kSelectionName = "Selection";
-    static constexpr const char* kCompletedName = "Completed";
-    static constexpr const char* kNewsName = "News";
-    static constexpr const char* kRewardName = "Reward";
 
     KavelEngine::GameObject* rewardGroup;
     Quest* quest;
@@ -85,12 +81,6 @@ using QuestLogPages = srt::Dictionary<WorldMap*, QuestLogPage*>;
 struct QuestLog : KavelEngine::MonoBehaviour
 {
     KV_CLASS(QuestLog);
-    static constexpr const char* kPagesName = "Pages";
-    static constexpr const char* kButtonsName = "Buttons";
-    static constexpr const char* kPageSuffixTerm = "QuestLogPageSuffix";
-    static constexpr const char* kGeneralPageTerm = "QuestLogGeneralPage";
-    static constexpr const char* kNotStartedTerm = "QuestLogNotStarted";
-    static constexpr const char* kDoneTerm = "QuestLogDone";
 
     KavelEngine::Object* pagePrefab;
     KavelEngine::GameObject* previousButton;

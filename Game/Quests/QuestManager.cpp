@@ -2,6 +2,7 @@
 
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestLog.h"
@@ -19,8 +20,6 @@ namespace kvgame
 {
 namespace
 {
-constexpr const char* kQuestLogObjectName = "QuestLog";
-
 QuestHandler* ManagerBound(QuestManager* manager, const char* method)
 {
     return static_cast<QuestHandler*>(srt::DelegateNew(
@@ -58,7 +57,7 @@ void QuestManager::Awake()
     pendingRewards = nullptr;
     EnsureLists();
     kvapi::Ref<KavelEngine::GameObject> logObject =
-        KavelEngine::GameObject::Find(srt::StringNew(kQuestLogObjectName));
+        KavelEngine::GameObject::Find(srt::StringNew(names::kQuestLogObject));
     if (logObject != nullptr)
     {
         questLog = logObject->GetComponentInChildren<QuestLog>(true).object();

@@ -4,6 +4,8 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Social/GameCenterPlatform.h"
 
+#include "Game/Core/SceneNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -255,5 +257,5 @@ TEST_F(AchievementTrackerTest, TheHooksOpenTheServicesScreensAndItsAddress)
     tracker->OpenService();
     EXPECT_EQ(g_ServiceCalls, (std::vector<std::string>{"ShowAchievements", "ShowLeaderboard",
                                                         std::string("Open ") +
-                                                            GameServiceAchievementTracker::kServiceAddress}));
+                                                            kvgame::names::kGameServiceAddress}));
 }

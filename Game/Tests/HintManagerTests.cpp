@@ -7,6 +7,8 @@
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/GameObject.h"
 
+#include "Game/Core/SceneNames.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -29,7 +31,7 @@ protected:
         m_Hints = game_test::NewGameObject<HintManager>();
         m_Hints->Awake();
         m_Hints->AddClosedHandler(game_test::TurnEndRecorder());
-        g_Engine.resources[HintManager::kFocusEffectPath] = game_test::NewAlive<KavelEngine::GameObject>();
+        g_Engine.resources[kvgame::names::kFocusEffectPath] = game_test::NewAlive<KavelEngine::GameObject>();
         for (int32_t x = 0; x < 3; ++x)
             for (int32_t y = 0; y < 3; ++y)
                 m_Game.grid.Tile(x, y)->spriteRenderer = game_test::NewSpriteRenderer(m_Parts.emplace_back());
@@ -198,7 +200,7 @@ TEST_F(HintManagerTest, TheVisitRevealsAFoggedTileForItsLengthAndPlaysTheEffectT
     EXPECT_EQ(m_Game.grid.map->tileReveals, 1);
     fog->SetRevealed(kvgame::GridCoord{1, 1}, true); // as the map's reveal does
     ASSERT_TRUE(routine->MoveNext()); // the pause on the place
-    EXPECT_EQ(g_Engine.loads.back(), HintManager::kFocusEffectPath);
+    EXPECT_EQ(g_Engine.loads.back(), kvgame::names::kFocusEffectPath);
     EXPECT_EQ(Closes(), 0u);
     EXPECT_FALSE(routine->MoveNext());
     EXPECT_FALSE(fog->IsRevealed(kvgame::GridCoord{1, 1})); // covered again

@@ -1,5 +1,6 @@
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Menus/AchievementTracker.h"
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestKinds.h"
@@ -259,4 +260,16 @@ TEST_F(QuestFactoryTest, TheKillQuestSavesItsRewardAndFindsItsTargetAgainByPlace
     game_test::ReadFrom(past, [&](srt::BinaryReader* r) { back->LoadLate(r, 7); });
     EXPECT_EQ(back->GetTarget(), nullptr);
     EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { back->SaveLate(w); }), std::vector<uint8_t>{0});
+}
+
+// The data tool names each code's class; the factory takes the same ones.
+TEST_F(QuestFactoryTest, TheToolsClassNamesAreTheFactorysClasses)
+{
+    for (int32_t type = 1; type <= QuestFactory::kLastType; ++type)
+    {
+        Quest* quest = QuestFactory::Create(type, m_Game.Map(0));
+        ASSERT_NE(quest, nullptr) << type;
+        EXPECT_EQ(srt::ClassGetFullName(quest->klass), kvgame::names::kQuestClassNames[type]) << type;
+        EXPECT_EQ(std::string(QuestFactory::AssetPath(type)), kvgame::names::kQuestAssetPaths[type]) << type;
+    }
 }

@@ -6,6 +6,8 @@
 #include "Game/Tests/GoalFakes.h"
 #include "ScriptAPI/Core/GameObject.h"
 
+#include "Game/Core/SceneNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -222,9 +224,9 @@ protected:
     void SetUp() override
     {
         QuestManagerTest::SetUp();
-        game_test::UseTerms({{"QuestLogNotStarted", "Not yet"},
-                             {"QuestLogGeneralPage", "World"},
-                             {"QuestLogPageSuffix", " quests"}});
+        game_test::UseTerms({{kvgame::names::kQuestLogNotStartedTerm, "Not yet"},
+                             {kvgame::names::kQuestLogGeneralPageTerm, "World"},
+                             {kvgame::names::kQuestLogPageSuffixTerm, " quests"}});
         m_Log = game_test::NewGameObject<QuestLog>();
         auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
         g_Engine.componentOf[prefab] = game_test::NewGameObject<QuestLogPage>();
