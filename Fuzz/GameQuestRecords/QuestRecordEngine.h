@@ -1,10 +1,10 @@
 // The few engine members the quest records' reads call, for their fuzz
 // target and its seed writer: one live asset per quest type code in the
-// resources, copies made field by field, a controller whose world holds
-// three empty maps, and logs dropped.
+// resources, a controller whose world holds three empty maps, and the item
+// records' copies, draws and dropped logs.
 #pragma once
 
-#include "Fuzz/GameSaveSlot/SaveSlotFuzzSupport.h"
+#include "Fuzz/GameSaveSlot/ItemRecordEngine.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Quests/HintManager.h"
 #include "Game/Quests/QuestFactory.h"
@@ -22,15 +22,20 @@ namespace quest_record_fuzz
 {
 constexpr int32_t kMapCount = 3;
 
-template <class T> T* NewLive()
+// An object of the class that counts as alive, kept for the whole run.
+inline srt::Object* NewLive(const srt::Class* klass)
 {
     static int native = 0;
-    auto* object = static_cast<T*>(srt::ObjectNew(srt::ClassOf<T>()));
+    auto* object = static_cast<KavelEngine::Object*>(srt::ObjectNew(klass));
     object->m_NativePtr.value = reinterpret_cast<intptr_t>(&native);
     srt::Object* exception = nullptr;
     srt::ObjectRunConstructor(object, &exception);
-    srt::GCHandleNew(object, false); // kept for the whole run
+    srt::GCHandleNew(object, false);
     return object;
+}
+template <class T> T* NewLive()
+{
+    return static_cast<T*>(NewLive(srt::ClassOf<T>()));
 }
 
 inline std::map<std::string, kvgame::Quest*>& Assets()
@@ -39,62 +44,15 @@ inline std::map<std::string, kvgame::Quest*>& Assets()
     return assets;
 }
 
-inline kvgame::Quest* NewAsset(int32_t type)
-{
-    switch (type)
-    {
-    case 1:
-    case 9:
-        return NewLive<kvgame::DeliverQuest>();
-    case 2:
-    case 3:
-    case 4:
-        return NewLive<kvgame::BuildQuest>();
-    case 10:
-        return NewLive<kvgame::ReachMapQuest>();
-    case 14:
-        return NewLive<kvgame::KillAllBossesQuest>();
-    case 15:
-        return NewLive<kvgame::KillQuest>();
-    case 17:
-        return NewLive<kvgame::VisitMapsQuest>();
-    default:
-        return kvgame::QuestFactory::IsMapBound(type) ? static_cast<kvgame::Quest*>(NewLive<kvgame::UnlockLocationsQuest>())
-                                                      : NewLive<kvgame::Quest>();
-    }
-}
-
 inline ScriptingObject* FakeLoad(ScriptingObject* path, ScriptingObject*)
 {
     const auto found = Assets().find(srt::StringToUTF8(kvapi::FromBinding<srt::String>(path)));
     return kvapi::ToBinding(found != Assets().end() ? found->second : nullptr);
 }
 
-inline ScriptingObject* FakeClone(ScriptingObject* original)
-{
-    auto* source = kvapi::FromBinding<srt::Object>(original);
-    const srt::Class* klass = source->klass;
-    srt::Object* copy = srt::ObjectNew(klass);
-    std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
-                reinterpret_cast<const char*>(source) + sizeof(srt::Object), klass->instanceSize - sizeof(srt::Object));
-    return kvapi::ToBinding(copy);
-}
-
 inline ScriptingObject* FakeFind(ScriptingObject*)
 {
     return nullptr;
-}
-
-inline void FakeLog(int32_t, ScriptingObject*, ScriptingObject*) {}
-
-inline int32_t FakeRandomRange(int32_t min, int32_t)
-{
-    return min;
-}
-
-inline bool FakeIsDebugBuild()
-{
-    return false;
 }
 
 // The runtime started with the fakes, the assets and the world in place.
@@ -105,14 +63,14 @@ inline bool Start()
         if (!save_slot_fuzz::Start())
             return false;
         srt::RegisterInternalCall("KavelEngine.Resources::Load", &FakeLoad);
-        srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &FakeClone);
+        srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &item_record_fuzz::FakeClone);
         srt::RegisterInternalCall("KavelEngine.GameObject::Find", &FakeFind);
-        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &FakeLog);
-        srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt", &FakeRandomRange);
-        srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &FakeIsDebugBuild);
+        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &item_record_fuzz::FakeLog);
+        srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt", &item_record_fuzz::FakeRandomRange);
+        srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &item_record_fuzz::FakeIsDebugBuild);
         for (int32_t type = 1; type <= kvgame::QuestFactory::kLastType; ++type)
         {
-            kvgame::Quest* asset = NewAsset(type);
+            auto* asset = static_cast<kvgame::Quest*>(NewLive(kvgame::QuestFactory::QuestClass(type)));
             asset->questType = static_cast<uint8_t>(type);
             asset->rewardScore = 100 * type;
             Assets()[kvgame::QuestFactory::AssetPath(type)] = asset;

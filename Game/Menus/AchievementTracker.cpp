@@ -49,9 +49,27 @@ srt::Array<srt::Object*>* LoadedRecords(srt::Object* records)
     return static_cast<srt::Array<srt::Object*>*>(records);
 }
 
-intptr_t RecordCount(srt::Array<srt::Object*>* records)
+// The loaded records of class R, each in turn (others, and nulls, are
+// skipped); an empty list logs `none` and gives false, any other logs its
+// count after `counted`.
+template <class R, class F> bool EachRecord(srt::Object* loaded, const char* none, const char* counted, F each)
 {
-    return records == nullptr ? 0 : records->Length();
+    srt::Array<srt::Object*>* records = LoadedRecords(loaded);
+    if (records == nullptr || records->Length() == 0)
+    {
+        TrackerLog(none);
+        return false;
+    }
+    TrackerLog(counted + std::to_string(records->Length()));
+    for (intptr_t i = 0; i < records->Length(); ++i)
+        if (srt::Object* record = (*records)[i]; record != nullptr && srt::ObjectIsInstanceOf(record, srt::ClassOf<R>()))
+            each(static_cast<R*>(record));
+    return true;
+}
+
+void LogEntry(AchievementEntry* entry)
+{
+    TrackerLog("Achievement " + std::to_string(entry->type) + " reported " + (entry->reported ? "yes" : "no"));
 }
 } // namespace
 
@@ -235,22 +253,16 @@ AchievementEntry* GameServiceAchievementTracker::FindEntry(srt::String* identifi
 
 void GameServiceAchievementTracker::OnDescriptionsLoaded(srt::Object* descriptions)
 {
-    srt::Array<srt::Object*>* records = LoadedRecords(descriptions);
-    if (RecordCount(records) == 0)
-    {
-        TrackerLog("No achievement descriptions were loaded.");
-        return;
-    }
-    TrackerLog("Loaded " + std::to_string(RecordCount(records)) + " achievement descriptions.");
     std::string listing = "Achievement descriptions:\n";
-    for (intptr_t i = 0; i < records->Length(); ++i)
-    {
-        auto* d = static_cast<AchievementDescription*>((*records)[i]);
-        if (d == nullptr || !srt::ObjectIsInstanceOf(d, srt::ClassOf<AchievementDescription>()))
-            continue;
-        listing += "  " + TrackerText(d->get_id()) + " " + TrackerText(d->get_title()) + " " +
-                   TrackerText(d->get_unachievedDescription()) + "\n";
-    }
+    if (!EachRecord<AchievementDescription>(descriptions, "No achievement descriptions were loaded.",
+                                            "Achievement descriptions loaded: ",
+                                            [&](AchievementDescription* d)
+                                            {
+                                                listing += "  " + TrackerText(d->get_id()) + " " +
+                                                           TrackerText(d->get_title()) + " " +
+                                                           TrackerText(d->get_unachievedDescription()) + "\n";
+                                            }))
+        return;
     TrackerLog(listing);
     ApplyDescriptions(descriptions);
 }
@@ -258,46 +270,30 @@ void GameServiceAchievementTracker::OnDescriptionsLoaded(srt::Object* descriptio
 void GameServiceAchievementTracker::ApplyDescriptions(srt::Object* descriptions)
 {
     TrackerLog("Applying the achievement descriptions.");
-    srt::Array<srt::Object*>* records = LoadedRecords(descriptions);
-    if (RecordCount(records) == 0)
-    {
-        TrackerLog("There are no descriptions to apply.");
-        return;
-    }
-    TrackerLog("Applying " + std::to_string(RecordCount(records)) + " descriptions.");
-    for (intptr_t i = 0; i < records->Length(); ++i)
-    {
-        auto* d = static_cast<AchievementDescription*>((*records)[i]);
-        if (d == nullptr || !srt::ObjectIsInstanceOf(d, srt::ClassOf<AchievementDescription>()))
-            continue;
-        AchievementEntry* entry = FindEntry(d->get_id());
-        if (entry == nullptr)
-            continue;
-        entry->identifier = d->get_id();
-        entry->description = d->get_achievedDescription();
-        TrackerLog("Achievement " + std::to_string(entry->type) + " reported " + (entry->reported ? "yes" : "no"));
-    }
+    EachRecord<AchievementDescription>(descriptions, "There are no descriptions to apply.", "Descriptions to apply: ",
+                                       [&](AchievementDescription* d)
+                                       {
+                                           AchievementEntry* entry = FindEntry(d->get_id());
+                                           if (entry == nullptr)
+                                               return;
+                                           entry->identifier = d->get_id();
+                                           entry->description = d->get_achievedDescription();
+                                           LogEntry(entry);
+                                       });
 }
 
 void GameServiceAchievementTracker::OnAchievementsLoaded(srt::Object* achievements)
 {
-    srt::Array<srt::Object*>* records = LoadedRecords(achievements);
-    if (RecordCount(records) == 0)
-    {
-        TrackerLog("No achievements were loaded.");
-        return;
-    }
-    TrackerLog("Loaded " + std::to_string(RecordCount(records)) + " achievements.");
     std::string listing;
-    for (intptr_t i = 0; i < records->Length(); ++i)
-    {
-        auto* a = static_cast<Achievement*>((*records)[i]);
-        if (a == nullptr || !srt::ObjectIsInstanceOf(a, srt::ClassOf<Achievement>()))
-            continue;
-        listing += TrackerText(a->get_id()) + " " + std::to_string(a->get_percentCompleted()) + " " +
-                   (a->get_completed() ? "completed" : "open") + " " +
-                   std::to_string(a->get_lastReportedDate().get_Ticks()) + "\n";
-    }
+    if (!EachRecord<Achievement>(achievements, "No achievements were loaded.", "Achievements loaded: ",
+                                 [&](Achievement* a)
+                                 {
+                                     listing += TrackerText(a->get_id()) + " " +
+                                                std::to_string(a->get_percentCompleted()) + " " +
+                                                (a->get_completed() ? "completed" : "open") + " " +
+                                                std::to_string(a->get_lastReportedDate().get_Ticks()) + "\n";
+                                 }))
+        return;
     TrackerLog(listing);
     ApplyAchievements(achievements);
 }
@@ -305,25 +301,16 @@ void GameServiceAchievementTracker::OnAchievementsLoaded(srt::Object* achievemen
 void GameServiceAchievementTracker::ApplyAchievements(srt::Object* achievements)
 {
     TrackerLog("Applying the achievements.");
-    srt::Array<srt::Object*>* records = LoadedRecords(achievements);
-    if (RecordCount(records) == 0)
-    {
-        TrackerLog("There are no achievements to apply.");
-        return;
-    }
-    TrackerLog("Applying " + std::to_string(RecordCount(records)) + " achievements.");
-    for (intptr_t i = 0; i < records->Length(); ++i)
-    {
-        auto* a = static_cast<Achievement*>((*records)[i]);
-        if (a == nullptr || !srt::ObjectIsInstanceOf(a, srt::ClassOf<Achievement>()))
-            continue;
-        AchievementEntry* entry = FindEntry(a->get_id());
-        if (entry == nullptr)
-            continue;
-        entry->reported = a->get_completed();
-        entry->identifier = a->get_id();
-        TrackerLog("Achievement " + std::to_string(entry->type) + " reported " + (entry->reported ? "yes" : "no"));
-    }
+    EachRecord<Achievement>(achievements, "There are no achievements to apply.", "Achievements to apply: ",
+                            [&](Achievement* a)
+                            {
+                                AchievementEntry* entry = FindEntry(a->get_id());
+                                if (entry == nullptr)
+                                    return;
+                                entry->reported = a->get_completed();
+                                entry->identifier = a->get_id();
+                                LogEntry(entry);
+                            });
 }
 
 void GameServiceAchievementTracker::ShowAchievements()

@@ -32,7 +32,9 @@ std::string QuestTypeName(int32_t type)
     return std::to_string(type);
 }
 
-const srt::Class* QuestClassOf(int32_t type)
+} // namespace
+
+const srt::Class* QuestFactory::QuestClass(int32_t type)
 {
     switch (type)
     {
@@ -63,9 +65,11 @@ const srt::Class* QuestClassOf(int32_t type)
     }
 }
 
+namespace
+{
 Quest* LoadOfType(int32_t type)
 {
-    return QuestFactory::LoadQuestAsset(srt::StringNew(names::kQuestAssetPaths[type]), QuestClassOf(type));
+    return QuestFactory::LoadQuestAsset(srt::StringNew(names::kQuestAssetPaths[type]), QuestFactory::QuestClass(type));
 }
 
 // The map-bound codes: the copy is bound to its map.

@@ -22,6 +22,8 @@ struct QuestFactory : srt::Object
 
     // The resources path of a code's asset; null outside 1-18.
     static const char* AssetPath(int32_t type);
+    // The class of a code's asset; the base quest for codes without a kind.
+    static const srt::Class* QuestClass(int32_t type);
     // True for the codes whose save entry carries a map index.
     static bool IsMapBound(int32_t type);
     // A copy of the asset at `path` when it is of class `questClass`, else null.

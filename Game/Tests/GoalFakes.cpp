@@ -59,35 +59,15 @@ const srt::ImageRegistration kGoalTestImage[] = {
 };
 const bool g_GoalTestImage = (srt::DeclareImage("GoalTests.dll", kGoalTestImage, 1), true);
 
+// An asset of the code's class, constructed as the engine makes it.
 kvgame::Quest* NewQuestAsset(int32_t type)
 {
-    switch (type)
-    {
-    case 1:
-    case 9:
-        return NewAsset<kvgame::DeliverQuest>();
-    case 2:
-    case 3:
-    case 4:
-        return NewAsset<kvgame::BuildQuest>();
-    case 5:
-    case 6:
-    case 7:
-    case 12:
-    case 13:
-    case 16:
-        return NewAsset<kvgame::UnlockLocationsQuest>();
-    case 10:
-        return NewAsset<kvgame::ReachMapQuest>();
-    case 14:
-        return NewAsset<kvgame::KillAllBossesQuest>();
-    case 15:
-        return NewAsset<kvgame::KillQuest>();
-    case 17:
-        return NewAsset<kvgame::VisitMapsQuest>();
-    default:
-        return NewAsset<kvgame::Quest>();
-    }
+    static scriptapi_test::FakeNativeObject native{0, -30};
+    auto* asset = static_cast<kvgame::Quest*>(srt::ObjectNew(kvgame::QuestFactory::QuestClass(type)));
+    asset->m_NativePtr.value = reinterpret_cast<intptr_t>(&native);
+    srt::Object* exception = nullptr;
+    srt::ObjectRunConstructor(asset, &exception);
+    return asset;
 }
 } // namespace
 
