@@ -166,6 +166,9 @@ inline constexpr const char* kQuestClassNames[] = {
     "Quest",                "DeliverQuest",         "ReachMapQuest",        "Quest",
     "UnlockLocationsQuest", "UnlockLocationsQuest", "KillAllBossesQuest",   "KillQuest",
     "UnlockLocationsQuest", "VisitMapsQuest",       "Quest"};
+// The title term of the world's checklist of maps (code 17), whose checks
+// count towards the explorer's achievement.
+inline constexpr char kMapChecklistTitleTerm[] = "Quests/Q17Title";
 // The quest log of the game scene, its children, its page and entry prefabs
 // (a page's first three children are its columns) and its terms.
 inline constexpr char kQuestLogObject[] = "QuestLog";

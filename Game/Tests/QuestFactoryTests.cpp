@@ -273,3 +273,34 @@ TEST_F(QuestFactoryTest, TheToolsClassNamesAreTheFactorysClasses)
         EXPECT_EQ(std::string(QuestFactory::AssetPath(type)), kvgame::names::kQuestAssetPaths[type]) << type;
     }
 }
+
+TEST_F(QuestFactoryTest, TheSpecialPlaceAndTheMapChecklistCountTowardsTheirAchievements)
+{
+    RecordingTracker* tracker = NewTracker();
+    auto* build = static_cast<kvgame::BuildQuest*>(QuestFactory::CreateQuestType2(m_Game.Map(1)));
+    build->targetKind = kvgame::BuildQuest::kSpecialPlaceKind;
+    auto* tile = game_test::NewAlive<kvgame::MapTile>();
+    tile->kind = kvgame::BuildQuest::kSpecialPlaceKind;
+    build->OnTilePlaced(tile);
+    EXPECT_TRUE(build->IsCompleted());
+    EXPECT_EQ(tracker->GetSpecialCompletions(), 1);
+    EXPECT_EQ(g_Unlocked, std::vector<int32_t>{5});
+
+    auto* checklist = static_cast<kvgame::VisitMapsQuest*>(QuestFactory::CreateQuestType17());
+    checklist->titleTerm = srt::StringNew(kvgame::names::kMapChecklistTitleTerm);
+    checklist->SetTargetCount(2);
+    tracker->SetQuestProgress(5);
+    checklist->OnMapEntered(m_Game.Map(0));
+    EXPECT_EQ(tracker->GetQuestProgress(), 6);
+    checklist->OnMapEntered(m_Game.Map(0)); // already checked
+    EXPECT_EQ(tracker->GetQuestProgress(), 6);
+    checklist->OnMapEntered(m_Game.Map(1));
+    EXPECT_TRUE(checklist->IsCompleted());
+    EXPECT_EQ(tracker->GetQuestProgress(), 2); // the completion sets the count of entries
+
+    auto* other = static_cast<kvgame::VisitMapsQuest*>(QuestFactory::CreateQuestType14());
+    other->SetTargetCount(1);
+    other->OnMapEntered(m_Game.Map(0));
+    EXPECT_TRUE(other->IsCompleted());
+    EXPECT_EQ(tracker->GetQuestProgress(), 2);
+}

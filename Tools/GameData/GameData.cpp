@@ -531,7 +531,8 @@ ContentAsset QuestAsset(int code)
     const std::string className = names::kQuestClassNames[code];
     ContentBehaviour quest{className,
                            {{"byte", "questType", static_cast<double>(code)},
-                            Text("titleTerm", "Quests/Q" + number + "Title"),
+                            Text("titleTerm", code == 17 ? std::string(names::kMapChecklistTitleTerm)
+                                                         : "Quests/Q" + number + "Title"),
                             Text("descriptionTerm", "Quests/Q" + number + "Text"),
                             Reference("questIcon", "Sprite", {}, false),
                             Int("rewardScore", 100 + 50 * code),
