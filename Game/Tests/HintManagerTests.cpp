@@ -4,6 +4,7 @@
 #include "Game/Quests/HintManager.h"
 #include "Game/Tests/GoalFakes.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Views/SoundPlayer.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/GameObject.h"
 
@@ -31,12 +32,19 @@ protected:
         m_Hints = game_test::NewGameObject<HintManager>();
         m_Hints->Awake();
         m_Hints->AddClosedHandler(game_test::TurnEndRecorder());
-        g_Engine.resources[kvgame::names::kFocusEffectPath] = game_test::NewAlive<KavelEngine::GameObject>();
+        // The effect's renderer is one of the test's parts, as the copies' are.
+        auto* effect = game_test::NewAlive<KavelEngine::GameObject>();
+        g_Engine.componentOf[effect] = game_test::NewSpriteRenderer(m_Parts.emplace_back());
+        g_Engine.resources[kvgame::names::kFocusEffectPath] = effect;
         for (int32_t x = 0; x < 3; ++x)
             for (int32_t y = 0; y < 3; ++y)
                 m_Game.grid.Tile(x, y)->spriteRenderer = game_test::NewSpriteRenderer(m_Parts.emplace_back());
     }
-    void TearDown() override { kvgame::MainGameController::s_Instance = nullptr; }
+    void TearDown() override
+    {
+        kvgame::MainGameController::s_Instance = nullptr;
+        kvgame::SoundPlayer::ResetForTests();
+    }
 
     size_t Closes() const { return game_test::g_TurnEnds.size(); }
     void SetSequence(std::vector<int32_t> entries, int32_t position)
