@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport/FreshProcess.h"
+
+#include <deque>
+
 #include <string>
 #include <vector>
 
@@ -343,4 +347,57 @@ TEST_F(QuestLogTest, ClickingAnEntryReadsItsNewsAndASecondClickDeselects)
     EXPECT_TRUE(Active(entry->completedMarker));
     quest->SetCompleted(false);
     EXPECT_FALSE(Active(entry->completedMarker));
+}
+
+namespace
+{
+// Every component its own transform, and a transform's children counted by
+// the parents set on them: what a page's columns need.
+std::deque<game_test::FakeTransform> g_OwnPlaces;
+ScriptingObject* OwnTransform(ScriptingObject* component)
+{
+    auto found = g_Engine.transforms.find(component);
+    if (found == g_Engine.transforms.end())
+        found = g_Engine.transforms.emplace(component, game_test::NewTransform(g_OwnPlaces.emplace_back())).first;
+    return kvapi::ToBinding(found->second);
+}
+int32_t CountChildren(ScriptingObject* transform)
+{
+    int32_t count = 0;
+    for (const auto& [child, parent] : g_Engine.parents)
+        count += parent == kvapi::FromBinding<KavelEngine::Transform>(transform) ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// These engine members are bound once per process, so the page runs in a
+// process of its own.
+TEST(QuestLogPageColumns, ColumnsFillInTurnAndATenthQuestIsLeftOut)
+{
+    ExpectInFreshProcess(
+        []
+        {
+            ASSERT_TRUE(game_test::StartTileTestEngine());
+            srt::RegisterInternalCall("KavelEngine.Component::get_transform", &OwnTransform);
+            srt::RegisterInternalCall("KavelEngine.Transform::get_childCount", &CountChildren);
+            auto* entryPrefab = game_test::NewAlive<KavelEngine::GameObject>();
+            g_Engine.componentOf[entryPrefab] = game_test::NewGameObject<QuestLogEntry>();
+            auto* page = game_test::NewGameObject<QuestLogPage>();
+            page->entryPrefab = entryPrefab;
+            page->columns = srt::Array<KavelEngine::Transform*>::New(QuestLogPage::kColumns);
+            std::deque<game_test::FakeTransform> columns(3);
+            for (int32_t c = 0; c < QuestLogPage::kColumns; ++c)
+                (*page->columns)[c] = game_test::NewTransform(columns[c]);
+            for (int32_t i = 0; i < 9; ++i)
+            {
+                auto* quest = game_test::NewAsset<Quest>();
+                QuestLogEntry* entry = page->AddEntry(quest);
+                ASSERT_NE(entry, nullptr) << i;
+                EXPECT_EQ(entry->GetQuest(), quest);
+                EXPECT_EQ(g_Engine.parents[entry->get_transform().object()], (*page->columns)[i / 3]) << i;
+                EXPECT_FALSE(g_Engine.keptWorldPose);
+            }
+            EXPECT_EQ(page->AddEntry(game_test::NewAsset<Quest>()), nullptr);
+        },
+        [] {});
 }
