@@ -6,8 +6,8 @@
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
-#include "ScriptAPI/Social/GameCenterPlatform.h"
 #include "ScriptAPI/Platform/Application.h"
+#include "ScriptAPI/Social/GameCenterPlatform.h"
 
 #include <iterator>
 #include <string>
@@ -62,7 +62,8 @@ template <class R, class F> bool EachRecord(srt::Object* loaded, const char* non
     }
     TrackerLog(counted + std::to_string(records->Length()));
     for (intptr_t i = 0; i < records->Length(); ++i)
-        if (srt::Object* record = (*records)[i]; record != nullptr && srt::ObjectIsInstanceOf(record, srt::ClassOf<R>()))
+        if (srt::Object* record = (*records)[i];
+            record != nullptr && srt::ObjectIsInstanceOf(record, srt::ClassOf<R>()))
             each(static_cast<R*>(record));
     return true;
 }
@@ -211,8 +212,7 @@ void GameServiceAchievementTracker::OnAuthenticated(bool success)
 void GameServiceAchievementTracker::PostBestScore()
 {
     static BoolCallback* const scoreReported = static_cast<BoolCallback*>(srt::GCHandleGetTarget(srt::GCHandleNew(
-        TrackerBound<BoolCallback>(nullptr, srt::ClassOf<GameServiceAchievementTracker>(), "OnScoreReported"),
-        false)));
+        TrackerBound<BoolCallback>(nullptr, srt::ClassOf<GameServiceAchievementTracker>(), "OnScoreReported"), false)));
     KavelEngine::SocialFacade::ReportScore(static_cast<int64_t>(bestScore), srt::StringNew(names::kLeaderboardId),
                                            scoreReported);
 }

@@ -1,7 +1,7 @@
 // The player's goals: the quest factory and kinds, the quest manager and
 // log, the hints and the achievement trackers.
-#include "Game/Menus/AchievementTracker.h"
 #include "Game/Quests/GoalRegistration.h"
+#include "Game/Menus/AchievementTracker.h"
 #include "Game/Quests/HintManager.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestFactory.h"

@@ -157,8 +157,7 @@ void HintManager::StartFocus(KavelEngine::GameObject* target, float zoom)
 // The visit of the hint's place: its cell is cleared of fog for the visit
 // (and covered again on request), the effect plays on its tile, and the
 // pause holds the place on screen. Closed comes at the end.
-srt::Enumerator HintManager::FocusAndAnnounce(KavelEngine::Transform* target, bool hideAgain, float waitSeconds,
-                                              float)
+srt::Enumerator HintManager::FocusAndAnnounce(KavelEngine::Transform* target, bool hideAgain, float waitSeconds, float)
 {
     bool wasRevealed = true;
     kvapi::Ref<MapTile> tile = FocusComponent<MapTile>(target);
@@ -215,7 +214,7 @@ void HintManager::Load(srt::BinaryReader* reader, int32_t version)
 void HintManager::LogSequence()
 {
     for (intptr_t i = 0; i < hintSequence->Length(); ++i)
-        KavelEngine::Debug::Log(srt::StringNew(
-            ("Hint sequence " + std::to_string(i) + ": " + std::to_string((*hintSequence)[i])).c_str()));
+        KavelEngine::Debug::Log(
+            srt::StringNew(("Hint sequence " + std::to_string(i) + ": " + std::to_string((*hintSequence)[i])).c_str()));
 }
 } // namespace kvgame

@@ -4,10 +4,10 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/Quests/QuestKinds.h"
 #include "Game/World/WorldMap.h"
-#include "ScriptAPI/Core/Resources.h"
-#include "ScriptAPI/Core/Object.h"
-#include "ScriptAPI/Diagnostics/Debug.h"
 #include "Platform/ScriptRuntime/Exception.h"
+#include "ScriptAPI/Core/Object.h"
+#include "ScriptAPI/Core/Resources.h"
+#include "ScriptAPI/Diagnostics/Debug.h"
 
 #include <iterator>
 #include <string>
@@ -22,10 +22,9 @@ namespace
 std::string QuestTypeName(int32_t type)
 {
     static const char* const kNames[QuestFactory::kLastType + 1] = {
-        "None",        "DeliverFirst", "BuildA",       "BuildB",      "BuildC",
-        "ClearA",      "ClearB",       "ClearC",       "WorldGate",   "DeliverMap",
-        "DiscoverMap", "StartPlace",   "ClearD",       "ClearE",      "KillAllBosses",
-        "Kill",        "ClearF",       "VisitMaps",    "WorldRenown",
+        "None",          "DeliverFirst", "BuildA",     "BuildB",      "BuildC",      "ClearA", "ClearB",
+        "ClearC",        "WorldGate",    "DeliverMap", "DiscoverMap", "StartPlace",  "ClearD", "ClearE",
+        "KillAllBosses", "Kill",         "ClearF",     "VisitMaps",   "WorldRenown",
     };
     if (type >= 0 && type <= QuestFactory::kLastType)
         return kNames[type];

@@ -29,10 +29,9 @@ bool IsSpecialMapType(WorldMap* map)
 void KillQuest::SetTarget(Character* character)
 {
     if (diedHandler == nullptr)
-        diedHandler = static_cast<CharacterHandler*>(
-            srt::DelegateNew(srt::ClassOf<CharacterHandler>(), this,
-                             srt::ClassGetMethodByName(srt::ClassOf<KillQuest>(), "OnTargetDied", 1,
-                                                       srt::kLookupInstanceOnly)));
+        diedHandler = static_cast<CharacterHandler*>(srt::DelegateNew(
+            srt::ClassOf<CharacterHandler>(), this,
+            srt::ClassGetMethodByName(srt::ClassOf<KillQuest>(), "OnTargetDied", 1, srt::kLookupInstanceOnly)));
     if (KillTargetAlive(target))
         target->RemoveDiedHandler(diedHandler);
     target = character;

@@ -22,9 +22,9 @@ namespace
 {
 QuestHandler* ManagerBound(QuestManager* manager, const char* method)
 {
-    return static_cast<QuestHandler*>(srt::DelegateNew(
-        srt::ClassOf<QuestHandler>(), manager,
-        srt::ClassGetMethodByName(srt::ClassOf<QuestManager>(), method, 1, srt::kLookupInstanceOnly)));
+    return static_cast<QuestHandler*>(
+        srt::DelegateNew(srt::ClassOf<QuestHandler>(), manager,
+                         srt::ClassGetMethodByName(srt::ClassOf<QuestManager>(), method, 1, srt::kLookupInstanceOnly)));
 }
 
 WorldMapManager* ManagerWorld()

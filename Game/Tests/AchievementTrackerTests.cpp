@@ -41,26 +41,33 @@ void RegisterServiceFakes()
     using srt::RegisterInternalCall;
     const auto name = [](const char* member)
     { return std::string("KavelEngine.SocialPlatforms.GameCenter.GameCenterPlatform::") + member; };
-    RegisterInternalCall(name("Internal_Authenticate").c_str(), +[] { g_ServiceCalls.push_back("Authenticate"); });
-    RegisterInternalCall(name("Internal_Authenticated").c_str(), +[] { return g_SignedIn; });
-    RegisterInternalCall(name("Internal_UserName").c_str(), +[] { return kvapi::ToBinding(srt::StringNew("Ada")); });
-    RegisterInternalCall(name("Internal_UserID").c_str(), +[] { return kvapi::ToBinding(srt::StringNew("G:7")); });
-    RegisterInternalCall(name("Internal_Underage").c_str(), +[] { return false; });
-    RegisterInternalCall(name("Internal_UserImage").c_str(),
-                         +[] { return static_cast<ScriptingObject*>(nullptr); });
-    RegisterInternalCall(name("Internal_LoadAchievementDescriptions").c_str(),
-                         +[] { g_ServiceCalls.push_back("LoadDescriptions"); });
-    RegisterInternalCall(name("Internal_LoadAchievements").c_str(),
-                         +[] { g_ServiceCalls.push_back("LoadAchievements"); });
-    RegisterInternalCall(name("Internal_ReportScore").c_str(),
-                         +[](int64_t score, ScriptingObject* board)
-                         { g_ServiceCalls.push_back("Score " + std::to_string(score) + " " + ServiceText(board)); });
-    RegisterInternalCall(name("Internal_ShowAchievementsUI").c_str(),
-                         +[] { g_ServiceCalls.push_back("ShowAchievements"); });
-    RegisterInternalCall(name("Internal_ShowLeaderboardUI").c_str(),
-                         +[] { g_ServiceCalls.push_back("ShowLeaderboard"); });
-    RegisterInternalCall("KavelEngine.Application::OpenURL",
-                         +[](ScriptingObject* url) { g_ServiceCalls.push_back("Open " + ServiceText(url)); });
+    RegisterInternalCall(
+        name("Internal_Authenticate").c_str(), +[] { g_ServiceCalls.push_back("Authenticate"); });
+    RegisterInternalCall(
+        name("Internal_Authenticated").c_str(), +[] { return g_SignedIn; });
+    RegisterInternalCall(
+        name("Internal_UserName").c_str(), +[] { return kvapi::ToBinding(srt::StringNew("Ada")); });
+    RegisterInternalCall(
+        name("Internal_UserID").c_str(), +[] { return kvapi::ToBinding(srt::StringNew("G:7")); });
+    RegisterInternalCall(
+        name("Internal_Underage").c_str(), +[] { return false; });
+    RegisterInternalCall(
+        name("Internal_UserImage").c_str(), +[] { return static_cast<ScriptingObject*>(nullptr); });
+    RegisterInternalCall(
+        name("Internal_LoadAchievementDescriptions").c_str(), +[] { g_ServiceCalls.push_back("LoadDescriptions"); });
+    RegisterInternalCall(
+        name("Internal_LoadAchievements").c_str(), +[] { g_ServiceCalls.push_back("LoadAchievements"); });
+    RegisterInternalCall(
+        name("Internal_ReportScore").c_str(),
+        +[](int64_t score, ScriptingObject* board)
+        { g_ServiceCalls.push_back("Score " + std::to_string(score) + " " + ServiceText(board)); });
+    RegisterInternalCall(
+        name("Internal_ShowAchievementsUI").c_str(), +[] { g_ServiceCalls.push_back("ShowAchievements"); });
+    RegisterInternalCall(
+        name("Internal_ShowLeaderboardUI").c_str(), +[] { g_ServiceCalls.push_back("ShowLeaderboard"); });
+    RegisterInternalCall(
+        "KavelEngine.Application::OpenURL",
+        +[](ScriptingObject* url) { g_ServiceCalls.push_back("Open " + ServiceText(url)); });
 }
 
 class AchievementTrackerTest : public ::testing::Test
@@ -256,6 +263,5 @@ TEST_F(AchievementTrackerTest, TheHooksOpenTheServicesScreensAndItsAddress)
     tracker->ServiceHookC();
     tracker->OpenService();
     EXPECT_EQ(g_ServiceCalls, (std::vector<std::string>{"ShowAchievements", "ShowLeaderboard",
-                                                        std::string("Open ") +
-                                                            kvgame::names::kGameServiceAddress}));
+                                                        std::string("Open ") + kvgame::names::kGameServiceAddress}));
 }

@@ -36,9 +36,9 @@ void GoalListener::RegisterClass(srt::ClassBuilder<GoalListener>& c)
 kvgame::TurnEndedHandler* TurnEndRecorder()
 {
     g_TurnEnds.clear();
-    return static_cast<kvgame::TurnEndedHandler*>(srt::DelegateNew(
-        srt::ClassOf<kvgame::TurnEndedHandler>(), nullptr,
-        srt::ClassGetMethodByName(srt::ClassOf<GoalListener>(), "OnTurnEnded", 1)));
+    return static_cast<kvgame::TurnEndedHandler*>(
+        srt::DelegateNew(srt::ClassOf<kvgame::TurnEndedHandler>(), nullptr,
+                         srt::ClassGetMethodByName(srt::ClassOf<GoalListener>(), "OnTurnEnded", 1)));
 }
 
 void SpecialTestMap::RegisterClass(srt::ClassBuilder<SpecialTestMap>& c)

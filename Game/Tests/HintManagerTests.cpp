@@ -207,7 +207,7 @@ TEST_F(HintManagerTest, TheVisitRevealsAFoggedTileForItsLengthAndPlaysTheEffectT
     ASSERT_TRUE(routine->MoveNext()); // the first second
     EXPECT_EQ(m_Game.grid.map->tileReveals, 1);
     fog->SetRevealed(kvgame::GridCoord{1, 1}, true); // as the map's reveal does
-    ASSERT_TRUE(routine->MoveNext()); // the pause on the place
+    ASSERT_TRUE(routine->MoveNext());                // the pause on the place
     EXPECT_EQ(g_Engine.loads.back(), kvgame::names::kFocusEffectPath);
     EXPECT_EQ(Closes(), 0u);
     EXPECT_FALSE(routine->MoveNext());
@@ -222,8 +222,7 @@ TEST_F(HintManagerTest, TheVisitRevealsAFoggedTileForItsLengthAndPlaysTheEffectT
 
 TEST_F(HintManagerTest, ACharacterIsVisitedOnItsTileAndAPlainTargetStillEndsTheVisit)
 {
-    kvgame::Character* character =
-        game_test::NewCharacter<kvgame::Character>(m_Game.grid, m_Game.grid.Tile(0, 1));
+    kvgame::Character* character = game_test::NewCharacter<kvgame::Character>(m_Game.grid, m_Game.grid.Tile(0, 1));
     KavelEngine::GameObject* anchor = AnchorOn(character);
     const size_t loads = g_Engine.loads.size();
     m_Hints->ShowHint(1, anchor);
@@ -254,10 +253,9 @@ TEST_F(HintManagerTest, TheRecordHoldsTheSequenceAndADamagedOneCannotStallTheTur
     };
     const std::vector<int32_t> before{3, 0, 15};
     const Case cases[] = {
-        {{2, 12, 13, 1}, 7, {12, 13}, 1},
-        {{2, 12, 13, 1}, 1, before, 2},  // older saves have no record
-        {{2, 12, 13, 2}, 7, {12, 13}, 0}, // a position past the end starts over
-        {{0, 1}, 7, before, 1},           // an empty record keeps the sequence
+        {{2, 12, 13, 1}, 7, {12, 13}, 1}, {{2, 12, 13, 1}, 1, before, 2}, // older saves have no record
+        {{2, 12, 13, 2}, 7, {12, 13}, 0},                                 // a position past the end starts over
+        {{0, 1}, 7, before, 1},                                           // an empty record keeps the sequence
         {{0, 9}, 7, before, 0},
     };
     for (const Case& c : cases)
@@ -267,8 +265,7 @@ TEST_F(HintManagerTest, TheRecordHoldsTheSequenceAndADamagedOneCannotStallTheTur
         EXPECT_EQ(Sequence(), c.sequence) << c.bytes.size() << " " << c.version;
         EXPECT_EQ(m_Hints->sequencePosition, c.position) << c.bytes.size() << " " << c.version;
     }
-    EXPECT_THROW(game_test::ReadFrom({3, 1}, [&](srt::BinaryReader* r) { m_Hints->Load(r, 7); }),
-                 srt::ScriptException);
+    EXPECT_THROW(game_test::ReadFrom({3, 1}, [&](srt::BinaryReader* r) { m_Hints->Load(r, 7); }), srt::ScriptException);
 }
 
 TEST_F(HintManagerTest, TheTurnQueueRunsTheHintsAndHearsThemCloseOnce)

@@ -71,15 +71,24 @@ TEST_F(QuestFactoryTest, EachCodeMakesACopyOfItsClassAndOnlyTheMapBoundCodesTake
         bool mapBound;
     };
     const Case cases[] = {
-        {1, srt::ClassOf<kvgame::DeliverQuest>(), false},        {2, srt::ClassOf<kvgame::BuildQuest>(), true},
-        {3, srt::ClassOf<kvgame::BuildQuest>(), true},           {4, srt::ClassOf<kvgame::BuildQuest>(), true},
-        {5, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true}, {6, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},
-        {7, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true}, {8, srt::ClassOf<Quest>(), false},
-        {9, srt::ClassOf<kvgame::DeliverQuest>(), false},        {10, srt::ClassOf<kvgame::ReachMapQuest>(), true},
-        {11, srt::ClassOf<Quest>(), false},                      {12, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},
-        {13, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},{14, srt::ClassOf<kvgame::KillAllBossesQuest>(), false},
-        {15, srt::ClassOf<KillQuest>(), false},                  {16, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},
-        {17, srt::ClassOf<kvgame::VisitMapsQuest>(), false},     {18, srt::ClassOf<Quest>(), false},
+        {1, srt::ClassOf<kvgame::DeliverQuest>(), false},
+        {2, srt::ClassOf<kvgame::BuildQuest>(), true},
+        {3, srt::ClassOf<kvgame::BuildQuest>(), true},
+        {4, srt::ClassOf<kvgame::BuildQuest>(), true},
+        {5, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},
+        {6, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},
+        {7, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},
+        {8, srt::ClassOf<Quest>(), false},
+        {9, srt::ClassOf<kvgame::DeliverQuest>(), false},
+        {10, srt::ClassOf<kvgame::ReachMapQuest>(), true},
+        {11, srt::ClassOf<Quest>(), false},
+        {12, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},
+        {13, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},
+        {14, srt::ClassOf<kvgame::KillAllBossesQuest>(), false},
+        {15, srt::ClassOf<KillQuest>(), false},
+        {16, srt::ClassOf<kvgame::UnlockLocationsQuest>(), true},
+        {17, srt::ClassOf<kvgame::VisitMapsQuest>(), false},
+        {18, srt::ClassOf<Quest>(), false},
     };
     kvgame::WorldMap* map = m_Game.Map(1);
     for (const Case& c : cases)
@@ -169,9 +178,9 @@ TEST_F(QuestFactoryTest, BadEntriesFailTheLoad)
     {
         EXPECT_NE(game_test::ExceptionText(e).find("19"), std::string::npos);
     }
-    EXPECT_THROW(Loaded({5, 4, 0, 0, 0, 0}), srt::ScriptException);   // past the four maps
+    EXPECT_THROW(Loaded({5, 4, 0, 0, 0, 0}), srt::ScriptException);    // past the four maps
     EXPECT_THROW(Loaded({5, 0xFF, 0, 0, 0, 0}), srt::ScriptException); // -1: not registered
-    EXPECT_THROW(Loaded({8, 0, 0}), srt::ScriptException);              // the record is cut short
+    EXPECT_THROW(Loaded({8, 0, 0}), srt::ScriptException);             // the record is cut short
     g_Engine.resources.erase(QuestFactory::AssetPath(8));
     EXPECT_THROW(Loaded({8, 0, 0, 0, 0}), srt::ScriptException); // the asset is missing
 }
@@ -240,8 +249,7 @@ TEST_F(QuestFactoryTest, TheKillQuestSavesItsRewardAndFindsItsTargetAgainByPlace
     NewTarget(tile);
     kvgame::Character* target = NewTarget(tile);
     KillQuest* quest = QuestFactory::CreateKillQuest(target, 1, 0);
-    const std::vector<uint8_t> record =
-        game_test::Written([&](srt::BinaryWriter* w) { quest->Save(w); });
+    const std::vector<uint8_t> record = game_test::Written([&](srt::BinaryWriter* w) { quest->Save(w); });
     EXPECT_EQ(record, (std::vector<uint8_t>{0, 0, 0, 0, 0x1A, 0x04})); // 1050 as int16
 
     const std::vector<uint8_t> late = game_test::Written([&](srt::BinaryWriter* w) { quest->SaveLate(w); });
