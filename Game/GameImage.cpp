@@ -4,6 +4,7 @@
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/Items/ItemsRegistration.h"
 #include "Game/Localization/LocalizationRegistration.h"
+#include "Game/Quests/GoalRegistration.h"
 #include "Game/Saves/SaveRegistration.h"
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
@@ -31,6 +32,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &kvfx::RegisterImageEffectTypes,
     // The slot file and the save slots.
     &RegisterSaveTypes,
+    // The player's goals: quests, hints and achievements.
+    &RegisterGoalTypes,
 };
 } // namespace
 

@@ -89,7 +89,7 @@ void Equipment::Save_impl(srt::BinaryWriter* writer)
     {
         MainGameController* game = MainGameController::GetInstance();
         QuestManager* quests = game != nullptr ? game->GetQuestManager() : nullptr;
-        writer->Write(quests != nullptr ? quests->IndexOf(quest) : uint8_t{255});
+        writer->Write(quests != nullptr ? quests->GetQuestIndex(quest) : uint8_t{255});
     }
     writer->Write(linkedTile != nullptr);
     if (linkedTile != nullptr)

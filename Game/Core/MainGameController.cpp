@@ -507,6 +507,7 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.field<&MainGameController::stepStartedHandler>("stepStartedHandler", srt::Private);
     c.field<&MainGameController::dialogClosedHandler>("dialogClosedHandler", srt::Private);
     c.field<&MainGameController::awaitedTile>("awaitedTile", srt::Private);
+    c.field<&MainGameController::specialTown>("specialTown", srt::Private);
     c.constructor<&MainGameController::ctor>();
     c.method<&MainGameController::Awake>("Awake", srt::Private);
     c.method<&MainGameController::GetInstance>("GetInstance");

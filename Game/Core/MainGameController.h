@@ -73,6 +73,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     CharacterHandler* stepStartedHandler;        // OnPlayerStepStarted
     OpenChangedHandler* dialogClosedHandler;     // OnDialogClosedResume
     MapTile* awaitedTile;
+    CountdownDwellingTile* specialTown;
 
     void ctor();
     void Awake();
@@ -87,8 +88,9 @@ struct MainGameController : KavelEngine::MonoBehaviour
     WorldMapManager* GetWorldMapManager() { return currentWorld; }
     QuestManager* GetQuestManager() { return questManager; }
     HintManager* GetHintManager() { return hintManager; }
-    // A piece of the world that the countdown dwelling issue fills in.
-    CountdownDwellingTile* GetSpecialTown() { return nullptr; }
+    // The countdown dwelling whose year counter picks the town hints; none
+    // until the world places one.
+    CountdownDwellingTile* GetSpecialTown() { return specialTown; }
     void CountLoot(Item* item);
     void CountEventA() { ++eventCountA; }
     void CountEventB() { ++eventCountB; }

@@ -152,4 +152,63 @@ inline constexpr char kTileNamePatternTerm[] = "Tiles/NamedPattern";
 inline constexpr char kTileCategoryTerm[] = "Tiles/Category";
 // A tile kind's prefab: this prefix and the kind's number.
 inline constexpr char kTileKindPrefabPrefix[] = "Tiles/Kind";
+// The player's goals.
+// Quests: one asset per type code 1-18 under its path, of its code's class
+// (index = code; 0 is no quest).
+inline constexpr const char* kQuestAssetPaths[] = {
+    "",               "Quests/Quest01", "Quests/Quest02", "Quests/Quest03", "Quests/Quest04",
+    "Quests/Quest05", "Quests/Quest06", "Quests/Quest07", "Quests/Quest08", "Quests/Quest09",
+    "Quests/Quest10", "Quests/Quest11", "Quests/Quest12", "Quests/Quest13", "Quests/Quest14",
+    "Quests/Quest15", "Quests/Quest16", "Quests/Quest17", "Quests/Quest18"};
+inline constexpr const char* kQuestClassNames[] = {
+    "",                     "DeliverQuest",         "BuildQuest",           "BuildQuest",
+    "BuildQuest",           "UnlockLocationsQuest", "UnlockLocationsQuest", "UnlockLocationsQuest",
+    "Quest",                "DeliverQuest",         "ReachMapQuest",        "Quest",
+    "UnlockLocationsQuest", "UnlockLocationsQuest", "KillAllBossesQuest",   "KillQuest",
+    "UnlockLocationsQuest", "VisitMapsQuest",       "Quest"};
+// The title term of the world's checklist of maps (code 17), whose checks
+// count towards the explorer's achievement.
+inline constexpr char kMapChecklistTitleTerm[] = "Quests/Q17Title";
+// The quest log of the game scene, its children, its page and entry prefabs
+// (a page's first three children are its columns) and its terms.
+inline constexpr char kQuestLogObject[] = "QuestLog";
+inline constexpr char kQuestLogPages[] = "Pages";
+inline constexpr char kQuestLogButtons[] = "Buttons";
+inline constexpr char kQuestLogPagePrefabPath[] = "Prefabs/QuestLogPage";
+inline constexpr char kQuestLogEntryPrefabPath[] = "Prefabs/QuestLogEntry";
+inline constexpr char kQuestLogPageObject[] = "Quest Page";
+inline constexpr const char* kQuestLogColumns[] = {"Column 1", "Column 2", "Column 3"};
+inline constexpr char kQuestLogEntryObject[] = "Quest Entry";
+inline constexpr char kQuestEntryReward[] = "Reward";
+inline constexpr char kQuestEntrySelection[] = "Selection";
+inline constexpr char kQuestEntryCompleted[] = "Completed";
+inline constexpr char kQuestEntryNews[] = "News";
+inline constexpr char kQuestLogPageSuffixTerm[] = "Quests/PageSuffix";
+inline constexpr char kQuestLogGeneralPageTerm[] = "Quests/GeneralPage";
+inline constexpr char kQuestLogNotStartedTerm[] = "Quests/NotStarted";
+inline constexpr char kQuestLogDoneTerm[] = "Quests/Done";
+// Hints 1-19: a title and a text term each (index = hint - 1), and the
+// effect the focus sequence plays on the place it shows.
+inline constexpr const char* kHintTitleTerms[] = {
+    "Hints/Hint01Title", "Hints/Hint02Title", "Hints/Hint03Title", "Hints/Hint04Title", "Hints/Hint05Title",
+    "Hints/Hint06Title", "Hints/Hint07Title", "Hints/Hint08Title", "Hints/Hint09Title", "Hints/Hint10Title",
+    "Hints/Hint11Title", "Hints/Hint12Title", "Hints/Hint13Title", "Hints/Hint14Title", "Hints/Hint15Title",
+    "Hints/Hint16Title", "Hints/Hint17Title", "Hints/Hint18Title", "Hints/Hint19Title"};
+inline constexpr const char* kHintTextTerms[] = {
+    "Hints/Hint01Text", "Hints/Hint02Text", "Hints/Hint03Text", "Hints/Hint04Text", "Hints/Hint05Text",
+    "Hints/Hint06Text", "Hints/Hint07Text", "Hints/Hint08Text", "Hints/Hint09Text", "Hints/Hint10Text",
+    "Hints/Hint11Text", "Hints/Hint12Text", "Hints/Hint13Text", "Hints/Hint14Text", "Hints/Hint15Text",
+    "Hints/Hint16Text", "Hints/Hint17Text", "Hints/Hint18Text", "Hints/Hint19Text"};
+inline constexpr char kFocusEffectPath[] = "Effects/Focus";
+inline constexpr char kFocusEffectObject[] = "Focus";
+// Achievements: the tracker of the menu scene, the game service's
+// identifiers by achievement type 0-14, its leaderboard and its address.
+inline constexpr char kAchievementTrackerObject[] = "Achievements";
+inline constexpr const char* kAchievementIds[] = {
+    "vorlane.score_2000",     "vorlane.score_5000",     "vorlane.score_10000",    "vorlane.score_20000",
+    "vorlane.score_30000",    "vorlane.special_place",  "vorlane.hunter",         "vorlane.hunter_far",
+    "vorlane.visited_six",    "vorlane.gold_20000",     "vorlane.generations_5",  "vorlane.generations_10",
+    "vorlane.generations_20", "vorlane.generations_30", "vorlane.generations_50"};
+inline constexpr char kLeaderboardId[] = "vorlane.best_score";
+inline constexpr char kGameServiceAddress[] = "https://vorlane.example.org/service";
 } // namespace kvgame::names

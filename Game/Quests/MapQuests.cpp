@@ -2,6 +2,8 @@
 
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Menus/AchievementTracker.h"
 #include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Util/HandlerRegistration.h"
@@ -60,12 +62,19 @@ void BuildQuest::SetMap_impl(WorldMap* value)
         CombineHandler(value->onTilePlaced, placedHandler);
 }
 
-// The achievement tracker's build count joins with the tracker.
+// The special place of kind 31 counts towards its achievement.
 void BuildQuest::OnTilePlaced(MapTile* tile)
 {
     if (srt::Checked(tile)->kind != targetKind)
         return;
     SetCompleted(true);
+    if (targetKind != kSpecialPlaceKind)
+        return;
+    AchievementTracker* tracker = AchievementTracker::GetInstance();
+    if (kvapi::Ref<AchievementTracker>(tracker) == nullptr)
+        return;
+    tracker->SetSpecialCompletions(tracker->GetSpecialCompletions() + 1);
+    tracker->CheckAchievements();
 }
 
 // ---- Unlocking the locations of a kind -------------------------------------------------------
@@ -158,6 +167,15 @@ void VisitMapsQuest::Reset_impl()
     Character* player = kvapi::Ref<MainGameController>(game) != nullptr ? game->GetPlayerCharacter() : nullptr;
     if (kvapi::Ref<Character>(player) != nullptr)
         OnMapEntered(player->GetWorldMap());
+    if (AchievementTracker* tracker = AchievementTracker::GetInstance(); kvapi::Ref<AchievementTracker>(tracker) != nullptr)
+        tracker->SetQuestProgress(visitedCount);
+}
+
+// The world's checklist of maps counts towards the explorer's achievement.
+bool VisitMapsQuest::CountsProgress()
+{
+    return titleTerm != nullptr && srt::StringToUTF8(titleTerm) == names::kMapChecklistTitleTerm &&
+           kvapi::Ref<AchievementTracker>(AchievementTracker::GetInstance()) != nullptr;
 }
 
 // A damaged or older save may hold fewer entries than the world has maps:
@@ -173,10 +191,23 @@ void VisitMapsQuest::OnMapEntered_impl(WorldMap* entered)
         {
             ++visitedCount;
             visited->set_Item(index, true);
+            if (CountsProgress())
+            {
+                AchievementTracker* tracker = AchievementTracker::GetInstance();
+                tracker->SetQuestProgress(tracker->GetQuestProgress() + 1);
+                tracker->CheckAchievements();
+            }
         }
     }
-    if (visitedCount == targetCount)
-        SetCompleted(true);
+    if (visitedCount != targetCount)
+        return;
+    SetCompleted(true);
+    if (CountsProgress())
+    {
+        AchievementTracker* tracker = AchievementTracker::GetInstance();
+        tracker->SetQuestProgress(targetCount);
+        tracker->CheckAchievements();
+    }
 }
 
 void VisitMapsQuest::Save_impl(srt::BinaryWriter* writer)

@@ -42,6 +42,7 @@ struct PlainQuest : Quest
 struct BuildQuest : MapQuest
 {
     KV_CLASS(BuildQuest);
+    static constexpr int32_t kSpecialPlaceKind = 31;
     int32_t targetKind;
     TilePlacedCallback* placedHandler;
     void SetMap_impl(WorldMap* value);
@@ -80,6 +81,7 @@ struct VisitMapsQuest : Quest
     srt::String* GetDescription_impl();
     void Reset_impl();
     void OnMapEntered_impl(WorldMap* entered);
+    bool CountsProgress();
     KV_VIRTUAL(void, OnMapEntered, (WorldMap * entered), (entered));
     void Save_impl(srt::BinaryWriter* writer);
     void Load_impl(srt::BinaryReader* reader, int32_t version);

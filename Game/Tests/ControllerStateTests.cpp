@@ -37,8 +37,10 @@ protected:
         m_Options->Awake();
         m_Controller = game_test::NewGameObject<MainGameController>();
         m_Controller->currentWorld = game_test::NewAlive<kvgame::WorldMapManager>();
-        m_Controller->questManager = game_test::NewAlive<kvgame::QuestManager>();
-        m_Controller->hintManager = game_test::NewAlive<kvgame::HintManager>();
+        m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();
+        m_Controller->questManager->Awake();
+        m_Controller->hintManager = game_test::NewGameObject<kvgame::HintManager>();
+        m_Controller->hintManager->Awake();
         m_Path = ::testing::TempDir() + "controller-state-" + std::to_string(::getpid()) + ".bin";
     }
     void TearDown() override
@@ -89,7 +91,8 @@ protected:
 };
 } // namespace
 
-// The year in 16 bits, little-endian, and the generation's low byte.
+// The year in 16 bits, little-endian, and the generation's low byte, before
+// the quests' and the hints' records.
 TEST_F(ControllerStateTest, WriteStateStoresTheYearIn16BitsAndTheGenerationInOneByte)
 {
     const struct
@@ -101,7 +104,9 @@ TEST_F(ControllerStateTest, WriteStateStoresTheYearIn16BitsAndTheGenerationInOne
     {
         m_Controller->year = c.year;
         m_Controller->generation = c.generation;
-        EXPECT_EQ(Written(), c.bytes) << c.year;
+        const std::vector<uint8_t> written = Written();
+        ASSERT_GE(written.size(), 3u);
+        EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 3), c.bytes) << c.year;
     }
 }
 
@@ -117,7 +122,7 @@ TEST_F(ControllerStateTest, ReadStateClearsLoadFailedOnlyAfterAWholeRead)
 
     m_Controller->year = 0;
     g_Engine.years.clear();
-    EXPECT_TRUE(Read({0x38, 0x01, 0x2C}));
+    EXPECT_TRUE(Read({0x38, 0x01, 0x2C, 0x00})); // no quests; version 1 has no hint record
     EXPECT_FALSE(m_Options->loadFailed);
     EXPECT_EQ(m_Controller->year, 312);
     EXPECT_EQ(m_Controller->generation, 44);

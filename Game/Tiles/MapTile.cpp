@@ -560,7 +560,7 @@ void MapTile::SaveLinks_impl(srt::BinaryWriter* writer)
     {
         MainGameController* controller = MainGameController::GetInstance();
         QuestManager* manager = MapTileAlive(controller) ? controller->GetQuestManager() : nullptr;
-        writer->Write(MapTileAlive(manager) ? manager->IndexOf(quest) : uint8_t{255});
+        writer->Write(MapTileAlive(manager) ? manager->GetQuestIndex(quest) : uint8_t{255});
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/Text.h"
 
 #include <functional>
 #include <string>

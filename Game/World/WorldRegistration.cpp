@@ -279,21 +279,6 @@ void WorldMapManager::RemoveTurnsFinishedHandler(TurnsFinishedCallback* handler)
     TurnsFinished = static_cast<TurnsFinishedCallback*>(srt::Delegate::Remove(TurnsFinished, handler));
 }
 
-void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
-{
-    c.extends<KavelEngine::MonoBehaviour>();
-}
-void HintManager::RegisterClass(srt::ClassBuilder<HintManager>& c)
-{
-    c.extends<KavelEngine::MonoBehaviour>();
-    c.implements<ITurnTaker>();
-    c.field<&HintManager::turnEnded>("turnEnded", srt::Private);
-    c.method<&HintManager::AddTurnEndedHandler>("AddTurnEndedHandler");
-    c.method<&HintManager::RemoveTurnEndedHandler>("RemoveTurnEndedHandler");
-    c.method<&HintManager::CanAct>("CanAct");
-    c.method<&HintManager::StartTurn>("StartTurn");
-}
-
 void RegisterWorldTypes(srt::ImageBuilder& image)
 {
     image.add<GridCoord>("", "GridCoord");
@@ -328,9 +313,7 @@ void RegisterQuestTypes(srt::ImageBuilder& image)
     image.add<BuildQuest>("", "BuildQuest");
     image.add<VisitMapsQuest>("", "VisitMapsQuest");
     image.add<UnlockLocationsQuest>("", "UnlockLocationsQuest");
-    image.add<QuestManager>("", "QuestManager");
     image.add<SaveSlots>("", "SaveSlots");
-    image.add<HintManager>("", "HintManager");
     image.add_generic<srt::List<Quest*>>();
     image.add_generic<srt::List<bool>>();
 }

@@ -531,6 +531,122 @@ std::vector<ContentAsset> ItemAssets()
     return assets;
 }
 
+namespace
+{
+// ---- The player's goals --------------------------------------------------------------------------
+
+// A quest asset of its code's class: the base's serialized fields, then the
+// kind's own (a tile kind, a checklist's count).
+ContentAsset QuestAsset(int code)
+{
+    const std::string number = (code < 10 ? "0" : "") + std::to_string(code);
+    const std::string className = names::kQuestClassNames[code];
+    ContentBehaviour quest{className,
+                           {{"byte", "questType", static_cast<double>(code)},
+                            Text("titleTerm", code == 17 ? std::string(names::kMapChecklistTitleTerm)
+                                                         : "Quests/Q" + number + "Title"),
+                            Text("descriptionTerm", "Quests/Q" + number + "Text"),
+                            Reference("questIcon", "Sprite", {}, false),
+                            Int("rewardScore", 100 + 50 * code),
+                            Bool("showInLog", true),
+                            Bool("resetEachGeneration", code != 17 && code != 14),
+                            Bool("permanent", code == 14 || code == 17)}};
+    if (className == "BuildQuest")
+        quest.fields.push_back(Int("targetKind", 29 + code));
+    else if (className == "UnlockLocationsQuest")
+        quest.fields.push_back(Int("tileKind", 30 + code % 4));
+    else if (className == "VisitMapsQuest" || className == "KillAllBossesQuest")
+        quest.fields.push_back(Int("targetCount", names::kMainWorldMaps));
+    return {"Quest" + number, names::kQuestAssetPaths[code], quest};
+}
+
+// The terms the quests, the quest log and the hints look up.
+std::vector<std::string> GoalTermKeys()
+{
+    std::vector<std::string> keys;
+    for (int code = 1; code < static_cast<int>(std::size(names::kQuestAssetPaths)); ++code)
+        for (const FieldValue& f : QuestAsset(code).behaviour.fields)
+            if (f.type == "string")
+                keys.push_back(f.text);
+    for (const char* key : {names::kQuestLogPageSuffixTerm, names::kQuestLogGeneralPageTerm,
+                            names::kQuestLogNotStartedTerm, names::kQuestLogDoneTerm})
+        keys.push_back(key);
+    keys.insert(keys.end(), std::begin(names::kHintTitleTerms), std::end(names::kHintTitleTerms));
+    keys.insert(keys.end(), std::begin(names::kHintTextTerms), std::end(names::kHintTextTerms));
+    return keys;
+}
+
+// The quest assets, the quest log with its page and entry prefabs, the focus
+// effect and the achievement tracker of the menu scene, with their lookups.
+void AddGoalContent(GameContent& content, ContentScene& menu, ContentScene& game)
+{
+    for (int code = 1; code < static_cast<int>(std::size(names::kQuestAssetPaths)); ++code)
+    {
+        content.assets.push_back(QuestAsset(code));
+        content.lookups.push_back({Lookup::kResource, "", names::kQuestAssetPaths[code]});
+    }
+
+    ContentObject tracker = Object(names::kAchievementTrackerObject, -1, {0, 0, 0});
+    tracker.behaviours.push_back({"GameServiceAchievementTracker", {}});
+    menu.objects.push_back(tracker);
+
+    const int log = static_cast<int>(game.objects.size());
+    ContentObject logObject = Object(names::kQuestLogObject, -1, {0, 0, 0});
+    logObject.behaviours.push_back({"QuestLog", {Reference("pagePrefab", "Object", {}, false)}});
+    game.objects.push_back(logObject);
+    game.objects.push_back(Object(names::kQuestLogPages, log, {0, 0, 0}));
+    const int buttons = static_cast<int>(game.objects.size());
+    game.objects.push_back(Object(names::kQuestLogButtons, log, {0, -3, 0}));
+    game.objects.push_back(Object("Previous", buttons, {-2, 0, 0}, names::kMarkerSprite));
+    game.objects.push_back(Object("Next", buttons, {2, 0, 0}, names::kMarkerSprite));
+
+    ContentObject page = Object(names::kQuestLogPageObject, -1, {0, 0, 0});
+    page.behaviours.push_back({"QuestLogPage", {Reference("entryPrefab", "Object", {}, false)}});
+    std::vector<ContentObject> pageObjects{page};
+    for (int c = 0; c < 3; ++c)
+        pageObjects.push_back(Object(names::kQuestLogColumns[c], 0, {static_cast<float>(c) * 3.0f - 3.0f, 0, 0}));
+    content.prefabs.push_back({names::kQuestLogPagePrefabPath, pageObjects});
+    ContentObject entry = Object(names::kQuestLogEntryObject, -1, {0, 0, 0});
+    entry.behaviours.push_back({"QuestLogEntry", {}});
+    std::vector<ContentObject> entryObjects{entry};
+    for (const char* child : {names::kQuestEntryReward, names::kQuestEntrySelection, names::kQuestEntryCompleted,
+                              names::kQuestEntryNews})
+        entryObjects.push_back(Object(child, 0, {0, 0, 0}, names::kMarkerSprite));
+    content.prefabs.push_back({names::kQuestLogEntryPrefabPath, entryObjects});
+    content.prefabs.push_back(
+        {names::kFocusEffectPath, {Object(names::kFocusEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
+
+    content.lookups.push_back({Lookup::kSceneObject, menu.path, names::kAchievementTrackerObject});
+    for (const char* name : {names::kQuestLogObject, names::kQuestLogPages, names::kQuestLogButtons})
+        content.lookups.push_back({Lookup::kSceneObject, game.path, name});
+    for (const char* path : {names::kQuestLogPagePrefabPath, names::kQuestLogEntryPrefabPath, names::kFocusEffectPath})
+        content.lookups.push_back({Lookup::kResource, "", path});
+    for (const char* column : names::kQuestLogColumns)
+        content.lookups.push_back({Lookup::kPrefabObject, names::kQuestLogPagePrefabPath, column});
+    for (const char* child : {names::kQuestEntryReward, names::kQuestEntrySelection, names::kQuestEntryCompleted,
+                              names::kQuestEntryNews})
+        content.lookups.push_back({Lookup::kPrefabObject, names::kQuestLogEntryPrefabPath, child});
+}
+
+// A quest asset must be of its code's class and carry its code.
+std::string CheckQuestAsset(const ContentAsset& a)
+{
+    for (int code = 1; code < static_cast<int>(std::size(names::kQuestAssetPaths)); ++code)
+    {
+        if (a.resourcePath != names::kQuestAssetPaths[code])
+            continue;
+        const std::string where = "quest asset \"" + a.resourcePath + "\"";
+        if (a.behaviour.className != names::kQuestClassNames[code])
+            return where + " is of class " + a.behaviour.className + ", not of its code's class " +
+                   names::kQuestClassNames[code];
+        if (a.behaviour.fields.empty() || a.behaviour.fields[0].name != "questType" ||
+            a.behaviour.fields[0].value != code)
+            return where + " does not carry its type code " + std::to_string(code);
+    }
+    return std::string();
+}
+} // namespace
+
 GameContent MakeGameContent(bool debugBuild)
 {
     GameContent content;
@@ -643,6 +759,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The generated world's tiles, town types and map types.
     for (const std::string& term : AddWorldContent(content, random))
         tileTerms.push_back(term);
+    AddGoalContent(content, content.scenes[0], content.scenes[1]);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -651,6 +768,8 @@ GameContent MakeGameContent(bool debugBuild)
     for (const std::string& key : ItemTermKeys(content.assets))
         extraTerms.push_back(key);
     extraTerms.insert(extraTerms.end(), tileTerms.begin(), tileTerms.end());
+    for (const std::string& key : GoalTermKeys())
+        extraTerms.push_back(key);
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 
@@ -701,7 +820,8 @@ std::string CheckFields(const ContentBehaviour& b, const std::string& where, con
     {
         const std::string field = "field \"" + f.name + "\" of " + b.className + " on " + where;
         const bool reference = f.type == "PPtr" || f.type == "PPtr[]";
-        if (f.type != "float" && f.type != "int" && f.type != "int[]" && f.type != "bool" && f.type != "string" &&
+        if (f.type != "float" && f.type != "int" && f.type != "int[]" && f.type != "byte" && f.type != "bool" &&
+            f.type != "string" &&
             !reference &&
             !((f.type == "Vector2f" && f.parts.size() == 2) || (f.type == "ColorRGBA" && f.parts.size() == 4)))
             return field + " has the type \"" + f.type + "\", which the tool cannot write";
@@ -742,6 +862,8 @@ std::string CheckAsset(const ContentAsset& a, const std::set<std::string>& sprit
         return where + " is named \"" + a.name + "\", which is no equipment id";
     if (a.behaviour.className == "LootPack" && !IsPackTypeName(a.name))
         return where + " is named \"" + a.name + "\", which is no loot-pack type";
+    if (std::string error = CheckQuestAsset(a); !error.empty())
+        return error;
     return CheckFields(a.behaviour, where, sprites);
 }
 
@@ -912,6 +1034,8 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
                         items.push_back(static_cast<int32_t>(part));
                     w.Vector(f.name, items, [](tools::FieldWriter& e, int32_t item) { e.Int("data", item); });
                 }
+                else if (f.type == "byte")
+                    w.UInt8(f.name, static_cast<uint8_t>(f.value)).Align();
                 else if (f.type == "string")
                     w.String(f.name, f.text);
                 else if (f.type == "PPtr")

@@ -180,6 +180,22 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
              c.texts[0].text.replace(c.texts[0].text.find("</list4>"), 8, "</listX>");
          },
          "the name lists lack the list element \"list4\""},
+        {"a quest asset of another class than its code's",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentAsset& a : c.assets)
+                 if (a.resourcePath == names::kQuestAssetPaths[15])
+                     a.behaviour.className = "Quest";
+         },
+         "quest asset \"Quests/Quest15\" is of class Quest, not of its code's class KillQuest"},
+        {"a quest asset without its code",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentAsset& a : c.assets)
+                 if (a.resourcePath == names::kQuestAssetPaths[3])
+                     a.behaviour.fields[0].value = 4;
+         },
+         "quest asset \"Quests/Quest03\" does not carry its type code 3"},
         {"an empty name list",
          [](gamedata::GameContent& c) { c.texts[0].text = "<names><list1/><list2/><list3/><list4/><list5/></names>"; },
          "the name list \"list1\" holds no names"},

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace srt
+{
+class ImageBuilder;
+}
+
+namespace kvgame
+{
+void RegisterGoalTypes(srt::ImageBuilder& image);
+} // namespace kvgame

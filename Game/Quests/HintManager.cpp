@@ -1,0 +1,220 @@
+#include "Game/Quests/HintManager.h"
+
+#include "Game/Characters/Character.h"
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Util/GenericHelpers.h"
+#include "Game/Views/SoundPlayer.h"
+#include "Game/World/WorldMap.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Core/YieldInstructions.h"
+#include "ScriptAPI/Diagnostics/Debug.h"
+
+#include <string>
+
+namespace kvgame
+{
+namespace
+{
+constexpr int32_t kInitialSequence[HintManager::kSequenceLength] = {3, 2, 3, 2, 3, 0, 0, 15, 18, 14};
+
+srt::Object* HintWait(float seconds)
+{
+    auto* wait = kvapi::NewObject<KavelEngine::WaitForSeconds>();
+    wait->ctor(seconds);
+    return wait;
+}
+
+// The cell a focus target stands on, with its map's fog; none for a target
+// that is neither a tile nor a character.
+struct FocusCell
+{
+    WorldMap* map = nullptr;
+    GridCoord cell{};
+};
+
+// The component of class T on the target, or none.
+template <class T> T* FocusComponent(KavelEngine::Transform* target)
+{
+    srt::Object* found = target->GetComponent<T>().object();
+    return found != nullptr && srt::ObjectIsInstanceOf(found, srt::ClassOf<T>()) ? static_cast<T*>(found) : nullptr;
+}
+
+FogOfWar* FocusFog(const FocusCell& at)
+{
+    if (kvapi::Ref<WorldMap>(at.map) == nullptr)
+        return nullptr;
+    FogOfWar* fog = at.map->GetFog();
+    return kvapi::Ref<FogOfWar>(fog) != nullptr ? fog : nullptr;
+}
+} // namespace
+
+void HintManager::Awake()
+{
+    sequencePosition = 0;
+    hintSequence = srt::Array<int32_t>::New(kSequenceLength);
+    for (int32_t i = 0; i < kSequenceLength; ++i)
+        (*hintSequence)[i] = kInitialSequence[i];
+    ArrayUtil::Shuffle(hintSequence);
+}
+
+void HintManager::RunTurn()
+{
+    get_gameObject()->SetActive(true);
+    ShowNextHint();
+}
+
+void HintManager::ShowNextHint()
+{
+    DebugOptions* options = DebugOptions::GetInstance();
+    if (kvapi::Ref<DebugOptions>(options) != nullptr && options->tutorialActive)
+        return;
+    MainGameController* controller = MainGameController::GetInstance();
+    CountdownDwellingTile* town = controller != nullptr ? controller->GetSpecialTown() : nullptr;
+    if (kvapi::Ref<CountdownDwellingTile>(town) == nullptr)
+    {
+        RaiseClosed();
+        return;
+    }
+    switch (town->turnsUntilStrike)
+    {
+    case 0:
+        ShowHint(16, nullptr);
+        return;
+    case 1:
+        ShowHint(7, nullptr);
+        return;
+    case 5:
+    case 10:
+    case 14:
+        ShowHint(6, nullptr);
+        return;
+    default:
+        break;
+    }
+    const int32_t entry = (*hintSequence)[sequencePosition];
+    if (++sequencePosition >= hintSequence->Length())
+    {
+        ArrayUtil::Shuffle(hintSequence);
+        sequencePosition = 0;
+    }
+    if (entry != 0)
+        ShowHint(entry, nullptr);
+    else
+        RaiseClosed();
+}
+
+// Hints whose world change belongs to classes the game does not hold yet
+// (portals and the roaming tile, towns, markets, lairs) do not apply.
+void HintManager::ShowHint(int32_t hint, KavelEngine::GameObject* anchor)
+{
+    const bool hasAnchor = kvapi::Ref<KavelEngine::GameObject>(anchor) != nullptr;
+    switch (hint)
+    {
+    case 1:
+    case 10:
+    case 12:
+        if (hasAnchor)
+            return StartFocus(anchor, 5.0f);
+        break;
+    case 13:
+        if (hasAnchor)
+        {
+            SoundPlayer::PlayClip(40, 1.0f, 1.0f);
+            return StartFocus(anchor, 5.0f);
+        }
+        break;
+    case 19:
+        SoundPlayer::PlayClip(41, 1.0f, 1.0f);
+        if (hasAnchor)
+            return StartFocus(anchor, 3.5f);
+        break;
+    case 6:
+    case 7:
+    case 16:
+    {
+        MainGameController* controller = MainGameController::GetInstance();
+        CountdownDwellingTile* town = controller != nullptr ? controller->GetSpecialTown() : nullptr;
+        if (kvapi::Ref<CountdownDwellingTile>(town) != nullptr)
+            return StartFocus(town->get_gameObject().object(), 5.0f);
+        break;
+    }
+    default:
+        break;
+    }
+    RaiseClosed();
+}
+
+void HintManager::StartFocus(KavelEngine::GameObject* target, float zoom)
+{
+    StartCoroutine(FocusAndAnnounce(target->get_transform().object(), false, 4.0f, zoom));
+}
+
+// The visit of the hint's place: its cell is cleared of fog for the visit
+// (and covered again on request), the effect plays on its tile, and the
+// pause holds the place on screen. Closed comes at the end.
+srt::Enumerator HintManager::FocusAndAnnounce(KavelEngine::Transform* target, bool hideAgain, float waitSeconds, float)
+{
+    bool wasRevealed = true;
+    kvapi::Ref<MapTile> tile = FocusComponent<MapTile>(target);
+    kvapi::Ref<Character> character = FocusComponent<Character>(target);
+    FocusCell at;
+    if (tile != nullptr)
+        at = FocusCell{tile->GetWorldMap(), tile->GetGridPosition()};
+    else if (character != nullptr)
+        at = FocusCell{character->GetWorldMap(), character->GetGridPosition()};
+    if (kvapi::Ref<WorldMap>(at.map) != nullptr)
+    {
+        if (FogOfWar* fog = FocusFog(at))
+            wasRevealed = fog->IsRevealed(at.cell);
+        at.map->RevealTile(at.cell);
+    }
+    co_yield HintWait(1.0f);
+    MapTile* effectTile = tile != nullptr ? tile.object() : character != nullptr ? character->GetTile() : nullptr;
+    if (kvapi::Ref<MapTile>(effectTile) != nullptr)
+        effectTile->SpawnEffect(srt::StringNew(names::kFocusEffectPath), true, 1.5f);
+    co_yield HintWait(waitSeconds);
+    if (hideAgain && !wasRevealed)
+        if (FogOfWar* fog = FocusFog(at))
+            fog->SetRevealed(at.cell, false);
+    if (MainGameController* controller = MainGameController::GetInstance())
+        controller->UpdateHud();
+    RaiseClosed();
+}
+
+void HintManager::Save(srt::BinaryWriter* writer)
+{
+    writer->Write(static_cast<uint8_t>(hintSequence->Length()));
+    for (intptr_t i = 0; i < hintSequence->Length(); ++i)
+        writer->Write(static_cast<uint8_t>((*hintSequence)[i]));
+    writer->Write(static_cast<uint8_t>(sequencePosition));
+}
+
+// Older saves have no record. A damaged record must not leave the next hint
+// turn reading outside the sequence: an empty one keeps the current
+// sequence, and a position past the end starts it over.
+void HintManager::Load(srt::BinaryReader* reader, int32_t version)
+{
+    if (version <= 1)
+        return;
+    const int32_t count = reader->ReadByte();
+    srt::Array<int32_t>* read = srt::Array<int32_t>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*read)[i] = reader->ReadByte();
+    const int32_t position = reader->ReadByte();
+    if (count > 0)
+        hintSequence = read;
+    sequencePosition = position < hintSequence->Length() ? position : 0;
+}
+
+void HintManager::LogSequence()
+{
+    for (intptr_t i = 0; i < hintSequence->Length(); ++i)
+        KavelEngine::Debug::Log(
+            srt::StringNew(("Hint sequence " + std::to_string(i) + ": " + std::to_string((*hintSequence)[i])).c_str()));
+}
+} // namespace kvgame

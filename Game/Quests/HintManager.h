@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Game/Core/TurnTaker.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
+#include "Platform/ScriptRuntime/IO.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
+
+#include <cstdint>
+
+namespace KavelEngine
+{
+struct GameObject;
+struct Transform;
+} // namespace KavelEngine
+
+namespace kvgame
+{
+// Numbered hints: a camera visit of the place a hint is about, with its
+// message. A turn taker: after each new generation its turn shows the
+// special town's hint or the next of a shuffled sequence; every request
+// ends with exactly one Closed.
+struct HintManager : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(HintManager);
+    static constexpr int32_t kSequenceLength = 10;
+
+    srt::Array<int32_t>* hintSequence;
+    int32_t sequencePosition;
+    TurnEndedHandler* Closed;
+
+    void Awake();
+    void ShowHint(int32_t hint, KavelEngine::GameObject* anchor);
+    void AddClosedHandler(TurnEndedHandler* handler) { AddTurnEnded(Closed, handler); }
+    void RemoveClosedHandler(TurnEndedHandler* handler) { RemoveTurnEnded(Closed, handler); }
+    bool HasPendingWork() { return false; }
+    void RunTurn();
+    void ShowNextHint();
+    void Save(srt::BinaryWriter* writer);
+    void Load(srt::BinaryReader* reader, int32_t version);
+    void LogSequence();
+    srt::Enumerator FocusAndAnnounce(KavelEngine::Transform* target, bool hideAgain, float waitSeconds, float zoom);
+    void RaiseClosed() { RaiseTurnEnded(Closed, this); }
+
+private:
+    void StartFocus(KavelEngine::GameObject* target, float zoom);
+};
+} // namespace kvgame

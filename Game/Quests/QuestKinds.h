@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Game/Quests/MapQuests.h"
+
+namespace kvgame
+{
+struct Character;
+struct CharacterHandler;
+
+// Completed by the tile that receives the delivered item.
+struct DeliverQuest : Quest
+{
+    KV_CLASS(DeliverQuest);
+};
+
+// The game world's checklist of bosses: a map is checked when a tracked
+// kill-quest target on it dies.
+struct KillAllBossesQuest : VisitMapsQuest
+{
+    KV_CLASS(KillAllBossesQuest);
+};
+
+// Bound to one target character; completed when it dies.
+struct KillQuest : Quest
+{
+    KV_CLASS(KillQuest);
+    // The map class whose tracked kills count as the second kind; set by
+    // the registration of that map type.
+    static inline const srt::Class* s_SpecialMapClass = nullptr;
+    Character* target;
+    CharacterHandler* diedHandler; // OnTargetDied, made once
+
+    Character* GetTarget() { return target; }
+    void SetTarget(Character* character);
+    void OnTargetDied(Character* character);
+    void Save_impl(srt::BinaryWriter* writer);
+    void Load_impl(srt::BinaryReader* reader, int32_t version);
+    void SaveLate_impl(srt::BinaryWriter* writer);
+    void LoadLate_impl(srt::BinaryReader* reader, int32_t version);
+};
+} // namespace kvgame

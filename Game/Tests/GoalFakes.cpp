@@ -1,0 +1,162 @@
+#include "Game/Tests/GoalFakes.h"
+
+#include "Game/Core/MainGameController.h"
+#include "Game/Quests/QuestFactory.h"
+#include "Game/Views/SoundPlayer.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+
+namespace game_test
+{
+kvgame::MapTile* GoalWorld::GetTileAtPosition_impl(float x, float y)
+{
+    return lookupMap != nullptr ? lookupMap->GetTileAtWorldPosition(KavelEngine::Vector3{x, y, 0.0f}) : nullptr;
+}
+
+void GoalWorld::RegisterClass(srt::ClassBuilder<GoalWorld>& c)
+{
+    c.extends<kvgame::WorldMapManager>();
+    c.field<&GoalWorld::lookupMap>("lookupMap");
+    c.virtual_method<&GoalWorld::GetTileAtPosition_impl>("GetTileAtPosition");
+}
+
+std::vector<srt::Object*> g_TurnEnds;
+std::vector<int32_t> g_Unlocked;
+
+void RecordingTracker::RegisterClass(srt::ClassBuilder<RecordingTracker>& c)
+{
+    c.extends<kvgame::AchievementTracker>();
+    c.virtual_method<&RecordingTracker::Unlock_impl>("Unlock");
+}
+
+void GoalListener::RegisterClass(srt::ClassBuilder<GoalListener>& c)
+{
+    c.method<&GoalListener::OnTurnEnded>("OnTurnEnded");
+}
+
+kvgame::TurnEndedHandler* TurnEndRecorder()
+{
+    g_TurnEnds.clear();
+    return static_cast<kvgame::TurnEndedHandler*>(
+        srt::DelegateNew(srt::ClassOf<kvgame::TurnEndedHandler>(), nullptr,
+                         srt::ClassGetMethodByName(srt::ClassOf<GoalListener>(), "OnTurnEnded", 1)));
+}
+
+void SpecialTestMap::RegisterClass(srt::ClassBuilder<SpecialTestMap>& c)
+{
+    c.extends<kvgame::WorldMap>();
+}
+
+namespace
+{
+const srt::ImageRegistration kGoalTestImage[] = {
+    [](srt::ImageBuilder& image)
+    {
+        image.add<GoalWorld>("GameTest", "GoalWorld");
+        image.add<SpecialTestMap>("GameTest", "SpecialTestMap");
+        image.add<GoalListener>("GameTest", "GoalListener");
+        image.add<RecordingTracker>("GameTest", "RecordingTracker");
+    },
+};
+const bool g_GoalTestImage = (srt::DeclareImage("GoalTests.dll", kGoalTestImage, 1), true);
+
+// An asset of the code's class, constructed as the engine makes it.
+kvgame::Quest* NewQuestAsset(int32_t type)
+{
+    static scriptapi_test::FakeNativeObject native{0, -30};
+    auto* asset = static_cast<kvgame::Quest*>(srt::ObjectNew(kvgame::QuestFactory::QuestClass(type)));
+    asset->m_NativePtr.value = reinterpret_cast<intptr_t>(&native);
+    srt::Object* exception = nullptr;
+    srt::ObjectRunConstructor(asset, &exception);
+    return asset;
+}
+} // namespace
+
+std::vector<kvgame::Quest*> InstallQuestAssets(int32_t reward)
+{
+    std::vector<kvgame::Quest*> assets(kvgame::QuestFactory::kLastType + 1, nullptr);
+    for (int32_t type = 1; type <= kvgame::QuestFactory::kLastType; ++type)
+    {
+        kvgame::Quest* asset = NewQuestAsset(type);
+        asset->questType = static_cast<uint8_t>(type);
+        asset->rewardScore = reward;
+        asset->titleTerm = srt::StringNew(("Q" + std::to_string(type)).c_str());
+        g_Engine.resources[kvgame::QuestFactory::AssetPath(type)] = asset;
+        assets[type] = asset;
+    }
+    return assets;
+}
+
+bool GoalGame::Start(int32_t mapCount)
+{
+    if (!g_GoalTestImage || !StartTileTestEngine())
+        return false;
+    controller = StartCharacterGame(30);
+    if (controller == nullptr)
+        return false;
+    UseTerms({});
+    grid.Build(3, 3);
+    world = NewGameObject<GoalWorld>();
+    world->maps = srt::Array<kvgame::WorldMap*>::New(mapCount);
+    for (int32_t i = 0; i < mapCount; ++i)
+    {
+        kvgame::WorldMap* map = i == 0 ? grid.map : NewGameObject<kvgame::WorldMap>();
+        if (i > 0)
+        {
+            map->width = 1;
+            map->height = 1;
+            map->tiles = srt::Array<kvgame::MapTile*>::New(1);
+            grid.Place(map, {});
+        }
+        (*world->maps)[i] = map;
+    }
+    world->lookupMap = grid.map;
+    controller->currentWorld = world;
+    return true;
+}
+
+namespace
+{
+kvgame::SoundPlayer::ClipArray* g_GoalClips = nullptr;
+uint32_t g_GoalClipsHandle = 0;
+} // namespace
+
+void InstallSoundPlayer()
+{
+    kvgame::SoundPlayer::ResetForTests();
+    g_Feedback.audioSource = NewAlive<KavelEngine::Component>();
+    g_GoalClips = kvgame::SoundPlayer::ClipArray::New(49);
+    if (g_GoalClipsHandle != 0)
+        srt::GCHandleFree(g_GoalClipsHandle);
+    g_GoalClipsHandle = srt::GCHandleNew(g_GoalClips, false);
+    for (int i = 0; i < 49; ++i)
+        g_GoalClips->data()[i] = NewAlive<KavelEngine::Object>();
+    auto* player = NewAlive<kvgame::SoundPlayer>();
+    player->clips = g_GoalClips;
+    player->Awake();
+}
+
+std::vector<int> PlayedClips()
+{
+    std::vector<int> numbers;
+    for (const FakeShot& shot : g_Feedback.shots)
+        for (int i = 0; i < g_GoalClips->Length(); ++i)
+            if (g_GoalClips->data()[i].object() == shot.clip)
+                numbers.push_back(i);
+    return numbers;
+}
+
+std::vector<std::string> LogsOf(int type)
+{
+    std::vector<std::string> out;
+    for (const auto& [logType, text] : g_Engine.logs)
+        if (logType == type)
+            out.push_back(text);
+    return out;
+}
+
+std::string ExceptionText(const srt::ScriptException& e)
+{
+    auto* managed = static_cast<srt::Exception*>(e.Get());
+    return managed != nullptr ? srt::StringToUTF8(managed->get_Message()) : std::string();
+}
+} // namespace game_test

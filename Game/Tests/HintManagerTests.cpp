@@ -1,0 +1,280 @@
+#include "Game/Characters/Character.h"
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Quests/HintManager.h"
+#include "Game/Tests/GoalFakes.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Views/SoundPlayer.h"
+#include "Game/World/WorldMap.h"
+#include "ScriptAPI/Core/GameObject.h"
+
+#include "Game/Core/SceneNames.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+using game_test::g_Engine;
+using game_test::g_Feedback;
+using kvgame::HintManager;
+
+namespace
+{
+class HintManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Game.Start(1));
+        game_test::InstallSoundPlayer();
+        m_Hints = game_test::NewGameObject<HintManager>();
+        m_Hints->Awake();
+        m_Hints->AddClosedHandler(game_test::TurnEndRecorder());
+        // The effect's renderer is one of the test's parts, as the copies' are.
+        auto* effect = game_test::NewAlive<KavelEngine::GameObject>();
+        g_Engine.componentOf[effect] = game_test::NewSpriteRenderer(m_Parts.emplace_back());
+        g_Engine.resources[kvgame::names::kFocusEffectPath] = effect;
+        for (int32_t x = 0; x < 3; ++x)
+            for (int32_t y = 0; y < 3; ++y)
+                m_Game.grid.Tile(x, y)->spriteRenderer = game_test::NewSpriteRenderer(m_Parts.emplace_back());
+    }
+    void TearDown() override
+    {
+        kvgame::MainGameController::s_Instance = nullptr;
+        kvgame::SoundPlayer::ResetForTests();
+    }
+
+    size_t Closes() const { return game_test::g_TurnEnds.size(); }
+    void SetSequence(std::vector<int32_t> entries, int32_t position)
+    {
+        m_Hints->hintSequence = srt::Array<int32_t>::New(static_cast<intptr_t>(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i)
+            (*m_Hints->hintSequence)[static_cast<intptr_t>(i)] = entries[i];
+        m_Hints->sequencePosition = position;
+    }
+    std::vector<int32_t> Sequence() const
+    {
+        std::vector<int32_t> out;
+        for (intptr_t i = 0; i < m_Hints->hintSequence->Length(); ++i)
+            out.push_back((*m_Hints->hintSequence)[i]);
+        return out;
+    }
+    kvgame::CountdownDwellingTile* PlaceTown(int32_t counter)
+    {
+        auto* town = m_Game.grid.Put<kvgame::CountdownDwellingTile>(1, 1, 0);
+        town->turnsUntilStrike = counter;
+        m_Game.controller->specialTown = town;
+        return town;
+    }
+    // Runs the focus sequence started last to its end; its steps.
+    int RunFocus()
+    {
+        auto* routine = static_cast<srt::ScriptIterator*>(g_Feedback.routines.back());
+        int steps = 0;
+        while (routine->MoveNext())
+            ++steps;
+        return steps;
+    }
+    // A fog over the test map whose cell (x, y) is revealed or not.
+    kvgame::FogOfWar* NewFog(bool revealed11)
+    {
+        auto* fog = game_test::NewGameObject<kvgame::FogOfWar>();
+        kvgame::WorldMap* map = m_Game.grid.map;
+        fog->worldMap = map;
+        fog->cells = srt::Array<kvgame::FogCell*>::New(map->tiles->Length());
+        for (intptr_t i = 0; i < fog->cells->Length(); ++i)
+        {
+            auto* cell = game_test::NewGameObject<kvgame::FogCell>();
+            cell->pieces = srt::Array<KavelEngine::GameObject*>::New(5);
+            for (intptr_t p = 0; p < 5; ++p)
+            {
+                (*cell->pieces)[p] = game_test::NewAlive<KavelEngine::GameObject>();
+                g_Engine.active[(*cell->pieces)[p]] = false;
+            }
+            (*fog->cells)[i] = cell;
+        }
+        g_Engine.active[(*fog->CellAt(kvgame::GridCoord{1, 1})->pieces)[0]] = !revealed11;
+        map->fog = fog;
+        return fog;
+    }
+    KavelEngine::GameObject* AnchorOn(srt::Object* component)
+    {
+        // The anchor's transform finds the component on it.
+        KavelEngine::Transform* transform = g_Engine.transforms.count(component) != 0
+                                                ? g_Engine.transforms[component]
+                                                : m_Game.grid.Place(component, {});
+        g_Engine.componentOf[transform] = component;
+        return static_cast<KavelEngine::GameObject*>(static_cast<srt::Object*>(component));
+    }
+
+    game_test::GoalGame m_Game;
+    std::deque<game_test::FakeSpritePart> m_Parts;
+    HintManager* m_Hints = nullptr;
+};
+} // namespace
+
+TEST_F(HintManagerTest, WakingShufflesTheTenEntriesFromTheEndDown)
+{
+    g_Engine.ranges.clear();
+    g_Engine.draws = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    m_Hints->Awake();
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (int32_t i = 10; i >= 2; --i)
+        expected.emplace_back(0, i);
+    EXPECT_EQ(g_Engine.ranges, expected);
+    // Each swap of the last open place with the first: 3 2 3 2 3 0 0 15 18 14 becomes this.
+    EXPECT_EQ(Sequence(), (std::vector<int32_t>{2, 3, 2, 3, 0, 0, 15, 18, 14, 3}));
+    EXPECT_EQ(m_Hints->sequencePosition, 0);
+}
+
+TEST_F(HintManagerTest, TheTownsCounterPicksItsHintBeforeTheSequence)
+{
+    SetSequence({12, 12, 12, 12, 12, 12, 12, 12, 12, 12}, 4);
+    for (int32_t counter : {0, 1, 5, 10, 14})
+    {
+        PlaceTown(counter);
+        const size_t started = g_Feedback.routines.size();
+        m_Hints->RunTurn();
+        EXPECT_EQ(g_Feedback.routines.size(), started + 1) << counter; // the town is shown
+        EXPECT_EQ(m_Hints->sequencePosition, 4) << counter;
+    }
+    PlaceTown(3);
+    m_Hints->RunTurn();
+    EXPECT_EQ(m_Hints->sequencePosition, 5);
+    EXPECT_EQ(Closes(), 1u); // only the sequence's hint 12, which needs an anchor
+}
+
+TEST_F(HintManagerTest, TurnsWithoutTheTownOrOnAnEmptyEntryCloseAtOnce)
+{
+    SetSequence({0, 12, 12, 12, 12, 12, 12, 12, 12, 0}, 0);
+    m_Hints->RunTurn();
+    EXPECT_EQ(Closes(), 1u);
+    EXPECT_EQ(m_Hints->sequencePosition, 0);
+
+    PlaceTown(3);
+    m_Hints->RunTurn();
+    EXPECT_EQ(Closes(), 2u);
+    EXPECT_EQ(m_Hints->sequencePosition, 1);
+
+    m_Hints->sequencePosition = 9; // the last entry: the sequence starts over
+    g_Engine.ranges.clear();
+    m_Hints->RunTurn();
+    EXPECT_EQ(Closes(), 3u);
+    EXPECT_EQ(m_Hints->sequencePosition, 0);
+    EXPECT_EQ(g_Engine.ranges.size(), 9u);
+
+    auto* options = game_test::NewGameObject<kvgame::DebugOptions>();
+    options->tutorialActive = true;
+    kvgame::DebugOptions::SetInstance(options);
+    m_Hints->RunTurn(); // a practice game shows no hints
+    kvgame::DebugOptions::SetInstance(nullptr);
+    EXPECT_EQ(Closes(), 3u);
+    EXPECT_EQ(m_Hints->sequencePosition, 0);
+}
+
+TEST_F(HintManagerTest, HintsThatDoNotApplyCloseAtOnceAndAnchoredOnesWaitForTheirVisit)
+{
+
+    for (int32_t hint : {0, 4, 5, 8, 17, 20, 2, 3, 9, 11, 14, 15, 18, 1, 10, 12, 13, 19, 6, 7, 16})
+    {
+        const size_t before = Closes();
+        m_Hints->ShowHint(hint, nullptr);
+        EXPECT_EQ(Closes(), before + 1) << hint;
+    }
+    EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{41})); // hint 19's sound comes first
+    EXPECT_TRUE(g_Feedback.routines.empty());
+
+    KavelEngine::GameObject* anchor = AnchorOn(m_Game.grid.Tile(2, 2));
+    for (int32_t hint : {1, 10, 12, 13, 19})
+    {
+        const size_t before = Closes();
+        m_Hints->ShowHint(hint, anchor);
+        EXPECT_EQ(Closes(), before) << hint;
+        RunFocus();
+        EXPECT_EQ(Closes(), before + 1) << hint;
+    }
+    EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{41, 40, 41}));
+}
+
+TEST_F(HintManagerTest, TheVisitRevealsAFoggedTileForItsLengthAndPlaysTheEffectThere)
+{
+    kvgame::FogOfWar* fog = NewFog(false);
+    kvgame::MapTile* tile = m_Game.grid.Tile(1, 1);
+    m_Hints->StartCoroutine(m_Hints->FocusAndAnnounce(AnchorOn(tile)->get_transform().object(), true, 4.0f, 5.0f));
+    auto* routine = static_cast<srt::ScriptIterator*>(g_Feedback.routines.back());
+    ASSERT_TRUE(routine->MoveNext()); // the first second
+    EXPECT_EQ(m_Game.grid.map->tileReveals, 1);
+    fog->SetRevealed(kvgame::GridCoord{1, 1}, true); // as the map's reveal does
+    ASSERT_TRUE(routine->MoveNext());                // the pause on the place
+    EXPECT_EQ(g_Engine.loads.back(), kvgame::names::kFocusEffectPath);
+    EXPECT_EQ(Closes(), 0u);
+    EXPECT_FALSE(routine->MoveNext());
+    EXPECT_FALSE(fog->IsRevealed(kvgame::GridCoord{1, 1})); // covered again
+    EXPECT_EQ(Closes(), 1u);
+
+    fog->SetRevealed(kvgame::GridCoord{1, 1}, true);
+    m_Hints->StartCoroutine(m_Hints->FocusAndAnnounce(tile->get_transform().object(), true, 4.0f, 5.0f));
+    RunFocus();
+    EXPECT_TRUE(fog->IsRevealed(kvgame::GridCoord{1, 1})); // it was clear before
+}
+
+TEST_F(HintManagerTest, ACharacterIsVisitedOnItsTileAndAPlainTargetStillEndsTheVisit)
+{
+    kvgame::Character* character = game_test::NewCharacter<kvgame::Character>(m_Game.grid, m_Game.grid.Tile(0, 1));
+    KavelEngine::GameObject* anchor = AnchorOn(character);
+    const size_t loads = g_Engine.loads.size();
+    m_Hints->ShowHint(1, anchor);
+    EXPECT_EQ(RunFocus(), 2);
+    EXPECT_EQ(g_Engine.loads.size(), loads + 1);
+    EXPECT_EQ(m_Game.grid.map->tileReveals, 1);
+
+    auto* plain = game_test::NewAlive<KavelEngine::Component>();
+    m_Game.grid.Place(plain, {});
+    m_Hints->ShowHint(10, static_cast<KavelEngine::GameObject*>(static_cast<srt::Object*>(plain)));
+    EXPECT_EQ(RunFocus(), 2);
+    EXPECT_EQ(g_Engine.loads.size(), loads + 1);
+    EXPECT_EQ(m_Game.grid.map->tileReveals, 1);
+    EXPECT_EQ(Closes(), 2u);
+}
+
+TEST_F(HintManagerTest, TheRecordHoldsTheSequenceAndADamagedOneCannotStallTheTurns)
+{
+    SetSequence({3, 0, 15}, 2);
+    EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { m_Hints->Save(w); }),
+              (std::vector<uint8_t>{3, 3, 0, 15, 2}));
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        int32_t version;
+        std::vector<int32_t> sequence;
+        int32_t position;
+    };
+    const std::vector<int32_t> before{3, 0, 15};
+    const Case cases[] = {
+        {{2, 12, 13, 1}, 7, {12, 13}, 1}, {{2, 12, 13, 1}, 1, before, 2}, // older saves have no record
+        {{2, 12, 13, 2}, 7, {12, 13}, 0},                                 // a position past the end starts over
+        {{0, 1}, 7, before, 1},                                           // an empty record keeps the sequence
+        {{0, 9}, 7, before, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SetSequence(before, 2);
+        game_test::ReadFrom(c.bytes, [&](srt::BinaryReader* r) { m_Hints->Load(r, c.version); });
+        EXPECT_EQ(Sequence(), c.sequence) << c.bytes.size() << " " << c.version;
+        EXPECT_EQ(m_Hints->sequencePosition, c.position) << c.bytes.size() << " " << c.version;
+    }
+    EXPECT_THROW(game_test::ReadFrom({3, 1}, [&](srt::BinaryReader* r) { m_Hints->Load(r, 7); }), srt::ScriptException);
+}
+
+TEST_F(HintManagerTest, TheTurnQueueRunsTheHintsAndHearsThemCloseOnce)
+{
+    m_Game.controller->Awake();
+    m_Game.controller->hintManager = m_Hints;
+    m_Game.controller->EnqueueTurn(m_Hints, 1);
+    m_Game.controller->RunNextTurn(); // no town: closed inside its start
+    EXPECT_EQ(m_Game.controller->currentActor, nullptr);
+    EXPECT_EQ(Closes(), 1u);
+    EXPECT_FALSE(kvgame::ITurnTaker::CanAct(m_Hints));
+}
