@@ -8,6 +8,7 @@
 
 #include "Game/Core/SceneNames.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "TestSupport/FreshProcess.h"
@@ -161,7 +162,10 @@ TEST_F(QuestManagerTest, TheControllerRunsTheRewardTurnAndHearsItsEndOnce)
     }
     EXPECT_EQ(m_Game.controller->currentActor, nullptr);
     EXPECT_EQ(Subscribers(m_Manager->TurnFinished), 0);
-    EXPECT_EQ(game_test::LogsOf(2).size(), 0u); // no stray turn end
+    // No stray turn end (the new game's world may warn of its own content).
+    const std::vector<std::string> warnings = game_test::LogsOf(2);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "A turn ended that was not the running one."), 0)
+        << ::testing::PrintToString(warnings);
 }
 
 TEST_F(QuestManagerTest, TheGenerationResetSkipsPermanentAndKeptQuestsAndClearKeepsTheRewardQueue)

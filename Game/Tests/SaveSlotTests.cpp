@@ -1,5 +1,6 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Quests/HintManager.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveData.h"
 #include "Game/Saves/SaveSlots.h"
@@ -82,8 +83,13 @@ protected:
         kvgame::GameLog::Lines().clear();
         m_Controller->generation = 2;
         m_Controller->currentWorld = game_test::NewAlive<kvgame::WorldMapManager>();
-        m_Controller->questManager = game_test::NewAlive<kvgame::QuestManager>();
-        m_Controller->hintManager = game_test::NewAlive<kvgame::HintManager>();
+        m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();
+        m_Controller->questManager->Awake();
+        m_Controller->hintManager = game_test::NewGameObject<kvgame::HintManager>();
+        m_Controller->hintManager->Awake();
+        // A known hint order instead of the shuffled one, so files compare byte for byte.
+        for (int32_t i = 0; i < kHintCount; ++i)
+            (*m_Controller->hintManager->hintSequence)[i] = i + 1;
         m_World.Build(1, 1);
         m_Player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, nullptr, 30);
         g_Engine.names[m_Player] = "Ada";
@@ -126,9 +132,19 @@ protected:
             t.u8(4).u8(0).u8(0).u8(0).u8(0);
         t.i16(5).i32(0).i32(0).i16(0).i16(0).i16(0);
         t.i16(5).u8(2);
+        AppendGoalRecords(t);
         return t.bytes;
     }
     int Errors() { return g_Engine.LogsOfType(0); }
+    // No quests, then the hint record: its count, the known order and position 0.
+    static constexpr int32_t kHintCount = 10;
+    static void AppendGoalRecords(ByteText& t)
+    {
+        t.u8(0).u8(kHintCount);
+        for (int32_t i = 0; i < kHintCount; ++i)
+            t.u8(static_cast<uint8_t>(i + 1));
+        t.u8(0);
+    }
 
     MainGameController* m_Controller = nullptr;
     game_test::TestWorld m_World;
@@ -178,7 +194,11 @@ TEST_F(SaveSlotTest, ASlotFileIsTheVersionTheRecordAndTheControllerRecord)
                                .i16(5)
                                .u8(2)
                                .bytes;
-    EXPECT_EQ(FileBytes(SlotFile(1)), expected);
+    ByteText goals;
+    AppendGoalRecords(goals);
+    Bytes withGoals = expected;
+    withGoals.insert(withGoals.end(), goals.bytes.begin(), goals.bytes.end());
+    EXPECT_EQ(FileBytes(SlotFile(1)), withGoals);
     EXPECT_FALSE(fs::exists(SlotFile(1).string() + ".tmp"));
 
     m_Controller->year = 70000;
@@ -356,9 +376,10 @@ TEST_F(SaveSlotTest, ABrokenSlotWritesAReportWithTheLoadLog)
     EXPECT_NE(lines[1].find("EndOfStreamException"), std::string::npos);
     EXPECT_EQ(SaveSlots::GetLogCount(), 0);
 
-    // Cut inside the controller's record: the marker line was logged.
+    // Cut inside the controller's record, at its generation byte before the
+    // goals' records: the marker line was logged.
     Bytes cut = SlotBytes(7);
-    cut.pop_back();
+    cut.resize(cut.size() - (3 + kHintCount) - 1);
     WriteFile(SlotFile(1), cut);
     EXPECT_FALSE(SaveSlots::loadSlot(m_Controller, 1));
     reports = Reports();

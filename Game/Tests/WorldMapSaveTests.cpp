@@ -1,4 +1,5 @@
 #include "Game/Core/MainGameController.h"
+#include "Game/Quests/HintManager.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tests/TileFakes.h"
@@ -314,8 +315,10 @@ TEST_F(WorldMapSaveTest, GatesRelinkWithTheirNeighboursFacingGate)
 // the file is the same, byte for byte.
 TEST_F(WorldMapSaveTest, ASavedWorldLoadsAndSavesToTheSameFile)
 {
-    m_Controller->questManager = game_test::NewAlive<kvgame::QuestManager>();
-    m_Controller->hintManager = game_test::NewAlive<kvgame::HintManager>();
+    m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();
+    m_Controller->questManager->Awake();
+    m_Controller->hintManager = game_test::NewGameObject<kvgame::HintManager>();
+    m_Controller->hintManager->Awake();
     m_Controller->generation = 3;
     auto newWorld = [&](bool withTiles)
     {
@@ -383,8 +386,10 @@ TEST_F(WorldMapSaveTest, ASavedWorldLoadsAndSavesToTheSameFile)
 // to its end; the wrong number of quest bytes for the version fails.
 TEST_F(WorldMapSaveTest, OlderVersionsReadTheirOwnLayouts)
 {
-    m_Controller->questManager = game_test::NewAlive<kvgame::QuestManager>();
-    m_Controller->hintManager = game_test::NewAlive<kvgame::HintManager>();
+    m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();
+    m_Controller->questManager->Awake();
+    m_Controller->hintManager = game_test::NewGameObject<kvgame::HintManager>();
+    m_Controller->hintManager->Awake();
     auto* player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, nullptr, 20);
     m_Controller->player = player;
     const auto file = [](int32_t version, int32_t questBytes)
@@ -401,6 +406,7 @@ TEST_F(WorldMapSaveTest, OlderVersionsReadTheirOwnLayouts)
         if (version >= 3 && version < 7)
             bytes.insert(bytes.end(), {4, 'W', 'e', 'l', 'l'});
         bytes.push_back(1);                       // started
+        bytes.insert(bytes.end(), {0, 0, 0});     // no quests; an empty hint record (count, position)
         bytes.insert(bytes.end(), {0, 0, 0});     // the tile's links (no quest), no player, no quests
         bytes.insert(bytes.end(), static_cast<size_t>(questBytes), uint8_t{255});
         bytes.push_back(0); // no special tile

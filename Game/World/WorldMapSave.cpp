@@ -59,7 +59,7 @@ QuestManager* SaveQuestManager()
 uint8_t SaveQuestIndex(Quest* quest)
 {
     QuestManager* manager = SaveQuestManager();
-    return manager != nullptr ? manager->IndexOf(quest) : uint8_t{255};
+    return manager != nullptr ? manager->GetQuestIndex(quest) : uint8_t{255};
 }
 
 Quest* SaveQuestAt(int32_t index)
