@@ -12,6 +12,7 @@
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/Lifespan.h"
+#include "Game/Quests/HintManager.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveData.h"
 #include "Game/Saves/SaveSlots.h"
@@ -203,6 +204,10 @@ inline kvgame::MainGameController* NewGame(bool withTiles)
     controller->currentWorld = world;
     controller->questManager = Alive<kvgame::QuestManager>("Quests");
     controller->hintManager = Alive<kvgame::HintManager>("Hints");
+    // As after the manager's wake-up, in a fixed order instead of a shuffle.
+    controller->hintManager->hintSequence = srt::Array<int32_t>::New(10);
+    for (int32_t i = 0; i < 10; ++i)
+        controller->hintManager->hintSequence->data()[i] = i + 1;
     auto* player = Alive<kvgame::PlayerCharacter>("Player");
     player->equipment = srt::Array<kvgame::Equipment*>::New(4);
     player->appearance = Alive<kvgame::CharacterAppearance>("Looks");
