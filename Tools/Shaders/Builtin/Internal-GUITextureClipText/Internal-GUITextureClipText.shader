@@ -15,10 +15,10 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/gui-clip-text-gles3.glsl}}
+                {{GLSL:../../Code/gui-clip-vertex-gles3.glsl+../../Code/gui-clip-text-fragment-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/gui-clip-text-gles.glsl}}
+                {{GLSL:../../Code/gui-clip-vertex-gles.glsl+../../Code/gui-clip-text-fragment-gles.glsl}}
             }
             SubProgram "metal " {
                 Bind "vertex" Vertex
@@ -35,10 +35,10 @@ SubShader {
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../../Code/gui-clip-text-gles3.glsl}}
+                {{GLSL:../../Code/gui-clip-vertex-gles3.glsl+../../Code/gui-clip-text-fragment-gles3.glsl}}
             }
             SubProgram "gles " {
-                {{GLSL:../../Code/gui-clip-text-gles.glsl}}
+                {{GLSL:../../Code/gui-clip-vertex-gles.glsl+../../Code/gui-clip-text-fragment-gles.glsl}}
             }
             SubProgram "metal " {
                 SetTexture 0 [_MainTex] 2D 0
