@@ -4,8 +4,8 @@
 #include "Runtime/Animation/Kinetra/AnimationNodeOutput.h"
 #include "Runtime/Animation/Kinetra/Avatar.h"
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
-#include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
 #include "Runtime/Animation/Kinetra/ClipValues.h"
+#include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
 #include "Runtime/Animation/Kinetra/ValueArrayOperations.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -615,8 +615,9 @@ void AnimationClipPlayable::EvaluateMotionAndPose(const EvaluationInfo& info, co
 
 float AnimationClipPlayable::EffectiveSpeed() const
 {
-    return m_Driven ? GetStateInfoFloat(stateInfo, kStateInfoSpeed) * GetStateInfoFloat(stateInfo, kStateInfoSpeedModifier)
-                    : speed;
+    return m_Driven
+               ? GetStateInfoFloat(stateInfo, kStateInfoSpeed) * GetStateInfoFloat(stateInfo, kStateInfoSpeedModifier)
+               : speed;
 }
 
 void AnimationClipPlayable::CollectAnimationClips(std::vector<AnimationClip*>& clips)

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/SkeletonBuilders.h"
 #include "Runtime/Animation/Tests/AnimationPlayableTestSupport.h"
+#include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,45 @@ TEST_F(RootMotionNodeTest, AMixerBlendsTheRootMotionOfTwoClipsByWeight)
         // missing to 1 moves nothing.
         EXPECT_NEAR(out.motion->m_Velocity.x, test.a * 1.0f + test.b * 3.0f, 1e-4f);
         EXPECT_NEAR(out.motion->m_GravityWeight, 1.0f, 1e-5f);
+    }
+}
+
+// The idle state plays a clip that moves along x by 1 per one-second loop:
+// the motion comes up through the controller's state and layer mixers, with
+// one layer (straight through) or two (the base layer carries the motion).
+TEST_F(ControllerPlayableTest, RootMotionOfTheCurrentStateReachesTheControllersOutput)
+{
+    for (const uint32_t layerCount : {1u, 2u})
+    {
+        SCOPED_TRACE(layerCount);
+        AnimationClip* walk = NewClip();
+        kinetra::ClipMuscleConstant* c = kinetra_test::BuildClipConstant(
+            kinetra_test::LinearSlotClip({{kMotionTX, 1.0f, 0.0f}}, 0.0f, 1.0f, true), walk->GetClipAllocator());
+        c->m_KeepOriginalPositionY = false;
+        walk->m_MuscleClip = c;
+        walk->m_MuscleClipSize = 1;
+        walk->m_ClipBindingConstant.genericBindings.push_back(FieldCurve(95, 0, kCurveDriven));
+        AnimatorControllerPlayable* playable = Play(MakeController(layerCount, WalkJumpMachine(), walk));
+        ASSERT_EQ(playable->GetLayerMixer()->GetInputCount(), static_cast<int32_t>(layerCount));
+        info.rootMotionGeneric = true;
+        EvaluationOutput& out = Output();
+        ASSERT_NE(out.motion, nullptr);
+        kinetra::AvatarInput avatar;
+        EvaluationInput input;
+        input.avatarInput = &avatar;
+        for (const float step : {0.25f, 0.25f, 0.5f})
+        {
+            SCOPED_TRACE(step);
+            Prepare(playable, step);
+            avatar.m_DeltaTime = step;
+            ClearEvaluationOutput(info, input, out);
+            playable->EvaluateAnimation(info, input, out);
+            FinishEvaluationOutput(info, input, out);
+            playable->FinishFrame();
+            EXPECT_NEAR(out.motion->m_Velocity.x, 1.0f, 1e-4f);
+            EXPECT_EQ(out.motion->m_DeltaTime, step);
+        }
+        info.rootMotionGeneric = false;
     }
 }
 
