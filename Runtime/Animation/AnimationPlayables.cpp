@@ -1,8 +1,11 @@
 #include "Runtime/Animation/AnimationPlayables.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Kinetra/AnimationNodeOutput.h"
+#include "Runtime/Animation/Kinetra/Avatar.h"
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
 #include "Runtime/Animation/Kinetra/ClipValues.h"
+#include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
 #include "Runtime/Animation/Kinetra/ValueArrayOperations.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -15,20 +18,86 @@ using kinetra::memory::KinetraAllocator;
 
 // ---- evaluation records ----
 
-EvaluationOutput EvaluationOutput::Create(const kinetra::ValueArrayConstant* constant, Allocator& allocator)
+namespace
+{
+kinetra::HumanPose* NewHumanPose(Allocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(kinetra::HumanPose), alignof(kinetra::HumanPose));
+    if (memory == nullptr)
+        return nullptr;
+    kinetra::HumanPose* pose = new (memory) kinetra::HumanPose();
+    kinetra::InitHumanPose(*pose);
+    return pose;
+}
+
+void DeleteHumanPose(kinetra::HumanPose*& pose, Allocator& allocator)
+{
+    if (pose != nullptr)
+        allocator.Deallocate(pose);
+    pose = nullptr;
+}
+
+const kinetra::HumanPoseMask kFullBody = kinetra::FullHumanPoseMask();
+
+const kinetra::HumanPoseMask& BodyMask(const EvaluationInput& input)
+{
+    return input.bodyMask != nullptr ? *input.bodyMask : kFullBody;
+}
+
+void ScaleVelocities(kinetra::MotionOutput& motion, float scale)
+{
+    for (kinetra::float3* v : {&motion.m_Velocity, &motion.m_AngularVelocity})
+    {
+        v->x *= scale;
+        v->y *= scale;
+        v->z *= scale;
+    }
+}
+
+// The motion record and poses at rest (reset, not zeroed for a blend).
+void ResetMotionAndPoses(EvaluationOutput& output)
+{
+    if (output.motion != nullptr)
+        kinetra::ResetMotionOutput(*output.motion);
+    if (output.human != nullptr)
+        kinetra::ResetHumanPose(*output.human);
+    if (output.secondHuman != nullptr)
+        kinetra::ResetHumanPose(*output.secondHuman);
+}
+} // namespace
+
+EvaluationOutput EvaluationOutput::Create(const kinetra::ValueArrayConstant* constant, Allocator& allocator, bool root,
+                                          bool humanoid, bool withoutSecondHuman)
 {
     EvaluationOutput output;
     output.values = kinetra::NewValueArray(constant, allocator);
     output.mask = kinetra::NewValueArrayMask(constant, allocator);
+    if (root || humanoid)
+        output.motion = kinetra::NewMotionOutput(allocator);
+    if (humanoid)
+    {
+        output.human = NewHumanPose(allocator);
+        if (!withoutSecondHuman)
+            output.secondHuman = NewHumanPose(allocator);
+    }
     return output;
+}
+
+EvaluationOutput EvaluationOutput::Create(const EvaluationInfo& info, Allocator& allocator)
+{
+    return Create(info.valueConstant, allocator, info.rootMotionGeneric, info.rootMotionHuman, info.withoutSecondHuman);
 }
 
 void EvaluationOutput::Destroy(EvaluationOutput& output, Allocator& allocator)
 {
     kinetra::DeleteValueArray(output.values, allocator);
     kinetra::DeleteValueArrayMask(output.mask, allocator);
+    kinetra::DeleteMotionOutput(output.motion, allocator);
+    DeleteHumanPose(output.human, allocator);
+    DeleteHumanPose(output.secondHuman, allocator);
     output.values = nullptr;
     output.mask = nullptr;
+    output.motion = nullptr;
 }
 
 void EvaluationOutput::Copy(const EvaluationOutput& source, EvaluationOutput& destination)
@@ -37,6 +106,13 @@ void EvaluationOutput::Copy(const EvaluationOutput& source, EvaluationOutput& de
         kinetra::CopyValueArray(*source.values, *destination.values);
     if (source.mask != nullptr && destination.mask != nullptr)
         kinetra::CopyValueArrayMask(*destination.mask, *source.mask);
+    const bool humanoid = source.human != nullptr && destination.human != nullptr;
+    if (source.motion != nullptr && destination.motion != nullptr)
+        kinetra::CopyMotionOutput(*destination.motion, *source.motion, true, humanoid, kFullBody);
+    if (humanoid)
+        kinetra::CopyHumanPose(*destination.human, *source.human, false);
+    if (source.secondHuman != nullptr && destination.secondHuman != nullptr)
+        kinetra::CopyHumanPose(*destination.secondHuman, *source.secondHuman, false);
     destination.written = destination.written || source.written;
 }
 
@@ -267,15 +343,28 @@ void AllocateTreeEvaluationMemory(AnimationPlayable* node, const EvaluationInfo&
 void ClearEvaluationOutput(const EvaluationInfo&, const EvaluationInput&, EvaluationOutput& output)
 {
     ClearMask(output);
+    ResetMotionAndPoses(output);
 }
 
-void FinishEvaluationOutput(const EvaluationInfo& info, const EvaluationInput&, EvaluationOutput& output)
+void FinishEvaluationOutput(const EvaluationInfo& info, const EvaluationInput& input, EvaluationOutput& output)
 {
-    if (output.mask == nullptr || output.values == nullptr)
+    if (output.mask != nullptr && output.values != nullptr)
+    {
+        kinetra::InvertValueArrayMask(*output.mask);
+        if (info.defaultValues != nullptr)
+            kinetra::CopyValueArrayMasked(*info.defaultValues, *output.values, *output.mask);
+    }
+    if (output.motion == nullptr)
         return;
-    kinetra::InvertValueArrayMask(*output.mask);
-    if (info.defaultValues != nullptr)
-        kinetra::CopyValueArrayMasked(*info.defaultValues, *output.values, *output.mask);
+    // The nodes summed clip-space deltas; the step's time turns them back
+    // into velocities.
+    kinetra::MotionOutput& motion = *output.motion;
+    const float dt = input.avatarInput != nullptr ? input.avatarInput->m_DeltaTime : 0.0f;
+    motion.m_DeltaTime = dt;
+    if (input.avatarInput != nullptr && input.avatarInput->m_LinearVelocityBlending)
+        return;
+    const float scale = dt != 0.0f ? 1.0f / dt : 0.0f;
+    ScaleVelocities(motion, scale);
 }
 
 // ---- clip node ----
@@ -429,10 +518,15 @@ void AnimationClipPlayable::EvaluateAnimation(const EvaluationInfo& info, const 
         }
         else
             kinetra::SetValueArrayMask(*output.mask, false);
+        if (output.motion != nullptr)
+            kinetra::ResetMotionOutput(*output.motion);
+        if (output.human != nullptr)
+            kinetra::ResetHumanPose(*output.human);
         return;
     }
     const float length = heldConstant->m_StopTime - heldConstant->m_StartTime;
     const float n = length != 0.0f ? time / length : 0.0f;
+    const float p = length != 0.0f ? previousTime / length : 0.0f;
     float loops = 0;
     float wrapped = 0;
     const kinetra::ClipTime sample = kinetra::ComputeClipTime(
@@ -469,6 +563,61 @@ void AnimationClipPlayable::EvaluateAnimation(const EvaluationInfo& info, const 
         kinetra::DeleteValueArray(reference, temp);
     }
     kinetra::DestroyClipOutput(sampled, temp);
+    EvaluateMotionAndPose(info, input, output, n, p);
+}
+
+void AnimationClipPlayable::EvaluateMotionAndPose(const EvaluationInfo& info, const EvaluationInput& input,
+                                                  EvaluationOutput& output, float n, float p)
+{
+    if (output.motion == nullptr)
+        return;
+    kinetra::MotionOutput& motion = *output.motion;
+    const bool hasRootNode = info.avatar != nullptr && info.avatar->m_RootMotionNode >= 0;
+    if (info.rootMotionHuman)
+    {
+        // The runtime has no humanoid clip evaluation: the clip adds no
+        // root motion and leaves the pose at rest.
+        kinetra::ResetMotionOutput(motion);
+        if (output.human != nullptr)
+            kinetra::ResetHumanPose(*output.human);
+        if (output.human != nullptr && output.secondHuman != nullptr)
+            kinetra::CopyHumanPose(*output.secondHuman, *output.human, false);
+    }
+    else if (info.rootMotionGeneric)
+    {
+        kinetra::ClipMuscleInput muscle;
+        muscle.m_Time = n;
+        muscle.m_PreviousTime = p;
+        muscle.m_Speed = direction * std::fabs(EffectiveSpeed());
+        muscle.m_Mirror = mirror;
+        muscle.m_CycleOffset = cycleOffset;
+        kinetra::ResetMotionOutput(motion);
+        kinetra::ComputeGenericRootMotion(*heldConstant, muscle, motion, *clipMemory);
+        // An additive layer moves nothing: its motion is the base layer's.
+        if (input.additive)
+            kinetra::ResetMotionOutput(motion);
+    }
+
+    const int32_t slot = info.gravityWeightSlot;
+    if (slot >= 0 && static_cast<uint32_t>(slot) < output.values->m_FloatValues.size() &&
+        output.mask->m_FloatValues[static_cast<uint32_t>(slot)])
+        motion.m_GravityWeight = output.values->m_FloatValues[static_cast<uint32_t>(slot)];
+    else if (info.rootMotionHuman || hasRootNode)
+        motion.m_GravityWeight = heldConstant->m_LoopBlendPositionY ? 1.0f : 0.0f;
+    else
+        motion.m_GravityWeight = 1.0f;
+
+    // Mixers blend deltas, not velocities, unless the avatar blends
+    // velocities linearly; the finish divides by the step's time again.
+    if (input.avatarInput == nullptr || !input.avatarInput->m_LinearVelocityBlending)
+        ScaleVelocities(motion, motion.m_DeltaTime);
+}
+
+float AnimationClipPlayable::EffectiveSpeed() const
+{
+    return m_Driven
+               ? GetStateInfoFloat(stateInfo, kStateInfoSpeed) * GetStateInfoFloat(stateInfo, kStateInfoSpeedModifier)
+               : speed;
 }
 
 void AnimationClipPlayable::CollectAnimationClips(std::vector<AnimationClip*>& clips)
@@ -578,8 +727,20 @@ public:
         Place(m_Weights.m_ScaleValues, maskCounts[5]);
         child.values = &m_Values;
         child.mask = &m_Mask;
+        if (shape.motion != nullptr)
+            child.motion = kinetra::NewMotionOutput(allocator);
+        if (shape.human != nullptr)
+            child.human = NewHumanPose(allocator);
+        if (shape.secondHuman != nullptr)
+            child.secondHuman = NewHumanPose(allocator);
     }
-    ~BlendScratch() { m_Allocator.Deallocate(m_Block); }
+    ~BlendScratch()
+    {
+        kinetra::DeleteMotionOutput(child.motion, m_Allocator);
+        DeleteHumanPose(child.human, m_Allocator);
+        DeleteHumanPose(child.secondHuman, m_Allocator);
+        m_Allocator.Deallocate(m_Block);
+    }
     BlendScratch(const BlendScratch&) = delete;
     BlendScratch& operator=(const BlendScratch&) = delete;
 
@@ -636,6 +797,7 @@ void MixAnimationInputs(const Playable& node, const EvaluationInfo& info, const 
     if (count == 0)
     {
         ClearMask(output);
+        ResetMotionAndPoses(output);
         return;
     }
     if (count == 1 && active[0].weight == 1.0f)
@@ -644,19 +806,42 @@ void MixAnimationInputs(const Playable& node, const EvaluationInfo& info, const 
         return;
     }
     ClearMask(output);
+    const bool root = info.rootMotionGeneric;
+    const bool humanoid = info.rootMotionHuman;
+    const kinetra::HumanPoseMask& body = BodyMask(input);
+    if (output.motion != nullptr)
+        kinetra::ClearMotionOutputForBlend(*output.motion);
+    if (output.human != nullptr)
+        kinetra::ZeroHumanPose(*output.human);
+    if (output.secondHuman != nullptr)
+        kinetra::ZeroHumanPose(*output.secondHuman);
     KinetraAllocator temp(kMemTempAlloc);
     BlendScratch scratch(output, temp);
     EvaluationOutput& child = scratch.child;
+    float total = 0;
     for (int32_t i = 0; i < count; ++i)
     {
         // Every node sets the whole mask it is given.
         child.written = false;
+        const float w = active[i].weight;
         active[i].playable->EvaluateAnimation(info, input, child);
         output.written = output.written || child.written;
-        kinetra::AccumulateValueArray(*output.values, scratch.Weights(), *output.mask, *child.values, *child.mask,
-                                      active[i].weight);
+        kinetra::AccumulateValueArray(*output.values, scratch.Weights(), *output.mask, *child.values, *child.mask, w);
+        if (output.motion != nullptr)
+            kinetra::AccumulateMotionOutput(*output.motion, *child.motion, root, humanoid, body, w);
+        if (output.human != nullptr)
+            kinetra::AccumulateHumanPose(*output.human, *child.human, w);
+        if (output.secondHuman != nullptr)
+            kinetra::AccumulateHumanPose(*output.secondHuman, *child.secondHuman, w);
+        total += w;
     }
     kinetra::FinishValueArrayBlend(*output.values, *output.mask, scratch.Weights(), DefaultSource(info, input));
+    if (output.motion != nullptr)
+        kinetra::FinishMotionOutputBlend(*output.motion, root, humanoid, body, total);
+    if (output.human != nullptr)
+        kinetra::FinishHumanPoseBlend(*output.human, total);
+    if (output.secondHuman != nullptr)
+        kinetra::FinishHumanPoseBlend(*output.secondHuman, total);
 }
 
 ScriptingClassPtr AnimationMixerPlayable::GetScriptClass() const
@@ -701,7 +886,7 @@ void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const EvaluationInfo&
         FreeLayerOutputs();
         for (int32_t i = 0; i < GetInputCount(); ++i)
         {
-            EvaluationOutput output = EvaluationOutput::Create(info.valueConstant, m_Allocator);
+            EvaluationOutput output = EvaluationOutput::Create(info, m_Allocator);
             if (info.defaultValues != nullptr)
                 kinetra::CopyValueArray(*info.defaultValues, *output.values);
             layerOutputs.push_back(output);
@@ -727,25 +912,62 @@ EvaluationOutput* AnimationLayerMixerPlayable::GetLayerOutput(int32_t layer)
     return &layerOutputs[static_cast<size_t>(layer)];
 }
 
+namespace
+{
+// The layer's body mask as poses are blended through it: the hands only
+// where the avatar's human has them.
+kinetra::HumanPoseMask PoseBlendMask(const EvaluationInfo& info, const kinetra::HumanPoseMask& mask)
+{
+    kinetra::HumanPoseMask result = mask;
+    const kinetra::HumanDescription* human =
+        info.avatar != nullptr && !info.avatar->m_Human.IsNull() ? info.avatar->m_Human.Get() : nullptr;
+    if (human != nullptr)
+    {
+        if (!human->m_HasLeftHand)
+            kinetra::SetMaskBit(result, kinetra::kMaskLeftHandBit, false);
+        if (!human->m_HasRightHand)
+            kinetra::SetMaskBit(result, kinetra::kMaskRightHandBit, false);
+    }
+    return result;
+}
+
+void LayerPose(kinetra::HumanPose& destination, const kinetra::HumanPose& source, const kinetra::HumanPoseMask& mask,
+               bool additive, float w)
+{
+    if (additive)
+        kinetra::LayerHumanPoseAdditive(destination, source, mask, w);
+    else
+        kinetra::LayerHumanPose(destination, source, mask, w);
+}
+} // namespace
+
 void AnimationLayerMixerPlayable::EvaluateAnimation(const EvaluationInfo& info, const EvaluationInput& input,
                                                     EvaluationOutput& output)
 {
     const int32_t inputCount = GetInputCount();
     EvaluationOutput* kept0 = GetLayerOutput(0);
     const kinetra::ValueArray* layerDefaults = kept0 != nullptr ? kept0->values : input.defaultValues;
+    auto childInput = [&](const AnimationLayerSettings& settings)
+    {
+        return EvaluationInput{settings.additive, layerDefaults, input.avatarInput,
+                               settings.bodyMask != nullptr ? settings.bodyMask : input.bodyMask};
+    };
     if (inputCount == 1)
     {
         AnimationPlayable* only = FindAnimationInput(this, 0);
         if (only == nullptr)
         {
             ClearMask(output);
+            ResetMotionAndPoses(output);
             return;
         }
         const AnimationLayerSettings& settings = GetLayerSettings(0);
-        EvaluationInput child{settings.additive, layerDefaults};
+        const EvaluationInput child = childInput(settings);
         only->EvaluateAnimation(info, child, output);
         if (settings.valueMask != nullptr)
             kinetra::AndValueArrayMask(*output.mask, *settings.valueMask);
+        if (output.human != nullptr)
+            kinetra::MaskHumanPose(*output.human, BodyMask(child));
         if (kept0 != nullptr)
             EvaluationOutput::Copy(output, *kept0);
         return;
@@ -753,6 +975,7 @@ void AnimationLayerMixerPlayable::EvaluateAnimation(const EvaluationInfo& info, 
 
     // A set byte: not yet written by any layer.
     kinetra::SetValueArrayMask(*output.mask, true);
+    ResetMotionAndPoses(output);
     const kinetra::ValueArray* base = DefaultSource(info, input);
     KinetraAllocator temp(kMemTempAlloc);
     EvaluationOutput scratch;
@@ -768,12 +991,12 @@ void AnimationLayerMixerPlayable::EvaluateAnimation(const EvaluationInfo& info, 
         if (layerOutput == nullptr)
         {
             if (scratch.values == nullptr)
-                scratch = EvaluationOutput::Create(info.valueConstant, temp);
+                scratch = EvaluationOutput::Create(info, temp);
             layerOutput = &scratch;
         }
         layerOutput->written = false;
         const AnimationLayerSettings& settings = GetLayerSettings(i);
-        EvaluationInput child{settings.additive, layerDefaults};
+        const EvaluationInput child = childInput(settings);
         layer->EvaluateAnimation(info, child, *layerOutput);
         output.written = output.written || layerOutput->written;
         if (settings.valueMask != nullptr)
@@ -781,6 +1004,26 @@ void AnimationLayerMixerPlayable::EvaluateAnimation(const EvaluationInfo& info, 
         if (base != nullptr)
             kinetra::LayerValueArray(*base, *layerOutput->values, *layerOutput->mask, settings.additive, *output.values,
                                      *output.mask, w);
+        const kinetra::HumanPoseMask& body = BodyMask(child);
+        if (!settings.additive && output.motion != nullptr && layerOutput->motion != nullptr)
+        {
+            // The base layer carries the root motion; another layer only
+            // when it is marked to affect it.
+            const bool rootPart = i == 0 || settings.affectsRootMotion;
+            kinetra::HumanPoseMask motionMask = body;
+            if (!rootPart)
+                kinetra::SetMaskBit(motionMask, kinetra::kMaskRootBit, false);
+            kinetra::BlendMotionOutput(*output.motion, *layerOutput->motion, info.rootMotionGeneric && rootPart,
+                                       info.rootMotionHuman, motionMask, w);
+        }
+        if (output.human != nullptr && layerOutput->human != nullptr)
+        {
+            const kinetra::HumanPoseMask poseMask = PoseBlendMask(info, body);
+            LayerPose(*output.human, *layerOutput->human, poseMask, settings.additive, w);
+            if (output.secondHuman != nullptr && layerOutput->secondHuman != nullptr &&
+                kinetra::MaskHasBit(poseMask, kinetra::kMaskRootBit))
+                LayerPose(*output.secondHuman, *layerOutput->secondHuman, poseMask, settings.additive, w);
+        }
     }
     if (scratch.values != nullptr)
         EvaluationOutput::Destroy(scratch, temp);
@@ -821,7 +1064,7 @@ void AnimationPosePlayable::AllocateEvaluationMemory(const EvaluationInfo& info)
     {
         void* memory = m_Allocator.Allocate(sizeof(EvaluationOutput), alignof(EvaluationOutput));
         if (memory != nullptr)
-            storedPose = new (memory) EvaluationOutput(EvaluationOutput::Create(info.valueConstant, m_Allocator));
+            storedPose = new (memory) EvaluationOutput(EvaluationOutput::Create(info, m_Allocator));
     }
     m_MemoryReady = true;
 }
@@ -831,6 +1074,7 @@ void AnimationPosePlayable::EvaluateAnimation(const EvaluationInfo&, const Evalu
     if (storedPose == nullptr)
     {
         ClearMask(output);
+        ResetMotionAndPoses(output);
         return;
     }
     EvaluationOutput::Copy(*storedPose, output);

@@ -15,6 +15,14 @@
 #include <new>
 #include <vector>
 
+namespace kinetra
+{
+struct AvatarConstant;
+struct AvatarInput;
+struct MotionOutput;
+struct HumanPose;
+} // namespace kinetra
+
 class AnimationClip;
 class AnimatorControllerPlayable;
 class Object;
@@ -34,6 +42,11 @@ struct EvaluationInfo
     uint32_t objectReferenceEntrySize = 0;
     // Sample only as many curves as the curve map names.
     bool curveCountFromMap = false;
+    // Null: no avatar root node.
+    const kinetra::AvatarConstant* avatar = nullptr;
+    bool rootMotionGeneric = false;
+    bool rootMotionHuman = false;
+    bool withoutSecondHuman = false;
 };
 
 struct EvaluationInput
@@ -42,19 +55,32 @@ struct EvaluationInput
     bool additive = false;
     // Null: the evaluation info's default values.
     const kinetra::ValueArray* defaultValues = nullptr;
+    // Delta time and flags of the step; null for a step of 0 without
+    // linear velocity blending.
+    const kinetra::AvatarInput* avatarInput = nullptr;
+    // The human body mask in force; null for the whole body.
+    const kinetra::HumanPoseMask* bodyMask = nullptr;
 };
 
 struct EvaluationOutput
 {
     kinetra::ValueArray* values = nullptr;
     kinetra::ValueArrayMask* mask = nullptr;
+    // With generic or human root motion.
+    kinetra::MotionOutput* motion = nullptr;
+    // With human root motion; the second one unless the info suppresses it.
+    kinetra::HumanPose* human = nullptr;
+    kinetra::HumanPose* secondHuman = nullptr;
     // Whether any node wrote values.
     bool written = false;
 
-    // Values zeroed, mask clear.
-    static EvaluationOutput Create(const kinetra::ValueArrayConstant* constant, kinetra::memory::Allocator& allocator);
+    // Values zeroed, mask clear, motion record and poses at rest.
+    static EvaluationOutput Create(const kinetra::ValueArrayConstant* constant, kinetra::memory::Allocator& allocator,
+                                   bool root = false, bool humanoid = false, bool withoutSecondHuman = false);
+    // With the motion record and poses the info's flags ask for.
+    static EvaluationOutput Create(const EvaluationInfo& info, kinetra::memory::Allocator& allocator);
     static void Destroy(EvaluationOutput& output, kinetra::memory::Allocator& allocator);
-    // Values and mask.
+    // Values and mask, and the motion record and poses both outputs have.
     static void Copy(const EvaluationOutput& source, EvaluationOutput& destination);
 };
 
@@ -226,6 +252,12 @@ public:
 private:
     // Copies what the state machine set into the timing fields.
     void TakeParameters();
+    // Root motion, pose and gravity weight of the step from n to p
+    // (normalized times).
+    void EvaluateMotionAndPose(const EvaluationInfo& info, const EvaluationInput& input, EvaluationOutput& output,
+                               float n, float p);
+    // The state's speed when a state machine drives the node, else its own.
+    float EffectiveSpeed() const;
 
     kinetra::ClipPlayableParameters m_Parameters;
     bool m_Driven = false;

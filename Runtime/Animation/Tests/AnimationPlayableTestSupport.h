@@ -2,7 +2,8 @@
 
 // Animation nodes as tests build them: nodes from a labelled allocator,
 // given back at the end, a small value set of floats and one object
-// reference, outputs, and pose nodes that hold chosen values.
+// reference, outputs (with the motion record and poses the info's flags ask
+// for), and pose nodes that hold chosen values.
 
 #include "Runtime/Animation/AnimationPlayables.h"
 #include "Runtime/Animation/Kinetra/ValueArrayOperations.h"
@@ -59,7 +60,7 @@ protected:
 
     EvaluationOutput& Output()
     {
-        m_Outputs.push_back(EvaluationOutput::Create(info.valueConstant, allocator));
+        m_Outputs.push_back(EvaluationOutput::Create(info, allocator));
         return m_Outputs.back();
     }
 

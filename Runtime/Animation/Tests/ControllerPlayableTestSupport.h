@@ -54,12 +54,14 @@ protected:
         PlayableNodeTest::TearDown();
     }
 
-    // A controller of machineCount copies of the machine, one layer each.
+    // A controller of machineCount copies of the machine, one layer each;
+    // firstClip, when given, stands for clip 0.
     AnimatorController* MakeController(uint32_t machineCount = 1,
-                                       const kinetra_test::MachineSpec& machine = WalkJumpMachine())
+                                       const kinetra_test::MachineSpec& machine = WalkJumpMachine(),
+                                       AnimationClip* firstClip = nullptr)
     {
         AnimatorController* controller = NewTestController("Walker");
-        clips[0] = MakeClip({FieldCurve(95, 0, kCurveDriven)}, 0, {0.75f});
+        clips[0] = firstClip != nullptr ? firstClip : MakeClip({FieldCurve(95, 0, kCurveDriven)}, 0, {0.75f});
         clips[1] = MakeClip({FieldCurve(114, 1, 23)}, 1);
         std::vector<kinetra_test::MachineSpec> machines(machineCount, machine);
         kinetra::AnimatorControllerFields& fields = controller->GetFields();
