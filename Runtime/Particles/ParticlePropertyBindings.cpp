@@ -257,6 +257,20 @@ const ParticlePropertyDescriptor kClampVelocityProperties[] = {
     KAVEL_CURVE_PROPERTY("ClampVelocityModule.magnitude", GetClampVelocityModule, magnitude),
     KAVEL_FLOAT_PROPERTY("ClampVelocityModule.dampen", GetClampVelocityModule, dampen),
 };
+// Both booleans as they are kept: one float-kinded, one bool-kinded; the
+// kill speed's upper bound is not animatable.
+const ParticlePropertyDescriptor kCollisionProperties[] = {
+    KAVEL_CURVE_PROPERTY("CollisionModule.m_Dampen.scalar", GetCollisionModule, m_Dampen),
+    KAVEL_CURVE_PROPERTY("CollisionModule.m_Bounce.scalar", GetCollisionModule, m_Bounce),
+    KAVEL_CURVE_PROPERTY("CollisionModule.m_EnergyLossOnCollision.scalar", GetCollisionModule,
+                         m_EnergyLossOnCollision),
+    KAVEL_FLOAT_PROPERTY("CollisionModule.minKillSpeed", GetCollisionModule, minKillSpeed),
+    {"CollisionModule.collidesWithDynamic", kParticlePropertyFloat,
+     [](ParticleSystem& s) { return FlagTarget(s.GetCollisionModule().collidesWithDynamic); }},
+    {"CollisionModule.interiorCollisions", kParticlePropertyBool,
+     [](ParticleSystem& s) { return FlagTarget(s.GetCollisionModule().interiorCollisions); }},
+    KAVEL_FLOAT_PROPERTY("CollisionModule.radiusScale", GetCollisionModule, radiusScale),
+};
 #undef KAVEL_CURVE_PROPERTY
 #undef KAVEL_FLOAT_PROPERTY
 #undef KAVEL_BYTE_PROPERTY
@@ -271,6 +285,7 @@ template <size_t N> constexpr int32_t PropertyCountOf(const ParticlePropertyDesc
 #define KAVEL_DEFINE_TABLE_BINDINGS(ClassName, Table)                                                                  \
     ClassName::ClassName() : ParticleModulePropertyTableBindings(Table, PropertyCountOf(Table)) {}
 KAVEL_DEFINE_TABLE_BINDINGS(VelocityModulePropertyBindings, kVelocityProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(CollisionModulePropertyBindings, kCollisionProperties)
 KAVEL_DEFINE_TABLE_BINDINGS(ForceModulePropertyBindings, kForceProperties)
 KAVEL_DEFINE_TABLE_BINDINGS(ExternalForcesModulePropertyBindings, kExternalForcesProperties)
 KAVEL_DEFINE_TABLE_BINDINGS(ColorModulePropertyBindings, kColorProperties)

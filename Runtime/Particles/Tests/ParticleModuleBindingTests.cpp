@@ -65,6 +65,11 @@ std::vector<ModuleTable> AllModuleTables()
         {"RotationBySpeedModule.x.scalar", "RotationBySpeedModule.y.scalar", "RotationBySpeedModule.curve.scalar",
          "RotationBySpeedModule.range.x", "RotationBySpeedModule.range.y"});
     add(new InheritVelocityModulePropertyBindings, {"InheritVelocityModule.m_Curve.scalar"});
+    add(new CollisionModulePropertyBindings,
+        {"CollisionModule.m_Dampen.scalar", "CollisionModule.m_Bounce.scalar",
+         "CollisionModule.m_EnergyLossOnCollision.scalar", "CollisionModule.minKillSpeed",
+         "CollisionModule.collidesWithDynamic", "CollisionModule.interiorCollisions", "CollisionModule.radiusScale"},
+        5);
     add(new ClampVelocityModulePropertyBindings,
         {"ClampVelocityModule.x.scalar", "ClampVelocityModule.y.scalar", "ClampVelocityModule.z.scalar",
          "ClampVelocityModule.magnitude", "ClampVelocityModule.dampen"});
@@ -141,5 +146,20 @@ TEST_F(ParticleModuleBindingTest, WritesTruncateColoursRebuildCurvesAndStoreOthe
     RotationBySpeedModulePropertyBindings spin;
     spin.SetFloatValue(*system, 4, -2.0f);
     EXPECT_EQ(system->GetRotationBySpeedModule().range.y, -2.0f);
+
+    // The collision flags read 1.0 or 0.0, and the bounce result changes at once.
+    CollisionModule& collision = system->GetCollisionModule();
+    CollisionModulePropertyBindings collisionBindings;
+    EXPECT_EQ(collisionBindings.GetFloatValue(*system, 4), 1.0f);
+    collisionBindings.SetFloatValue(*system, 4, 0.0f);
+    collisionBindings.SetFloatValue(*system, 5, 0.0f);
+    EXPECT_FALSE(collision.collidesWithDynamic);
+    EXPECT_EQ(collisionBindings.GetFloatValue(*system, 5), 0.0f);
+    collisionBindings.SetFloatValue(*system, 5, -3.0f);
+    EXPECT_TRUE(collision.interiorCollisions);
+    collisionBindings.SetFloatValue(*system, 1, 0.5f);
+    EXPECT_EQ(collision.m_Bounce.Evaluate(0.0f, 0.7f), 0.5f);
+    collisionBindings.SetFloatValue(*system, 6, 3.0f);
+    EXPECT_EQ(collision.radiusScale, 3.0f);
 }
 } // namespace
