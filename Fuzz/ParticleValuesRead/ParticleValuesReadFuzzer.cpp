@@ -8,8 +8,8 @@
 
 #include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzRuntime.h"
+#include "Fuzz/FuzzStoredTree.h"
 #include "Fuzz/ParticleValuesRead/ParticleValuesReadInput.h"
-#include "Runtime/Files/SerializedFile/SerializedFileTypeTree.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleSystemMainSettings.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
@@ -159,12 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* cursor = data + 1;
     const uint8_t* end = data + size;
     TypeTree tree;
-    const bool haveTree = ReadTypeTree(tree, cursor, end, kParticleFuzzTreeVersion, false) && tree.GetNodeCount() != 0;
-    if (!haveTree)
-        cursor = data + 1;
+    const TypeTree* stored = ReadFuzzStoredTree(tree, cursor, end, kParticleFuzzTreeVersion);
     const size_t objectSize = static_cast<size_t>(end - cursor);
     FuzzBlocks blocks(cursor, objectSize);
-    const TypeTree* stored = haveTree ? &tree : nullptr;
     const bool bigEndian = (mode & kParticleFuzzBigEndian) != 0;
     const uint8_t which = mode & kParticleFuzzValueMask;
     if (which == kParticleFuzzCurve || which == 3)
