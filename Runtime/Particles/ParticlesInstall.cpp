@@ -47,4 +47,5 @@ void AddParticleSystemRegistrations()
     AddClassRegistration(ParticleSystemRenderer::kClassID, &ParticleSystemRenderer::RegisterClass,
                          &ParticleSystemRenderer::InitializeClass, nullptr, &ParticleSystemRenderer::CleanupClass);
     AddModuleRegistration(EngineModule::kParticleSystem, &InitializeParticlesModule, &CleanupParticlesModule);
+    AddParticleSystemScriptBindings();
 }

@@ -273,6 +273,8 @@ TEST_F(ParticleSystemComponentTest, SetParticlesBoundsRemainingLifetimeAndDropsT
     records[2].position.x = 3.0f;
     records[2].startSize[1] = 4.0f;
     system->SetParticles(records, 3);
+    // The caller's record holds the lowered lifetime too.
+    EXPECT_EQ(records[0].remainingLifetime, 2.0f);
     ASSERT_EQ(system->GetParticleCount(), 2u);
     ParticleSystemParticle out[3] = {};
     ASSERT_EQ(system->GetParticles(out, 3), 2u);
