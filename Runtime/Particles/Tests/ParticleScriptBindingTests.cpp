@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,37 @@ TEST_F(ParticleScriptBindingTest, SetAndGetCountRecordsByTheArrayAndTheSize)
     set(self, nullptr, 4);
     EXPECT_EQ(system->GetParticleCount(), 0u);
     EXPECT_EQ(get(self, Records(3)), 0);
+}
+
+TEST_F(ParticleScriptBindingTest, RecordsWithUnusableLifetimesAndSizesAreTakenWithoutUndefinedConversions)
+{
+    ParticleSystem* system = MakeSystem();
+    const ScriptingObjectPtr self = WrapperOf(system);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float remaining, start, size;
+    } odd[] = {{nan, 2.0f, 1.0f}, {1.0f, nan, nan},  {inf, inf, inf},  {-inf, 1.0f, -inf},
+               {1.0f, -2.0f, -3.0f}, {-1.0f, -1.0f, 1e30f}, {1.0f, 0.0f, 0.0f}, {nan, nan, nan}};
+    ScriptingArrayPtr records = Records(static_cast<intptr_t>(std::size(odd)));
+    for (size_t i = 0; i < std::size(odd); ++i)
+    {
+        ParticleSystemParticle& r = At(records, i);
+        r = ParticleSystemParticle{};
+        r.remainingLifetime = odd[i].remaining;
+        r.startLifetime = odd[i].start;
+        r.startSize[0] = r.startSize[1] = r.startSize[2] = odd[i].size;
+        r.position = Vector3f(odd[i].size, odd[i].remaining, odd[i].start);
+    }
+    ParticleBinding<SetBinding>(kSetParticles)(self, records, -1);
+    ScriptingArrayPtr out = Records(static_cast<intptr_t>(std::size(odd)));
+    const int32_t kept = ParticleBinding<GetBinding>(kGetParticles)(self, out);
+    EXPECT_LE(kept, static_cast<int32_t>(std::size(odd)));
+    // A step of the system and its bounds take whatever was kept.
+    system->UpdateImmediate(false, false, 0, 0.1f);
+    system->UpdateBounds();
+    EXPECT_LE(system->GetParticleCount(), std::size(odd));
 }
 
 TEST_F(ParticleScriptBindingTest, PlayStopAndClearActOnTheOneSystemAndAnswerFalse)
