@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
