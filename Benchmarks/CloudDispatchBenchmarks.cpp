@@ -92,7 +92,9 @@ void BM_CloudDispatch(benchmark::State& state)
             handler.QueueEvent(event);
             event->Release();
         }
-        handler.Stop();
+        // Paused, the last block closes and every block is offered to the
+        // dispatcher (after a stop they would wait for its next start).
+        handler.Pause(true);
         const int expected = (kDispatchEvents + kDispatchRequestSize - 1) / kDispatchRequestSize;
         while (g_DispatchPosts.load() < expected || !handler.GetDispatcher().IsIdle() ||
                !std::filesystem::is_empty(handler.GetArchiveFolder()))

@@ -14,7 +14,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Particles/ParticleSystemBindings.h"
+#include "Runtime/Particles/ParticlesInstall.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DBindings.h"
 #include "Runtime/Physics/Physics2DManager.h"
@@ -214,7 +214,7 @@ int main(int argc, char** argv)
         return 1;
     }
     AddPhysics2DBindingFamilies();
-    AddParticleSystemBindingFamily();
+    AddParticleSystemScriptBindings();
     RegisterBindingList();
     const bool ran = RunBenchmarks(argc, argv);
     g_ParticleScene.Reset();

@@ -4,7 +4,7 @@
 // classes they need, and one plain or swapped read of an object.
 
 #include "Fuzz/FuzzBlocks.h"
-#include "Fuzz/FuzzRuntime.h"
+#include "Fuzz/FuzzManagerClasses.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -21,12 +21,7 @@ inline void InitializeAnimationAssetFuzzClasses()
 {
     static const bool done = []
     {
-        InitializeQuietFuzzRuntime();
-        RegisterClassCallbacks(EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr,
-                               &GameObject::CleanupClass);
-        RegisterClassCallbacks(Component::kClassID, &Component::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterGameObjectFuzzClasses();
         RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                                nullptr, nullptr);
@@ -34,10 +29,7 @@ inline void InitializeAnimationAssetFuzzClasses()
                                nullptr, nullptr);
         RegisterClassCallbacks(AnimatorController::kClassID, &AnimatorController::RegisterClass,
                                &AnimatorController::InitializeClass, nullptr, nullptr);
-        Object::RegisterAllClasses();
-        MessageHandler::Initialize();
-        Object::InitializeAllClasses();
-        MessageHandler::ResolveCallbacks();
+        InitializeRegisteredFuzzClasses();
         return true;
     }();
     (void)done;

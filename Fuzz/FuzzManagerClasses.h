@@ -4,6 +4,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NamedObject.h"
 
 #include <initializer_list>
@@ -26,4 +28,26 @@ inline bool StartManagerClassesFuzzRuntime(std::initializer_list<std::pair<int32
         RegisterClassCallbacks(c.first, c.second, nullptr, nullptr, nullptr);
     Object::RegisterAllClasses();
     return true;
+}
+
+// A quiet runtime with the object base classes and game objects registered;
+// a target registers its own classes after this, then initialises them all.
+inline void RegisterGameObjectFuzzClasses()
+{
+    InitializeQuietFuzzRuntime();
+    RegisterClassCallbacks(EditorExtension::kClassID, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr,
+                           &GameObject::CleanupClass);
+    RegisterClassCallbacks(Component::kClassID, &Component::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+// Registers and initialises every class registered so far, with the message
+// callbacks resolved.
+inline void InitializeRegisteredFuzzClasses()
+{
+    Object::RegisterAllClasses();
+    MessageHandler::Initialize();
+    Object::InitializeAllClasses();
+    MessageHandler::ResolveCallbacks();
 }

@@ -1,6 +1,7 @@
 // Writes the seed corpus of ParticleValuesRead into the folder given on the
 // command line: min-max curves of every mode, min-max gradients of both
-// layouts and main settings of the current and the older layouts, each with
+// layouts, main settings and collision modules of the current and the older
+// layouts, each with
 // its stored tree, written with the tools' field writer.
 
 #include "Fuzz/CorpusFiles.h"
@@ -143,6 +144,37 @@ std::vector<uint8_t> SettingsSeed(int16_t version)
     w.Int("randomSeed", version <= 3 ? 12345 : 0);
     return ParticleValuesInput(kParticleFuzzMainSettings, w.Finish());
 }
+std::vector<uint8_t> CollisionSeed(int16_t version)
+{
+    const std::vector<Key> keys = {{0, 0.5f, 0, 1}, {1, 1.5f, 1, 0}};
+    FieldWriter w(0, "CollisionModule", version);
+    w.Bool("enabled", true).Align();
+    w.Int("type", 1).Int("collisionMode", 0);
+    if (version <= 1)
+    {
+        w.Float("dampen", 0.5f).Float("bounce", 3.0f).Float("energyLossOnCollision", -1.0f);
+    }
+    else
+    {
+        static const char* const planes[6] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
+        for (const char* plane : planes)
+            w.PPtr(plane, "Transform", 0, 0);
+        for (const char* curve : {"m_Dampen", "m_Bounce", "m_EnergyLossOnCollision"})
+        {
+            w.Begin("MinMaxCurve", curve);
+            MinMaxCurveFields(w, 0.5f, 2, keys, keys);
+            w.End();
+        }
+    }
+    w.Float("minKillSpeed", 20.0f).Float("maxKillSpeed", 10.0f).Float("radiusScale", 1.0f);
+    if (version >= 2)
+    {
+        w.Begin("BitField", "collidesWith", 0, 2).UInt("m_Bits", 0xFFFFFFFFu).End();
+        w.Int("maxCollisionShapes", -4).Int("quality", 2).Float("voxelSize", 0.5f);
+        w.Bool("collisionMessages", true).Bool("collidesWithDynamic", true).Bool("interiorCollisions", false).Align();
+    }
+    return ParticleValuesInput(static_cast<uint8_t>(kParticleFuzzCurve | kParticleFuzzCollisionModule), w.Finish());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,5 +199,7 @@ int main(int argc, char** argv)
     ok &= WriteCorpusFile(folder, "settings", SettingsSeed(4));
     ok &= WriteCorpusFile(folder, "settings-version-3", SettingsSeed(3));
     ok &= WriteCorpusFile(folder, "settings-version-1", SettingsSeed(1));
+    ok &= WriteCorpusFile(folder, "collision", CollisionSeed(3));
+    ok &= WriteCorpusFile(folder, "collision-version-1", CollisionSeed(1));
     return ok ? 0 : 1;
 }

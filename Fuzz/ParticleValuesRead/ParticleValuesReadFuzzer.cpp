@@ -1,5 +1,5 @@
-// Reads a min-max curve, a min-max gradient or a particle system's main
-// settings from arbitrary bytes through the plain, byte-swapped and converting
+// Reads a min-max curve, a min-max gradient, a particle system's main
+// settings or its collision module from arbitrary bytes through the plain, byte-swapped and converting
 // readers (the converting one against the stored tree of the input, so any
 // stored version), then evaluates, validates and writes them back as the
 // modules do, including at NaN and infinite times. Damaged data must give
@@ -8,10 +8,11 @@
 
 #include "Fuzz/FuzzBlocks.h"
 #include "Fuzz/FuzzRuntime.h"
+#include "Fuzz/FuzzStoredTree.h"
 #include "Fuzz/ParticleValuesRead/ParticleValuesReadInput.h"
-#include "Runtime/Files/SerializedFile/SerializedFileTypeTree.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleSystemMainSettings.h"
+#include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -88,6 +89,17 @@ void Use(FuzzParticleSystem& system)
     Use(system.main.startDelay);
 }
 
+void Use(CollisionModule& collision)
+{
+    collision.CheckConsistency();
+    if (!(collision.minKillSpeed <= collision.maxKillSpeed) || !(collision.radiusScale >= 0.01f) ||
+        collision.maxCollisionShapes < 0)
+        __builtin_trap();
+    Use(collision.m_Dampen);
+    Use(collision.m_Bounce);
+    Use(collision.m_EnergyLossOnCollision);
+}
+
 template <class T> void WriteParticleValueBack(T& value)
 {
     BlockMemoryCacheWriter cache(kMemTempAlloc);
@@ -147,12 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* cursor = data + 1;
     const uint8_t* end = data + size;
     TypeTree tree;
-    const bool haveTree = ReadTypeTree(tree, cursor, end, kParticleFuzzTreeVersion, false) && tree.GetNodeCount() != 0;
-    if (!haveTree)
-        cursor = data + 1;
+    const TypeTree* stored = ReadFuzzStoredTree(tree, cursor, end, kParticleFuzzTreeVersion);
     const size_t objectSize = static_cast<size_t>(end - cursor);
     FuzzBlocks blocks(cursor, objectSize);
-    const TypeTree* stored = haveTree ? &tree : nullptr;
     const bool bigEndian = (mode & kParticleFuzzBigEndian) != 0;
     const uint8_t which = mode & kParticleFuzzValueMask;
     if (which == kParticleFuzzCurve || which == 3)
@@ -161,5 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadEveryWay<MinMaxGradient>(stored, blocks, objectSize, bigEndian);
     if (which == kParticleFuzzMainSettings || which == 3)
         ReadEveryWay<FuzzParticleSystem>(stored, blocks, objectSize, bigEndian);
+    if ((mode & kParticleFuzzCollisionModule) != 0)
+        ReadEveryWay<CollisionModule>(stored, blocks, objectSize, bigEndian);
     return 0;
 }

@@ -13,4 +13,6 @@ constexpr uint8_t kParticleFuzzMainSettings = 2;
 constexpr uint8_t kParticleFuzzValueMask = 0x3;
 // The data is big-endian.
 constexpr uint8_t kParticleFuzzBigEndian = 0x4;
+// The collision module is read too.
+constexpr uint8_t kParticleFuzzCollisionModule = 0x8;
 constexpr uint32_t kParticleFuzzTreeVersion = 17;

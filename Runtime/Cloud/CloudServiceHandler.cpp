@@ -124,6 +124,9 @@ bool CloudServiceHandler::SetDispatchSettings(const DispatchSettings& settings, 
         std::lock_guard<std::mutex> lock(m_Dispatcher.GetSettingsMutex());
         m_Settings = settings;
     }
+    // Not in the middle of a post the worker is building: its statistics
+    // headers would be lost with the old ones.
+    std::lock_guard<std::recursive_mutex> lock(m_Dispatcher.GetSendMutex());
     m_RestClient.SetRequestHeaders(extraHeaders);
     return m_Dispatcher.Start(&m_Settings);
 }

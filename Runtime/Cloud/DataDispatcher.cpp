@@ -281,16 +281,31 @@ size_t DataDispatcher::BuildAndSend(DataBlock* block)
 void DataDispatcher::SetStatisticsHeaders(size_t eventCount)
 {
     m_DataRetryCount = 0;
-    m_Client->SetRequestHeader("event_count", std::to_string(eventCount));
-    m_Client->SetBody(m_RequestBody.data(), m_RequestBody.size());
-    m_Client->SetRequestHeader("data_block_id", DataBlockId(m_RequestBody));
-    m_Client->SetRequestHeader("expired_session_dropped", std::to_string(m_ExpiredDropped));
+    m_BodyHeaders.eventCount = std::to_string(eventCount);
+    m_BodyHeaders.dataBlockId = DataBlockId(m_RequestBody);
+    m_BodyHeaders.expiredDropped = std::to_string(m_ExpiredDropped);
     m_ExpiredDropped = 0;
+    std::lock_guard<std::recursive_mutex> lock(m_SendMutex);
+    SetBodyHeaders();
+}
+
+void DataDispatcher::SetBodyHeaders()
+{
+    m_Client->SetRequestHeader("event_count", m_BodyHeaders.eventCount);
+    m_Client->SetBody(m_RequestBody.data(), m_RequestBody.size());
+    m_Client->SetRequestHeader("data_block_id", m_BodyHeaders.dataBlockId);
+    m_Client->SetRequestHeader("expired_session_dropped", m_BodyHeaders.expiredDropped);
 }
 
 void DataDispatcher::Send()
 {
     ++m_DataRetryCount;
+    // New dispatch settings replace the client's headers from the main
+    // thread; they wait for this send, and whatever they replaced since the
+    // body was built is set again, so no post goes out without its body's
+    // statistics.
+    std::lock_guard<std::recursive_mutex> lock(m_SendMutex);
+    SetBodyHeaders();
     m_Client->SetRequestHeader("data_retry_count", std::to_string(m_DataRetryCount));
     m_Client->SetRequestHeader("continuous_request", std::to_string(m_ContinuousCount.load()));
     m_Client->Post();
@@ -389,6 +404,10 @@ void DataDispatcher::FinishStoppedBlock(DataBlock* block)
     block->Reset();
     m_InFlight.store(nullptr);
     m_Idle.store(1);
+    // Started again meanwhile: Start saw this block in flight and left the
+    // scan to its end, here.
+    if (m_State.load() == kStateRunning)
+        DispatchNext();
 }
 
 void DataDispatcher::OnPostSucceeded()

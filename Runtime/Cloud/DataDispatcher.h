@@ -53,6 +53,10 @@ public:
     void OnWaitElapsed();
 
     std::mutex& GetSettingsMutex() { return m_SettingsMutex; }
+    // Held while the worker sets a request's headers and posts it; whoever
+    // replaces the client's headers holds it too. Recursive: without a
+    // worker, a job scheduled under it runs at once on the same thread.
+    std::recursive_mutex& GetSendMutex() { return m_SendMutex; }
     int32_t GetState() const { return m_State.load(); }
     bool IsIdle() const { return m_Idle.load() != 0; }
     int32_t GetWait() const { return m_Wait.load(); }
@@ -76,6 +80,7 @@ private:
     bool TakeBlock(DataBlock* block);
     size_t BuildAndSend(DataBlock* block);
     void SetStatisticsHeaders(size_t eventCount);
+    void SetBodyHeaders();
     void Send();
     DataBlock* FindNextArchivedBlock(const DispatchSettings& settings);
     void TryDelete(const std::string& name);
@@ -105,6 +110,14 @@ private:
     IRestClient* m_Client = nullptr;
     RestDownloader m_Downloader;
     std::string m_RequestBody;
+    // The statistics of the current body, kept for its later sends.
+    struct
+    {
+        std::string eventCount;
+        std::string dataBlockId;
+        std::string expiredDropped;
+    } m_BodyHeaders;
+    std::recursive_mutex m_SendMutex;
     std::atomic<DataBlock*> m_InFlight{nullptr};
     DataBlock m_OwnBlock;
     std::map<std::string, int32_t> m_DeleteFailures;

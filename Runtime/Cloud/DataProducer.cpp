@@ -115,7 +115,6 @@ void DataProducer::AddEvent(SharedEventRecord* event)
         block = &m_Blocks[current];
     else if ((block = AcquireBlock()) == nullptr)
         return; // every slot is taken: the event is dropped
-    const bool first = block->events.empty() && block->id == 0;
     block->AddEvent(event);
     const bool full = static_cast<int64_t>(block->events.size()) >= GetMaxEventsPerBlock();
     bool close = false;
@@ -129,8 +128,13 @@ void DataProducer::AddEvent(SharedEventRecord* event)
             close = full;
             if ((event->priority & 2) != 0)
             {
+                // The dispatcher learns the name at the block's first save,
+                // whichever event it follows: from then on the open block's
+                // folder is in the archive, and a scan that took it would
+                // post it while it fills and delete events added since.
+                const bool firstSave = block->name.empty();
                 block->Save();
-                if (first && m_Listener != nullptr)
+                if (firstSave && m_Listener != nullptr)
                     m_Listener->OnBlockStarted(block);
             }
         }

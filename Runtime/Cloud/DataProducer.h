@@ -18,6 +18,8 @@ class ICloudJobScheduler;
 class IDataProducerListener
 {
 public:
+    // The open block was saved for the first time: its folder is in the
+    // archive while it is still being filled.
     virtual void OnBlockStarted(DataBlock* block) = 0;
     virtual void OnBlockReady(DataBlock* block) = 0;
     virtual ~IDataProducerListener() = default;

@@ -1,8 +1,11 @@
 #include "Runtime/Particles/ParticlePropertyBindings.h"
 
+#include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -257,6 +260,20 @@ const ParticlePropertyDescriptor kClampVelocityProperties[] = {
     KAVEL_CURVE_PROPERTY("ClampVelocityModule.magnitude", GetClampVelocityModule, magnitude),
     KAVEL_FLOAT_PROPERTY("ClampVelocityModule.dampen", GetClampVelocityModule, dampen),
 };
+// Both booleans as they are kept: one float-kinded, one bool-kinded; the
+// kill speed's upper bound is not animatable.
+const ParticlePropertyDescriptor kCollisionProperties[] = {
+    KAVEL_CURVE_PROPERTY("CollisionModule.m_Dampen.scalar", GetCollisionModule, m_Dampen),
+    KAVEL_CURVE_PROPERTY("CollisionModule.m_Bounce.scalar", GetCollisionModule, m_Bounce),
+    KAVEL_CURVE_PROPERTY("CollisionModule.m_EnergyLossOnCollision.scalar", GetCollisionModule,
+                         m_EnergyLossOnCollision),
+    KAVEL_FLOAT_PROPERTY("CollisionModule.minKillSpeed", GetCollisionModule, minKillSpeed),
+    {"CollisionModule.collidesWithDynamic", kParticlePropertyFloat,
+     [](ParticleSystem& s) { return FlagTarget(s.GetCollisionModule().collidesWithDynamic); }},
+    {"CollisionModule.interiorCollisions", kParticlePropertyBool,
+     [](ParticleSystem& s) { return FlagTarget(s.GetCollisionModule().interiorCollisions); }},
+    KAVEL_FLOAT_PROPERTY("CollisionModule.radiusScale", GetCollisionModule, radiusScale),
+};
 #undef KAVEL_CURVE_PROPERTY
 #undef KAVEL_FLOAT_PROPERTY
 #undef KAVEL_BYTE_PROPERTY
@@ -271,6 +288,7 @@ template <size_t N> constexpr int32_t PropertyCountOf(const ParticlePropertyDesc
 #define KAVEL_DEFINE_TABLE_BINDINGS(ClassName, Table)                                                                  \
     ClassName::ClassName() : ParticleModulePropertyTableBindings(Table, PropertyCountOf(Table)) {}
 KAVEL_DEFINE_TABLE_BINDINGS(VelocityModulePropertyBindings, kVelocityProperties)
+KAVEL_DEFINE_TABLE_BINDINGS(CollisionModulePropertyBindings, kCollisionProperties)
 KAVEL_DEFINE_TABLE_BINDINGS(ForceModulePropertyBindings, kForceProperties)
 KAVEL_DEFINE_TABLE_BINDINGS(ExternalForcesModulePropertyBindings, kExternalForcesProperties)
 KAVEL_DEFINE_TABLE_BINDINGS(ColorModulePropertyBindings, kColorProperties)
@@ -282,3 +300,103 @@ KAVEL_DEFINE_TABLE_BINDINGS(RotationBySpeedModulePropertyBindings, kRotationBySp
 KAVEL_DEFINE_TABLE_BINDINGS(InheritVelocityModulePropertyBindings, kInheritVelocityProperties)
 KAVEL_DEFINE_TABLE_BINDINGS(ClampVelocityModulePropertyBindings, kClampVelocityProperties)
 #undef KAVEL_DEFINE_TABLE_BINDINGS
+
+// ---------------------------------------------------------------------------
+// The particle system's animation binding.
+
+namespace
+{
+ParticleSystemPropertyBinding* g_PropertyBinding = nullptr;
+
+ParticleSystem* ParticleTarget(const BoundCurve& curve)
+{
+    Object* target = curve.targetObject;
+    if (target == nullptr || !target->IsDerivedFrom(ParticleSystem::kClassID))
+        return nullptr;
+    return static_cast<ParticleSystem*>(target);
+}
+} // namespace
+
+ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Table(kMemParticles)
+{
+    IParticleSystemModulePropertyBindings* const modules[] = {
+        &m_ClampVelocity,   &m_Collision,       &m_ColorBySpeed, &m_Color,       &m_ExternalForces,
+        &m_Force,           &m_InheritVelocity, &m_Initial,      &m_RotationBySpeed, &m_Rotation,
+        &m_SizeBySpeed,     &m_Size,            &m_Velocity,
+    };
+    for (IParticleSystemModulePropertyBindings* module : modules)
+        module->RegisterProperties(m_Table);
+    std::sort(m_Table.begin(), m_Table.end(),
+              [](const ParticlePropertyEntry& a, const ParticlePropertyEntry& b) { return a.pathHash < b.pathHash; });
+}
+
+const ParticlePropertyEntry* ParticleSystemPropertyBinding::Find(int32_t pathHash) const
+{
+    const auto it = std::lower_bound(m_Table.begin(), m_Table.end(), pathHash,
+                                     [](const ParticlePropertyEntry& e, int32_t key) { return e.pathHash < key; });
+    return it != m_Table.end() && it->pathHash == pathHash ? &*it : nullptr;
+}
+
+float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurve& curve) const
+{
+    const ParticlePropertyEntry* entry = Find(static_cast<int32_t>(curve.boundAttribute));
+    ParticleSystem* system = ParticleTarget(curve);
+    if (entry == nullptr || system == nullptr)
+        return 0.0f;
+    return entry->bindings->GetFloatValue(*system, entry->propertyIndex);
+}
+
+void ParticleSystemPropertyBinding::SetFloatValue(const BoundCurve& curve, float value) const
+{
+    const ParticlePropertyEntry* entry = Find(static_cast<int32_t>(curve.boundAttribute));
+    ParticleSystem* system = ParticleTarget(curve);
+    if (entry != nullptr && system != nullptr)
+        entry->bindings->SetFloatValue(*system, entry->propertyIndex, value);
+}
+
+bool ParticleSystemPropertyBinding::GenerateBinding(const char* path, bool isPPtrCurve, GenericBinding& binding) const
+{
+    (void)isPPtrCurve;
+    if (path == nullptr)
+        return false;
+    const int32_t hash = IParticleSystemModulePropertyBindings::HashPath(path);
+    binding.attribute = static_cast<uint32_t>(hash);
+    const ParticlePropertyEntry* entry = Find(hash);
+    return entry != nullptr && entry->valueKind != -1;
+}
+
+int32_t ParticleSystemPropertyBinding::BindValue(Object& target, const GenericBinding& binding,
+                                                 BoundCurve& bound) const
+{
+    (void)target;
+    if (binding.isPPtrCurve != 0)
+        return -1;
+    bound.boundAttribute = binding.attribute;
+    const ParticlePropertyEntry* entry = Find(static_cast<int32_t>(binding.attribute));
+    return entry != nullptr ? entry->valueKind : -1;
+}
+
+void ParticleSystemPropertyBinding::Register()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || g_PropertyBinding != nullptr)
+        return;
+    g_PropertyBinding = KavelNew<ParticleSystemPropertyBinding>(kMemParticles);
+    animation->RegisterBinding(ParticleSystem::kClassID, kCustomBindingType, g_PropertyBinding);
+}
+
+void ParticleSystemPropertyBinding::Unregister()
+{
+    if (g_PropertyBinding == nullptr)
+        return;
+    // The registry must not keep pointing at the freed binding.
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(kCustomBindingType, g_PropertyBinding);
+    KavelDelete(g_PropertyBinding, kMemParticles);
+    g_PropertyBinding = nullptr;
+}
+
+ParticleSystemPropertyBinding* ParticleSystemPropertyBinding::Get()
+{
+    return g_PropertyBinding;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Utilities/dynamic_array.h"
+#include "Runtime/Objects/AnimationBindingInterface.h"
 
 #include <cstdint>
 
@@ -33,7 +34,6 @@ public:
     // Unknown indices are ignored; the update jobs are waited for first.
     virtual void SetFloatValue(ParticleSystem& system, int32_t index, float value) = 0;
 
-protected:
     // The signed CRC-32 of an attribute path.
     static int32_t HashPath(const char* path);
 };
@@ -110,4 +110,47 @@ KAVEL_PARTICLE_TABLE_BINDINGS(RotationModulePropertyBindings)
 KAVEL_PARTICLE_TABLE_BINDINGS(RotationBySpeedModulePropertyBindings)
 KAVEL_PARTICLE_TABLE_BINDINGS(InheritVelocityModulePropertyBindings)
 KAVEL_PARTICLE_TABLE_BINDINGS(ClampVelocityModulePropertyBindings)
+KAVEL_PARTICLE_TABLE_BINDINGS(CollisionModulePropertyBindings)
 #undef KAVEL_PARTICLE_TABLE_BINDINGS
+
+// The animation binding of particle systems (class 198, binding kind 27):
+// every module's animatable properties in one table sorted by signed path
+// hash. One object for the process, made at the class's initialisation when
+// an animation module is present.
+class ParticleSystemPropertyBinding : public IAnimationBinding
+{
+public:
+    static constexpr int32_t kCustomBindingType = 27;
+
+    ParticleSystemPropertyBinding();
+
+    float GetFloatValue(const BoundCurve& curve) const override;
+    void SetFloatValue(const BoundCurve& curve, float value) const override;
+    bool GenerateBinding(const char* path, bool isPPtrCurve, GenericBinding& binding) const override;
+    int32_t BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const override;
+
+    // The first entry of the hash, or null.
+    const ParticlePropertyEntry* Find(int32_t pathHash) const;
+    const dynamic_array<ParticlePropertyEntry>& GetTable() const { return m_Table; }
+
+    static void Register();
+    static void Unregister();
+    // Null without an animation module.
+    static ParticleSystemPropertyBinding* Get();
+
+private:
+    ClampVelocityModulePropertyBindings m_ClampVelocity;
+    CollisionModulePropertyBindings m_Collision;
+    ColorBySpeedModulePropertyBindings m_ColorBySpeed;
+    ColorModulePropertyBindings m_Color;
+    ExternalForcesModulePropertyBindings m_ExternalForces;
+    ForceModulePropertyBindings m_Force;
+    InheritVelocityModulePropertyBindings m_InheritVelocity;
+    InitialModulePropertyBindings m_Initial;
+    RotationBySpeedModulePropertyBindings m_RotationBySpeed;
+    RotationModulePropertyBindings m_Rotation;
+    SizeBySpeedModulePropertyBindings m_SizeBySpeed;
+    SizeModulePropertyBindings m_Size;
+    VelocityModulePropertyBindings m_Velocity;
+    dynamic_array<ParticlePropertyEntry> m_Table;
+};

@@ -529,13 +529,13 @@ void ParticleSystem::ResetFromContext()
 // ---------------------------------------------------------------------------
 // Script access.
 
-void ParticleSystem::SetParticles(const ParticleSystemParticle* records, size_t count)
+void ParticleSystem::SetParticles(ParticleSystemParticle* records, size_t count)
 {
     m_State->proceduralSuspended = true;
-    dynamic_array<ParticleSystemParticle> clamped(kMemTempAlloc);
-    clamped.assign(records, records + count);
-    for (ParticleSystemParticle& r : clamped)
+    // The caller's records get the lowered lifetimes too.
+    for (size_t i = 0; i < count; ++i)
     {
+        ParticleSystemParticle& r = records[i];
         r.remainingLifetime = std::min(r.remainingLifetime, r.startLifetime);
         m_State->maxScriptedSize = std::max({m_State->maxScriptedSize, r.startSize[0], r.startSize[1], r.startSize[2]});
     }
@@ -545,7 +545,7 @@ void ParticleSystem::SetParticles(const ParticleSystemParticle* records, size_t 
     storage.SetEmitAccumulatorCount(2);
     storage.Reserve((count + 63) & ~size_t(63));
     storage.Resize(count);
-    storage.CopyFromScript(clamped.data(), count, 0);
+    storage.CopyFromScript(records, count, 0);
     size_t live = count;
     for (size_t i = 0; i < live;)
     {

@@ -224,7 +224,8 @@ public:
     // The render-side parts with one more storage reference, for a reader
     // that may outlive the component.
     ParticleRenderParts AcquireRenderParts();
-    void SetParticles(const ParticleSystemParticle* records, size_t count);
+    // Lowers each record's remaining lifetime to its start lifetime in place.
+    void SetParticles(ParticleSystemParticle* records, size_t count);
     size_t GetParticles(ParticleSystemParticle* records, size_t count);
 
     void SetPlayOnAwakeRecursive(bool value);

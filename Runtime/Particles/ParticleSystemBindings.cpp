@@ -1,91 +1,94 @@
-#include "Runtime/Particles/ParticleSystemBindings.h"
+// The six script bindings of a particle system: its particle limit, its
+// particles read and written as 120-byte records, and play, stop and clear of
+// exactly the system given (the script side visits child systems itself).
+#include "Runtime/Particles/ParticlesInstall.h"
 
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace
 {
-ParticleSystem& ParticleSystemOrRaise(ScriptingObjectPtr wrapper)
+static_assert(sizeof(ParticleSystemParticle) == 120, "the script-side record is 30 words");
+
+// The native system behind the wrapper, with the frame's jobs done so the
+// storage is free; raises the null-reference exception without one.
+ParticleSystem& GetNativeParticleSystem(ScriptingObjectPtr self)
 {
-    Object* object = ScriptingObjectGetCachedPtr(wrapper);
+    Object* object = ScriptingObjectGetCachedPtr(self);
     if (object == nullptr || !object->IsDerivedFrom(ParticleSystem::kClassID))
-        RaiseNullExceptionForObject(wrapper);
+        RaiseNullExceptionForObject(self);
+    ParticleSystem::SyncJobs(true);
     return *static_cast<ParticleSystem*>(object);
 }
 
-// The records of a script Particle array; a null array holds none.
-ParticleSystemParticle* ParticleRecords(ScriptingArrayPtr particles, size_t& length)
+ParticleSystemParticle* FirstRecord(ScriptingArrayPtr array, uintptr_t length)
 {
-    length = particles != nullptr ? static_cast<size_t>(ScriptingArrayLength(particles)) : 0;
-    if (length == 0)
-        return nullptr;
-    return static_cast<ParticleSystemParticle*>(
-        ScriptingArrayGetElementAddress(particles, 0, sizeof(ParticleSystemParticle)));
+    return length != 0 ? static_cast<ParticleSystemParticle*>(
+                             ScriptingArrayGetElementAddress(array, 0, sizeof(ParticleSystemParticle)))
+                       : nullptr;
 }
 
-int32_t ParticleSystem_GetMaxParticles(ScriptingObjectPtr self)
+int32_t ParticleSystem_get_maxParticles(ScriptingObjectPtr self)
 {
-    return ParticleSystemOrRaise(self).GetMaxParticles();
+    return GetNativeParticleSystem(self).GetMaxParticles();
 }
 
 void ParticleSystem_SetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles, int32_t size)
 {
-    ParticleSystem& system = ParticleSystemOrRaise(self);
-    size_t length = 0;
-    const ParticleSystemParticle* records = ParticleRecords(particles, length);
-    const size_t count = size < 0 ? length : std::min(length, static_cast<size_t>(size));
-    system.SetParticles(records, count);
+    ParticleSystem& system = GetNativeParticleSystem(self);
+    const uintptr_t length = particles != nullptr ? ScriptingArrayLength(particles) : 0;
+    const uintptr_t count = size < 0 || static_cast<uintptr_t>(size) > length ? length : static_cast<uintptr_t>(size);
+    system.SetParticles(FirstRecord(particles, count), count);
 }
 
 int32_t ParticleSystem_GetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles)
 {
-    ParticleSystem& system = ParticleSystemOrRaise(self);
-    size_t length = 0;
-    ParticleSystemParticle* records = ParticleRecords(particles, length);
-    if (length == 0)
+    ParticleSystem& system = GetNativeParticleSystem(self);
+    const uintptr_t length = particles != nullptr ? ScriptingArrayLength(particles) : 0;
+    const size_t count = std::min<size_t>(length, system.GetParticleCount());
+    if (count == 0)
         return 0;
-    return static_cast<int32_t>(system.GetParticles(records, length));
+    return static_cast<int32_t>(system.GetParticles(FirstRecord(particles, count), count));
 }
 
-// Play, stop and clear act on the one system; the script side walks the
-// hierarchy, and a false answer lets its walk go on.
-bool ParticleSystem_Play(ScriptingObjectPtr self)
+// The script side reads a boolean result from these three; it is always false.
+bool ParticleSystem_Internal_Play(ScriptingObjectPtr self)
 {
-    ParticleSystemOrRaise(self).Play(true);
+    GetNativeParticleSystem(self).Play(true);
     return false;
 }
 
-bool ParticleSystem_Stop(ScriptingObjectPtr self)
+bool ParticleSystem_Internal_Stop(ScriptingObjectPtr self)
 {
-    ParticleSystemOrRaise(self).Stop();
+    GetNativeParticleSystem(self).Stop();
     return false;
 }
 
-bool ParticleSystem_Clear(ScriptingObjectPtr self)
+bool ParticleSystem_Internal_Clear(ScriptingObjectPtr self)
 {
-    ParticleSystemOrRaise(self).Clear(1);
+    // Bit 0: the bounds are recomputed.
+    GetNativeParticleSystem(self).Clear(1);
     return false;
 }
 
 void RegisterParticleSystemBindings()
 {
-    RegisterInternalCall("KavelEngine.ParticleSystem::get_maxParticles", &ParticleSystem_GetMaxParticles);
+    RegisterInternalCall("KavelEngine.ParticleSystem::get_maxParticles", &ParticleSystem_get_maxParticles);
     RegisterInternalCall("KavelEngine.ParticleSystem::SetParticles", &ParticleSystem_SetParticles);
     RegisterInternalCall("KavelEngine.ParticleSystem::GetParticles", &ParticleSystem_GetParticles);
-    RegisterInternalCall("KavelEngine.ParticleSystem::Internal_Play", &ParticleSystem_Play);
-    RegisterInternalCall("KavelEngine.ParticleSystem::Internal_Stop", &ParticleSystem_Stop);
-    RegisterInternalCall("KavelEngine.ParticleSystem::Internal_Clear", &ParticleSystem_Clear);
+    RegisterInternalCall("KavelEngine.ParticleSystem::Internal_Play", &ParticleSystem_Internal_Play);
+    RegisterInternalCall("KavelEngine.ParticleSystem::Internal_Stop", &ParticleSystem_Internal_Stop);
+    RegisterInternalCall("KavelEngine.ParticleSystem::Internal_Clear", &ParticleSystem_Internal_Clear);
 }
 } // namespace
 
-void AddParticleSystemBindingFamily()
+void AddParticleSystemScriptBindings()
 {
     AddBindingFamily("ParticleSystem", &RegisterParticleSystemBindings);
 }

@@ -374,9 +374,78 @@ void InheritVelocityModule::CheckConsistency()
 }
 
 CollisionModule::CollisionModule()
-    : ParticleSystemModule(false), type(0), quality(kParticleCollisionHigh), collisionMessages(false), random(0)
+    : ParticleSystemModule(false), type(kTypePlanes), collisionMode(kMode3D), minKillSpeed(0.0f),
+      maxKillSpeed(10000.0f), radiusScale(1.0f), collidesWith(0xFFFFFFFFu), maxCollisionShapes(256),
+      quality(kParticleCollisionHigh), voxelSize(0.5f), collisionMessages(false), collidesWithDynamic(true),
+      interiorCollisions(true), random(0)
 {
+    SetConstant(m_Dampen, 0.0f);
+    SetConstant(m_Bounce, 1.0f);
+    SetConstant(m_EnergyLossOnCollision, 0.0f);
 }
+
+void CollisionModule::CheckConsistency()
+{
+    ClampScalar(m_Dampen, 0.0f, 1.0f);
+    ClampScalar(m_Bounce, 0.0f, 2.0f);
+    ClampScalar(m_EnergyLossOnCollision, 0.0f, 1.0f);
+    // Written so that a NaN from the data takes the bound too.
+    if (!(maxKillSpeed >= 0.0f))
+        maxKillSpeed = 0.0f;
+    if (!(minKillSpeed <= maxKillSpeed))
+        minKillSpeed = maxKillSpeed;
+    if (!(radiusScale >= 0.01f))
+        radiusScale = 0.01f;
+    maxCollisionShapes = std::max(maxCollisionShapes, 0);
+}
+
+template <class TransferFunction> void CollisionModule::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    TransferEnabled(transfer);
+    transfer.Transfer(type, "type");
+    transfer.Transfer(collisionMode, "collisionMode");
+    static const char* const kPlaneNames[kPlaneCount] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
+    for (int32_t i = 0; i < kPlaneCount; ++i)
+        transfer.Transfer(planes[i], kPlaneNames[i]);
+    transfer.Transfer(m_Dampen, "m_Dampen");
+    transfer.Transfer(m_Bounce, "m_Bounce");
+    transfer.Transfer(m_EnergyLossOnCollision, "m_EnergyLossOnCollision");
+    transfer.Transfer(minKillSpeed, "minKillSpeed");
+    transfer.Transfer(maxKillSpeed, "maxKillSpeed");
+    transfer.Transfer(radiusScale, "radiusScale");
+    transfer.Transfer(collidesWith, "collidesWith");
+    transfer.Transfer(maxCollisionShapes, "maxCollisionShapes");
+    transfer.Transfer(quality, "quality");
+    transfer.Transfer(voxelSize, "voxelSize");
+    transfer.Transfer(collisionMessages, "collisionMessages");
+    transfer.Transfer(collidesWithDynamic, "collidesWithDynamic");
+    transfer.Transfer(interiorCollisions, "interiorCollisions");
+    transfer.Align();
+    if constexpr (TransferFunction::IsConverting())
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            // The three values were plain floats once.
+            const struct
+            {
+                const char* name;
+                MinMaxCurve* curve;
+            } olds[] = {{"dampen", &m_Dampen}, {"bounce", &m_Bounce}, {"energyLossOnCollision", &m_EnergyLossOnCollision}};
+            for (const auto& old : olds)
+            {
+                float value = 0.0f;
+                transfer.Transfer(value, old.name);
+                if (transfer.DidReadLastField())
+                    SetConstant(*old.curve, value);
+            }
+        }
+        // World collisions in 3D took the radius scale as a percentage.
+        if (transfer.IsStoredVersionAtMost(2) && type == kTypeWorld && collisionMode == kMode3D)
+            radiusScale = 0.01f;
+    }
+}
+KAVEL_INSTANTIATE_TRANSFER(CollisionModule)
 
 void CollisionModule::ResetSeed(const ParticleSystemMainSettings& settings)
 {
@@ -392,7 +461,6 @@ void CollisionModule::ResetSeed(const ParticleSystemMainSettings& settings)
 
 KAVEL_INSTANTIATE_TRANSFER(InitialModule)
 KAVEL_INSTANTIATE_TRANSFER(EmissionModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(CollisionModule)
 KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(TriggerModule)
 KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(SubModule)
 

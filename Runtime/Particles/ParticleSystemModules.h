@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Core/Math/BitField.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Particles/MinMaxCurve.h"
@@ -8,6 +9,8 @@
 #include "Runtime/Particles/ShapeModule.h"
 
 #include <cstdint>
+
+class Transform;
 
 struct Matrix4x4f;
 struct ParticleSystemMainSettings;
@@ -342,16 +345,43 @@ enum ParticleCollisionQuality : int32_t
     kParticleCollisionLow = 2,
 };
 
+// Bounces particles off up to six planes or off the physics world's
+// colliders.
 class CollisionModule : public ParticleSystemModule
 {
-    KAVEL_PARTICLE_MODULE_BODY(CollisionModule)
+public:
+    static const char* GetTypeString() { return "CollisionModule"; }
+    // The plane transforms.
+    static constexpr bool kMightContainReferences = true;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    static constexpr int32_t kTypePlanes = 0;
     static constexpr int32_t kTypeWorld = 1;
+    static constexpr int32_t kMode3D = 0;
+    static constexpr int32_t kMode2D = 1;
+    static constexpr int32_t kPlaneCount = 6;
     CollisionModule();
     void Awake(const ParticleSystemMainSettings& settings) { ResetSeed(settings); }
     void ResetSeed(const ParticleSystemMainSettings& settings);
+    void CheckConsistency();
+
     int32_t type;
+    int32_t collisionMode;
+    // A plane passes through its transform's position, normal along its up axis.
+    PPtr<Transform> planes[kPlaneCount];
+    MinMaxCurve m_Dampen;
+    MinMaxCurve m_Bounce;
+    MinMaxCurve m_EnergyLossOnCollision;
+    float minKillSpeed;
+    float maxKillSpeed;
+    float radiusScale;
+    BitField collidesWith;
+    int32_t maxCollisionShapes;
     int32_t quality;
+    float voxelSize;
     bool collisionMessages;
+    bool collidesWithDynamic;
+    bool interiorCollisions;
     Rand random;
 };
 

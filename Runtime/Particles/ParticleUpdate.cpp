@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Particles/ParticleGeometry.h"
+#include "Runtime/Particles/ParticlePropertyBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleUpdateList.h"
@@ -116,10 +117,12 @@ void ParticleSystem::InitializeClass()
     GetPlayerLoopHooks().slots[kLoopHookParticlesStartFrame] = &StartParticleFrame;
     GetPlayerLoopHooks().slots[kLoopHookParticlesFinishFrame] = &FinishParticleFrame;
     GlobalCallbacks::Get().didLoadLevel.Register(&AdvanceLoadedScene);
+    ParticleSystemPropertyBinding::Register();
 }
 
 void ParticleSystem::CleanupClass()
 {
+    ParticleSystemPropertyBinding::Unregister();
     GlobalCallbacks::Get().didLoadLevel.Unregister(&AdvanceLoadedScene);
     GetPlayerLoopHooks().slots[kLoopHookParticlesStartFrame] = nullptr;
     GetPlayerLoopHooks().slots[kLoopHookParticlesFinishFrame] = nullptr;

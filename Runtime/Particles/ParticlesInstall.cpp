@@ -4,7 +4,6 @@
 #include "Runtime/Core/Modules/ModuleSlots.h"
 #include "Runtime/Core/Modules/ParticleSystemInterface.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Particles/ParticleSystemBindings.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/ModuleList.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -48,5 +47,5 @@ void AddParticleSystemRegistrations()
     AddClassRegistration(ParticleSystemRenderer::kClassID, &ParticleSystemRenderer::RegisterClass,
                          &ParticleSystemRenderer::InitializeClass, nullptr, &ParticleSystemRenderer::CleanupClass);
     AddModuleRegistration(EngineModule::kParticleSystem, &InitializeParticlesModule, &CleanupParticlesModule);
-    AddParticleSystemBindingFamily();
+    AddParticleSystemScriptBindings();
 }

@@ -8,3 +8,7 @@ void AddParticleSystemRegistrations();
 // entry object is created and installed, then removed and freed.
 void InitializeParticlesModule();
 void CleanupParticlesModule();
+
+// Hands the six script bindings of the "ParticleSystem" family to the
+// player's binding list (called by AddParticleSystemRegistrations).
+void AddParticleSystemScriptBindings();

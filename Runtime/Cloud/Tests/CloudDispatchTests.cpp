@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 using namespace KavelEngine::CloudWebService;
 namespace fs = std::filesystem;
@@ -337,6 +339,17 @@ TEST_F(DispatcherTest, AServerFailureResendsTheSameBodyWithGrowingWaits)
     m_Scheduler.RunAll();
     Answer(0, true); // no number in the error text: retried
     EXPECT_EQ(m_Dispatcher.GetWait(), 2);
+    // New settings replace the headers during the wait: the resend still
+    // carries its body's statistics.
+    m_Client.SetRequestHeaders({{"debug_device", "true"}});
+    m_WallSeconds += 2;
+    m_Dispatcher.Update();
+    m_Scheduler.RunAll();
+    EXPECT_EQ(Last().Header("debug_device"), "true");
+    EXPECT_EQ(Last().Header("event_count"), "1");
+    EXPECT_EQ(Last().Header("data_block_id"), id);
+    EXPECT_EQ(Last().Header("expired_session_dropped"), "0");
+    EXPECT_EQ(Last().Header("data_retry_count"), "10");
 }
 
 TEST_F(DispatcherTest, AClientErrorDropsTheEventsAndTheNextRequestFollowsAtOnce)
@@ -470,4 +483,65 @@ TEST_F(DispatcherTest, AStoppedDispatcherSavesWhatIsLeftOfItsBlock)
     ASSERT_EQ(m_Client.sent.size(), 2u);
     EXPECT_EQ(Last().Header("event_count"), "10");
     EXPECT_EQ(Last().body.rfind("{\"common\":{\"appid\":\"p\"}}\n{\"n\":30}\n", 0), 0u);
+}
+
+TEST_F(DispatcherTest, AnOpenBlockSavedByALaterEventStaysTheProducersUntilItCloses)
+{
+    DataProducer producer;
+    ASSERT_TRUE(producer.Initialize(m_Archive, &m_Scheduler));
+    producer.SetListener(&m_Dispatcher);
+    ASSERT_TRUE(producer.Start("{\"appid\":\"p\"}", 300, 300));
+    const auto queue = [&](const char* text, int32_t priority) {
+        SharedEventRecord* event = SharedEventRecord::Create(text, priority);
+        EXPECT_TRUE(producer.QueueEvent(event));
+        event->Release();
+        m_Scheduler.RunAll();
+    };
+    // The second event saves the open block: its folder is in the archive
+    // while the producer still fills it.
+    queue("{\"n\":0}", 0);
+    queue("{\"n\":1}", 2);
+    ASSERT_EQ(std::distance(fs::directory_iterator(m_Archive), fs::directory_iterator()), 1);
+    Start();
+    EXPECT_TRUE(m_Client.sent.empty());
+    EXPECT_TRUE(m_Dispatcher.IsIdle());
+    // Closed, it goes out whole, once.
+    queue("{\"n\":2}", 1);
+    ASSERT_EQ(m_Client.sent.size(), 1u);
+    EXPECT_EQ(Last().Header("event_count"), "3");
+    Answer(200);
+    EXPECT_EQ(m_Client.sent.size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Archive), fs::directory_iterator()), 0);
+    producer.Shutdown();
+}
+
+TEST_F(DispatcherTest, AStartWhileTheStoppedBlockEndsLeavesNoBlockWaiting)
+{
+    const std::string first = Archive(30, m_WallSeconds - 20);
+    Start();
+    const std::string second = Archive(5, m_WallSeconds - 10);
+    // The main thread starts the dispatcher again while the worker ends the
+    // stopped block: Start still sees that block in flight.
+    struct RestartingFileSystem : LocalFileSystemiPhone
+    {
+        std::string prefix;
+        std::function<void()> onDelete;
+        bool CanHandle(const char* path) override { return std::string(path).rfind(prefix, 0) == 0; }
+        bool Delete(FileSystemEntry& entry, bool recursive) override
+        {
+            if (onDelete)
+                std::exchange(onDelete, nullptr)();
+            return LocalFileSystemiPhone::Delete(entry, recursive);
+        }
+    } restarting;
+    restarting.prefix = m_Archive + "/" + first;
+    restarting.onDelete = [&] { EXPECT_TRUE(m_Dispatcher.Start(&m_Settings)); };
+    ASSERT_TRUE(GetFileSystem()->MountHandler(&restarting));
+    m_Client.Finish(200, false);
+    ASSERT_TRUE(m_Dispatcher.Stop());
+    m_Scheduler.RunAll();
+    GetFileSystem()->UnmountHandler(&restarting);
+    EXPECT_FALSE(fs::exists(m_Archive + "/" + first));
+    ASSERT_EQ(m_Client.sent.size(), 2u);
+    EXPECT_EQ(Last().Header("event_count"), "5");
 }

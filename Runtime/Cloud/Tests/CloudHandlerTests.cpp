@@ -305,15 +305,16 @@ TEST_F(HandlerTest, TenThousandEventsRaceTheWorkerToTheEndpoint)
         if (i % 100 == 0)
             CallPlayerLoopHook(kLoopHookCloudServicesUpdate);
     }
-    ASSERT_TRUE(handler->Stop()); // the last block closes too
+    // Paused, the last block closes too and every block is offered to the
+    // dispatcher: after a stop, blocks the worker closes wait in the archive
+    // for the dispatcher's next start, and a busy machine may hold the
+    // worker back until then.
+    ASSERT_TRUE(handler->Pause(true));
     ASSERT_TRUE(RunFramesUntil([&] { return PostedEvents() == 10000 && ArchivedFolders(handler) == 0; }));
     EXPECT_EQ(m_Scripted->Sent().size(), 334u);
 }
 
-// Off: in about one run of ten under ThreadSanitizer one of the 895 events
-// is never posted (the wait ends with 894), which no other test shows; the
-// loss is to be found before this runs in every build again.
-TEST_F(HandlerTest, DISABLED_AStormOfStopsStartsAndPausesLosesNoEvent)
+TEST_F(HandlerTest, AStormOfStopsStartsAndPausesLosesNoEvent)
 {
     CloudServiceHandler* handler = Analytics();
     // Retries a second apart: a post cut by a stop may wait out a retry, and

@@ -1,9 +1,14 @@
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Utilities/Crc32.h"
+#include "Runtime/Objects/Tests/FakeAnimationModule.h"
 #include "Runtime/Particles/ParticlePropertyBindings.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleUpdateList.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -65,6 +70,11 @@ std::vector<ModuleTable> AllModuleTables()
         {"RotationBySpeedModule.x.scalar", "RotationBySpeedModule.y.scalar", "RotationBySpeedModule.curve.scalar",
          "RotationBySpeedModule.range.x", "RotationBySpeedModule.range.y"});
     add(new InheritVelocityModulePropertyBindings, {"InheritVelocityModule.m_Curve.scalar"});
+    add(new CollisionModulePropertyBindings,
+        {"CollisionModule.m_Dampen.scalar", "CollisionModule.m_Bounce.scalar",
+         "CollisionModule.m_EnergyLossOnCollision.scalar", "CollisionModule.minKillSpeed",
+         "CollisionModule.collidesWithDynamic", "CollisionModule.interiorCollisions", "CollisionModule.radiusScale"},
+        5);
     add(new ClampVelocityModulePropertyBindings,
         {"ClampVelocityModule.x.scalar", "ClampVelocityModule.y.scalar", "ClampVelocityModule.z.scalar",
          "ClampVelocityModule.magnitude", "ClampVelocityModule.dampen"});
@@ -141,5 +151,104 @@ TEST_F(ParticleModuleBindingTest, WritesTruncateColoursRebuildCurvesAndStoreOthe
     RotationBySpeedModulePropertyBindings spin;
     spin.SetFloatValue(*system, 4, -2.0f);
     EXPECT_EQ(system->GetRotationBySpeedModule().range.y, -2.0f);
+
+    // The collision flags read 1.0 or 0.0, and the bounce result changes at once.
+    CollisionModule& collision = system->GetCollisionModule();
+    CollisionModulePropertyBindings collisionBindings;
+    EXPECT_EQ(collisionBindings.GetFloatValue(*system, 4), 1.0f);
+    collisionBindings.SetFloatValue(*system, 4, 0.0f);
+    collisionBindings.SetFloatValue(*system, 5, 0.0f);
+    EXPECT_FALSE(collision.collidesWithDynamic);
+    EXPECT_EQ(collisionBindings.GetFloatValue(*system, 5), 0.0f);
+    collisionBindings.SetFloatValue(*system, 5, -3.0f);
+    EXPECT_TRUE(collision.interiorCollisions);
+    collisionBindings.SetFloatValue(*system, 1, 0.5f);
+    EXPECT_EQ(collision.m_Bounce.Evaluate(0.0f, 0.7f), 0.5f);
+    collisionBindings.SetFloatValue(*system, 6, 3.0f);
+    EXPECT_EQ(collision.radiusScale, 3.0f);
+}
+
+TEST_F(ParticleModuleBindingTest, TheSystemBindingIsMadeOnlyWithAnAnimationModuleAndResolvesSortedHashes)
+{
+    ParticleSystemPropertyBinding::Register();
+    EXPECT_EQ(ParticleSystemPropertyBinding::Get(), nullptr);
+    FakeAnimationModule animation;
+    SetIAnimation(&animation);
+    ParticleSystemPropertyBinding::Register();
+    ParticleSystemPropertyBinding* binding = ParticleSystemPropertyBinding::Get();
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(animation.classes, (std::vector<std::pair<int32_t, int32_t>>{{198, 27}}));
+    EXPECT_EQ(animation.slots[27], binding);
+
+    // Every module's entries, sorted by signed hash.
+    size_t expected = InitialModulePropertyBindings::kPropertyCount;
+    for (const ModuleTable& t : AllModuleTables())
+        expected += t.paths.size();
+    const dynamic_array<ParticlePropertyEntry>& table = binding->GetTable();
+    EXPECT_EQ(table.size(), expected);
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
+                               [](const ParticlePropertyEntry& a, const ParticlePropertyEntry& b)
+                               { return a.pathHash < b.pathHash; }));
+    EXPECT_EQ(BindingPathHash("InitialModule.startSize.scalar"), -656881241);
+    EXPECT_EQ(static_cast<uint32_t>(BindingPathHash("InitialModule.startSize.scalar")), 0xD8D8C9A7u);
+
+    ParticleSystem* system = MakeSystem();
+    const struct
+    {
+        const char* path;
+        bool found;
+        int32_t kind;
+    } paths[] = {
+        {"InitialModule.startSize.scalar", true, kParticlePropertyFloat},
+        {"looping", true, kParticlePropertyBool},
+        {"CollisionModule.interiorCollisions", true, kParticlePropertyBool},
+        {"CollisionModule.maxKillSpeed", false, -1},
+        {"InitialModule.startSize", false, -1},
+    };
+    for (const auto& p : paths)
+    {
+        SCOPED_TRACE(p.path);
+        GenericBinding generic;
+        EXPECT_EQ(binding->GenerateBinding(p.path, false, generic), p.found);
+        EXPECT_EQ(generic.attribute, static_cast<uint32_t>(BindingPathHash(p.path)));
+        BoundCurve bound;
+        bound.targetObject = system;
+        EXPECT_EQ(binding->BindValue(*system, generic, bound), p.kind);
+        EXPECT_EQ(bound.boundAttribute, generic.attribute);
+        if (!p.found)
+            EXPECT_EQ(binding->GetFloatValue(bound), 0.0f);
+        // A curve of object references never binds.
+        generic.isPPtrCurve = 1;
+        BoundCurve refused;
+        EXPECT_EQ(binding->BindValue(*system, generic, refused), -1);
+    }
+
+    // Writes wait for the jobs and change the curve's result at once; reads do not wait.
+    GenericBinding size;
+    ASSERT_TRUE(binding->GenerateBinding("InitialModule.startSize.scalar", false, size));
+    BoundCurve bound;
+    bound.targetObject = system;
+    binding->BindValue(*system, size, bound);
+    MinMaxCurve& startSize = system->GetInitialModule().startSize;
+    startSize.minMaxState = kMinMaxCurveCurve;
+    startSize.BuildOptimized();
+    ParticleSystem::SetPendingGpuFence(3);
+    EXPECT_EQ(binding->GetFloatValue(bound), startSize.scalar);
+    EXPECT_EQ(GetParticleUpdateList()->pendingGpuFence, 3u);
+    const float before = startSize.Evaluate(0.5f, 0.0f);
+    binding->SetFloatValue(bound, startSize.scalar * 2.0f);
+    EXPECT_EQ(GetParticleUpdateList()->pendingGpuFence, 0u);
+    EXPECT_FLOAT_EQ(startSize.Evaluate(0.5f, 0.0f), before * 2.0f);
+    // A target that is not a particle system is neither read nor written.
+    BoundCurve stray = bound;
+    stray.targetObject = nullptr;
+    EXPECT_EQ(binding->GetFloatValue(stray), 0.0f);
+    binding->SetFloatValue(stray, 100.0f);
+    EXPECT_NE(startSize.scalar, 100.0f);
+
+    ParticleSystemPropertyBinding::Unregister();
+    EXPECT_EQ(ParticleSystemPropertyBinding::Get(), nullptr);
+    EXPECT_EQ(animation.slots[27], nullptr);
+    SetIAnimation(nullptr);
 }
 } // namespace

@@ -273,6 +273,8 @@ TEST_F(ParticleSystemComponentTest, SetParticlesBoundsRemainingLifetimeAndDropsT
     records[2].position.x = 3.0f;
     records[2].startSize[1] = 4.0f;
     system->SetParticles(records, 3);
+    // The caller's record holds the lowered lifetime too.
+    EXPECT_EQ(records[0].remainingLifetime, 2.0f);
     ASSERT_EQ(system->GetParticleCount(), 2u);
     ParticleSystemParticle out[3] = {};
     ASSERT_EQ(system->GetParticles(out, 3), 2u);
@@ -507,6 +509,11 @@ TEST_F(ParticleSystemComponentTest, ModuleLayoutsAndTheirChecks)
         {"SizeBySpeedModule", {"enabled", "curve", "y", "z", "range", "separateAxes"}},
         {"RotationBySpeedModule", {"enabled", "x", "y", "curve", "separateAxes", "range"}},
         {"ColorBySpeedModule", {"enabled", "gradient", "range"}},
+        {"CollisionModule",
+         {"enabled", "type", "collisionMode", "plane0", "plane1", "plane2", "plane3", "plane4", "plane5", "m_Dampen",
+          "m_Bounce", "m_EnergyLossOnCollision", "minKillSpeed", "maxKillSpeed", "radiusScale", "collidesWith",
+          "maxCollisionShapes", "quality", "voxelSize", "collisionMessages", "collidesWithDynamic",
+          "interiorCollisions"}},
     };
     for (const Layout& layout : layouts)
     {
@@ -557,6 +564,126 @@ TEST_F(ParticleSystemComponentTest, ModuleLayoutsAndTheirChecks)
     system->GetRotationBySpeedModule().range = Vector2f(1.0f, 0.5f);
     system->GetRotationBySpeedModule().CheckConsistency();
     EXPECT_FLOAT_EQ(system->GetRotationBySpeedModule().range.y, 1.001f);
+
+    CollisionModule& collision = system->GetCollisionModule();
+    EXPECT_FALSE(collision.enabled);
+    EXPECT_EQ(collision.m_Bounce.minMaxState, kMinMaxCurveConstant);
+    EXPECT_EQ(collision.m_Bounce.scalar, 1.0f);
+    EXPECT_EQ(collision.m_Dampen.scalar, 0.0f);
+    EXPECT_EQ(collision.maxKillSpeed, 10000.0f);
+    EXPECT_EQ(collision.collidesWith.m_Bits, 0xFFFFFFFFu);
+    EXPECT_EQ(collision.maxCollisionShapes, 256);
+    EXPECT_EQ(collision.voxelSize, 0.5f);
+    EXPECT_TRUE(collision.collidesWithDynamic && collision.interiorCollisions && !collision.collisionMessages);
+    const struct
+    {
+        float dampen, bounce, loss, minKill, maxKill, radius;
+        int32_t shapes;
+        float wantDampen, wantBounce, wantLoss, wantMinKill, wantMaxKill, wantRadius;
+        int32_t wantShapes;
+    } checks[] = {
+        {-1.0f, 3.0f, 2.0f, 20.0f, 10.0f, 0.0f, -5, 0.0f, 2.0f, 1.0f, 10.0f, 10.0f, 0.01f, 0},
+        {2.0f, -1.0f, -1.0f, 1.0f, -3.0f, 0.5f, 7, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 7},
+        {0.25f, 1.5f, 0.5f, 2.0f, 5.0f, std::nanf(""), 0, 0.25f, 1.5f, 0.5f, 2.0f, 5.0f, 0.01f, 0},
+    };
+    for (const auto& c : checks)
+    {
+        collision.m_Dampen.scalar = c.dampen;
+        collision.m_Bounce.scalar = c.bounce;
+        collision.m_EnergyLossOnCollision.scalar = c.loss;
+        collision.minKillSpeed = c.minKill;
+        collision.maxKillSpeed = c.maxKill;
+        collision.radiusScale = c.radius;
+        collision.maxCollisionShapes = c.shapes;
+        collision.CheckConsistency();
+        EXPECT_EQ(collision.m_Dampen.scalar, c.wantDampen);
+        EXPECT_EQ(collision.m_Bounce.scalar, c.wantBounce);
+        EXPECT_EQ(collision.m_EnergyLossOnCollision.scalar, c.wantLoss);
+        EXPECT_EQ(collision.minKillSpeed, c.wantMinKill);
+        EXPECT_EQ(collision.maxKillSpeed, c.wantMaxKill);
+        EXPECT_EQ(collision.radiusScale, c.wantRadius);
+        EXPECT_EQ(collision.maxCollisionShapes, c.wantShapes);
+        // The optimised form follows the clamped scalar.
+        EXPECT_EQ(collision.m_Bounce.Evaluate(0.0f, 0.5f), c.wantBounce);
+    }
+}
+
+// The collision module as versions 1 and 2 stored it.
+struct StoredCollisionModule
+{
+    static const char* GetTypeString() { return "CollisionModule"; }
+    static constexpr bool kMightContainReferences = false;
+    int32_t version = 1;
+    bool enabled = true;
+    int32_t type = 0;
+    int32_t collisionMode = 0;
+    float dampen = 0.25f;
+    float bounce = 0.5f;
+    float energyLossOnCollision = 0.75f;
+    float radiusScale = 2.0f;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(type, "type");
+        transfer.Transfer(collisionMode, "collisionMode");
+        if (version == 1)
+        {
+            transfer.Transfer(dampen, "dampen");
+            transfer.Transfer(bounce, "bounce");
+            transfer.Transfer(energyLossOnCollision, "energyLossOnCollision");
+        }
+        transfer.Transfer(radiusScale, "radiusScale");
+    }
+};
+
+TEST_F(ParticleSystemComponentTest, OldCollisionDataBecomesCurvesAndWorldRadiiInThreeDimensions)
+{
+    const struct
+    {
+        int32_t version, type, mode;
+        float wantRadius;
+        bool curvesFromFloats;
+    } cases[] = {
+        {1, 0, 0, 2.0f, true},   {2, 1, 0, 0.01f, false}, {2, 1, 1, 2.0f, false},
+        {2, 0, 0, 2.0f, false},  {1, 1, 0, 0.01f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.type << " " << c.mode);
+        StoredCollisionModule old;
+        old.version = c.version;
+        old.type = c.type;
+        old.collisionMode = c.mode;
+        CollisionModule read;
+        ReadFromOldLayout(old, read);
+        EXPECT_TRUE(read.enabled);
+        EXPECT_EQ(read.type, c.type);
+        EXPECT_EQ(read.radiusScale, c.wantRadius);
+        const float dampen = c.curvesFromFloats ? 0.25f : 0.0f;
+        const float bounce = c.curvesFromFloats ? 0.5f : 1.0f;
+        const float loss = c.curvesFromFloats ? 0.75f : 0.0f;
+        for (const auto& [curve, want] : {std::pair<MinMaxCurve*, float>{&read.m_Dampen, dampen},
+                                          {&read.m_Bounce, bounce},
+                                          {&read.m_EnergyLossOnCollision, loss}})
+        {
+            EXPECT_EQ(curve->minMaxState, kMinMaxCurveConstant);
+            EXPECT_EQ(curve->scalar, want);
+            EXPECT_EQ(curve->Evaluate(0.0f, 0.3f), want);
+        }
+    }
+    // The current layout reads back unchanged, a world radius included.
+    CollisionModule written;
+    written.type = CollisionModule::kTypeWorld;
+    written.radiusScale = 2.0f;
+    written.collidesWith.m_Bits = 0x5u;
+    written.interiorCollisions = false;
+    CollisionModule read;
+    ReadFromOldLayout(written, read);
+    EXPECT_EQ(read.radiusScale, 2.0f);
+    EXPECT_EQ(read.collidesWith.m_Bits, 0x5u);
+    EXPECT_FALSE(read.interiorCollisions);
 }
 
 TEST_F(ParticleSystemComponentTest, AReadOfAnotherScalingModeAnnouncesAScaleChangeAfterTheNextUpdate)
