@@ -12,6 +12,7 @@
 #include "ScriptAPI/IMGUI/IMGUIRegistration.h"
 #include "ScriptAPI/Math/MathRegistration.h"
 #include "ScriptAPI/Math/ValueHandles.h"
+#include "ScriptAPI/Networking/LegacyNetworking.h"
 #include "ScriptAPI/Networking/WWW.h"
 #include "ScriptAPI/Networking/WebRequest.h"
 #include "ScriptAPI/Particles/ParticleSystem.h"
@@ -68,6 +69,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterAudioTypes,
     &RegisterNetworkingTypes,
     &RegisterWebRequestTypes,
+    &RegisterLegacyNetworkingTypes,
     &RegisterIMGUITypes,
     &RegisterMemberAnnotationTypes,
     &RegisterPhysicsTypes,
