@@ -21,12 +21,15 @@ public:
     {
         if (m_Offset == 0)
             return nullptr;
-        return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + m_Offset);
+        // Through an integer: the target lies outside this object, and pointer
+        // arithmetic from `this` would let the optimiser assume it does not.
+        return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(this) + static_cast<uintptr_t>(m_Offset));
     }
     void Set(T* target)
     {
         m_Offset = target == nullptr ? 0
-                                     : reinterpret_cast<const char*>(target) - reinterpret_cast<const char*>(this);
+                                     : static_cast<int64_t>(reinterpret_cast<uintptr_t>(target) -
+                                                            reinterpret_cast<uintptr_t>(this));
     }
     bool IsNull() const { return m_Offset == 0; }
     T* operator->() const { return Get(); }
