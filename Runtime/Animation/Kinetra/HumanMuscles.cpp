@@ -72,11 +72,6 @@ void MoveMuscle(HumanPose& pose, size_t from, size_t to, float share)
     pose.m_DoFArray[from] = 0.0f;
 }
 
-const SkeletonAxes* AxesOfNode(const Skeleton& skeleton, int32_t node)
-{
-    const int32_t axes = skeleton.m_Node[static_cast<size_t>(node)].m_AxesId;
-    return axes == -1 ? nullptr : &skeleton.m_AxesArray[static_cast<size_t>(axes)];
-}
 } // namespace
 
 float4 BoneMuscleTriple(const HumanPose& pose, int32_t bone)
@@ -278,7 +273,7 @@ float4 ComputeGoalHint(const HumanDescription& human, const SkeletonPose& global
         return r;
     }
     const int32_t end = human.m_BoneIndex[kGoalChain[goal][2]];
-    const SkeletonAxes* axes = AxesOfNode(*human.m_Skeleton, end);
+    const SkeletonAxes* axes = GetNodeAxes(*human.m_Skeleton, end);
     vec4 q = Load(global.m_X[static_cast<size_t>(end)].q);
     if (axes != nullptr)
         q = QuatMul(q, Load(axes->m_PostQ));
