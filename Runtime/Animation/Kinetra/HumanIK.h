@@ -10,6 +10,16 @@
 namespace kinetra
 {
 
+// Applies the look-at and then the limb goals of the pose: positions and
+// hints of all four goals before any rotation goal. global must match local
+// on entry; scratch is used by the rotation goals.
+void HumanIK(const HumanDescription& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
+             SkeletonPose& scratch);
+// The look-at target drawn toward the head's look direction (the negative y
+// axis of its joint frame) from the look origin by the clamp weight c:
+// unchanged while the target lies within (1 - c)·90 degrees of it.
+float4 ClampLookAtTarget(const float4& target, const float4& origin, const float4& headFrame, float c);
+
 // The rotation turning the aim point toward target a, seen from bone
 // position c: the aim point lies on the line from aim origin b along the
 // offset r rotated by d, at the target's distance from b. Its axis part is

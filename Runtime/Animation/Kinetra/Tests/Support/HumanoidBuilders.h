@@ -162,18 +162,29 @@ inline Humanoid BuildHumanoid(const HumanoidOptions& options, memory::ChainedAll
     spec.axesIndex.assign(n, -1);
     for (size_t i = 1; i < n; ++i)
     {
-        float4 direction{};
+        const float4& parent = positions[static_cast<size_t>(parents[i])];
+        const float4 fromParent{positions[i].x - parent.x, positions[i].y - parent.y, positions[i].z - parent.z, 0};
+        // Toward the child that continues the parent's direction best (the
+        // middle finger for a hand), or on from the parent at a leaf.
+        float4 direction = fromParent;
+        float best = -2.0f;
         for (size_t c = i + 1; c < n; ++c)
             if (parents[c] == static_cast<int32_t>(i))
             {
-                direction = float4{positions[c].x - positions[i].x, positions[c].y - positions[i].y,
-                                   positions[c].z - positions[i].z, 0.0f};
-                break;
+                const float4 d{positions[c].x - positions[i].x, positions[c].y - positions[i].y,
+                               positions[c].z - positions[i].z, 0.0f};
+                const float dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                const float pl = std::sqrt(fromParent.x * fromParent.x + fromParent.y * fromParent.y +
+                                           fromParent.z * fromParent.z);
+                const float alignment =
+                    dl > 0.0f && pl > 0.0f ? (d.x * fromParent.x + d.y * fromParent.y + d.z * fromParent.z) / (dl * pl)
+                                           : -1.0f;
+                if (alignment > best)
+                {
+                    best = alignment;
+                    direction = d;
+                }
             }
-        const float4& parent = positions[static_cast<size_t>(parents[i])];
-        const float4 fromParent{positions[i].x - parent.x, positions[i].y - parent.y, positions[i].z - parent.z, 0};
-        if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f)
-            direction = fromParent;
         SkeletonAxes axes;
         axes.m_PreQ = axes.m_PostQ = HumanoidBoneFrame(direction);
         axes.m_LimitMin = float4{-0.6f, -0.5f, -0.7f, 0.0f};
