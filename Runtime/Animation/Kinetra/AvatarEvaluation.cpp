@@ -97,7 +97,8 @@ void ApplyFeetPivot(const AvatarConstant& constant, const AvatarInput& input, Av
     const float dt = motion.m_DeltaTime;
 
     // How far each foot goal moved against last frame's foot, per second.
-    auto footSpeed = [&](vec4 goal, const xform& foot) {
+    auto footSpeed = [&](vec4 goal, const xform& foot)
+    {
         const vec4 moved = Sub(Add(Load(delta.t), Rotate(Load(delta.q), Mul(Load(delta.s), goal))), Load(foot.t));
         const vec4 local = Rotate(Conj(Load(foot.q)), moved);
         const vec4 scale = Set(SafeScale(foot.s.x), SafeScale(foot.s.y), SafeScale(foot.s.z), 1.0f);

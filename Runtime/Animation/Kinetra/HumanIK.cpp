@@ -87,7 +87,8 @@ HeadView ViewOfHead(const HumanDescription& human, const SkeletonPose& global)
     if (left >= 0 && right >= 0)
     {
         const SkeletonPose& rest = *human.m_DefaultPose;
-        const vec4 eyes = Mul(Add(Load(rest.m_X[static_cast<size_t>(left)].t), Load(rest.m_X[static_cast<size_t>(right)].t)), 0.5f);
+        const vec4 eyes =
+            Mul(Add(Load(rest.m_X[static_cast<size_t>(left)].t), Load(rest.m_X[static_cast<size_t>(right)].t)), 0.5f);
         view.origin = Add(view.position, Rotate(Load(x.q), Mul(Load(x.s), eyes)));
     }
     return view;
@@ -97,9 +98,9 @@ HeadView ViewOfHead(const HumanDescription& human, const SkeletonPose& global)
 void TurnTowardLookLine(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, int32_t node,
                         vec4 aimOrigin, vec4 headFrame, const float4& target, float weight)
 {
-    const float4 r = LookAtRotation(ToFloat4(Load(global.m_X[static_cast<size_t>(node)].t)), ToFloat4(aimOrigin),
-                                    ToFloat4(headFrame), float4{0, 1, 0, 0}, target,
-                                    float4{weight, weight, weight, weight});
+    const float4 r =
+        LookAtRotation(ToFloat4(Load(global.m_X[static_cast<size_t>(node)].t)), ToFloat4(aimOrigin),
+                       ToFloat4(headFrame), float4{0, 1, 0, 0}, target, float4{weight, weight, weight, weight});
     TurnGlobal(skeleton, local, global, node, Load(r));
 }
 } // namespace
@@ -186,9 +187,9 @@ void HumanIK(const HumanDescription& human, const HumanPose& pose, SkeletonPose&
                 continue;
             ComputeGlobalChain(skeleton, local, global, eye, spine);
             const float4 position = ToFloat4(ZeroW(Load(global.m_X[static_cast<size_t>(eye)].t)));
-            const float4 r = LookAtRotation(position, position, ToFloat4(JointFrame(skeleton, global, eye)),
-                                            float4{-1, 0, 0, 0}, target,
-                                            float4{eyesWeight, eyesWeight, eyesWeight, eyesWeight});
+            const float4 r =
+                LookAtRotation(position, position, ToFloat4(JointFrame(skeleton, global, eye)), float4{-1, 0, 0, 0},
+                               target, float4{eyesWeight, eyesWeight, eyesWeight, eyesWeight});
             TurnGlobal(skeleton, local, global, eye, Load(r));
         }
 

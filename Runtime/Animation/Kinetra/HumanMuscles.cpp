@@ -102,9 +102,10 @@ float4 BodyPartCenter(const HumanDescription& human, const SkeletonPose& global,
     switch (bone)
     {
     case kBoneHips:
-        c = Mul(Add(Add(BonePosition(human, global, kBoneLeftUpperLeg), BonePosition(human, global, kBoneRightUpperLeg)),
-                    BonePosition(human, global, kBoneSpine)),
-                third);
+        c = Mul(
+            Add(Add(BonePosition(human, global, kBoneLeftUpperLeg), BonePosition(human, global, kBoneRightUpperLeg)),
+                BonePosition(human, global, kBoneSpine)),
+            third);
         break;
     case kBoneLeftUpperLeg:
     case kBoneRightUpperLeg:

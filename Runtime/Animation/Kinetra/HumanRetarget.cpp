@@ -32,8 +32,8 @@ struct TranslationDoF
     int32_t moved, reference;
 };
 const TranslationDoF kTranslationDoF[HumanPose::kTDoFCount] = {
-    {kBoneSpine, kBoneHips},         {kBoneChest, kBoneSpine},        {kBoneNeck, kBoneChest},
-    {kBoneLeftUpperLeg, kBoneHips},  {kBoneRightUpperLeg, kBoneHips}, {kBoneLeftShoulder, kBoneChest},
+    {kBoneSpine, kBoneHips},          {kBoneChest, kBoneSpine},        {kBoneNeck, kBoneChest},
+    {kBoneLeftUpperLeg, kBoneHips},   {kBoneRightUpperLeg, kBoneHips}, {kBoneLeftShoulder, kBoneChest},
     {kBoneRightShoulder, kBoneChest},
 };
 

@@ -315,8 +315,9 @@ struct MuscleLimits
     float minimum[3];
     float maximum[3];
     explicit MuscleLimits(const SkeletonAxes& axes)
-        : minimum{axes.m_LimitMin.x, axes.m_LimitMin.y, axes.m_LimitMin.z},
-          maximum{axes.m_LimitMax.x, axes.m_LimitMax.y, axes.m_LimitMax.z}
+        : minimum{axes.m_LimitMin.x, axes.m_LimitMin.y, axes.m_LimitMin.z}, maximum{axes.m_LimitMax.x,
+                                                                                    axes.m_LimitMax.y,
+                                                                                    axes.m_LimitMax.z}
     {
     }
 };

@@ -43,11 +43,20 @@ struct AvatarRig
     HumanPose& Pose() { return *r.m_Workspace->m_SecondHumanPose; }
     AvatarMemory& Memory() { return *r.m_Memory; }
     void Pivot() { ApplyFeetPivot(*r.m_Constant, *r.m_Input, *r.m_Memory, *r.m_Output, *r.m_Workspace); }
-    void Stabilize(int32_t side) { StabilizeFoot(side, *r.m_Constant, *r.m_Input, *r.m_Memory, *r.m_Output, *r.m_Workspace); }
-    void Retarget(bool keep) { RetargetHumanPose(*r.m_Constant, *r.m_Input, *r.m_Workspace, *r.m_Memory, *r.m_Output, keep); }
+    void Stabilize(int32_t side)
+    {
+        StabilizeFoot(side, *r.m_Constant, *r.m_Input, *r.m_Memory, *r.m_Output, *r.m_Workspace);
+    }
+    void Retarget(bool keep)
+    {
+        RetargetHumanPose(*r.m_Constant, *r.m_Input, *r.m_Workspace, *r.m_Memory, *r.m_Output, keep);
+    }
     void Solve(bool hints) { SolveHumanIK(*r.m_Constant, *r.m_Input, *r.m_Workspace, *r.m_Memory, *r.m_Output, hints); }
     void Write() { WriteHumanSkeletonToAvatar(*r.m_Constant, *r.m_Input, *r.m_Workspace, *r.m_Memory, *r.m_Output); }
-    void Accumulate() { AccumulateAvatarRootMotion(*r.m_Constant, *r.m_Input, *r.m_Workspace, *r.m_Memory, *r.m_Output); }
+    void Accumulate()
+    {
+        AccumulateAvatarRootMotion(*r.m_Constant, *r.m_Input, *r.m_Workspace, *r.m_Memory, *r.m_Output);
+    }
 };
 
 xform At(float x, float y, float z)

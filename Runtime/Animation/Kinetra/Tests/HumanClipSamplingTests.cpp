@@ -82,8 +82,8 @@ TEST(HumanClipSamplingTest, PreviousMotionIsSampledAtThePreviousTime)
     memory::ChainedAllocator blocks;
     CountingAllocator heap;
     {
-        ClipSpec spec = LinearSlotClip({{0, 1.0f, 0.0f}, {7, 2.0f, 0.0f}, {16, 1.0f, 0.0f}, {23, -1.0f, 0.0f}}, 0.0f,
-                                       2.0f, true);
+        ClipSpec spec =
+            LinearSlotClip({{0, 1.0f, 0.0f}, {7, 2.0f, 0.0f}, {16, 1.0f, 0.0f}, {23, -1.0f, 0.0f}}, 0.0f, 2.0f, true);
         ClipMuscleConstant* constant = BuildClipConstant(spec, blocks);
         const Clip& clip = *constant->m_Clip.Get();
         ClipMemory* memory = CreateClipMemory(clip, ClipCurveCount(clip), heap);

@@ -81,8 +81,8 @@ TEST(HumanIKPoseTest, WeightedEyeTurnIsTheTangentShare)
 {
     const float off = 41.8f * 0.017453292f;
     const float4 eye{0, 0, 0, 0}, identity{0, 0, 0, 1};
-    const float4 r = LookAtRotation(eye, eye, identity, float4{-1, 0, 0, 0},
-                                    float4{std::cos(off), 0, std::sin(off), 0}, float4{0.5f, 0.5f, 0.5f, 0.5f});
+    const float4 r = LookAtRotation(eye, eye, identity, float4{-1, 0, 0, 0}, float4{std::cos(off), 0, std::sin(off), 0},
+                                    float4{0.5f, 0.5f, 0.5f, 0.5f});
     EXPECT_NEAR(2.0f * std::acos(r.w) / 0.017453292f, 21.6f, 0.05f);
 }
 

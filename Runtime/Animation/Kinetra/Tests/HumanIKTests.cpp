@@ -80,7 +80,8 @@ TEST(HumanIKTest, TwoBoneSolveReachesBlendsAndStraightens)
     for (const Case& c : cases)
     {
         IKLimb limb(float3{1, 0, 0, 0}, IKAxisRotation(2, 0.3f), float3{1, 0, 0, 0});
-        SolveTwoBoneIK(*limb.skeleton, 1, 2, 3, c.goal, *limb.local, *limb.global, float4{c.weight, c.weight, c.weight, c.weight});
+        SolveTwoBoneIK(*limb.skeleton, 1, 2, 3, c.goal, *limb.local, *limb.global,
+                       float4{c.weight, c.weight, c.weight, c.weight});
         ExpectVector(limb.At(2), c.middle.x, c.middle.y, c.middle.z, c.eps);
         ExpectVector(limb.At(3), c.end.x, c.end.y, c.end.z, c.eps);
     }
@@ -113,9 +114,10 @@ TEST(HumanIKTest, StretchGrowsSmoothlyUpToItsMargin)
 TEST(HumanIKTest, HintTurnsOnlyPastTheTolerance)
 {
     // The middle joint d off the axis along y; the hint at right angles along z.
-    const float cases[][2] = {{0.07f, 0.0f}, {0.15f, 2.0f * std::atan((0.15f - 0.1f * std::sqrt(1.0225f)) /
-                                                                         (0.1f * std::sqrt(1.0225f)))},
-                              {0.5f, 90.0f * kIKDegree}};
+    const float cases[][2] = {
+        {0.07f, 0.0f},
+        {0.15f, 2.0f * std::atan((0.15f - 0.1f * std::sqrt(1.0225f)) / (0.1f * std::sqrt(1.0225f)))},
+        {0.5f, 90.0f * kIKDegree}};
     for (const auto& [offset, angle] : cases)
     {
         IKLimb limb(float3{1, offset, 0, 0}, float4{0, 0, 0, 1}, float3{1, -offset, 0, 0});
@@ -141,8 +143,8 @@ TEST(HumanIKTest, LookAtRotationTurnsTheAimPointTowardTheTarget)
     ExpectQuaternion(LookAtRotation(origin, ahead, identity, noOffset, target, float4{0.5f, 0.5f, 0.5f, 0.5f}), 0,
                      0.2028f, 0, 0.9792f, 1e-4f);
     // An eye at the origin looking along +x (offset -x from itself) turns toward the target.
-    const float4 eye = LookAtRotation(origin, origin, identity, float4{-1, 0, 0, 0}, float4{0, 0, 1, 0},
-                                      float4{1, 1, 1, 1});
+    const float4 eye =
+        LookAtRotation(origin, origin, identity, float4{-1, 0, 0, 0}, float4{0, 0, 1, 0}, float4{1, 1, 1, 1});
     ExpectQuaternion(eye, IKAxisRotation(1, -90.0f * kIKDegree), 1e-5f);
     // No turn is defined toward the bone's own position.
     ExpectQuaternion(LookAtRotation(origin, ahead, identity, noOffset, origin, float4{1, 1, 1, 1}), 0, 0, 0, 1, 0.0f);

@@ -121,9 +121,7 @@ TEST(HumanMuscleTest, MissingBonesFoldTheirMuscles)
         {"full", HumanoidOptions{}, {}},
         {"no neck", noNeck, {{6, 9, 1.0f}, {7, 10, 1.0f}, {8, 11, 1.0f}}},
         {"no chest", noChest, {{3, 0, 1.0f}, {4, 1, 1.0f}, {5, 2, 1.0f}}},
-        {"no shoulders",
-         noShoulders,
-         {{34, 36, 0.15f}, {35, 37, 0.28125f}, {43, 45, 0.15f}, {44, 46, 0.28125f}}},
+        {"no shoulders", noShoulders, {{34, 36, 0.15f}, {35, 37, 0.28125f}, {43, 45, 0.15f}, {44, 46, 0.28125f}}},
     };
     for (const Case& c : cases)
     {
@@ -157,7 +155,8 @@ TEST(HumanMuscleTest, AppliedMusclesReadBackPerBoneAndPhalanx)
     ApplyHumanMuscles(*h.human, pose, *local);
 
     auto muscles = [&](int32_t node) { return GetNodeMuscles(*h.skeleton, *local, node); };
-    auto expectTriple = [&](const float4& m, float x, float y, float z, const char* what) {
+    auto expectTriple = [&](const float4& m, float x, float y, float z, const char* what)
+    {
         EXPECT_NEAR(m.x, x, 2e-4f) << what;
         EXPECT_NEAR(m.y, y, 2e-4f) << what;
         EXPECT_NEAR(m.z, z, 2e-4f) << what;

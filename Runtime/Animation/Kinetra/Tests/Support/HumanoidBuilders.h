@@ -75,12 +75,12 @@ struct Humanoid
 inline float4 HumanoidBonePosition(int32_t bone)
 {
     static const float p[24][3] = {
-        {0.0f, 1.0f, 0.0f},     {-0.1f, 0.95f, 0.0f},  {0.1f, 0.95f, 0.0f},  {-0.1f, 0.5f, 0.0f},
-        {0.1f, 0.5f, 0.0f},     {-0.1f, 0.08f, 0.0f},  {0.1f, 0.08f, 0.0f},  {0.0f, 1.1f, 0.0f},
-        {0.0f, 1.3f, 0.0f},     {0.0f, 1.5f, 0.0f},    {0.0f, 1.6f, 0.0f},   {-0.05f, 1.45f, 0.0f},
-        {0.05f, 1.45f, 0.0f},   {-0.18f, 1.45f, 0.0f}, {0.18f, 1.45f, 0.0f}, {-0.45f, 1.45f, 0.0f},
-        {0.45f, 1.45f, 0.0f},   {-0.7f, 1.45f, 0.0f},  {0.7f, 1.45f, 0.0f},  {-0.1f, 0.02f, 0.12f},
-        {0.1f, 0.02f, 0.12f},   {-0.03f, 1.7f, 0.08f}, {0.03f, 1.7f, 0.08f}, {0.0f, 1.58f, 0.05f},
+        {0.0f, 1.0f, 0.0f},   {-0.1f, 0.95f, 0.0f},  {0.1f, 0.95f, 0.0f},  {-0.1f, 0.5f, 0.0f},
+        {0.1f, 0.5f, 0.0f},   {-0.1f, 0.08f, 0.0f},  {0.1f, 0.08f, 0.0f},  {0.0f, 1.1f, 0.0f},
+        {0.0f, 1.3f, 0.0f},   {0.0f, 1.5f, 0.0f},    {0.0f, 1.6f, 0.0f},   {-0.05f, 1.45f, 0.0f},
+        {0.05f, 1.45f, 0.0f}, {-0.18f, 1.45f, 0.0f}, {0.18f, 1.45f, 0.0f}, {-0.45f, 1.45f, 0.0f},
+        {0.45f, 1.45f, 0.0f}, {-0.7f, 1.45f, 0.0f},  {0.7f, 1.45f, 0.0f},  {-0.1f, 0.02f, 0.12f},
+        {0.1f, 0.02f, 0.12f}, {-0.03f, 1.7f, 0.08f}, {0.03f, 1.7f, 0.08f}, {0.0f, 1.58f, 0.05f},
     };
     return float4{p[bone][0], p[bone][1], p[bone][2], 0.0f};
 }
@@ -108,8 +108,8 @@ inline Humanoid BuildHumanoid(const HumanoidOptions& options, memory::ChainedAll
         h.leftPhalanx[i] = h.rightPhalanx[i] = -1;
 
     // Bone parents in the full skeleton; the builder walks up past left-out bones.
-    static const int32_t boneParent[24] = {-1, 0,  0,  1,  2,  3,  4,  0,  7,  8,  9,  8,
-                                           8,  11, 12, 13, 14, 15, 16, 5,  6,  10, 10, 10};
+    static const int32_t boneParent[24] = {-1, 0,  0,  1,  2,  3,  4,  0, 7, 8,  9,  8,
+                                           8,  11, 12, 13, 14, 15, 16, 5, 6, 10, 10, 10};
     bool present[24];
     for (int32_t b = 0; b < 24; ++b)
         present[b] = true;
@@ -136,7 +136,8 @@ inline Humanoid BuildHumanoid(const HumanoidOptions& options, memory::ChainedAll
         positions.push_back(HumanoidBonePosition(b));
     }
     // Five fingers of three phalanges along the arm, spread in z.
-    auto addHand = [&](int32_t handBone, float side, int32_t* phalanx) {
+    auto addHand = [&](int32_t handBone, float side, int32_t* phalanx)
+    {
         if (!present[handBone])
             return;
         const float4 hand = HumanoidBonePosition(handBone);
@@ -174,11 +175,11 @@ inline Humanoid BuildHumanoid(const HumanoidOptions& options, memory::ChainedAll
                 const float4 d{positions[c].x - positions[i].x, positions[c].y - positions[i].y,
                                positions[c].z - positions[i].z, 0.0f};
                 const float dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-                const float pl = std::sqrt(fromParent.x * fromParent.x + fromParent.y * fromParent.y +
-                                           fromParent.z * fromParent.z);
-                const float alignment =
-                    dl > 0.0f && pl > 0.0f ? (d.x * fromParent.x + d.y * fromParent.y + d.z * fromParent.z) / (dl * pl)
-                                           : -1.0f;
+                const float pl =
+                    std::sqrt(fromParent.x * fromParent.x + fromParent.y * fromParent.y + fromParent.z * fromParent.z);
+                const float alignment = dl > 0.0f && pl > 0.0f
+                                            ? (d.x * fromParent.x + d.y * fromParent.y + d.z * fromParent.z) / (dl * pl)
+                                            : -1.0f;
                 if (alignment > best)
                 {
                     best = alignment;
@@ -201,18 +202,18 @@ inline Humanoid BuildHumanoid(const HumanoidOptions& options, memory::ChainedAll
     {
         global[i].t = float3{positions[i].x, positions[i].y, positions[i].z, 0.0f};
         const float4& parent = i == 0 ? positions[0] : positions[static_cast<size_t>(parents[i])];
-        local[i].t = i == 0 ? global[i].t
-                            : float3{positions[i].x - parent.x, positions[i].y - parent.y,
-                                     positions[i].z - parent.z, 0.0f};
+        local[i].t =
+            i == 0 ? global[i].t
+                   : float3{positions[i].x - parent.x, positions[i].y - parent.y, positions[i].z - parent.z, 0.0f};
     }
     h.localPose = BuildSkeletonPose(local, allocator);
     h.globalPose = BuildSkeletonPose(global, allocator);
 
     HumanDescription* human = BuildHumanDescription(h.skeleton, allocator);
     human->m_DefaultPose.Set(h.localPose);
-    static const float mass[24] = {0.145f, 0.12f,  0.12f,  0.05f,  0.05f,  0.01f,  0.01f,  0.1f,
-                                   0.1f,   0.01f,  0.07f,  0.01f,  0.01f,  0.03f,  0.03f,  0.02f,
-                                   0.02f,  0.005f, 0.005f, 0.002f, 0.002f, 0.0f,   0.0f,   0.0f};
+    static const float mass[24] = {0.145f, 0.12f,  0.12f,  0.05f,  0.05f,  0.01f, 0.01f, 0.1f,
+                                   0.1f,   0.01f,  0.07f,  0.01f,  0.01f,  0.03f, 0.03f, 0.02f,
+                                   0.02f,  0.005f, 0.005f, 0.002f, 0.002f, 0.0f,  0.0f,  0.0f};
     for (int32_t b = 0; b < 24; ++b)
     {
         human->m_BoneIndex[b] = h.node[b];
@@ -227,7 +228,8 @@ inline Humanoid BuildHumanoid(const HumanoidOptions& options, memory::ChainedAll
     human->m_LegStretch = 0.05f;
     human->m_FootOffset = 0.0f;
     human->m_HasTDoF = options.translationDoF;
-    auto setHand = [&](bool has, const int32_t* phalanx, OffsetPtr<HandDescription>& slot, bool& flag) {
+    auto setHand = [&](bool has, const int32_t* phalanx, OffsetPtr<HandDescription>& slot, bool& flag)
+    {
         if (!has)
             return;
         HandDescription* hand = NewBuiltRecord<HandDescription>(allocator);
