@@ -180,3 +180,38 @@ TEST(HumanIKPoseTest, AHintAppliesWithoutAPositionWeight)
     EXPECT_GT(std::sqrt(math::Dot3(knee, knee)), 0.1f) << "well past the tolerance";
     EXPECT_LT(Angle(knee, toHint), 1e-3f);
 }
+
+TEST(HumanIKPoseTest, BodyLookAtTurnsTheSpineByHalfThenTheChest)
+{
+    // Hips, spine, chest and head in a line with identity frames; no neck and no eyes.
+    memory::ChainedAllocator blocks;
+    const Skeleton* skeleton = BuildSkeleton(ChainSkeletonSpec(5), blocks);
+    std::vector<xform> x(5);
+    x[1].t = float3{0, 0.8f, 0, 0};
+    x[2].t = float3{0, 0.2f, 0, 0};
+    x[3].t = float3{0, 0.2f, 0, 0};
+    x[4].t = float3{0, 0.3f, 0, 0};
+    SkeletonPose* local = BuildSkeletonPose(x, blocks);
+    SkeletonPose* global = BuildSkeletonPose(x, blocks);
+    SkeletonPose* scratch = BuildSkeletonPose(x, blocks);
+    ComputeGlobalPose(*skeleton, *local, *global);
+    HumanDescription* human = BuildHumanDescription(skeleton, blocks);
+    human->m_DefaultPose.Set(local);
+    human->m_BoneIndex[kHips] = 1;
+    human->m_BoneIndex[kSpine] = 2;
+    human->m_BoneIndex[kChest] = 3;
+    human->m_BoneIndex[kHead] = 4;
+    HumanPose pose;
+    InitHumanPose(pose);
+    pose.m_LookAtPosition = float3{1, 1.5f, 1, 0};
+    pose.m_LookAtWeight = float4{0, 1, 0, 0};
+    // The spine's turn is weighted by half: 2·atan(0.5·tan(109.47° / 2)).
+    const float4 spineOnly = LookAtRotation(float4{0, 1.0f, 0, 0}, float4{0, 1.5f, 0, 0}, float4{0, 0, 0, 1},
+                                            float4{0, 1, 0, 0}, float4{1, 1.5f, 1, 0}, float4{0.5f, 0.5f, 0.5f, 0.5f});
+    EXPECT_NEAR(2.0f * std::acos(spineOnly.w) / 0.017453292f, 70.53f, 0.05f);
+    HumanIK(*human, pose, *local, *global, *scratch);
+    ExpectQuaternion(local->m_X[2].q, spineOnly, 1e-5f);
+    // The chest then turns with full weight from where the spine left it.
+    EXPECT_GT(std::fabs(local->m_X[3].q.w - 1.0f), 1e-3f);
+    ExpectQuaternion(local->m_X[4].q, 0, 0, 0, 1, 0.0f);
+}
