@@ -7,6 +7,8 @@
 #include "Fuzz/AnimationClipSampling/ClipSamplingBytes.h"
 #include "Runtime/Animation/Kinetra/AnimationNodeOutput.h"
 #include "Runtime/Animation/Kinetra/ClipValues.h"
+#include "Runtime/Animation/Kinetra/HumanClipSampling.h"
+#include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/KinetraBuilders.h"
 
 #include <cmath>
@@ -81,6 +83,43 @@ void RunFuzzedRootMotion(ClipSamplingBytes& in, ClipMuscleConstant& constant, ui
     }
     DeleteMotionOutput(outputs[0], allocator);
     DeleteMotionOutput(outputs[1], allocator);
+}
+
+// Human pose slots (7 onward) bound by the bytes, then the previous frame's
+// motion and poses filled from sampled values, the reference pose and the
+// start values.
+void RunFuzzedHumanPose(ClipSamplingBytes& in, ClipMuscleConstant& constant, const Clip& clip, uint32_t curves,
+                        ClipMemory& memory, CountingAllocator& allocator)
+{
+    const uint32_t bindings = in.U8() % 32;
+    if (bindings == 0)
+        return;
+    for (uint32_t i = 0; i < bindings; ++i)
+    {
+        const uint32_t slot = 7 + in.U8() % (ClipMuscleConstant::kIndexCount - 7);
+        constant.m_IndexArray[slot] = SlotCurveIndex(in, curves, 1);
+    }
+    MotionOutput* motion = NewMotionOutput(allocator);
+    ClipOutput* output = CreateClipOutput(clip, allocator);
+    HumanPose pose;
+    InitHumanPose(pose);
+    const uint32_t steps = 1 + in.U8() % 4;
+    for (uint32_t step = 0; step < steps; ++step)
+    {
+        ClipMuscleInput input;
+        input.m_PreviousTime = NearTime(in.F32());
+        input.m_Time = NearTime(in.F32());
+        input.m_Speed = in.F32();
+        input.m_CycleOffset = NearTime(in.F32());
+        SamplePreviousHumanMotion(constant, input, *motion, memory);
+        EvaluateClip(clip, in.F32(), memory, *output);
+        SetHumanPoseFromValues(constant, output->m_Values, pose);
+        MirrorHumanPose(pose);
+    }
+    SetHumanPoseFromReferencePose(constant, pose);
+    SetHumanPoseFromStartValues(constant, pose);
+    DestroyClipOutput(output, allocator);
+    DeleteMotionOutput(motion, allocator);
 }
 
 void SampleFuzzedClip(ClipSamplingBytes& in)
@@ -198,6 +237,7 @@ void SampleFuzzedClip(ClipSamplingBytes& in)
         DestroyClipOutput(output, allocator);
     }
     RunFuzzedRootMotion(in, *constant, curves, *memory, allocator);
+    RunFuzzedHumanPose(in, *constant, clip, curves, *memory, allocator);
     DestroyClipMemory(memory, allocator);
 }
 } // namespace clip_sampling_fuzz

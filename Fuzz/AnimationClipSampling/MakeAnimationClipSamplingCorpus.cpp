@@ -124,6 +124,26 @@ ClipSamplingSeed RootMotionSeed()
     return s;
 }
 
+// The root motion seed, then human pose slots of the root, a foot goal, body
+// and hand muscles and a translation DoF bound to its curves, and two steps.
+ClipSamplingSeed HumanPoseSeed()
+{
+    ClipSamplingSeed s = RootMotionSeed();
+    const uint8_t slots[] = {0, 3, 7, 10, 35, 87, 100, 127};
+    s.U8(uint8_t(sizeof(slots)));
+    for (uint8_t i = 0; i < sizeof(slots); ++i)
+    {
+        s.U8(slots[i]);
+        s.U8(uint8_t(i % 8));
+    }
+    s.U8(1);
+    const float steps[][5] = {{0.25f, 0.5f, 1.0f, 0.0f, 0.5f}, {1.9f, 2.1f, -1.0f, 0.25f, 1.5f}};
+    for (const auto& step : steps)
+        for (float f : step)
+            s.F32(f);
+    return s;
+}
+
 ClipSamplingSeed RawStreamSeed()
 {
     ClipSamplingSeed s;
@@ -161,6 +181,7 @@ int main(int argc, char** argv)
         {"seed-clip-sampling-unterminated", StreamedSeed(0)},
         {"seed-clip-sampling-raw-stream", RawStreamSeed()},
         {"seed-clip-sampling-root-motion", RootMotionSeed()},
+        {"seed-clip-sampling-human-pose", HumanPoseSeed()},
     };
     for (const auto& s : seeds)
         if (!WriteCorpusFile(argv[1], s.name, s.seed.bytes))

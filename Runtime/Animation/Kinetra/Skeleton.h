@@ -110,6 +110,8 @@ void ComputeLocalRotationChain(const Skeleton& skeleton, const SkeletonPose& glo
 // rotation mirrored by the signs of its ancestor's scale.
 float4 GetGlobalRotation(const Skeleton& skeleton, const SkeletonPose& local, int32_t node);
 
+// The node's joint frame, null for a node without one.
+const SkeletonAxes* GetNodeAxes(const Skeleton& skeleton, int32_t node);
 // The first node with the id, or -1.
 int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id);
 // Per node of a, the first node of b with its id, or -1.
@@ -121,6 +123,9 @@ void BuildReverseIndexMap(int32_t* reverse, const int32_t* map, const Skeleton& 
 void SetNodeMuscles(const Skeleton& skeleton, SkeletonPose& local, const float4& muscles, int32_t node);
 // The three muscle values of the node's local rotation, fourth 0.
 float4 GetNodeMuscles(const Skeleton& skeleton, const SkeletonPose& local, int32_t node);
+// The same with the angles (radians) in place of the muscles, before the limits.
+void SetNodeMuscleAngles(const Skeleton& skeleton, SkeletonPose& local, const float4& angles, int32_t node);
+float4 GetNodeMuscleAngles(const Skeleton& skeleton, const SkeletonPose& local, int32_t node);
 // Turns rotation so that its bone axis matches the reference's, keeping its
 // twist; nothing for a node without axes.
 void AlignBoneAxis(const Skeleton& skeleton, const float4& reference, float4& rotation, int32_t node);

@@ -307,28 +307,63 @@ void BuildReverseIndexMap(int32_t* reverse, const int32_t* map, const Skeleton& 
             reverse[map[i]] = static_cast<int32_t>(i);
 }
 
+namespace
+{
+// The muscle limits of the axes per component.
+struct MuscleLimits
+{
+    float minimum[3];
+    float maximum[3];
+    explicit MuscleLimits(const SkeletonAxes& axes)
+        : minimum{axes.m_LimitMin.x, axes.m_LimitMin.y, axes.m_LimitMin.z}, maximum{axes.m_LimitMax.x,
+                                                                                    axes.m_LimitMax.y,
+                                                                                    axes.m_LimitMax.z}
+    {
+    }
+};
+} // namespace
+
+const SkeletonAxes* GetNodeAxes(const Skeleton& skeleton, int32_t node)
+{
+    return AxesOf(skeleton, node);
+}
+
 void SetNodeMuscles(const Skeleton& skeleton, SkeletonPose& local, const float4& muscles, int32_t node)
+{
+    const SkeletonAxes* axes = AxesOf(skeleton, node);
+    if (axes == nullptr || axes->m_Type == kAxesEuler)
+    {
+        SetNodeMuscleAngles(skeleton, local, muscles, node);
+        return;
+    }
+    const MuscleLimits limits(*axes);
+    const float m[3] = {muscles.x, muscles.y, muscles.z};
+    float a[3];
+    for (int k = 0; k < 3; ++k)
+        a[k] = MuscleToAngle(m[k], limits.minimum[k], limits.maximum[k]);
+    SetNodeMuscleAngles(skeleton, local, float4{a[0], a[1], a[2], 0.0f}, node);
+}
+
+void SetNodeMuscleAngles(const Skeleton& skeleton, SkeletonPose& local, const float4& angles, int32_t node)
 {
     float4& rotation = local.m_X[static_cast<size_t>(node)].q;
     const SkeletonAxes* axes = AxesOf(skeleton, node);
     if (axes == nullptr)
     {
-        Store(Normalize(Set(muscles.x, muscles.y, muscles.z, 1.0f)), rotation);
+        Store(Normalize(Set(angles.x, angles.y, angles.z, 1.0f)), rotation);
         return;
     }
     vec4 e;
     if (axes->m_Type == kAxesEuler)
-        e = QuatMul(QuatMul(AxisRotation(2, muscles.z), AxisRotation(1, muscles.y)), AxisRotation(0, muscles.x));
+        e = QuatMul(QuatMul(AxisRotation(2, angles.z), AxisRotation(1, angles.y)), AxisRotation(0, angles.x));
     else
     {
-        const float m[3] = {muscles.x, muscles.y, muscles.z};
-        const float minimum[3] = {axes->m_LimitMin.x, axes->m_LimitMin.y, axes->m_LimitMin.z};
-        const float maximum[3] = {axes->m_LimitMax.x, axes->m_LimitMax.y, axes->m_LimitMax.z};
+        const float a[3] = {angles.x, angles.y, angles.z};
         const float sign[3] = {axes->m_Sgn.x, axes->m_Sgn.y, axes->m_Sgn.z};
         float c[3];
         for (int k = 0; k < 3; ++k)
         {
-            float half = 0.5f * WrapMuscleAngle(MuscleToAngle(m[k], minimum[k], maximum[k]));
+            float half = 0.5f * WrapMuscleAngle(a[k]);
             half = half < -1.5707954f ? -1.5707954f : half > 1.5707954f ? 1.5707954f : half;
             c[k] = std::tan(half);
             if (sign[k] < 0.0f)
@@ -348,6 +383,18 @@ void SetNodeMuscles(const Skeleton& skeleton, SkeletonPose& local, const float4&
 float4 GetNodeMuscles(const Skeleton& skeleton, const SkeletonPose& local, int32_t node)
 {
     const SkeletonAxes* axes = AxesOf(skeleton, node);
+    const float4 angle = GetNodeMuscleAngles(skeleton, local, node);
+    if (axes == nullptr)
+        return angle;
+    const MuscleLimits limits(*axes);
+    return float4{AngleToMuscle(angle.x, limits.minimum[0], limits.maximum[0]),
+                  AngleToMuscle(angle.y, limits.minimum[1], limits.maximum[1]),
+                  AngleToMuscle(angle.z, limits.minimum[2], limits.maximum[2]), 0.0f};
+}
+
+float4 GetNodeMuscleAngles(const Skeleton& skeleton, const SkeletonPose& local, int32_t node)
+{
+    const SkeletonAxes* axes = AxesOf(skeleton, node);
     const float4& localRotation = local.m_X[static_cast<size_t>(node)].q;
     if (axes == nullptr)
     {
@@ -357,8 +404,6 @@ float4 GetNodeMuscles(const Skeleton& skeleton, const SkeletonPose& local, int32
     }
     float4 r;
     Store(QuatMul(QuatMul(Conj(Load(axes->m_PreQ)), Load(localRotation)), Load(axes->m_PostQ)), r);
-    const float minimum[3] = {axes->m_LimitMin.x, axes->m_LimitMin.y, axes->m_LimitMin.z};
-    const float maximum[3] = {axes->m_LimitMax.x, axes->m_LimitMax.y, axes->m_LimitMax.z};
     float angle[3];
     if (axes->m_Type == kAxesEuler)
     {
@@ -403,8 +448,7 @@ float4 GetNodeMuscles(const Skeleton& skeleton, const SkeletonPose& local, int32
                 angle[k] = -angle[k];
         }
     }
-    return float4{AngleToMuscle(angle[0], minimum[0], maximum[0]), AngleToMuscle(angle[1], minimum[1], maximum[1]),
-                  AngleToMuscle(angle[2], minimum[2], maximum[2]), 0.0f};
+    return float4{angle[0], angle[1], angle[2], 0.0f};
 }
 
 void AlignBoneAxis(const Skeleton& skeleton, const float4& reference, float4& rotation, int32_t node)
