@@ -6,6 +6,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Network/Legacy/NetworkManager.h"
+#include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Network/Legacy/NetworkUtility.h"
 #include "Runtime/Network/Legacy/StatePacker.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -232,6 +233,7 @@ void AddLegacyNetworkScriptBindings()
 
 void AddLegacyNetworkEngineParts()
 {
+    AddClassRegistration(NetworkView::kClassID, &NetworkView::RegisterClass, nullptr, nullptr, nullptr);
     AddClassRegistration(NetworkManager::kClassID, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
     AddLegacyNetworkScriptBindings();
 }

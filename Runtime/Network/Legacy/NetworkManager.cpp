@@ -5,6 +5,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Network/Legacy/NetworkUtility.h"
+#include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -83,6 +84,9 @@ void NetworkManager::CleanupBeforeDestroy()
     // A running ping keeps its own reference; only the queue's go here.
     ReleaseQueuedPings();
     m_PingThread.WaitForExit(false);
+    m_SynchronizedViews.clear();
+    m_NonSynchronizedViews.clear();
+    m_AllViews.clear();
     Super::CleanupBeforeDestroy();
 }
 
@@ -125,22 +129,22 @@ template <class TransferFunction> void NetworkManager::Transfer(TransferFunction
 
 KAVEL_IMPLEMENT_SERIALIZE(NetworkManager)
 
-void NetworkManager::NetworkError(const std::string& text) const
+void NetworkManager::NetworkError(const std::string& text, int32_t instanceID) const
 {
     if (m_DebugLevel >= 0)
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, instanceID);
 }
 
-void NetworkManager::NetworkInfo(const std::string& text) const
+void NetworkManager::NetworkInfo(const std::string& text, int32_t instanceID) const
 {
     if (m_DebugLevel >= 1)
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog);
+        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog, instanceID);
 }
 
-void NetworkManager::NetworkFull(const std::string& text) const
+void NetworkManager::NetworkFull(const std::string& text, int32_t instanceID) const
 {
     if (m_DebugLevel >= 2)
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog);
+        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog, instanceID);
 }
 
 void NetworkManager::FreeInitIndexBits()
@@ -175,6 +179,8 @@ void NetworkManager::Disconnect(int32_t blockMs, bool resetSettings)
     m_LastSendTime = -1.0;
     m_NATConnectPending = false;
     FreeInitIndexBits();
+    for (NetworkView* view : m_AllViews)
+        view->ClearConnectionState();
 }
 
 bool NetworkManager::HasIncomingPassword() const
@@ -239,7 +245,26 @@ void NetworkManager::UpdateNetworking()
     if (!m_Peer->IsActive())
         return;
     if (now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty())
+    {
+        // A view may leave the list while it sends (a failed send's log
+        // handler); walk a copy.
+        const std::vector<NetworkView*> views = m_SynchronizedViews;
+        const netkit::SystemAddress own = m_Peer->GetInternalAddress();
+        for (NetworkView* view : views)
+        {
+            const int32_t group = view->GetGroup();
+            if (group < 0 || group >= 32 || ((m_SendingEnabled >> group) & 1u) == 0)
+                continue;
+            if (m_PeerType == kClient)
+            {
+                if (view->GetOwnerAddress() == own)
+                    view->SendState(m_ServerAddress, false);
+            }
+            else if (m_PeerType == kServer)
+                view->SendState(view->GetOwnerAddress(), true);
+        }
         m_LastSendTime = now;
+    }
 }
 
 void NetworkManager::ShutdownNetworking()
@@ -334,9 +359,8 @@ void NetworkManager::ProcessPacket(int32_t id)
         break;
     case kIdStateUpdate:
     case kIdStateStatic:
-        // State for network views: this manager holds no views, so the
-        // state has no reader here.
         m_BitStream.SetData(m_Packet->data, m_Packet->length);
+        HandleStateMessage(sender);
         break;
     case kIdClientInitReply:
         // Only the server we connected to hands us our id: a client of ours
@@ -529,12 +553,16 @@ int32_t NetworkManager::AcquireInitIndex()
         if (!IsInitIndexInUse(int32_t(i)))
         {
             m_InitIndexBits[i / 32] |= 1u << (i % 32);
+            for (NetworkView* view : m_AllViews)
+                view->ResetPlayerSlot(i);
             return int32_t(i);
         }
     const uint32_t index = m_InitIndexBitCount++;
     if (m_InitIndexBits.size() * 32 < m_InitIndexBitCount)
         m_InitIndexBits.push_back(0);
     m_InitIndexBits[index / 32] |= 1u << (index % 32);
+    for (NetworkView* view : m_AllViews)
+        view->ResetPlayerSlot(index);
     return int32_t(index);
 }
 
@@ -721,6 +749,152 @@ void NetworkManager::RPCReceiveViewIDBatch(netkit::ProcedureCall& call, void* se
     }
     manager.m_Allocator.FeedAvailableBatch(batch);
     manager.m_Allocator.OutstandingBatchRequests()--;
+}
+
+namespace
+{
+void EraseView(std::vector<NetworkView*>& list, NetworkView* view)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == view)
+        {
+            list.erase(list.begin() + std::ptrdiff_t(i));
+            return;
+        }
+}
+} // namespace
+
+void NetworkManager::AddToViewList(NetworkView* view, bool synchronized)
+{
+    RemoveFromViewList(view);
+    (synchronized ? m_SynchronizedViews : m_NonSynchronizedViews).push_back(view);
+}
+
+void NetworkManager::RemoveFromViewList(NetworkView* view)
+{
+    EraseView(m_SynchronizedViews, view);
+    EraseView(m_NonSynchronizedViews, view);
+}
+
+void NetworkManager::AddToAllViews(NetworkView* view)
+{
+    EraseView(m_AllViews, view);
+    m_AllViews.push_back(view);
+}
+
+void NetworkManager::RemoveView(NetworkView* view)
+{
+    RemoveFromViewList(view);
+    EraseView(m_AllViews, view);
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& id)
+{
+    for (const std::vector<NetworkView*>* list : {&m_SynchronizedViews, &m_NonSynchronizedViews})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == id)
+                return view;
+    LogMessage(FormatString("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str())
+                   .c_str(),
+               0, __FILE__, __LINE__, kLogModeError);
+    return nullptr;
+}
+
+void NetworkManager::WriteRelayHeader(netkit::BitStream& stream, const netkit::SystemAddress& destination)
+{
+    stream.WriteUInt8(kIdProxyMessage);
+    stream.WriteUInt32(~destination.binaryAddress);
+    stream.WriteUInt16(destination.port);
+}
+
+bool NetworkManager::SendToPlayerRow(const PlayerTableEntry& row, const netkit::BitStream& stream, bool reliable,
+                                     const char* relayedFailure, const char* failure, const char* relayTrace,
+                                     int32_t instanceID)
+{
+    const netkit::Reliability reliability = reliable ? netkit::kReliableOrdered : netkit::kUnreliableSequenced;
+    if (row.relayed)
+    {
+        netkit::BitStream relayed;
+        WriteRelayHeader(relayed, row.playerAddress);
+        relayed.WriteBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
+        NetworkFull(FormatString(relayTrace, row.playerAddress.ToString(true).c_str()), instanceID);
+        if (m_Peer->Send(relayed, reliability, m_ProxyAddress))
+            return true;
+        NetworkError(relayedFailure, instanceID);
+        return false;
+    }
+    if (m_Peer->Send(stream, reliability, row.playerAddress))
+        return true;
+    NetworkError(failure, instanceID);
+    return false;
+}
+
+void NetworkManager::HandleStateMessage(const netkit::SystemAddress& sender)
+{
+    const std::string senderText = sender.ToString(true);
+    NetworkMessageInfo info;
+    uint8_t id = 0;
+    m_BitStream.ReadUInt8(id);
+    if (id == netkit::kIdTimestamp)
+    {
+        uint64_t time = 0;
+        m_BitStream.ReadUInt64(time);
+        info.timestamp = double(time) / 1000.0;
+        m_BitStream.ReadUInt8(id);
+    }
+    NetworkViewID viewID;
+    if ((id != kIdStateUpdate && id != kIdStateStatic) || !viewID.Unpack(m_BitStream))
+    {
+        NetworkError(FormatString("Malformed state message from %s", senderText.c_str()));
+        return;
+    }
+    info.sender = GetPlayerIndexForAddress(sender);
+    info.viewID = viewID;
+    NetworkView* view = FindView(viewID);
+    if (view == nullptr)
+    {
+        NetworkError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist",
+                                  viewID.ToString().c_str()));
+        return;
+    }
+    if (m_PeerType == kClient)
+    {
+        if (view->GetOwnerAddress().IsAssigned())
+        {
+            NetworkError("State update for an object this players owns has been received. Packet was ignored.",
+                         view->GetInstanceID());
+            return;
+        }
+        const netkit::SystemAddress& server = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+        if (sender != server)
+        {
+            NetworkError(FormatString("State update was received from someone else than the server. Packet was "
+                                      "ignored. Sender was %s",
+                                      senderText.c_str()),
+                         view->GetInstanceID());
+            return;
+        }
+    }
+    else if (m_PeerType == kServer && sender != view->GetOwnerAddress())
+    {
+        // Only the owner may set a view's state; another client must not
+        // overwrite it.
+        NetworkError(FormatString("State update was received from someone else than the owner. Packet was ignored. "
+                                  "Sender was %s",
+                                  senderText.c_str()),
+                     view->GetInstanceID());
+        return;
+    }
+    // After the sender checks, so that a stranger (who has no row) is named.
+    if (!MayReceiveFromPlayer(sender, view->GetGroup()))
+    {
+        NetworkInfo(FormatString("Received state update for view '%s' and ignored it because the channel %d is "
+                                 "disabled.\n",
+                                 viewID.ToString().c_str(), view->GetGroup()),
+                    view->GetInstanceID());
+        return;
+    }
+    view->ReceiveState(m_BitStream, info, id);
 }
 
 NetworkManager& GetNetworkManager()

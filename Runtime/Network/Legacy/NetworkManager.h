@@ -27,6 +27,7 @@ struct Packet;
 struct ProcedureCall;
 }
 class GameObject;
+class NetworkView;
 class PingTime;
 
 struct PlayerTableEntry
@@ -95,6 +96,27 @@ public:
     // peer could not start.
     int32_t InitializeServer(int32_t maxConnections, uint16_t port, const std::string& incomingPassword);
 
+    // The view lists. A registered view is in the synchronized or the other
+    // list; every loaded view is in the all-views list.
+    void AddToViewList(NetworkView* view, bool synchronized);
+    void RemoveFromViewList(NetworkView* view);
+    void AddToAllViews(NetworkView* view);
+    // Out of every list, before the view goes.
+    void RemoveView(NetworkView* view);
+    const std::vector<NetworkView*>& GetSynchronizedViews() const { return m_SynchronizedViews; }
+    const std::vector<NetworkView*>& GetNonSynchronizedViews() const { return m_NonSynchronizedViews; }
+    // The enabled view with that id, or null after an error.
+    NetworkView* FindView(const NetworkViewID& id);
+    // State message 127 or 128 from `sender`, in the packet field.
+    void HandleStateMessage(const netkit::SystemAddress& sender);
+    // Sends to a player row, through the proxy when the row is relayed;
+    // failures and relaying are logged with the given texts.
+    bool SendToPlayerRow(const PlayerTableEntry& row, const netkit::BitStream& stream, bool reliable, const char* relayedFailure, const char* failure,
+                         const char* relayTrace, int32_t instanceID);
+    // The relay header of a message the proxy passes on to `destination`.
+    static void WriteRelayHeader(netkit::BitStream& stream, const netkit::SystemAddress& destination);
+    bool UsesProxy() const { return m_UseProxy; }
+
     // Lookups.
     int32_t GetPlayerIndexForAddress(const netkit::SystemAddress& address) const;
     PlayerTableEntry* GetPlayerEntry(const netkit::SystemAddress& address);
@@ -157,9 +179,9 @@ public:
 
     // Log lines through the debug level: errors from 0, information from 1,
     // full traces from 2.
-    void NetworkError(const std::string& text) const;
-    void NetworkInfo(const std::string& text) const;
-    void NetworkFull(const std::string& text) const;
+    void NetworkError(const std::string& text, int32_t instanceID = 0) const;
+    void NetworkInfo(const std::string& text, int32_t instanceID = 0) const;
+    void NetworkFull(const std::string& text, int32_t instanceID = 0) const;
 
     std::map<GUID, PPtr<GameObject>>& GetAssetToPrefab() { return m_AssetToPrefab; }
     const std::map<InstanceID, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
@@ -195,6 +217,9 @@ private:
     uint64_t m_NATTargetGuid = 0;
     uint16_t m_NATTargetIndex = 0xFFFF;
     std::vector<PlayerTableEntry> m_Players;
+    std::vector<NetworkView*> m_SynchronizedViews;
+    std::vector<NetworkView*> m_NonSynchronizedViews;
+    std::vector<NetworkView*> m_AllViews;
     int32_t m_DebugLevel = 0;
     ViewIDBatchAllocator m_Allocator;
     uint32_t m_SendingEnabled = 0;
