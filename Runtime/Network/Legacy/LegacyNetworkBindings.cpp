@@ -233,7 +233,8 @@ void AddLegacyNetworkScriptBindings()
 
 void AddLegacyNetworkEngineParts()
 {
-    AddClassRegistration(NetworkView::kClassID, &NetworkView::RegisterClass, nullptr, nullptr, nullptr);
+    AddClassRegistration(NetworkView::kClassID, &NetworkView::RegisterClass, &NetworkView::InitializeClass, nullptr,
+                         &NetworkView::CleanupClass);
     AddClassRegistration(NetworkManager::kClassID, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
     AddLegacyNetworkScriptBindings();
 }

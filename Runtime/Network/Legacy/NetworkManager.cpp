@@ -172,6 +172,7 @@ void NetworkManager::Disconnect(int32_t blockMs, bool resetSettings)
     m_MessageQueueRunning = true;
     m_SendingEnabled = 0;
     m_LevelPrefix = 0;
+    m_RPCBuffer.clear();
     m_ServerAddress = netkit::SystemAddress();
     m_ServerPassword.clear();
     m_PlayerID = -1;
@@ -373,14 +374,19 @@ void NetworkManager::ProcessPacket(int32_t id)
         break;
     case kIdRemoveRPCs:
     {
-        // Removing buffered calls needs the call buffer, which this manager
-        // does not keep: the message is read and dropped.
         m_BitStream.SetData(m_Packet->data, m_Packet->length);
         m_BitStream.IgnoreBits(8);
-        int32_t player = 0, mask = 0;
+        int32_t player = 0;
+        uint32_t mask = 0;
         NetworkViewID viewID;
-        if (!m_BitStream.ReadInt32(player) || !viewID.Unpack(m_BitStream) || !m_BitStream.ReadInt32(mask))
+        if (!m_BitStream.ReadInt32(player) || !viewID.Unpack(m_BitStream) || !m_BitStream.ReadUInt32(mask))
             NetworkError(FormatString("Malformed message %d from %s", id, senderText.c_str()));
+        else if (m_PeerType != kServer || GetPlayerEntry(sender) == nullptr)
+            // Only the server keeps the buffer, and only its players may
+            // empty it.
+            NetworkError(FormatString("Ignored a remove RPCs command from %s", senderText.c_str()));
+        else
+            RemoveRPCs(player, viewID, mask);
         break;
     }
     case kIdClientInit:
@@ -509,6 +515,7 @@ void NetworkManager::HandleClientInit(const netkit::SystemAddress& relayedThroug
         NetworkInfo(FormatString("Sent initalization to player %d", newID));
     else
         LogMessage("Failed to send initialization message to new client", 0, __FILE__, __LINE__, kLogModeError);
+    SendBufferedRPCs(m_Players.back());
     SendToEveryone(kOnPlayerConnected, newID);
 }
 

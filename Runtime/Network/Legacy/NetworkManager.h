@@ -42,6 +42,16 @@ struct PlayerTableEntry
     std::string guid;
 };
 
+// A buffered call, sent again to every player who joins later.
+struct RPCBufferEntry
+{
+    std::string name;
+    NetworkViewID viewID;
+    int32_t playerIndex = -1;
+    uint32_t group = 0;
+    netkit::BitStream bits; // the whole call, owned
+};
+
 enum NetworkPeerType : int32_t
 {
     kDisconnected = 0,
@@ -116,6 +126,23 @@ public:
     // The relay header of a message the proxy passes on to `destination`.
     static void WriteRelayHeader(netkit::BitStream& stream, const netkit::SystemAddress& destination);
     bool UsesProxy() const { return m_UseProxy; }
+
+    // Remote procedure calls: the common receive handler that every script
+    // procedure is registered with, relaying, forwarding and the buffer.
+    static void RPCReceive(netkit::ProcedureCall& call, void* self);
+    void RegisterRPC(const char* name);
+    void BroadcastRPC(const char* name, const netkit::BitStream& bits, const netkit::SystemAddress& excluded,
+                      bool timestamp, uint64_t time, uint32_t group);
+    void SendRPCToPlayer(const char* name, const netkit::BitStream& bits, int32_t player);
+    void RelayAndBufferRPC(const char* name, int32_t mode, const NetworkViewID& viewID, uint32_t group,
+                           bool timestamp, uint64_t time, const netkit::SystemAddress& sender,
+                           const netkit::BitStream& bits);
+    void AddRPCToBuffer(const char* name, int32_t player, const NetworkViewID& viewID, uint32_t group,
+                        const netkit::BitStream& bits);
+    // Player -1 and the unassigned id match every call.
+    void RemoveRPCs(int32_t player, const NetworkViewID& viewID, uint32_t groupMask);
+    void SendBufferedRPCs(const PlayerTableEntry& row);
+    const std::vector<RPCBufferEntry>& GetRPCBuffer() const { return m_RPCBuffer; }
 
     // Lookups.
     int32_t GetPlayerIndexForAddress(const netkit::SystemAddress& address) const;
@@ -216,6 +243,7 @@ private:
     std::string m_ServerPassword;
     uint64_t m_NATTargetGuid = 0;
     uint16_t m_NATTargetIndex = 0xFFFF;
+    std::vector<RPCBufferEntry> m_RPCBuffer;
     std::vector<PlayerTableEntry> m_Players;
     std::vector<NetworkView*> m_SynchronizedViews;
     std::vector<NetworkView*> m_NonSynchronizedViews;

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PhysicsInterface.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Network/Legacy/NetworkManager.h"
 #include "Runtime/Network/Legacy/StatePacker.h"
 #include "Runtime/Objects/Transform.h"
@@ -51,6 +52,25 @@ void NetworkBitSet::Resize(uint32_t count, bool value)
 KAVEL_IMPLEMENT_CLASS(NetworkView)
 
 NetworkView::NetworkView(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+namespace
+{
+void RegisterRPCMethod(const char* methodName)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->RegisterRPC(methodName);
+}
+} // namespace
+
+void NetworkView::InitializeClass()
+{
+    SetRPCMethodRegistrationCallback(&RegisterRPCMethod);
+}
+
+void NetworkView::CleanupClass()
+{
+    SetRPCMethodRegistrationCallback(nullptr);
+}
 
 template <class TransferFunction> void NetworkView::Transfer(TransferFunction& transfer)
 {

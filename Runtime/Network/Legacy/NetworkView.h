@@ -63,6 +63,11 @@ class NetworkView : public Behaviour
 public:
     NetworkView(MemLabelId label, ObjectCreationMode mode);
 
+    // Installs the hook that registers every script method with the RPC
+    // attribute as a procedure of the network manager's peer.
+    static void InitializeClass();
+    static void CleanupClass();
+
     void AwakeAfterLoad(int32_t awakeMode) override;
     void CleanupBeforeDestroy() override;
     // With nothing observed, observes the game object's Transform.
