@@ -12,9 +12,11 @@
 #include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Network/Legacy/StatePacker.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <cstdlib>
@@ -203,11 +205,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                         {Transform::kClassID, &Transform::RegisterClass},
                                         {Behaviour::kClassID, &Behaviour::RegisterClass},
                                         {NetworkView::kClassID, &NetworkView::RegisterClass},
+                                        {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass},
+                                        {TimeManager::kClassID, &TimeManager::RegisterClass},
                                         {NetworkManager::kClassID, &NetworkManager::RegisterClass}});
         MessageHandler::Initialize();
         Object::InitializeAllClasses();
         Object::PostInitializeAllClasses();
         MessageHandler::ResolveCallbacks();
+        // A network destroy queues its object's destruction.
+        SetManagerInContext(ManagerContext::kTimeManager,
+                            Object::Produce(TimeManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(ManagerContext::kDelayedCallManager,
+                            Object::Produce(DelayedCallManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         return true;
     }();
     (void)started;

@@ -45,6 +45,8 @@ void SendToEveryone(const MessageIdentifier& message, int32_t value)
 }
 } // namespace
 
+const char* const NetworkManager::kNetworkInstantiate = "__RPCNetworkInstantiate";
+const char* const NetworkManager::kNetworkDestroy = "__RPCNetworkDestroy";
 const char* const NetworkManager::kRequestViewIDBatch = "__RPCRequestViewIDBatch";
 const char* const NetworkManager::kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
 
@@ -53,8 +55,10 @@ KAVEL_IMPLEMENT_CLASS(NetworkManager)
 NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Peer(std::make_unique<netkit::Peer>())
 {
+    m_Peer->RegisterProcedure(kNetworkInstantiate, &RPCNetworkInstantiate, this);
     m_Peer->RegisterProcedure(kReceiveViewIDBatch, &RPCReceiveViewIDBatch, this);
     m_Peer->RegisterProcedure(kRequestViewIDBatch, &RPCRequestViewIDBatch, this);
+    m_Peer->RegisterProcedure(kNetworkDestroy, &RPCNetworkDestroy, this);
     m_Peer->SetOccasionalPing(true);
     m_NATPluginAttached = false;
     m_MinimumViewIDs = 100;

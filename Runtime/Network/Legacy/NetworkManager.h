@@ -213,11 +213,20 @@ public:
     std::map<GUID, PPtr<GameObject>>& GetAssetToPrefab() { return m_AssetToPrefab; }
     const std::map<InstanceID, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
 
+    // A prefab created from a creation message, its view ids assigned and
+    // its scripts told; null when it could not be made.
+    GameObject* InstantiateFromMessage(netkit::BitStream& bits, const netkit::SystemAddress& sender, bool hasTime,
+                                       uint64_t time);
+
+    static const char* const kNetworkInstantiate;
+    static const char* const kNetworkDestroy;
     static const char* const kRequestViewIDBatch;
     static const char* const kReceiveViewIDBatch;
 
 private:
     static void RPCRequestViewIDBatch(netkit::ProcedureCall& call, void* self);
+    static void RPCNetworkInstantiate(netkit::ProcedureCall& call, void* self);
+    static void RPCNetworkDestroy(netkit::ProcedureCall& call, void* self);
     static void RPCReceiveViewIDBatch(netkit::ProcedureCall& call, void* self);
     void HandleConnectionAccepted();
     void HandleNewIncomingConnection();

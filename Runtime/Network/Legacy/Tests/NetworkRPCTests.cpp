@@ -33,11 +33,6 @@ std::optional<ReceivedCall> ParseCall(const Bytes& packet)
     return call;
 }
 
-Bytes StreamBytes(const netkit::BitStream& stream)
-{
-    return Bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
-}
-
 // View id, mode, then `argumentBits` bits of 1.
 Bytes CallPayload(const NetworkViewID& view, uint32_t mode, uint32_t argumentBits = 5)
 {

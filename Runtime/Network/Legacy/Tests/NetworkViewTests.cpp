@@ -74,7 +74,7 @@ Bytes StateMessage(uint8_t id, const NetworkViewID& view, const std::vector<floa
         std::memcpy(&bits, &value, 4);
         stream.WriteUInt32(bits);
     }
-    return Bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+    return StreamBytes(stream);
 }
 
 // position 1,2,3; rotation 0,0,0,1; scale 2,2,2
@@ -282,7 +282,7 @@ TEST_F(NetworkViewTest, ClientAppliesServerStateAndRefusesWhatItMustNot)
     update.WriteUInt32(0x40A00000u); // 5.0f
     for (int i = 0; i < 9; ++i)
         update.WriteBit(false);
-    Process(Bytes(update.GetData(), update.GetData() + update.GetNumberOfBytesUsed()), serverAddress);
+    Process(StreamBytes(update), serverAddress);
     EXPECT_EQ(transform.GetLocalPosition(), Vector3f(5, 2, 3));
     EXPECT_EQ(transform.GetLocalScale(), Vector3f(2, 2, 2));
 
