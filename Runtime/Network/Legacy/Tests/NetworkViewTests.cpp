@@ -6,6 +6,7 @@
 #include "Runtime/Core/Tests/NullPhysicsModule.h"
 #include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Network/Legacy/StatePacker.h"
+#include "Runtime/Objects/Tests/TransferTestSupport.h"
 
 #include <cstring>
 #include <vector>
@@ -429,4 +430,34 @@ TEST_F(NetworkViewTest, ScopeAndPlayerSlots)
     EXPECT_FALSE(view->GetInitialStateSent(0));
     EXPECT_FALSE(view->GetOwnerAddress().IsAssigned());
     TakeMessages();
+}
+
+TEST_F(NetworkViewTest, TransferKeepsModeObservedAndViewIdButNotThePrefix)
+{
+    m_Manager->Disconnect(0, true);
+    NetworkView* view = MakeView("Stored", kStateSyncUnreliable);
+    view->SetViewID(NetworkViewID::Scene(12, 3));
+    const std::unique_ptr<TypeTree> tree = BuildObjectTree(*view);
+    TypeTreeIterator id = FindChild(tree->Root(), "m_ViewID");
+    ASSERT_TRUE(id);
+    EXPECT_STREQ(id.Type(), "NetworkViewID");
+    EXPECT_EQ(id->m_MetaFlag & 0x10u, 0x10u);
+    ExpectChildFields(id, {{"m_ID", "unsigned int"}, {"m_Type", "unsigned int"}});
+    EXPECT_STREQ(FindChild(tree->Root(), "m_Observed").Type(), "PPtr<Component>");
+    EXPECT_STREQ(FindChild(tree->Root(), "m_StateSynchronization").Type(), "int");
+
+    for (int way = 0; way < 3; ++way)
+    {
+        SCOPED_TRACE(way);
+        GameObject* other = MakeGameObject("Loaded", {NetworkView::kClassID});
+        auto* copy = static_cast<NetworkView*>(other->QueryComponentExactClassID(NetworkView::kClassID));
+        CopyThroughReader(*view, *copy, way);
+        EXPECT_EQ(copy->GetStateSynchronization(), kStateSyncUnreliable);
+        EXPECT_EQ(copy->GetObserved(), view->GetObserved());
+        EXPECT_EQ(copy->GetViewID().m_ID, 12u);
+        EXPECT_EQ(copy->GetViewID().m_Type, uint32_t(NetworkViewID::kScene));
+        // A loaded scene view takes the manager's level prefix.
+        copy->AwakeAfterLoad(0);
+        EXPECT_EQ(copy->GetViewID().m_LevelPrefix, uint32_t(m_Manager->GetLevelPrefix()));
+    }
 }
