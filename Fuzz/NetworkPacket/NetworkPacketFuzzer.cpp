@@ -109,6 +109,9 @@ void FuzzManager(bool server, const uint8_t* data, size_t size)
         serverManager = NewFuzzManager();
         clientManager = NewFuzzManager();
         serverManager->InitializeServer(8, 0, "");
+        // The server relays through a proxy at the fuzz sender, so that
+        // relayed messages are read.
+        serverManager->SetProxy(FuzzSender(), true);
         MakeClient(*clientManager);
         const NetworkViewID serverViews[] = {NetworkViewID::Allocated(5), NetworkViewID::Allocated(6),
                                              NetworkViewID::Allocated(7)};

@@ -22,6 +22,8 @@ constexpr int32_t kInitReplyVersion = 1;
 constexpr uint32_t kDefaultBatchSize = 50;
 // A client's peer: its server, and room for a second connect.
 constexpr uint16_t kClientConnections = 2;
+// 134/135: the id, a complemented IPv4 address and a port.
+constexpr uint32_t kRelayHeaderBytes = 7;
 
 netkit::SystemAddress AddressWithPort(uint32_t ip, uint16_t port)
 {
@@ -306,7 +308,15 @@ void NetworkManager::ProcessPacket(int32_t id)
     switch (id)
     {
     case netkit::kIdPing:
-    case netkit::kIdPong: // answered by the connection tester, which this player does not create
+        break;
+    case netkit::kIdPong:
+        LogMessage(FormatString("Received pong from %s", senderText.c_str()).c_str(), 0, __FILE__, __LINE__,
+                   kLogModeLog);
+        if (m_NATConnectPending)
+        {
+            m_NATConnectPending = false;
+            ConnectToHost(sender.ToString(false), sender.port, m_ServerPassword);
+        }
         break;
     case netkit::kIdProcedureCall:
         if (const char* error = m_Peer->RunProcedureCall(m_Packet->data, m_Packet->length, sender))
@@ -360,7 +370,7 @@ void NetworkManager::ProcessPacket(int32_t id)
     case 71:
     case 73:
     case 74:
-        // NAT punch-through results: this player has no NAT plug-in attached.
+        HandleNATMessage(id);
         break;
     case kIdStateUpdate:
     case kIdStateStatic:
@@ -396,9 +406,11 @@ void NetworkManager::ProcessPacket(int32_t id)
     case kIdClientInit:
         HandleClientInit(netkit::SystemAddress());
         break;
+    case kIdProxyRelayed:
+        HandleRelayedMessage();
+        break;
     case kIdProxyServerInit:
-    case kIdProxyClientInit:
-        // Relay proxy answers: this player never asks the proxy.
+        HandleProxyServerInit();
         break;
     default:
         NetworkError(FormatString("Unhandled message %d from %s", id, senderText.c_str()));
@@ -416,6 +428,22 @@ void NetworkManager::HandleConnectionAccepted()
     }
     if (sender == m_FacilitatorAddress && m_NATPluginAttached)
         return;
+    if (sender == m_ProxyAddress && m_PeerType == kServer)
+    {
+        if (!m_UseProxy)
+        {
+            NetworkError("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        m_BitStream.Reset();
+        m_BitStream.WriteUInt8(kIdProxyServerInit);
+        m_BitStream.WriteInt32(1);
+        if (!m_Peer->Send(m_BitStream, netkit::kReliableOrdered, m_ProxyAddress))
+            NetworkError("Failed to send server init to proxy server.");
+        else
+            NetworkInfo(FormatString("Sending init req. to proxy server at %s", sender.ToString(true).c_str()));
+        return;
+    }
     m_BitStream.Reset();
     m_BitStream.WriteUInt8(kIdClientInit);
     m_BitStream.WriteInt32(kInitReplyVersion);
@@ -480,7 +508,8 @@ void NetworkManager::HandleClientInit(const netkit::SystemAddress& relayedThroug
 {
     const int32_t newID = ++m_HighestPlayerID;
     m_BitStream.SetData(m_Packet->data, m_Packet->length);
-    m_BitStream.IgnoreBits(8);
+    // A relayed init stands behind the relay header.
+    m_BitStream.IgnoreBits(relayedThrough.IsAssigned() ? 8u * (kRelayHeaderBytes + 1) : 8u);
     int32_t version = 0;
     m_BitStream.ReadInt32(version);
     NetworkFull(FormatString("Network protocol version %d connected", version));
@@ -760,6 +789,162 @@ void NetworkManager::RPCReceiveViewIDBatch(netkit::ProcedureCall& call, void* se
     }
     manager.m_Allocator.FeedAvailableBatch(batch);
     manager.m_Allocator.OutstandingBatchRequests()--;
+}
+
+void NetworkManager::HandleProxyServerInit()
+{
+    m_BitStream.SetData(m_Packet->data, m_Packet->length);
+    m_BitStream.IgnoreBits(8);
+    int32_t version = 0;
+    uint16_t port = 0;
+    if (!m_BitStream.ReadInt32(version) || !m_BitStream.ReadUInt16(port))
+    {
+        NetworkError(FormatString("Malformed message %d from %s", int(kIdProxyServerInit),
+                                  m_Packet->systemAddress.ToString(true).c_str()));
+        return;
+    }
+    NetworkFull(FormatString("Proxy version %d", version));
+    if (port != 0)
+    {
+        m_RelayPort = port;
+        NetworkFull(FormatString("Successfully initialized relay service from proxy server. Using port %u.",
+                                 unsigned(port)));
+        SendToEveryone(kOnServerInitialized, -2);
+    }
+    else
+    {
+        NetworkFull("Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToEveryone(kOnServerInitialized, -1);
+    }
+}
+
+void NetworkManager::HandleRelayedMessage()
+{
+    const netkit::SystemAddress sender = m_Packet->systemAddress;
+    // Only a server that relays through a proxy takes relayed messages.
+    if (m_PeerType != kServer || !m_UseProxy)
+    {
+        NetworkError(FormatString("Ignored a relayed message from %s", sender.ToString(true).c_str()));
+        return;
+    }
+    m_ProxyAddress = sender;
+    m_BitStream.SetData(m_Packet->data, m_Packet->length);
+    m_BitStream.IgnoreBits(8);
+    uint32_t complemented = 0;
+    netkit::SystemAddress client;
+    uint8_t id = 0;
+    if (!m_BitStream.ReadUInt32(complemented) || !m_BitStream.ReadUInt16(client.port) || !m_BitStream.ReadUInt8(id))
+    {
+        NetworkError(FormatString("Malformed message %d from %s", int(kIdProxyRelayed),
+                                  sender.ToString(true).c_str()));
+        return;
+    }
+    client.binaryAddress = ~complemented;
+    if (id == netkit::kIdTimestamp && m_Packet->length >= kRelayHeaderBytes + 10)
+        id = m_Packet->data[kRelayHeaderBytes + 9];
+    const std::string clientText = client.ToString(true);
+    switch (id)
+    {
+    case kIdStateUpdate:
+    case kIdStateStatic:
+        NetworkFull(FormatString("State update from client %s, through proxy", clientText.c_str()));
+        m_BitStream.SetData(m_Packet->data + kRelayHeaderBytes, m_Packet->length - kRelayHeaderBytes);
+        HandleStateMessage(client);
+        break;
+    case netkit::kIdProcedureCall:
+        if (const char* error = m_Peer->RunProcedureCall(m_Packet->data + kRelayHeaderBytes,
+                                                         m_Packet->length - kRelayHeaderBytes, client))
+            NetworkError(FormatString("Error receiving proxy RPC: %s", error));
+        break;
+    case netkit::kIdDisconnectionNotification:
+        NetworkInfo(FormatString("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                                 GetPlayerIndexForAddress(client), clientText.c_str()));
+        ClientDisconnected(client);
+        break;
+    case kIdClientInit:
+    {
+        int32_t version = 0;
+        m_BitStream.ReadInt32(version);
+        NetworkFull(FormatString("Proxy version %d", version));
+        HandleClientInit(client);
+        break;
+    }
+    default:
+        NetworkError(FormatString("Unhandled relayed message %d from %s", int(id), clientText.c_str()));
+        break;
+    }
+}
+
+void NetworkManager::HandleNATMessage(int32_t id)
+{
+    const netkit::SystemAddress sender = m_Packet->systemAddress;
+    m_BitStream.SetData(m_Packet->data, m_Packet->length);
+    m_BitStream.IgnoreBits(8);
+    switch (id)
+    {
+    case 69:
+    case 71:
+    {
+        uint64_t guid = 0;
+        if (!m_BitStream.ReadUInt64(guid))
+        {
+            NetworkError(FormatString("Malformed message %d from %s", id, sender.ToString(true).c_str()));
+            return;
+        }
+        const std::string target = netkit::GuidToText(guid);
+        if (id == 69)
+            NetworkError(FormatString("NAT target %s not connected to NAT facilitator %s\n", target.c_str(),
+                                      sender.ToString(true).c_str()));
+        else
+            NetworkError(FormatString("Connection to target %s lost\n", target.c_str()));
+        SendToEveryone(kOnFailedToConnect, id);
+        break;
+    }
+    case 73:
+    {
+        bool initiated = false;
+        m_BitStream.ReadBit(initiated);
+        const std::string target = netkit::GuidToText(m_Packet->guid);
+        if (initiated)
+        {
+            NetworkError(FormatString("Initiating NAT punchthrough attempt to target %s failed\n", target.c_str()));
+            SendToEveryone(kOnFailedToConnect, id);
+        }
+        else
+            NetworkError(FormatString("Receiving NAT punchthrough attempt from target %s failed\n", target.c_str()));
+        break;
+    }
+    default:
+    {
+        const bool initiated = m_Packet->length > 1 && m_Packet->data[1] != 0;
+        const std::string senderText = sender.ToString(true);
+        if (!initiated)
+        {
+            NetworkInfo(FormatString("Successfully accepted NAT punchthrough connection from %s\n",
+                                     senderText.c_str()));
+            break;
+        }
+        NetworkInfo(FormatString("Successfully performed NAT punchthrough to %s\n", senderText.c_str()));
+        // Only a peer on its way to a server connects out.
+        if (m_PeerType == kServer)
+            break;
+        m_ServerAddress = sender;
+        if (!m_Peer->Connect(sender.ToString(false).c_str(), sender.port, m_ServerPassword))
+            NetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                         "existing connections.");
+        break;
+    }
+    }
+}
+
+void NetworkManager::ChangeFacilitator(const netkit::SystemAddress& address)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected && !m_Peer->Connect(address.ToString(false).c_str(), address.port, std::string()))
+        NetworkError("Internal problem connecting to new facilitator address");
 }
 
 namespace

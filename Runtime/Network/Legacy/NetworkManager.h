@@ -71,9 +71,10 @@ enum NetworkMessageId : uint8_t
     kIdRemoveRPCs = 130,
     kIdClientInit = 131,
     kIdProxyInit = 132,
+    kIdProxyClientState = 133,
     kIdProxyMessage = 134,
-    kIdProxyServerInit = 135,
-    kIdProxyClientInit = 136,
+    kIdProxyRelayed = 135, // a client's message, passed on by the proxy
+    kIdProxyServerInit = 136, // the server asks for, and the proxy grants, a relay port
 };
 
 class NetworkManager : public GlobalGameManager
@@ -126,6 +127,15 @@ public:
     // The relay header of a message the proxy passes on to `destination`.
     static void WriteRelayHeader(netkit::BitStream& stream, const netkit::SystemAddress& destination);
     bool UsesProxy() const { return m_UseProxy; }
+    // The relay proxy this peer talks through (set with the server start).
+    void SetProxy(const netkit::SystemAddress& address, bool use)
+    {
+        m_ProxyAddress = address;
+        m_UseProxy = use;
+    }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    // Moves to a new NAT facilitator, reconnecting when connected to the old.
+    void ChangeFacilitator(const netkit::SystemAddress& address);
 
     // Remote procedure calls: the common receive handler that every script
     // procedure is registered with, relaying, forwarding and the buffer.
@@ -231,6 +241,9 @@ private:
     void HandleConnectionAccepted();
     void HandleNewIncomingConnection();
     void HandleDisconnection(int32_t id);
+    void HandleProxyServerInit();
+    void HandleRelayedMessage();
+    void HandleNATMessage(int32_t id);
     void FailedToConnect(int32_t id, const std::string& error);
     void RebuildPrefabToAsset();
     void StartQueuedPing();

@@ -18,8 +18,6 @@ namespace
 constexpr int32_t kRigidbodyClassID = 54;
 // The view id is shown only in the debug inspector.
 constexpr TransferMetaFlags kViewIDMetaFlags = static_cast<TransferMetaFlags>(0x10);
-// A client's state through the relay proxy starts with this byte.
-constexpr uint8_t kIdProxyClientMessage = 133;
 
 const char* ScopeText(bool inScope)
 {
@@ -255,7 +253,7 @@ bool NetworkView::PackState(netkit::BitStream& stream, std::vector<uint8_t>* new
     m_PackFailed = true;
     stream.Reset();
     if (manager.UsesProxy() && manager.GetPeerType() == kClient)
-        stream.WriteUInt8(kIdProxyClientMessage);
+        stream.WriteUInt8(kIdProxyClientState);
     stream.WriteUInt8(netkit::kIdTimestamp);
     stream.WriteUInt64(manager.GetPeer().GetTime());
     stream.WriteUInt8(uint8_t(messageID));
