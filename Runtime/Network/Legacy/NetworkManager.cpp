@@ -1,6 +1,7 @@
 #include "Runtime/Network/Legacy/NetworkManager.h"
 
 #include "Platform/NetworkingKit/Peer.h"
+#include "Runtime/Network/Legacy/ConnectionTester.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Input/InputManager.h"
@@ -234,6 +235,9 @@ void NetworkManager::UpdateNetworking()
         SendToEveryone(kOnFailedToConnect, kNATTargetConnectionFailed);
     }
 
+    if (m_ConnectionTester)
+        m_ConnectionTesterStatus = m_ConnectionTester->Update();
+
     StartQueuedPing();
 
     while (m_Packet != nullptr)
@@ -285,6 +289,7 @@ void NetworkManager::ShutdownNetworking()
     m_NATPluginAttached = false;
     m_FacilitatorAddress = AddressWithPort(0, settings.facilitatorPort);
     m_ConnectionTesterAddress = AddressWithPort(0, settings.connectionTesterPort);
+    m_ConnectionTester.reset();
     m_ConnectionTesterStatus = -1;
     m_MaxConnections = 0;
     m_PingThread.WaitForExit(false);
@@ -457,7 +462,13 @@ void NetworkManager::HandleNewIncomingConnection()
 {
     const netkit::SystemAddress sender = m_Packet->systemAddress;
     if (sender == m_ConnectionTesterAddress)
+    {
+        // The tester reached us: this host accepts incoming connections.
+        m_ConnectionTesterStatus = kTesterPublicIPIsConnectable;
+        if (m_ConnectionTester)
+            m_ConnectionTester->ReportIncomingConnection();
         return;
+    }
     if (m_PeerType == kServer)
     {
         NetworkInfo(FormatString("New connection established (%s)", sender.ToString(true).c_str()));
@@ -935,6 +946,11 @@ void NetworkManager::HandleNATMessage(int32_t id)
         break;
     }
     }
+}
+
+void NetworkManager::SetConnectionTester(std::unique_ptr<ConnectionTester> tester)
+{
+    m_ConnectionTester = std::move(tester);
 }
 
 void NetworkManager::ChangeFacilitator(const netkit::SystemAddress& address)

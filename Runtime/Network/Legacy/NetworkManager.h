@@ -27,6 +27,7 @@ struct Packet;
 struct ProcedureCall;
 }
 class GameObject;
+class ConnectionTester;
 class NetworkView;
 class PingTime;
 
@@ -204,6 +205,9 @@ public:
     const netkit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
     int32_t GetMaxConnections() const { return m_MaxConnections; }
     int32_t GetConnectionTesterStatus() const { return m_ConnectionTesterStatus; }
+    // The tester whose status each update stores (owned; null for none).
+    void SetConnectionTester(std::unique_ptr<ConnectionTester> tester);
+    void SetConnectionTesterAddress(const netkit::SystemAddress& address) { m_ConnectionTesterAddress = address; }
     uint32_t GetInitIndexBitCount() const { return m_InitIndexBitCount; }
     bool IsInitIndexInUse(int32_t index) const;
 
@@ -281,6 +285,7 @@ private:
     netkit::SystemAddress m_PreviousFacilitatorAddress;
     std::vector<uint32_t> m_InitIndexBits; // one bit per player slot in use
     uint32_t m_InitIndexBitCount = 0;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
     int32_t m_ConnectionTesterStatus = -1;
     netkit::SystemAddress m_ConnectionTesterAddress;
     int32_t m_MaxConnections = 0;
