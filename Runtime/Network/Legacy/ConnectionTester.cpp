@@ -13,6 +13,30 @@ constexpr uint8_t kIdReachabilityResult = 254;
 constexpr uint8_t kIdNATKindResult = 108;
 constexpr int64_t kTestTimeoutSeconds = 60;
 
+// Answers that end the test with an error.
+struct TesterEnding
+{
+    int32_t id;
+    bool error;
+    const char* text; // may name the tester's address
+};
+const TesterEnding kTesterEndings[] = {
+    {netkit::kIdConnectionFailed, false, "Failed to connect to connection tester at %s"},
+    {netkit::kIdNoFreeIncomingConnections, true, "The connection tester is not accepting new connections, test "
+                                                 "finished."},
+    {netkit::kIdDisconnectionNotification, false, "Disconnected from connection tester."},
+    {netkit::kIdConnectionLost, true, "Lost connection to connection tester."},
+    {netkit::kIdBanned, false, "The connection tester has banned this connection."},
+};
+
+const TesterEnding* FindEnding(int32_t id)
+{
+    for (const TesterEnding& ending : kTesterEndings)
+        if (ending.id == id)
+            return &ending;
+    return nullptr;
+}
+
 int64_t NowSeconds()
 {
     return static_cast<int64_t>(TimeManager::GetRealtimeNow());
@@ -94,34 +118,23 @@ int32_t ConnectionTester::Update()
             break;
         const int32_t id = packet->length > 0 ? packet->data[0] : -1;
         const std::string address = m_Address.ToString(true);
+        const TesterEnding* ending = FindEnding(id);
+        if (ending != nullptr)
+        {
+            const std::string text = FormatString(ending->text, address.c_str());
+            ending->error ? TesterError(text) : TesterInfo(text);
+            Finish(kTesterError);
+            m_Peer->DeallocatePacket(packet);
+            continue;
+        }
         switch (id)
         {
-        case netkit::kIdConnectionFailed:
-            TesterInfo(FormatString("Failed to connect to connection tester at %s", address.c_str()));
-            Finish(kTesterError);
-            break;
         case netkit::kIdAlreadyConnected:
             TesterInfo("Already connected to connection tester, attempting to trigger new test.");
             RequestTest();
             break;
         case netkit::kIdConnectionAccepted:
             RequestTest();
-            break;
-        case netkit::kIdNoFreeIncomingConnections:
-            TesterError("The connection tester is not accepting new connections, test finished.");
-            Finish(kTesterError);
-            break;
-        case netkit::kIdDisconnectionNotification:
-            TesterInfo("Disconnected from connection tester.");
-            Finish(kTesterError);
-            break;
-        case netkit::kIdConnectionLost:
-            TesterError("Lost connection to connection tester.");
-            Finish(kTesterError);
-            break;
-        case netkit::kIdBanned:
-            TesterInfo("The connection tester has banned this connection.");
-            Finish(kTesterError);
             break;
         case kIdNATKindResult:
         {

@@ -57,6 +57,22 @@ TEST_F(ConnectionTesterTest, ReachabilityAnswerAndTimeout)
     }
     EXPECT_EQ(tester.GetStatus(), 3);
 
+    // A tester that hangs up ends the test with an error.
+    m_Manager->SetDebugLevel(1);
+    TestPeer leaving;
+    ASSERT_TRUE(leaving.Start());
+    ConnectionTester dropped(PeerAddress(leaving));
+    ASSERT_TRUE(dropped.StartTest(false, 7));
+    ASSERT_TRUE(EndpointGets(leaving, dropped, 253));
+    leaving.GetPeer().CloseConnection(leaving.Find(253)->sender, true);
+    for (int i = 0; i < 3000 && dropped.GetTestRunning() != 0; ++i)
+    {
+        dropped.Update();
+        leaving.Pump({}, 1);
+    }
+    EXPECT_EQ(dropped.GetStatus(), -2);
+    EXPECT_TRUE(m_Log.Contains("Disconnected from connection tester."));
+
     // A tester that never answers: -2 for one update after 60 s, the stored
     // status unchanged.
     TestPeer silent;
