@@ -9,8 +9,15 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Network/Legacy/NetworkManager.h"
+#include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Network/Legacy/StatePacker.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <cstdlib>
 #include <vector>
@@ -55,6 +62,33 @@ void Handle(NetworkManager& manager, const uint8_t* data, size_t size)
     manager.SetHandledPacket(nullptr);
 }
 
+// Views the state messages can reach: a reliable and an unreliable one
+// observing their transforms, and one observing nothing.
+void AddFuzzViews(NetworkManager& manager, const NetworkViewID* ids, size_t count)
+{
+    SetManagerInContext(ManagerContext::kNetworkManager, &manager);
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto* gameObject =
+            static_cast<GameObject*>(Object::Produce(GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject->ResetToDefaults();
+        auto* transform =
+            static_cast<Transform*>(Object::Produce(Transform::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        transform->ResetToDefaults();
+        gameObject->AddComponentInternal(transform);
+        auto* view = static_cast<NetworkView*>(
+            Object::Produce(NetworkView::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject->AddComponentInternal(view);
+        view->ResetToDefaults();
+        if (i == 1)
+            view->SetStateSynchronization(kStateSyncUnreliable);
+        if (i == 2)
+            view->SetObserved(nullptr);
+        view->SetViewID(ids[i]);
+        manager.AddToViewList(view, true);
+    }
+}
+
 // A client: the server's init reply handled.
 void MakeClient(NetworkManager& manager)
 {
@@ -75,13 +109,30 @@ void FuzzManager(bool server, const uint8_t* data, size_t size)
         serverManager = NewFuzzManager();
         clientManager = NewFuzzManager();
         serverManager->InitializeServer(8, 0, "");
+        // The server relays through a proxy at the fuzz sender, so that
+        // relayed messages are read.
+        serverManager->SetProxy(FuzzSender(), true);
         MakeClient(*clientManager);
+        const NetworkViewID serverViews[] = {NetworkViewID::Allocated(5), NetworkViewID::Allocated(6),
+                                             NetworkViewID::Allocated(7)};
+        AddFuzzViews(*serverManager, serverViews, 3);
+        const NetworkViewID clientViews[] = {NetworkViewID::Scene(7, 3), NetworkViewID::Scene(1, 0),
+                                             NetworkViewID::Scene(2, 0)};
+        AddFuzzViews(*clientManager, clientViews, 3);
+        // A script procedure: calls reach the relay, the buffer and the
+        // invocation on the views' game objects.
+        serverManager->RegisterRPC("Hit");
+        clientManager->RegisterRPC("Hit");
     }
     NetworkManager& manager = server ? *serverManager : *clientManager;
+    SetManagerInContext(ManagerContext::kNetworkManager, &manager);
     manager.SetDebugLevel(2);
     Handle(manager, data, size);
     NetworkPacketFuzzCheck(manager.GetPlayerCount() >= 0);
     // Keep the roles for the next input, and the tables small.
+    // Keep the buffer small too.
+    if (manager.GetRPCBuffer().size() > 64)
+        manager.RemoveRPCs(-1, NetworkViewID::GetUnassigned(), 0xFFFFFFFFu);
     if (server && (manager.GetPeerType() != kServer || manager.GetPlayerCount() > 32))
     {
         manager.Disconnect(0, true);
@@ -153,7 +204,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = [] {
         StartManagerClassesFuzzRuntime({{GameObject::kClassID, &GameObject::RegisterClass},
+                                        {Component::kClassID, &Component::RegisterClass},
+                                        {Transform::kClassID, &Transform::RegisterClass},
+                                        {Behaviour::kClassID, &Behaviour::RegisterClass},
+                                        {NetworkView::kClassID, &NetworkView::RegisterClass},
+                                        {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass},
+                                        {TimeManager::kClassID, &TimeManager::RegisterClass},
                                         {NetworkManager::kClassID, &NetworkManager::RegisterClass}});
+        MessageHandler::Initialize();
+        Object::InitializeAllClasses();
+        Object::PostInitializeAllClasses();
+        MessageHandler::ResolveCallbacks();
+        // A network destroy queues its object's destruction.
+        SetManagerInContext(ManagerContext::kTimeManager,
+                            Object::Produce(TimeManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(ManagerContext::kDelayedCallManager,
+                            Object::Produce(DelayedCallManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         return true;
     }();
     (void)started;

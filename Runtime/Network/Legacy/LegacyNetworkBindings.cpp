@@ -6,10 +6,12 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Network/Legacy/NetworkManager.h"
+#include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Network/Legacy/NetworkUtility.h"
 #include "Runtime/Network/Legacy/StatePacker.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 #include <type_traits>
 
@@ -221,6 +223,29 @@ void RegisterNetworkViewIDBindings()
     RegisterInternalCall("KavelEngine.NetworkViewID::INTERNAL_CALL_Internal_Compare",
                          &NetworkViewID_Internal_Compare);
 }
+// The wrapper of the enabled view with that id, or null (the manager logs
+// the miss).
+ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(NetworkViewID& id)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    NetworkView* view = manager != nullptr ? manager->FindView(id) : nullptr;
+    return view != nullptr ? GetOrCreateScriptingWrapper(view) : nullptr;
+}
+
+ScriptingObjectPtr NetworkMessageInfo_NullNetworkView()
+{
+    return nullptr;
+}
+
+void RegisterNetworkViewBindings()
+{
+    RegisterInternalCall("KavelEngine.NetworkView::INTERNAL_CALL_Find", &NetworkView_INTERNAL_CALL_Find);
+}
+
+void RegisterNetworkMessageInfoBindings()
+{
+    RegisterInternalCall("KavelEngine.NetworkMessageInfo::NullNetworkView", &NetworkMessageInfo_NullNetworkView);
+}
 } // namespace
 
 void AddLegacyNetworkScriptBindings()
@@ -228,10 +253,14 @@ void AddLegacyNetworkScriptBindings()
     AddBindingFamily("KavelEngine.BitStream", &RegisterBitStreamBindings);
     AddBindingFamily("KavelEngine.NetworkPlayer", &RegisterNetworkPlayerBindings);
     AddBindingFamily("KavelEngine.NetworkViewID", &RegisterNetworkViewIDBindings);
+    AddBindingFamily("KavelEngine.NetworkView", &RegisterNetworkViewBindings);
+    AddBindingFamily("KavelEngine.NetworkMessageInfo", &RegisterNetworkMessageInfoBindings);
 }
 
 void AddLegacyNetworkEngineParts()
 {
+    AddClassRegistration(NetworkView::kClassID, &NetworkView::RegisterClass, &NetworkView::InitializeClass, nullptr,
+                         &NetworkView::CleanupClass);
     AddClassRegistration(NetworkManager::kClassID, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
     AddLegacyNetworkScriptBindings();
 }

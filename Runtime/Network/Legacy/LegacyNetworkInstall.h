@@ -1,8 +1,9 @@
 #pragma once
 
-// Hands the legacy networking down to the player: the network manager's
-// class and the `BitStream`, `NetworkPlayer` and `NetworkViewID` bindings.
+// Hands the legacy networking down to the player: the network manager and
+// network view classes and the `BitStream`, `NetworkPlayer`, `NetworkViewID`,
+// `NetworkView` and `NetworkMessageInfo` bindings.
 void AddLegacyNetworkEngineParts();
 
-// The 25 bindings of the three script classes, as binding families.
+// The 27 bindings of the five script classes, as binding families.
 void AddLegacyNetworkScriptBindings();

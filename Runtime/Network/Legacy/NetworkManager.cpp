@@ -1,10 +1,12 @@
 #include "Runtime/Network/Legacy/NetworkManager.h"
 
 #include "Platform/NetworkingKit/Peer.h"
+#include "Runtime/Network/Legacy/ConnectionTester.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Network/Legacy/NetworkUtility.h"
+#include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -21,6 +23,8 @@ constexpr int32_t kInitReplyVersion = 1;
 constexpr uint32_t kDefaultBatchSize = 50;
 // A client's peer: its server, and room for a second connect.
 constexpr uint16_t kClientConnections = 2;
+// 134/135: the id, a complemented IPv4 address and a port.
+constexpr uint32_t kRelayHeaderBytes = 7;
 
 netkit::SystemAddress AddressWithPort(uint32_t ip, uint16_t port)
 {
@@ -44,6 +48,8 @@ void SendToEveryone(const MessageIdentifier& message, int32_t value)
 }
 } // namespace
 
+const char* const NetworkManager::kNetworkInstantiate = "__RPCNetworkInstantiate";
+const char* const NetworkManager::kNetworkDestroy = "__RPCNetworkDestroy";
 const char* const NetworkManager::kRequestViewIDBatch = "__RPCRequestViewIDBatch";
 const char* const NetworkManager::kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
 
@@ -52,8 +58,10 @@ KAVEL_IMPLEMENT_CLASS(NetworkManager)
 NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Peer(std::make_unique<netkit::Peer>())
 {
+    m_Peer->RegisterProcedure(kNetworkInstantiate, &RPCNetworkInstantiate, this);
     m_Peer->RegisterProcedure(kReceiveViewIDBatch, &RPCReceiveViewIDBatch, this);
     m_Peer->RegisterProcedure(kRequestViewIDBatch, &RPCRequestViewIDBatch, this);
+    m_Peer->RegisterProcedure(kNetworkDestroy, &RPCNetworkDestroy, this);
     m_Peer->SetOccasionalPing(true);
     m_NATPluginAttached = false;
     m_MinimumViewIDs = 100;
@@ -83,6 +91,9 @@ void NetworkManager::CleanupBeforeDestroy()
     // A running ping keeps its own reference; only the queue's go here.
     ReleaseQueuedPings();
     m_PingThread.WaitForExit(false);
+    m_SynchronizedViews.clear();
+    m_NonSynchronizedViews.clear();
+    m_AllViews.clear();
     Super::CleanupBeforeDestroy();
 }
 
@@ -125,22 +136,22 @@ template <class TransferFunction> void NetworkManager::Transfer(TransferFunction
 
 KAVEL_IMPLEMENT_SERIALIZE(NetworkManager)
 
-void NetworkManager::NetworkError(const std::string& text) const
+void NetworkManager::NetworkError(const std::string& text, int32_t instanceID) const
 {
     if (m_DebugLevel >= 0)
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, instanceID);
 }
 
-void NetworkManager::NetworkInfo(const std::string& text) const
+void NetworkManager::NetworkInfo(const std::string& text, int32_t instanceID) const
 {
     if (m_DebugLevel >= 1)
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog);
+        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog, instanceID);
 }
 
-void NetworkManager::NetworkFull(const std::string& text) const
+void NetworkManager::NetworkFull(const std::string& text, int32_t instanceID) const
 {
     if (m_DebugLevel >= 2)
-        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog);
+        LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog, instanceID);
 }
 
 void NetworkManager::FreeInitIndexBits()
@@ -168,6 +179,7 @@ void NetworkManager::Disconnect(int32_t blockMs, bool resetSettings)
     m_MessageQueueRunning = true;
     m_SendingEnabled = 0;
     m_LevelPrefix = 0;
+    m_RPCBuffer.clear();
     m_ServerAddress = netkit::SystemAddress();
     m_ServerPassword.clear();
     m_PlayerID = -1;
@@ -175,6 +187,8 @@ void NetworkManager::Disconnect(int32_t blockMs, bool resetSettings)
     m_LastSendTime = -1.0;
     m_NATConnectPending = false;
     FreeInitIndexBits();
+    for (NetworkView* view : m_AllViews)
+        view->ClearConnectionState();
 }
 
 bool NetworkManager::HasIncomingPassword() const
@@ -221,6 +235,9 @@ void NetworkManager::UpdateNetworking()
         SendToEveryone(kOnFailedToConnect, kNATTargetConnectionFailed);
     }
 
+    if (m_ConnectionTester)
+        m_ConnectionTesterStatus = m_ConnectionTester->Update();
+
     StartQueuedPing();
 
     while (m_Packet != nullptr)
@@ -239,7 +256,26 @@ void NetworkManager::UpdateNetworking()
     if (!m_Peer->IsActive())
         return;
     if (now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty())
+    {
+        // A view may leave the list while it sends (a failed send's log
+        // handler); walk a copy.
+        const std::vector<NetworkView*> views = m_SynchronizedViews;
+        const netkit::SystemAddress own = m_Peer->GetInternalAddress();
+        for (NetworkView* view : views)
+        {
+            const int32_t group = view->GetGroup();
+            if (group < 0 || group >= 32 || ((m_SendingEnabled >> group) & 1u) == 0)
+                continue;
+            if (m_PeerType == kClient)
+            {
+                if (view->GetOwnerAddress() == own)
+                    view->SendState(m_ServerAddress, false);
+            }
+            else if (m_PeerType == kServer)
+                view->SendState(view->GetOwnerAddress(), true);
+        }
         m_LastSendTime = now;
+    }
 }
 
 void NetworkManager::ShutdownNetworking()
@@ -253,6 +289,7 @@ void NetworkManager::ShutdownNetworking()
     m_NATPluginAttached = false;
     m_FacilitatorAddress = AddressWithPort(0, settings.facilitatorPort);
     m_ConnectionTesterAddress = AddressWithPort(0, settings.connectionTesterPort);
+    m_ConnectionTester.reset();
     m_ConnectionTesterStatus = -1;
     m_MaxConnections = 0;
     m_PingThread.WaitForExit(false);
@@ -276,7 +313,15 @@ void NetworkManager::ProcessPacket(int32_t id)
     switch (id)
     {
     case netkit::kIdPing:
-    case netkit::kIdPong: // answered by the connection tester, which this player does not create
+        break;
+    case netkit::kIdPong:
+        LogMessage(FormatString("Received pong from %s", senderText.c_str()).c_str(), 0, __FILE__, __LINE__,
+                   kLogModeLog);
+        if (m_NATConnectPending)
+        {
+            m_NATConnectPending = false;
+            ConnectToHost(sender.ToString(false), sender.port, m_ServerPassword);
+        }
         break;
     case netkit::kIdProcedureCall:
         if (const char* error = m_Peer->RunProcedureCall(m_Packet->data, m_Packet->length, sender))
@@ -330,13 +375,12 @@ void NetworkManager::ProcessPacket(int32_t id)
     case 71:
     case 73:
     case 74:
-        // NAT punch-through results: this player has no NAT plug-in attached.
+        HandleNATMessage(id);
         break;
     case kIdStateUpdate:
     case kIdStateStatic:
-        // State for network views: this manager holds no views, so the
-        // state has no reader here.
         m_BitStream.SetData(m_Packet->data, m_Packet->length);
+        HandleStateMessage(sender);
         break;
     case kIdClientInitReply:
         // Only the server we connected to hands us our id: a client of ours
@@ -349,22 +393,29 @@ void NetworkManager::ProcessPacket(int32_t id)
         break;
     case kIdRemoveRPCs:
     {
-        // Removing buffered calls needs the call buffer, which this manager
-        // does not keep: the message is read and dropped.
         m_BitStream.SetData(m_Packet->data, m_Packet->length);
         m_BitStream.IgnoreBits(8);
-        int32_t player = 0, mask = 0;
+        int32_t player = 0;
+        uint32_t mask = 0;
         NetworkViewID viewID;
-        if (!m_BitStream.ReadInt32(player) || !viewID.Unpack(m_BitStream) || !m_BitStream.ReadInt32(mask))
+        if (!m_BitStream.ReadInt32(player) || !viewID.Unpack(m_BitStream) || !m_BitStream.ReadUInt32(mask))
             NetworkError(FormatString("Malformed message %d from %s", id, senderText.c_str()));
+        else if (m_PeerType != kServer || GetPlayerEntry(sender) == nullptr)
+            // Only the server keeps the buffer, and only its players may
+            // empty it.
+            NetworkError(FormatString("Ignored a remove RPCs command from %s", senderText.c_str()));
+        else
+            RemoveRPCs(player, viewID, mask);
         break;
     }
     case kIdClientInit:
         HandleClientInit(netkit::SystemAddress());
         break;
+    case kIdProxyRelayed:
+        HandleRelayedMessage();
+        break;
     case kIdProxyServerInit:
-    case kIdProxyClientInit:
-        // Relay proxy answers: this player never asks the proxy.
+        HandleProxyServerInit();
         break;
     default:
         NetworkError(FormatString("Unhandled message %d from %s", id, senderText.c_str()));
@@ -382,6 +433,22 @@ void NetworkManager::HandleConnectionAccepted()
     }
     if (sender == m_FacilitatorAddress && m_NATPluginAttached)
         return;
+    if (sender == m_ProxyAddress && m_PeerType == kServer)
+    {
+        if (!m_UseProxy)
+        {
+            NetworkError("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        m_BitStream.Reset();
+        m_BitStream.WriteUInt8(kIdProxyServerInit);
+        m_BitStream.WriteInt32(1);
+        if (!m_Peer->Send(m_BitStream, netkit::kReliableOrdered, m_ProxyAddress))
+            NetworkError("Failed to send server init to proxy server.");
+        else
+            NetworkInfo(FormatString("Sending init req. to proxy server at %s", sender.ToString(true).c_str()));
+        return;
+    }
     m_BitStream.Reset();
     m_BitStream.WriteUInt8(kIdClientInit);
     m_BitStream.WriteInt32(kInitReplyVersion);
@@ -395,7 +462,13 @@ void NetworkManager::HandleNewIncomingConnection()
 {
     const netkit::SystemAddress sender = m_Packet->systemAddress;
     if (sender == m_ConnectionTesterAddress)
+    {
+        // The tester reached us: this host accepts incoming connections.
+        m_ConnectionTesterStatus = kTesterPublicIPIsConnectable;
+        if (m_ConnectionTester)
+            m_ConnectionTester->ReportIncomingConnection();
         return;
+    }
     if (m_PeerType == kServer)
     {
         NetworkInfo(FormatString("New connection established (%s)", sender.ToString(true).c_str()));
@@ -446,7 +519,8 @@ void NetworkManager::HandleClientInit(const netkit::SystemAddress& relayedThroug
 {
     const int32_t newID = ++m_HighestPlayerID;
     m_BitStream.SetData(m_Packet->data, m_Packet->length);
-    m_BitStream.IgnoreBits(8);
+    // A relayed init stands behind the relay header.
+    m_BitStream.IgnoreBits(relayedThrough.IsAssigned() ? 8u * (kRelayHeaderBytes + 1) : 8u);
     int32_t version = 0;
     m_BitStream.ReadInt32(version);
     NetworkFull(FormatString("Network protocol version %d connected", version));
@@ -485,6 +559,7 @@ void NetworkManager::HandleClientInit(const netkit::SystemAddress& relayedThroug
         NetworkInfo(FormatString("Sent initalization to player %d", newID));
     else
         LogMessage("Failed to send initialization message to new client", 0, __FILE__, __LINE__, kLogModeError);
+    SendBufferedRPCs(m_Players.back());
     SendToEveryone(kOnPlayerConnected, newID);
 }
 
@@ -529,12 +604,16 @@ int32_t NetworkManager::AcquireInitIndex()
         if (!IsInitIndexInUse(int32_t(i)))
         {
             m_InitIndexBits[i / 32] |= 1u << (i % 32);
+            for (NetworkView* view : m_AllViews)
+                view->ResetPlayerSlot(i);
             return int32_t(i);
         }
     const uint32_t index = m_InitIndexBitCount++;
     if (m_InitIndexBits.size() * 32 < m_InitIndexBitCount)
         m_InitIndexBits.push_back(0);
     m_InitIndexBits[index / 32] |= 1u << (index % 32);
+    for (NetworkView* view : m_AllViews)
+        view->ResetPlayerSlot(index);
     return int32_t(index);
 }
 
@@ -721,6 +800,313 @@ void NetworkManager::RPCReceiveViewIDBatch(netkit::ProcedureCall& call, void* se
     }
     manager.m_Allocator.FeedAvailableBatch(batch);
     manager.m_Allocator.OutstandingBatchRequests()--;
+}
+
+void NetworkManager::HandleProxyServerInit()
+{
+    m_BitStream.SetData(m_Packet->data, m_Packet->length);
+    m_BitStream.IgnoreBits(8);
+    int32_t version = 0;
+    uint16_t port = 0;
+    if (!m_BitStream.ReadInt32(version) || !m_BitStream.ReadUInt16(port))
+    {
+        NetworkError(FormatString("Malformed message %d from %s", int(kIdProxyServerInit),
+                                  m_Packet->systemAddress.ToString(true).c_str()));
+        return;
+    }
+    NetworkFull(FormatString("Proxy version %d", version));
+    if (port != 0)
+    {
+        m_RelayPort = port;
+        NetworkFull(FormatString("Successfully initialized relay service from proxy server. Using port %u.",
+                                 unsigned(port)));
+        SendToEveryone(kOnServerInitialized, -2);
+    }
+    else
+    {
+        NetworkFull("Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToEveryone(kOnServerInitialized, -1);
+    }
+}
+
+void NetworkManager::HandleRelayedMessage()
+{
+    const netkit::SystemAddress sender = m_Packet->systemAddress;
+    // Only a server that relays through a proxy takes relayed messages.
+    if (m_PeerType != kServer || !m_UseProxy)
+    {
+        NetworkError(FormatString("Ignored a relayed message from %s", sender.ToString(true).c_str()));
+        return;
+    }
+    m_ProxyAddress = sender;
+    m_BitStream.SetData(m_Packet->data, m_Packet->length);
+    m_BitStream.IgnoreBits(8);
+    uint32_t complemented = 0;
+    netkit::SystemAddress client;
+    uint8_t id = 0;
+    if (!m_BitStream.ReadUInt32(complemented) || !m_BitStream.ReadUInt16(client.port) || !m_BitStream.ReadUInt8(id))
+    {
+        NetworkError(FormatString("Malformed message %d from %s", int(kIdProxyRelayed),
+                                  sender.ToString(true).c_str()));
+        return;
+    }
+    client.binaryAddress = ~complemented;
+    if (id == netkit::kIdTimestamp && m_Packet->length >= kRelayHeaderBytes + 10)
+        id = m_Packet->data[kRelayHeaderBytes + 9];
+    const std::string clientText = client.ToString(true);
+    switch (id)
+    {
+    case kIdStateUpdate:
+    case kIdStateStatic:
+        NetworkFull(FormatString("State update from client %s, through proxy", clientText.c_str()));
+        m_BitStream.SetData(m_Packet->data + kRelayHeaderBytes, m_Packet->length - kRelayHeaderBytes);
+        HandleStateMessage(client);
+        break;
+    case netkit::kIdProcedureCall:
+        if (const char* error = m_Peer->RunProcedureCall(m_Packet->data + kRelayHeaderBytes,
+                                                         m_Packet->length - kRelayHeaderBytes, client))
+            NetworkError(FormatString("Error receiving proxy RPC: %s", error));
+        break;
+    case netkit::kIdDisconnectionNotification:
+        NetworkInfo(FormatString("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                                 GetPlayerIndexForAddress(client), clientText.c_str()));
+        ClientDisconnected(client);
+        break;
+    case kIdClientInit:
+    {
+        int32_t version = 0;
+        m_BitStream.ReadInt32(version);
+        NetworkFull(FormatString("Proxy version %d", version));
+        HandleClientInit(client);
+        break;
+    }
+    default:
+        NetworkError(FormatString("Unhandled relayed message %d from %s", int(id), clientText.c_str()));
+        break;
+    }
+}
+
+void NetworkManager::HandleNATMessage(int32_t id)
+{
+    const netkit::SystemAddress sender = m_Packet->systemAddress;
+    m_BitStream.SetData(m_Packet->data, m_Packet->length);
+    m_BitStream.IgnoreBits(8);
+    switch (id)
+    {
+    case 69:
+    case 71:
+    {
+        uint64_t guid = 0;
+        if (!m_BitStream.ReadUInt64(guid))
+        {
+            NetworkError(FormatString("Malformed message %d from %s", id, sender.ToString(true).c_str()));
+            return;
+        }
+        const std::string target = netkit::GuidToText(guid);
+        if (id == 69)
+            NetworkError(FormatString("NAT target %s not connected to NAT facilitator %s\n", target.c_str(),
+                                      sender.ToString(true).c_str()));
+        else
+            NetworkError(FormatString("Connection to target %s lost\n", target.c_str()));
+        SendToEveryone(kOnFailedToConnect, id);
+        break;
+    }
+    case 73:
+    {
+        bool initiated = false;
+        m_BitStream.ReadBit(initiated);
+        const std::string target = netkit::GuidToText(m_Packet->guid);
+        if (initiated)
+        {
+            NetworkError(FormatString("Initiating NAT punchthrough attempt to target %s failed\n", target.c_str()));
+            SendToEveryone(kOnFailedToConnect, id);
+        }
+        else
+            NetworkError(FormatString("Receiving NAT punchthrough attempt from target %s failed\n", target.c_str()));
+        break;
+    }
+    default:
+    {
+        const bool initiated = m_Packet->length > 1 && m_Packet->data[1] != 0;
+        const std::string senderText = sender.ToString(true);
+        if (!initiated)
+        {
+            NetworkInfo(FormatString("Successfully accepted NAT punchthrough connection from %s\n",
+                                     senderText.c_str()));
+            break;
+        }
+        NetworkInfo(FormatString("Successfully performed NAT punchthrough to %s\n", senderText.c_str()));
+        // Only a peer on its way to a server connects out.
+        if (m_PeerType == kServer)
+            break;
+        m_ServerAddress = sender;
+        if (!m_Peer->Connect(sender.ToString(false).c_str(), sender.port, m_ServerPassword))
+            NetworkError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                         "existing connections.");
+        break;
+    }
+    }
+}
+
+void NetworkManager::SetConnectionTester(std::unique_ptr<ConnectionTester> tester)
+{
+    m_ConnectionTester = std::move(tester);
+}
+
+void NetworkManager::ChangeFacilitator(const netkit::SystemAddress& address)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected && !m_Peer->Connect(address.ToString(false).c_str(), address.port, std::string()))
+        NetworkError("Internal problem connecting to new facilitator address");
+}
+
+namespace
+{
+void EraseView(std::vector<NetworkView*>& list, NetworkView* view)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == view)
+        {
+            list.erase(list.begin() + std::ptrdiff_t(i));
+            return;
+        }
+}
+} // namespace
+
+void NetworkManager::AddToViewList(NetworkView* view, bool synchronized)
+{
+    RemoveFromViewList(view);
+    (synchronized ? m_SynchronizedViews : m_NonSynchronizedViews).push_back(view);
+}
+
+void NetworkManager::RemoveFromViewList(NetworkView* view)
+{
+    EraseView(m_SynchronizedViews, view);
+    EraseView(m_NonSynchronizedViews, view);
+}
+
+void NetworkManager::AddToAllViews(NetworkView* view)
+{
+    EraseView(m_AllViews, view);
+    m_AllViews.push_back(view);
+}
+
+void NetworkManager::RemoveView(NetworkView* view)
+{
+    RemoveFromViewList(view);
+    EraseView(m_AllViews, view);
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& id)
+{
+    for (const std::vector<NetworkView*>* list : {&m_SynchronizedViews, &m_NonSynchronizedViews})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == id)
+                return view;
+    LogMessage(FormatString("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str())
+                   .c_str(),
+               0, __FILE__, __LINE__, kLogModeError);
+    return nullptr;
+}
+
+void NetworkManager::WriteRelayHeader(netkit::BitStream& stream, const netkit::SystemAddress& destination)
+{
+    stream.WriteUInt8(kIdProxyMessage);
+    stream.WriteUInt32(~destination.binaryAddress);
+    stream.WriteUInt16(destination.port);
+}
+
+bool NetworkManager::SendToPlayerRow(const PlayerTableEntry& row, const netkit::BitStream& stream, bool reliable,
+                                     const char* relayedFailure, const char* failure, const char* relayTrace,
+                                     int32_t instanceID)
+{
+    const netkit::Reliability reliability = reliable ? netkit::kReliableOrdered : netkit::kUnreliableSequenced;
+    if (row.relayed)
+    {
+        netkit::BitStream relayed;
+        WriteRelayHeader(relayed, row.playerAddress);
+        relayed.WriteBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
+        NetworkFull(FormatString(relayTrace, row.playerAddress.ToString(true).c_str()), instanceID);
+        if (m_Peer->Send(relayed, reliability, m_ProxyAddress))
+            return true;
+        NetworkError(relayedFailure, instanceID);
+        return false;
+    }
+    if (m_Peer->Send(stream, reliability, row.playerAddress))
+        return true;
+    NetworkError(failure, instanceID);
+    return false;
+}
+
+void NetworkManager::HandleStateMessage(const netkit::SystemAddress& sender)
+{
+    const std::string senderText = sender.ToString(true);
+    NetworkMessageInfo info;
+    uint8_t id = 0;
+    m_BitStream.ReadUInt8(id);
+    if (id == netkit::kIdTimestamp)
+    {
+        uint64_t time = 0;
+        m_BitStream.ReadUInt64(time);
+        info.timestamp = double(time) / 1000.0;
+        m_BitStream.ReadUInt8(id);
+    }
+    NetworkViewID viewID;
+    if ((id != kIdStateUpdate && id != kIdStateStatic) || !viewID.Unpack(m_BitStream))
+    {
+        NetworkError(FormatString("Malformed state message from %s", senderText.c_str()));
+        return;
+    }
+    info.sender = GetPlayerIndexForAddress(sender);
+    info.viewID = viewID;
+    NetworkView* view = FindView(viewID);
+    if (view == nullptr)
+    {
+        NetworkError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist",
+                                  viewID.ToString().c_str()));
+        return;
+    }
+    if (m_PeerType == kClient)
+    {
+        if (view->GetOwnerAddress().IsAssigned())
+        {
+            NetworkError("State update for an object this players owns has been received. Packet was ignored.",
+                         view->GetInstanceID());
+            return;
+        }
+        const netkit::SystemAddress& server = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+        if (sender != server)
+        {
+            NetworkError(FormatString("State update was received from someone else than the server. Packet was "
+                                      "ignored. Sender was %s",
+                                      senderText.c_str()),
+                         view->GetInstanceID());
+            return;
+        }
+    }
+    else if (m_PeerType == kServer && sender != view->GetOwnerAddress())
+    {
+        // Only the owner may set a view's state; another client must not
+        // overwrite it.
+        NetworkError(FormatString("State update was received from someone else than the owner. Packet was ignored. "
+                                  "Sender was %s",
+                                  senderText.c_str()),
+                     view->GetInstanceID());
+        return;
+    }
+    // After the sender checks, so that a stranger (who has no row) is named.
+    if (!MayReceiveFromPlayer(sender, view->GetGroup()))
+    {
+        NetworkInfo(FormatString("Received state update for view '%s' and ignored it because the channel %d is "
+                                 "disabled.\n",
+                                 viewID.ToString().c_str(), view->GetGroup()),
+                    view->GetInstanceID());
+        return;
+    }
+    view->ReceiveState(m_BitStream, info, id);
 }
 
 NetworkManager& GetNetworkManager()

@@ -27,6 +27,8 @@ struct Packet;
 struct ProcedureCall;
 }
 class GameObject;
+class ConnectionTester;
+class NetworkView;
 class PingTime;
 
 struct PlayerTableEntry
@@ -39,6 +41,16 @@ struct PlayerTableEntry
     bool disconnected = false;
     bool relayed = false;
     std::string guid;
+};
+
+// A buffered call, sent again to every player who joins later.
+struct RPCBufferEntry
+{
+    std::string name;
+    NetworkViewID viewID;
+    int32_t playerIndex = -1;
+    uint32_t group = 0;
+    netkit::BitStream bits; // the whole call, owned
 };
 
 enum NetworkPeerType : int32_t
@@ -60,9 +72,10 @@ enum NetworkMessageId : uint8_t
     kIdRemoveRPCs = 130,
     kIdClientInit = 131,
     kIdProxyInit = 132,
+    kIdProxyClientState = 133,
     kIdProxyMessage = 134,
-    kIdProxyServerInit = 135,
-    kIdProxyClientInit = 136,
+    kIdProxyRelayed = 135, // a client's message, passed on by the proxy
+    kIdProxyServerInit = 136, // the server asks for, and the proxy grants, a relay port
 };
 
 class NetworkManager : public GlobalGameManager
@@ -94,6 +107,53 @@ public:
     // Starts the peer as a server (no script reaches this): 0, or -1 when the
     // peer could not start.
     int32_t InitializeServer(int32_t maxConnections, uint16_t port, const std::string& incomingPassword);
+
+    // The view lists. A registered view is in the synchronized or the other
+    // list; every loaded view is in the all-views list.
+    void AddToViewList(NetworkView* view, bool synchronized);
+    void RemoveFromViewList(NetworkView* view);
+    void AddToAllViews(NetworkView* view);
+    // Out of every list, before the view goes.
+    void RemoveView(NetworkView* view);
+    const std::vector<NetworkView*>& GetSynchronizedViews() const { return m_SynchronizedViews; }
+    const std::vector<NetworkView*>& GetNonSynchronizedViews() const { return m_NonSynchronizedViews; }
+    // The enabled view with that id, or null after an error.
+    NetworkView* FindView(const NetworkViewID& id);
+    // State message 127 or 128 from `sender`, in the packet field.
+    void HandleStateMessage(const netkit::SystemAddress& sender);
+    // Sends to a player row, through the proxy when the row is relayed;
+    // failures and relaying are logged with the given texts.
+    bool SendToPlayerRow(const PlayerTableEntry& row, const netkit::BitStream& stream, bool reliable, const char* relayedFailure, const char* failure,
+                         const char* relayTrace, int32_t instanceID);
+    // The relay header of a message the proxy passes on to `destination`.
+    static void WriteRelayHeader(netkit::BitStream& stream, const netkit::SystemAddress& destination);
+    bool UsesProxy() const { return m_UseProxy; }
+    // The relay proxy this peer talks through (set with the server start).
+    void SetProxy(const netkit::SystemAddress& address, bool use)
+    {
+        m_ProxyAddress = address;
+        m_UseProxy = use;
+    }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    // Moves to a new NAT facilitator, reconnecting when connected to the old.
+    void ChangeFacilitator(const netkit::SystemAddress& address);
+
+    // Remote procedure calls: the common receive handler that every script
+    // procedure is registered with, relaying, forwarding and the buffer.
+    static void RPCReceive(netkit::ProcedureCall& call, void* self);
+    void RegisterRPC(const char* name);
+    void BroadcastRPC(const char* name, const netkit::BitStream& bits, const netkit::SystemAddress& excluded,
+                      bool timestamp, uint64_t time, uint32_t group);
+    void SendRPCToPlayer(const char* name, const netkit::BitStream& bits, int32_t player);
+    void RelayAndBufferRPC(const char* name, int32_t mode, const NetworkViewID& viewID, uint32_t group,
+                           bool timestamp, uint64_t time, const netkit::SystemAddress& sender,
+                           const netkit::BitStream& bits);
+    void AddRPCToBuffer(const char* name, int32_t player, const NetworkViewID& viewID, uint32_t group,
+                        const netkit::BitStream& bits);
+    // Player -1 and the unassigned id match every call.
+    void RemoveRPCs(int32_t player, const NetworkViewID& viewID, uint32_t groupMask);
+    void SendBufferedRPCs(const PlayerTableEntry& row);
+    const std::vector<RPCBufferEntry>& GetRPCBuffer() const { return m_RPCBuffer; }
 
     // Lookups.
     int32_t GetPlayerIndexForAddress(const netkit::SystemAddress& address) const;
@@ -145,6 +205,9 @@ public:
     const netkit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
     int32_t GetMaxConnections() const { return m_MaxConnections; }
     int32_t GetConnectionTesterStatus() const { return m_ConnectionTesterStatus; }
+    // The tester whose status each update stores (owned; null for none).
+    void SetConnectionTester(std::unique_ptr<ConnectionTester> tester);
+    void SetConnectionTesterAddress(const netkit::SystemAddress& address) { m_ConnectionTesterAddress = address; }
     uint32_t GetInitIndexBitCount() const { return m_InitIndexBitCount; }
     bool IsInitIndexInUse(int32_t index) const;
 
@@ -157,22 +220,34 @@ public:
 
     // Log lines through the debug level: errors from 0, information from 1,
     // full traces from 2.
-    void NetworkError(const std::string& text) const;
-    void NetworkInfo(const std::string& text) const;
-    void NetworkFull(const std::string& text) const;
+    void NetworkError(const std::string& text, int32_t instanceID = 0) const;
+    void NetworkInfo(const std::string& text, int32_t instanceID = 0) const;
+    void NetworkFull(const std::string& text, int32_t instanceID = 0) const;
 
     std::map<GUID, PPtr<GameObject>>& GetAssetToPrefab() { return m_AssetToPrefab; }
     const std::map<InstanceID, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
 
+    // A prefab created from a creation message, its view ids assigned and
+    // its scripts told; null when it could not be made.
+    GameObject* InstantiateFromMessage(netkit::BitStream& bits, const netkit::SystemAddress& sender, bool hasTime,
+                                       uint64_t time);
+
+    static const char* const kNetworkInstantiate;
+    static const char* const kNetworkDestroy;
     static const char* const kRequestViewIDBatch;
     static const char* const kReceiveViewIDBatch;
 
 private:
     static void RPCRequestViewIDBatch(netkit::ProcedureCall& call, void* self);
+    static void RPCNetworkInstantiate(netkit::ProcedureCall& call, void* self);
+    static void RPCNetworkDestroy(netkit::ProcedureCall& call, void* self);
     static void RPCReceiveViewIDBatch(netkit::ProcedureCall& call, void* self);
     void HandleConnectionAccepted();
     void HandleNewIncomingConnection();
     void HandleDisconnection(int32_t id);
+    void HandleProxyServerInit();
+    void HandleRelayedMessage();
+    void HandleNATMessage(int32_t id);
     void FailedToConnect(int32_t id, const std::string& error);
     void RebuildPrefabToAsset();
     void StartQueuedPing();
@@ -194,7 +269,11 @@ private:
     std::string m_ServerPassword;
     uint64_t m_NATTargetGuid = 0;
     uint16_t m_NATTargetIndex = 0xFFFF;
+    std::vector<RPCBufferEntry> m_RPCBuffer;
     std::vector<PlayerTableEntry> m_Players;
+    std::vector<NetworkView*> m_SynchronizedViews;
+    std::vector<NetworkView*> m_NonSynchronizedViews;
+    std::vector<NetworkView*> m_AllViews;
     int32_t m_DebugLevel = 0;
     ViewIDBatchAllocator m_Allocator;
     uint32_t m_SendingEnabled = 0;
@@ -206,6 +285,7 @@ private:
     netkit::SystemAddress m_PreviousFacilitatorAddress;
     std::vector<uint32_t> m_InitIndexBits; // one bit per player slot in use
     uint32_t m_InitIndexBitCount = 0;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
     int32_t m_ConnectionTesterStatus = -1;
     netkit::SystemAddress m_ConnectionTesterAddress;
     int32_t m_MaxConnections = 0;

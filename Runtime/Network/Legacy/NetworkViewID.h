@@ -3,6 +3,8 @@
 // A network view's identity: scene ids stored with the scene (owned by the
 // server) and ids allocated at run time from view-id batches.
 
+#include "Runtime/Serialization/TransferMacros.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,8 @@ class BitStream;
 
 struct NetworkViewID
 {
+    KAVEL_DECLARE_TRANSFER_STRUCT(NetworkViewID)
+
     enum Kind : uint32_t
     {
         kAllocated = 0,
@@ -42,3 +46,12 @@ struct NetworkViewID
     // "SceneID: %u Level Prefix: %u" or "AllocatedID: %u".
     std::string ToString() const;
 };
+
+// The level prefix is not stored: a loaded scene view takes the manager's.
+template <class TransferFunction> void NetworkViewID::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_ID);
+    transfer.Align();
+    TRANSFER(m_Type);
+    transfer.Align();
+}

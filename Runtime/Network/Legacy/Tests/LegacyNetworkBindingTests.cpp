@@ -105,19 +105,23 @@ protected:
     static std::string Text(Str text) { return text == nullptr ? "<null>" : ScriptingStringToUTF8(text); }
 };
 
-TEST_F(LegacyNetworkBindingTest, RegistersTheTwentyFiveNames)
+TEST_F(LegacyNetworkBindingTest, RegistersTheTwentySevenNames)
 {
-    int bitStream = 0, player = 0, viewID = 0;
+    int bitStream = 0, player = 0, viewID = 0, view = 0, info = 0;
     for (const BindingRegistration& registration : GetBindingRegistrations())
     {
         const std::string name = registration.name;
         bitStream += name.rfind("KavelEngine.BitStream::", 0) == 0 ? 1 : 0;
         player += name.rfind("KavelEngine.NetworkPlayer::", 0) == 0 ? 1 : 0;
         viewID += name.rfind("KavelEngine.NetworkViewID::", 0) == 0 ? 1 : 0;
+        view += name.rfind("KavelEngine.NetworkView::", 0) == 0 ? 1 : 0;
+        info += name.rfind("KavelEngine.NetworkMessageInfo::", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(bitStream, 11);
     EXPECT_EQ(player, 9);
     EXPECT_EQ(viewID, 5);
+    EXPECT_EQ(view, 1);
+    EXPECT_EQ(info, 1);
 }
 
 TEST_F(LegacyNetworkBindingTest, TheBitStreamSerializesThroughItsPacker)
@@ -203,5 +207,7 @@ TEST_F(LegacyNetworkBindingTest, ViewIDsAndPlayersWithoutAManager)
     EXPECT_EQ(Call<int32_t()>("KavelEngine.NetworkPlayer::Internal_GetPlayerIndex")(), -1);
     EXPECT_EQ(Call<int32_t()>("KavelEngine.NetworkPlayer::Internal_GetLocalPort")(), 0);
     EXPECT_NE(Text(Call<Str()>("KavelEngine.NetworkPlayer::Internal_GetLocalIP")()), "<null>");
+    EXPECT_EQ(Call<Obj(NetworkViewID&)>("KavelEngine.NetworkView::INTERNAL_CALL_Find")(scene), nullptr);
+    EXPECT_EQ(Call<Obj()>("KavelEngine.NetworkMessageInfo::NullNetworkView")(), nullptr);
 }
 } // namespace

@@ -203,10 +203,9 @@ TEST_F(NetworkManagerTest, ConnectionResultsLogTheirTextsAndTellTheScripts)
     Process(Bytes{23}, m_Manager->GetProxyAddress());
     EXPECT_TRUE(m_Log.Contains("The proxy server is using a password and has refused our connection because we did "
                                "not set it correctly."));
-    // Pings and results of plug-ins this player does not attach stay quiet.
+    // Pings stay quiet.
     m_Log.clear();
-    for (uint8_t quiet : {1, 28, 69, 71, 73, 74, 135, 136})
-        Process(Bytes{quiet}, other);
+    Process(Bytes{1}, other);
     EXPECT_TRUE(m_Log.lines().empty());
     EXPECT_EQ(m_Manager->ConnectToHost("", 1, ""), -3);
     EXPECT_TRUE(m_Log.Contains("Failed to connect. This is caused by an incorrect parameters, internal error or too "

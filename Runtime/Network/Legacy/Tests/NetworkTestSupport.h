@@ -19,6 +19,12 @@
 using netkit::testing::Bytes;
 using netkit::testing::TestPeer;
 
+// The written bytes of a stream.
+inline Bytes StreamBytes(const netkit::BitStream& stream)
+{
+    return Bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
 struct NetMessage
 {
     std::string name;
