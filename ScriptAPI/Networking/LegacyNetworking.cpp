@@ -231,7 +231,41 @@ void NetworkViewID::RegisterClass(srt::ClassBuilder<NetworkViewID>& c)
     c.method<&NetworkViewID::INTERNAL_CALL_Internal_Compare>("INTERNAL_CALL_Internal_Compare", srt::Private);
 }
 
+// ---- NetworkView -------------------------------------------------------------------------------
+
+Ref<NetworkView> NetworkView::INTERNAL_CALL_Find(NetworkViewID& viewID)
+{
+    return FromBinding<NetworkView>(
+        KV_BINDING(ScriptingObject * (::NetworkViewID&),
+                   "KavelEngine.NetworkView::INTERNAL_CALL_Find(KavelEngine.NetworkViewID&)")(
+            ToBindingRecord<::NetworkViewID>(viewID)));
+}
+
+void NetworkView::RegisterClass(srt::ClassBuilder<NetworkView>& c)
+{
+    c.extends<Behaviour>();
+    c.method<&NetworkView::Find>("Find");
+    c.method<&NetworkView::INTERNAL_CALL_Find>("INTERNAL_CALL_Find", srt::Private);
+}
+
 // ---- NetworkMessageInfo ------------------------------------------------------------------------
+
+Ref<NetworkView> NetworkMessageInfo::get_networkView()
+{
+    if (NetworkViewID::Internal_Compare(viewId, NetworkViewID::get_unassigned()))
+    {
+        Debug::LogError(srt::StringNew(kNoNetworkViewMessage));
+        return NullNetworkView();
+    }
+    return NetworkView::Find(viewId);
+}
+
+Ref<NetworkView> NetworkMessageInfo::NullNetworkView()
+{
+    // The engine's answer needs nothing of the record.
+    return FromBinding<NetworkView>(
+        KV_BINDING(ScriptingObject * (), "KavelEngine.NetworkMessageInfo::NullNetworkView()")());
+}
 
 void NetworkMessageInfo::RegisterClass(srt::ClassBuilder<NetworkMessageInfo>& c)
 {
@@ -240,6 +274,8 @@ void NetworkMessageInfo::RegisterClass(srt::ClassBuilder<NetworkMessageInfo>& c)
     c.field<&NetworkMessageInfo::viewId>("viewId", srt::Private);
     c.method<&NetworkMessageInfo::get_timestamp>("get_timestamp");
     c.method<&NetworkMessageInfo::get_sender>("get_sender");
+    c.method<&NetworkMessageInfo::get_networkView>("get_networkView");
+    c.method<&NetworkMessageInfo::NullNetworkView>("NullNetworkView", srt::Private);
 }
 
 // ---- BitStream ---------------------------------------------------------------------------------
@@ -405,6 +441,7 @@ void RegisterLegacyNetworkingTypes(srt::ImageBuilder& image)
 {
     image.add<KavelEngine::NetworkPlayer>("KavelEngine", "NetworkPlayer");
     image.add<KavelEngine::NetworkViewID>("KavelEngine", "NetworkViewID");
+    image.add<KavelEngine::NetworkView>("KavelEngine", "NetworkView");
     image.add<KavelEngine::NetworkMessageInfo>("KavelEngine", "NetworkMessageInfo");
     image.add<KavelEngine::BitStream>("KavelEngine", "BitStream");
     image.add<KavelEngine::HostData>("KavelEngine", "HostData");

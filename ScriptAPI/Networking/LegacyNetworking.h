@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "ScriptAPI/Core/Behaviour.h"
+#include "ScriptAPI/Core/Ref.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,6 +96,19 @@ struct NetworkViewID
 };
 static_assert(sizeof(NetworkViewID) == 12);
 
+// The engine's network view component; scripts look one up by its id.
+struct NetworkView : Behaviour
+{
+    KV_CLASS(NetworkView);
+
+    // The view with that id, or null.
+    static Ref<NetworkView> Find(NetworkViewID viewID) { return INTERNAL_CALL_Find(viewID); }
+
+    // Binding, by address.
+    static Ref<NetworkView> INTERNAL_CALL_Find(NetworkViewID& viewID);
+};
+static_assert(sizeof(NetworkView) == sizeof(Object));
+
 // What accompanies a received message: when it was sent, by whom, for which
 // view.
 struct NetworkMessageInfo
@@ -106,6 +121,15 @@ struct NetworkMessageInfo
 
     double get_timestamp() const { return timeStamp; }
     NetworkPlayer get_sender() const { return sender; }
+    // The view the message is for; a message without a view id logs an error
+    // and gives null.
+    Ref<NetworkView> get_networkView();
+
+    static constexpr const char* kNoNetworkViewMessage =
+        "No NetworkView is accessible through this NetworkMessageInfo: the message was not sent for a network view.";
+
+    // Binding: the view reported for a message without a view.
+    Ref<NetworkView> NullNetworkView();
 };
 static_assert(sizeof(NetworkMessageInfo) == 24 && offsetof(NetworkMessageInfo, sender) == 8 &&
               offsetof(NetworkMessageInfo, viewId) == 12);

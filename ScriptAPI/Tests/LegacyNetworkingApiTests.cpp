@@ -211,6 +211,21 @@ bool FakeCompare(::NetworkViewID& one, ::NetworkViewID& two)
     return a.levelPrefix == b.levelPrefix && a.viewId == b.viewId && a.kind == b.kind;
 }
 
+// The stand-in view lookup: the wrapper it answers for any id but the
+// unassigned one, and what was asked.
+NetworkView* g_FoundView = nullptr;
+std::vector<std::string> g_ViewLookups;
+ScriptingObject* FakeFind(::NetworkViewID& id)
+{
+    g_ViewLookups.push_back("find " + Words(Script(id)));
+    return ToBinding(g_FoundView);
+}
+ScriptingObject* FakeNullNetworkView()
+{
+    g_ViewLookups.emplace_back("null view");
+    return nullptr;
+}
+
 // One comparison of a value's Equals with another object.
 struct EqualsCase
 {
@@ -249,6 +264,8 @@ protected:
         srt::RegisterInternalCall("KavelEngine.NetworkViewID::INTERNAL_CALL_Internal_GetOwner", &FakeGetOwner);
         srt::RegisterInternalCall("KavelEngine.NetworkViewID::INTERNAL_CALL_Internal_GetString", &FakeGetString);
         srt::RegisterInternalCall("KavelEngine.NetworkViewID::INTERNAL_CALL_Internal_Compare", &FakeCompare);
+        srt::RegisterInternalCall("KavelEngine.NetworkView::INTERNAL_CALL_Find", &FakeFind);
+        srt::RegisterInternalCall("KavelEngine.NetworkMessageInfo::NullNetworkView", &FakeNullNetworkView);
     }
     void SetUp() override
     {
@@ -258,6 +275,8 @@ protected:
         g_Stream = FakeStream();
         g_Session = FakeSession();
         g_ViewIDCalls.clear();
+        g_ViewLookups.clear();
+        g_FoundView = nullptr;
     }
     static BitStream* NewStream()
     {
@@ -274,6 +293,8 @@ TEST_F(LegacyNetworkingApiTest, TheTypesAreInTheEngineImageUnderTheirNames)
     EXPECT_EQ(srt::ClassGetFullName(srt::ClassOf<ViewID>()), "KavelEngine.NetworkViewID");
     EXPECT_EQ(srt::ClassGetFullName(srt::ClassOf<NetworkMessageInfo>()), "KavelEngine.NetworkMessageInfo");
     EXPECT_EQ(srt::ClassGetFullName(srt::ClassOf<HostData>()), "KavelEngine.HostData");
+    EXPECT_EQ(srt::ClassGetFullName(srt::ClassOf<NetworkView>()), "KavelEngine.NetworkView");
+    EXPECT_TRUE(srt::ClassIsSubclassOf(srt::ClassOf<NetworkView>(), srt::ClassOf<Behaviour>()));
 }
 
 TEST_F(LegacyNetworkingApiTest, EveryOverloadPassesItsVariableToItsBindingAndKeepsWhatIsRead)
@@ -542,5 +563,69 @@ TEST_F(LegacyNetworkingApiTest, AMessagesRecordAndAHostsFlagsReadAsStored)
     EXPECT_EQ(host->m_IP, addresses);
     EXPECT_EQ(U(host->get_gameName()), "g");
     EXPECT_EQ(host->get_port(), 25001);
+}
+TEST_F(LegacyNetworkingApiTest, FindAsksTheEngineWithACopyOfTheIdAndGivesItsView)
+{
+    auto* view = kvapi::NewObject<NetworkView>();
+    view->m_NativePtr.value = 1;
+    const struct
+    {
+        const char* name;
+        NetworkView* engineAnswer;
+        bool found;
+    } cases[] = {
+        {"a view", view, true},
+        {"no view", nullptr, false},
+    };
+    for (const auto& c : cases)
+    {
+        g_ViewLookups.clear();
+        g_FoundView = c.engineAnswer;
+        const ViewID id{2, 7, 1};
+        const Ref<NetworkView> found = NetworkView::Find(id);
+        EXPECT_EQ(found.object(), c.engineAnswer) << c.name;
+        EXPECT_EQ(static_cast<bool>(found), c.found) << c.name;
+        EXPECT_EQ(g_ViewLookups, std::vector<std::string>{"find 2/7/1"}) << c.name;
+        EXPECT_EQ(Words(id), "2/7/1") << c.name;
+    }
+}
+
+TEST_F(LegacyNetworkingApiTest, AMessagesViewIsLookedUpUnlessItsIdIsUnassigned)
+{
+    auto* view = kvapi::NewObject<NetworkView>();
+    view->m_NativePtr.value = 1;
+    g_FoundView = view;
+    const struct
+    {
+        const char* name;
+        ViewID id;
+        NetworkView* expected;
+        std::vector<std::string> lookups;
+        std::vector<std::string> idCalls;
+        size_t errors;
+    } cases[] = {
+        {"unassigned", ViewID{0, 0, 0}, nullptr, {"null view"}, {"unassigned given 0/0/0", "compare 0/0/0 0/0/0"}, 1},
+        {"scene view", ViewID{0, 9, 1}, view, {"find 0/9/1"}, {"unassigned given 0/0/0", "compare 0/9/1 0/0/0"}, 0},
+        // Only all three words at zero are unassigned.
+        {"kind only", ViewID{0, 0, 1}, view, {"find 0/0/1"}, {"unassigned given 0/0/0", "compare 0/0/1 0/0/0"}, 0},
+        {"prefix only", ViewID{4, 0, 0}, view, {"find 4/0/0"}, {"unassigned given 0/0/0", "compare 4/0/0 0/0/0"}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        g_ViewLookups.clear();
+        g_ViewIDCalls.clear();
+        log_fake::LogFakeTake();
+        NetworkMessageInfo info{1.5, NetworkPlayer{2}, c.id};
+        EXPECT_EQ(info.get_networkView().object(), c.expected) << c.name;
+        EXPECT_EQ(g_ViewLookups, c.lookups) << c.name;
+        EXPECT_EQ(g_ViewIDCalls, c.idCalls) << c.name;
+        const std::vector<log_fake::LogFakeEntry> logs = log_fake::LogFakeTake();
+        ASSERT_EQ(logs.size(), c.errors) << c.name;
+        if (c.errors == 1)
+        {
+            EXPECT_EQ(logs[0].type, 0) << "an error";
+            EXPECT_EQ(logs[0].text, NetworkMessageInfo::kNoNetworkViewMessage);
+        }
+    }
 }
 } // namespace

@@ -136,4 +136,13 @@ TEST_F(LegacyNetworkingOnEngineTest, ViewIdsAndPlayersAnswerAsTheEngineDoes)
     EXPECT_EQ(NetworkPlayer{3}.get_port(), 0);
     EXPECT_EQ(Text(NetworkPlayer{3}.get_guid()), "0");
 }
+TEST_F(LegacyNetworkingOnEngineTest, WithoutANetworkManagerNoViewIsFound)
+{
+    using KavelEngine::NetworkMessageInfo;
+    EXPECT_EQ(KavelEngine::NetworkView::Find(ScriptViewID{0, 5, 1}).object(), nullptr);
+    NetworkMessageInfo unassigned{0.0, NetworkPlayer{0}, ScriptViewID{0, 0, 0}};
+    EXPECT_EQ(unassigned.get_networkView().object(), nullptr);
+    NetworkMessageInfo scene{0.0, NetworkPlayer{0}, ScriptViewID{0, 5, 1}};
+    EXPECT_EQ(scene.get_networkView().object(), nullptr);
+}
 } // namespace
