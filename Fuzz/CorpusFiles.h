@@ -19,3 +19,15 @@ inline bool WriteCorpusFile(const std::string& folder, const char* name, const s
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return written;
 }
+
+// "seed-<name>": the head bytes, then the record; and "seed-<name>-cut", the
+// same without its last byte, so that the record ends inside itself.
+inline bool WriteSeedAndCutCopy(const std::string& folder, const std::string& name, std::vector<uint8_t> head,
+                                const std::vector<uint8_t>& record)
+{
+    head.insert(head.end(), record.begin(), record.end());
+    if (!WriteCorpusFile(folder, ("seed-" + name).c_str(), head))
+        return false;
+    head.pop_back();
+    return WriteCorpusFile(folder, ("seed-" + name + "-cut").c_str(), head);
+}

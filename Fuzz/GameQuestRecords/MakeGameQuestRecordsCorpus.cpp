@@ -11,13 +11,9 @@
 
 namespace
 {
-bool QuestSeedWrite(const char* folder, const std::string& name, uint8_t selector, std::vector<uint8_t> record)
+bool QuestSeedWrite(const char* folder, const std::string& name, uint8_t selector, const std::vector<uint8_t>& record)
 {
-    record.insert(record.begin(), {selector, 6});
-    if (!WriteCorpusFile(folder, ("seed-" + name).c_str(), record))
-        return false;
-    record.pop_back();
-    return WriteCorpusFile(folder, ("seed-" + name + "-cut").c_str(), record);
+    return WriteSeedAndCutCopy(folder, name, {selector, 6}, record);
 }
 } // namespace
 

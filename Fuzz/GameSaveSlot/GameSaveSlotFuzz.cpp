@@ -13,24 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!save_slot_fuzz::Start())
         return 0;
     constexpr size_t kRecordBytes = 10;
-    save_slot_fuzz::MemoryFile input(data, size);
     auto* lifespan = static_cast<kvgame::Lifespan*>(srt::ObjectNew(srt::ClassOf<kvgame::Lifespan>()));
-    srt::FileStream* stream = save_slot_fuzz::OpenStream(input.Path(), srt::FileMode::Open);
-    srt::BinaryReader* reader = save_slot_fuzz::NewReader(stream);
-    try
-    {
-        lifespan->Load(reader, 7);
-    }
-    catch (const srt::ScriptException& e)
-    {
-        if (size >= kRecordBytes)
-            std::abort(); // a whole record must read
-        if (std::string(srt::ClassGetFullName(e.Get()->klass)) != "System.IO.EndOfStreamException")
-            std::abort();
-        stream->Close();
+    if (!save_slot_fuzz::ReadRecordOrEndOfStream(data, size, size >= kRecordBytes,
+                                                 [&](srt::BinaryReader* reader) { lifespan->Load(reader, 7); }))
         return 0;
-    }
-    stream->Close();
     if (lifespan->YearsLeftChanged != nullptr || lifespan->Depleted != nullptr)
         std::abort();
 

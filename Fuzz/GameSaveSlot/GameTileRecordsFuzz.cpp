@@ -95,24 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* record = data + 1;
     const size_t recordSize = size - 1;
     const bool whole = recordSize >= TileRecordsNeeded(kind, record, recordSize);
-    save_slot_fuzz::MemoryFile input(record, recordSize);
-    srt::FileStream* stream = save_slot_fuzz::OpenStream(input.Path(), srt::FileMode::Open);
-    srt::BinaryReader* reader = save_slot_fuzz::NewReader(stream);
     std::vector<uint8_t> written;
-    try
-    {
-        written = TileRecordsReadAndSave(kind, record, recordSize, reader);
-    }
-    catch (const srt::ScriptException& e)
-    {
-        if (whole) // a whole record must read
-            std::abort();
-        if (std::string(srt::ClassGetFullName(e.Get()->klass)) != "System.IO.EndOfStreamException")
-            std::abort();
-        stream->Close();
+    if (!save_slot_fuzz::ReadRecordOrEndOfStream(record, recordSize, whole, [&](srt::BinaryReader* reader) {
+            written = TileRecordsReadAndSave(kind, record, recordSize, reader);
+        }))
         return 0;
-    }
-    stream->Close();
     if (!whole) // a short record must not read
         std::abort();
     // The countdown keeps what it read (the quest was checked as it was

@@ -31,28 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* record = data + 1;
     const size_t recordSize = size - 1;
     const size_t needed = TownRecordNeeded(kind, record, recordSize);
-    save_slot_fuzz::MemoryFile input(record, recordSize);
-    srt::FileStream* stream = save_slot_fuzz::OpenStream(input.Path(), srt::FileMode::Open);
-    srt::BinaryReader* reader = save_slot_fuzz::NewReader(stream);
     kvgame::TownRecords::State state{};
     kvgame::TownRecords::LinkHead head{};
-    try
-    {
-        if (kind == 0)
-            state = kvgame::TownRecords::ReadState(reader);
-        else
-            head = kvgame::TownRecords::ReadLinkHead(reader);
-    }
-    catch (const srt::ScriptException& e)
-    {
-        if (recordSize >= needed)
-            std::abort(); // a whole record must read
-        if (std::string(srt::ClassGetFullName(e.Get()->klass)) != "System.IO.EndOfStreamException")
-            std::abort();
-        stream->Close();
+    if (!save_slot_fuzz::ReadRecordOrEndOfStream(record, recordSize, recordSize >= needed, [&](srt::BinaryReader* reader) {
+            if (kind == 0)
+                state = kvgame::TownRecords::ReadState(reader);
+            else
+                head = kvgame::TownRecords::ReadLinkHead(reader);
+        }))
         return 0;
-    }
-    stream->Close();
     std::vector<uint8_t> expected(record, record + needed);
     expected[0] = expected[0] != 0 ? 1 : 0;
     const std::vector<uint8_t> written = save_slot_fuzz::Written([&](srt::BinaryWriter* writer) {

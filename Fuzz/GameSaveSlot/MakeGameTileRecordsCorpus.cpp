@@ -20,13 +20,9 @@ template <class T> T* TileSeedNew()
     return static_cast<T*>(srt::ObjectNew(srt::ClassOf<T>()));
 }
 
-bool TileSeedWrite(const char* folder, const std::string& name, uint8_t selector, std::vector<uint8_t> record)
+bool TileSeedWrite(const char* folder, const std::string& name, uint8_t selector, const std::vector<uint8_t>& record)
 {
-    record.insert(record.begin(), selector);
-    if (!WriteCorpusFile(folder, ("seed-" + name).c_str(), record))
-        return false;
-    record.pop_back();
-    return WriteCorpusFile(folder, ("seed-" + name + "-cut").c_str(), record);
+    return WriteSeedAndCutCopy(folder, name, {selector}, record);
 }
 } // namespace
 

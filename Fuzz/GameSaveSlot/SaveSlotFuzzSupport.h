@@ -70,6 +70,32 @@ inline srt::BinaryReader* NewReader(srt::FileStream* stream)
     return reader;
 }
 
+// Reads `size` bytes of `data` through `read` (given a binary reader over
+// them). True when the read went through; a failure is allowed only for a
+// short record (`whole` false) and only as the end of the stream, and any
+// other failure ends the run.
+template <class F> bool ReadRecordOrEndOfStream(const uint8_t* data, size_t size, bool whole, F read)
+{
+    MemoryFile input(data, size);
+    srt::FileStream* stream = OpenStream(input.Path(), srt::FileMode::Open);
+    srt::BinaryReader* reader = NewReader(stream);
+    try
+    {
+        read(reader);
+    }
+    catch (const srt::ScriptException& e)
+    {
+        if (whole) // a whole record must read
+            std::abort();
+        if (std::string(srt::ClassGetFullName(e.Get()->klass)) != "System.IO.EndOfStreamException")
+            std::abort();
+        stream->Close();
+        return false;
+    }
+    stream->Close();
+    return true;
+}
+
 // The bytes `save` writes through a binary writer.
 template <class F> std::vector<uint8_t> Written(F save)
 {
