@@ -78,8 +78,13 @@ namespace fs = std::filesystem;
 namespace shadersource
 {
 
+// Only regular files: a directory opens as a stream whose end lies at the
+// largest offset, and reading "all" of it would ask for that much memory.
 bool ReadWholeFile(const fs::path& path, std::string& out)
 {
+    std::error_code failed;
+    if (!fs::is_regular_file(path, failed))
+        return false;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
