@@ -16,18 +16,6 @@ namespace
 {
 const xform kIdentityXform{};
 
-// Slots of the motion and root transforms.
-enum : int32_t
-{
-    kMotionTX = 0,
-    kMotionQX = 3,
-    kMotionQW = 6,
-    kRootTX = 7,
-    kRootQX = 10,
-    kRootQY = 11,
-    kRootQW = 13,
-};
-
 struct RootMotionCase
 {
     memory::ChainedAllocator blocks;
