@@ -183,9 +183,14 @@ xform RepeatDeltaX(const xform& delta, int32_t n)
 {
     if (n <= 0)
         return xform{};
-    xform result = delta;
-    for (int32_t i = 1; i < n; ++i)
-        result = ComposeRigid(result, delta);
+    // By squaring: a target many cycles ahead costs log n products, not n.
+    xform result = delta, power = delta;
+    for (uint32_t m = static_cast<uint32_t>(n) - 1; m != 0; m >>= 1)
+    {
+        if (m & 1)
+            result = ComposeRigid(result, power);
+        power = ComposeRigid(power, power);
+    }
     return result;
 }
 
