@@ -557,14 +557,16 @@ void AnimationClipPlayable::EvaluateAnimation(const EvaluationInfo& info, const 
         heldConstant->m_LoopTime, n, n < 0.0f, heldConstant->m_StartTime, heldConstant->m_StopTime,
         heldConstant->m_CycleOffset + cycleOffset, direction, wrapped, loops);
 
-    // The previous frame's human motion is sampled before the current time,
-    // so the streamed cache only moves forward.
+    // Root motion samples the previous time before the values are sampled at
+    // the current one, so the streamed cache only moves forward.
     const kinetra::ClipMuscleInput muscle = MuscleInput(n, p);
-    const bool humanMotion = info.rootMotionHuman && output.motion != nullptr && output.human != nullptr;
-    if (humanMotion)
+    if (output.motion != nullptr && (info.rootMotionHuman ? output.human != nullptr : info.rootMotionGeneric))
     {
         kinetra::ResetMotionOutput(*output.motion);
-        kinetra::SamplePreviousHumanMotion(*heldConstant, muscle, *output.motion, *clipMemory);
+        if (info.rootMotionHuman)
+            kinetra::SamplePreviousHumanMotion(*heldConstant, muscle, *output.motion, *clipMemory);
+        else
+            kinetra::ComputeGenericRootMotion(*heldConstant, muscle, *output.motion, *clipMemory);
     }
 
     KinetraAllocator temp(kMemTempAlloc);
@@ -629,13 +631,10 @@ void AnimationClipPlayable::EvaluateMotionAndPose(const EvaluationInfo& info, co
         if (output.human != nullptr && output.secondHuman != nullptr)
             kinetra::CopyHumanPose(*output.secondHuman, *output.human, false);
     }
-    else if (info.rootMotionGeneric)
+    else if (info.rootMotionGeneric && input.additive)
     {
-        kinetra::ResetMotionOutput(motion);
-        kinetra::ComputeGenericRootMotion(*heldConstant, muscle, motion, *clipMemory);
         // An additive layer moves nothing: its motion is the base layer's.
-        if (input.additive)
-            kinetra::ResetMotionOutput(motion);
+        kinetra::ResetMotionOutput(motion);
     }
 
     const int32_t slot = info.gravityWeightSlot;
