@@ -42,6 +42,17 @@ float NearTime(float t)
     return std::fabs(t) <= 1024.0f ? t : 0.0f;
 }
 
+// The times, speed and cycle offset of one sampling step.
+ClipMuscleInput ReadStepInput(ClipSamplingBytes& in)
+{
+    ClipMuscleInput input;
+    input.m_PreviousTime = NearTime(in.F32());
+    input.m_Time = NearTime(in.F32());
+    input.m_Speed = in.F32();
+    input.m_CycleOffset = NearTime(in.F32());
+    return input;
+}
+
 // Slots 0-13 (motion and root transforms) bound by the bytes, the root
 // motion flags, then steps of root motion into two outputs that are blended.
 void RunFuzzedRootMotion(ClipSamplingBytes& in, ClipMuscleConstant& constant, uint32_t curves, ClipMemory& memory,
@@ -68,11 +79,7 @@ void RunFuzzedRootMotion(ClipSamplingBytes& in, ClipMuscleConstant& constant, ui
     const uint32_t steps = in.U8() % 8;
     for (uint32_t step = 0; step < steps; ++step)
     {
-        ClipMuscleInput input;
-        input.m_PreviousTime = NearTime(in.F32());
-        input.m_Time = NearTime(in.F32());
-        input.m_Speed = in.F32();
-        input.m_CycleOffset = NearTime(in.F32());
+        ClipMuscleInput input = ReadStepInput(in);
         MotionOutput& output = *outputs[step % 2];
         ComputeGenericRootMotion(constant, input, output, memory);
         SetVelocitiesFromDeltaX(output, GetDeltaX(output));
@@ -125,11 +132,7 @@ void RunFuzzedHumanClip(ClipSamplingBytes& in, ClipMuscleConstant& constant, con
     const uint32_t steps = 1 + in.U8() % 4;
     for (uint32_t step = 0; step < steps; ++step)
     {
-        ClipMuscleInput input;
-        input.m_PreviousTime = NearTime(in.F32());
-        input.m_Time = NearTime(in.F32());
-        input.m_Speed = in.F32();
-        input.m_CycleOffset = NearTime(in.F32());
+        ClipMuscleInput input = ReadStepInput(in);
         input.m_TargetIndex = static_cast<int8_t>(in.U8());
         input.m_TargetTime = in.F32();
         input.m_Mirror = (in.U8() & 1) != 0;
@@ -161,11 +164,7 @@ void RunFuzzedHumanPose(ClipSamplingBytes& in, ClipMuscleConstant& constant, con
     const uint32_t steps = 1 + in.U8() % 4;
     for (uint32_t step = 0; step < steps; ++step)
     {
-        ClipMuscleInput input;
-        input.m_PreviousTime = NearTime(in.F32());
-        input.m_Time = NearTime(in.F32());
-        input.m_Speed = in.F32();
-        input.m_CycleOffset = NearTime(in.F32());
+        ClipMuscleInput input = ReadStepInput(in);
         SamplePreviousHumanMotion(constant, input, *motion, memory);
         EvaluateClip(clip, in.F32(), memory, *output);
         SetHumanPoseFromValues(constant, output->m_Values, pose);

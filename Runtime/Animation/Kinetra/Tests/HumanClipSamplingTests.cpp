@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Kinetra/HumanClipSampling.h"
 #include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
+#include "Runtime/Animation/Kinetra/RootMotionSteps.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/PoseExpectations.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/SkeletonBuilders.h"
 
@@ -157,10 +158,7 @@ struct HumanClipCase
         input.m_Speed = step.speed;
         SamplePreviousHumanMotion(*constant, input, *output, *memory);
         float wrapped = 0, cycles = 0;
-        const float clipTime = ComputeClipTime(constant->m_LoopTime, step.time, false, constant->m_StartTime,
-                                               constant->m_StopTime, constant->m_CycleOffset, step.speed, wrapped,
-                                               cycles)
-                                   .m_Time;
+        const float clipTime = ComputeInputClipTime(*constant, input, step.time, wrapped, cycles);
         const Clip& clip = *constant->m_Clip.Get();
         float* sampled = nullptr;
         if (values != nullptr)
