@@ -254,38 +254,50 @@ TEST_F(RootMotionNodeTest, AMixerBlendsTheRootMotionOfTwoClipsByWeight)
 // one layer (straight through) or two (the base layer carries the motion).
 TEST_F(ControllerPlayableTest, RootMotionOfTheCurrentStateReachesTheControllersOutput)
 {
-    for (const uint32_t layerCount : {1u, 2u})
-    {
-        SCOPED_TRACE(layerCount);
-        AnimationClip* walk = NewClip();
-        kinetra::ClipMuscleConstant* c = kinetra_test::BuildClipConstant(
-            kinetra_test::LinearSlotClip({{kinetra_test::kMotionTX, 1.0f, 0.0f}}, 0.0f, 1.0f, true), walk->GetClipAllocator());
-        c->m_KeepOriginalPositionY = false;
-        walk->m_MuscleClip = c;
-        walk->m_MuscleClipSize = 1;
-        walk->m_ClipBindingConstant.genericBindings.push_back(FieldCurve(95, 0, kCurveDriven));
-        AnimatorControllerPlayable* playable = Play(MakeController(layerCount, WalkJumpMachine(), walk));
-        ASSERT_EQ(playable->GetLayerMixer()->GetInputCount(), static_cast<int32_t>(layerCount));
-        info.rootMotionGeneric = true;
-        EvaluationOutput& out = Output();
-        ASSERT_NE(out.motion, nullptr);
-        kinetra::AvatarInput avatar;
-        EvaluationInput input;
-        input.avatarInput = &avatar;
-        for (const float step : {0.25f, 0.25f, 0.5f})
+    for (const bool human : {false, true})
+        for (const uint32_t layerCount : {1u, 2u})
         {
-            SCOPED_TRACE(step);
-            Prepare(playable, step);
-            avatar.m_DeltaTime = step;
-            ClearEvaluationOutput(info, input, out);
-            playable->EvaluateAnimation(info, input, out);
-            FinishEvaluationOutput(info, input, out);
-            playable->FinishFrame();
-            EXPECT_NEAR(out.motion->m_Velocity.x, 1.0f, 1e-4f);
-            EXPECT_EQ(out.motion->m_DeltaTime, step);
+            SCOPED_TRACE(testing::Message() << (human ? "human, " : "generic, ") << layerCount << " layers");
+            AnimationClip* walk = NewClip();
+            kinetra::ClipMuscleConstant* c = kinetra_test::BuildClipConstant(
+                kinetra_test::LinearSlotClip({{kinetra_test::kMotionTX, 1.0f, 0.0f}}, 0.0f, 1.0f, true),
+                walk->GetClipAllocator());
+            c->m_KeepOriginalPositionY = false;
+            walk->m_MuscleClip = c;
+            walk->m_MuscleClipSize = 1;
+            walk->m_ClipBindingConstant.genericBindings.push_back(FieldCurve(95, 0, kCurveDriven));
+            AnimatorController* controller = MakeController(layerCount, WalkJumpMachine(), walk);
+            // Stored layers carry their body mask; the whole body here.
+            kinetra::ControllerConstant& constant = *controller->GetFields().m_Controller;
+            for (uint32_t i = 0; i < constant.m_LayerArray.size(); ++i)
+                constant.m_LayerArray[i]->m_BodyMask = kinetra::FullHumanPoseMask();
+            AnimatorControllerPlayable* playable = Play(controller);
+            ASSERT_EQ(playable->GetLayerMixer()->GetInputCount(), static_cast<int32_t>(layerCount));
+            info.rootMotionGeneric = !human;
+            info.rootMotionHuman = human;
+            EvaluationOutput& out = Output();
+            ASSERT_NE(out.motion, nullptr);
+            kinetra::AvatarInput avatar;
+            EvaluationInput input;
+            input.avatarInput = &avatar;
+            for (const float step : {0.25f, 0.25f, 0.5f})
+            {
+                SCOPED_TRACE(step);
+                Prepare(playable, step);
+                avatar.m_DeltaTime = step;
+                ClearEvaluationOutput(info, input, out);
+                playable->EvaluateAnimation(info, input, out);
+                FinishEvaluationOutput(info, input, out);
+                playable->FinishFrame();
+                EXPECT_NEAR(out.motion->m_Velocity.x, 1.0f, 1e-4f);
+                EXPECT_EQ(out.motion->m_DeltaTime, step);
+                // The human pose stands where the clip's unmoving root is, seen from the motion.
+                if (human && layerCount == 1)
+                    EXPECT_NEAR(out.human->m_RootX.t.x, -out.motion->m_MotionX.t.x, 1e-5f);
+            }
+            info.rootMotionGeneric = false;
+            info.rootMotionHuman = false;
         }
-        info.rootMotionGeneric = false;
-    }
 }
 
 // Pose nodes holding human poses: DoF 0 and 1 and a root velocity.
