@@ -309,6 +309,32 @@ TEST(HumanClipSamplingTest, LoopBlendAddsTheDeltaPoseByTheTimeInTheCycle)
     }
 }
 
+TEST(HumanClipSamplingTest, OnTheBodyPathLoopBlendLeavesTheCyclesDriftToTheMotion)
+{
+    // The root drifts 0 → 1 along x over a looping cycle; the delta pose takes
+    // the stop back to the start.
+    const struct
+    {
+        float previous, time;
+    } cases[] = {{0.25f, 0.5f}, {0.5f, 0.75f}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "at " << k.time);
+        HumanClipCase c(LinearSlotClip({{kRootTX, 1.0f, 0.0f}}, 0.0f, 1.0f, true));
+        c.constant->m_LoopBlend = true;
+        c.constant->m_DeltaPose.m_RootX.t = float3{-1, 0, 0, 0};
+        HumanStep step;
+        step.previous = k.previous;
+        step.time = k.time;
+        const MotionOutput& out = c.Run(step);
+        ExpectVector(out.m_MotionX.t, k.time, 0, 0, 1e-5f);
+        ExpectVector(out.m_Velocity, 1, 0, 0, 1e-4f);
+        ExpectVector(c.pose.m_RootX.t, 0, 0, 0, 1e-5f);
+        // The previous feet stand under the previous body, corrected alike.
+        ExpectVector(out.m_LeftFootX.t, 0, 0, 0, 1e-5f);
+    }
+}
+
 TEST(HumanClipSamplingTest, MirroringExchangesTheSidesButNotTheMotion)
 {
     // The body moves along x and turns about the vertical; the feet move apart at different speeds.
