@@ -152,7 +152,7 @@ ClipSamplingSeed HumanClipSeed()
     ClipSamplingSeed s = HumanPoseSeed();
     s.U8(0x7F);
     s.U8(1);
-    const float transforms[][7] = {{0, 1, 0, 0, 0, 0, 1},   {0.1f, 0, 0, 0, 0, 0, 1}, {-0.1f, 0, 0, 0, 0, 0, 1},
+    const float transforms[][7] = {{0, 1, 0, 0, 0, 0, 1},    {0.1f, 0, 0, 0, 0, 0, 1}, {-0.1f, 0, 0, 0, 0, 0, 1},
                                    {0, 2, 0, 0, 0.1f, 0, 1}, {0, 0, 0.5f, 0, 0, 0, 1}, {0, 0, -0.5f, 0, 0, 0, 1},
                                    {0.2f, 0, 0, 0, 0, 0, 1}, {-0.2f, 0, 0, 0, 0, 0, 1}};
     for (const auto& x : transforms)

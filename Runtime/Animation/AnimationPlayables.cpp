@@ -59,8 +59,8 @@ void ScaleVelocities(kinetra::MotionOutput& motion, float scale)
 // were sampled; an additive clip's pose is taken relative to its reference
 // pose and moves nothing.
 void EvaluateClipHumanPose(const kinetra::ClipMuscleConstant& constant, const kinetra::ClipMuscleInput& muscle,
-                           bool additive, const float* values, kinetra::MotionOutput& motion,
-                           kinetra::HumanPose& pose, kinetra::ClipMemory& memory)
+                           bool additive, const float* values, kinetra::MotionOutput& motion, kinetra::HumanPose& pose,
+                           kinetra::ClipMemory& memory)
 {
     kinetra::SampleHumanClip(constant, muscle, values, motion, pose, memory);
     if (!additive)
@@ -624,8 +624,7 @@ void AnimationClipPlayable::EvaluateMotionAndPose(const EvaluationInfo& info, co
     if (info.rootMotionHuman)
     {
         if (output.human != nullptr)
-            EvaluateClipHumanPose(*heldConstant, muscle, input.additive, values, motion, *output.human,
-                                  *clipMemory);
+            EvaluateClipHumanPose(*heldConstant, muscle, input.additive, values, motion, *output.human, *clipMemory);
         else
             kinetra::ResetMotionOutput(motion);
         if (output.human != nullptr && output.secondHuman != nullptr)

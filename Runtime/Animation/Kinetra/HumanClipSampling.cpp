@@ -244,8 +244,7 @@ void SampleHumanClip(const ClipMuscleConstant& constant, const ClipMuscleInput& 
     }
 
     float targetCycles = 0;
-    xform target =
-        SampleMatchTarget(constant, input, hasMotion, mirror, stop, rootStop, offset, memory, targetCycles);
+    xform target = SampleMatchTarget(constant, input, hasMotion, mirror, stop, rootStop, offset, memory, targetCycles);
 
     xform motionNow = current, motionBefore = previous;
     if (constant.m_LoopTime && constant.m_LoopBlend)
@@ -261,9 +260,8 @@ void SampleHumanClip(const ClipMuscleConstant& constant, const ClipMuscleInput& 
         motionNow = TowardStart(current, start, stop, times.m_CurrentWrapped);
         motionBefore = TowardStart(previous, start, stop, w);
         // A target whole cycles ahead is carried on by the motion of those cycles.
-        const int32_t ahead = targetCycles > times.m_CurrentCycles
-                                  ? WholeCycleCount(targetCycles - times.m_CurrentCycles)
-                                  : 0;
+        const int32_t ahead =
+            targetCycles > times.m_CurrentCycles ? WholeCycleCount(targetCycles - times.m_CurrentCycles) : 0;
         if (ahead > 0)
         {
             const xform inverseStart = InverseRigid(start);

@@ -226,8 +226,8 @@ float ComputeInputClipTime(const ClipMuscleConstant& constant, const ClipMuscleI
 RootMotionTimes ComputeRootMotionTimes(const ClipMuscleConstant& constant, const ClipMuscleInput& input)
 {
     RootMotionTimes times;
-    times.m_PreviousTime = ComputeInputClipTime(constant, input, input.m_PreviousTime, times.m_PreviousWrapped,
-                                                times.m_PreviousCycles);
+    times.m_PreviousTime =
+        ComputeInputClipTime(constant, input, input.m_PreviousTime, times.m_PreviousWrapped, times.m_PreviousCycles);
     times.m_CurrentTime =
         ComputeInputClipTime(constant, input, input.m_Time, times.m_CurrentWrapped, times.m_CurrentCycles);
     return times;
@@ -284,8 +284,8 @@ RootOffset ApplyRootOffsetsAndHolds(const ClipMuscleConstant& constant, xform& s
 }
 
 xform ComputeRootMotionDelta(const ClipMuscleConstant& constant, const ClipMuscleInput& input,
-                             const RootMotionTimes& times, const xform& start, const xform& stop,
-                             const xform& previous, const xform& current, bool vertical)
+                             const RootMotionTimes& times, const xform& start, const xform& stop, const xform& previous,
+                             const xform& current, bool vertical)
 {
     xform delta;
     if (constant.m_LoopTime)
@@ -317,8 +317,8 @@ xform ComputeRootMotionDelta(const ClipMuscleConstant& constant, const ClipMuscl
 float ComputeRootMotionDeltaTime(const ClipMuscleConstant& constant, const ClipMuscleInput& input)
 {
     return input.m_Speed == 0.0f ? 0.0f
-                                 : (input.m_Time - input.m_PreviousTime) * (constant.m_StopTime - constant.m_StartTime) /
-                                       std::fabs(input.m_Speed);
+                                 : (input.m_Time - input.m_PreviousTime) *
+                                       (constant.m_StopTime - constant.m_StartTime) / std::fabs(input.m_Speed);
 }
 
 void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipMuscleInput& input, MotionOutput& output,

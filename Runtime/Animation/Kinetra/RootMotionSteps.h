@@ -50,8 +50,8 @@ RootOffset ApplyRootOffsetsAndHolds(const ClipMuscleConstant& constant, xform& s
 // the rotation cleaned to w ≥ 0; vertical restricts it to the turn about the
 // vertical axis and applies the hold flags.
 xform ComputeRootMotionDelta(const ClipMuscleConstant& constant, const ClipMuscleInput& input,
-                             const RootMotionTimes& times, const xform& start, const xform& stop,
-                             const xform& previous, const xform& current, bool vertical);
+                             const RootMotionTimes& times, const xform& start, const xform& stop, const xform& previous,
+                             const xform& current, bool vertical);
 // The whole cycles between two sampled times as a repeat count: counts past
 // the int range stay at its end, and a NaN (from infinite times) counts none.
 int32_t WholeCycleCount(float cycles);

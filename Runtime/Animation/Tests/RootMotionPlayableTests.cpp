@@ -35,7 +35,8 @@ protected:
         {
             AnimationClip* clip = NewClip();
             kinetra::ClipMuscleConstant* c = kinetra_test::BuildClipConstant(
-                kinetra_test::LinearSlotClip({{kinetra_test::kMotionTX, slope, 0.0f}}, 0.0f, 1.0f, true), clip->GetClipAllocator());
+                kinetra_test::LinearSlotClip({{kinetra_test::kMotionTX, slope, 0.0f}}, 0.0f, 1.0f, true),
+                clip->GetClipAllocator());
             c->m_KeepOriginalPositionY = false;
             clip->m_MuscleClip = c;
             clip->m_MuscleClipSize = 1;

@@ -218,8 +218,8 @@ TEST(HumanClipSamplingTest, WithoutMotionCurvesTheRootCarriesTheBody)
     {
         SCOPED_TRACE(testing::Message() << "height from feet " << k.heightFromFeet << ", hold " << k.holdXZ);
         HumanClipCase c(LinearSlotClip(
-            {{kRootTX, 1.0f, 0.0f}, {kRootTY, 0.0f, 1.0f}, {kLeftFootTY, 0.0f, -0.9f}, {kRightFootTY, 0.0f, -0.8f}}, 0.0f,
-            1.0f, false));
+            {{kRootTX, 1.0f, 0.0f}, {kRootTY, 0.0f, 1.0f}, {kLeftFootTY, 0.0f, -0.9f}, {kRightFootTY, 0.0f, -0.8f}},
+            0.0f, 1.0f, false));
         c.constant->m_StartX.t = float3{0, 1, 0, 0};
         c.constant->m_LeftFootStartX.t = float3{0, -0.9f, 0, 0};
         c.constant->m_RightFootStartX.t = float3{0, -0.8f, 0, 0};

@@ -146,8 +146,8 @@ TEST(HumanIKPoseTest, HalfHeadWeightTurnsTheHeadFromWhereItStoodBeforeTheNeck)
         float4 from, frame;
         math::Store(pass == 0 ? before : after, from);
         math::Store(math::Normalize(math::QuatMul(rotation, post)), frame);
-        rotation = math::QuatMul(math::Load(LookAtRotation(from, from, frame, float4{0, 1, 0, 0}, target, weight)),
-                                 rotation);
+        rotation =
+            math::QuatMul(math::Load(LookAtRotation(from, from, frame, float4{0, 1, 0, 0}, target, weight)), rotation);
     }
     float4 expected;
     math::Store(math::Normalize(rotation), expected);
