@@ -44,6 +44,10 @@ struct FeedbackEngine
     std::deque<float> floatDraws; // Random.Range(float, float), in order (then min)
     std::vector<std::pair<float, float>> floatRanges;
     std::vector<srt::Object*> routines;             // MonoBehaviour.StartCoroutine
+    std::vector<srt::Object*> handles;              // what each start answered
+    std::vector<const void*> underInactiveParent;   // game objects never active in the hierarchy
+    // Component.GetComponent(type name) of one component; others answer the audio source.
+    std::map<std::pair<const void*, std::string>, KavelEngine::Component*> named;
     std::vector<srt::Object*> stopped;              // the coroutine handles stopped
     std::map<const void*, KavelEngine::Rect> rects; // rect transforms' rects
     // Cameras' screen corners in the world: viewport (0, 0) and (1, 1).

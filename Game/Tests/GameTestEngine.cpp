@@ -2,6 +2,7 @@
 
 #include "Game/Core/TurnTaker.h"
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
@@ -28,7 +29,7 @@ using KavelEngine::Vector3;
 using kvapi::FromBinding;
 
 // The game's image joins the engine's before the runtime starts.
-const bool g_GameImageAtStart = (kvgame::DeclareGameImage(), true);
+const bool g_GameImageAtStart = (kvui::DeclareUIToolkitImage(), kvgame::DeclareGameImage(), true);
 
 FakeTransform& EngineTransform(ScriptingObject* transform)
 {
@@ -273,12 +274,20 @@ ScriptingObject* EngineGameObjectTransform(ScriptingObject* gameObject)
 {
     return EngineGetTransform(gameObject);
 }
-ScriptingObject* EngineTransformFind(ScriptingObject*, ScriptingObject*)
+ScriptingObject* EngineTransformFind(ScriptingObject* transform, ScriptingObject* name)
 {
-    return nullptr;
+    const auto found = g_Engine.childNamed.find({transform, srt::StringToUTF8(FromBinding<srt::String>(name))});
+    return kvapi::ToBinding(found != g_Engine.childNamed.end() ? found->second : nullptr);
 }
-ScriptingObject* EngineNoChildComponent(ScriptingObject*, ScriptingObject*, bool)
+ScriptingObject* EngineNoChildComponent(ScriptingObject* gameObject, ScriptingObject* type, bool)
 {
+    const auto listed = g_Engine.inChildren.find(gameObject);
+    if (listed == g_Engine.inChildren.end())
+        return nullptr;
+    const auto* klass = reinterpret_cast<const srt::Class*>(FromBinding<srt::SystemType>(type)->_impl.value);
+    for (srt::Object* component : listed->second)
+        if (srt::ClassIsSubclassOf(component->klass, klass))
+            return kvapi::ToBinding(component);
     return nullptr;
 }
 void EngineSetSprite(ScriptingObject*, ScriptingObject* sprite)

@@ -1,0 +1,62 @@
+#pragma once
+
+// The engine side of the game's panels and dialogs in tests: behaviours'
+// enabled flags read back, UI graphics that never count as drawn (so no
+// canvas rebuild is asked for), a recording of the named HUD behaviours'
+// calls, and a frame loop that runs the routines the fakes started the way
+// the engine's scheduler does. On top of the character fakes.
+#include "Game/Tests/CharacterFakes.h"
+
+#include <string>
+#include <vector>
+
+namespace KavelEngine
+{
+struct GameObject;
+}
+
+namespace game_test
+{
+// A stand-in for a HUD behaviour the game reaches by name (bounce, fader,
+// icon set, name field): it records every call as "<name>(<arguments>)".
+struct UiProbe : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(UiProbe);
+    int32_t id;
+    srt::String* text;
+    srt::Object* answer; // what Get(int) gives for its index 0..6
+    void Play();
+    void PlayLoop();
+    void StopLoop();
+    void Fade(bool hide, float seconds);
+    void SetAlpha(float alpha);
+    srt::Object* Get(int32_t index);
+    srt::String* get_text() { return text; }
+    void set_text(srt::String* value);
+    void ActivateInputField();
+};
+
+struct UiEngine
+{
+    std::vector<std::string> calls; // "<probe id>.<call>", in order
+};
+extern UiEngine g_Ui;
+
+// StartCharacterTestEngine, then the UI fakes (registered once), reset.
+bool StartUiTestEngine();
+UiProbe* NewProbe(int32_t id);
+
+// A game object holding `components` (each owned by it, with one transform).
+KavelEngine::GameObject* NewObjectWith(const std::vector<srt::Object*>& components);
+// `child`'s transform found under `parent`'s by name.
+void AddChild(KavelEngine::Component* parent, const char* name, KavelEngine::Component* child);
+
+// The routines started so far run their first step, as a start runs it at once.
+void SettleRoutines();
+// One frame of `seconds`: the clock moves on, then every routine whose wait
+// is over runs one step.
+void RunFrame(float seconds);
+void RunFrames(float seconds, int count);
+// Whether the routine started with this handle has ended.
+bool RoutineEnded(srt::Object* handle);
+} // namespace game_test

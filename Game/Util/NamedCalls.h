@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Platform/ScriptRuntime/Object.h"
+
+namespace KavelEngine
+{
+struct Component;
+}
+
+namespace kvgame
+{
+// Calls an operation of a component by its scripting name, for the
+// behaviours of the HUD (bounces, faders, icon sets, the name field) that
+// the game reaches through the component on a scene object. A missing
+// component does nothing; a component without the operation logs a
+// warning. An exception the operation raises reaches the caller.
+srt::Object* CallByName(KavelEngine::Component* target, const char* method, void** args = nullptr,
+                        int argCount = 0);
+// The component of the named type on the object of `owner`, or none.
+KavelEngine::Component* ComponentByName(KavelEngine::Component* owner, const char* type);
+} // namespace kvgame
