@@ -1,6 +1,7 @@
 #include "Game/Util/NamedCalls.h"
 
 #include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Component.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
@@ -29,5 +30,23 @@ KavelEngine::Component* ComponentByName(KavelEngine::Component* owner, const cha
     if (KavelEngine::Ref<KavelEngine::Component>(owner) == nullptr)
         return nullptr;
     return owner->GetComponent(srt::StringNew(type)).object();
+}
+KavelEngine::Component* ComponentInChildrenByName(KavelEngine::Component* owner, const char* type)
+{
+    if (KavelEngine::Ref<KavelEngine::Component>(owner) == nullptr)
+        return nullptr;
+    srt::Array<KavelEngine::Ref<KavelEngine::Component>>* found =
+        owner->GetComponentsInChildren<KavelEngine::Component>(true);
+    const int32_t count = found != nullptr ? found->Length() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        KavelEngine::Component* component = found->data()[i].object();
+        if (component == nullptr)
+            continue;
+        for (const srt::Class* klass = component->klass; klass != nullptr; klass = klass->parent)
+            if (klass->name == type)
+                return component;
+    }
+    return nullptr;
 }
 } // namespace kvgame

@@ -18,4 +18,7 @@ srt::Object* CallByName(KavelEngine::Component* target, const char* method, void
                         int argCount = 0);
 // The component of the named type on the object of `owner`, or none.
 KavelEngine::Component* ComponentByName(KavelEngine::Component* owner, const char* type);
+// The first component on the object of `owner` or its children, inactive
+// ones included, whose class or a base class has the type name; or none.
+KavelEngine::Component* ComponentInChildrenByName(KavelEngine::Component* owner, const char* type);
 } // namespace kvgame
