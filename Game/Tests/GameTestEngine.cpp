@@ -116,10 +116,23 @@ bool EngineSetFloat(ScriptingObject* key, float value)
     g_Engine.floatPrefs[srt::StringToUTF8(FromBinding<srt::String>(key))] = value;
     return true;
 }
-ScriptingObject* EngineGetComponents(ScriptingObject*, ScriptingObject*, bool, bool, bool includeInactive, bool,
-                                     ScriptingObject*)
+ScriptingObject* EngineGetComponents(ScriptingObject* self, ScriptingObject* type, bool, bool, bool includeInactive,
+                                     bool, ScriptingObject*)
 {
     g_Engine.childrenIncludedInactive = includeInactive;
+    // An object with listed children answers those of the asked class.
+    if (const auto listed = g_Engine.inChildren.find(self); listed != g_Engine.inChildren.end())
+    {
+        const auto* klass = reinterpret_cast<const srt::Class*>(FromBinding<srt::SystemType>(type)->_impl.value);
+        std::vector<srt::Object*> matches;
+        for (srt::Object* component : listed->second)
+            if (srt::ClassIsSubclassOf(component->klass, klass))
+                matches.push_back(component);
+        auto* result = srt::ArrayNew(klass, static_cast<intptr_t>(matches.size()));
+        for (size_t i = 0; i < matches.size(); ++i)
+            reinterpret_cast<srt::Object**>(static_cast<srt::Array<srt::Object*>*>(result)->data())[i] = matches[i];
+        return reinterpret_cast<ScriptingObject*>(result);
+    }
     return reinterpret_cast<ScriptingObject*>(g_Engine.children);
 }
 void EngineSetActive(ScriptingObject* gameObject, bool value)

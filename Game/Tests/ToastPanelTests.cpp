@@ -14,6 +14,7 @@
 using game_test::g_Engine;
 using game_test::g_Feedback;
 using game_test::g_Ui;
+using game_test::S;
 using KavelEngine::Color;
 using KavelEngine::UI::Image;
 using KavelEngine::UI::Text;
@@ -24,10 +25,6 @@ namespace
 {
 constexpr float kFrame = 0.05f;
 
-srt::String* S(const char* text)
-{
-    return srt::StringNew(text);
-}
 std::string Of(Text* label)
 {
     return srt::StringToUTF8(label->get_text());

@@ -1,5 +1,7 @@
 #include "Game/Tests/UiFakes.h"
 
+#include "Game/Core/SceneNames.h"
+
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/Coroutine.h"
@@ -8,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+struct Vector2f;
 
 namespace game_test
 {
@@ -40,8 +44,33 @@ bool UiNeverDrawn(ScriptingObject*)
 {
     return false;
 }
+float UiTimeScale()
+{
+    return g_Ui.timeScale;
+}
+void UiGetAnchorMin(ScriptingObject* rect, Vector2f* value)
+{
+    *reinterpret_cast<KavelEngine::Vector2*>(value) = g_Ui.anchors[rect].first;
+}
+void UiSetAnchorMin(ScriptingObject* rect, const Vector2f* value)
+{
+    g_Ui.anchors[rect].first = *reinterpret_cast<const KavelEngine::Vector2*>(value);
+}
+void UiGetAnchorMax(ScriptingObject* rect, Vector2f* value)
+{
+    *reinterpret_cast<KavelEngine::Vector2*>(value) = g_Ui.anchors[rect].second;
+}
+void UiSetAnchorMax(ScriptingObject* rect, const Vector2f* value)
+{
+    g_Ui.anchors[rect].second = *reinterpret_cast<const KavelEngine::Vector2*>(value);
+}
 void RegisterUiFakes()
 {
+    srt::RegisterInternalCall("KavelEngine.Time::get_timeScale", &UiTimeScale);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_anchorMin", &UiGetAnchorMin);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_anchorMin", &UiSetAnchorMin);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_anchorMax", &UiGetAnchorMax);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_anchorMax", &UiSetAnchorMax);
     srt::RegisterInternalCall("KavelEngine.Behaviour::get_enabled", &UiGetEnabled);
     srt::RegisterInternalCall("KavelEngine.Behaviour::get_isActiveAndEnabled", &UiNeverDrawn);
 }
@@ -129,6 +158,9 @@ void UiProbe::ActivateInputField()
 void UiProbe::RegisterClass(srt::ClassBuilder<UiProbe>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&UiProbe::id>("id");
+    c.field<&UiProbe::text>("text");
+    c.field<&UiProbe::answer>("answer");
     c.method<&UiProbe::Play>("Play");
     c.method<&UiProbe::PlayLoop>("PlayLoop");
     c.method<&UiProbe::StopLoop>("StopLoop");
@@ -140,10 +172,29 @@ void UiProbe::RegisterClass(srt::ClassBuilder<UiProbe>& c)
     c.method<&UiProbe::ActivateInputField>("ActivateInputField");
 }
 
+void FakeBounce::RegisterClass(srt::ClassBuilder<FakeBounce>& c)
+{
+    c.extends<UiProbe>();
+}
+void FakeFader::RegisterClass(srt::ClassBuilder<FakeFader>& c)
+{
+    c.extends<UiProbe>();
+}
+void FakeNameField::RegisterClass(srt::ClassBuilder<FakeNameField>& c)
+{
+    c.extends<UiProbe>();
+}
+
 namespace
 {
 const srt::ImageRegistration kUiTestImage[] = {
-    [](srt::ImageBuilder& image) { image.add<UiProbe>("GameTest", "UiProbe"); },
+    [](srt::ImageBuilder& image)
+    {
+        image.add<UiProbe>("GameTest", "UiProbe");
+        image.add<FakeBounce>("GameTest", kvgame::names::kScaleBounceType);
+        image.add<FakeFader>("GameTest", kvgame::names::kFaderType);
+        image.add<FakeNameField>("GameTest", kvgame::names::kInputFieldType);
+    },
 };
 const bool g_UiTestImage = (srt::DeclareImage("UiFakes.dll", kUiTestImage, 1), true);
 } // namespace

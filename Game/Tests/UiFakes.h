@@ -7,6 +7,9 @@
 // the engine's scheduler does. On top of the character fakes.
 #include "Game/Tests/CharacterFakes.h"
 
+#include "ScriptAPI/Math/Vector2.h"
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,15 +39,42 @@ struct UiProbe : KavelEngine::MonoBehaviour
     void ActivateInputField();
 };
 
+// Probes under the type names the game looks the behaviours up by.
+struct FakeBounce : UiProbe
+{
+    KV_CLASS(FakeBounce);
+};
+struct FakeFader : UiProbe
+{
+    KV_CLASS(FakeFader);
+};
+struct FakeNameField : UiProbe
+{
+    KV_CLASS(FakeNameField);
+};
+
 struct UiEngine
 {
     std::vector<std::string> calls; // "<probe id>.<call>", in order
+    float timeScale = 1.0f;
+    std::map<const void*, std::pair<KavelEngine::Vector2, KavelEngine::Vector2>> anchors; // rect -> (min, max)
 };
 extern UiEngine g_Ui;
+
+inline srt::String* S(const char* text)
+{
+    return srt::StringNew(text);
+}
 
 // StartCharacterTestEngine, then the UI fakes (registered once), reset.
 bool StartUiTestEngine();
 UiProbe* NewProbe(int32_t id);
+template <class P> P* NewProbeOf(int32_t id)
+{
+    auto* probe = NewGameObject<P>();
+    probe->id = id;
+    return probe;
+}
 
 // A game object holding `components` (each owned by it, with one transform).
 KavelEngine::GameObject* NewObjectWith(const std::vector<srt::Object*>& components);
