@@ -8,6 +8,7 @@
 // The engine side is a plain in-memory renderer and audio source.
 #include "Game/Core/SceneNames.h"
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -98,6 +99,7 @@ bool FeedbackStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameFeedbackBenchmarks.dll", kFeedbackBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_get_color", &FeedbackGetColor);
