@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct BoxListener : srt::Object
     static void OnClose() { g_Events.push_back("close"); }
     static void OnButton(int32_t index) { g_Events.push_back("button " + std::to_string(index)); }
     static void OnAnyButton(int32_t index) { g_Events.push_back("any button " + std::to_string(index)); }
+    static void Throw() { throw std::runtime_error("callback failed"); }
     static void PostAnother()
     {
         g_Events.push_back("post");
@@ -57,6 +59,7 @@ void BoxListener::RegisterClass(srt::ClassBuilder<BoxListener>& c)
     c.method<&BoxListener::OnButton>("OnButton");
     c.method<&BoxListener::OnAnyButton>("OnAnyButton");
     c.method<&BoxListener::PostAnother>("PostAnother");
+    c.method<&BoxListener::Throw>("Throw");
 }
 
 namespace
@@ -358,6 +361,40 @@ TEST_F(MessageBoxTest, AMessagePostedFromACallbackShowsRightAfter)
     EXPECT_EQ(g_Events, (std::vector<std::string>{"hidden", "post"}));
     EXPECT_EQ(Shown(), "Posted");
     EXPECT_TRUE(MessageBox::IsShowing());
+}
+
+TEST_F(MessageBoxTest, TheIconIndexFormTakesItsIconFromTheSet)
+{
+    auto* close = Listener<MessageBoxCloseHandler>("OnClose", 0);
+    MessageBox::Show(S("T"), S(""), close, nullptr, 4, LabelsOf({"a"}));
+    EXPECT_EQ(m_Icon->get_sprite(), m_DefaultIcon);
+    EXPECT_EQ(m_Box->current.onClose, close);
+    m_Box->OnButton(0);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"hidden", "close"}));
+    EXPECT_EQ(m_Box->current.onClose, nullptr);
+}
+
+TEST_F(MessageBoxTest, ACallbacksFailureReachesThePresser)
+{
+    MessageBox::Show(S("T"), S(""), Listener<MessageBoxCloseHandler>("Throw", 0),
+                     static_cast<KavelEngine::Sprite*>(nullptr), nullptr);
+    MessageBox::Show(S("Waiting"), S(""), static_cast<KavelEngine::Sprite*>(nullptr), nullptr);
+    EXPECT_ANY_THROW(m_Box->OnButton(0));
+    EXPECT_FALSE(Active(m_Dialog));
+    // The waiting message is still queued and shows with the next call.
+    m_Box->ShowNext();
+    EXPECT_EQ(Shown(), "Waiting");
+}
+
+TEST_F(MessageBoxTest, RemovedHandlersHearNothing)
+{
+    auto* any = Listener<MessageBoxButtonHandler>("OnAnyButton", 1);
+    MessageBox::AddButtonHandler(any);
+    MessageBox::RemoveButtonHandler(any);
+    MessageBox::s_Hidden = nullptr;
+    MessageBox::Show(S("T"), S(""), static_cast<KavelEngine::Sprite*>(nullptr), nullptr);
+    m_Box->OnButton(0);
+    EXPECT_TRUE(g_Events.empty());
 }
 
 TEST_F(MessageBoxTest, PostingBeforeAnyBoxWokeUpIsAFault)
