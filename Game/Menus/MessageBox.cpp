@@ -32,15 +32,6 @@ namespace
 constexpr float kFadeSeconds = 0.25f;
 constexpr int32_t kDefaultIcon = 1;
 
-Ref<KavelEngine::Transform> Child(KavelEngine::Component* owner, const char* name)
-{
-    return owner->get_transform()->Find(srt::StringNew(name));
-}
-template <class T> Ref<T> ChildComponent(KavelEngine::Component* owner, const char* name)
-{
-    Ref<KavelEngine::Transform> child = Child(owner, name);
-    return child != nullptr ? child->GetComponent<T>() : Ref<T>();
-}
 bool HasText(srt::String* text)
 {
     return text != nullptr && text->length > 0;
@@ -200,17 +191,17 @@ void MessageBox::Awake()
     s_IconSet = ComponentByName(this, names::kIconSetType);
     fader = ComponentInChildrenByName(this, names::kFaderType);
     bounce = ComponentInChildrenByName(this, names::kScaleBounceType);
-    backdrop = ChildComponent<Image>(this, names::kMessageBackdrop);
+    backdrop = ChildComponentByName<Image>(this, names::kMessageBackdrop);
     nameInput = ComponentInChildrenByName(this, names::kInputFieldType);
     SetObjectActive(nameInput.object(), false);
-    Ref<KavelEngine::Transform> panelChild = Child(this, names::kMessagePanel);
+    Ref<KavelEngine::Transform> panelChild = ChildByName(this, names::kMessagePanel);
     panel = srt::Checked(panelChild.object())->GetComponent<KavelEngine::RectTransform>();
-    titleLabel = ChildComponent<Text>(panel.object(), names::kMessageTitle);
-    messageLabel = ChildComponent<Text>(panel.object(), names::kMessageText);
-    iconImage = ChildComponent<Image>(panel.object(), names::kMessageIcon);
+    titleLabel = ChildComponentByName<Text>(panel.object(), names::kMessageTitle);
+    messageLabel = ChildComponentByName<Text>(panel.object(), names::kMessageText);
+    iconImage = ChildComponentByName<Image>(panel.object(), names::kMessageIcon);
     panelImage = panelChild->GetComponent<Image>();
     buttons = panelChild->GetComponentsInChildren<Button>(true);
-    Ref<KavelEngine::Transform> row = Child(panel.object(), names::kMessageButtons);
+    Ref<KavelEngine::Transform> row = ChildByName(panel.object(), names::kMessageButtons);
     buttonTexts = row != nullptr ? row->GetComponentsInChildren<Text>(true) : nullptr;
     // The notice layout keeps the panel's size and sits 0.1 below the parent's bottom edge.
     anchorMinWithButtons = panel->get_anchorMin();

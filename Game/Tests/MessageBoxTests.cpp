@@ -145,10 +145,7 @@ protected:
     }
     template <class T> T* Child(KavelEngine::Component* parent, const char* name)
     {
-        T* part = game_test::NewGameObject<T>();
-        game_test::NewObjectWith({part});
-        game_test::AddChild(parent, name, part);
-        return part;
+        return game_test::NewChild<T>(parent, name);
     }
     bool Active(const void* object) { return g_Engine.active.count(object) == 0 || g_Engine.active[object]; }
     std::vector<int> ClipsPlayed()

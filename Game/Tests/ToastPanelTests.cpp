@@ -56,13 +56,7 @@ protected:
         (void)m_Animator->SetVisibleAnimated(false, false);
     }
 
-    template <class T> T* Part(const char* name)
-    {
-        T* part = game_test::NewGameObject<T>();
-        game_test::NewObjectWith({part});
-        game_test::AddChild(m_Panel, name, part);
-        return part;
-    }
+    template <class T> T* Part(const char* name) { return game_test::NewChild<T>(m_Panel, name); }
     bool BannerActive() { return g_Engine.active.count(m_Banner) == 0 || g_Engine.active[m_Banner]; }
     // Frames until the banner shows `title` fully slid in; the seconds taken.
     float UntilShown(const char* title)

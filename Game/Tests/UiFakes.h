@@ -81,6 +81,15 @@ KavelEngine::GameObject* NewObjectWith(const std::vector<srt::Object*>& componen
 // `child`'s transform found under `parent`'s by name.
 void AddChild(KavelEngine::Component* parent, const char* name, KavelEngine::Component* child);
 
+// A new component of class T on an object of its own, found under `parent` by name.
+template <class T> T* NewChild(KavelEngine::Component* parent, const char* name)
+{
+    T* part = NewGameObject<T>();
+    NewObjectWith({part});
+    AddChild(parent, name, part);
+    return part;
+}
+
 // The routines started so far run their first step, as a start runs it at once.
 void SettleRoutines();
 // One frame of `seconds`: the clock moves on, then every routine whose wait

@@ -31,6 +31,11 @@ KavelEngine::Component* ComponentByName(KavelEngine::Component* owner, const cha
         return nullptr;
     return owner->GetComponent(srt::StringNew(type)).object();
 }
+KavelEngine::Ref<KavelEngine::Transform> ChildByName(KavelEngine::Component* owner, const char* name)
+{
+    return owner->get_transform()->Find(srt::StringNew(name));
+}
+
 KavelEngine::Component* ComponentInChildrenByName(KavelEngine::Component* owner, const char* type)
 {
     if (KavelEngine::Ref<KavelEngine::Component>(owner) == nullptr)

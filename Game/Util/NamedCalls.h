@@ -1,11 +1,7 @@
 #pragma once
 
-#include "Platform/ScriptRuntime/Object.h"
-
-namespace KavelEngine
-{
-struct Component;
-}
+#include "ScriptAPI/Core/Component.h"
+#include "ScriptAPI/Core/Transform.h"
 
 namespace kvgame
 {
@@ -21,4 +17,11 @@ KavelEngine::Component* ComponentByName(KavelEngine::Component* owner, const cha
 // The first component on the object of `owner` or its children, inactive
 // ones included, whose class or a base class has the type name; or none.
 KavelEngine::Component* ComponentInChildrenByName(KavelEngine::Component* owner, const char* type);
+// A child of the object of `owner` by name, and a component of it; or none.
+KavelEngine::Ref<KavelEngine::Transform> ChildByName(KavelEngine::Component* owner, const char* name);
+template <class T> KavelEngine::Ref<T> ChildComponentByName(KavelEngine::Component* owner, const char* name)
+{
+    KavelEngine::Ref<KavelEngine::Transform> child = ChildByName(owner, name);
+    return child != nullptr ? child->GetComponent<T>() : KavelEngine::Ref<T>();
+}
 } // namespace kvgame

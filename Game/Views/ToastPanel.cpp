@@ -22,16 +22,6 @@ using KavelEngine::UI::Text;
 
 namespace
 {
-// A child of the banner by name, or none.
-Ref<KavelEngine::Transform> Child(KavelEngine::Component* owner, const char* name)
-{
-    return owner->get_transform()->Find(srt::StringNew(name));
-}
-template <class T> Ref<T> ChildComponent(KavelEngine::Component* owner, const char* name)
-{
-    Ref<KavelEngine::Transform> child = Child(owner, name);
-    return child != nullptr ? child->GetComponent<T>() : Ref<T>();
-}
 bool SameText(srt::String* a, srt::String* b)
 {
     // An empty label reads as the empty text, which a null field matches.
@@ -71,14 +61,14 @@ void ToastPanel::Awake()
             srt::ClassOf<VisibilityChangedHandler>(), this,
             srt::ClassGetMethodByName(srt::ClassOf<ToastPanel>(), "OnPanelVisibilityChanged", 1,
                                       srt::kLookupInstanceOnly))));
-    titleLabel = ChildComponent<Text>(this, names::kToastTitle);
-    textLabel = ChildComponent<Text>(this, names::kToastText);
-    if (Ref<KavelEngine::Transform> icon = Child(this, names::kToastIcon))
+    titleLabel = ChildComponentByName<Text>(this, names::kToastTitle);
+    textLabel = ChildComponentByName<Text>(this, names::kToastText);
+    if (Ref<KavelEngine::Transform> icon = ChildByName(this, names::kToastIcon))
     {
         iconImage = icon->GetComponent<Image>();
         captionLabel = icon->GetComponentInChildren<Text>(true);
     }
-    highlightImage = ChildComponent<Image>(this, names::kToastHighlight);
+    highlightImage = ChildComponentByName<Image>(this, names::kToastHighlight);
     background = GetComponent<Image>();
     normalColor = srt::Checked(background.object())->get_color();
 }
