@@ -22,10 +22,12 @@ using KavelEngine::UI::Text;
 
 namespace
 {
+// Ordinal equality; a null text equals only null.
 bool SameText(srt::String* a, srt::String* b)
 {
-    // An empty label reads as the empty text, which a null field matches.
-    return srt::EqualStrings(a != nullptr ? a : srt::StringNew(""), b != nullptr ? b : srt::StringNew(""), false);
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return srt::EqualStrings(a, b, false);
 }
 } // namespace
 
