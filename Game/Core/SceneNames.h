@@ -104,8 +104,6 @@ inline constexpr const char* kNameListElements[] = {"list1", "list2", "list3", "
 inline constexpr int kNamesPerList = 24;
 // What a category without a list gives.
 inline constexpr char kNoListName[] = "";
-// The component the sound player and the music fade drive, by its type name.
-inline constexpr char kAudioSourceType[] = "AudioSource";
 // The scene object whose camera gives the screen edges panels slide to.
 inline constexpr char kPanelCamera[] = "UI Camera";
 // The behaviours of the HUD that the game reaches by their type names.

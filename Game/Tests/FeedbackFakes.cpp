@@ -67,7 +67,11 @@ ScriptingObject* FeedbackGetComponentByName(ScriptingObject* self, ScriptingObje
     if (const auto found = g_Feedback.named.find({self, g_Feedback.componentsAsked.back()});
         found != g_Feedback.named.end())
         return ToBinding(found->second);
-    return ToBinding(g_Feedback.audioSource);
+    return nullptr;
+}
+srt::Object* FeedbackAudioSource(const srt::Class* klass)
+{
+    return klass == srt::ClassOf<KavelEngine::AudioSource>() ? g_Feedback.audioSource : nullptr;
 }
 float FeedbackGetVolume(ScriptingObject*)
 {
@@ -171,6 +175,7 @@ bool StartFeedbackTestEngine()
     if (!registered || !StartGameTestEngine())
         return false;
     g_Feedback = FeedbackEngine{};
+    g_Engine.componentFallback = &FeedbackAudioSource;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // (sprite renderers' colour and sorting, the audio source, float random
 // draws), on top of the shared game test engine.
 #include "Game/Tests/GameTestEngine.h"
+#include "ScriptAPI/Audio/Audio.h"
 #include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Rendering/Renderer.h"
@@ -36,7 +37,7 @@ struct FakeShot
 
 struct FeedbackEngine
 {
-    KavelEngine::Component* audioSource = nullptr; // what GetComponent("AudioSource") answers
+    KavelEngine::AudioSource* audioSource = nullptr; // what GetComponent<AudioSource> answers
     std::vector<std::string> componentsAsked;
     float volume = 1.0f;
     float pitch = 1.0f;

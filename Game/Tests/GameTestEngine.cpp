@@ -153,7 +153,11 @@ void EngineFastPath(ScriptingObject* self, ScriptingObject* type, void* oneFurth
         return;
     }
     const auto found = g_Engine.componentOf.find(self);
-    static_cast<srt::Object**>(oneFurther)[-1] = found != g_Engine.componentOf.end() ? found->second : nullptr;
+    srt::Object* component = found != g_Engine.componentOf.end() ? found->second : nullptr;
+    if (component == nullptr && g_Engine.componentFallback != nullptr)
+        component = g_Engine.componentFallback(
+            reinterpret_cast<const srt::Class*>(FromBinding<srt::SystemType>(type)->_impl.value));
+    static_cast<srt::Object**>(oneFurther)[-1] = component;
 }
 ScriptingObject* EngineGetParent(ScriptingObject* transform)
 {

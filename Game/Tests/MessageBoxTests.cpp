@@ -137,11 +137,11 @@ protected:
     void MakeSoundPlayer()
     {
         auto* player = game_test::NewGameObject<kvgame::SoundPlayer>();
-        g_Feedback.audioSource = game_test::NewAlive<KavelEngine::Component>();
+        g_Feedback.audioSource = game_test::NewAlive<KavelEngine::AudioSource>();
         player->Awake();
         player->clips = kvgame::SoundPlayer::ClipArray::New(49);
         for (int i = 0; i < 49; ++i)
-            player->clips->data()[i] = m_Clips[i] = game_test::NewAlive<KavelEngine::Object>();
+            player->clips->data()[i] = m_Clips[i] = game_test::NewAlive<KavelEngine::AudioClip>();
     }
     template <class T> T* Child(KavelEngine::Component* parent, const char* name)
     {
@@ -177,7 +177,7 @@ protected:
     Button* m_Buttons[3] = {};
     KavelEngine::GameObject* m_ButtonObjects[3] = {};
     Text* m_Labels[3] = {};
-    KavelEngine::Object* m_Clips[49] = {};
+    KavelEngine::AudioClip* m_Clips[49] = {};
 };
 
 TEST_F(MessageBoxTest, WakeUpLeavesTheDialogHiddenWithBothLayouts)
