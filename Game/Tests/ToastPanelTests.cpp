@@ -161,6 +161,17 @@ TEST_F(ToastPanelTest, OnlyTheToastOnScreenIsComparedWithANewOne)
     }
 }
 
+TEST_F(ToastPanelTest, ANullTextEqualsOnlyNull)
+{
+    m_Panel->Show(S("A"), S(""), nullptr, S(""), false);
+    UntilShown("A");
+    // The empty caption on screen is not the null caption of a new toast.
+    m_Panel->Show(S("A"), S(""), nullptr, nullptr, false);
+    EXPECT_EQ(m_Panel->queue->get_Count(), 1);
+    m_Panel->Show(S("A"), S(""), nullptr, S(""), false);
+    EXPECT_EQ(m_Panel->queue->get_Count(), 1);
+}
+
 TEST_F(ToastPanelTest, EqualToastsWaitingAreBothShown)
 {
     m_Panel->Show(S("A"), S(""), nullptr, S(""), false);
