@@ -106,6 +106,11 @@ inline constexpr int kNamesPerList = 24;
 inline constexpr char kNoListName[] = "";
 // The scene object whose camera gives the screen edges panels slide to.
 inline constexpr char kPanelCamera[] = "UI Camera";
+// The sound player of the menu scene, which lives on into the game, and its
+// clips by number ("clip 0" to "clip 48").
+inline constexpr char kSoundPlayer[] = "Sound Player";
+inline constexpr char kSoundClipPrefix[] = "clip ";
+inline constexpr int kSoundClipCount = 49;
 // The behaviours of the HUD that the game reaches by their type names.
 inline constexpr char kScaleBounceType[] = "ScaleBounce";
 inline constexpr char kFaderType[] = "SpriteFlasher";
