@@ -111,6 +111,8 @@ inline constexpr char kPanelCamera[] = "UI Camera";
 inline constexpr char kSoundPlayer[] = "Sound Player";
 inline constexpr char kSoundClipPrefix[] = "clip ";
 inline constexpr int kSoundClipCount = 49;
+// The game scene's music source.
+inline constexpr char kMusicSource[] = "Music";
 // The behaviours of the HUD that the game reaches by their type names.
 inline constexpr char kScaleBounceType[] = "ScaleBounce";
 inline constexpr char kFaderType[] = "SpriteFlasher";

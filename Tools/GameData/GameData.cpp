@@ -763,6 +763,11 @@ GameContent MakeGameContent(bool debugBuild)
         }
         worldY += 100.0f;
     }
+    // The music source, faded in from silence at the scene's start.
+    ContentObject music = Object(names::kMusicSource, -1, {0, 0, 0});
+    music.audioSource = true;
+    music.behaviours.push_back({"MusicFadeIn", {Float("duration", 5.0)}});
+    game.objects.push_back(music);
     content.scenes.push_back(game);
 
     content.prefabs.push_back(

@@ -329,7 +329,18 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_NE(sounds->clips->data()[48], nullptr);
             kvgame::SoundPlayer::PlayClip(3, 0.3f, 1.0f);
             EXPECT_FLOAT_EQ(kvgame::SoundPlayer::GetVolume(), 0.3f);
-            Step();
+            // The music fades in from silence over its five seconds.
+            for (int frame = 0; frame < 5; ++frame)
+                Step();
+            GameObject* music = FindLiveGameObject(names::kMusicSource);
+            ASSERT_NE(music, nullptr);
+            auto* fadeBehaviour = static_cast<MonoBehaviour*>(music->QueryComponentExactClassID(MonoBehaviour::kClassID));
+            ASSERT_NE(fadeBehaviour, nullptr);
+            auto* fade = reinterpret_cast<kvgame::MusicFadeIn*>(fadeBehaviour->GetInstance());
+            KavelEngine::Ref<KavelEngine::AudioSource> musicSource = fade->GetComponent<KavelEngine::AudioSource>();
+            ASSERT_NE(musicSource, nullptr);
+            EXPECT_GT(musicSource->get_volume(), 0.0f);
+            EXPECT_LT(musicSource->get_volume(), 1.0f);
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },
