@@ -48,7 +48,7 @@ int32_t DrawFirstBurst(const EmissionModule& emission, Rand& rand)
 }
 } // namespace
 
-void QueueSubEmission(float* carry, const SubEmitterSnapshot& snapshot, const ParticleSystemMainSettings& settings,
+void QueueSubEmission(float* carry, SubEmitterSnapshot& snapshot, const ParticleSystemMainSettings& settings,
                       PlaybackState& state, const ParticleStorage& storage, int32_t kind, int32_t indexInKind,
                       size_t particleIndex, float t1, float dt, float duration)
 {
@@ -56,8 +56,9 @@ void QueueSubEmission(float* carry, const SubEmitterSnapshot& snapshot, const Pa
         return;
     Vector3f position, velocity;
     GetParticleWorldMotion(settings, state, storage, particleIndex, position, velocity);
-    // The target's own generator: no other job touches it this frame.
-    Rand& rand = snapshot.target->GetEmissionModule().random;
+    // The snapshot's own copy of the target's generator: parents sharing a
+    // target run in different jobs.
+    Rand& rand = snapshot.emission.random;
     SpawnRequest request{0.0f, 0.0f, position, velocity, kind, indexInKind, 0, 0, 0.0001f, 0.0001f, 0.0f};
     if (kind == kSubEmitterBirth)
     {
@@ -90,7 +91,7 @@ void QueueSubEmission(float* carry, const SubEmitterSnapshot& snapshot, const Pa
 void ParticleSystem::KillParticle(const ParticleSystemMainSettings& settings, PlaybackState& state,
                                   ParticleStorage& storage, size_t index, size_t& count)
 {
-    const SubEmitterSnapshot* deaths = state.subEmitters[kSubEmitterDeath];
+    SubEmitterSnapshot* deaths = state.subEmitters[kSubEmitterDeath];
     for (int32_t d = 0; d < state.subEmitterCounts[kSubEmitterDeath]; ++d)
         QueueSubEmission(nullptr, deaths[d], settings, state, storage, kSubEmitterDeath, d, index, 0.0001f, 0.0001f,
                          1.0f);
@@ -423,7 +424,7 @@ public:
         const float minSq = m_Module.minKillSpeed * m_Module.minKillSpeed;
         const float maxSq = m_Module.maxKillSpeed * m_Module.maxKillSpeed;
         const float epsilon = 1.0f / 8388608.0f;
-        const SubEmitterSnapshot* collisions = m_State.subEmitters[kSubEmitterCollision];
+        SubEmitterSnapshot* collisions = m_State.subEmitters[kSubEmitterCollision];
         const int32_t collisionCount = m_State.subEmitterCounts[kSubEmitterCollision];
         size_t count = m_Storage.GetParticleCount();
         ParticleStorage& s = m_Storage;

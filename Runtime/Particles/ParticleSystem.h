@@ -62,8 +62,9 @@ struct SubEmitterSnapshot
     SubEmitterSnapshot(const SubEmitterSnapshot&) = delete;
     SubEmitterSnapshot& operator=(const SubEmitterSnapshot&) = delete;
     ~SubEmitterSnapshot();
-    // Remembers the target, copies its emission settings and marks it as
-    // driven by a parent.
+    // Remembers the target, copies its emission settings and generator (the
+    // target's generator steps on, so parents sharing it draw apart) and
+    // marks it as driven by a parent.
     void SetFromSystem(ParticleSystem& system);
 
     EmissionModule emission;
@@ -110,7 +111,7 @@ static_assert(sizeof(SpawnRequest) == 15 * 4);
 // Appends one spawn request for particle index into the snapshot's target,
 // or nothing (no count, or the queue is full). carry is the particle's
 // carry-over for a birth sub-emitter, else null.
-void QueueSubEmission(float* carry, const SubEmitterSnapshot& snapshot, const ParticleSystemMainSettings& settings,
+void QueueSubEmission(float* carry, SubEmitterSnapshot& snapshot, const ParticleSystemMainSettings& settings,
                       PlaybackState& state, const ParticleStorage& storage, int32_t kind, int32_t indexInKind,
                       size_t particleIndex, float t1, float dt, float duration);
 

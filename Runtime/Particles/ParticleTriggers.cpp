@@ -40,12 +40,12 @@ void SubModule::GetTargets(SubEmitterTargets& targets) const
 void SubModule::EmitOnBirth(const ParticleSystemMainSettings& settings, PlaybackState& state,
                             ParticleStorage& storage, size_t first, size_t end, float dt)
 {
-    const SubEmitterSnapshot* births = state.subEmitters[kSubEmitterBirth];
+    SubEmitterSnapshot* births = state.subEmitters[kSubEmitterBirth];
     const int32_t count = std::min(state.subEmitterCounts[kSubEmitterBirth], storage.emitAccumulatorCount);
     end = std::min(end, storage.GetParticleCount());
     for (int32_t b = 0; b < count; ++b)
     {
-        const SubEmitterSnapshot& snapshot = births[b];
+        SubEmitterSnapshot& snapshot = births[b];
         float* accumulator = storage.emitAccumulator[b].data();
         for (size_t j = first; j < end; ++j)
         {

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -30,9 +31,10 @@ public:
     int32_t SweepParticles(const dynamic_array<ParticleRay>& rays, ParticleRayHit* hits, uint32_t layerMask,
                            bool dynamicShapes, int32_t shapeLimit, int32_t triggerInteraction, bool interior) override
     {
-        calls.push_back(
-            {std::vector<ParticleRay>(rays.begin(), rays.end()), layerMask, dynamicShapes, shapeLimit,
-             triggerInteraction, interior});
+        queries.fetch_add(1, std::memory_order_relaxed);
+        if (recordCalls)
+            calls.push_back({std::vector<ParticleRay>(rays.begin(), rays.end()), layerMask, dynamicShapes, shapeLimit,
+                             triggerInteraction, interior});
         int32_t written = 0;
         for (size_t r = 0; r < rays.size(); ++r)
         {
@@ -55,6 +57,9 @@ public:
     GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
 
     std::vector<Call> calls;
+    // Off when several jobs query at once: then only the count is kept.
+    bool recordCalls = true;
+    std::atomic<int32_t> queries{0};
     int32_t colliderID = 77;
     int32_t bodyID = 78;
 };
@@ -72,7 +77,9 @@ public:
     int32_t CastParticleRays(const ParticleRay* rays, int32_t rayCount, ParticleRayHit* hits, uint32_t layerMask,
                              int32_t limit) override
     {
-        casts.push_back({rayCount, layerMask, limit});
+        queries.fetch_add(1, std::memory_order_relaxed);
+        if (recordCalls)
+            casts.push_back({rayCount, layerMask, limit});
         int32_t written = 0;
         for (int32_t r = 0; r < rayCount; ++r)
         {
@@ -109,6 +116,8 @@ public:
         int32_t limit;
     };
     std::vector<Cast> casts;
+    bool recordCalls = true;
+    std::atomic<int32_t> queries{0};
     std::set<int32_t> triggerIDs;
     int32_t colliderID = 91;
 };
