@@ -428,6 +428,9 @@ public:
         const int32_t collisionCount = m_State.subEmitterCounts[kSubEmitterCollision];
         size_t count = m_Storage.GetParticleCount();
         ParticleStorage& s = m_Storage;
+        // Kept in locals: the particle stores could otherwise alias them.
+        const float dt = m_DT;
+        const float radiusScale = m_Module.radiusScale;
         for (size_t i = m_First; i < count;)
         {
             ParticleCollisionRecord& record = m_Records[i - m_First];
@@ -440,25 +443,25 @@ public:
             const float d = record.distance;
             const Vector3f position = PositionOf(s, i);
             const Vector3f V = MotionOf(s, i);
-            const float r = ParticleRadius(s, i, m_Module.radiusScale);
+            const float r = ParticleRadius(s, i, radiusScale);
             Vector3f P;
             if (world)
             {
                 const bool fresh = (record.bits & kFreshQueryBit) != 0;
-                const float h = Dot(n, V) * m_DT;
+                const float h = Dot(n, V) * dt;
                 if (std::fabs(h) < epsilon || (h >= 0.0f && !fresh))
                 {
                     ++i;
                     continue;
                 }
-                const Vector3f start = position - V * m_DT;
+                const Vector3f start = position - V * dt;
                 const float t = -(d + Dot(n, start) - r) / h;
                 if (!fresh && !(t >= 0.0f && t <= 1.0f))
                 {
                     ++i;
                     continue;
                 }
-                P = start + V * (m_DT * t);
+                P = start + V * (dt * t);
             }
             else
             {
