@@ -347,3 +347,28 @@ TEST_F(ParticleCollisionTest, EveryObjectHitGetsOneMessagePairPerFrame)
     SendCollisionMessages(storage, *system);
     EXPECT_EQ(ParticleMessageProbe::s_Received.size(), 2u);
 }
+
+TEST_F(ParticleCollisionTest, ALocalSystemQueriesAndReportsInWorldSpace)
+{
+    ParticleSystem* system = MakeCollider(1);
+    system->GetSettings().moveWithTransform = true;
+    TransformOf(&system->GetGameObject()).SetPosition(Vector3f(0, 5, 0));
+    system->UpdateEmitterMatrix();
+    CollisionModule& collision = system->GetCollisionModule();
+    collision.type = CollisionModule::kTypeWorld;
+    collision.collisionMessages = true;
+    ParticleStorage& storage = system->GetStorage();
+    Place(storage, 0, Vector3f(2, -4.996f, 0), Vector3f(0, -1, 0));
+    Collide(*system, 0.02f);
+    ASSERT_EQ(m_Raycast.calls.size(), 1u);
+    const ParticleRay& ray = m_Raycast.calls[0].rays[0];
+    EXPECT_NEAR(ray.start.y, 0.024f, 1e-5f);
+    EXPECT_NEAR(ray.end.y, 0.004f, 1e-5f);
+    EXPECT_EQ(ray.start.x, 2.0f);
+    // The ground plane comes back into the system's space: the particle bounces there.
+    EXPECT_NEAR(storage.velocityY[0], 1.0f, 1e-5f);
+    EXPECT_GT(storage.positionY[0], -5.0f + 0.01f - 1e-4f);
+    ASSERT_EQ(storage.collisionEvents.size(), 1u);
+    EXPECT_NEAR(storage.collisionEvents[0].intersection.y, 0.01f, 1e-4f);
+    EXPECT_NEAR(storage.collisionEvents[0].intersection.x, 2.0f, 1e-5f);
+}
