@@ -326,10 +326,7 @@ void ParticleSystem::Clear(int32_t flags)
 {
     ParticleStorage& storage = *m_Storage;
     storage.Resize(0);
-    storage.triggerInside.clear();
-    storage.triggerOutside.clear();
-    storage.triggerEnter.clear();
-    storage.triggerExit.clear();
+    ClearTriggerLists(storage);
     if (storage.triggerBitsEnabled)
     {
         storage.SetTriggerBitsEnabled(false);
