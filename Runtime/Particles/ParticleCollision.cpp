@@ -355,8 +355,7 @@ public:
             const uint32_t mask = m_Module.collidesWith.m_Bits;
             if (raycast != nullptr)
                 written = raycast->SweepParticles(
-                    rays, hits.data(), mask,
-                    m_Module.quality < kParticleCollisionLow && m_Module.collidesWithDynamic,
+                    rays, hits.data(), mask, m_Module.quality < kParticleCollisionLow && m_Module.collidesWithDynamic,
                     m_Module.maxCollisionShapes, 0, m_Module.interiorCollisions);
             else
                 written = physics2D->CastParticleRays(rays.data(), static_cast<int32_t>(rayCount), hits.data(), mask,
@@ -376,8 +375,7 @@ public:
                                                hit.colliderInstanceID, hit.bodyInstanceID, m_Module.voxelSize);
                 if (m_Local)
                     PlaneToSpace(m_State.worldToLocal, normal, distance);
-                ParticleCollisionRecord& record =
-                    m_Records[windowStart + static_cast<size_t>(hit.slotIndex) - m_First];
+                ParticleCollisionRecord& record = m_Records[windowStart + static_cast<size_t>(hit.slotIndex) - m_First];
                 record.normal = normal;
                 record.distance = distance;
                 record.bits = ColliderBits(hit.colliderInstanceID) | fresh;
@@ -489,8 +487,8 @@ public:
             s.velocityY[i] = V2.y - s.animatedVelocityY[i];
             s.velocityZ[i] = V2.z - s.animatedVelocityZ[i];
             for (int32_t c = 0; c < collisionCount; ++c)
-                QueueSubEmission(nullptr, collisions[c], m_Settings, m_State, s, kSubEmitterCollision, c, i,
-                                 0.0001f, 0.0001f, 1.0f);
+                QueueSubEmission(nullptr, collisions[c], m_Settings, m_State, s, kSubEmitterCollision, c, i, 0.0001f,
+                                 0.0001f, 1.0f);
             s.age[i] += e * 100.0f;
             const int32_t collider = ColliderOf(record.bits);
             if (s.collisionEventsEnabled && collider != 0)
@@ -577,8 +575,8 @@ void CollisionModule::ReleasePlanes(PlaybackState& state)
     state.collisionPlanes = dynamic_array<ParticleCollisionPlane>(kMemTempAlloc);
 }
 
-void CollisionModule::Update(const ParticleSystemMainSettings& settings, PlaybackState& state,
-                             ParticleStorage& storage, size_t first, float dt)
+void CollisionModule::Update(const ParticleSystemMainSettings& settings, PlaybackState& state, ParticleStorage& storage,
+                             size_t first, float dt)
 {
     if (first >= storage.GetParticleCount())
         return;

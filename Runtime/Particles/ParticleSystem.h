@@ -321,8 +321,8 @@ public:
     // Kills particle index: its death sub-emitters fire, the last particle
     // moves into its slot and count is decremented.
     void KillParticle(size_t index, size_t& count);
-    static void KillParticle(const ParticleSystemMainSettings& settings, PlaybackState& state,
-                             ParticleStorage& storage, size_t index, size_t& count);
+    static void KillParticle(const ParticleSystemMainSettings& settings, PlaybackState& state, ParticleStorage& storage,
+                             size_t index, size_t& count);
     // Sub-emitter birth, then collision, then the trigger over [first, count).
     void UpdatePostModules(size_t first, float g);
     void AdvanceTime(float g);

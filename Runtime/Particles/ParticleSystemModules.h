@@ -477,8 +477,8 @@ public:
     int32_t GetDeathEmitters(ParticleSystem* out[2]) const { return Resolve(4, out); }
     void GetTargets(SubEmitterTargets& targets) const;
     // Queues the births' emissions of the parents [first, end) over dt.
-    static void EmitOnBirth(const ParticleSystemMainSettings& settings, PlaybackState& state,
-                            ParticleStorage& storage, size_t first, size_t end, float dt);
+    static void EmitOnBirth(const ParticleSystemMainSettings& settings, PlaybackState& state, ParticleStorage& storage,
+                            size_t first, size_t end, float dt);
 
     // birth, birth1, collision, collision1, death, death1.
     PPtr<ParticleSystem> subEmitters[kSlotCount];

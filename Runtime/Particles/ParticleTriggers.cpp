@@ -37,8 +37,8 @@ void SubModule::GetTargets(SubEmitterTargets& targets) const
     targets.counts[kSubEmitterDeath] = GetDeathEmitters(targets.systems[kSubEmitterDeath]);
 }
 
-void SubModule::EmitOnBirth(const ParticleSystemMainSettings& settings, PlaybackState& state,
-                            ParticleStorage& storage, size_t first, size_t end, float dt)
+void SubModule::EmitOnBirth(const ParticleSystemMainSettings& settings, PlaybackState& state, ParticleStorage& storage,
+                            size_t first, size_t end, float dt)
 {
     SubEmitterSnapshot* births = state.subEmitters[kSubEmitterBirth];
     const int32_t count = std::min(state.subEmitterCounts[kSubEmitterBirth], storage.emitAccumulatorCount);
@@ -79,9 +79,8 @@ void TriggerModule::ResolveColliders(PlaybackState& state) const
             state.triggerColliders[state.triggerColliderCount++] = static_cast<Collider*>(collider);
     }
     if (IPhysics2D* physics2D = GetIPhysics2D())
-        state.triggerCollider2DCount =
-            std::clamp(physics2D->GetCollidersFromInstanceIDs(ids, state.triggerColliders2D, kShapeCount), 0,
-                       kShapeCount);
+        state.triggerCollider2DCount = std::clamp(
+            physics2D->GetCollidersFromInstanceIDs(ids, state.triggerColliders2D, kShapeCount), 0, kShapeCount);
 }
 
 void TriggerModule::ReleaseColliders(PlaybackState& state)
@@ -92,8 +91,8 @@ void TriggerModule::ReleaseColliders(PlaybackState& state)
     state.triggerCollider2DCount = 0;
 }
 
-void TriggerModule::Update(const ParticleSystemMainSettings& settings, PlaybackState& state,
-                           ParticleStorage& storage, size_t first, float dt) const
+void TriggerModule::Update(const ParticleSystemMainSettings& settings, PlaybackState& state, ParticleStorage& storage,
+                           size_t first, float dt) const
 {
     storage.triggerInside.clear();
     storage.triggerOutside.clear();
@@ -142,7 +141,8 @@ void TriggerModule::Update(const ParticleSystemMainSettings& settings, PlaybackS
         float size = storage.sizeX[i];
         if (storage.has3DSize)
             size = std::max({size, storage.sizeY[i], storage.sizeZ[i]});
-        tests[i - first] = ParticleTriggerTest{static_cast<int32_t>(i), previous, position, size * 0.5f * radiusScale, 0};
+        tests[i - first] =
+            ParticleTriggerTest{static_cast<int32_t>(i), previous, position, size * 0.5f * radiusScale, 0};
     }
     if (raycast != nullptr)
         raycast->TestParticleTriggers(tests, state.triggerColliders, state.triggerColliderCount);

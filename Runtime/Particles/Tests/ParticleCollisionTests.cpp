@@ -29,7 +29,8 @@ TEST_F(ParticleCollisionTest, PlaneRecordsComeFromTheResolvingTransformsInSlotOr
         Vector3f normal;
         float distance;
         int32_t id;
-    } expected[] = {{Vector3f(-1, 0, 0), 2.0f, turned->GetInstanceID()}, {Vector3f(0, 1, 0), 1.0f, low->GetInstanceID()}};
+    } expected[] = {{Vector3f(-1, 0, 0), 2.0f, turned->GetInstanceID()},
+                    {Vector3f(0, 1, 0), 1.0f, low->GetInstanceID()}};
     for (size_t i = 0; i < 2; ++i)
     {
         SCOPED_TRACE(i);
@@ -70,7 +71,16 @@ TEST_F(ParticleCollisionTest, APlaneHitBouncesDampensAndKillsByTheSettings)
         {"no bounce keeps the motion along the plane", 0, 0, 0, 0, 10000, {0, 0.005f, 0}, {1, -1, 0}, true, {1, 0, 0}},
         {"half dampen", 1, 0.5f, 0, 0, 10000, {0, 0.005f, 0}, {0, -2, 0}, true, {0, 1, 0}},
         {"energy loss 1 kills at the first hit", 1, 0, 1, 0, 10000, {0, 0.005f, 0}, {0, -1, 0}, false, {}},
-        {"slower than the minimum dies though it bounces fast", 2, 0, 0, 5, 10000, {0, 0.005f, 0}, {0, -3, 0}, false, {}},
+        {"slower than the minimum dies though it bounces fast",
+         2,
+         0,
+         0,
+         5,
+         10000,
+         {0, 0.005f, 0},
+         {0, -3, 0},
+         false,
+         {}},
         {"faster than the maximum dies", 1, 0, 0, 0, 2, {0, 0.005f, 0}, {0, -3, 0}, false, {}},
         {"above the plane nothing happens", 1, 0, 1, 0, 10000, {0, 1, 0}, {0, -1, 0}, true, {0, -1, 0}},
     };
@@ -333,8 +343,8 @@ TEST_F(ParticleCollisionTest, EveryObjectHitGetsOneMessagePairPerFrame)
     StartParticleFrame();
     FinishParticleFrame();
     using R = ParticleMessageProbe::Received;
-    EXPECT_EQ(ParticleMessageProbe::s_Received, (std::vector<R>{{"OnParticleCollision", "Emitter", "Wall"},
-                                                                {"OnParticleCollision", "Wall", "Emitter"}}));
+    EXPECT_EQ(ParticleMessageProbe::s_Received,
+              (std::vector<R>{{"OnParticleCollision", "Emitter", "Wall"}, {"OnParticleCollision", "Wall", "Emitter"}}));
 
     // Ids that resolve to nothing send nothing; the sort puts them first.
     ParticleMessageProbe::s_Received.clear();
