@@ -24,6 +24,9 @@
 //   converted from the sender's clock to ours before it is handed out.
 // - Procedure call (id 11): name (string encoding), uint32 bit count, the
 //   bits, a time-stamp bit and, when it is set, a uint64 time.
+// - Plug-ins (PeerPlugin) see every received packet before the owner; the
+//   NAT punch-through client and the database client write their formats
+//   down in their own headers.
 
 #include "Platform/NetworkingKit/BitStream.h"
 #include "Platform/NetworkingKit/SystemAddress.h"
@@ -79,6 +82,25 @@ struct Packet
 
 class Peer;
 
+// A plug-in sees every received packet before the owner does; it may answer
+// it or take it (the owner then never sees it).
+class PeerPlugin
+{
+public:
+    PeerPlugin() = default;
+    PeerPlugin(const PeerPlugin&) = delete;
+    PeerPlugin& operator=(const PeerPlugin&) = delete;
+    virtual ~PeerPlugin();
+
+    // True takes the packet.
+    virtual bool OnReceive(const Packet& packet) = 0;
+    Peer* GetPeer() const { return m_Peer; }
+
+private:
+    friend class Peer;
+    Peer* m_Peer = nullptr;
+};
+
 // One incoming call: the arguments are positioned at their first bit.
 struct ProcedureCall
 {
@@ -127,6 +149,12 @@ public:
     // Leaves procedure calls to the caller.
     Packet* ReceiveRaw();
     void DeallocatePacket(Packet* packet);
+    // Hands a packet a plug-in made to the owner, as if it came from `sender`.
+    void PushPacket(const SystemAddress& sender, uint64_t guid, const uint8_t* data, size_t length);
+
+    // A plug-in is attached to one peer at a time; attaching it again moves it.
+    void AttachPlugin(PeerPlugin* plugin);
+    void DetachPlugin(PeerPlugin* plugin);
 
     void RegisterProcedure(const char* name, ProcedureHandler handler, void* userData);
     bool CallProcedure(const char* name, const BitStream& arguments, const SystemAddress& address, bool timestamp,
@@ -188,6 +216,7 @@ private:
     };
     std::map<std::string, Procedure> m_Procedures;
     std::string m_ProcedureError;
+    std::vector<PeerPlugin*> m_Plugins;
 };
 
 // The GUID as decimal text; the reverse gives 0 for text that does not parse.

@@ -22,6 +22,7 @@
 
 namespace netkit
 {
+class NatPunchthroughClient;
 class Peer;
 struct Packet;
 struct ProcedureCall;
@@ -137,6 +138,11 @@ public:
     uint16_t GetRelayPort() const { return m_RelayPort; }
     // Moves to a new NAT facilitator, reconnecting when connected to the old.
     void ChangeFacilitator(const netkit::SystemAddress& address);
+    // Attaches the NAT punch-through plug-in with the server's GUID as its
+    // target and connects to the facilitator, which then introduces the two
+    // (no script reaches this). False when the connect was refused.
+    bool StartNATPunchthrough(uint64_t targetGuid, const std::string& password);
+    bool IsNATPluginAttached() const { return m_NATPluginAttached; }
 
     // Remote procedure calls: the common receive handler that every script
     // procedure is registered with, relaying, forwarding and the buffer.
@@ -249,6 +255,7 @@ private:
     void HandleRelayedMessage();
     void HandleNATMessage(int32_t id);
     void FailedToConnect(int32_t id, const std::string& error);
+    void DetachNATPlugin();
     void RebuildPrefabToAsset();
     void StartQueuedPing();
     void ReleaseQueuedPings();
@@ -278,6 +285,7 @@ private:
     ViewIDBatchAllocator m_Allocator;
     uint32_t m_SendingEnabled = 0;
     bool m_NATPluginAttached = false;
+    std::unique_ptr<netkit::NatPunchthroughClient> m_NATPlugin;
     netkit::SystemAddress m_FacilitatorAddress;
     bool m_NATConnectPending = false;
     int64_t m_NATConnectStart = 0;
