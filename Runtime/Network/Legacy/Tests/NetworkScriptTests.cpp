@@ -1,6 +1,7 @@
 // Remote procedure calls and instantiation reaching real script classes of a
 // test image: argument kinds, which script runs, the message info, refused
 // arrays, the attribute check, and the registration of script procedures.
+#include "Runtime/Network/Legacy/LegacyNetworkInstall.h"
 #include "Runtime/Network/Legacy/NetworkRPCInvoke.h"
 #include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Network/Legacy/Tests/NetworkTestSupport.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cstdio>
@@ -110,6 +112,28 @@ struct Gunner : MonoBehaviourClass
                          std::to_string(info.viewId.viewId) + "@" + Num(info.timeStamp));
     }
 };
+// The script stream: its handle is the engine's packer during the call.
+struct Stream : srt::Object
+{
+    KV_CLASS(Stream);
+    IntPtr m_Ptr;
+};
+// Synchronizes one number through the engine's stream binding.
+struct Turret : MonoBehaviourClass
+{
+    KV_CLASS(Turret);
+    int32_t heat;
+    void OnSerializeNetworkView(Stream* stream, Info info)
+    {
+        using Serialize = void(ScriptingObjectPtr, int32_t&);
+        static Serialize* serialize = reinterpret_cast<Serialize*>(
+            srt::ResolveInternalCallRaw("KavelEngine.BitStream::Serializei", &typeid(Serialize)));
+        serialize(reinterpret_cast<ScriptingObjectPtr>(stream), heat);
+        Record(this, "Serialize:" + std::to_string(heat) + "," + std::to_string(info.sender.index) + "@" +
+                         Num(info.timeStamp));
+    }
+};
+
 // A second script with `Twice`, and one whose `Twice` cannot take the call.
 struct Helper : MonoBehaviourClass
 {
@@ -168,6 +192,16 @@ void Gunner::RegisterClass(ClassBuilder<Gunner>& c)
     c.method<&Gunner::Throws>("Throws").attribute<RPC>();
     c.method<&Gunner::OnNetworkInstantiate>("OnNetworkInstantiate");
 }
+void Stream::RegisterClass(ClassBuilder<Stream>& c)
+{
+    c.field<&Stream::m_Ptr>("m_Ptr", Private);
+}
+void Turret::RegisterClass(ClassBuilder<Turret>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&Turret::heat>("heat");
+    c.method<&Turret::OnSerializeNetworkView>("OnSerializeNetworkView");
+}
 void Helper::RegisterClass(ClassBuilder<Helper>& c)
 {
     c.extends<MonoBehaviourClass>();
@@ -188,7 +222,9 @@ void RegisterNetworkScriptImage(ImageBuilder& image)
     image.add<Info>("KavelEngine", "NetworkMessageInfo");
     image.add<Vec3>("KavelEngine", "Vector3");
     image.add<Quat>("KavelEngine", "Quaternion");
+    image.add<Stream>("KavelEngine", "BitStream");
     image.add<Gunner>("", "Gunner");
+    image.add<Turret>("", "Turret");
     image.add<Helper>("", "Helper");
     image.add<WrongTwice>("", "WrongTwice");
 }
@@ -241,6 +277,8 @@ protected:
         RunScriptingClassCacheRebuildCallbacks();
         m_Log.clear();
         InstallScriptingObjectHooks();
+        AddLegacyNetworkScriptBindings();
+        RegisterBindingList();
     }
 
     void TearDown() override
@@ -496,4 +534,50 @@ TEST_F(NetworkScriptTest, AnInstantiatedPrefabsScriptsHearOfIt)
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Gunner.OnNetworkInstantiate:-1,0@1.5"}));
     EXPECT_EQ(static_cast<NetworkView*>(made->QueryComponentExactClassID(NetworkView::kClassID))->GetViewID(),
               NetworkViewID::Allocated(33));
+}
+
+TEST_F(NetworkScriptTest, AnObservedScriptSerializesItsOwnState)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0, ""), 0);
+    auto makeView = [&](const char* name, bool active) {
+        GameObject* gameObject = MakeScripted(name, {srt::ClassOf<Turret>()});
+        auto* script = static_cast<MonoBehaviour*>(gameObject->QueryComponentExactClassID(MonoBehaviour::kClassID));
+        auto* view = static_cast<NetworkView*>(::Object::Produce(NetworkView::kClassID));
+        view->ResetToDefaults();
+        gameObject->AddComponentInternal(view);
+        view->SetObserved(script);
+        view->AwakeAfterLoad(0);
+        view->SetViewID(NetworkViewID::Allocated(5));
+        if (!active)
+            gameObject->Deactivate(kNormalDeactivate);
+        return std::make_pair(view, reinterpret_cast<Turret*>(script->GetInstance()));
+    };
+    auto [sender, senderScript] = makeView("Sender", true);
+    senderScript->heat = 77;
+    netkit::BitStream packed;
+    std::vector<uint8_t> record;
+    EXPECT_TRUE(sender->PackState(packed, &record, nullptr, 0, kIdStateStatic));
+    // Sending: no time and no sender.
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Turret.Serialize:77,-1@-1"}));
+
+    // The receiving script gets the number, with the message's sender and time.
+    auto [receiver, receiverScript] = makeView("Receiver", true);
+    const Bytes bytes = StreamBytes(packed);
+    const size_t values = 1 + 8 + 1 + 2; // time stamp, id, packed view id
+    netkit::BitStream in(bytes.data() + values, bytes.size() - values);
+    NetworkMessageInfo info;
+    info.sender = 2;
+    info.timestamp = 4.5;
+    info.viewID = NetworkViewID::Allocated(5);
+    receiver->ReceiveState(in, info, kIdStateStatic);
+    EXPECT_EQ(receiverScript->heat, 77);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Turret.Serialize:77,2@4.5"}));
+
+    // A script on an inactive object is not asked.
+    auto [asleep, asleepScript] = makeView("Asleep", false);
+    asleepScript->heat = 5;
+    netkit::BitStream unused;
+    EXPECT_FALSE(asleep->PackState(unused, &record, nullptr, 0, kIdStateStatic));
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_FALSE(m_Log.Contains("is not supported"));
 }
