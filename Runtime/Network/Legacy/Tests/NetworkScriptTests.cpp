@@ -233,7 +233,11 @@ const ImageRegistration kNetworkScripts[] = {&RegisterNetworkScriptImage};
 const bool g_NetworkScriptImageAtStart = (DeclareImage("NetworkScripts.dll", kNetworkScripts, 1), true);
 } // namespace network_script_test
 
-using namespace network_script_test;
+using network_script_test::Calls;
+using network_script_test::Gunner;
+using network_script_test::Helper;
+using network_script_test::Turret;
+using network_script_test::WrongTwice;
 
 class NetworkScriptTest : public NetworkManagerTest
 {
