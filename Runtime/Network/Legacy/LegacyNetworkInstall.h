@@ -1,9 +1,8 @@
 #pragma once
 
-// Hands the legacy networking down to the player: the network view, network
-// manager and master server interface classes and the `BitStream`,
-// `NetworkPlayer`, `NetworkViewID`, `NetworkView` and `NetworkMessageInfo`
-// bindings.
+// Hands the legacy networking down to the player: the network manager and
+// network view classes and the `BitStream`, `NetworkPlayer`, `NetworkViewID`,
+// `NetworkView` and `NetworkMessageInfo` bindings.
 void AddLegacyNetworkEngineParts();
 
 // The 27 bindings of the five script classes, as binding families.
