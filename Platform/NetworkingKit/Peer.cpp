@@ -666,7 +666,16 @@ void Peer::RegisterProcedure(const char* name, ProcedureHandler handler, void* u
 bool Peer::CallProcedure(const char* name, const BitStream& arguments, const SystemAddress& address, bool timestamp,
                          uint64_t time)
 {
+    return CallProcedureThrough(BitStream(), name, arguments, address, timestamp, time);
+}
+
+bool Peer::CallProcedureThrough(const BitStream& header, const char* name, const BitStream& arguments,
+                                const SystemAddress& proxy, bool timestamp, uint64_t time)
+{
     BitStream call;
+    BitStream whole(header);
+    whole.ResetReadPointer();
+    call.WriteUnreadBits(whole);
     call.WriteUInt8(kIdProcedureCall);
     if (!EncodeString(name, call))
         return false;
@@ -674,13 +683,13 @@ bool Peer::CallProcedure(const char* name, const BitStream& arguments, const Sys
     if (bits > UINT32_MAX)
         return false;
     call.WriteUInt32(static_cast<uint32_t>(bits));
-    BitStream whole(arguments);
+    whole = arguments;
     whole.ResetReadPointer();
     call.WriteUnreadBits(whole);
     call.WriteBit(timestamp);
     if (timestamp)
         call.WriteUInt64(time);
-    return Send(call, kReliableOrdered, address);
+    return Send(call, kReliableOrdered, proxy);
 }
 
 const char* Peer::RunProcedureCall(const uint8_t* data, size_t length, const SystemAddress& sender)

@@ -23,7 +23,8 @@
 // - A received packet whose byte 0 is 27 carries an 8-byte time in bytes 1-8,
 //   converted from the sender's clock to ours before it is handed out.
 // - Procedure call (id 11): name (string encoding), uint32 bit count, the
-//   bits, a time-stamp bit and, when it is set, a uint64 time.
+//   bits, a time-stamp bit and, when it is set, a uint64 time. A relayed
+//   call has the owner's header bytes in front of the 11.
 // - Plug-ins (PeerPlugin) see every received packet before the owner; the
 //   NAT punch-through client and the database client write their formats
 //   down in their own headers.
@@ -159,6 +160,10 @@ public:
     void RegisterProcedure(const char* name, ProcedureHandler handler, void* userData);
     bool CallProcedure(const char* name, const BitStream& arguments, const SystemAddress& address, bool timestamp,
                        uint64_t time = 0);
+    // The same call behind a header (a relay proxy's id and the final
+    // destination), sent to `proxy`, which passes the call on.
+    bool CallProcedureThrough(const BitStream& header, const char* name, const BitStream& arguments,
+                              const SystemAddress& proxy, bool timestamp, uint64_t time = 0);
     // Null, or the error text (valid until the next call).
     const char* RunProcedureCall(const uint8_t* data, size_t length, const SystemAddress& sender);
 

@@ -255,6 +255,9 @@ private:
     void HandleRelayedMessage();
     void HandleNATMessage(int32_t id);
     void FailedToConnect(int32_t id, const std::string& error);
+    // A call to a relayed player, through the proxy.
+    bool CallRelayed(const PlayerTableEntry& row, const char* name, const netkit::BitStream& bits, bool timestamp,
+                     uint64_t time);
     void DetachNATPlugin();
     void RebuildPrefabToAsset();
     void StartQueuedPing();

@@ -123,6 +123,14 @@ void NetworkManager::RelayAndBufferRPC(const char* name, int32_t mode, const Net
         AddRPCToBuffer(name, GetPlayerIndexForAddress(sender), viewID, group, bits);
 }
 
+bool NetworkManager::CallRelayed(const PlayerTableEntry& row, const char* name, const netkit::BitStream& bits,
+                                 bool timestamp, uint64_t time)
+{
+    netkit::BitStream header;
+    WriteRelayHeader(header, row.playerAddress);
+    return m_Peer->CallProcedureThrough(header, name, bits, m_ProxyAddress, timestamp, time);
+}
+
 void NetworkManager::BroadcastRPC(const char* name, const netkit::BitStream& bits,
                                   const netkit::SystemAddress& excluded, bool timestamp, uint64_t time, uint32_t group)
 {
@@ -132,9 +140,8 @@ void NetworkManager::BroadcastRPC(const char* name, const netkit::BitStream& bit
             continue;
         if (row.relayed)
         {
-            // Calls through the relay proxy need the kit's relayed call,
-            // which this kit does not have.
-            NetworkError(FormatString("Couldn't send RPC function '%s' through proxy\n", name));
+            if (!CallRelayed(row, name, bits, timestamp, time))
+                NetworkError(FormatString("Couldn't send RPC function '%s' through proxy\n", name));
             continue;
         }
         if (!m_Peer->CallProcedure(name, bits, row.playerAddress, timestamp, time))
@@ -152,7 +159,8 @@ void NetworkManager::SendRPCToPlayer(const char* name, const netkit::BitStream& 
         {
             NetworkFull(FormatString("Server sending proxied relay specific target RPC '%s' to %s", name,
                                      row.playerAddress.ToString(true).c_str()));
-            NetworkError(FormatString("Couldn't relay RPC call '%s'", name));
+            if (!CallRelayed(row, name, bits, true, m_Peer->GetTime()))
+                NetworkError(FormatString("Couldn't relay RPC call '%s'", name));
             return;
         }
         if (!m_Peer->CallProcedure(name, bits, row.playerAddress, true, m_Peer->GetTime()))
@@ -217,7 +225,8 @@ void NetworkManager::SendBufferedRPCs(const PlayerTableEntry& row)
     {
         if (row.relayed)
         {
-            NetworkError("Couldn't send buffered RPCs to proxied client");
+            if (!CallRelayed(row, entry.name.c_str(), entry.bits, true, m_Peer->GetTime()))
+                NetworkError("Couldn't send buffered RPCs to proxied client");
             continue;
         }
         if (!m_Peer->CallProcedure(entry.name.c_str(), entry.bits, row.playerAddress, true, m_Peer->GetTime()))

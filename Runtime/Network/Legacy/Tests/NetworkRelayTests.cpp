@@ -235,4 +235,27 @@ TEST_F(NetworkRelayTest, AClientBehindTheProxyJoinsThroughIt)
     EXPECT_TRUE(m_Manager->GetPlayers()[0].relayed);
     EXPECT_EQ(m_Manager->GetPlayers()[0].playerAddress, PeerAddress(client));
     EXPECT_EQ(TakeMessages(), (std::vector<NetMessage>{{"OnPlayerConnected", 1}}));
+
+    // Calls to the relayed player go through the proxy too, and arrive as
+    // plain calls: one to everyone, one to the player alone.
+    netkit::BitStream call;
+    call.WriteUInt32(0xC0FFEE01u);
+    m_Manager->BroadcastRPC("Hit", call, netkit::SystemAddress(), false, 0, 0);
+    m_Manager->SendRPCToPlayer("Aim", call, 1);
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& p : client.Received())
+            if (p.data.size() > 3 && p.data[0] == netkit::kIdProcedureCall)
+                found.emplace_back(p.data.begin() + 3, p.data.begin() + 3 + (p.data[1] << 8 | p.data[2]));
+        return found;
+    };
+    for (int i = 0; i < 3000 && names().size() < 2; ++i)
+    {
+        client.Pump({}, 1);
+        proxy.GetTestPeer().Pump({}, 1);
+        m_Manager->UpdateNetworking();
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"Hit", "Aim"}));
+    EXPECT_FALSE(m_Log.Contains("through proxy", kConsoleError));
+    EXPECT_FALSE(m_Log.Contains("Couldn't relay RPC call"));
 }
