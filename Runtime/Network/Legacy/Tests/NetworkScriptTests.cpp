@@ -134,6 +134,12 @@ struct Turret : MonoBehaviourClass
     }
 };
 
+// The engine's view as scripts see it.
+struct ViewClass : scripting_test::Behaviour
+{
+    KV_CLASS(ViewClass);
+};
+
 // A second script with `Twice`, and one whose `Twice` cannot take the call.
 struct Helper : MonoBehaviourClass
 {
@@ -192,6 +198,10 @@ void Gunner::RegisterClass(ClassBuilder<Gunner>& c)
     c.method<&Gunner::Throws>("Throws").attribute<RPC>();
     c.method<&Gunner::OnNetworkInstantiate>("OnNetworkInstantiate");
 }
+void ViewClass::RegisterClass(ClassBuilder<ViewClass>& c)
+{
+    c.extends<scripting_test::Behaviour>();
+}
 void Stream::RegisterClass(ClassBuilder<Stream>& c)
 {
     c.field<&Stream::m_Ptr>("m_Ptr", Private);
@@ -223,6 +233,7 @@ void RegisterNetworkScriptImage(ImageBuilder& image)
     image.add<Vec3>("KavelEngine", "Vector3");
     image.add<Quat>("KavelEngine", "Quaternion");
     image.add<Stream>("KavelEngine", "BitStream");
+    image.add<ViewClass>("KavelEngine", "NetworkView");
     image.add<Gunner>("", "Gunner");
     image.add<Turret>("", "Turret");
     image.add<Helper>("", "Helper");
@@ -237,6 +248,7 @@ using network_script_test::Calls;
 using network_script_test::Gunner;
 using network_script_test::Helper;
 using network_script_test::Turret;
+using network_script_test::ViewClass;
 using network_script_test::WrongTwice;
 
 class NetworkScriptTest : public NetworkManagerTest
@@ -584,4 +596,26 @@ TEST_F(NetworkScriptTest, AnObservedScriptSerializesItsOwnState)
     EXPECT_FALSE(asleep->PackState(unused, &record, nullptr, 0, kIdStateStatic));
     EXPECT_TRUE(TakeCalls().empty());
     EXPECT_FALSE(m_Log.Contains("is not supported"));
+}
+
+TEST_F(NetworkScriptTest, ScriptsFindAViewByItsIdAsItsWrapper)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0, ""), 0);
+    GameObject* tank = MakeGameObject("Tank", {NetworkView::kClassID});
+    auto* view = static_cast<NetworkView*>(tank->QueryComponentExactClassID(NetworkView::kClassID));
+    view->ResetToDefaults();
+    view->SetStateSynchronization(kStateSyncOff);
+    view->AwakeAfterLoad(0);
+    view->SetViewID(NetworkViewID::Allocated(5));
+    auto* find = scripting_test::CheckedBinding<ScriptingObjectPtr(NetworkViewID&)>(
+        "KavelEngine.NetworkView::INTERNAL_CALL_Find");
+    ASSERT_NE(find, nullptr);
+    NetworkViewID id = NetworkViewID::Allocated(5);
+    ScriptingObjectPtr wrapper = find(id);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(wrapper), srt::ClassOf<ViewClass>());
+    EXPECT_EQ(find(id), wrapper) << "the same wrapper each time";
+    NetworkViewID missing = NetworkViewID::Allocated(6);
+    EXPECT_EQ(find(missing), nullptr);
+    EXPECT_TRUE(m_Log.Contains("not found during lookup", kConsoleError));
 }
