@@ -1,10 +1,12 @@
 // Remote procedure calls over loopback: 10,000 reliable calls with an int, a
-// float and a Vector3 sent by a kit peer to the network manager, which finds
-// the view and runs a test script's method; beside 10,000 reliable ENet
-// packets of the same size between two bare ENet hosts, whose receiver reads
-// the same three values and calls a plain C++ function.
+// float and a Vector3 received by the network manager, which finds the view
+// and runs a test script's method; beside 10,000 reliable ENet packets of the
+// same size received by a bare ENet host, whose handler reads the same three
+// values and calls a plain C++ function. One bare ENet sender serves both, so
+// the rows differ only in the receiving side.
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/ScriptFieldBenchmarkSupport.h"
+#include "Platform/NetworkingKit/ControlMessages.h"
 #include "Platform/NetworkingKit/Peer.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Input/InputManager.h"
@@ -120,12 +122,67 @@ netkit::BitStream CallBits(int32_t damage)
     return bits;
 }
 
+// A bare ENet host that sends to one receiver; it answers nothing.
+struct BareSender
+{
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+
+    // Connects with the receiver's channel count, pumping `other` meanwhile.
+    template <class Pump> bool Connect(uint16_t port, size_t channels, Pump other)
+    {
+        host = enet_host_create(nullptr, 1, channels, 0, 0);
+        ENetAddress to;
+        enet_address_set_host(&to, "127.0.0.1");
+        to.port = port;
+        peer = enet_host_connect(host, &to, channels, 0);
+        ENetEvent event;
+        for (int i = 0; i < 10000; ++i)
+        {
+            other();
+            if (enet_host_service(host, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
+                return true;
+        }
+        return false;
+    }
+    void Send(const uint8_t* data, size_t length, uint8_t channel = 0)
+    {
+        enet_peer_send(peer, channel, enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE));
+    }
+    void Send(const netkit::BitStream& stream, uint8_t channel = 0)
+    {
+        Send(stream.GetData(), stream.GetNumberOfBytesUsed(), channel);
+    }
+    // Sends what is queued and drops what arrives.
+    void Pump()
+    {
+        ENetEvent event;
+        while (enet_host_service(host, &event, 0) > 0)
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+    }
+};
+
+// The call as the kit's procedure-call packet carries it.
+netkit::BitStream CallPacket(int32_t damage)
+{
+    const netkit::BitStream arguments = CallBits(damage);
+    netkit::BitStream call;
+    call.WriteUInt8(netkit::kIdProcedureCall);
+    netkit::EncodeString("Hit", call);
+    call.WriteUInt32(uint32_t(arguments.GetNumberOfBitsUsed()));
+    netkit::BitStream whole(arguments);
+    whole.ResetReadPointer();
+    call.WriteUnreadBits(whole);
+    call.WriteBit(false);
+    return call;
+}
+
 struct Session
 {
     NetworkManager* manager = nullptr;
     Target* target = nullptr;
-    netkit::Peer sender;
-    netkit::SystemAddress server;
+    BareSender sender;
     size_t callBytes = 0;
 };
 
@@ -172,31 +229,23 @@ Session& GetSession()
         view->SetViewID(NetworkViewID::Allocated(5));
         made->target = reinterpret_cast<Target*>(behaviour->GetInstance());
 
-        // The sender joins as a player.
-        made->server.SetFromHost("127.0.0.1");
-        made->server.port = uint16_t(made->manager->GetLocalPort());
-        made->sender.Startup(2, 0);
-        made->sender.Connect("127.0.0.1", made->server.port, "");
-        bool accepted = false;
-        for (int i = 0; i < 100000 && made->manager->GetPlayerCount() == 0; ++i)
+        // The sender speaks the kit's hello on its control channel, then
+        // joins as a player.
+        NetworkManager* manager = made->manager;
+        if (made->sender.Connect(uint16_t(manager->GetLocalPort()), 2, [manager] { manager->UpdateNetworking(); }))
         {
-            while (netkit::Packet* packet = made->sender.Receive())
+            netkit::BitStream hello;
+            netkit::WriteHello(hello, netkit::HelloMessage{netkit::kProtocolVersion, std::string(), 4242, 0});
+            made->sender.Send(hello, 1);
+            const uint8_t init[] = {kIdClientInit, 0, 0, 0, 1};
+            made->sender.Send(init, sizeof init);
+            for (int i = 0; i < 100000 && manager->GetPlayerCount() == 0; ++i)
             {
-                if (packet->data[0] == netkit::kIdConnectionAccepted && !accepted)
-                {
-                    const uint8_t init[] = {kIdClientInit, 0, 0, 0, 1};
-                    made->sender.Send(init, sizeof init, netkit::kReliableOrdered, made->server);
-                    accepted = true;
-                }
-                made->sender.DeallocatePacket(packet);
+                made->sender.Pump();
+                manager->UpdateNetworking();
             }
-            made->manager->UpdateNetworking();
         }
-        netkit::BitStream call;
-        call.WriteUInt8(netkit::kIdProcedureCall);
-        netkit::EncodeString("Hit", call);
-        const netkit::BitStream bits = CallBits(1);
-        made->callBytes = call.GetNumberOfBytesUsed() + 4 + bits.GetNumberOfBytesUsed() + 1;
+        made->callBytes = CallPacket(1).GetNumberOfBytesUsed();
         return made;
     }();
     return *session;
@@ -212,16 +261,15 @@ void BM_ScriptProcedureCalls(benchmark::State& state)
     }
     std::vector<netkit::BitStream> calls;
     for (int i = 0; i < kCalls; ++i)
-        calls.push_back(CallBits(i));
+        calls.push_back(CallPacket(i));
     for (auto _ : state)
     {
         const int32_t target = session.target->hits + kCalls;
-        for (const netkit::BitStream& bits : calls)
-            session.sender.CallProcedure("Hit", bits, session.server, false);
+        for (const netkit::BitStream& call : calls)
+            session.sender.Send(call);
         while (session.target->hits < target)
         {
-            while (netkit::Packet* packet = session.sender.Receive())
-                session.sender.DeallocatePacket(packet);
+            session.sender.Pump();
             session.manager->UpdateNetworking();
         }
     }
@@ -265,20 +313,9 @@ void BM_BareEnetPackets(benchmark::State& state)
     const size_t size = GetSession().callBytes;
     ENetAddress any{ENET_HOST_ANY, 0};
     ENetHost* receiver = enet_host_create(&any, 4, 1, 0, 0);
-    ENetHost* senderHost = enet_host_create(nullptr, 1, 1, 0, 0);
-    ENetAddress to;
-    enet_address_set_host(&to, "127.0.0.1");
-    to.port = receiver->address.port;
-    ENetPeer* peer = enet_host_connect(senderHost, &to, 1, 0);
     ENetEvent event;
-    bool connected = false;
-    for (int i = 0; i < 10000 && !connected; ++i)
-    {
-        enet_host_service(receiver, &event, 1);
-        if (enet_host_service(senderHost, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-            connected = true;
-    }
-    if (!connected)
+    BareSender sender;
+    if (!sender.Connect(receiver->address.port, 1, [&] { enet_host_service(receiver, &event, 0); }))
     {
         state.SkipWithError("the bare hosts did not connect");
         return;
@@ -304,12 +341,10 @@ void BM_BareEnetPackets(benchmark::State& state)
     {
         const int32_t target = hits.count + kCalls;
         for (const std::vector<uint8_t>& bytes : packets)
-            enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+            sender.Send(bytes.data(), bytes.size());
         while (hits.count < target)
         {
-            while (enet_host_service(senderHost, &event, 0) > 0)
-                if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                    enet_packet_destroy(event.packet);
+            sender.Pump();
             while (enet_host_service(receiver, &event, 0) > 0)
                 if (event.type == ENET_EVENT_TYPE_RECEIVE)
                 {
@@ -323,8 +358,8 @@ void BM_BareEnetPackets(benchmark::State& state)
     if (hits.lastDamage != kCalls - 1 || hits.lastSpread != 0.25f || hits.lastZ != 3)
         state.SkipWithError("the handler did not get every packet's values");
     state.SetItemsProcessed(state.iterations() * kCalls);
-    enet_peer_disconnect_now(peer, 0);
-    enet_host_destroy(senderHost);
+    enet_peer_disconnect_now(sender.peer, 0);
+    enet_host_destroy(sender.host);
     enet_host_destroy(receiver);
 }
 BENCHMARK(BM_BareEnetPackets)->Unit(benchmark::kMillisecond)->UseRealTime();

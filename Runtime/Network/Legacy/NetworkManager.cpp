@@ -902,7 +902,8 @@ void NetworkManager::HandleRelayedMessage()
     {
     case kIdStateUpdate:
     case kIdStateStatic:
-        NetworkFull(FormatString("State update from client %s, through proxy", clientText.c_str()));
+        if (LogsFull())
+            NetworkFull(FormatString("State update from client %s, through proxy", clientText.c_str()));
         m_BitStream.SetData(m_Packet->data + kRelayHeaderBytes, m_Packet->length - kRelayHeaderBytes);
         HandleStateMessage(client);
         break;
@@ -1073,7 +1074,8 @@ bool NetworkManager::SendToPlayerRow(const PlayerTableEntry& row, const netkit::
         netkit::BitStream relayed;
         WriteRelayHeader(relayed, row.playerAddress);
         relayed.WriteBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
-        NetworkFull(FormatString(relayTrace, row.playerAddress.ToString(true).c_str()), instanceID);
+        if (LogsFull())
+            NetworkFull(FormatString(relayTrace, row.playerAddress.ToString(true).c_str()), instanceID);
         if (m_Peer->Send(relayed, reliability, m_ProxyAddress))
             return true;
         NetworkError(relayedFailure, instanceID);

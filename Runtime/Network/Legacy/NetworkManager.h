@@ -229,6 +229,9 @@ public:
     void NetworkError(const std::string& text, int32_t instanceID = 0) const;
     void NetworkInfo(const std::string& text, int32_t instanceID = 0) const;
     void NetworkFull(const std::string& text, int32_t instanceID = 0) const;
+    // Whether those lines are shown: per-message texts are built only then.
+    bool LogsInfo() const { return m_DebugLevel >= 1; }
+    bool LogsFull() const { return m_DebugLevel >= 2; }
 
     std::map<GUID, PPtr<GameObject>>& GetAssetToPrefab() { return m_AssetToPrefab; }
     const std::map<InstanceID, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }

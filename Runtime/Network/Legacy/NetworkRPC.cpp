@@ -50,8 +50,9 @@ void NetworkManager::RPCReceive(netkit::ProcedureCall& call, void* self)
         manager.NetworkError(FormatString("Malformed RPC '%s' from %s", call.name, call.sender.ToString(true).c_str()));
         return;
     }
-    manager.NetworkFull(FormatString("Received RPC '%s'- mode %d - sender %s", call.name, int(mode & kModeTargetBits),
-                                     call.sender.ToString(true).c_str()));
+    if (manager.LogsFull())
+        manager.NetworkFull(FormatString("Received RPC '%s'- mode %d - sender %s", call.name,
+                                         int(mode & kModeTargetBits), call.sender.ToString(true).c_str()));
     if ((mode & kModeTargetBits) == kModeTargeted)
     {
         bool forward = false;
@@ -75,7 +76,8 @@ void NetworkManager::RPCReceive(netkit::ProcedureCall& call, void* self)
             forwarded.WriteBits(mode, 3);
             forwarded.WriteBit(false);
             CopyRemainingBits(bits, forwarded);
-            manager.NetworkFull(FormatString("Forwarding RPC '%s' to player %d", call.name, target));
+            if (manager.LogsFull())
+                manager.NetworkFull(FormatString("Forwarding RPC '%s' to player %d", call.name, target));
             manager.SendRPCToPlayer(call.name, forwarded, target);
             return;
         }
@@ -112,8 +114,9 @@ void NetworkManager::RelayAndBufferRPC(const char* name, int32_t mode, const Net
                                        bool timestamp, uint64_t time, const netkit::SystemAddress& sender,
                                        const netkit::BitStream& bits)
 {
-    NetworkFull(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode,
-                             sender.ToString(true).c_str()));
+    if (LogsFull())
+        NetworkFull(
+            FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode, sender.ToString(true).c_str()));
     if (m_PeerType != kServer)
         return;
     const uint32_t target = uint32_t(mode) & kModeTargetBits;
@@ -181,7 +184,8 @@ void NetworkManager::AddRPCToBuffer(const char* name, int32_t player, const Netw
     entry.bits = bits;
     entry.bits.ResetReadPointer();
     m_RPCBuffer.push_back(std::move(entry));
-    NetworkInfo(FormatString("Added RPC '%s' to buffer.", name));
+    if (LogsInfo())
+        NetworkInfo(FormatString("Added RPC '%s' to buffer.", name));
 }
 
 void NetworkManager::RemoveRPCs(int32_t player, const NetworkViewID& viewID, uint32_t groupMask)

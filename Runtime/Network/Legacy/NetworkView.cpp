@@ -355,9 +355,10 @@ void NetworkView::SendState(const netkit::SystemAddress& target, bool broadcast)
                                         "Failed to send state update",
                                         "Sending state update relay message through proxy, destination is %s",
                                         GetInstanceID());
-            manager.NetworkFull(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n",
-                                             broadcastText, viewText.c_str()),
-                                GetInstanceID());
+            if (manager.LogsFull())
+                manager.NetworkFull(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n",
+                                                 broadcastText, viewText.c_str()),
+                                    GetInstanceID());
             if (reliable)
                 m_LastSentState.swap(newState);
         }
@@ -375,9 +376,10 @@ void NetworkView::SendState(const netkit::SystemAddress& target, bool broadcast)
                                     "Failed to send initial update",
                                     "Sending initial state relay message through proxy, destination is %s",
                                     GetInstanceID());
-        manager.NetworkFull(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
-                                         broadcastText, viewText.c_str()),
-                            GetInstanceID());
+        if (manager.LogsFull())
+            manager.NetworkFull(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                                             broadcastText, viewText.c_str()),
+                                GetInstanceID());
         if (reliable)
             m_LastSentState.swap(newState);
     }
@@ -417,8 +419,9 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
                  "synchronization type");
         return;
     }
-    manager.NetworkFull(FormatString("Received state update for view ID %s\n", m_ViewID.ToString().c_str()),
-                        GetInstanceID());
+    if (manager.LogsFull())
+        manager.NetworkFull(FormatString("Received state update for view ID %s\n", m_ViewID.ToString().c_str()),
+                            GetInstanceID());
     if (reliable)
         m_LastReceivedState.swap(newState);
 }
