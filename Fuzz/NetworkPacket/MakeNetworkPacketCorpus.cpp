@@ -4,6 +4,7 @@
 // from the message tables; each seed starts with the reader's selector.
 #include "Fuzz/CorpusFiles.h"
 #include "Platform/NetworkingKit/BitStream.h"
+#include "Platform/NetworkingKit/DatabaseClient.h"
 #include "Platform/NetworkingKit/Testing/TestPeer.h"
 
 #include <cstdio>
@@ -25,6 +26,39 @@ Bytes NetworkSeed(uint8_t selector, const Bytes& body)
 Bytes StreamBytes(const netkit::BitStream& stream)
 {
     return Bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// A host list of two rows: one whole, one with a 20-byte address cell.
+Bytes HostListReply()
+{
+    using netkit::DatabaseCell;
+    auto cell = [](uint8_t type, double number, const std::string& text, const Bytes& bytes) {
+        DatabaseCell c;
+        c.present = true;
+        c.type = type;
+        c.number = number;
+        c.text = text;
+        c.bytes = bytes;
+        return c;
+    };
+    netkit::DatabaseTable table;
+    table.name = "duel";
+    const uint8_t types[] = {0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 1, 1};
+    for (uint8_t type : types)
+        table.columns.push_back({"c", type});
+    for (size_t addressBytes : {size_t(32), size_t(20)})
+    {
+        netkit::DatabaseRow row;
+        Bytes addresses(addressBytes, 0);
+        addresses[0] = '1';
+        addresses[16] = '2';
+        for (size_t i = 0; i < 13; ++i)
+            row.cells.push_back(cell(types[i], i == 10 ? 4000 : 1, i == 12 ? "99" : "Arena", i == 9 ? addresses : Bytes{7}));
+        table.rows.push_back(row);
+    }
+    netkit::BitStream stream;
+    netkit::WriteQueryReply(stream, table);
+    return StreamBytes(stream);
 }
 } // namespace
 
@@ -94,6 +128,12 @@ int main(int argc, char** argv)
         {"seed-client-accepted", NetworkSeed(1, Bytes{14})},
         {"seed-client-lost", NetworkSeed(1, Bytes{20})},
         {"seed-view-ids", NetworkSeed(2, StreamBytes(viewIDs))},
+        {"seed-master-host-list", NetworkSeed(6, HostListReply())},
+        {"seed-master-identifier", NetworkSeed(5, Bytes{200, 0, 0, 0, 7})},
+        {"seed-master-redirect", NetworkSeed(6, Bytes{201, 0x80, 0xFF, 0xFF, 0xFE, 0x5B, 0xAA, 0x80, 0xFF, 0xFF, 0xFE, 0xC3, 0x55})},
+        {"seed-master-message-long", NetworkSeed(5, Bytes{202, 0, 0, 1, 0, 'h', 'i'})},
+        {"seed-master-lost", NetworkSeed(5, Bytes{20})},
+        {"seed-master-unknown-table", NetworkSeed(6, Bytes{79, 0, 4, 'd', 'u', 'e', 'l'})},
         {"seed-state-plain", NetworkSeed(3, plainState)},
         {"seed-state-delta", NetworkSeed(4, deltaState)},
     };

@@ -2,12 +2,14 @@
 // a server, 1 as a client (the rest is the packet, its first byte the
 // message id), 2 view ids read one after another, 3 state packer reads
 // without delta and 4 with delta (byte 1 the length of the prior record
-// that follows, then kinds and bits).
+// that follows, then kinds and bits), 5 the master server's packets to a
+// server and 6 to a client.
 #include "Fuzz/FuzzManagerClasses.h"
 #include "Platform/NetworkingKit/BitStream.h"
 #include "Platform/NetworkingKit/Peer.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Network/Legacy/MasterServerInterface.h"
 #include "Runtime/Network/Legacy/NetworkManager.h"
 #include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Network/Legacy/StatePacker.h"
@@ -100,10 +102,13 @@ void MakeClient(NetworkManager& manager)
     Handle(manager, reply, sizeof(reply));
 }
 
+NetworkManager* g_ServerManager = nullptr;
+NetworkManager* g_ClientManager = nullptr;
+
 void FuzzManager(bool server, const uint8_t* data, size_t size)
 {
-    static NetworkManager* serverManager = nullptr;
-    static NetworkManager* clientManager = nullptr;
+    NetworkManager*& serverManager = g_ServerManager;
+    NetworkManager*& clientManager = g_ClientManager;
     if (serverManager == nullptr)
     {
         serverManager = NewFuzzManager();
@@ -140,6 +145,44 @@ void FuzzManager(bool server, const uint8_t* data, size_t size)
     }
     if (!server && (manager.GetPeerType() != kClient || manager.GetPlayerCount() != 1))
         MakeClient(manager);
+}
+
+// The master server's packets, with the server or the client manager in its
+// slot. Both roles keep their state between inputs, as a long session would.
+void FuzzMasterServer(bool server, const uint8_t* data, size_t size)
+{
+    static MasterServerInterface* master = nullptr;
+    if (g_ServerManager == nullptr)
+    {
+        // Makes both managers.
+        const uint8_t ping[] = {1};
+        FuzzManager(true, ping, sizeof(ping));
+    }
+    if (master == nullptr)
+    {
+        master = static_cast<MasterServerInterface*>(
+            Object::Produce(MasterServerInterface::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(ManagerContext::kMasterServerInterface, master);
+        master->SetMasterServerAddress(FuzzSender());
+    }
+    NetworkManager& manager = server ? *g_ServerManager : *g_ClientManager;
+    SetManagerInContext(ManagerContext::kNetworkManager, &manager);
+    manager.SetDebugLevel(2);
+    std::vector<uint8_t> copy(data, data + size);
+    netkit::Packet packet;
+    packet.systemAddress = master->GetMasterServerAddress();
+    packet.guid = 12345;
+    packet.length = static_cast<uint32_t>(copy.size());
+    packet.data = copy.data();
+    master->ProcessPacket(packet);
+    for (const HostData& host : master->GetHostList())
+    {
+        NetworkPacketFuzzCheck(host.port != 0);
+        for (const std::string& address : host.IP)
+            NetworkPacketFuzzCheck(!address.empty() && address.size() <= 16);
+    }
+    // A redirect moves the master server; the next input finds it again.
+    master->SetMasterServerAddress(FuzzSender());
 }
 
 void FuzzViewIDs(const uint8_t* data, size_t size)
@@ -210,7 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                         {NetworkView::kClassID, &NetworkView::RegisterClass},
                                         {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass},
                                         {TimeManager::kClassID, &TimeManager::RegisterClass},
-                                        {NetworkManager::kClassID, &NetworkManager::RegisterClass}});
+                                        {NetworkManager::kClassID, &NetworkManager::RegisterClass},
+                                        {MasterServerInterface::kClassID, &MasterServerInterface::RegisterClass}});
         MessageHandler::Initialize();
         Object::InitializeAllClasses();
         Object::PostInitializeAllClasses();
@@ -225,17 +269,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)started;
     if (size < 2)
         return 0;
-    switch (data[0] % 5)
+    switch (data[0] % 7)
     {
     case 0:
     case 1:
-        FuzzManager(data[0] % 5 == 0, data + 1, size - 1);
+        FuzzManager(data[0] % 7 == 0, data + 1, size - 1);
         break;
     case 2:
         FuzzViewIDs(data + 1, size - 1);
         break;
+    case 3:
+    case 4:
+        FuzzStatePacker(data[0] % 7 == 4, data + 1, size - 1);
+        break;
     default:
-        FuzzStatePacker(data[0] % 5 == 4, data + 1, size - 1);
+        FuzzMasterServer(data[0] % 7 == 5, data + 1, size - 1);
         break;
     }
     return 0;

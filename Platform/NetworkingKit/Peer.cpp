@@ -106,6 +106,8 @@ Peer::Peer() : m_Guid(FreshGuid()) {}
 Peer::~Peer()
 {
     Shutdown(0);
+    for (PeerPlugin* plugin : m_Plugins)
+        plugin->m_Peer = nullptr;
 }
 
 void Peer::SetClock(ClockFunction clock, void* userData)
@@ -230,11 +232,16 @@ void Peer::Shutdown(uint32_t blockMs)
 {
     if (m_Host == nullptr)
         return;
+    // What the owner sent last (a goodbye to a server) goes out before the
+    // disconnects, which drop whatever is still queued.
+    enet_host_flush(m_Host);
     for (Connection* c : m_Connections)
         if (c->enet != nullptr)
         {
             c->enet->data = nullptr;
-            if (c->state == Connection::kAccepted)
+            if (c->state == Connection::kAccepted && blockMs != 0)
+                enet_peer_disconnect_later(c->enet, kDisconnectNotice);
+            else if (c->state == Connection::kAccepted)
                 enet_peer_disconnect(c->enet, kDisconnectNotice);
             else
                 enet_peer_reset(c->enet);
@@ -362,14 +369,10 @@ void Peer::Deliver(const Connection& c, uint8_t id)
 
 void Peer::DeliverData(const Connection& c, const uint8_t* data, size_t length)
 {
-    Packet* packet = new Packet();
-    packet->systemAddress = c.address;
-    packet->systemAddress.systemIndex = static_cast<uint16_t>(c.id & 0xFFFF);
-    packet->guid = c.guid;
-    packet->length = static_cast<uint32_t>(length);
-    packet->data = static_cast<uint8_t*>(std::malloc(length == 0 ? 1 : length));
-    if (length != 0)
-        std::memcpy(packet->data, data, length);
+    SystemAddress sender = c.address;
+    sender.systemIndex = static_cast<uint16_t>(c.id & 0xFFFF);
+    PushPacket(sender, c.guid, data, length);
+    Packet* packet = m_Incoming.back();
     if (length >= 9 && data[0] == kIdTimestamp)
     {
         uint64_t remote = 0;
@@ -379,7 +382,6 @@ void Peer::DeliverData(const Connection& c, const uint8_t* data, size_t length)
         for (int i = 8; i >= 1; --i)
             packet->data[i] = static_cast<uint8_t>(local >> (8 * (8 - i)));
     }
-    m_Incoming.push_back(packet);
 }
 
 void Peer::DeallocatePacket(Packet* packet)
@@ -587,11 +589,61 @@ void Peer::Pump()
 Packet* Peer::ReceiveRaw()
 {
     Pump();
-    if (m_Incoming.empty())
-        return nullptr;
-    Packet* packet = m_Incoming.front();
-    m_Incoming.pop_front();
-    return packet;
+    while (!m_Incoming.empty())
+    {
+        Packet* packet = m_Incoming.front();
+        m_Incoming.pop_front();
+        bool taken = false;
+        // A plug-in may detach itself (or another) while it handles a packet.
+        const std::vector<PeerPlugin*> plugins = m_Plugins;
+        for (PeerPlugin* plugin : plugins)
+            if (plugin->m_Peer == this && plugin->OnReceive(*packet))
+            {
+                taken = true;
+                break;
+            }
+        if (!taken)
+            return packet;
+        DeallocatePacket(packet);
+    }
+    return nullptr;
+}
+
+void Peer::PushPacket(const SystemAddress& sender, uint64_t guid, const uint8_t* data, size_t length)
+{
+    Packet* packet = new Packet();
+    packet->systemAddress = sender;
+    packet->guid = guid;
+    packet->length = static_cast<uint32_t>(length);
+    packet->data = static_cast<uint8_t*>(std::malloc(length == 0 ? 1 : length));
+    if (length != 0)
+        std::memcpy(packet->data, data, length);
+    m_Incoming.push_back(packet);
+}
+
+void Peer::AttachPlugin(PeerPlugin* plugin)
+{
+    if (plugin->m_Peer == this)
+        return;
+    if (plugin->m_Peer != nullptr)
+        plugin->m_Peer->DetachPlugin(plugin);
+    plugin->m_Peer = this;
+    m_Plugins.push_back(plugin);
+}
+
+void Peer::DetachPlugin(PeerPlugin* plugin)
+{
+    auto found = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+    if (found == m_Plugins.end())
+        return;
+    m_Plugins.erase(found);
+    plugin->m_Peer = nullptr;
+}
+
+PeerPlugin::~PeerPlugin()
+{
+    if (m_Peer != nullptr)
+        m_Peer->DetachPlugin(this);
 }
 
 Packet* Peer::Receive()
@@ -614,7 +666,16 @@ void Peer::RegisterProcedure(const char* name, ProcedureHandler handler, void* u
 bool Peer::CallProcedure(const char* name, const BitStream& arguments, const SystemAddress& address, bool timestamp,
                          uint64_t time)
 {
+    return CallProcedureThrough(BitStream(), name, arguments, address, timestamp, time);
+}
+
+bool Peer::CallProcedureThrough(const BitStream& header, const char* name, const BitStream& arguments,
+                                const SystemAddress& proxy, bool timestamp, uint64_t time)
+{
     BitStream call;
+    BitStream whole(header);
+    whole.ResetReadPointer();
+    call.WriteUnreadBits(whole);
     call.WriteUInt8(kIdProcedureCall);
     if (!EncodeString(name, call))
         return false;
@@ -622,13 +683,13 @@ bool Peer::CallProcedure(const char* name, const BitStream& arguments, const Sys
     if (bits > UINT32_MAX)
         return false;
     call.WriteUInt32(static_cast<uint32_t>(bits));
-    BitStream whole(arguments);
+    whole = arguments;
     whole.ResetReadPointer();
     call.WriteUnreadBits(whole);
     call.WriteBit(timestamp);
     if (timestamp)
         call.WriteUInt64(time);
-    return Send(call, kReliableOrdered, address);
+    return Send(call, kReliableOrdered, proxy);
 }
 
 const char* Peer::RunProcedureCall(const uint8_t* data, size_t length, const SystemAddress& sender)

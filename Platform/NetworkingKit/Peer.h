@@ -23,7 +23,11 @@
 // - A received packet whose byte 0 is 27 carries an 8-byte time in bytes 1-8,
 //   converted from the sender's clock to ours before it is handed out.
 // - Procedure call (id 11): name (string encoding), uint32 bit count, the
-//   bits, a time-stamp bit and, when it is set, a uint64 time.
+//   bits, a time-stamp bit and, when it is set, a uint64 time. A relayed
+//   call has the owner's header bytes in front of the 11.
+// - Plug-ins (PeerPlugin) see every received packet before the owner; the
+//   NAT punch-through client and the database client write their formats
+//   down in their own headers.
 
 #include "Platform/NetworkingKit/BitStream.h"
 #include "Platform/NetworkingKit/SystemAddress.h"
@@ -79,6 +83,25 @@ struct Packet
 
 class Peer;
 
+// A plug-in sees every received packet before the owner does; it may answer
+// it or take it (the owner then never sees it).
+class PeerPlugin
+{
+public:
+    PeerPlugin() = default;
+    PeerPlugin(const PeerPlugin&) = delete;
+    PeerPlugin& operator=(const PeerPlugin&) = delete;
+    virtual ~PeerPlugin();
+
+    // True takes the packet.
+    virtual bool OnReceive(const Packet& packet) = 0;
+    Peer* GetPeer() const { return m_Peer; }
+
+private:
+    friend class Peer;
+    Peer* m_Peer = nullptr;
+};
+
 // One incoming call: the arguments are positioned at their first bit.
 struct ProcedureCall
 {
@@ -127,10 +150,20 @@ public:
     // Leaves procedure calls to the caller.
     Packet* ReceiveRaw();
     void DeallocatePacket(Packet* packet);
+    // Hands a packet a plug-in made to the owner, as if it came from `sender`.
+    void PushPacket(const SystemAddress& sender, uint64_t guid, const uint8_t* data, size_t length);
+
+    // A plug-in is attached to one peer at a time; attaching it again moves it.
+    void AttachPlugin(PeerPlugin* plugin);
+    void DetachPlugin(PeerPlugin* plugin);
 
     void RegisterProcedure(const char* name, ProcedureHandler handler, void* userData);
     bool CallProcedure(const char* name, const BitStream& arguments, const SystemAddress& address, bool timestamp,
                        uint64_t time = 0);
+    // The same call behind a header (a relay proxy's id and the final
+    // destination), sent to `proxy`, which passes the call on.
+    bool CallProcedureThrough(const BitStream& header, const char* name, const BitStream& arguments,
+                              const SystemAddress& proxy, bool timestamp, uint64_t time = 0);
     // Null, or the error text (valid until the next call).
     const char* RunProcedureCall(const uint8_t* data, size_t length, const SystemAddress& sender);
 
@@ -188,6 +221,7 @@ private:
     };
     std::map<std::string, Procedure> m_Procedures;
     std::string m_ProcedureError;
+    std::vector<PeerPlugin*> m_Plugins;
 };
 
 // The GUID as decimal text; the reverse gives 0 for text that does not parse.

@@ -38,6 +38,11 @@ void TestPeer::PumpOnce()
 {
     while (Packet* p = m_Peer.ReceiveRaw())
     {
+        if (m_Handler && m_Handler(*p))
+        {
+            m_Peer.DeallocatePacket(p);
+            continue;
+        }
         m_Received.push_back(ReceivedPacket{p->systemAddress, Bytes(p->data, p->data + p->length)});
         m_Peer.DeallocatePacket(p);
     }

@@ -42,6 +42,8 @@ public:
     // The first received packet with `id`, or null.
     const ReceivedPacket* Find(uint8_t id) const;
     void Clear() { m_Received.clear(); }
+    // Sees every packet first; true keeps it out of Received().
+    void SetHandler(std::function<bool(const Packet&)> handler) { m_Handler = std::move(handler); }
 
     bool SendBytes(const Bytes& bytes, const SystemAddress& to);
 
@@ -65,6 +67,7 @@ private:
 
     Peer m_Peer;
     std::vector<ReceivedPacket> m_Received;
+    std::function<bool(const Packet&)> m_Handler;
 };
 
 // A clock that tests move by hand.

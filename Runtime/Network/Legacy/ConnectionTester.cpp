@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Network/Legacy/NetworkManager.h"
+#include "Runtime/Network/Legacy/NetworkUtility.h"
 #include "Runtime/Objects/TimeManager.h"
 
 namespace
@@ -35,11 +36,6 @@ const TesterEnding* FindEnding(int32_t id)
         if (ending.id == id)
             return &ending;
     return nullptr;
-}
-
-int64_t NowSeconds()
-{
-    return static_cast<int64_t>(TimeManager::GetRealtimeNow());
 }
 
 void TesterInfo(const std::string& text)
@@ -75,7 +71,7 @@ bool ConnectionTester::StartTest(bool natKind, uint16_t localPort)
     if (!m_Peer->Connect(m_Address.ToString(false).c_str(), m_Address.port, std::string()))
         return false;
     m_TestRunning = natKind ? 1 : 2;
-    m_StartSeconds = NowSeconds();
+    m_StartSeconds = RealtimeSeconds();
     return true;
 }
 
@@ -105,7 +101,7 @@ void ConnectionTester::ReportIncomingConnection()
 
 int32_t ConnectionTester::Update()
 {
-    if (m_TestRunning != 0 && NowSeconds() - m_StartSeconds > kTestTimeoutSeconds)
+    if (m_TestRunning != 0 && RealtimeSeconds() - m_StartSeconds > kTestTimeoutSeconds)
     {
         LogMessage("Timeout during connection test", 0, __FILE__, __LINE__, kLogModeLog);
         m_TestRunning = 0;

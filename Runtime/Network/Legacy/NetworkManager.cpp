@@ -1,6 +1,8 @@
 #include "Runtime/Network/Legacy/NetworkManager.h"
 
+#include "Platform/NetworkingKit/NatPunchthroughClient.h"
 #include "Platform/NetworkingKit/Peer.h"
+#include "Runtime/Network/Legacy/MasterServerInterface.h"
 #include "Runtime/Network/Legacy/ConnectionTester.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -56,7 +58,8 @@ const char* const NetworkManager::kReceiveViewIDBatch = "__RPCReceiveViewIDBatch
 KAVEL_IMPLEMENT_CLASS(NetworkManager)
 
 NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_Peer(std::make_unique<netkit::Peer>())
+    : GlobalGameManager(label, mode), m_Peer(std::make_unique<netkit::Peer>()),
+      m_NATPlugin(std::make_unique<netkit::NatPunchthroughClient>())
 {
     m_Peer->RegisterProcedure(kNetworkInstantiate, &RPCNetworkInstantiate, this);
     m_Peer->RegisterProcedure(kReceiveViewIDBatch, &RPCReceiveViewIDBatch, this);
@@ -169,6 +172,8 @@ bool NetworkManager::IsInitIndexInUse(int32_t index) const
 
 void NetworkManager::Disconnect(int32_t blockMs, bool resetSettings)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->UnregisterHost();
     m_Peer->Shutdown(blockMs < 0 ? 0u : static_cast<uint32_t>(blockMs));
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendToEveryone(kOnDisconnectedFromServer, netkit::kIdDisconnectionNotification);
@@ -245,7 +250,11 @@ void NetworkManager::UpdateNetworking()
         int32_t id = m_Packet->data[0];
         if (id == netkit::kIdTimestamp && m_Packet->length >= 10)
             id = m_Packet->data[9];
-        ProcessPacket(id);
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && m_Packet->systemAddress == master->GetMasterServerAddress())
+            master->ProcessPacket(*m_Packet);
+        else
+            ProcessPacket(id);
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = nullptr;
         if (!m_MessageQueueRunning)
@@ -286,7 +295,7 @@ void NetworkManager::ShutdownNetworking()
     Disconnect(100, true);
     const LegacyNetworkSettings& settings = GetLegacyNetworkSettings();
     m_MinimumViewIDs = 100;
-    m_NATPluginAttached = false;
+    DetachNATPlugin();
     m_FacilitatorAddress = AddressWithPort(0, settings.facilitatorPort);
     m_ConnectionTesterAddress = AddressWithPort(0, settings.connectionTesterPort);
     m_ConnectionTester.reset();
@@ -432,7 +441,16 @@ void NetworkManager::HandleConnectionAccepted()
         return;
     }
     if (sender == m_FacilitatorAddress && m_NATPluginAttached)
+    {
+        const std::string target = netkit::GuidToText(m_NATTargetGuid);
+        NetworkInfo(FormatString("Connected to facilitator at %s\n", sender.ToString(true).c_str()));
+        NetworkInfo(FormatString("Doing NAT punch through to %s using %s\n", target.c_str(),
+                                 sender.ToString(true).c_str()));
+        if (!m_NATPlugin->OpenPath(m_NATTargetGuid, sender))
+            NetworkError(FormatString("Failed to ask the NAT facilitator %s for a path to %s",
+                                      sender.ToString(true).c_str(), target.c_str()));
         return;
+    }
     if (sender == m_ProxyAddress && m_PeerType == kServer)
     {
         if (!m_UseProxy)
@@ -641,9 +659,35 @@ void NetworkManager::ClientDisconnected(const netkit::SystemAddress& address)
     NetworkError("A client which was not in the connected player list disconnected. ???");
 }
 
+void NetworkManager::DetachNATPlugin()
+{
+    m_Peer->DetachPlugin(m_NATPlugin.get());
+    m_NATPluginAttached = false;
+}
+
+bool NetworkManager::StartNATPunchthrough(uint64_t targetGuid, const std::string& password)
+{
+    if (!m_Peer->IsActive())
+        m_Peer->Startup(kClientConnections, 0);
+    ResolveDefaultHost(m_FacilitatorAddress, GetLegacyNetworkSettings().facilitatorHost,
+                       "Cannot resolve facilitator address, make sure you are connected to the internet before "
+                       "connecting to a server.");
+    m_Peer->AttachPlugin(m_NATPlugin.get());
+    m_NATPluginAttached = true;
+    m_NATTargetGuid = targetGuid;
+    m_ServerPassword = password;
+    if (!m_Peer->Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, std::string()))
+    {
+        NetworkError(FormatString("Failed to connect to NAT facilitator at %s\n",
+                                  m_FacilitatorAddress.ToString(true).c_str()));
+        return false;
+    }
+    return true;
+}
+
 int32_t NetworkManager::ConnectToHost(const std::string& host, uint16_t port, const std::string& password)
 {
-    m_NATPluginAttached = false;
+    DetachNATPlugin();
     if (!m_Peer->IsActive())
         m_Peer->Startup(kClientConnections, 0);
     if (!m_Peer->Connect(host.c_str(), port, password))
@@ -858,7 +902,8 @@ void NetworkManager::HandleRelayedMessage()
     {
     case kIdStateUpdate:
     case kIdStateStatic:
-        NetworkFull(FormatString("State update from client %s, through proxy", clientText.c_str()));
+        if (LogsFull())
+            NetworkFull(FormatString("State update from client %s, through proxy", clientText.c_str()));
         m_BitStream.SetData(m_Packet->data + kRelayHeaderBytes, m_Packet->length - kRelayHeaderBytes);
         HandleStateMessage(client);
         break;
@@ -1029,7 +1074,8 @@ bool NetworkManager::SendToPlayerRow(const PlayerTableEntry& row, const netkit::
         netkit::BitStream relayed;
         WriteRelayHeader(relayed, row.playerAddress);
         relayed.WriteBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
-        NetworkFull(FormatString(relayTrace, row.playerAddress.ToString(true).c_str()), instanceID);
+        if (LogsFull())
+            NetworkFull(FormatString(relayTrace, row.playerAddress.ToString(true).c_str()), instanceID);
         if (m_Peer->Send(relayed, reliability, m_ProxyAddress))
             return true;
         NetworkError(relayedFailure, instanceID);

@@ -22,6 +22,7 @@
 
 namespace netkit
 {
+class NatPunchthroughClient;
 class Peer;
 struct Packet;
 struct ProcedureCall;
@@ -137,6 +138,11 @@ public:
     uint16_t GetRelayPort() const { return m_RelayPort; }
     // Moves to a new NAT facilitator, reconnecting when connected to the old.
     void ChangeFacilitator(const netkit::SystemAddress& address);
+    // Attaches the NAT punch-through plug-in with the server's GUID as its
+    // target and connects to the facilitator, which then introduces the two
+    // (no script reaches this). False when the connect was refused.
+    bool StartNATPunchthrough(uint64_t targetGuid, const std::string& password);
+    bool IsNATPluginAttached() const { return m_NATPluginAttached; }
 
     // Remote procedure calls: the common receive handler that every script
     // procedure is registered with, relaying, forwarding and the buffer.
@@ -223,6 +229,9 @@ public:
     void NetworkError(const std::string& text, int32_t instanceID = 0) const;
     void NetworkInfo(const std::string& text, int32_t instanceID = 0) const;
     void NetworkFull(const std::string& text, int32_t instanceID = 0) const;
+    // Whether those lines are shown: per-message texts are built only then.
+    bool LogsInfo() const { return m_DebugLevel >= 1; }
+    bool LogsFull() const { return m_DebugLevel >= 2; }
 
     std::map<GUID, PPtr<GameObject>>& GetAssetToPrefab() { return m_AssetToPrefab; }
     const std::map<InstanceID, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
@@ -249,6 +258,10 @@ private:
     void HandleRelayedMessage();
     void HandleNATMessage(int32_t id);
     void FailedToConnect(int32_t id, const std::string& error);
+    // A call to a relayed player, through the proxy.
+    bool CallRelayed(const PlayerTableEntry& row, const char* name, const netkit::BitStream& bits, bool timestamp,
+                     uint64_t time);
+    void DetachNATPlugin();
     void RebuildPrefabToAsset();
     void StartQueuedPing();
     void ReleaseQueuedPings();
@@ -278,6 +291,7 @@ private:
     ViewIDBatchAllocator m_Allocator;
     uint32_t m_SendingEnabled = 0;
     bool m_NATPluginAttached = false;
+    std::unique_ptr<netkit::NatPunchthroughClient> m_NATPlugin;
     netkit::SystemAddress m_FacilitatorAddress;
     bool m_NATConnectPending = false;
     int64_t m_NATConnectStart = 0;

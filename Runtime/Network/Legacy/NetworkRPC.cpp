@@ -50,8 +50,9 @@ void NetworkManager::RPCReceive(netkit::ProcedureCall& call, void* self)
         manager.NetworkError(FormatString("Malformed RPC '%s' from %s", call.name, call.sender.ToString(true).c_str()));
         return;
     }
-    manager.NetworkFull(FormatString("Received RPC '%s'- mode %d - sender %s", call.name, int(mode & kModeTargetBits),
-                                     call.sender.ToString(true).c_str()));
+    if (manager.LogsFull())
+        manager.NetworkFull(FormatString("Received RPC '%s'- mode %d - sender %s", call.name,
+                                         int(mode & kModeTargetBits), call.sender.ToString(true).c_str()));
     if ((mode & kModeTargetBits) == kModeTargeted)
     {
         bool forward = false;
@@ -75,7 +76,8 @@ void NetworkManager::RPCReceive(netkit::ProcedureCall& call, void* self)
             forwarded.WriteBits(mode, 3);
             forwarded.WriteBit(false);
             CopyRemainingBits(bits, forwarded);
-            manager.NetworkFull(FormatString("Forwarding RPC '%s' to player %d", call.name, target));
+            if (manager.LogsFull())
+                manager.NetworkFull(FormatString("Forwarding RPC '%s' to player %d", call.name, target));
             manager.SendRPCToPlayer(call.name, forwarded, target);
             return;
         }
@@ -112,8 +114,9 @@ void NetworkManager::RelayAndBufferRPC(const char* name, int32_t mode, const Net
                                        bool timestamp, uint64_t time, const netkit::SystemAddress& sender,
                                        const netkit::BitStream& bits)
 {
-    NetworkFull(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode,
-                             sender.ToString(true).c_str()));
+    if (LogsFull())
+        NetworkFull(
+            FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode, sender.ToString(true).c_str()));
     if (m_PeerType != kServer)
         return;
     const uint32_t target = uint32_t(mode) & kModeTargetBits;
@@ -121,6 +124,14 @@ void NetworkManager::RelayAndBufferRPC(const char* name, int32_t mode, const Net
         BroadcastRPC(name, bits, sender, timestamp, time, group);
     if ((uint32_t(mode) & kModeBuffered) != 0)
         AddRPCToBuffer(name, GetPlayerIndexForAddress(sender), viewID, group, bits);
+}
+
+bool NetworkManager::CallRelayed(const PlayerTableEntry& row, const char* name, const netkit::BitStream& bits,
+                                 bool timestamp, uint64_t time)
+{
+    netkit::BitStream header;
+    WriteRelayHeader(header, row.playerAddress);
+    return m_Peer->CallProcedureThrough(header, name, bits, m_ProxyAddress, timestamp, time);
 }
 
 void NetworkManager::BroadcastRPC(const char* name, const netkit::BitStream& bits,
@@ -132,9 +143,8 @@ void NetworkManager::BroadcastRPC(const char* name, const netkit::BitStream& bit
             continue;
         if (row.relayed)
         {
-            // Calls through the relay proxy need the kit's relayed call,
-            // which this kit does not have.
-            NetworkError(FormatString("Couldn't send RPC function '%s' through proxy\n", name));
+            if (!CallRelayed(row, name, bits, timestamp, time))
+                NetworkError(FormatString("Couldn't send RPC function '%s' through proxy\n", name));
             continue;
         }
         if (!m_Peer->CallProcedure(name, bits, row.playerAddress, timestamp, time))
@@ -152,7 +162,8 @@ void NetworkManager::SendRPCToPlayer(const char* name, const netkit::BitStream& 
         {
             NetworkFull(FormatString("Server sending proxied relay specific target RPC '%s' to %s", name,
                                      row.playerAddress.ToString(true).c_str()));
-            NetworkError(FormatString("Couldn't relay RPC call '%s'", name));
+            if (!CallRelayed(row, name, bits, true, m_Peer->GetTime()))
+                NetworkError(FormatString("Couldn't relay RPC call '%s'", name));
             return;
         }
         if (!m_Peer->CallProcedure(name, bits, row.playerAddress, true, m_Peer->GetTime()))
@@ -173,7 +184,8 @@ void NetworkManager::AddRPCToBuffer(const char* name, int32_t player, const Netw
     entry.bits = bits;
     entry.bits.ResetReadPointer();
     m_RPCBuffer.push_back(std::move(entry));
-    NetworkInfo(FormatString("Added RPC '%s' to buffer.", name));
+    if (LogsInfo())
+        NetworkInfo(FormatString("Added RPC '%s' to buffer.", name));
 }
 
 void NetworkManager::RemoveRPCs(int32_t player, const NetworkViewID& viewID, uint32_t groupMask)
@@ -217,7 +229,8 @@ void NetworkManager::SendBufferedRPCs(const PlayerTableEntry& row)
     {
         if (row.relayed)
         {
-            NetworkError("Couldn't send buffered RPCs to proxied client");
+            if (!CallRelayed(row, entry.name.c_str(), entry.bits, true, m_Peer->GetTime()))
+                NetworkError("Couldn't send buffered RPCs to proxied client");
             continue;
         }
         if (!m_Peer->CallProcedure(entry.name.c_str(), entry.bits, row.playerAddress, true, m_Peer->GetTime()))

@@ -2,6 +2,7 @@
 
 #include "Platform/NetworkingKit/SystemAddress.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/TimeManager.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -139,6 +140,11 @@ void ResolveDefaultHost(netkit::SystemAddress& address, const std::string& host,
         return;
     }
     LogError(message);
+}
+
+int64_t RealtimeSeconds()
+{
+    return static_cast<int64_t>(TimeManager::GetRealtimeNow());
 }
 
 uint16_t InternetChecksum(const uint8_t* bytes, size_t length)

@@ -64,6 +64,8 @@ int GetIPList(char list[kIPListSlots * kIPListSlotSize]);
 // Fills an unset address (IPv4 0 or unassigned) from the host; its port stays.
 // A host that does not resolve logs the message as an error.
 void ResolveDefaultHost(netkit::SystemAddress& address, const std::string& host, const char* message);
+// The real time in whole seconds, as the timers of the legacy networking count it.
+int64_t RealtimeSeconds();
 uint16_t InternetChecksum(const uint8_t* bytes, size_t length);
 
 // One echo request, shared by its users through an atomic count. The time

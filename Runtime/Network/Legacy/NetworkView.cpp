@@ -6,10 +6,15 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PhysicsInterface.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Network/Legacy/NetworkManager.h"
 #include "Runtime/Network/Legacy/StatePacker.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
 namespace
@@ -209,11 +214,42 @@ void NetworkView::SetViewID(const NetworkViewID& id)
     m_ViewID = id;
 }
 
-bool NetworkView::SerializeObserved(StatePacker& packer, const NetworkMessageInfo&)
+namespace
+{
+// The script's OnSerializeNetworkView with a script stream over the packer,
+// when its game object is active and its class has the method.
+void SerializeScript(MonoBehaviour& script, StatePacker& packer, const NetworkMessageInfo& info)
+{
+    MonoScriptCache* cache = script.GetScriptCache();
+    ScriptingMethodPtr method = cache != nullptr ? cache->GetMethod(kScriptMethodSerializeNetView) : nullptr;
+    ScriptingObjectPtr instance = script.GetInstance();
+    ScriptingClassPtr streamClass = GetScriptingClassTable().klass_BitStream;
+    if (method == nullptr || instance == nullptr || streamClass == nullptr ||
+        !script.GetGameObject().IsActiveInHierarchy())
+        return;
+    ScriptingObjectPtr stream = ScriptingObjectNew(streamClass);
+    SetPlainHandle(stream, &packer);
+    NetworkMessageInfo argument = info;
+    void* arguments[2] = {stream, &argument};
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingMethodInvoke(method, instance, arguments, &exception, false);
+    // A script that kept the stream finds it empty later.
+    SetPlainHandle(stream, nullptr);
+    if (exception != nullptr)
+        LogScriptingException(exception, script.GetInstanceID(), nullptr);
+}
+} // namespace
+
+bool NetworkView::SerializeObserved(StatePacker& packer, const NetworkMessageInfo& info)
 {
     Component* observed = m_Observed;
     if (observed == nullptr)
         return false;
+    if (observed->IsDerivedFrom(MonoBehaviour::kClassID))
+    {
+        SerializeScript(static_cast<MonoBehaviour&>(*observed), packer, info);
+        return true;
+    }
     if (observed->IsDerivedFrom(kRigidbodyClassID))
     {
         IPhysics* physics = GetIPhysics();
@@ -319,9 +355,10 @@ void NetworkView::SendState(const netkit::SystemAddress& target, bool broadcast)
                                         "Failed to send state update",
                                         "Sending state update relay message through proxy, destination is %s",
                                         GetInstanceID());
-            manager.NetworkFull(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n",
-                                             broadcastText, viewText.c_str()),
-                                GetInstanceID());
+            if (manager.LogsFull())
+                manager.NetworkFull(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n",
+                                                 broadcastText, viewText.c_str()),
+                                    GetInstanceID());
             if (reliable)
                 m_LastSentState.swap(newState);
         }
@@ -339,9 +376,10 @@ void NetworkView::SendState(const netkit::SystemAddress& target, bool broadcast)
                                     "Failed to send initial update",
                                     "Sending initial state relay message through proxy, destination is %s",
                                     GetInstanceID());
-        manager.NetworkFull(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
-                                         broadcastText, viewText.c_str()),
-                            GetInstanceID());
+        if (manager.LogsFull())
+            manager.NetworkFull(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                                             broadcastText, viewText.c_str()),
+                                GetInstanceID());
         if (reliable)
             m_LastSentState.swap(newState);
     }
@@ -381,8 +419,9 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
                  "synchronization type");
         return;
     }
-    manager.NetworkFull(FormatString("Received state update for view ID %s\n", m_ViewID.ToString().c_str()),
-                        GetInstanceID());
+    if (manager.LogsFull())
+        manager.NetworkFull(FormatString("Received state update for view ID %s\n", m_ViewID.ToString().c_str()),
+                            GetInstanceID());
     if (reliable)
         m_LastReceivedState.swap(newState);
 }

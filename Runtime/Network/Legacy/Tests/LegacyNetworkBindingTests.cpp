@@ -61,7 +61,7 @@ void RegisterLegacyNetworkTestImage(ImageBuilder& image)
     image.add<NetworkViewIDValue>("KavelEngine", "NetworkViewID");
 }
 const ImageRegistration kLegacyNetworkTestImage[] = {&RegisterLegacyNetworkTestImage};
-const bool g_LegacyNetworkTestImage = (DeclareImage("KavelEngine.dll", kLegacyNetworkTestImage, 1), true);
+const bool g_LegacyNetworkTestImage = (DeclareImage("LegacyNetworkBindings.dll", kLegacyNetworkTestImage, 1), true);
 } // namespace legacy_network_binding_test
 
 namespace

@@ -1,5 +1,8 @@
 #include "Runtime/Network/Legacy/Tests/NetworkTestSupport.h"
 
+#include "Platform/NetworkingKit/NatPunchthroughClient.h"
+#include "Platform/NetworkingKit/Testing/TestEndpoints.h"
+
 namespace
 {
 netkit::SystemAddress At(uint32_t ip, uint16_t port)
@@ -161,4 +164,98 @@ TEST_F(NetworkRelayTest, ChangeFacilitatorReconnectsOnlyWhenConnectedToTheOldOne
     third.Pump([this] { m_Manager->UpdateNetworking(); }, 40);
     EXPECT_FALSE(m_Manager->GetPeer().IsConnected(PeerAddress(third)));
     TakeMessages();
+}
+
+TEST_F(NetworkRelayTest, TheFacilitatorOpensAPathToAServerByItsGUID)
+{
+    netkit::testing::TestFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start());
+    TestPeer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.GetPeer().Connect("127.0.0.1", facilitator.Port(), ""));
+    ASSERT_TRUE(server.WaitFor(netkit::kIdConnectionAccepted, [&] { facilitator.GetTestPeer().Pump({}, 1); }));
+    m_Manager->SetFacilitatorAddress(PeerAddress(facilitator.GetTestPeer()));
+    m_Manager->SetDebugLevel(1);
+
+    // An unknown GUID: the facilitator answers 69.
+    ASSERT_TRUE(m_Manager->StartNATPunchthrough(77, ""));
+    EXPECT_TRUE(m_Manager->IsNATPluginAttached());
+    ASSERT_TRUE(ManagerUntil(facilitator.GetTestPeer(), [&] { return !NetMessages().empty(); }));
+    EXPECT_TRUE(m_Log.Contains("Doing NAT punch through to 77 using 127.0.0.1:"));
+    EXPECT_TRUE(m_Log.Contains("NAT target 77 not connected to NAT facilitator 127.0.0.1:", kConsoleError));
+    EXPECT_EQ(TakeMessages(), (std::vector<NetMessage>{{"OnFailedToConnect", 69}}));
+    m_Manager->Disconnect(0);
+
+    // The server's GUID: both sides are told, and this side connects to the
+    // server, which then gets our client init.
+    m_Log.clear();
+    ASSERT_TRUE(m_Manager->StartNATPunchthrough(server.GetPeer().GetGuid(), ""));
+    ASSERT_TRUE(server.WaitFor(kIdClientInit, [&] {
+        facilitator.GetTestPeer().Pump({}, 1);
+        m_Manager->UpdateNetworking();
+    }));
+    EXPECT_TRUE(m_Log.Contains("Successfully performed NAT punchthrough to 127.0.0.1:"));
+    EXPECT_EQ(m_Manager->GetServerAddress(), PeerAddress(server));
+    const netkit::testing::ReceivedPacket* told = server.Find(netkit::kIdNatConnectAt);
+    ASSERT_NE(told, nullptr) << "the server side is introduced too";
+    EXPECT_EQ(told->data.back(), 0) << "it did not ask";
+}
+
+TEST_F(NetworkRelayTest, AClientBehindTheProxyJoinsThroughIt)
+{
+    netkit::testing::TestRelayProxy proxy(40123);
+    ASSERT_TRUE(proxy.Start());
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0, ""), 0);
+    m_Manager->SetProxy(PeerAddress(proxy.GetTestPeer()), true);
+    TakeMessages();
+    ASSERT_TRUE(m_Manager->GetPeer().Connect("127.0.0.1", proxy.Port(), ""));
+    ASSERT_TRUE(ManagerUntil(proxy.GetTestPeer(), [&] { return !NetMessages().empty(); }));
+    EXPECT_EQ(TakeMessages(), (std::vector<NetMessage>{{"OnServerInitialized", -2}}));
+    EXPECT_EQ(m_Manager->GetRelayPort(), 40123);
+
+    // The client's 132 names the server; the proxy hands the server a
+    // relayed client init, and the reply comes back through it.
+    TestPeer client;
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(client.GetPeer().Connect("127.0.0.1", proxy.Port(), ""));
+    ASSERT_TRUE(client.WaitFor(netkit::kIdConnectionAccepted, [&] { proxy.GetTestPeer().Pump({}, 1); }));
+    netkit::BitStream join;
+    join.WriteUInt8(kIdProxyInit);
+    join.WriteInt32(1);
+    netkit::testing::WriteRelayAddress(join, ManagerAddress());
+    join.WriteBit(false);
+    join.WriteBit(false);
+    join.WriteInt32(1);
+    ASSERT_TRUE(client.GetPeer().Send(join, netkit::kReliableOrdered, PeerAddress(proxy.GetTestPeer())));
+    ASSERT_TRUE(client.WaitFor(kIdClientInitReply, [&] {
+        proxy.GetTestPeer().Pump({}, 1);
+        m_Manager->UpdateNetworking();
+    }));
+    ASSERT_EQ(m_Manager->GetPlayerCount(), 1);
+    EXPECT_TRUE(m_Manager->GetPlayers()[0].relayed);
+    EXPECT_EQ(m_Manager->GetPlayers()[0].playerAddress, PeerAddress(client));
+    EXPECT_EQ(TakeMessages(), (std::vector<NetMessage>{{"OnPlayerConnected", 1}}));
+
+    // Calls to the relayed player go through the proxy too, and arrive as
+    // plain calls: one to everyone, one to the player alone.
+    netkit::BitStream call;
+    call.WriteUInt32(0xC0FFEE01u);
+    m_Manager->BroadcastRPC("Hit", call, netkit::SystemAddress(), false, 0, 0);
+    m_Manager->SendRPCToPlayer("Aim", call, 1);
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& p : client.Received())
+            if (p.data.size() > 3 && p.data[0] == netkit::kIdProcedureCall)
+                found.emplace_back(p.data.begin() + 3, p.data.begin() + 3 + (p.data[1] << 8 | p.data[2]));
+        return found;
+    };
+    for (int i = 0; i < 3000 && names().size() < 2; ++i)
+    {
+        client.Pump({}, 1);
+        proxy.GetTestPeer().Pump({}, 1);
+        m_Manager->UpdateNetworking();
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"Hit", "Aim"}));
+    EXPECT_FALSE(m_Log.Contains("through proxy", kConsoleError));
+    EXPECT_FALSE(m_Log.Contains("Couldn't relay RPC call"));
 }

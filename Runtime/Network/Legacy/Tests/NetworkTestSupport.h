@@ -64,7 +64,9 @@ public:
     static void InitializeClass()
     {
         for (const MessageIdentifier* m : {&kOnServerInitialized, &kOnPlayerConnected, &kOnPlayerDisconnected,
-                                           &kOnDisconnectedFromServer, &kOnFailedToConnect})
+                                           &kOnDisconnectedFromServer, &kOnFailedToConnect,
+                                           &kOnFailedToConnectToMasterServer, &kOnDisconnectedFromMasterServer,
+                                           &kOnMasterServerEvent})
             GameObject::RegisterMessageHandler(kClassID, *m, &Record, kMessageParamInt);
         GameObject::RegisterMessageHandler(kClassID, kOnConnectedToServer, &Record, kMessageParamNone);
     }
