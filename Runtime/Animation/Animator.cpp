@@ -273,7 +273,10 @@ void Animator::OnGraphTopologyChanged(FrameData&, Playable*, int32_t)
         AttachPlayable();
     }
     if (m_ActivePlayable != nullptr && IsInitialized())
+    {
         AllocateTreeEvaluationMemory(m_ActivePlayable, m_EvaluationInfo);
+        CollectControllerPlayables();
+    }
 }
 
 // --- Binding -------------------------------------------------------------------------------
@@ -717,6 +720,9 @@ void Animator::RefreshVisibilityTracking()
             stack.push_back(&transform->GetChild(i));
     }
     m_Visible = AnyTrackedRendererVisible();
+    // An Animator that starts invisible starts paused, as one that turns so.
+    if (m_ActivePlayable != nullptr && m_CullingMode == kCullAll)
+        m_ActivePlayable->SetPlayState(m_Visible ? kPlayStatePlaying : kPlayStatePaused);
 }
 
 void Animator::OnRendererEvent(void* userData, Object* sender, int32_t eventKind)

@@ -424,6 +424,7 @@ void AnimatorPasses::Evaluate(const std::vector<Animator*>& animators, float del
     {
         if ((!a->GetEnabled() && !force) || !a->EnsureInitialized())
             continue;
+        a->CollectControllerPlayables();
         if (a->IsFirstEvaluationPending() || a->m_Visible || a->m_CullingMode != Animator::kCullAll)
             taking.push_back(a);
     }
@@ -466,6 +467,9 @@ void AnimatorPasses::Evaluate(const std::vector<Animator*>& animators, float del
         RootMotionStep(*a);
         for (::AnimatorControllerPlayable* playable : a->m_ControllerPlayables)
             playable->FinishFrame();
+        // One that no write pass will take ends its first evaluation here.
+        if (a->IsInitialized() && !a->m_Visible && deltaTime != 0.0f)
+            a->m_AvatarSetup.records.m_Memory->m_FirstEval = false;
     }
 }
 
@@ -478,6 +482,7 @@ void AnimatorPasses::Write(const std::vector<Animator*>& animators, float deltaT
     {
         if ((!a->GetEnabled() && !force) || !a->EnsureInitialized() || !a->m_Visible)
             continue;
+        a->CollectControllerPlayables();
         writeList.push_back(a);
         for (::AnimatorControllerPlayable* playable : a->m_ControllerPlayables)
             largestLayerCount = std::max(largestLayerCount, playable->GetLayerCount());

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorPropertyBindings.h"
 #include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/Animation/Kinetra/Tests/Support/SkeletonBuilders.h"
 #include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/ComponentRules.h"
@@ -178,6 +179,19 @@ protected:
         ControllerPlayableTest::TearDown();
     }
 
+    // A clip whose root moves along x at speed units per second.
+    AnimationClip* RootMotionClip(float speed)
+    {
+        AnimationClip* clip = NewClip("Walk");
+        kinetra::ClipMuscleConstant* c = kinetra_test::BuildClipConstant(
+            kinetra_test::LinearSlotClip({{0, speed, 0.0f}}, 0.0f, 1.0f, true), clip->GetClipAllocator());
+        c->m_KeepOriginalPositionY = false;
+        clip->m_MuscleClip = c;
+        clip->m_MuscleClipSize = 1;
+        clip->m_ClipBindingConstant.genericBindings.push_back(FieldCurve(114, 1, 23));
+        return clip;
+    }
+
     // Clip 0: "Hand"'s local x follows the clip time over one looping second.
     AnimationClip* HandClip()
     {
@@ -202,7 +216,7 @@ protected:
                            bool withRenderer = false, GameObject* parent = nullptr, const char* name = "Actor")
     {
         if (m_Controller == nullptr)
-            m_Controller = MakeController(1, WalkJumpMachine(), HandClip());
+            m_Controller = MakeController(m_LayerCount, WalkJumpMachine(), m_FirstClip != nullptr ? m_FirstClip : HandClip());
         GameObject* actor = MakeGameObject(name, {}, false);
         if (parent != nullptr)
             TransformOf(actor).SetParent(&TransformOf(parent), KeepLocalPose);
@@ -215,12 +229,26 @@ protected:
         animator->SetCullingMode(cullingMode);
         animator->SetUpdateMode(updateMode);
         animator->SetRuntimeAnimatorController(m_Controller);
+        animator->SetApplyRootMotion(m_ApplyRootMotion);
+        for (int32_t classID : m_ExtraComponents)
+        {
+            Component* component =
+                static_cast<Component*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+            actor->AddComponentInternal(component);
+        }
         actor->AddComponentInternal(animator);
         if (parent == nullptr)
             m_Objects.push_back(actor);
         actor->Activate();
         Renderer::ProcessPendingRenderers(true);
         return animator;
+    }
+
+    void DestroyActor(Animator* animator)
+    {
+        GameObject* actor = &animator->GetGameObject();
+        m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), actor), m_Objects.end());
+        DestroyObjectImmediate(actor);
     }
 
     static Transform& Hand(Animator* animator)
@@ -244,6 +272,14 @@ protected:
         for (int stage = 2; stage <= 4; ++stage)
             director.RunStage(stage);
     }
+    // A frame whose graphs do not advance.
+    void ZeroFrame()
+    {
+        DirectorManager& director = GetDirectorManager();
+        director.AdvanceFrameGraphs(0.0f, 0.0f, 1.0f);
+        for (int stage = 2; stage <= 4; ++stage)
+            director.RunStage(stage);
+    }
     // Fixed steps run stages 0 and 1 around the physics step.
     void FixedStep(float delta)
     {
@@ -253,6 +289,12 @@ protected:
         director.RunStage(1);
     }
 
+    // Clip 0 (HandClip when null), layers and root motion of the next
+    // MakeAnimator's controller and Animator, and components added to its object.
+    AnimationClip* m_FirstClip = nullptr;
+    uint32_t m_LayerCount = 1;
+    bool m_ApplyRootMotion = false;
+    std::vector<int32_t> m_ExtraComponents;
     AnimatorController* m_Controller = nullptr;
     TimeManager* m_Time = nullptr;
     TagManager* m_Tags = nullptr;

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Kinetra/Tests/Support/HumanoidBuilders.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
 
@@ -192,6 +193,250 @@ TEST_F(AnimatorTest, OldDataWithAnimatePhysicsReadsAsTheMatchingUpdateMode)
         EXPECT_EQ(animator->GetCullingMode(), 2);
         DestroyObjectImmediate(animator);
     }
+}
+
+} // namespace
+} // namespace animation_test
+
+namespace animation_test
+{
+namespace
+{
+
+constexpr double kStep = 0.1;
+
+TEST_F(AnimatorTest, CullingModesDecideVisibilityWithoutRenderers)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool visible;
+        bool handMovesAfterFirstFrame;
+    };
+    // Without renderers only CullNone counts as visible; CullAll still
+    // evaluates while the first evaluation is pending, CullTransformWrites
+    // evaluates but never writes.
+    const Case cases[] = {{Animator::kCullNone, true, true},
+                          {Animator::kCullTransformWrites, false, false},
+                          {Animator::kCullAll, false, false}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mode);
+        Animator* animator = MakeAnimator(test.mode);
+        EXPECT_EQ(animator->IsVisible(), test.visible);
+        Frame(kStep);
+        Frame(kStep);
+        EXPECT_EQ(Hand(animator).GetLocalPosition().x != 0.0f, test.handMovesAfterFirstFrame);
+    }
+}
+
+TEST_F(AnimatorTest, CullAllWithoutRenderersEvaluatesOnlyWhileTheFirstEvaluationIsPending)
+{
+    Animator* animator = MakeAnimator(Animator::kCullAll);
+    EXPECT_TRUE(animator->IsFirstEvaluationPending());
+    // A frame of 0 keeps it pending; it evaluates but writes nothing.
+    ZeroFrame();
+    EXPECT_TRUE(animator->IsFirstEvaluationPending());
+    Frame(kStep);
+    Frame(kStep);
+    const float after = StateTime(animator);
+    Frame(kStep);
+    Frame(kStep);
+    EXPECT_EQ(StateTime(animator), after);
+    EXPECT_EQ(Hand(animator).GetLocalPosition().x, 0.0f);
+}
+
+TEST_F(AnimatorTest, CullAllWithInvisibleRenderersPausesAndARendererBecomingVisibleEvaluatesAtOnce)
+{
+    Animator* animator = MakeAnimator(Animator::kCullAll, Animator::kUpdateNormal, true);
+    AnimatorTestRenderer* renderer = RendererOf(animator);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(animator->GetRendererIDs(), std::vector<InstanceID>{renderer->GetInstanceID()});
+    EXPECT_FALSE(animator->IsVisible());
+    Frame(kStep);
+    Frame(kStep);
+    Frame(kStep);
+    const float paused = StateTime(animator);
+    EXPECT_EQ(animator->GetOwnPlayable()->GetPlayState(), kPlayStatePaused);
+    Frame(kStep);
+    EXPECT_EQ(StateTime(animator), paused);
+    EXPECT_EQ(Hand(animator).GetLocalPosition().x, 0.0f);
+
+    // Visible between two frames: the Animator catches up and writes at once.
+    renderer->OnBecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_EQ(animator->GetOwnPlayable()->GetPlayState(), kPlayStatePlaying);
+    EXPECT_GT(StateTime(animator), paused);
+    EXPECT_GT(Hand(animator).GetLocalPosition().x, 0.0f);
+
+    renderer->OnBecameInvisible();
+    EXPECT_FALSE(animator->IsVisible());
+    EXPECT_EQ(animator->GetOwnPlayable()->GetPlayState(), kPlayStatePaused);
+}
+
+TEST_F(AnimatorTest, CullTransformWritesKeepsTheStatesRunningAndWritesNothingWhileInvisible)
+{
+    Animator* animator = MakeAnimator(Animator::kCullTransformWrites, Animator::kUpdateNormal, true);
+    Frame(kStep);
+    Frame(kStep);
+    const float before = StateTime(animator);
+    Frame(kStep);
+    EXPECT_GT(StateTime(animator), before);
+    EXPECT_EQ(Hand(animator).GetLocalPosition().x, 0.0f);
+}
+
+TEST_F(AnimatorTest, AnimatePhysicsRunsOncePerFixedStepAndNotInFramesWithoutOne)
+{
+    Animator* animator = MakeAnimator(Animator::kCullNone, Animator::kUpdateAnimatePhysics);
+    EXPECT_EQ(animator->GetGraph()->stage, 0u);
+    Frame(kStep);
+    EXPECT_EQ(Hand(animator).GetLocalPosition().x, 0.0f);
+    for (int step = 1; step <= 3; ++step)
+    {
+        FixedStep(0.02f);
+        EXPECT_NEAR(Hand(animator).GetLocalPosition().x, 0.02f * step, 1e-5f) << step;
+    }
+    Frame(kStep);
+    EXPECT_NEAR(Hand(animator).GetLocalPosition().x, 0.06f, 1e-5f);
+}
+
+TEST_F(AnimatorTest, UnscaledTimeAdvancesWithTheTimeScaleAtZero)
+{
+    Animator* scaled = MakeAnimator(Animator::kCullNone, Animator::kUpdateNormal, false, nullptr, "Scaled");
+    Animator* unscaled = MakeAnimator(Animator::kCullNone, Animator::kUpdateUnscaledTime, false, nullptr, "Unscaled");
+    Frame(kStep);
+    Frame(kStep);
+    m_Time->SetTimeScale(0.0f);
+    const float scaledX = Hand(scaled).GetLocalPosition().x;
+    const float unscaledX = Hand(unscaled).GetLocalPosition().x;
+    Frame(kStep);
+    Frame(kStep);
+    EXPECT_EQ(Hand(scaled).GetLocalPosition().x, scaledX);
+    EXPECT_GT(Hand(unscaled).GetLocalPosition().x, unscaledX);
+}
+
+TEST_F(AnimatorTest, ADisabledAnimatorIsSkippedByBothPasses)
+{
+    Animator* animator = MakeAnimator();
+    Frame(kStep);
+    Frame(kStep);
+    const float x = Hand(animator).GetLocalPosition().x;
+    animator->SetEnabled(false);
+    Frame(kStep);
+    EXPECT_EQ(Hand(animator).GetLocalPosition().x, x);
+}
+
+} // namespace
+} // namespace animation_test
+
+namespace animation_test
+{
+namespace
+{
+
+TEST_F(AnimatorTest, RootMotionMovesTheTransformUnlessAReceiverTakesIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool apply;
+        float speed;
+        int32_t receiver;
+        bool moves;
+        size_t builtinRecords;
+        size_t moveMessages;
+    };
+    const Case cases[] = {
+        {"applied", true, 1.0f, 0, true, 0, 0},
+        {"not applied", false, 1.0f, 0, false, 0, 0},
+        {"a 2D body takes it", true, 1.0f, RecordingBody::kClassID, false, 1, 0},
+        {"a script's OnAnimatorMove", true, 1.0f, MotionReceiver::kClassID, false, 0, 1},
+        {"zero velocities", true, 0.0f, 0, false, 0, 0},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        m_Controller = nullptr;
+        m_FirstClip = RootMotionClip(test.speed);
+        m_ApplyRootMotion = test.apply;
+        m_ExtraComponents = test.receiver != 0 ? std::vector<int32_t>{test.receiver} : std::vector<int32_t>{};
+        RecordingBody::s_Records.clear();
+        MotionReceiver::s_Received.clear();
+        Animator* animator = MakeAnimator();
+        Transform& actor = *animator->GetGameObject().QueryTransform();
+        actor.SetPosition(Vector3f(0, 0, 5));
+        Frame(0.1);
+        Frame(0.1);
+        actor.SetPosition(Vector3f(0, 0, 5));
+        Frame(0.1);
+        EXPECT_EQ(actor.GetPosition().x > 0.01f, test.moves) << actor.GetPosition().x;
+        EXPECT_NEAR(actor.GetPosition().z, 5.0f, 1e-5f);
+        ASSERT_EQ(RecordingBody::s_Records.size() > 0, test.builtinRecords > 0);
+        if (!RecordingBody::s_Records.empty())
+            EXPECT_GT(RecordingBody::s_Records.back().positionDelta.x, 0.0f);
+        EXPECT_EQ(MotionReceiver::s_Received.size() > 0, test.moveMessages > 0);
+        for (const MotionReceiver::Received& received : MotionReceiver::s_Received)
+        {
+            EXPECT_EQ(received.message, "OnAnimatorMove");
+            EXPECT_TRUE(received.destructionDeferred);
+        }
+        // Whatever moved the object, the next evaluation starts from it.
+        const kinetra::xform& x = animator->GetAvatarSetup().records.m_Memory->m_AvatarX;
+        EXPECT_NEAR(x.t.x, actor.GetPosition().x, 1e-5f);
+        EXPECT_NEAR(x.t.z, 5.0f, 1e-5f);
+        DestroyActor(animator);
+    }
+}
+
+TEST_F(AnimatorTest, DestroyingTheAnimatorInsideOnAnimatorMoveIsDeferred)
+{
+    m_FirstClip = RootMotionClip(1.0f);
+    m_ExtraComponents = {MotionReceiver::kClassID};
+    Animator* animator = MakeAnimator();
+    const InstanceID id = animator->GetInstanceID();
+    bool alive = false;
+    MotionReceiver::s_Hook = [&](MotionReceiver&, const std::string&)
+    {
+        DestroyObjectImmediate(animator);
+        alive = Object::IDToPointer(id) != nullptr;
+    };
+    Frame(0.1);
+    MotionReceiver::s_Hook = nullptr;
+    EXPECT_TRUE(alive);
+    EXPECT_NE(Object::IDToPointer(id), nullptr);
+}
+
+TEST_F(AnimatorTest, AFrameOfZeroKeepsTheFirstEvaluationPending)
+{
+    Animator* animator = MakeAnimator();
+    ZeroFrame();
+    EXPECT_TRUE(animator->IsFirstEvaluationPending());
+    Frame(0.1);
+    EXPECT_FALSE(animator->IsFirstEvaluationPending());
+}
+
+TEST_F(AnimatorTest, AHumanoidSendsOnAnimatorIKForEachLayerWithIK)
+{
+    kinetra::memory::ChainedAllocator humanAllocator(kMemAnimation);
+    kinetra_test::Humanoid humanoid = kinetra_test::BuildHumanoid(kinetra_test::HumanoidOptions(), humanAllocator);
+    m_LayerCount = 3;
+    m_ExtraComponents = {MotionReceiver::kClassID};
+    m_Controller = MakeController(3, WalkJumpMachine(), HandClip());
+    for (uint32_t layer = 0; layer < 3; ++layer)
+        m_Controller->GetFields().m_Controller->m_LayerArray[layer]->m_IKPass = layer != 1;
+    Animator* animator = MakeAnimator();
+    animator->SetAvatarConstant(humanoid.avatar);
+    ASSERT_TRUE(animator->IsInitialized());
+    ASSERT_TRUE(animator->IsHuman());
+    EXPECT_EQ(animator->GetLayerCount(), 3);
+    EXPECT_TRUE(animator->IsVisible());
+    Frame(0.1);
+    std::vector<int32_t> layers;
+    for (const MotionReceiver::Received& received : MotionReceiver::s_Received)
+        if (received.message == "OnAnimatorIK")
+            layers.push_back(received.layer);
+    EXPECT_EQ(layers, (std::vector<int32_t>{0, 2}));
+    DestroyActor(animator);
 }
 
 } // namespace
