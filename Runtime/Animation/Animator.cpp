@@ -203,6 +203,9 @@ void Animator::ResetToDefaults()
 void Animator::Deactivate(int32_t operation)
 {
     DirectorPlayer::Deactivate(operation);
+    for (InstanceID id : m_PropertyRendererIDs)
+        if (Renderer* renderer = dynamic_cast<Renderer*>(Object::IDToPointer(id)))
+            renderer->ClearPropertyBlock();
     m_PropertyRendererIDs.clear();
     Clear();
     StopTrackingRenderers();

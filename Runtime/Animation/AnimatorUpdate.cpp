@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace
 {
@@ -92,23 +93,21 @@ void RunJobGroup(const std::vector<Animator*>& animators, JobFunc function)
 // first: the setters of one hierarchy mark changes in a shared record.
 void RunWriteGroups(const std::vector<Animator*>& animators, JobFunc function)
 {
-    std::vector<std::vector<Animator*>> levels;
+    if (animators.size() <= 1)
+    {
+        RunJobGroup(animators, function);
+        return;
+    }
+    std::unordered_set<const Transform*> roots;
+    for (Animator* animator : animators)
+        roots.insert(animator->GetGameObject().QueryTransform());
+    std::vector<std::vector<Animator*>> levels(1);
     for (Animator* animator : animators)
     {
         size_t depth = 0;
-        Transform* own = animator->GetGameObject().QueryTransform();
-        for (Animator* other : animators)
-        {
-            if (other == animator)
-                continue;
-            Transform* root = other->GetGameObject().QueryTransform();
-            for (Transform* t = own != nullptr ? own->GetParent() : nullptr; t != nullptr; t = t->GetParent())
-                if (t == root)
-                {
-                    ++depth;
-                    break;
-                }
-        }
+        const Transform* own = animator->GetGameObject().QueryTransform();
+        for (const Transform* t = own != nullptr ? own->GetParent() : nullptr; t != nullptr; t = t->GetParent())
+            depth += roots.count(t);
         if (levels.size() <= depth)
             levels.resize(depth + 1);
         levels[depth].push_back(animator);
