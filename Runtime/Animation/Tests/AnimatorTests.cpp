@@ -441,3 +441,68 @@ TEST_F(AnimatorTest, AHumanoidSendsOnAnimatorIKForEachLayerWithIK)
 
 } // namespace
 } // namespace animation_test
+
+namespace animation_test
+{
+namespace
+{
+
+TEST_F(AnimatorTest, SetBoolReachesEveryControllerPlayableOfAGraphAndTheOthersOnlyTheFirst)
+{
+    Animator* animator = MakeAnimator();
+    AnimationMixerPlayable* mixer = Node<AnimationMixerPlayable>();
+    ::AnimatorControllerPlayable* first = Node<::AnimatorControllerPlayable>();
+    ::AnimatorControllerPlayable* second = Node<::AnimatorControllerPlayable>();
+    for (::AnimatorControllerPlayable* playable : {first, second})
+    {
+        playable->SetController(m_Controller);
+        ConnectPlayables(playable, mixer, 0, -1);
+    }
+    animator->Play(mixer, nullptr);
+    ASSERT_TRUE(animator->EnsureInitialized());
+    ASSERT_EQ(animator->GetControllerPlayables().size(), 2u);
+
+    EXPECT_EQ(animator->SetBool(kSpare, true), kParameterDone);
+    bool value = false;
+    EXPECT_EQ(first->GetBool(kSpare, value), kParameterDone);
+    EXPECT_TRUE(value);
+    EXPECT_EQ(second->GetBool(kSpare, value), kParameterDone);
+    EXPECT_TRUE(value);
+
+    EXPECT_EQ(animator->ResetTrigger(kSpare), kParameterDone);
+    EXPECT_EQ(first->GetBool(kSpare, value), kParameterDone);
+    EXPECT_FALSE(value);
+    EXPECT_EQ(second->GetBool(kSpare, value), kParameterDone);
+    EXPECT_TRUE(value);
+    EXPECT_EQ(animator->SetTrigger(kJump), kParameterDone);
+    EXPECT_EQ(second->GetBool(kJump, value), kParameterDone);
+    EXPECT_FALSE(value);
+    // The codes of both playables come back together.
+    EXPECT_EQ(animator->SetBool(kSpeed, true), kParameterWrongType);
+    Frame(0.1);
+    DestroyActor(animator);
+}
+
+TEST_F(AnimatorTest, ACallbackThatClearsTheAnimatorMidPassEndsItsPassSafely)
+{
+    m_FirstClip = RootMotionClip(1.0f);
+    m_ApplyRootMotion = true;
+    m_ExtraComponents = {MotionReceiver::kClassID};
+    Animator* animator = MakeAnimator();
+    int clears = 0;
+    MotionReceiver::s_Hook = [&](MotionReceiver&, const std::string&)
+    {
+        animator->Clear();
+        ++clears;
+    };
+    // The rest of the evaluation pass skips it; the write pass binds it again.
+    Frame(0.1);
+    EXPECT_EQ(clears, 1);
+    EXPECT_TRUE(animator->IsInitialized());
+    MotionReceiver::s_Hook = nullptr;
+    Frame(0.1);
+    EXPECT_TRUE(animator->IsInitialized());
+}
+
+} // namespace
+} // namespace animation_test
