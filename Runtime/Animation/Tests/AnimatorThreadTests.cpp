@@ -2,6 +2,7 @@
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 
 #include <gtest/gtest.h>
 
