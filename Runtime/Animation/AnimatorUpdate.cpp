@@ -281,7 +281,7 @@ void AnimatorPasses::FireEvents(Animator& a)
     if ((a.m_StateFlags & kAnimatorFiringEvents) != 0)
         return;
     a.m_StateFlags |= kAnimatorFiringEvents;
-    if (a.m_FireEvents && a.m_ActivePlayable != nullptr)
+    if (a.m_FireEvents && a.m_ActivePlayable != nullptr && !a.m_CollectedEvents.empty())
     {
         // A callback may clear the Animator: the list is taken first.
         std::vector<AnimationEventRange> ranges;
@@ -301,7 +301,9 @@ void AnimatorPasses::FireEvents(Animator& a)
 
 bool AnimatorPasses::SendBehaviourMessages(Animator& a, uint32_t mask)
 {
-    if (a.m_ActivePlayable == nullptr)
+    if (a.m_ActivePlayable == nullptr ||
+        std::none_of(a.m_ControllerPlayables.begin(), a.m_ControllerPlayables.end(),
+                     [](const ::AnimatorControllerPlayable* p) { return p->HasStateMachineBehaviours(); }))
         return false;
     bool invoked = false;
     const std::vector<::AnimatorControllerPlayable*> playables = a.m_ControllerPlayables;
