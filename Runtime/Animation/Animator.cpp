@@ -513,7 +513,6 @@ void Animator::Clear()
 {
     Object::InvokeEventCallbacks(*this, 3);
     SyncFence(m_JobFence);
-    FillEvaluationInfo();
     m_EvaluationInfo = EvaluationInfo();
     m_Output = EvaluationOutput();
     DestroyAvatarSetup();
@@ -563,8 +562,6 @@ Object* Animator::GetAvatar() const
     // No avatar class is registered in the player, so a stored reference
     // never resolves to one.
     Object* object = Object::IDToPointer(m_Avatar.instanceID);
-    const ClassType* avatarClass = nullptr;
-    (void)avatarClass;
     return object != nullptr && std::strcmp(Object::ClassIDToString(object->GetClassID()), "Avatar") == 0 ? object
                                                                                                           : nullptr;
 }

@@ -388,7 +388,7 @@ TEST_F(AnimatorTest, RootMotionMovesTheTransformUnlessAReceiverTakesIt)
     }
 }
 
-TEST_F(AnimatorTest, DestroyingTheAnimatorInsideOnAnimatorMoveIsDeferred)
+TEST_F(AnimatorTest, DestroyingTheAnimatorImmediatelyInsideOnAnimatorMoveIsRefused)
 {
     m_FirstClip = RootMotionClip(1.0f);
     m_ExtraComponents = {MotionReceiver::kClassID};
@@ -400,10 +400,14 @@ TEST_F(AnimatorTest, DestroyingTheAnimatorInsideOnAnimatorMoveIsDeferred)
         DestroyObjectImmediate(animator);
         alive = Object::IDToPointer(id) != nullptr;
     };
+    LogCollector log;
     Frame(0.1);
     MotionReceiver::s_Hook = nullptr;
     EXPECT_TRUE(alive);
     EXPECT_NE(Object::IDToPointer(id), nullptr);
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find("Destroying components immediately is not permitted"), std::string::npos);
 }
 
 TEST_F(AnimatorTest, AFrameOfZeroKeepsTheFirstEvaluationPending)
