@@ -135,10 +135,22 @@ void AnimatedPoseSkinningJob(void* jobData)
     // The inverse of the root's rigid transform: the conjugate rotation as
     // given (not renormalised) and its translation; the root's scale stays.
     const float x = -pose.rotation[0], y = -pose.rotation[1], z = -pose.rotation[2], w = pose.rotation[3];
-    float inverse[16] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),     0,
-                         2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),     0,
-                         2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y), 0,
-                         0,                       0,                       0,                       1};
+    float inverse[16] = {1 - 2 * (y * y + z * z),
+                         2 * (x * y + w * z),
+                         2 * (x * z - w * y),
+                         0,
+                         2 * (x * y - w * z),
+                         1 - 2 * (x * x + z * z),
+                         2 * (y * z + w * x),
+                         0,
+                         2 * (x * z + w * y),
+                         2 * (y * z - w * x),
+                         1 - 2 * (x * x + y * y),
+                         0,
+                         0,
+                         0,
+                         0,
+                         1};
     const float* root = pose.matrices + 16 * static_cast<uint32_t>(job.rootIndex);
     for (int r = 0; r < 3; ++r)
         inverse[12 + r] = -(inverse[r] * root[12] + inverse[4 + r] * root[13] + inverse[8 + r] * root[14]);

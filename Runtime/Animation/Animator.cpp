@@ -10,8 +10,8 @@
 #include "Runtime/Animation/Kinetra/TransformBinding.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
-#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/Meshes/Renderer.h"
@@ -112,9 +112,10 @@ void Animator::InitializeClass()
     GameObject::RegisterMessageHandler(kClassID, kOnDidModifyMotion, &HandleClear, kMessageParamNone);
     GameObject::RegisterMessageHandler(kClassID, kOnDidDeleteMotion, &HandleClear, kMessageParamNone);
     GameObject::RegisterMessageHandler(kClassID, kOnDidModifyAvatar, &HandleClear, kMessageParamNone);
-    GameObject::RegisterMessageHandler(kClassID, kOnDidAddComponent, &HandleAddComponent, kOnDidAddComponent.parameterType);
-    const ScriptMethodChecker checkers[7] = {&CheckStateMessage,        &CheckStateMessage, &CheckStateMessage,
-                                             &CheckStateMessage,        &CheckStateMessage, &CheckStateMachineMessage,
+    GameObject::RegisterMessageHandler(kClassID, kOnDidAddComponent, &HandleAddComponent,
+                                       kOnDidAddComponent.parameterType);
+    const ScriptMethodChecker checkers[7] = {&CheckStateMessage,       &CheckStateMessage, &CheckStateMessage,
+                                             &CheckStateMessage,       &CheckStateMessage, &CheckStateMachineMessage,
                                              &CheckStateMachineMessage};
     kinetra::SetStateMachineBehaviourCheckers(checkers);
     kinetra::InitializeAnimationRuntime();
@@ -406,9 +407,9 @@ bool Animator::BindControllerValues()
 
     DestroyAnimatorPropertyBindings(m_PropertyBindings, m_BindingAllocator);
     const kinetra::AvatarConstant& avatar = *m_AvatarSetup.records.m_Constant;
-    m_PropertyBindings = BindAnimatorProperties(*set, *m_AvatarSetup.avatarRoot, avatar.m_AvatarSkeleton.Get(),
-                                                controllerConstant, m_AllowConstantClipSamplingOptimization,
-                                                m_BindingAllocator);
+    m_PropertyBindings =
+        BindAnimatorProperties(*set, *m_AvatarSetup.avatarRoot, avatar.m_AvatarSkeleton.Get(), controllerConstant,
+                               m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
     if (m_PropertyBindings == nullptr)
         return true;
     const kinetra::ValueArrayConstant* values = m_PropertyBindings->valueSet->valueArrayConstant;
@@ -432,7 +433,8 @@ void Animator::AttachPlayable()
         if (m_ActivePlayable != m_OwnPlayable)
             m_ActivePlayable = m_OwnPlayable;
         m_OwnPlayable->AttachAnimator(this);
-        if (IsActiveAndEnabled() && (m_Graph == nullptr || m_Graph->roots.empty() || m_Graph->roots[0] != m_OwnPlayable))
+        if (IsActiveAndEnabled() &&
+            (m_Graph == nullptr || m_Graph->roots.empty() || m_Graph->roots[0] != m_OwnPlayable))
             Play(m_OwnPlayable, nullptr);
     }
     else if (m_ActivePlayable != nullptr)
@@ -759,7 +761,7 @@ void Animator::SetVisible(bool visible)
     m_Visible = visible;
     const TimeManager* time = GetTimeManagerPtr();
     const float delta = time != nullptr ? (m_UpdateMode == kUpdateUnscaledTime ? float(time->GetUnscaledDeltaTime())
-                                                                                 : time->GetDeltaTime())
+                                                                               : time->GetDeltaTime())
                                         : 0.0f;
     if (became && (delta == 0.0f || m_Graph == nullptr))
         return;

@@ -176,7 +176,10 @@ public:
     bool IsInTransition(int32_t layer);
     void GetStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info);
     void CrossFade(uint32_t stateHash, int32_t layer, float normalizedTime, float transitionDuration);
-    void PlayState(uint32_t stateHash, int32_t layer, float normalizedTime) { CrossFade(stateHash, layer, normalizedTime, 0); }
+    void PlayState(uint32_t stateHash, int32_t layer, float normalizedTime)
+    {
+        CrossFade(stateHash, layer, normalizedTime, 0);
+    }
     int32_t SetBool(uint32_t id, bool value);
     int32_t GetBool(uint32_t id, bool& value);
     int32_t SetTrigger(uint32_t id);

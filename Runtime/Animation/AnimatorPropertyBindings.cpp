@@ -151,7 +151,8 @@ void PropertyBindingCache::RegisterCustomBinding(int32_t classID, int32_t custom
 
 void PropertyBindingCache::UnregisterCustomBinding(int32_t customType, IAnimationBinding* binding)
 {
-    if (customType >= 0 && customType < kCustomTypeCount && m_CustomBindings[static_cast<size_t>(customType)] == binding)
+    if (customType >= 0 && customType < kCustomTypeCount &&
+        m_CustomBindings[static_cast<size_t>(customType)] == binding)
         m_CustomBindings[static_cast<size_t>(customType)] = nullptr;
 }
 

@@ -77,9 +77,8 @@ void RunJobGroup(const std::vector<Animator*>& animators, JobFunc function)
     constexpr size_t kStackBytes = 2000;
     const size_t bytes = animators.size() * sizeof(JobDescription);
     JobDescription stackJobs[kStackBytes / sizeof(JobDescription)];
-    JobDescription* jobs = bytes < kStackBytes
-                               ? stackJobs
-                               : static_cast<JobDescription*>(KAVEL_MALLOC(kMemTempAlloc, bytes));
+    JobDescription* jobs =
+        bytes < kStackBytes ? stackJobs : static_cast<JobDescription*>(KAVEL_MALLOC(kMemTempAlloc, bytes));
     for (size_t i = 0; i < animators.size(); ++i)
         jobs[i] = JobDescription{function, animators[i]};
     JobFence fence;
@@ -235,9 +234,9 @@ void AnimatorPasses::WritePose(Animator& a)
     if (skeleton == nullptr || r.m_Workspace->m_SkeletonPose == nullptr || a.m_AvatarSetup.globalPose == nullptr)
         return;
     kinetra::SkeletonPose& local = *r.m_Workspace->m_SkeletonPose;
-    const kinetra::SkeletonPose* defaults =
-        r.m_Constant->m_DefaultPose.Get() != nullptr ? r.m_Constant->m_DefaultPose.Get()
-                                                     : r.m_Constant->m_AvatarSkeletonPose.Get();
+    const kinetra::SkeletonPose* defaults = r.m_Constant->m_DefaultPose.Get() != nullptr
+                                                ? r.m_Constant->m_DefaultPose.Get()
+                                                : r.m_Constant->m_AvatarSkeletonPose.Get();
     const int32_t* slots = a.m_PropertyBindings->valueSet->nodeValueSlots;
     for (uint32_t i = 0; i < local.m_Count; ++i)
     {

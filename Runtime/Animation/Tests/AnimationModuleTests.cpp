@@ -88,10 +88,11 @@ TEST_F(AnimationModuleTest, BonesMapToSkeletonNodesOrFailWithTheAvatarMessage)
         EXPECT_EQ(indices, test.indices);
         const std::vector<std::string> messages = log.Messages();
         if (test.logs)
-            EXPECT_EQ(messages, std::vector<std::string>{
-                                    "The input bones do not match the skeleton of the Avatar(NULL).\nPlease check if the "
-                                    "Avatar is generated in optimized mode, or if the Avatar is valid for the attached "
-                                    "SkinnedMeshRenderer."});
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{
+                          "The input bones do not match the skeleton of the Avatar(NULL).\nPlease check if the "
+                          "Avatar is generated in optimized mode, or if the Avatar is valid for the attached "
+                          "SkinnedMeshRenderer."});
         else
             EXPECT_TRUE(messages.empty());
     }

@@ -71,8 +71,8 @@ public:
         if (Object::GetClassType(Component::kClassID) == nullptr)
             Component::RegisterClass();
         Object::RegisterClassType(kClassID, s_ClassType, &Component::s_ClassType, "MotionReceiver",
-                                  static_cast<int32_t>(sizeof(MotionReceiver)),
-                                  &ConstructObjectOfClass<MotionReceiver>, false);
+                                  static_cast<int32_t>(sizeof(MotionReceiver)), &ConstructObjectOfClass<MotionReceiver>,
+                                  false);
     }
     static void InitializeClass()
     {
@@ -84,8 +84,8 @@ private:
     static void Record(Object* receiver, int32_t messageID, MessageData& data)
     {
         const std::string name = GetMessageHandlerPtr()->GetMessageName(messageID);
-        s_Received.push_back({name, data.type == kMessageParamInt ? data.GetInt() : -1,
-                              GetDisableImmediateDestruction()});
+        s_Received.push_back(
+            {name, data.type == kMessageParamInt ? data.GetInt() : -1, GetDisableImmediateDestruction()});
         if (s_Hook)
             s_Hook(*static_cast<MotionReceiver*>(receiver), name);
     }
@@ -216,12 +216,14 @@ protected:
                            bool withRenderer = false, GameObject* parent = nullptr, const char* name = "Actor")
     {
         if (m_Controller == nullptr)
-            m_Controller = MakeController(m_LayerCount, WalkJumpMachine(), m_FirstClip != nullptr ? m_FirstClip : HandClip());
+            m_Controller =
+                MakeController(m_LayerCount, WalkJumpMachine(), m_FirstClip != nullptr ? m_FirstClip : HandClip());
         GameObject* actor = MakeGameObject(name, {}, false);
         if (parent != nullptr)
             TransformOf(actor).SetParent(&TransformOf(parent), KeepLocalPose);
-        GameObject* hand = MakeChild("Hand", actor, withRenderer ? std::vector<int32_t>{AnimatorTestRenderer::kClassID}
-                                                                   : std::vector<int32_t>{});
+        GameObject* hand =
+            MakeChild("Hand", actor,
+                      withRenderer ? std::vector<int32_t>{AnimatorTestRenderer::kClassID} : std::vector<int32_t>{});
         (void)hand;
         Animator* animator =
             static_cast<Animator*>(Object::Produce(Animator::kClassID, 0, kMemBaseObject, kCreateObjectDefault));

@@ -47,7 +47,10 @@ TEST_F(AnimatorTest, StringToHashIsTheZlibChecksumAndZeroForNothing)
         int32_t hash;
     };
     const Case cases[] = {
-        {nullptr, 0}, {"", 0}, {"abc", static_cast<int32_t>(0x352441C2u)}, {"Jump", 125937960},
+        {nullptr, 0},
+        {"", 0},
+        {"abc", static_cast<int32_t>(0x352441C2u)},
+        {"Jump", 125937960},
     };
     for (const Case& test : cases)
         EXPECT_EQ(Animator::StringToHash(test.text), test.hash) << (test.text != nullptr ? test.text : "null");
@@ -94,7 +97,8 @@ TEST_F(AnimatorTest, ParameterOperationsAnswerTheirCodesAndReportWarningsWithThe
 TEST_F(AnimatorTest, AnAnimatorWithoutControllerOrOnAnInactiveObjectStaysUnboundAndSilent)
 {
     GameObject* inactive = MakeGameObject("Idle", {}, false);
-    Animator* off = static_cast<Animator*>(Object::Produce(Animator::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Animator* off =
+        static_cast<Animator*>(Object::Produce(Animator::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     off->SetRuntimeAnimatorController(MakeController(1, WalkJumpMachine(), HandClip()));
     inactive->AddComponentInternal(off);
 

@@ -44,11 +44,11 @@ TEST_F(AnimatorThreadTest, SixtyFourAnimatorsWithNestedOnesPlayInJobsBesideASkin
         animators.push_back(MakeAnimator(Animator::kCullNone, Animator::kUpdateNormal, false, nullptr,
                                          ("Actor" + std::to_string(i)).c_str()));
     Animator* outer = animators[0];
-    animators.push_back(MakeAnimator(Animator::kCullNone, Animator::kUpdateNormal, false, &outer->GetGameObject(),
-                                     "Inner"));
+    animators.push_back(
+        MakeAnimator(Animator::kCullNone, Animator::kUpdateNormal, false, &outer->GetGameObject(), "Inner"));
     Animator* skinned = MakeAnimator(Animator::kCullNone, Animator::kUpdateNormal, false, nullptr, "Skinned");
-    m_Avatar = kinetra::NewAvatarConstant(m_Skeleton.skeleton, nullptr, nullptr, nullptr, nullptr, -1,
-                                          kinetra::xform(), m_Skeleton.allocator);
+    m_Avatar = kinetra::NewAvatarConstant(m_Skeleton.skeleton, nullptr, nullptr, nullptr, nullptr, -1, kinetra::xform(),
+                                          m_Skeleton.allocator);
     skinned->SetHasTransformHierarchy(false);
     skinned->SetAvatarConstant(m_Avatar);
     animators.push_back(skinned);
