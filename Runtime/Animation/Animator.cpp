@@ -141,6 +141,7 @@ Animator::~Animator()
     DestroyAnimatorPropertyBindings(m_PropertyBindings, m_BindingAllocator);
     DestroyClipSetBindings(m_PlayableClipSet, m_BindingAllocator);
     DestroyOwnPlayable();
+    DestroyRetiredPlayables();
 }
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
@@ -180,6 +181,7 @@ void Animator::CleanupBeforeDestroy()
     // The graph goes first: its root is the own playable.
     DirectorPlayer::Stop();
     DestroyOwnPlayable();
+    DestroyRetiredPlayables();
     m_ActivePlayable = nullptr;
     DirectorPlayer::CleanupBeforeDestroy();
 }
@@ -599,9 +601,36 @@ void Animator::SetActivePlayable(AnimationPlayable* playable)
         m_ActivePlayable = nullptr;
         // The graph may still hold it as root; a new Play replaced it already.
         if (m_Graph == nullptr || m_Graph->roots.empty() || m_Graph->roots[0] != own)
-            DestroyOwnPlayable();
+        {
+            const DirectorManager* director = GetDirectorManagerPtr();
+            if (director != nullptr && director->IsProcessing())
+            {
+                // The stage running now may still list the old graph with
+                // this root: it is freed once no pass can reach it.
+                CallReleaseResourcesOnTree(own);
+                own->DetachAnimator();
+                m_RetiredPlayables.push_back(own);
+                m_OwnPlayable = nullptr;
+            }
+            else
+                DestroyOwnPlayable();
+        }
     }
+    if (const DirectorManager* director = GetDirectorManagerPtr(); director == nullptr || !director->IsProcessing())
+        DestroyRetiredPlayables();
     m_ActivePlayable = playable;
+}
+
+bool Animator::IsRetiredPlayable(const Playable* playable) const
+{
+    return std::find(m_RetiredPlayables.begin(), m_RetiredPlayables.end(), playable) != m_RetiredPlayables.end();
+}
+
+void Animator::DestroyRetiredPlayables()
+{
+    for (::AnimatorControllerPlayable* playable : m_RetiredPlayables)
+        playable->DestroyTree(m_Allocator);
+    m_RetiredPlayables.clear();
 }
 
 void Animator::CollectControllerPlayables()

@@ -159,6 +159,9 @@ public:
     bool GetGlobalSkeletonPose(int32_t node, AnimatorGlobalPose& pose);
     static void ReleaseSkeletonPose(AnimatorGlobalPose& pose);
     void SetActivePlayable(AnimationPlayable* playable);
+    // An own controller playable replaced while a stage ran, kept until no
+    // pass can reach it.
+    bool IsRetiredPlayable(const Playable* playable) const;
     void CollectControllerPlayables();
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
@@ -235,6 +238,7 @@ private:
     void ReleasePlayables();
     void DestroyAvatarSetup();
     void DestroyOwnPlayable();
+    void DestroyRetiredPlayables();
     void StopTrackingRenderers();
     bool AnyTrackedRendererVisible() const;
     bool AllowsFirstEvaluation() const;
@@ -274,6 +278,7 @@ private:
     std::vector<::AnimatorControllerPlayable*> m_ControllerPlayables;
     std::vector<AnimationClip*> m_AnimationClips;
     ::AnimatorControllerPlayable* m_OwnPlayable = nullptr;
+    std::vector<::AnimatorControllerPlayable*> m_RetiredPlayables;
     AnimationPlayable* m_ActivePlayable = nullptr;
     // The evaluation job's output record over the avatar workspace's arrays.
     EvaluationOutput m_Output;

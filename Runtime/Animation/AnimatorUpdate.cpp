@@ -578,6 +578,8 @@ void EvaluationPass(dynamic_array<GraphEntry>& entries)
         if (entry.player == nullptr || entry.player->GetClassID() != Animator::kClassID)
             continue;
         Animator* animator = static_cast<Animator*>(entry.player);
+        if (animator->IsRetiredPlayable(entry.root))
+            continue;
         if (entry.root != nullptr)
         {
             Playable* node = entry.root;

@@ -514,3 +514,38 @@ TEST_F(AnimatorTest, ACallbackThatClearsTheAnimatorMidPassEndsItsPassSafely)
 
 } // namespace
 } // namespace animation_test
+
+namespace animation_test
+{
+namespace
+{
+
+// A graph played from a callback inside a stage replaces the own controller
+// playable while the stage's lists still name it; it goes once no pass can
+// reach it, and the Animator plays the new graph from the next frame.
+TEST_F(AnimatorTest, PlayingAGraphFromInsideAStageKeepsTheReplacedPlayableUntilNoPassReachesIt)
+{
+    m_ExtraComponents = {MotionReceiver::kClassID};
+    Animator* first = MakeAnimator(Animator::kCullNone, Animator::kUpdateNormal, false, nullptr, "First");
+    m_ExtraComponents = {};
+    Animator* second = MakeAnimator(Animator::kCullNone, Animator::kUpdateNormal, false, nullptr, "Second");
+    AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
+    clip->SetClip(HandClip());
+    MotionReceiver::s_Hook = [&](MotionReceiver&, const std::string&)
+    {
+        if (first->GetOwnPlayable() != nullptr)
+            first->Play(clip, nullptr);
+    };
+    Frame(0.1);
+    MotionReceiver::s_Hook = nullptr;
+    EXPECT_EQ(first->GetOwnPlayable(), nullptr);
+    EXPECT_EQ(first->GetRuntimeAnimatorController(), nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1);
+    EXPECT_EQ(first->GetActivePlayable(), clip);
+    EXPECT_TRUE(first->IsInitialized());
+    EXPECT_GT(Hand(second).GetLocalPosition().x, 0.0f);
+}
+
+} // namespace
+} // namespace animation_test
