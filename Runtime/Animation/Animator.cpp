@@ -640,6 +640,13 @@ void Animator::CollectControllerPlayables()
     m_ActivePlayable->CollectControllerPlayables(m_ControllerPlayables);
 }
 
+const dynamic_array<kinetra::BehaviourReference>* Animator::GetStateMachineBehaviourInstances() const
+{
+    if (m_Controller.IsNull() || m_OwnPlayable == nullptr)
+        return nullptr;
+    return &m_OwnPlayable->GetStateMachineBehaviours();
+}
+
 RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
 {
     return m_Controller.Dereference();

@@ -163,6 +163,9 @@ public:
     // pass can reach it.
     bool IsRetiredPlayable(const Playable* playable) const;
     void CollectControllerPlayables();
+    // The own controller playable's behaviour copies while the Animator plays
+    // its controller; null otherwise.
+    const dynamic_array<kinetra::BehaviourReference>* GetStateMachineBehaviourInstances() const;
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
     bool IsHuman() const;

@@ -146,11 +146,13 @@ TEST_F(AnimatorTest, PlayingAForeignGraphDropsTheOwnControllerPlayable)
 {
     Animator* animator = MakeAnimator();
     ASSERT_NE(animator->GetOwnPlayable(), nullptr);
+    EXPECT_NE(animator->GetStateMachineBehaviourInstances(), nullptr);
     AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
     clip->SetClip(HandClip());
     animator->Play(clip, nullptr);
     EXPECT_EQ(animator->GetRuntimeAnimatorController(), nullptr);
     EXPECT_EQ(animator->GetOwnPlayable(), nullptr);
+    EXPECT_EQ(animator->GetStateMachineBehaviourInstances(), nullptr);
     EXPECT_EQ(animator->GetActivePlayable(), clip);
     EXPECT_EQ(animator->SetBool(kSpare, true), 0);
     Frame(kFrame);
