@@ -1,6 +1,8 @@
 #include "Runtime/Animation/AnimationInstall.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/DirectorBindings.h"
 #include "Runtime/Animation/DirectorPlayer.h"
@@ -16,5 +18,8 @@ void AddAnimationToBuildLists()
     AddClassRegistration(AnimatorController::kClassID, &AnimatorController::RegisterClass,
                          &AnimatorController::InitializeClass, nullptr, nullptr);
     AddClassRegistration(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
+    AddClassRegistration(Animator::kClassID, &Animator::RegisterClass, &Animator::InitializeClass, nullptr,
+                         &Animator::CleanupClass);
+    RegisterAnimationModule();
     AddDirectorBindingFamilies();
 }

@@ -149,6 +149,13 @@ void PropertyBindingCache::RegisterCustomBinding(int32_t classID, int32_t custom
     m_CustomBindings[static_cast<size_t>(customType)] = binding;
 }
 
+void PropertyBindingCache::UnregisterCustomBinding(int32_t customType, IAnimationBinding* binding)
+{
+    if (customType >= 0 && customType < kCustomTypeCount &&
+        m_CustomBindings[static_cast<size_t>(customType)] == binding)
+        m_CustomBindings[static_cast<size_t>(customType)] = nullptr;
+}
+
 IAnimationBinding* PropertyBindingCache::GetCustomBinding(int32_t customType) const
 {
     if (customType < 0 || customType >= kCustomTypeCount)

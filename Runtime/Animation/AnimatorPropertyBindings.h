@@ -81,6 +81,8 @@ public:
     static PropertyBindingCache* Get();
 
     void RegisterCustomBinding(int32_t classID, int32_t customType, IAnimationBinding* binding);
+    // Empties the slot when it holds the binding.
+    void UnregisterCustomBinding(int32_t customType, IAnimationBinding* binding);
     IAnimationBinding* GetCustomBinding(int32_t customType) const;
     // The native table of the object's class, built on first use; null for a
     // class id outside the table.

@@ -76,6 +76,8 @@ struct SkinMatrixJobData
     int32_t count = 0;
     const Matrix4x4f* bindPoses = nullptr;
     Matrix4x4f* output = nullptr;
+    // The nodes' global matrices as they are: no root inverse, no bind poses.
+    bool rawGlobalMatrices = false;
 };
 
 class IAnimation
