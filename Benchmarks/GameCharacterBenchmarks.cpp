@@ -19,6 +19,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +79,7 @@ bool CharacterBenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameCharacterBenchmarks.dll", kCharacterBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.Component::get_transform", &CharacterBenchTransform);

@@ -14,6 +14,7 @@
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,7 @@ bool FeedbackStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameFeedbackBenchmarks.dll", kFeedbackBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_get_color", &FeedbackGetColor);

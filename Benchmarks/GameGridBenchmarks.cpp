@@ -18,6 +18,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -170,6 +171,7 @@ bool BenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameGridBenchmarks.dll", kBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &BenchLog);

@@ -16,6 +16,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +106,7 @@ bool ItemBenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameItemBenchmarks.dll", kItemBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &ItemBenchClone);

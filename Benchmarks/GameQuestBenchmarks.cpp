@@ -15,6 +15,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +98,7 @@ bool QuestBenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameQuestBenchmarks.dll", kQuestBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &QuestBenchClone);

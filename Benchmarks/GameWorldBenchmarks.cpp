@@ -10,6 +10,7 @@
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,7 @@ bool WorldBenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameWorldBenchmarks.dll", kWorldBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.GameObject::get_activeSelf", &WorldBenchActiveSelf);

@@ -30,6 +30,7 @@
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -292,6 +293,7 @@ bool GenStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameWorldGenBenchmarks.dll", kGenImage, 1);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &GenClone);

@@ -7,6 +7,7 @@
 #include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ inline bool Start()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         return srt::Start("Kavel Root Domain");
     }();

@@ -10,6 +10,7 @@
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Tests/FakeRealtimeClock.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <stdlib.h>
 
@@ -28,7 +29,7 @@ using KavelEngine::Vector3;
 using kvapi::FromBinding;
 
 // The game's image joins the engine's before the runtime starts.
-const bool g_GameImageAtStart = (kvgame::DeclareGameImage(), true);
+const bool g_GameImageAtStart = (kvui::DeclareUIToolkitImage(), kvgame::DeclareGameImage(), true);
 
 FakeTransform& EngineTransform(ScriptingObject* transform)
 {
@@ -273,9 +274,11 @@ ScriptingObject* EngineGameObjectTransform(ScriptingObject* gameObject)
 {
     return EngineGetTransform(gameObject);
 }
-ScriptingObject* EngineTransformFind(ScriptingObject*, ScriptingObject*)
+ScriptingObject* EngineTransformFind(ScriptingObject* transform, ScriptingObject* name)
 {
-    return nullptr;
+    const auto found = g_Engine.namedChildren.find(
+        {FromBinding<KavelEngine::Transform>(transform), srt::StringToUTF8(FromBinding<srt::String>(name))});
+    return kvapi::ToBinding(found != g_Engine.namedChildren.end() ? found->second : nullptr);
 }
 ScriptingObject* EngineNoChildComponent(ScriptingObject*, ScriptingObject*, bool)
 {

@@ -127,6 +127,8 @@ struct FakeEngine
     std::deque<FakeTransform> madeTransforms;
     // Random.value: the values to give, in order (then 0.5).
     std::vector<float> values;
+    // Transform.Find: (parent transform, name) -> the child; others are none.
+    std::map<std::pair<const void*, std::string>, KavelEngine::Transform*> namedChildren;
 
     // Saved games: the persistent data path (a folder of this test process
     // by default) and the real-time clock, which follows `time`.
