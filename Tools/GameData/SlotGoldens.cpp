@@ -143,17 +143,29 @@ bool GoldenSlotFacts::CellShown(int map, int x, int y)
     return x + y <= 6 + map % 3;
 }
 
-std::vector<uint8_t> GoldenSlotFile(int version)
+std::vector<uint8_t> GoldenSlotFile(int version, GoldenSlotBoundaries* boundaries)
 {
     SlotBytes out;
+    const auto mark = [&]
+    {
+        if (boundaries != nullptr)
+            boundaries->offsets.push_back(out.bytes.size());
+    };
     out.Int16(static_cast<int16_t>(version));
+    mark();
     WriteOpening(out, version);
+    mark();
     // The controller record: year, generation, the maps' first pass, the
     // quest list, the hint deck, the maps' second pass, the quests' progress.
     out.Int16(GoldenSlotFacts::kYear);
     out.Byte(GoldenSlotFacts::kGeneration);
+    mark();
     for (int map = 0; map < names::kMainWorldMaps; ++map)
+    {
         WriteLayout(out, version, map);
+        if (map == 0)
+            mark();
+    }
     out.Byte(static_cast<uint8_t>(GoldenSlotFacts::kQuestKinds.size()));
     for (size_t i = 0; i < GoldenSlotFacts::kQuestKinds.size(); ++i)
     {
@@ -162,10 +174,12 @@ std::vector<uint8_t> GoldenSlotFile(int version)
         // The map the quest is remembered with; -1 for none.
         out.Byte(kind == 10 ? static_cast<uint8_t>(GoldenSlotFacts::kBoundQuestMap) : uint8_t{0xFF});
     }
+    mark();
     out.Byte(static_cast<uint8_t>(GoldenSlotFacts::kHintDeck.size()));
     for (uint8_t hint : GoldenSlotFacts::kHintDeck)
         out.Byte(hint);
     out.Byte(GoldenSlotFacts::kHintPosition);
+    mark();
     for (int map = 0; map < names::kMainWorldMaps; ++map)
         WriteContents(out);
     // The quests' progress records hold nothing for these kinds.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct GoldenSlotFacts
     static bool Started(int map) { return map <= 2; }
 };
 
+// Where the file's records end: the version, the opening record, the
+// controller's year and generation, the first map's layout, the quest list
+// and the hint deck (byte offsets, in this order).
+struct GoldenSlotBoundaries
+{
+    std::vector<size_t> offsets;
+};
 // The whole slot file of `version` (3, 5, 6 or 7).
-std::vector<uint8_t> GoldenSlotFile(int version);
+std::vector<uint8_t> GoldenSlotFile(int version, GoldenSlotBoundaries* boundaries = nullptr);
 } // namespace gamedata
