@@ -4,6 +4,8 @@
 // the data tool writes. Plain constants only, for the tool's sake.
 namespace kvgame::names
 {
+// The settings menu's object in the menu scene.
+inline constexpr char kSettingsMenu[] = "Settings";
 // The two panels under the menu, and the controls in them.
 inline constexpr char kSettingsTogglePanel[] = "Toggles";
 inline constexpr char kSettingsSliderPanel[] = "Sliders";

@@ -4,6 +4,7 @@
 #include "Game/Items/ItemIds.h"
 #include "Game/Localization/ArabicLetters.h"
 #include "Game/Localization/LocalizationNames.h"
+#include "Game/Menus/SettingsNames.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
 #include <pugixml.hpp>
@@ -688,6 +689,15 @@ GameContent MakeGameContent(bool debugBuild)
     ContentObject menuLanguages = Object(names::kMenuLanguageSource, -1, {0, 0, 0});
     menuLanguages.behaviours.push_back(LanguageSourceBehaviour(true));
     menu.objects.push_back(menuLanguages);
+    // The settings menu: opening it shows the stored settings and switches
+    // the cameras' filters. Its panels and controls, the cameras' filter
+    // components, the particles and the Christmas texture join once the tool
+    // writes UI objects, image effects and particle systems.
+    ContentObject settings = Object(names::kSettingsMenu, -1, {0, 0, 0});
+    settings.behaviours.push_back(
+        {"SettingsMenu",
+         {Reference("musicSource", "AudioSource", {}, false), Reference("christmasTexture", "Texture", {}, false)}});
+    menu.objects.push_back(settings);
     content.scenes.push_back(menu);
 
     ContentScene game;

@@ -1,11 +1,15 @@
-// Saved games of every layout version, written by the data tool from the
-// format's tables, load into the game scene's world on the player.
+// Saved games and stored settings on the player: saved games of every
+// layout version, written by the data tool from the format's tables, load
+// into the game scene's world; the menu scene's settings menu sets itself
+// up from the progress file.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Quests/HintManager.h"
 #include "Game/Quests/MapQuests.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/WorldMap.h"
 #include "Runtime/Assets/LoadOperations.h"
@@ -152,4 +156,41 @@ TEST_F(SlotGoldenPlay, AVersion6SlotLoads)
 TEST_F(SlotGoldenPlay, AVersion7SlotLoads)
 {
     LoadGolden(7);
+}
+
+// Opening the menu scene opens its settings menu, which reads the unlock
+// flags from the progress file: the flags are known after the first frame,
+// as the file has them, and the best score with them.
+TEST_F(SlotGoldenPlay, TheSettingsMenuReadsTheProgressFileWhenTheMenuOpens)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            const std::string documents = m_Root + "/Documents";
+            std::filesystem::create_directories(documents);
+            {
+                // Version 7, best score 12345, flags 3 and 8 set.
+                const uint8_t progress[] = {7, 0, 0x39, 0x30, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+                std::ofstream out(documents + "/progress.save", std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(progress), sizeof progress);
+            }
+            EXPECT_EQ(kvgame::GameSettings::GetUnlockFlags(), nullptr);
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Step();
+            srt::Array<bool>* flags = kvgame::GameSettings::GetUnlockFlags();
+            ASSERT_NE(flags, nullptr);
+            ASSERT_EQ(flags->Length(), 10);
+            for (int32_t i = 0; i < 10; ++i)
+                EXPECT_EQ((*flags)[i], i == 3 || i == 8) << i;
+            EXPECT_EQ(kvgame::SaveSlots::bestScore, 12345);
+            for (const LogCapture::Line& line : log.lines())
+                if ((line.kind == kConsoleError || line.kind == kConsoleAssert) &&
+                    line.text.rfind("Unable to find ", 0) != 0)
+                    ADD_FAILURE() << line.text;
+            Finish();
+        },
+        [this] { TearDown(); });
 }
