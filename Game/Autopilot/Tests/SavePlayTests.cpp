@@ -36,6 +36,16 @@ int ActiveSceneIndex()
     return scene != nullptr ? scene->GetBuildIndex() : -1;
 }
 
+// No error or assertion was logged but the start-up's "Unable to find"
+// reports and those starting with `allowed`.
+void ExpectNoErrorBut(const LogCapture& log, const char* allowed)
+{
+    for (const LogCapture::Line& line : log.lines())
+        if ((line.kind == kConsoleError || line.kind == kConsoleAssert) && line.text.rfind("Unable to find ", 0) != 0 &&
+            line.text.rfind(allowed, 0) != 0)
+            ADD_FAILURE() << line.text;
+}
+
 class SlotGoldenPlay : public GamePlay
 {
 protected:
@@ -77,11 +87,7 @@ protected:
                 // The tool writes the quest log without its page prefab (it
                 // refers to sprites only), so every quest shown in the log
                 // reports the missing page.
-                for (const LogCapture::Line& line : log.lines())
-                    if ((line.kind == kConsoleError || line.kind == kConsoleAssert) &&
-                        line.text.rfind("Unable to find ", 0) != 0 &&
-                        line.text.rfind("No quest log page could be made", 0) != 0)
-                        ADD_FAILURE() << line.text;
+                ExpectNoErrorBut(log, "No quest log page could be made");
                 Finish();
             },
             [this] { TearDown(); });
@@ -186,10 +192,7 @@ TEST_F(SlotGoldenPlay, TheSettingsMenuReadsTheProgressFileWhenTheMenuOpens)
             for (int32_t i = 0; i < 10; ++i)
                 EXPECT_EQ((*flags)[i], i == 3 || i == 8) << i;
             EXPECT_EQ(kvgame::SaveSlots::bestScore, 12345);
-            for (const LogCapture::Line& line : log.lines())
-                if ((line.kind == kConsoleError || line.kind == kConsoleAssert) &&
-                    line.text.rfind("Unable to find ", 0) != 0)
-                    ADD_FAILURE() << line.text;
+            ExpectNoErrorBut(log, "Unable to find ");
             Finish();
         },
         [this] { TearDown(); });
