@@ -154,8 +154,9 @@ void SettingsMenu::Init()
     }
     for (int32_t i = 0; flags != nullptr && i < flags->Length(); ++i)
         anyFlag = anyFlag || (*flags)[i];
-    // A phone keeps the group hidden whatever is unlocked.
-    if (!mobile && Ref<ToggleGroup>(filterGroup) != nullptr)
+    // This also shows the group on a phone once a flag is set; its filters
+    // stay off there.
+    if (Ref<ToggleGroup>(filterGroup) != nullptr)
         filterGroup->get_gameObject()->SetActive(anyFlag);
 
     if (HolidayCalendar::GetCurrentHoliday() == kChristmas)

@@ -74,6 +74,10 @@ void SaveSlots::RegisterClass(srt::ClassBuilder<SaveSlots>& c)
     c.method<&SaveSlots::SaveProgress>("SaveProgress");
     c.method<&SaveSlots::LoadProgress>("LoadProgress");
     c.method<&SaveSlots::GetBestScore>("GetBestScore");
+    c.method<&SaveSlots::recordPath>("recordPath", srt::Private);
+    c.method<&SaveSlots::saveRecord>("saveRecord");
+    c.method<&SaveSlots::loadRecord>("loadRecord");
+    c.method<&SaveSlots::loadHighScore>("loadHighScore");
 }
 
 void SettingsMenu::RegisterClass(srt::ClassBuilder<SettingsMenu>& c)

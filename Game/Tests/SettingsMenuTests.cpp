@@ -295,14 +295,18 @@ TEST_F(SettingsMenuTest, UnlockedFiltersShowAndTheChosenOneIsOn)
     EXPECT_FALSE(m_Filters[4]->get_isOn());
 }
 
-TEST_F(SettingsMenuTest, OnAPhoneTheFiltersStayOffAndTheGroupHidden)
+// On a phone the chosen filter is neither shown nor applied; the group shows
+// only the unlocked filters, as on a desktop.
+TEST_F(SettingsMenuTest, OnAPhoneTheFiltersStayOff)
 {
     g_Engine.platform = 8;
     UnlockFlags({0, 1});
     GameSettings::SetEffectsOn(true);
     GameSettings::SetFilter(0);
     m_Menu->Init();
-    EXPECT_FALSE(Shown(m_Group));
+    EXPECT_TRUE(Shown(m_Group));
+    EXPECT_TRUE(Shown(m_Filters[0]));
+    EXPECT_FALSE(Shown(m_Filters[2]));
     EXPECT_FALSE(m_Filters[0]->get_isOn());
     EXPECT_EQ(CameraFilters(), (std::vector<std::string>{"---", "---"}));
     SettingsMenu::ApplyFilters();
