@@ -328,11 +328,26 @@ TEST_F(SettingsMenuTest, FilterNumbersEnableTheirComponentsOnEveryCamera)
         EXPECT_EQ(CameraFilters(), (std::vector<std::string>{c.shown, c.shown})) << c.filter;
         EXPECT_EQ(GameSettings::GetFilter(), c.filter);
     }
-    // A chosen filter whose flag is not set is dropped.
-    GameSettings::SetFilter(5);
-    SettingsMenu::ApplyFilters();
+    // A chosen filter whose flag is not set is dropped, and so is a stored
+    // number beyond the ten flags.
+    for (int32_t stored : {5, 37})
+    {
+        GameSettings::SetFilter(stored);
+        SettingsMenu::ApplyFilters();
+        EXPECT_EQ(GameSettings::GetFilter(), -1) << stored;
+        EXPECT_EQ(CameraFilters(), (std::vector<std::string>{"---", "---"}));
+    }
+}
+
+// A stored filter number beyond the toggles opens the menu with none chosen.
+TEST_F(SettingsMenuTest, AStoredFilterBeyondTheTogglesChoosesNone)
+{
+    UnlockFlags({0, 1});
+    GameSettings::SetFilter(37);
+    m_Menu->Init();
+    for (Toggle* toggle : m_Filters)
+        EXPECT_FALSE(toggle->get_isOn());
     EXPECT_EQ(GameSettings::GetFilter(), -1);
-    EXPECT_EQ(CameraFilters(), (std::vector<std::string>{"---", "---"}));
 }
 
 TEST_F(SettingsMenuTest, TheFlagsAreReadFromTheProgressFileWhenNotYetKnown)
