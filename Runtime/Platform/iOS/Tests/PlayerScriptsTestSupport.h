@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/MonoManager.h"
 #include "ScriptAPI/KavelEngineImage.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <cstddef>
 #include <functional>
@@ -58,6 +59,7 @@ inline void StartPlayerOnScriptData(const std::string& bundle, const std::string
     {
         // The order the player declares its images in, the test's last.
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage(testImage.name, testImage.registrations, testImage.count);
         ASSERT_TRUE(StartScriptingRuntime(managed, managed, 1, arguments));
