@@ -20,6 +20,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,6 +15,7 @@
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 

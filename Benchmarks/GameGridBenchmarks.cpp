@@ -19,6 +19,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,6 +17,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 

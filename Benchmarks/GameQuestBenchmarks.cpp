@@ -16,6 +16,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 

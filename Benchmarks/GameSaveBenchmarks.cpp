@@ -30,6 +30,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -224,6 +225,8 @@ bool SaveBenchStart()
         controller->currentWorld = world;
         controller->questManager = SaveBenchAlive<kvgame::QuestManager>();
         controller->hintManager = SaveBenchAlive<kvgame::HintManager>();
+        // The hint deck of a woken manager: a record of ten hints is saved.
+        controller->hintManager->hintSequence = srt::Array<int32_t>::New(10);
         auto* player = SaveBenchAlive<kvgame::Character>();
         player->equipment = srt::Array<kvgame::Equipment*>::New(4);
         auto* lifespan = SaveBenchAlive<kvgame::Lifespan>();

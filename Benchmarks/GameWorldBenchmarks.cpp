@@ -11,6 +11,7 @@
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 

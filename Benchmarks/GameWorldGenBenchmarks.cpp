@@ -31,6 +31,7 @@
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <benchmark/benchmark.h>
 

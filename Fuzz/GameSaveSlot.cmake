@@ -26,11 +26,12 @@ kavel_add_fuzzer(game_town_records_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSl
 kavel_add_fuzzer(game_save_data_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameSaveDataFuzz.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/save-data-corpus LIBS kavel_game)
 kavel_add_corpus_maker(MakeGameSaveDataCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameSaveDataCorpus.cpp
-                       LIBS kavel_game)
+                       LIBS kavel_game kavel_gamedata)
 # A whole slot file read into a game of two maps (the controller's record with
 # the world's two passes), the game made again every 200 inputs; the seeds
-# are written by MakeGameSlotStateCorpus (normal build) with the game's save.
+# are written by MakeGameSlotStateCorpus (normal build) with the game's save,
+# with the data tool's golden slots beside them.
 kavel_add_fuzzer(game_slot_state_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameSlotStateFuzz.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/slot-state-corpus LIBS kavel_game)
 kavel_add_corpus_maker(MakeGameSlotStateCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameSlotStateCorpus.cpp
-                       LIBS kavel_game)
+                       LIBS kavel_game kavel_gamedata)

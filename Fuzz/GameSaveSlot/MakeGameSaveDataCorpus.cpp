@@ -3,12 +3,14 @@
 // Each seed is the selector byte and bytes the game's own save code wrote:
 // opening records of the current version and their older forms (no
 // equipment below version 4), and progress files of versions 7 and 3. Each
-// has cut copies ending at its record boundaries.
+// has cut copies ending at its record boundaries. The heads of the data
+// tool's golden slots (versions 3, 5, 6 and 7) join them.
 #include "Fuzz/CorpusFiles.h"
 #include "Fuzz/GameSaveSlot/SaveSlotFuzzSupport.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Saves/SaveData.h"
 #include "Game/Saves/SaveSlots.h"
+#include "Tools/GameData/SlotGoldens.h"
 
 #include <cstdio>
 #include <string>
@@ -95,5 +97,14 @@ int main(int argc, char** argv)
                          SaveDataSeed(argv[1], "head-3", 0, old, {2, 11, 13, 17, 18, 19, 21, 27, 29, 33, 37, 39, 41}) &&
                          SaveDataSeed(argv[1], "progress-7", 1, progress, {2, 6, 10}) &&
                          SaveDataSeed(argv[1], "progress-3", 1, oldProgress, {2});
-    return written ? 0 : 1;
+    bool goldens = true;
+    for (int version : {3, 5, 6, 7})
+    {
+        gamedata::GoldenSlotBoundaries boundaries;
+        const std::vector<uint8_t> golden = gamedata::GoldenSlotFile(version, &boundaries);
+        // The version and the opening record.
+        const std::vector<uint8_t> head(golden.begin(), golden.begin() + static_cast<long>(boundaries.offsets[1]));
+        goldens = goldens && SaveDataSeed(argv[1], "golden-head-" + std::to_string(version), 0, head, {});
+    }
+    return written && goldens ? 0 : 1;
 }

@@ -3,9 +3,12 @@
 // The seed is the slot file the game's own save writes for a game of two
 // 4 x 4 maps with the player on a tile; its cut copies end at the
 // boundaries of its records (the opening record, the controller's year and
-// generation, each map's first pass, each map's second pass).
+// generation, each map's first pass, each map's second pass). The data
+// tool's golden slots of versions 3, 5, 6 and 7 (a world of nine maps, so
+// they read into this game only in part) join with cuts at their records.
 #include "Fuzz/CorpusFiles.h"
 #include "Fuzz/GameSaveSlot/SlotStateWorld.h"
+#include "Tools/GameData/SlotGoldens.h"
 
 #include <cstdio>
 #include <string>
@@ -84,6 +87,16 @@ int main(int argc, char** argv)
         if (cut < whole.size())
             written = written && WriteCorpusFile(argv[1], ("seed-slot-cut" + std::to_string(cut)).c_str(),
                                                  std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    for (int version : {3, 5, 6, 7})
+    {
+        gamedata::GoldenSlotBoundaries boundaries;
+        const std::vector<uint8_t> golden = gamedata::GoldenSlotFile(version, &boundaries);
+        const std::string name = "seed-golden-" + std::to_string(version);
+        written = written && WriteCorpusFile(argv[1], name.c_str(), golden);
+        for (size_t cut : boundaries.offsets)
+            written = written && WriteCorpusFile(argv[1], (name + "-cut" + std::to_string(cut)).c_str(),
+                                                 std::vector<uint8_t>(golden.begin(), golden.begin() + static_cast<long>(cut)));
+    }
     (void)file;
     return written ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

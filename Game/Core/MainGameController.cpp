@@ -5,6 +5,7 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Quests/HintManager.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
@@ -109,6 +110,9 @@ void MainGameController::Awake()
     mainWorld = ControllerFindWorld(names::kMainWorld);
     tutorialWorld = ControllerFindWorld(names::kTutorialWorld);
     dialogManager = KavelEngine::Object::FindObjectOfType<DialogManager>().object();
+    // The quest and hint managers sit on the controller's own object.
+    questManager = GetComponent<QuestManager>().object();
+    hintManager = GetComponent<HintManager>().object();
     if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
         camera->set_orthographicSize(GameSettings::GetZoom());
     // Today's holiday is known before any tile or character asks.

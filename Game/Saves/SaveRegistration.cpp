@@ -1,6 +1,7 @@
 #include "Game/Saves/SaveRegistration.h"
 
 #include "Game/Core/MainGameController.h"
+#include "Game/Menus/SettingsMenu.h"
 #include "Game/Saves/SaveData.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -73,10 +74,47 @@ void SaveSlots::RegisterClass(srt::ClassBuilder<SaveSlots>& c)
     c.method<&SaveSlots::SaveProgress>("SaveProgress");
     c.method<&SaveSlots::LoadProgress>("LoadProgress");
     c.method<&SaveSlots::GetBestScore>("GetBestScore");
+    c.method<&SaveSlots::recordPath>("recordPath", srt::Private);
+    c.method<&SaveSlots::saveRecord>("saveRecord");
+    c.method<&SaveSlots::loadRecord>("loadRecord");
+    c.method<&SaveSlots::loadHighScore>("loadHighScore");
+}
+
+void SettingsMenu::RegisterClass(srt::ClassBuilder<SettingsMenu>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&SettingsMenu::particlesToggle>("particlesToggle", srt::Private);
+    c.field<&SettingsMenu::effectsToggle>("effectsToggle", srt::Private);
+    c.field<&SettingsMenu::holidaysToggle>("holidaysToggle", srt::Private);
+    c.field<&SettingsMenu::zoomSlider>("zoomSlider", srt::Private);
+    c.field<&SettingsMenu::musicSlider>("musicSlider", srt::Private);
+    c.field<&SettingsMenu::soundSlider>("soundSlider", srt::Private);
+    c.field<&SettingsMenu::zoomLabel>("zoomLabel", srt::Private);
+    c.field<&SettingsMenu::musicLabel>("musicLabel", srt::Private);
+    c.field<&SettingsMenu::soundLabel>("soundLabel", srt::Private);
+    c.field<&SettingsMenu::musicSource>("musicSource");
+    c.field<&SettingsMenu::particles>("particles", srt::Private);
+    c.field<&SettingsMenu::baseEffectA>("baseEffectA", srt::Private);
+    c.field<&SettingsMenu::baseEffectB>("baseEffectB", srt::Private);
+    c.field<&SettingsMenu::filterGroup>("filterGroup", srt::Private);
+    c.field<&SettingsMenu::filterToggles>("filterToggles", srt::Private);
+    c.field<&SettingsMenu::christmasTexture>("christmasTexture");
+    c.field<&SettingsMenu::initialized>("initialized", srt::Private);
+    c.method<&SettingsMenu::OnEnable>("OnEnable", srt::Private);
+    c.method<&SettingsMenu::Init>("Init");
+    c.method<&SettingsMenu::SetParticles>("SetParticles");
+    c.method<&SettingsMenu::SetEffects>("SetEffects");
+    c.method<&SettingsMenu::SetHolidaysOff>("SetHolidaysOff");
+    c.method<&SettingsMenu::SetZoom>("SetZoom");
+    c.method<&SettingsMenu::SetMusicVolume>("SetMusicVolume");
+    c.method<&SettingsMenu::SetSoundVolume>("SetSoundVolume");
+    c.method<&SettingsMenu::OnFilterToggle>("OnFilterToggle");
+    c.method<&SettingsMenu::ApplyFilters>("ApplyFilters");
 }
 
 void RegisterSaveTypes(srt::ImageBuilder& image)
 {
     image.add<SaveData>("", "SaveData");
+    image.add<SettingsMenu>("", "SettingsMenu");
 }
 } // namespace kvgame

@@ -7,6 +7,6 @@ class ImageBuilder;
 
 namespace kvgame
 {
-// The slot file's record and the save slots.
+// The slot file's record, the save slots and the settings menu.
 void RegisterSaveTypes(srt::ImageBuilder& image);
 } // namespace kvgame

@@ -38,6 +38,11 @@ struct SaveSlots : srt::Object
     static bool SaveProgress();
     static void LoadProgress();
     static int32_t GetBestScore();
+    // The same file under the names the title screen's code gives it.
+    static srt::String* recordPath() { return GetProgressPath(); }
+    static bool saveRecord() { return SaveProgress(); }
+    static void loadRecord() { LoadProgress(); }
+    static int32_t loadHighScore() { return GetBestScore(); }
     // The progress record after its file is open: what SaveProgress writes
     // and LoadProgress reads.
     static void WriteProgress(srt::BinaryWriter* writer);

@@ -11,6 +11,7 @@
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Tests/FakeRealtimeClock.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <stdlib.h>
 
@@ -293,7 +294,8 @@ ScriptingObject* EngineGameObjectTransform(ScriptingObject* gameObject)
 }
 ScriptingObject* EngineTransformFind(ScriptingObject* transform, ScriptingObject* name)
 {
-    const auto found = g_Engine.childNamed.find({transform, srt::StringToUTF8(FromBinding<srt::String>(name))});
+    const auto found = g_Engine.childNamed.find(
+        {FromBinding<KavelEngine::Transform>(transform), srt::StringToUTF8(FromBinding<srt::String>(name))});
     return kvapi::ToBinding(found != g_Engine.childNamed.end() ? found->second : nullptr);
 }
 ScriptingObject* EngineNoChildComponent(ScriptingObject* gameObject, ScriptingObject* type, bool)

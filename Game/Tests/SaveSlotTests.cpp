@@ -494,3 +494,35 @@ TEST_F(SaveSlotTest, AFailedProgressWriteKeepsThePreviousFile)
     EXPECT_TRUE(SaveSlots::SaveProgress());
     EXPECT_EQ(SaveSlots::GetBestScore(), 20);
 }
+
+// The title screen's names for the progress file reach the same file and the
+// same rules.
+TEST_F(SaveSlotTest, TheRecordNamesServeTheProgressFile)
+{
+    EXPECT_EQ(srt::StringToUTF8(SaveSlots::recordPath()), srt::StringToUTF8(SaveSlots::GetProgressPath()));
+
+    // Writing with no flags in memory makes ten false flags: 16 bytes.
+    GameSettings::SetUnlockFlags(nullptr);
+    SaveSlots::bestScore = 5;
+    ASSERT_TRUE(SaveSlots::saveRecord());
+    EXPECT_EQ(FileBytes(ProgressFile()), ByteText{}.i16(7).i32(5).raw(Bytes(10, 0)).bytes);
+    ASSERT_NE(GameSettings::GetUnlockFlags(), nullptr);
+
+    // Version 3 restores the score and leaves the flags as they are.
+    (*GameSettings::GetUnlockFlags())[1] = true;
+    WriteFile(ProgressFile(), ByteText{}.i16(3).i32(42).raw({0, 0, 0}).bytes);
+    EXPECT_EQ(SaveSlots::loadHighScore(), 42);
+    EXPECT_TRUE((*GameSettings::GetUnlockFlags())[1]);
+
+    // Version 7 with only its first six bytes: the score is taken, the first
+    // flag's read fails and is logged, the flags made for it stay false.
+    GameSettings::SetUnlockFlags(nullptr);
+    WriteFile(ProgressFile(), ByteText{}.i16(7).i32(77).bytes);
+    const int errors = Errors();
+    SaveSlots::loadRecord();
+    EXPECT_EQ(SaveSlots::bestScore, 77);
+    EXPECT_EQ(Errors(), errors + 1);
+    srt::Array<bool>* flags = SaveSlots::GetKnownUnlockFlags();
+    for (intptr_t i = 0; i < flags->Length(); ++i)
+        EXPECT_FALSE((*flags)[i]) << i;
+}

@@ -2,6 +2,7 @@
 #include "Game/Quests/HintManager.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
+#include "Game/Tests/GoalFakes.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/GameLog.h"
 #include "Game/Tiles/TilePrefabCache.h"
@@ -322,6 +323,9 @@ TEST_F(WorldMapSaveTest, ASavedWorldLoadsAndSavesToTheSameFile)
     m_Controller->generation = 3;
     auto newWorld = [&](bool withTiles)
     {
+        // A fresh scene's quest manager.
+        m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();
+        m_Controller->questManager->Awake();
         auto* layout = game_test::NewGameObject<WorldLayout>();
         layout->Awake_impl();
         m_World.Place(layout, Vector3{});
@@ -382,14 +386,16 @@ TEST_F(WorldMapSaveTest, ASavedWorldLoadsAndSavesToTheSameFile)
 
 // Older files, written here from the format's tables: from version 3 to 6
 // every tile record carries its name, below version 6 the world has three
-// quest bytes, below version 4 the opening record no equipment. Each reads
-// to its end; the wrong number of quest bytes for the version fails.
+// quest bytes and gets a fresh fourth quest, below version 4 the opening
+// record no equipment. Each reads to its end; the wrong number of quest
+// bytes for the version fails. The quest list holds a plain quest (kind 18)
+// and a map-counting one (kind 17): the second and third world quests keep
+// only the map-counting kind.
 TEST_F(WorldMapSaveTest, OlderVersionsReadTheirOwnLayouts)
 {
-    m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();
-    m_Controller->questManager->Awake();
     m_Controller->hintManager = game_test::NewGameObject<kvgame::HintManager>();
     m_Controller->hintManager->Awake();
+    game_test::InstallQuestAssets();
     auto* player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, nullptr, 20);
     m_Controller->player = player;
     const auto file = [](int32_t version, int32_t questBytes)
@@ -406,9 +412,13 @@ TEST_F(WorldMapSaveTest, OlderVersionsReadTheirOwnLayouts)
         if (version >= 3 && version < 7)
             bytes.insert(bytes.end(), {4, 'W', 'e', 'l', 'l'});
         bytes.push_back(1);                       // started
-        bytes.insert(bytes.end(), {0, 0, 0});     // no quests; an empty hint record (count, position)
-        bytes.insert(bytes.end(), {0, 0, 0});     // the tile's links (no quest), no player, no quests
-        bytes.insert(bytes.end(), static_cast<size_t>(questBytes), uint8_t{255});
+        // Two quests without a map: kind, started, completed, updated, number,
+        // the kind's own fields (kind 17: no visited maps), the map index.
+        bytes.insert(bytes.end(), {2, 18, 1, 0, 0, 1, 0xFF, 17, 1, 0, 0, 2, 0, 0xFF});
+        bytes.insert(bytes.end(), {0, 0});    // an empty hint record (count, position)
+        bytes.insert(bytes.end(), {0, 0, 0}); // the tile's links (no quest), no player, no quests
+        const Bytes worldQuests = {0, 1, 0, 1};
+        bytes.insert(bytes.end(), worldQuests.begin(), worldQuests.begin() + questBytes);
         bytes.push_back(0); // no special tile
         return bytes;
     };
@@ -420,6 +430,9 @@ TEST_F(WorldMapSaveTest, OlderVersionsReadTheirOwnLayouts)
     const std::filesystem::path path = srt::StringToUTF8(kvgame::SaveSlots::slotPath(92));
     for (const auto& c : cases)
     {
+        // A fresh scene's quest manager.
+        m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();
+        m_Controller->questManager->Awake();
         auto* layout = game_test::NewGameObject<WorldLayout>();
         layout->Awake_impl();
         m_World.Place(layout, Vector3{});
@@ -441,6 +454,21 @@ TEST_F(WorldMapSaveTest, OlderVersionsReadTheirOwnLayouts)
         EXPECT_EQ(g_Engine.names[tile], c.version < 7 ? "Well" : "") << c.version;
         EXPECT_TRUE(map->IsStarted());
         EXPECT_EQ(m_Controller->year, 8);
+        kvgame::QuestManager* quests = m_Controller->questManager;
+        EXPECT_EQ(layout->GetQuest1(), quests->GetQuest(0));
+        EXPECT_EQ(layout->GetQuest2(), quests->GetQuest(1));
+        EXPECT_EQ(layout->GetQuest3(), nullptr); // of the plain kind
+        if (c.version > 5)
+            EXPECT_EQ(layout->GetQuest4(), quests->GetQuest(1)) << c.version;
+        else
+        {
+            kvgame::Quest* fourth = layout->GetQuest4();
+            ASSERT_NE(fourth, nullptr) << c.version;
+            EXPECT_EQ(fourth->questType, WorldLayout::kFourthQuestType);
+            EXPECT_TRUE(fourth->started);
+            EXPECT_FALSE(fourth->updated);
+            EXPECT_EQ(quests->GetQuestIndex(fourth), 2);
+        }
     }
     std::filesystem::remove(path);
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))

@@ -43,6 +43,8 @@ struct WorldLayout : WorldMapManager
     void SetQuest3(Quest* value) { quest3 = value; }
     Quest* GetQuest4() { return quest4; }
     void SetQuest4(Quest* value) { quest4 = value; }
+    // The kind of the fourth world quest, which older files lack.
+    static constexpr int32_t kFourthQuestType = 14;
     // The world's quests by their roles, in the order they are made.
     Quest* GetRenownQuest() { return quest1; }
     Quest* GetGateQuest() { return quest2; }

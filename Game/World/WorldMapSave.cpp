@@ -1,6 +1,8 @@
 // The maps' two save passes and the world's passes over them.
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Quests/MapQuests.h"
+#include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/GameLog.h"
@@ -66,6 +68,28 @@ Quest* SaveQuestAt(int32_t index)
 {
     QuestManager* manager = SaveQuestManager();
     return manager != nullptr ? manager->GetQuest(index) : nullptr;
+}
+
+// The second and third world quests count the maps entered: an index that
+// finds a quest of another class finds no world quest.
+Quest* SaveMapCountingQuestAt(int32_t index)
+{
+    Quest* quest = SaveQuestAt(index);
+    return quest != nullptr && srt::ClassIsSubclassOf(quest->klass, srt::ClassOf<VisitMapsQuest>()) ? quest : nullptr;
+}
+
+// Files older than the fourth world quest get a fresh one, as a new world
+// makes it.
+Quest* SaveNewFourthQuest()
+{
+    Quest* quest = QuestFactory::Create(WorldLayout::kFourthQuestType, nullptr);
+    if (quest == nullptr)
+        return nullptr;
+    quest->SetStarted(true);
+    quest->SetUpdated(false);
+    if (QuestManager* manager = SaveQuestManager(); manager != nullptr)
+        manager->AddQuest(quest, nullptr);
+    return quest;
 }
 
 // The two records a fresh empty tile writes: what a cell without a tile
@@ -390,9 +414,9 @@ void WorldLayout::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
         (*maps)[i]->RelinkGates(4);
     }
     quest1 = SaveQuestAt(reader->ReadByte());
-    quest2 = SaveQuestAt(reader->ReadByte());
-    quest3 = SaveQuestAt(reader->ReadByte());
-    quest4 = version > 5 ? SaveQuestAt(reader->ReadByte()) : nullptr;
+    quest2 = SaveMapCountingQuestAt(reader->ReadByte());
+    quest3 = SaveMapCountingQuestAt(reader->ReadByte());
+    quest4 = version > 5 ? SaveQuestAt(reader->ReadByte()) : SaveNewFourthQuest();
     specialTile = nullptr;
     if (reader->ReadBoolean())
     {

@@ -6,6 +6,7 @@
 #include "Game/Localization/LocalizationNames.h"
 #include "Tools/Audio/AudioClipWriter.h"
 #include "Tools/Audio/AudioSourceWriter.h"
+#include "Game/Menus/SettingsNames.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
 #include <pugixml.hpp>
@@ -718,6 +719,15 @@ GameContent MakeGameContent(bool debugBuild)
     menuLanguages.behaviours.push_back(LanguageSourceBehaviour(true));
     menu.objects.push_back(menuLanguages);
     AddSoundPlayer(content, menu);
+    // The settings menu: opening it shows the stored settings and switches
+    // the cameras' filters. Its panels and controls, the cameras' filter
+    // components, the particles and the Christmas texture join once the tool
+    // writes UI objects, image effects and particle systems.
+    ContentObject settings = Object(names::kSettingsMenu, -1, {0, 0, 0});
+    settings.behaviours.push_back(
+        {"SettingsMenu",
+         {Reference("musicSource", "AudioSource", {}, false), Reference("christmasTexture", "Texture", {}, false)}});
+    menu.objects.push_back(settings);
     content.scenes.push_back(menu);
 
     ContentScene game;

@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/MonoManager.h"
 #include "ScriptAPI/KavelEngineImage.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
+#include "UIToolkit/UIToolkitImage.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,0 +1,199 @@
+// Saved games and stored settings on the player: saved games of every
+// layout version, written by the data tool from the format's tables, load
+// into the game scene's world; the menu scene's settings menu sets itself
+// up from the progress file.
+#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Core/GameSettings.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Quests/HintManager.h"
+#include "Game/Quests/MapQuests.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveSlots.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/World/WorldMap.h"
+#include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Assets/SceneManagement.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "TestSupport/FreshProcess.h"
+#include "Tools/GameData/SlotGoldens.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+namespace names = kvgame::names;
+using gamedata::GoldenSlotFacts;
+
+int ActiveSceneIndex()
+{
+    const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
+    return scene != nullptr ? scene->GetBuildIndex() : -1;
+}
+
+// No error or assertion was logged but the start-up's "Unable to find"
+// reports and those starting with `allowed`.
+void ExpectNoErrorBut(const LogCapture& log, const char* allowed)
+{
+    for (const LogCapture::Line& line : log.lines())
+        if ((line.kind == kConsoleError || line.kind == kConsoleAssert) && line.text.rfind("Unable to find ", 0) != 0 &&
+            line.text.rfind(allowed, 0) != 0)
+            ADD_FAILURE() << line.text;
+}
+
+class SlotGoldenPlay : public GamePlay
+{
+protected:
+    // The golden of `version` as slot 0, the game scene opened on it, and
+    // what the load restored checked against what the tool wrote.
+    void LoadGolden(int version)
+    {
+        ExpectInFreshProcess(
+            [this, version]
+            {
+                LogCapture log;
+                const std::string documents = m_Root + "/Documents";
+                std::filesystem::create_directories(documents);
+                {
+                    const std::vector<uint8_t> bytes = gamedata::GoldenSlotFile(version);
+                    std::ofstream out(documents + "/slot0.save", std::ios::binary | std::ios::trunc);
+                    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                }
+                StartGame();
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                Step();
+                LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+                ASSERT_NE(load, nullptr);
+                StepUntil([] { return ActiveSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+                load->Release();
+                Step();
+                try
+                {
+                    ExpectRestored(version);
+                }
+                catch (const srt::ScriptException& e)
+                {
+                    ADD_FAILURE() << "the checks raised " << srt::StringToUTF8(srt::ObjectToString(e.Get()));
+                }
+
+                for (const auto& entry : std::filesystem::directory_iterator(documents))
+                    EXPECT_NE(entry.path().filename().string().rfind("load-error-", 0), 0u) << entry.path();
+                // The tool writes the quest log without its page prefab (it
+                // refers to sprites only), so every quest shown in the log
+                // reports the missing page.
+                ExpectNoErrorBut(log, "No quest log page could be made");
+                Finish();
+            },
+            [this] { TearDown(); });
+    }
+
+    static void ExpectRestored(int version)
+    {
+        kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->GetYear(), GoldenSlotFacts::kYear);
+        EXPECT_EQ(controller->GetGeneration(), GoldenSlotFacts::kGeneration);
+        EXPECT_EQ(controller->scoreCollected, GoldenSlotFacts::kScoreCollected);
+        EXPECT_EQ(controller->goldCollected, GoldenSlotFacts::kGoldCollected);
+        EXPECT_EQ(controller->eventCountC, GoldenSlotFacts::kEventCounts[2]);
+        kvgame::WorldMapManager* world = controller->GetWorldMapManager();
+        ASSERT_NE(world, nullptr);
+        ASSERT_EQ(world->maps->Length(), names::kMainWorldMaps);
+        for (int m = 0; m < names::kMainWorldMaps; ++m)
+        {
+            kvgame::WorldMap* map = (*world->maps)[m];
+            EXPECT_EQ(map->level, GoldenSlotFacts::Level(m)) << m;
+            EXPECT_EQ(map->IsStarted(), GoldenSlotFacts::Started(m)) << m;
+            int wrong = 0;
+            for (int y = 0; y < names::kMapSize; ++y)
+                for (int x = 0; x < names::kMapSize; ++x)
+                {
+                    kvgame::MapTile* tile = map->GetTile(x, y);
+                    if (tile == nullptr || tile->kind != GoldenSlotFacts::CellKind(m, x, y) ||
+                        tile->get_gameObject()->get_activeSelf() != GoldenSlotFacts::CellShown(m, x, y))
+                        ++wrong;
+                    else if (version < 7 && x == 0 && y == 0)
+                        EXPECT_EQ(srt::StringToUTF8(tile->get_gameObject()->get_name()),
+                                  tile->kind == 6 ? "Golden Water" : "Golden Ground");
+                }
+            EXPECT_EQ(wrong, 0) << "map " << m;
+        }
+        kvgame::QuestManager* quests = controller->GetQuestManager();
+        ASSERT_NE(quests, nullptr);
+        for (size_t i = 0; i < GoldenSlotFacts::kQuestKinds.size(); ++i)
+        {
+            kvgame::Quest* quest = quests->GetQuest(static_cast<int32_t>(i));
+            ASSERT_NE(quest, nullptr) << i;
+            EXPECT_EQ(quest->questType, GoldenSlotFacts::kQuestKinds[i]);
+            EXPECT_TRUE(quest->started);
+        }
+        auto* bound = static_cast<kvgame::MapQuest*>(quests->GetQuest(2));
+        EXPECT_EQ(bound->GetMap(), (*world->maps)[GoldenSlotFacts::kBoundQuestMap]);
+        auto* visits = static_cast<kvgame::VisitMapsQuest*>(quests->GetQuest(1));
+        EXPECT_EQ(visits->visitedCount, 3);
+        kvgame::HintManager* hints = controller->GetHintManager();
+        ASSERT_NE(hints, nullptr);
+        ASSERT_EQ(hints->hintSequence->Length(), static_cast<intptr_t>(GoldenSlotFacts::kHintDeck.size()));
+        for (size_t i = 0; i < GoldenSlotFacts::kHintDeck.size(); ++i)
+            EXPECT_EQ((*hints->hintSequence)[static_cast<intptr_t>(i)], GoldenSlotFacts::kHintDeck[i]);
+        EXPECT_EQ(hints->sequencePosition, GoldenSlotFacts::kHintPosition);
+    }
+};
+} // namespace
+
+TEST_F(SlotGoldenPlay, AVersion3SlotLoads)
+{
+    LoadGolden(3);
+}
+TEST_F(SlotGoldenPlay, AVersion5SlotLoads)
+{
+    LoadGolden(5);
+}
+TEST_F(SlotGoldenPlay, AVersion6SlotLoads)
+{
+    LoadGolden(6);
+}
+TEST_F(SlotGoldenPlay, AVersion7SlotLoads)
+{
+    LoadGolden(7);
+}
+
+// Opening the menu scene opens its settings menu, which reads the unlock
+// flags from the progress file: the flags are known after the first frame,
+// as the file has them, and the best score with them.
+TEST_F(SlotGoldenPlay, TheSettingsMenuReadsTheProgressFileWhenTheMenuOpens)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            const std::string documents = m_Root + "/Documents";
+            std::filesystem::create_directories(documents);
+            {
+                // Version 7, best score 12345, flags 3 and 8 set.
+                const uint8_t progress[] = {7, 0, 0x39, 0x30, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+                std::ofstream out(documents + "/progress.save", std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(progress), sizeof progress);
+            }
+            EXPECT_EQ(kvgame::GameSettings::GetUnlockFlags(), nullptr);
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Step();
+            srt::Array<bool>* flags = kvgame::GameSettings::GetUnlockFlags();
+            ASSERT_NE(flags, nullptr);
+            ASSERT_EQ(flags->Length(), 10);
+            for (int32_t i = 0; i < 10; ++i)
+                EXPECT_EQ((*flags)[i], i == 3 || i == 8) << i;
+            EXPECT_EQ(kvgame::SaveSlots::bestScore, 12345);
+            ExpectNoErrorBut(log, "Unable to find ");
+            Finish();
+        },
+        [this] { TearDown(); });
+}
