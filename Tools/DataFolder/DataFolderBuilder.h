@@ -100,6 +100,8 @@ BuiltObject DelayedCallManagerObject();
 BuiltObject CloudWebServicesManagerObject();
 // The legacy networking's manager: debug level 0, send rate 15, no prefabs.
 BuiltObject NetworkManagerObject();
+// The master server's client keeps no fields of its own.
+BuiltObject MasterServerInterfaceObject();
 BuiltObject KavelAnalyticsManagerObject();
 BuiltObject KavelConnectSettingsObject();
 BuiltObject BuildSettingsObject(const DataFolderOptions& options);
@@ -135,6 +137,7 @@ enum DataFolderSlot : int32_t
     kDataSlotQualitySettings = 11,
     kDataSlotResourceManager = 12,
     kDataSlotNetworkManager = 13,
+    kDataSlotMasterServerInterface = 14,
     kDataSlotPhysics2DSettings = 16,
     kDataSlotRuntimeInitializeOnLoadManager = 19,
     kDataSlotCloudWebServicesManager = 20,

@@ -347,6 +347,11 @@ BuiltObject NetworkManagerObject()
     return w.Finish();
 }
 
+BuiltObject MasterServerInterfaceObject()
+{
+    return FieldWriter(155, "MasterServerInterface", 1).Finish();
+}
+
 BuiltObject KavelAnalyticsManagerObject()
 {
     return FieldWriter(303, "KavelAnalyticsManager", 1).Finish();

@@ -5,6 +5,7 @@
 #include "Platform/NetworkingKit/Peer.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Network/Legacy/MasterServerInterface.h"
 #include "Runtime/Network/Legacy/NetworkManager.h"
 #include "Runtime/Network/Legacy/NetworkView.h"
 #include "Runtime/Network/Legacy/NetworkUtility.h"
@@ -262,5 +263,7 @@ void AddLegacyNetworkEngineParts()
     AddClassRegistration(NetworkView::kClassID, &NetworkView::RegisterClass, &NetworkView::InitializeClass, nullptr,
                          &NetworkView::CleanupClass);
     AddClassRegistration(NetworkManager::kClassID, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
+    AddClassRegistration(MasterServerInterface::kClassID, &MasterServerInterface::RegisterClass, nullptr, nullptr,
+                         nullptr);
     AddLegacyNetworkScriptBindings();
 }
