@@ -1,7 +1,8 @@
 #pragma once
 
 // Particle systems with collision, trigger and sub-emitter modules over the
-// fake physics services, and a component that records the particle messages
+// fake physics services (or the real ones, when a fixture sets them up), and
+// a component that records the particle messages
 // its game object receives. Test code only.
 
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -68,28 +69,41 @@ private:
 class ParticleCollisionTest : public ParticleSystemTest
 {
 protected:
+    // Whether the fakes below stand in for the physics services.
+    virtual bool FakePhysics() const { return true; }
+
     void SetUp() override
     {
         ParticleMessageProbe::s_Received.clear();
         RegisterClassCallbacks(ParticleMessageProbe::kClassID, &ParticleMessageProbe::RegisterClass,
                                &ParticleMessageProbe::InitializeClass, nullptr, nullptr);
         ParticleSystemTest::SetUp();
-        SetIRaycast(&m_Raycast);
-        SetIPhysics2D(&m_Physics2D);
+        if (FakePhysics())
+        {
+            SetIRaycast(&m_Raycast);
+            SetIPhysics2D(&m_Physics2D);
+        }
     }
     void TearDown() override
     {
         ParticleSystemTest::TearDown();
-        SetIRaycast(nullptr);
-        SetIPhysics2D(nullptr);
+        if (FakePhysics())
+        {
+            SetIRaycast(nullptr);
+            SetIPhysics2D(nullptr);
+        }
+    }
+
+    static void AddProbe(GameObject& gameObject)
+    {
+        gameObject.AddComponentInternal(static_cast<Component*>(Object::Produce(ParticleMessageProbe::kClassID)));
     }
 
     // A world-space system with a message probe, n particles of size 0.02 (radius 0.01).
     ParticleSystem* MakeCollider(size_t n, const char* name = "Emitter")
     {
         ParticleSystem* system = MakeSystem(name);
-        system->GetGameObject().AddComponentInternal(
-            static_cast<Component*>(Object::Produce(ParticleMessageProbe::kClassID)));
+        AddProbe(system->GetGameObject());
         system->GetSettings().moveWithTransform = false;
         system->GetEmissionModule().enabled = false;
         system->GetShapeModule().enabled = false;

@@ -266,7 +266,7 @@ TEST_F(ParticleCollisionTest, ARationedWindowWalksTheParticlesAndTheCacheServesT
     EXPECT_GT(storage.velocityY[2], 0.0f);
 }
 
-TEST_F(ParticleCollisionTest, LowQualityQueriesOnEveryFifthFrame)
+TEST_F(ParticleCollisionTest, LowQualityQueriesOnEveryFifthFrameAndTheCacheServesTheOthers)
 {
     ParticleSystem* system = MakeCollider(0);
     system->GetInitialModule().startLifetime.scalar = 100.0f;
@@ -274,9 +274,17 @@ TEST_F(ParticleCollisionTest, LowQualityQueriesOnEveryFifthFrame)
     CollisionModule& collision = system->GetCollisionModule();
     collision.type = CollisionModule::kTypeWorld;
     collision.quality = kParticleCollisionLow;
+    collision.collisionMessages = true;
     system->Play(false);
     Emit(*system, 8);
-    std::vector<int> queried;
+    // Radius 0.01, falling at 1 m/s from heights that reach the ground
+    // between the queries.
+    for (size_t i = 0; i < 8; ++i)
+    {
+        Place(system->GetStorage(), i, Vector3f(0.05f * float(i), 0.12f + 0.04f * float(i), 0), Vector3f(0, -1, 0));
+        system->GetStorage().sizeX[i] = 0.02f;
+    }
+    std::vector<int> queried, collided;
     for (int frame = 1; frame <= 12; ++frame)
     {
         const size_t before = m_Raycast.calls.size();
@@ -285,8 +293,13 @@ TEST_F(ParticleCollisionTest, LowQualityQueriesOnEveryFifthFrame)
         FinishParticleFrame();
         if (m_Raycast.calls.size() != before)
             queried.push_back(frame);
+        if (!system->GetStorage().collisionEvents.empty())
+            collided.push_back(frame);
     }
     EXPECT_EQ(queried, (std::vector<int>{5, 10}));
+    // The first four particles land in frames 6, 8, 10 and 12: all but
+    // frame 10's from the planes the queries left in the cache.
+    EXPECT_EQ(collided, (std::vector<int>{6, 8, 10, 12}));
 }
 
 TEST_F(ParticleCollisionTest, TwoDimensionalWorldsTakeTheRaysWithTheShapeLimit)

@@ -143,6 +143,14 @@ TEST_F(ParticleScriptBindingTest, SetAndGetCountRecordsByTheArrayAndTheSize)
     ASSERT_EQ(system->GetParticleCount(), 2u);
     EXPECT_EQ(system->GetStorage().age[0], 0.0f);
     EXPECT_EQ(system->GetStorage().age[1], 0.0f);
+    // The next update that advances time removes it, and only it.
+    system->GetEmissionModule().enabled = false;
+    system->Play(false);
+    system->UpdateImmediate(false, false, 0, 0.0f);
+    EXPECT_EQ(system->GetParticleCount(), 2u);
+    system->UpdateImmediate(false, false, 0, 0.02f);
+    ASSERT_EQ(system->GetParticleCount(), 1u);
+    EXPECT_EQ(system->GetStorage().invStartLifetime[0], 0.5f);
 
     // A null array: no particles to read, and setting empties the system.
     EXPECT_EQ(get(self, nullptr), 0);
@@ -160,7 +168,7 @@ TEST_F(ParticleScriptBindingTest, RecordsWithUnusableLifetimesAndSizesAreTakenWi
     const struct
     {
         float remaining, start, size;
-    } odd[] = {{nan, 2.0f, 1.0f}, {1.0f, nan, nan},  {inf, inf, inf},  {-inf, 1.0f, -inf},
+    } odd[] = {{nan, 2.0f, 1.0f},    {1.0f, nan, nan},      {inf, inf, inf},    {-inf, 1.0f, -inf},
                {1.0f, -2.0f, -3.0f}, {-1.0f, -1.0f, 1e30f}, {1.0f, 0.0f, 0.0f}, {nan, nan, nan}};
     ScriptingArrayPtr records = Records(static_cast<intptr_t>(std::size(odd)));
     for (size_t i = 0; i < std::size(odd); ++i)

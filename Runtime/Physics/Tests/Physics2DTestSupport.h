@@ -5,6 +5,8 @@
 // engine does, bodies the test drives and rigid bodies on game objects. Test
 // code only.
 
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/Box2DGlue/Box2DGlue.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/CollisionListener2D.h"
@@ -13,8 +15,6 @@
 #include "Runtime/Physics/Physics2DWorld.h"
 #include "Runtime/Physics/Rigidbody2D.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Objects/ManagerContext.h"
 
 #include <memory>
 #include <vector>
@@ -67,45 +67,32 @@ public:
     static inline void (*afterMessage)() = nullptr;
 };
 
+// The 2D classes the 2D tests use, with their callbacks; the 2D manager is
+// made at class initialisation before the world and destroyed at cleanup.
+void RegisterPhysics2DTestClasses();
+// Makes the 2D settings as loaded and puts them in the manager context.
+void StartPhysics2DSettings();
+// Destroys every 2D collider, then every 2D rigid body.
+void DestroyPhysics2DObjects();
+// A box collider joining the game object (which builds its fixtures), set up
+// by configure first.
+BoxCollider2D& AddBoxCollider2D(GameObject* gameObject, Vector2f size = Vector2f(1, 1),
+                                void (*configure)(BoxCollider2D&) = nullptr);
+
 class Physics2DTest : public PhysicsTest
 {
 protected:
     void SetUp() override
     {
-        RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
-                               &Behaviour::CleanupClass);
-        RegisterClassCallbacks(Collider2D::kClassID, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr,
-                               nullptr);
-        RegisterClassCallbacks(BoxCollider2D::kClassID, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(MessageRecorder2D::kClassID, &MessageRecorder2D::RegisterClass,
-                               &MessageRecorder2D::InitializeClass, nullptr, nullptr);
-        RegisterClassCallbacks(Physics2DSettings::kClassID, &Physics2DSettings::RegisterClass,
-                               &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
-        RegisterClassCallbacks(Rigidbody2D::kClassID, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass,
-                               nullptr, &Rigidbody2D::CleanupClass);
+        RegisterPhysics2DTestClasses();
         PhysicsTest::SetUp();
-        Physics2DSettings* settings = static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::kClassID));
-        settings->ResetToDefaults();
-        SetManagerInContext(ManagerContext::kPhysics2DSettings, settings);
-        settings->AwakeAfterLoad(0);
+        StartPhysics2DSettings();
     }
-    // The module's callback runs before class initialisation makes the world,
-    // after the classes it collects are registered.
-    void BeforeClassInitialization() override { CreatePhysics2DManager(); }
     void TearDown() override
     {
-        // Colliders go first, then rigid bodies, so that none hands its
-        // fixtures to a transform the sweep below already destroyed.
-        for (int32_t classID : {Collider2D::kClassID, Rigidbody2D::kClassID})
-        {
-            dynamic_array<Object*> objects(kMemTempAlloc);
-            Object::FindObjectsOfType(classID, objects);
-            for (Object* object : objects)
-                DestroySingleObject(object);
-        }
+        DestroyPhysics2DObjects();
         m_Bodies2D.clear();
         PhysicsTest::TearDown();
-        DestroyPhysics2DManager();
     }
 
     static Physics2DSettings& Settings() { return GetPhysics2DSettings(); }
@@ -159,18 +146,10 @@ protected:
         return CreateFixture2D(*body.GetBody(), definition);
     }
 
-    // A box collider joining the game object (which builds its fixtures),
-    // set up by configure first.
     static BoxCollider2D& AddBoxCollider(GameObject* gameObject, Vector2f size = Vector2f(1, 1),
                                          void (*configure)(BoxCollider2D&) = nullptr)
     {
-        auto& box = *static_cast<BoxCollider2D*>(Object::Produce(BoxCollider2D::kClassID));
-        box.ResetToDefaults();
-        box.m_Size = size;
-        if (configure != nullptr)
-            configure(box);
-        gameObject->AddComponentInternal(&box);
-        return box;
+        return AddBoxCollider2D(gameObject, size, configure);
     }
     // A game object at the position with a box collider.
     static BoxCollider2D& MakeStaticBox(const char* name, Vector3f position, Vector2f size = Vector2f(1, 1))

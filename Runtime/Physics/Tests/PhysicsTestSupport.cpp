@@ -92,8 +92,7 @@ void MessageRecorder::InitializeClass()
     for (const MessageIdentifier* message : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
         GameObject::RegisterMessageHandler(kClassID, *message, &OnCollisionMessage, kMessageParamCollision);
     GameObject::RegisterMessageHandler(kClassID, kOnJointBreak, &OnJointBreakMessage, kMessageParamFloat);
-    GameObject::RegisterMessageHandler(kClassID, kOnDidVelocityChange, &OnVelocityMessage,
-                                       kMessageParamVelocityChange);
+    GameObject::RegisterMessageHandler(kClassID, kOnDidVelocityChange, &OnVelocityMessage, kMessageParamVelocityChange);
 }
 
 namespace
@@ -148,17 +147,94 @@ void RegisterPhysicsTestClasses()
                            &GameObject::CleanupClass);
     RegisterClassCallbacks(Component::kClassID, &Component::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterPhysicsWorldTestClasses();
+}
+
+void RegisterPhysicsWorldTestClasses()
+{
     RegisterClassCallbacks(GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(PhysicsManager::kClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                            nullptr, &PhysicsManager::CleanupClass);
     RegisterClassCallbacks(Collider::kClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(TestCollider::kClassID, &TestCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TestRigidbody::kClassID, &TestRigidbody::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(TestJoint::kClassID, &TestJoint::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(MessageRecorder::kClassID, &MessageRecorder::RegisterClass, &MessageRecorder::InitializeClass,
-                           nullptr, nullptr);
+    RegisterClassCallbacks(MessageRecorder::kClassID, &MessageRecorder::RegisterClass,
+                           &MessageRecorder::InitializeClass, nullptr, nullptr);
+}
+
+void StartPhysicsManager()
+{
+    PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(PhysicsManager::kClassID));
+    SetManagerInContext(ManagerContext::kPhysicsManager, manager);
+    manager->AwakeAfterLoad(0);
+}
+
+namespace
+{
+// The 2D manager is made where the engine's module callback makes it: after
+// every class is registered (it collects the collider classes), before the
+// settings' class initialisation makes the world over it.
+void InitializePhysics2DWithManager()
+{
+    CreatePhysics2DManager();
+    Physics2DSettings::InitializeClass();
+}
+
+void CleanupPhysics2DWithManager()
+{
+    Physics2DSettings::CleanupClass();
+    DestroyPhysics2DManager();
+}
+} // namespace
+
+void RegisterPhysics2DTestClasses()
+{
+    RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
+                           &Behaviour::CleanupClass);
+    RegisterClassCallbacks(Collider2D::kClassID, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(BoxCollider2D::kClassID, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MessageRecorder2D::kClassID, &MessageRecorder2D::RegisterClass,
+                           &MessageRecorder2D::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(Physics2DSettings::kClassID, &Physics2DSettings::RegisterClass,
+                           &InitializePhysics2DWithManager, nullptr, &CleanupPhysics2DWithManager);
+    RegisterClassCallbacks(Rigidbody2D::kClassID, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass, nullptr,
+                           &Rigidbody2D::CleanupClass);
+}
+
+void StartPhysics2DSettings()
+{
+    Physics2DSettings* settings = static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::kClassID));
+    settings->ResetToDefaults();
+    SetManagerInContext(ManagerContext::kPhysics2DSettings, settings);
+    settings->AwakeAfterLoad(0);
+}
+
+void DestroyPhysics2DObjects()
+{
+    // Colliders go first, then rigid bodies, so that none hands its fixtures
+    // to a transform a later sweep already destroyed.
+    for (int32_t classID : {Collider2D::kClassID, Rigidbody2D::kClassID})
+    {
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        Object::FindObjectsOfType(classID, objects);
+        for (Object* object : objects)
+            DestroySingleObject(object);
+    }
+}
+
+BoxCollider2D& AddBoxCollider2D(GameObject* gameObject, Vector2f size, void (*configure)(BoxCollider2D&))
+{
+    auto& box = *static_cast<BoxCollider2D*>(Object::Produce(BoxCollider2D::kClassID));
+    box.ResetToDefaults();
+    box.m_Size = size;
+    if (configure != nullptr)
+        configure(box);
+    gameObject->AddComponentInternal(&box);
+    return box;
 }
 
 void PhysicsTest::SetUp()
@@ -167,7 +243,6 @@ void PhysicsTest::SetUp()
     RegisterPhysicsTestClasses();
     Object::RegisterAllClasses();
     MessageHandler::Initialize();
-    BeforeClassInitialization();
     Object::InitializeAllClasses();
     Object::PostInitializeAllClasses();
     MessageHandler::ResolveCallbacks();
@@ -176,9 +251,7 @@ void PhysicsTest::SetUp()
     time->ResetToDefaults();
     SetManagerInContext(ManagerContext::kTimeManager, time);
     time->AwakeAfterLoad(0);
-    PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(PhysicsManager::kClassID));
-    SetManagerInContext(ManagerContext::kPhysicsManager, manager);
-    manager->AwakeAfterLoad(0);
+    StartPhysicsManager();
 }
 
 void PhysicsTest::TearDown()
@@ -189,10 +262,10 @@ void PhysicsTest::TearDown()
     ReceivedMessages().clear();
 }
 
-PxMaterial& PhysicsTest::KitMaterial()
+PxMaterial& KitMaterial()
 {
     PxMaterial* material = nullptr;
-    Physics().getMaterials(&material, 1, 0);
+    GetPhysicsKitObjects().physics->getMaterials(&material, 1, 0);
     return *material;
 }
 
@@ -213,8 +286,8 @@ GameObject* PhysicsTest::MakeGameObject(const char* name, std::vector<int32_t> c
     return gameObject;
 }
 
-TestCollider& PhysicsTest::AddCollider(GameObject* gameObject, PxRigidActor& actor, const PxGeometry& geometry,
-                                       bool trigger, uint32_t layer, uint32_t extraPairFlags)
+TestCollider& AddTestCollider(GameObject* gameObject, PxRigidActor& actor, const PxGeometry& geometry, bool trigger,
+                              uint32_t layer, uint32_t extraPairFlags)
 {
     TestCollider* collider = static_cast<TestCollider*>(Object::Produce(TestCollider::kClassID));
     collider->ResetToDefaults();

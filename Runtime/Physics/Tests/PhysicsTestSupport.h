@@ -115,20 +115,31 @@ inline void Flatten(TypeTreeIterator node, std::vector<std::string>& out, int de
 // Registers the classes the physics tests use (the manager with its class
 // callbacks), as the build's class list does.
 void RegisterPhysicsTestClasses();
+// Only the physics rows of that list (the managers, the colliders, the test
+// bodies and the recorder), for a suite that registers the object model's
+// own classes itself.
+void RegisterPhysicsWorldTestClasses();
+// Makes the physics manager as loaded and puts it in the manager context
+// (the kit and its scene come from its class initialisation).
+void StartPhysicsManager();
+
+// The kit's default material.
+physx::PxMaterial& KitMaterial();
+// A test collider joining the game object, over a shape of the geometry made
+// on the actor: a trigger or a solid, on the layer with the extra pair flags.
+TestCollider& AddTestCollider(GameObject* gameObject, physx::PxRigidActor& actor, const physx::PxGeometry& geometry,
+                              bool trigger, uint32_t layer = 0, uint32_t extraPairFlags = 0);
 
 class PhysicsTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Runs after class registration, before class initialisation (where the
-    // engine runs its module callbacks).
-    virtual void BeforeClassInitialization() {}
 
     static PhysicsManager& Manager() { return GetPhysicsManager(); }
     static physx::PxScene& Scene() { return *GetPhysicsKitObjects().scene; }
     static physx::PxPhysics& Physics() { return *GetPhysicsKitObjects().physics; }
-    static physx::PxMaterial& KitMaterial();
+    static physx::PxMaterial& KitMaterial() { return physics_test::KitMaterial(); }
 
     // A named, active game object with a transform and the components.
     static GameObject* MakeGameObject(const char* name, std::vector<int32_t> components = {});
@@ -138,8 +149,12 @@ protected:
     }
     // A game object with a recorder of the mask and a collider whose shape
     // (the geometry, trigger or solid) sits on the actor.
-    TestCollider& AddCollider(GameObject* gameObject, physx::PxRigidActor& actor, const physx::PxGeometry& geometry,
-                              bool trigger, uint32_t layer = 0, uint32_t extraPairFlags = 0);
+    static TestCollider& AddCollider(GameObject* gameObject, physx::PxRigidActor& actor,
+                                     const physx::PxGeometry& geometry, bool trigger, uint32_t layer = 0,
+                                     uint32_t extraPairFlags = 0)
+    {
+        return AddTestCollider(gameObject, actor, geometry, trigger, layer, extraPairFlags);
+    }
     static void SetRecorderMask(GameObject* gameObject, uint32_t mask);
     // Makes a body for the actor on the game object's transform and links it
     // into body list 0 (and the interpolated list when it interpolates).
