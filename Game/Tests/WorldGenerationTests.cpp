@@ -1,5 +1,9 @@
 #include "Game/Core/MainGameController.h"
+#include "Game/Menus/AchievementTracker.h"
 #include "Game/Quests/MapQuests.h"
+#include "Game/Quests/QuestFactory.h"
+#include "Game/Quests/QuestKinds.h"
+#include "Game/Tests/GoalFakes.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
@@ -152,8 +156,8 @@ protected:
     void TearDown() override
     {
         kvgame::TilePrefabCache::Clear();
-        GenerationServices::s_MakeQuest = nullptr;
-        GenerationServices::s_MakeKillQuest = nullptr;
+        GenerationServices::s_MakeQuest = &GenerationServices::FactoryQuest;
+        GenerationServices::s_MakeKillQuest = &GenerationServices::FactoryKillQuest;
         GenerationServices::s_RecordStartTile = nullptr;
         kvgame::MainGameController::s_Instance = nullptr;
     }
@@ -531,6 +535,62 @@ TEST_F(WorldGenerationTest, TheOuterMapRecipe)
     EXPECT_EQ(g_Kills, (std::vector<std::pair<int32_t, int32_t>>{{2, 500}}));
     ASSERT_NE(map->GetRival(), nullptr);
     EXPECT_EQ(map->GetRival()->GetWorldMap(), map);
+}
+
+TEST_F(WorldGenerationTest, TheRecipesMakeTheQuestFactorysQuests)
+{
+    GenerationServices::s_MakeQuest = &GenerationServices::FactoryQuest;
+    GenerationServices::s_MakeKillQuest = &GenerationServices::FactoryKillQuest;
+    game_test::InstallQuestAssets(50);
+    const struct
+    {
+        WorldMap* map;
+        std::vector<int32_t> codes; // 42: the quest places' own
+        int32_t killReward;
+    } cases[] = {
+        {NewMap<kvgame::OuterMap>(2), {6, 10, 42, 42, 5, 42, 2, 15}, 50 + 500 + 2000},
+        {NewMap<kvgame::RivalHuntMap>(3), {6, 10, 12, 12, 42, 42, 15}, 50 + 750 + 3000},
+        {NewMap<kvgame::WorldMapB>(2), {6, 10, 5, 42, 42, 16, 4}, 0},
+    };
+    for (const auto& k : cases)
+    {
+        GiveRival(k.map);
+        k.map->Generate();
+        EXPECT_EQ(Codes(k.map), k.codes) << k.map->klass->name;
+        for (int32_t i = 0; i < k.map->quests->get_Count(); ++i)
+        {
+            Quest* quest = k.map->quests->get_Item(i);
+            if (quest->questType == 42)
+                continue;
+            EXPECT_EQ(quest->klass, kvgame::QuestFactory::QuestClass(quest->questType)) << quest->questType;
+            if (kvgame::QuestFactory::IsMapBound(quest->questType))
+            {
+                EXPECT_EQ(static_cast<kvgame::MapQuest*>(quest)->GetMap(), k.map) << quest->questType;
+            }
+            if (quest->questType == 15)
+            {
+                EXPECT_EQ(static_cast<kvgame::KillQuest*>(quest)->GetTarget(), k.map->GetRival());
+                EXPECT_EQ(quest->rewardScore, k.killReward);
+            }
+        }
+    }
+    // The start home's quest is the factory's code-11 quest.
+    auto* start = NewMap<WorldMap>(2);
+    start->singleStart = true;
+    start->hasTilePair = false;
+    start->WorldMap::Generate_impl();
+    ASSERT_EQ(Codes(start), std::vector<int32_t>{11});
+    EXPECT_EQ(start->quests->get_Item(0)->klass, srt::ClassOf<Quest>());
+
+    // A tracked rival that dies on the outer map counts as a kill on the special map type.
+    auto* tracker = game_test::NewGameObject<game_test::RecordingTracker>();
+    kvgame::AchievementTracker::s_Instance = tracker;
+    kvgame::Character* rival = cases[0].map->GetRival();
+    rival->SetMonster(true);
+    rival->Died->Invoke(rival);
+    kvgame::AchievementTracker::s_Instance = nullptr;
+    EXPECT_EQ(tracker->counterA, 0);
+    EXPECT_EQ(tracker->counterB, 1);
 }
 
 TEST_F(WorldGenerationTest, TheOuterMapMarksOneTownSpecial)
