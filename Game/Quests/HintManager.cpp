@@ -208,13 +208,18 @@ bool HintManager::ShowRoamingHint()
     const bool moved = world->HasRoamingTile();
     if (moved)
         KavelEngine::Debug::Log(srt::StringNew("The roaming tile moves on."));
-    KavelEngine::GameObject* tile = moved ? world->RelocateRoamingTile() : world->PlaceRoamingTile();
-    if (kvapi::Ref<KavelEngine::GameObject>(tile) == nullptr)
+    return ShowWorldChange(2, moved, moved ? world->RelocateRoamingTile() : world->PlaceRoamingTile(), 42);
+}
+
+// The placed or moved tile of hint 2 or 3 on screen; false without one.
+bool HintManager::ShowWorldChange(int32_t hint, bool moved, KavelEngine::GameObject* target, int32_t clip)
+{
+    if (kvapi::Ref<KavelEngine::GameObject>(target) == nullptr)
         return false;
-    SetNotice(HintTerm(moved ? kMovedTitleTerms[0] : names::kHintTitleTerms[1]),
-              HintTerm(moved ? kMovedTextTerms[0] : names::kHintTextTerms[1]));
-    SoundPlayer::PlayClip(42, 1.0f, 1.0f);
-    StartFocus(tile, 5.0f);
+    SetNotice(HintTerm(moved ? kMovedTitleTerms[hint - 2] : names::kHintTitleTerms[hint - 1]),
+              HintTerm(moved ? kMovedTextTerms[hint - 2] : names::kHintTextTerms[hint - 1]));
+    SoundPlayer::PlayClip(clip, 1.0f, 1.0f);
+    StartFocus(target, 5.0f);
     return true;
 }
 
@@ -235,14 +240,7 @@ bool HintManager::ShowPortalHint(KavelEngine::GameObject* anchor)
         moved ? world->RelocatePortals(nearPlayer) : world->PlacePortalPair(nearPlayer);
     if (pair == nullptr || pair->Length() < 2)
         return false;
-    KavelEngine::GameObject* portal = (*pair)[nearPlayer ? 1 : 0];
-    if (kvapi::Ref<KavelEngine::GameObject>(portal) == nullptr)
-        return false;
-    SetNotice(HintTerm(moved ? kMovedTitleTerms[1] : names::kHintTitleTerms[2]),
-              HintTerm(moved ? kMovedTextTerms[1] : names::kHintTextTerms[2]));
-    SoundPlayer::PlayClip(44, 1.0f, 1.0f);
-    StartFocus(portal, 5.0f);
-    return true;
+    return ShowWorldChange(3, moved, (*pair)[nearPlayer ? 1 : 0], 44);
 }
 
 // The title is the town type's name, and the hint's text says it.
