@@ -63,6 +63,8 @@ void HintManager::RegisterClass(srt::ClassBuilder<HintManager>& c)
     c.field<&HintManager::hintSequence>("hintSequence", srt::Private);
     c.field<&HintManager::sequencePosition>("sequencePosition", srt::Private);
     c.field<&HintManager::Closed>("Closed", srt::Private);
+    c.field<&HintManager::noticeTitle>("noticeTitle", srt::Private | srt::NotSerialized);
+    c.field<&HintManager::noticeText>("noticeText", srt::Private | srt::NotSerialized);
     c.method<&HintManager::Awake>("Awake", srt::Private);
     c.method<&HintManager::ShowHint>("ShowHint");
     c.method<&HintManager::AddClosedHandler>("AddClosedHandler");

@@ -7,7 +7,11 @@
 #include "Game/Tiles/MapTile.h"
 #include "Game/Util/GenericHelpers.h"
 #include "Game/Views/SoundPlayer.h"
+#include "Game/Localization/LocalizationCore.h"
+#include "Game/World/TownTile.h"
+#include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -43,6 +47,26 @@ template <class T> T* FocusComponent(KavelEngine::Transform* target)
     srt::Object* found = target->GetComponent<T>().object();
     return found != nullptr && srt::ObjectIsInstanceOf(found, srt::ClassOf<T>()) ? static_cast<T*>(found) : nullptr;
 }
+
+// The multi-map world, when the controller's world is it.
+WorldLayout* HintWorld()
+{
+    MainGameController* controller = MainGameController::GetInstance();
+    WorldMapManager* world = controller != nullptr ? controller->GetWorldMapManager() : nullptr;
+    if (kvapi::Ref<WorldMapManager>(world) == nullptr || !srt::ObjectIsInstanceOf(world, srt::ClassOf<WorldLayout>()))
+        return nullptr;
+    return static_cast<WorldLayout*>(world);
+}
+
+srt::String* HintTerm(const char* term)
+{
+    return TermLookup::Get(srt::StringNew(term));
+}
+
+// The texts of hints 2 and 3 when the tile or the pair moves rather than
+// appears.
+constexpr const char* kMovedTitleTerms[] = {"Hints/Hint02MovedTitle", "Hints/Hint03MovedTitle"};
+constexpr const char* kMovedTextTerms[] = {"Hints/Hint02MovedText", "Hints/Hint03MovedText"};
 
 FogOfWar* FocusFog(const FocusCell& at)
 {
@@ -109,12 +133,26 @@ void HintManager::ShowNextHint()
 }
 
 // Hints whose world change belongs to classes the game does not hold yet
-// (portals and the roaming tile, towns, markets, lairs) do not apply.
+// (markets, lairs) do not apply.
 void HintManager::ShowHint(int32_t hint, KavelEngine::GameObject* anchor)
 {
     const bool hasAnchor = kvapi::Ref<KavelEngine::GameObject>(anchor) != nullptr;
+    SetNotice(nullptr, nullptr);
     switch (hint)
     {
+    case 2:
+        if (ShowRoamingHint())
+            return;
+        break;
+    case 3:
+        if (ShowPortalHint(hasAnchor ? anchor : nullptr))
+            return;
+        break;
+    case 9:
+    case 11:
+        if (hasAnchor && ShowTownHint(hint, anchor))
+            return;
+        break;
     case 1:
     case 10:
     case 12:
@@ -152,6 +190,73 @@ void HintManager::ShowHint(int32_t hint, KavelEngine::GameObject* anchor)
 void HintManager::StartFocus(KavelEngine::GameObject* target, float zoom)
 {
     StartCoroutine(FocusAndAnnounce(target->get_transform().object(), false, 4.0f, zoom));
+}
+
+void HintManager::SetNotice(srt::String* title, srt::String* text)
+{
+    noticeTitle = title;
+    noticeText = text;
+}
+
+// Places the roaming tile, or moves the one there is; not applicable off the
+// multi-map world or when no map has room.
+bool HintManager::ShowRoamingHint()
+{
+    WorldLayout* world = HintWorld();
+    if (world == nullptr)
+        return false;
+    const bool moved = world->HasRoamingTile();
+    if (moved)
+        KavelEngine::Debug::Log(srt::StringNew("The roaming tile moves on."));
+    return ShowWorldChange(2, moved, moved ? world->RelocateRoamingTile() : world->PlaceRoamingTile(), 42);
+}
+
+// The placed or moved tile of hint 2 or 3 on screen; false without one.
+bool HintManager::ShowWorldChange(int32_t hint, bool moved, KavelEngine::GameObject* target, int32_t clip)
+{
+    if (kvapi::Ref<KavelEngine::GameObject>(target) == nullptr)
+        return false;
+    SetNotice(HintTerm(moved ? kMovedTitleTerms[hint - 2] : names::kHintTitleTerms[hint - 1]),
+              HintTerm(moved ? kMovedTextTerms[hint - 2] : names::kHintTextTerms[hint - 1]));
+    SoundPlayer::PlayClip(clip, 1.0f, 1.0f);
+    StartFocus(target, 5.0f);
+    return true;
+}
+
+// Places the portal pair, or moves the one there is. An anchor that is the
+// player asks for the first portal on the player's map, and the hint shows
+// its partner.
+bool HintManager::ShowPortalHint(KavelEngine::GameObject* anchor)
+{
+    WorldLayout* world = HintWorld();
+    if (world == nullptr)
+        return false;
+    const bool nearPlayer =
+        anchor != nullptr && FocusComponent<PlayerCharacter>(anchor->get_transform().object()) != nullptr;
+    const bool moved = world->HasPortals();
+    if (moved)
+        KavelEngine::Debug::Log(srt::StringNew("The portals move."));
+    srt::Array<KavelEngine::GameObject*>* pair =
+        moved ? world->RelocatePortals(nearPlayer) : world->PlacePortalPair(nearPlayer);
+    if (pair == nullptr || pair->Length() < 2)
+        return false;
+    return ShowWorldChange(3, moved, (*pair)[nearPlayer ? 1 : 0], 44);
+}
+
+// The title is the town type's name, and the hint's text says it.
+bool HintManager::ShowTownHint(int32_t hint, KavelEngine::GameObject* anchor)
+{
+    TownTile* town = FocusComponent<TownTile>(anchor->get_transform().object());
+    if (town == nullptr)
+        return false;
+    TownType* type = town->GetTownType();
+    srt::String* name = kvapi::Ref<TownType>(type) != nullptr && type->nameTerm != nullptr ? type->GetName()
+                                                                                          : srt::StringNew("");
+    srt::String* text = HintTerm(names::kHintTextTerms[hint - 1]);
+    SetNotice(name, srt::StringOps::Format(text != nullptr ? text : srt::StringNew(""), name));
+    SoundPlayer::PlayClip(hint == 9 ? 4 : 48, 1.0f, 1.0f);
+    StartFocus(anchor, 5.0f);
+    return true;
 }
 
 // The visit of the hint's place: its cell is cleared of fog for the visit

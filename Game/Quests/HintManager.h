@@ -27,6 +27,9 @@ struct HintManager : KavelEngine::MonoBehaviour
     srt::Array<int32_t>* hintSequence;
     int32_t sequencePosition;
     TurnEndedHandler* Closed;
+    // The title and text of the hint on screen, for its notification.
+    srt::String* noticeTitle;
+    srt::String* noticeText;
 
     void Awake();
     void ShowHint(int32_t hint, KavelEngine::GameObject* anchor);
@@ -43,5 +46,12 @@ struct HintManager : KavelEngine::MonoBehaviour
 
 private:
     void StartFocus(KavelEngine::GameObject* target, float zoom);
+    void SetNotice(srt::String* title, srt::String* text);
+    // The world's hints: the roaming tile and the portal pair.
+    bool ShowRoamingHint();
+    bool ShowPortalHint(KavelEngine::GameObject* anchor);
+    bool ShowWorldChange(int32_t hint, bool moved, KavelEngine::GameObject* target, int32_t clip);
+    // Hints 9 and 11: about the town on the anchor.
+    bool ShowTownHint(int32_t hint, KavelEngine::GameObject* anchor);
 };
 } // namespace kvgame

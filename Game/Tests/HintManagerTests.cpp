@@ -5,6 +5,7 @@
 #include "Game/Tests/GoalFakes.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Views/SoundPlayer.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/GameObject.h"
 
@@ -277,4 +278,85 @@ TEST_F(HintManagerTest, TheTurnQueueRunsTheHintsAndHearsThemCloseOnce)
     EXPECT_EQ(m_Game.controller->currentActor, nullptr);
     EXPECT_EQ(Closes(), 1u);
     EXPECT_FALSE(kvgame::ITurnTaker::CanAct(m_Hints));
+}
+
+namespace
+{
+kvgame::TownType* NewTownType(const char* nameTerm)
+{
+    auto* type = game_test::NewAsset<kvgame::TownType>();
+    type->nameTerm = srt::StringNew(nameTerm);
+    return type;
+}
+std::string Text(srt::String* s)
+{
+    return s != nullptr ? srt::StringToUTF8(s) : std::string("(none)");
+}
+} // namespace
+
+TEST_F(HintManagerTest, TownHintsNameTheTownsTypeAndPlayTheirClip)
+{
+    game_test::UseTerms({{"TownType/Harbour", "Harbour"},
+                         {"Hints/Hint09Text", "A {0} grows here."},
+                         {"Hints/Hint11Text", "The town is now a {0}."}});
+    auto* town = m_Game.grid.Put<kvgame::TownTile>(0, 2, 52);
+    town->spriteRenderer = game_test::NewSpriteRenderer(m_Parts.emplace_back());
+    town->townType = NewTownType("TownType/Harbour");
+    KavelEngine::GameObject* anchor = AnchorOn(town);
+    const struct
+    {
+        int32_t hint;
+        const char* text;
+        int clip;
+    } cases[] = {{9, "A Harbour grows here.", 4}, {11, "The town is now a Harbour.", 48}};
+    for (const auto& k : cases)
+    {
+        const size_t before = Closes();
+        m_Hints->ShowHint(k.hint, anchor);
+        EXPECT_EQ(Text(m_Hints->noticeTitle), "Harbour") << k.hint;
+        EXPECT_EQ(Text(m_Hints->noticeText), k.text) << k.hint;
+        EXPECT_EQ(game_test::PlayedClips().back(), k.clip) << k.hint;
+        EXPECT_EQ(Closes(), before) << k.hint;
+        RunFocus();
+        EXPECT_EQ(Closes(), before + 1) << k.hint;
+    }
+    // An anchor without a town: nothing shown, no sound.
+    KavelEngine::GameObject* tile = AnchorOn(m_Game.grid.Tile(2, 2));
+    for (int32_t hint : {9, 11})
+        m_Hints->ShowHint(hint, tile);
+    EXPECT_EQ(Closes(), 4u);
+    EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{4, 48}));
+    EXPECT_EQ(m_Hints->noticeTitle, nullptr);
+    game_test::UseTerms({});
+}
+
+TEST_F(HintManagerTest, ATownsTypeChangeWaitsForHintElevenOnTheControllersManager)
+{
+    game_test::UseTerms({{kvgame::TownTypeNames::kFixedTermType, "Renowned"}});
+    m_Game.controller->hintManager = m_Hints;
+    auto* town = m_Game.grid.Put<kvgame::TownTile>(0, 2, 52);
+    town->spriteRenderer = game_test::NewSpriteRenderer(m_Parts.emplace_back());
+    town->townType = NewTownType(kvgame::TownTypeNames::kFixedTermType);
+    town->typeChangePending = true;
+    AnchorOn(town);
+    town->AddTurnEndedHandler(game_test::TurnEndRecorder());
+    town->Interact();
+    EXPECT_FALSE(town->IsTypeChangePending());
+    ASSERT_FALSE(g_Feedback.routines.empty());
+    EXPECT_EQ(game_test::PlayedClips(), std::vector<int>{48});
+    EXPECT_TRUE(game_test::g_TurnEnds.empty());
+    RunFocus();
+    // The hint closes, then the town's turn ends.
+    EXPECT_EQ(game_test::g_TurnEnds, (std::vector<srt::Object*>{m_Hints, town}));
+    // The town left the closed event: a later hint does not end its turn again.
+    m_Hints->ShowHint(4, nullptr);
+    EXPECT_EQ(game_test::g_TurnEnds.size(), 3u);
+
+    // Without a hint manager the turn ends at once.
+    m_Game.controller->hintManager = nullptr;
+    town->typeChangePending = true;
+    town->Interact();
+    EXPECT_EQ(game_test::g_TurnEnds.size(), 4u);
+    EXPECT_EQ(game_test::g_TurnEnds.back(), town);
+    game_test::UseTerms({});
 }

@@ -235,9 +235,10 @@ TEST_F(QuestFactoryTest, TrackedKillsCountByTheKindOfMapAndThenCheck)
     m_Game.grid.Tile(2, 0)->worldMap = special;
     kvgame::Character* far = NewTarget(m_Game.grid.Tile(2, 0));
     far->SetMonster(true);
+    const srt::Class* gameSpecial = KillQuest::s_SpecialMapClass;
     KillQuest::s_SpecialMapClass = srt::ClassOf<game_test::SpecialTestMap>();
     QuestFactory::CreateKillQuest(far, 0, 0)->OnTargetDied(far);
-    KillQuest::s_SpecialMapClass = nullptr;
+    KillQuest::s_SpecialMapClass = gameSpecial;
     EXPECT_EQ(tracker->counterA, 1);
     EXPECT_EQ(tracker->counterB, 1);
     EXPECT_EQ(g_Unlocked, (std::vector<int32_t>{6, 6, 7}));

@@ -155,7 +155,7 @@ protected:
     void TearDown() override
     {
         TownTile::s_CharacterMaker = nullptr;
-        TownTile::s_ShowHint = nullptr;
+        TownTile::s_ShowHint = &TownTile::ShowHintOfManager;
         kvgame::TilePrefabCache::Clear();
         kvgame::MainGameController::s_Instance = nullptr;
     }
@@ -514,7 +514,7 @@ TEST_F(TownTileTest, TheTurnShowsTheChangeHintOrTakesDeliveries)
     EXPECT_EQ(g_TownHints, (std::vector<std::pair<int32_t, TownTile*>>{{11, m_Town}}));
     EXPECT_EQ(g_TownFinished, 0);
     EXPECT_FALSE(m_Town->IsTypeChangePending());
-    m_Town->OnHintClosed();
+    m_Town->OnHintClosed(nullptr);
     EXPECT_EQ(g_TownFinished, 1);
     // Another type's change finishes at once.
     m_Town->townType = Type("R3");

@@ -1,8 +1,16 @@
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Menus/AchievementTracker.h"
+#include "Game/Quests/HintManager.h"
 #include "Game/Quests/MapQuests.h"
+#include "Game/Quests/QuestFactory.h"
+#include "Game/Quests/QuestKinds.h"
+#include "Game/Tests/FeedbackFakes.h"
+#include "Game/Tests/GoalFakes.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Views/SoundPlayer.h"
 #include "Game/World/MapTypes.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldGeneration.h"
@@ -14,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -38,6 +47,16 @@ struct QuestPlaceTile : MapTile
 struct TestPortal : kvgame::PortalTile
 {
     KV_CLASS(TestPortal);
+    void Setup_impl()
+    {
+        spriteRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+        MapTile::Setup_impl();
+    }
+};
+// A tile whose renderer is its own.
+struct TestShownTile : MapTile
+{
+    KV_CLASS(TestShownTile);
     void Setup_impl()
     {
         spriteRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
@@ -72,6 +91,11 @@ void TestPortal::RegisterClass(srt::ClassBuilder<TestPortal>& c)
     c.extends<kvgame::PortalTile>();
     c.virtual_method<&TestPortal::Setup_impl>("Setup");
 }
+void TestShownTile::RegisterClass(srt::ClassBuilder<TestShownTile>& c)
+{
+    c.extends<MapTile>();
+    c.virtual_method<&TestShownTile::Setup_impl>("Setup");
+}
 void WorldMapLayoutC::RegisterClass(srt::ClassBuilder<WorldMapLayoutC>& c)
 {
     c.extends<WorldMap>();
@@ -85,6 +109,7 @@ const srt::ImageRegistration kGenerationTestImage[] = {
         image.add<WorldMapLayoutC>("GameTest", "WorldMapLayoutC");
         image.add<TestLocation>("GameTest", "TestLocation");
         image.add<TestPortal>("GameTest", "TestPortal");
+        image.add<TestShownTile>("GameTest", "TestShownTile");
     },
 };
 const bool g_GenerationTestImage = (srt::DeclareImage("WorldGenerationTests.dll", kGenerationTestImage, 1), true);
@@ -152,8 +177,8 @@ protected:
     void TearDown() override
     {
         kvgame::TilePrefabCache::Clear();
-        GenerationServices::s_MakeQuest = nullptr;
-        GenerationServices::s_MakeKillQuest = nullptr;
+        GenerationServices::s_MakeQuest = &GenerationServices::FactoryQuest;
+        GenerationServices::s_MakeKillQuest = &GenerationServices::FactoryKillQuest;
         GenerationServices::s_RecordStartTile = nullptr;
         kvgame::MainGameController::s_Instance = nullptr;
     }
@@ -533,6 +558,62 @@ TEST_F(WorldGenerationTest, TheOuterMapRecipe)
     EXPECT_EQ(map->GetRival()->GetWorldMap(), map);
 }
 
+TEST_F(WorldGenerationTest, TheRecipesMakeTheQuestFactorysQuests)
+{
+    GenerationServices::s_MakeQuest = &GenerationServices::FactoryQuest;
+    GenerationServices::s_MakeKillQuest = &GenerationServices::FactoryKillQuest;
+    game_test::InstallQuestAssets(50);
+    const struct
+    {
+        WorldMap* map;
+        std::vector<int32_t> codes; // 42: the quest places' own
+        int32_t killReward;
+    } cases[] = {
+        {NewMap<kvgame::OuterMap>(2), {6, 10, 42, 42, 5, 42, 2, 15}, 50 + 500 + 2000},
+        {NewMap<kvgame::RivalHuntMap>(3), {6, 10, 12, 12, 42, 42, 15}, 50 + 750 + 3000},
+        {NewMap<kvgame::WorldMapB>(2), {6, 10, 5, 42, 42, 16, 4}, 0},
+    };
+    for (const auto& k : cases)
+    {
+        GiveRival(k.map);
+        k.map->Generate();
+        EXPECT_EQ(Codes(k.map), k.codes) << k.map->klass->name;
+        for (int32_t i = 0; i < k.map->quests->get_Count(); ++i)
+        {
+            Quest* quest = k.map->quests->get_Item(i);
+            if (quest->questType == 42)
+                continue;
+            EXPECT_EQ(quest->klass, kvgame::QuestFactory::QuestClass(quest->questType)) << quest->questType;
+            if (kvgame::QuestFactory::IsMapBound(quest->questType))
+            {
+                EXPECT_EQ(static_cast<kvgame::MapQuest*>(quest)->GetMap(), k.map) << quest->questType;
+            }
+            if (quest->questType == 15)
+            {
+                EXPECT_EQ(static_cast<kvgame::KillQuest*>(quest)->GetTarget(), k.map->GetRival());
+                EXPECT_EQ(quest->rewardScore, k.killReward);
+            }
+        }
+    }
+    // The start home's quest is the factory's code-11 quest.
+    auto* start = NewMap<WorldMap>(2);
+    start->singleStart = true;
+    start->hasTilePair = false;
+    start->WorldMap::Generate_impl();
+    ASSERT_EQ(Codes(start), std::vector<int32_t>{11});
+    EXPECT_EQ(start->quests->get_Item(0)->klass, srt::ClassOf<Quest>());
+
+    // A tracked rival that dies on the outer map counts as a kill on the special map type.
+    auto* tracker = game_test::NewGameObject<game_test::RecordingTracker>();
+    kvgame::AchievementTracker::s_Instance = tracker;
+    kvgame::Character* rival = cases[0].map->GetRival();
+    rival->SetMonster(true);
+    rival->Died->Invoke(rival);
+    kvgame::AchievementTracker::s_Instance = nullptr;
+    EXPECT_EQ(tracker->counterA, 0);
+    EXPECT_EQ(tracker->counterB, 1);
+}
+
 TEST_F(WorldGenerationTest, TheOuterMapMarksOneTownSpecial)
 {
     GivePrefab<kvgame::TownTile>(52);
@@ -726,4 +807,150 @@ TEST_F(WorldPortalTest, TheRoamingTileMovesAndLeavesGroundBehind)
     EXPECT_EQ(Map(3)->GetTileAt(cell)->kind, 0);
     EXPECT_EQ(m_Layout->GetSpecialTile()->GetWorldMap(), Map(0));
     EXPECT_EQ(Map(2)->GetTilesOfKind(60)->get_Count(), 0);
+}
+
+namespace
+{
+class WorldHintTest : public WorldPortalTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldPortalTest::SetUp();
+        m_Controller->currentWorld = m_Layout;
+        game_test::InstallSoundPlayer();
+        game_test::UseTerms({{"Hints/Hint02Title", "A place appears"},
+                             {"Hints/Hint02Text", "Somewhere new"},
+                             {"Hints/Hint02MovedTitle", "The place moves"},
+                             {"Hints/Hint02MovedText", "Elsewhere now"},
+                             {"Hints/Hint03Title", "Portals open"},
+                             {"Hints/Hint03Text", "Two maps joined"},
+                             {"Hints/Hint03MovedTitle", "Portals shift"},
+                             {"Hints/Hint03MovedText", "Joined anew"}});
+        GivePrefab<TestShownTile>(60);
+        // The visit's effect has a renderer of its own.
+        auto* effect = game_test::NewAlive<KavelEngine::GameObject>();
+        g_Engine.componentOf[effect] = game_test::NewSpriteRenderer(m_EffectPart);
+        g_Engine.resources[kvgame::names::kFocusEffectPath] = effect;
+        m_Hints = game_test::NewGameObject<kvgame::HintManager>();
+        m_Hints->Awake();
+        m_Hints->AddClosedHandler(game_test::TurnEndRecorder());
+    }
+    void TearDown() override
+    {
+        game_test::UseTerms({});
+        kvgame::SoundPlayer::ResetForTests();
+        WorldPortalTest::TearDown();
+    }
+    // Lets the focus find the tile on its object's transform.
+    static void Findable(srt::Object* component)
+    {
+        auto* object = static_cast<KavelEngine::Component*>(component);
+        g_Engine.componentOf[kvapi::ToBinding(object->get_transform().object())] = component;
+    }
+    // Runs the visit started last to its end.
+    static void RunVisit()
+    {
+        g_Engine.active.clear();
+        auto* routine = static_cast<srt::ScriptIterator*>(game_test::g_Feedback.routines.back());
+        while (routine->MoveNext())
+        {
+        }
+    }
+    // Whether the last visit revealed the tile.
+    static bool Revealed(MapTile* tile)
+    {
+        const auto found = g_Engine.active.find(kvapi::ToBinding(tile->get_gameObject().object()));
+        return found != g_Engine.active.end() && found->second;
+    }
+    static bool VisitReveals(MapTile* tile)
+    {
+        Findable(tile);
+        RunVisit();
+        return Revealed(tile);
+    }
+    std::string Notice() const
+    {
+        return srt::StringToUTF8(m_Hints->noticeTitle) + " / " + srt::StringToUTF8(m_Hints->noticeText);
+    }
+
+    kvgame::HintManager* m_Hints = nullptr;
+    game_test::FakeSpritePart m_EffectPart;
+};
+} // namespace
+
+TEST_F(WorldHintTest, HintTwoPlacesTheRoamingTileThenMovesIt)
+{
+    g_Engine.draws = {2}; // candidates 0, 1, 3: map 3
+    m_Hints->ShowHint(2, nullptr);
+    ASSERT_TRUE(m_Layout->HasRoamingTile());
+    MapTile* placed = m_Layout->GetSpecialTile();
+    EXPECT_EQ(placed->GetWorldMap(), Map(3));
+    EXPECT_EQ(Notice(), "A place appears / Somewhere new");
+    EXPECT_TRUE(game_test::g_TurnEnds.empty());
+    EXPECT_TRUE(VisitReveals(placed));
+    EXPECT_EQ(game_test::g_TurnEnds, std::vector<srt::Object*>{m_Hints});
+
+    const GridCoord cell = placed->GetGridPosition();
+    g_Engine.draws = {0};
+    m_Hints->ShowHint(2, nullptr);
+    EXPECT_EQ(Map(3)->GetTileAt(cell)->kind, 0);
+    EXPECT_EQ(m_Layout->GetSpecialTile()->GetWorldMap(), Map(0));
+    EXPECT_EQ(Notice(), "The place moves / Elsewhere now");
+    EXPECT_TRUE(VisitReveals(m_Layout->GetSpecialTile()));
+    EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{42, 42}));
+    EXPECT_EQ(game_test::g_TurnEnds.size(), 2u);
+    const std::vector<std::string> logs = game_test::LogsOf(3);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "The roaming tile moves on."), 1);
+}
+
+TEST_F(WorldHintTest, HintThreeShowsThePortalAtTheNearPlayerIndex)
+{
+    // From the sequence: no anchor, a random first map whose own portal is shown.
+    g_Engine.draws = {0, 0}; // candidates 1, 2, 3: map 1, then map 2
+    m_Hints->ShowHint(3, nullptr);
+    ASSERT_EQ(Map(1)->portalTiles->get_Count(), 1);
+    ASSERT_EQ(Map(2)->portalTiles->get_Count(), 1);
+    EXPECT_EQ(Notice(), "Portals open / Two maps joined");
+    EXPECT_TRUE(VisitReveals(Map(1)->portalTiles->get_Item(0)));
+
+    // From the player's portal item: the pair moves, its first portal on the
+    // player's map, and the hint shows the second.
+    PutPlayerOn(Map(3));
+    Findable(m_Controller->player);
+    g_Engine.draws = {0};
+    m_Hints->ShowHint(3, static_cast<KavelEngine::GameObject*>(static_cast<srt::Object*>(m_Controller->player)));
+    ASSERT_EQ(Map(3)->portalTiles->get_Count(), 1);
+    ASSERT_EQ(Map(1)->portalTiles->get_Count(), 1);
+    EXPECT_EQ(Map(2)->portalTiles->get_Count(), 0);
+    EXPECT_EQ(Notice(), "Portals shift / Joined anew");
+    MapTile* first = Map(3)->portalTiles->get_Item(0);
+    MapTile* second = Map(1)->portalTiles->get_Item(0);
+    Findable(first);
+    Findable(second);
+    RunVisit();
+    EXPECT_TRUE(Revealed(second));
+    EXPECT_FALSE(Revealed(first));
+    EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{44, 44}));
+    EXPECT_EQ(game_test::g_TurnEnds.size(), 2u);
+}
+
+TEST_F(WorldHintTest, WorldHintsThatCannotPlaceCloseAtOnce)
+{
+    for (int32_t i : {0, 1, 2, 3})
+        while (Map(i)->freeCells->get_Count() > 0)
+            Map(i)->freeCells->RemoveAt(0);
+    for (int32_t hint : {2, 3})
+    {
+        m_Hints->ShowHint(hint, nullptr);
+        EXPECT_EQ(game_test::g_TurnEnds.size(), hint == 2 ? 1u : 2u) << hint;
+    }
+    // Off the multi-map world neither applies.
+    auto* plain = game_test::NewGameObject<game_test::GoalWorld>();
+    m_Controller->currentWorld = plain;
+    m_Hints->ShowHint(2, nullptr);
+    m_Hints->ShowHint(3, nullptr);
+    EXPECT_EQ(game_test::g_TurnEnds.size(), 4u);
+    EXPECT_TRUE(game_test::PlayedClips().empty());
+    EXPECT_TRUE(game_test::g_Feedback.routines.empty());
 }

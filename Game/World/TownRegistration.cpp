@@ -5,6 +5,7 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Quests/QuestKinds.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Util/HandlerRegistration.h"
@@ -111,6 +112,7 @@ void TownTile::RegisterClass(srt::ClassBuilder<TownTile>& c)
     c.field<&TownTile::yearHandler>("yearHandler", srt::Private | srt::NotSerialized);
     c.field<&TownTile::championDiedHandler>("championDiedHandler", srt::Private | srt::NotSerialized);
     c.field<&TownTile::candidateDiedHandler>("candidateDiedHandler", srt::Private | srt::NotSerialized);
+    c.field<&TownTile::hintClosedHandler>("hintClosedHandler", srt::Private | srt::NotSerialized);
     // The overrides, then the town's own slots in order.
     c.virtual_method<&TownTile::Awake_impl>("Awake");
     c.virtual_method<&TownTile::Setup_impl>("Setup");
@@ -189,6 +191,8 @@ void RegisterTownTypes(srt::ImageBuilder& image)
     image.add<TileInfluence>("", "TileInfluence");
     image.add<TownTile>("", "TownTile");
     image.add<OuterMap>("", "OuterMap");
+    // The kill quest counts tracked kills on the special map type apart.
+    KillQuest::s_SpecialMapClass = srt::ClassOf<OuterMap>();
     image.add<RivalHuntMap>("", "RivalHuntMap");
     image.add<WorldMapB>("", "WorldMapB");
 }

@@ -8,6 +8,7 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Localization/LocalizationCore.h"
+#include "Game/Quests/HintManager.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/SaveCuts.h"
@@ -247,6 +248,36 @@ void TownTile::OnDestroy()
     MapTile::OnDestroy();
     if (MainGameController* controller = Controller(); controller != nullptr && yearHandler != nullptr)
         controller->RemoveYearChangedHandler(yearHandler);
+}
+
+namespace
+{
+HintManager* Hints()
+{
+    MainGameController* controller = Controller();
+    HintManager* hints = controller != nullptr ? controller->GetHintManager() : nullptr;
+    return TownAlive(hints) ? hints : nullptr;
+}
+} // namespace
+
+// The turn waits for the hint's one Closed, which may come at once.
+bool TownTile::ShowHintOfManager(int32_t hint, TownTile* town)
+{
+    HintManager* hints = Hints();
+    if (hints == nullptr)
+        return false;
+    if (town->hintClosedHandler == nullptr)
+        town->hintClosedHandler = TownHandler<TurnEndedHandler>(town, "OnHintClosed");
+    hints->AddClosedHandler(town->hintClosedHandler);
+    hints->ShowHint(hint, town->get_gameObject().object());
+    return true;
+}
+
+void TownTile::OnHintClosed(srt::Object*)
+{
+    if (HintManager* hints = Hints(); hints != nullptr && hintClosedHandler != nullptr)
+        hints->RemoveClosedHandler(hintClosedHandler);
+    FinishInteraction();
 }
 
 void TownTile::Setup_impl()

@@ -13,6 +13,7 @@ struct Equipment;
 struct Lifespan;
 struct YearCountdown;
 struct YearChangedHandler;
+struct TurnEndedHandler;
 struct YearsLeftChangedHandler;
 struct LifespanHandler;
 struct TownType;
@@ -183,6 +184,7 @@ struct TownTile : MapTile
     YearChangedHandler* yearHandler;
     CharacterHandler* championDiedHandler;
     CharacterHandler* candidateDiedHandler;
+    TurnEndedHandler* hintClosedHandler;
 
     // Makes a character of the appearance library for a town: gender 0 or
     // 1 builds an appearance of that gender, -1 a random appearance of the
@@ -190,9 +192,11 @@ struct TownTile : MapTile
     using CharacterMaker = Character* (*)(int32_t gender, int32_t appearanceKind);
     static inline CharacterMaker s_CharacterMaker = nullptr;
     // Shows a numbered hint anchored at the town and calls OnHintClosed when
-    // it closes; false when it shows nothing. The hint manager fills it in.
+    // it closes; false when it shows nothing. The controller's hint manager
+    // shows it; tests may put their own in.
     using HintShower = bool (*)(int32_t hint, TownTile* town);
-    static inline HintShower s_ShowHint = nullptr;
+    static bool ShowHintOfManager(int32_t hint, TownTile* town);
+    static inline HintShower s_ShowHint = &ShowHintOfManager;
 
     static TownType* LoadTownType(srt::String* name);
 
@@ -227,7 +231,8 @@ struct TownTile : MapTile
     void HandleYearChanged(int32_t year) { OnYearChanged(year); }
     void OnChampionDied(Character* character);
     void OnCandidateDied(Character* character);
-    void OnHintClosed() { FinishInteraction(); }
+    // Leaves the hint manager's closed event and ends the turn.
+    void OnHintClosed(srt::Object* hints);
     // The town's type carries the one fixed name term.
     bool TermIsFixed();
     void RefreshMarkerA() { UpdateMarker(); }

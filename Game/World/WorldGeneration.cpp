@@ -4,6 +4,8 @@
 
 #include "Game/Characters/Character.h"
 #include "Game/Quests/Quest.h"
+#include "Game/Quests/QuestFactory.h"
+#include "Game/Quests/QuestKinds.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
@@ -57,6 +59,16 @@ void AddQuest(WorldMap* map, Quest* quest)
 constexpr int32_t kSpecialPlaceKinds[] = {15, 3, 34, 32, 11, 51};
 constexpr GridCoord kQuarterCorners[] = {{1, 1}, {5, 1}, {5, 5}, {1, 5}};
 } // namespace
+
+Quest* GenerationServices::FactoryQuest(int32_t typeCode, WorldMap* map)
+{
+    return QuestFactory::Create(typeCode, map);
+}
+
+Quest* GenerationServices::FactoryKillQuest(Character* target, int32_t level, int32_t bonus)
+{
+    return QuestFactory::CreateKillQuest(target, level, bonus);
+}
 
 Quest* GenerationServices::MakeQuest(int32_t typeCode, WorldMap* map)
 {

@@ -12,8 +12,9 @@ struct MapTile;
 struct WorldMap;
 
 // What a map's generation asks of the quest factory and the controller.
-// Their owners fill these in at start-up; a missing one makes no quest or
-// records nothing, and generation goes on.
+// The quests come from the game's quest factory; tests and benchmarks may
+// put their own makers in. A missing one makes no quest or records nothing,
+// and generation goes on.
 struct GenerationServices
 {
     // A new quest of the factory's type code, bound to the map where the
@@ -24,8 +25,13 @@ struct GenerationServices
     // The controller's record of the player's start tile.
     using StartTileRecorder = void (*)(MapTile* tile);
 
-    static inline QuestMaker s_MakeQuest = nullptr;
-    static inline KillQuestMaker s_MakeKillQuest = nullptr;
+    // The quest factory's quest of the code, and its kill quest.
+    static Quest* FactoryQuest(int32_t typeCode, WorldMap* map);
+    static Quest* FactoryKillQuest(Character* target, int32_t level, int32_t bonus);
+
+    static inline QuestMaker s_MakeQuest = &FactoryQuest;
+    static inline KillQuestMaker s_MakeKillQuest = &FactoryKillQuest;
+    // The controller has no record of the start tile yet; it fills this in.
     static inline StartTileRecorder s_RecordStartTile = nullptr;
 
     static Quest* MakeQuest(int32_t typeCode, WorldMap* map);
