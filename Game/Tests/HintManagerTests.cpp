@@ -288,7 +288,7 @@ kvgame::TownType* NewTownType(const char* nameTerm)
     type->nameTerm = srt::StringNew(nameTerm);
     return type;
 }
-std::string Text(srt::String* s)
+std::string TextOf(srt::String* s)
 {
     return s != nullptr ? srt::StringToUTF8(s) : std::string("(none)");
 }
@@ -313,8 +313,8 @@ TEST_F(HintManagerTest, TownHintsNameTheTownsTypeAndPlayTheirClip)
     {
         const size_t before = Closes();
         m_Hints->ShowHint(k.hint, anchor);
-        EXPECT_EQ(Text(m_Hints->noticeTitle), "Harbour") << k.hint;
-        EXPECT_EQ(Text(m_Hints->noticeText), k.text) << k.hint;
+        EXPECT_EQ(TextOf(m_Hints->noticeTitle), "Harbour") << k.hint;
+        EXPECT_EQ(TextOf(m_Hints->noticeText), k.text) << k.hint;
         EXPECT_EQ(game_test::PlayedClips().back(), k.clip) << k.hint;
         EXPECT_EQ(Closes(), before) << k.hint;
         RunFocus();
