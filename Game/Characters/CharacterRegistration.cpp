@@ -2,6 +2,7 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Util/HandlerRegistration.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldRegistration.h"
 
 namespace kvgame
@@ -261,7 +262,10 @@ void Character::RegisterClass(srt::ClassBuilder<Character>& c)
 void PlayerCharacter::RegisterClass(srt::ClassBuilder<PlayerCharacter>& c)
 {
     c.extends<Character>();
+    c.field<&PlayerCharacter::homeTown>("homeTown");
     c.virtual_method<&PlayerCharacter::TakeTurn_impl>("TakeTurn");
+    c.method<&PlayerCharacter::GetHomeTown>("GetHomeTown");
+    c.method<&PlayerCharacter::SetHomeTown>("SetHomeTown");
 }
 
 void CharacterMover::RegisterClass(srt::ClassBuilder<CharacterMover>& c)

@@ -5,6 +5,13 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Characters/CharacterMover.h"
+#include "Game/Menus/AchievementTracker.h"
+#include "Game/World/TownTile.h"
+#include "Game/World/WorldLayout.h"
+#include "Game/Quests/Quest.h"
+#include "ScriptAPI/Math/Random.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
@@ -37,6 +44,8 @@ bool ControllerActorDestroyed(srt::Object* actor)
 
 srt::String* ControllerActorName(srt::Object* actor)
 {
+    if (actor == nullptr)
+        return srt::StringNew("none");
     if (actor != nullptr && srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<KavelEngine::Object>()))
         return static_cast<KavelEngine::Object*>(actor)->get_name();
     return srt::ObjectToString(srt::Checked(actor));
@@ -148,6 +157,14 @@ void MainGameController::ReadState(srt::BinaryReader* reader, int32_t version)
     const int32_t loaded = srt::Checked(currentWorld)->Load(reader, version);
     srt::Checked(questManager)->Load(reader, version, loaded);
     srt::Checked(hintManager)->Load(reader, version);
+    homeTile = nullptr;
+    if (kvapi::Ref<WorldMap> first = KavelEngine::Object::FindObjectOfType<WorldMap>())
+    {
+        srt::List<MapTile*>* starts = first->GetLocationTiles();
+        MapTile* entry = starts != nullptr && starts->get_Count() > 0 ? starts->get_Item(0) : nullptr;
+        if (entry != nullptr && srt::ClassIsSubclassOf(entry->klass, srt::ClassOf<HomeTile>()))
+            homeTile = static_cast<HomeTile*>(entry);
+    }
     currentWorld->LoadLinks(reader, version);
     questManager->LoadLate(reader, version);
     if (DebugOptions* options = DebugOptions::GetInstance())
@@ -173,12 +190,38 @@ void MainGameController::SetPhase(int32_t value)
 
 void MainGameController::AddYearChangedHandler(YearChangedHandler* handler)
 {
-    yearChanged = static_cast<YearChangedHandler*>(srt::Delegate::Combine(yearChanged, handler));
+    CombineHandler(yearChanged, handler);
 }
 
 void MainGameController::RemoveYearChangedHandler(YearChangedHandler* handler)
 {
-    yearChanged = static_cast<YearChangedHandler*>(srt::Delegate::Remove(yearChanged, handler));
+    RemoveHandler(yearChanged, handler);
+}
+
+void MainGameController::SetInputLocked(bool value)
+{
+    if (value == inputLocked)
+        return;
+    inputLocked = value;
+    UpdateHud();
+}
+
+void MainGameController::SetTurnRunning(bool value)
+{
+    turnRunning = value;
+    UpdateHud();
+}
+
+WorldMap* MainGameController::GetPlayerWorldMap()
+{
+    return kvapi::Ref<Character>(player) != nullptr ? player->GetWorldMap() : nullptr;
+}
+
+void MainGameController::RevealAroundPlayer()
+{
+    WorldMap* map = GetPlayerWorldMap();
+    if (kvapi::Ref<WorldMap>(map) != nullptr)
+        map->RevealAround(player->GetGridPosition());
 }
 
 void MainGameController::EnqueueTurn(srt::Object* actor, int32_t level)
@@ -211,8 +254,12 @@ void MainGameController::RunNextTurn()
                 KavelEngine::Object::Destroy(static_cast<KavelEngine::Object*>(actor));
             continue;
         }
-        turnRunning = true;
-        UpdateHud();
+        SetTurnRunning(true);
+        // An opponent's turn may open a fight; its reveal waits for the fight.
+        const bool opponent = srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<Character>()) &&
+                              !srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<PlayerCharacter>());
+        if (!opponent)
+            RevealAroundPlayer();
         currentActor = actor;
         ITurnTaker::AddTurnEndedHandler(actor, turnEndedHandler);
         ControllerLog("Turn starts: ", actor);
@@ -225,8 +272,7 @@ void MainGameController::RunNextTurn()
 void MainGameController::OnTurnEnded(srt::Object* actor)
 {
     ControllerLog("Turn ends: ", actor);
-    turnRunning = false;
-    UpdateHud();
+    SetTurnRunning(false);
     ITurnTaker::RemoveTurnEndedHandler(actor, turnEndedHandler);
     if (actor == currentActor)
         currentActor = nullptr;
@@ -266,7 +312,7 @@ void MainGameController::OnQueueEmpty()
     SetYear(year + 1);
     if (kvapi::Ref<Character>(player) != nullptr && !player->HasYearsLeft())
         return;
-    // The notice at the age of 150 joins with the message box issue.
+    // The notice at the age of 150 joins with the message box's issue.
     StartRound();
 }
 
@@ -294,14 +340,22 @@ void MainGameController::SaveAndResume()
     SetPhase(GamePhasePlayerTurn);
 }
 
-// The map cursor, music, achievements and the tile's own actors join with
-// their issues.
+// The map cursor, the music and the tile's own actors join with their
+// issues.
 void MainGameController::StartRound()
 {
     SetPhase(GamePhaseRoundStart);
     if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
         currentWorld->PlanMoves();
-    if (kvapi::Ref<Character>(player) != nullptr && player->CanAct())
+    RevealAroundPlayer();
+    const bool hasPlayer = kvapi::Ref<Character>(player) != nullptr;
+    if (AchievementTracker* tracker = AchievementTracker::GetInstance(); hasPlayer && tracker != nullptr)
+    {
+        tracker->SetGold(player->GetGold());
+        tracker->CheckAchievements();
+        tracker->ReportScore(player->GetScore());
+    }
+    if (hasPlayer && player->CanAct())
         EnqueueTurn(player, 0);
     RunNextTurn();
 }
@@ -313,26 +367,46 @@ void MainGameController::BeginWorldTurn()
     currentWorld->StartTurns();
 }
 
-// The encounter on the player's tile: its occupants and the tile itself
-// join with the map tiles issue; the player is queued when it can act.
+// The encounter on the player's tile: the occupants that can act, the
+// player, then the tile itself.
 void MainGameController::OnWorldTurnDone()
 {
     srt::Checked(currentWorld)->RemoveTurnsFinishedHandler(worldTurnDoneHandler);
     if (kvapi::Ref<Character>(player) != nullptr)
     {
         player->AddStepStartedHandler(stepStartedHandler);
+        MapTile* tile = player->GetTile();
+        const bool onTile = kvapi::Ref<MapTile>(tile) != nullptr;
+        if (onTile)
+        {
+            srt::List<Character*>* occupants = tile->GetOccupants();
+            // A copy: a queued turn may already change the tile's occupants.
+            auto* queued = kvapi::NewObject<srt::List<Character*>>();
+            queued->ctor();
+            for (int32_t i = 0; i < occupants->get_Count(); ++i)
+            {
+                Character* occupant = occupants->get_Item(i);
+                if (kvapi::Ref<Character>(occupant) != nullptr &&
+                    !srt::ClassIsSubclassOf(occupant->klass, srt::ClassOf<PlayerCharacter>()) && occupant->CanAct())
+                    queued->Add(occupant);
+            }
+            for (int32_t i = 0; i < queued->get_Count(); ++i)
+                EnqueueTurn(queued->get_Item(i), 0);
+        }
         if (player->CanAct())
         {
             KavelEngine::Debug::Log(srt::StringNew("The player joins the encounter."));
             EnqueueTurn(player, 0);
         }
+        if (onTile && ITurnTaker::CanAct(tile))
+            EnqueueTurn(tile, 0);
     }
     RunNextTurn();
 }
 
 // The player's choice of a destination starts the world turn; while the
-// tutorial awaits one tile, only that tile does. The occupants' targets and
-// the camera's move join with the tile and camera issues.
+// tutorial awaits one tile, only that tile does. The occupants wait for the
+// player there; the camera's move joins with the map camera's issue.
 void MainGameController::OnPlayerDestinationChosen(MapTile* tile)
 {
     if (kvapi::Ref<MapTile>(tile) == nullptr)
@@ -340,13 +414,43 @@ void MainGameController::OnPlayerDestinationChosen(MapTile* tile)
     if (awaitedTile != nullptr && awaitedTile != tile)
         return;
     awaitedTile = nullptr;
+    srt::List<Character*>* occupants = tile->GetOccupants();
+    for (int32_t i = 0; i < occupants->get_Count(); ++i)
+    {
+        Character* occupant = occupants->get_Item(i);
+        if (kvapi::Ref<Character>(occupant) != nullptr && kvapi::Ref<CharacterMover>(occupant->GetMover()) != nullptr)
+            occupant->GetMover()->SetNextTile(tile);
+    }
     BeginWorldTurn();
 }
 
-// The reveal of the target tile joins with the map's reveal issue.
+// A tap on a tile of the player's map that the player's mover accepts
+// chooses it; the cursor's selection joins with the map cursor's issue.
+void MainGameController::OnTileClicked(MapTile* tile)
+{
+    if (kvapi::Ref<MapTile>(tile) == nullptr || kvapi::Ref<Character>(player) == nullptr)
+        return;
+    if (!player->HasYearsLeft() || tile->GetWorldMap() != player->GetWorldMap())
+        return;
+    CharacterMover* mover = player->GetMover();
+    if (kvapi::Ref<CharacterMover>(mover) == nullptr ||
+        !srt::ClassIsSubclassOf(mover->klass, srt::ClassOf<PlayerMover>()))
+        return;
+    const GridCoord cell = tile->GetGridPosition();
+    if (mover->CanMoveTo(cell))
+        static_cast<PlayerMover*>(mover)->ChooseTile(cell);
+}
+
 void MainGameController::RevealAtDestination()
 {
-    KavelEngine::Debug::Log(srt::StringNew("Revealing at the destination."));
+    MapTile* target = kvapi::Ref<Character>(player) != nullptr && kvapi::Ref<CharacterMover>(player->GetMover()) != nullptr
+                          ? player->GetMover()->GetNextTile()
+                          : nullptr;
+    KavelEngine::Debug::Log(
+        srt::StringOps::Concat(srt::StringNew("Revealing at the destination: "), ControllerActorName(target)));
+    WorldMap* map = GetPlayerWorldMap();
+    if (kvapi::Ref<MapTile>(target) != nullptr && kvapi::Ref<WorldMap>(map) != nullptr)
+        map->RevealTile(target->GetGridPosition());
     ClearTurnQueues();
 }
 
@@ -358,6 +462,11 @@ void MainGameController::StartNextGeneration()
     world->HideAll();
     SetYear(year + 16);
     ++generation;
+    if (AchievementTracker* tracker = AchievementTracker::GetInstance())
+    {
+        tracker->SetGenerationCount(generation);
+        tracker->CheckAchievements();
+    }
     // The world's own turns must not reach the encounter.
     world->RemoveTurnsFinishedHandler(worldTurnDoneHandler);
     for (int32_t i = 0; i < 16; ++i)
@@ -366,6 +475,8 @@ void MainGameController::StartNextGeneration()
         world->StartTurns();
     }
     world->RunTileTurns();
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr)
+        questManager->ResetQuests();
     if (kvapi::Ref<DialogManager>(dialogManager) != nullptr && dialogManager->IsOpen())
         dialogManager->AddOpenChangedHandler(dialogClosedHandler);
 }
@@ -383,11 +494,18 @@ void MainGameController::OnDialogClosedResume(bool open)
 
 // Game over: the queues go, the game is saved even in the tutorial, and the
 // menu opens on its end-of-game page.
-void MainGameController::OnPlayerDied(Character*)
+void MainGameController::OnPlayerDied(Character* character)
 {
     ClearTurnQueues();
     KavelEngine::Debug::Log(srt::StringNew("The player died: game over."));
     SetPhase(GamePhaseGameOver);
+    // The round panel's hiding joins with the HUD's issue.
+    if (AchievementTracker* tracker = AchievementTracker::GetInstance();
+        tracker != nullptr && kvapi::Ref<Character>(character) != nullptr)
+    {
+        tracker->ReportScore(character->GetScore());
+        tracker->CheckAchievements();
+    }
     DebugOptions* options = DebugOptions::GetInstance();
     (void)SaveSlots::saveSlot(this, options != nullptr ? options->saveSlot : 0); // the tutorial's too
     GameOverSequence();
@@ -436,21 +554,91 @@ void MainGameController::StartNewGame()
     generation = 1;
     ControllerSetActive(currentWorld, false);
     ResetGame(mainWorld);
+    if (kvapi::Ref<WorldMapManager>(mainWorld) != nullptr &&
+        srt::ClassIsSubclassOf(mainWorld->klass, srt::ClassOf<WorldLayout>()))
+        if (Quest* quest = static_cast<WorldLayout*>(mainWorld)->GetQuest2(); kvapi::Ref<Quest>(quest) != nullptr)
+            quest->Reset();
 }
 
-// The quests, the start tile and the player's placing join with their
-// issues; the world becomes the current one and the game opens.
+// The player leaves the world it was in, the new world is generated and
+// covered, and the player starts on a random start tile of its first map.
+// The music and the score panel's refresh join with the HUD's issues.
 void MainGameController::ResetGame(WorldMapManager* world)
 {
-    ControllerSetActive(currentWorld, false);
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr)
+        questManager->Clear();
+    const bool hasPlayer = kvapi::Ref<Character>(player) != nullptr;
+    if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
+    {
+        ControllerSetActive(currentWorld, false);
+        if (hasPlayer && kvapi::Ref<WorldMap>(player->GetWorldMap()) != nullptr)
+            player->GetWorldMap()->RemoveCharacter(player);
+        if (hasPlayer && kvapi::Ref<MapTile>(player->GetTile()) != nullptr)
+            player->GetTile()->RemoveOccupant(player);
+    }
     currentWorld = world;
     ControllerSetActive(currentWorld, true);
+    srt::Array<WorldMap*>* maps = nullptr;
+    if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
+    {
+        currentWorld->GenerateMaps();
+        currentWorld->HideAll();
+        maps = currentWorld->GetMaps();
+    }
+    WorldMap* firstMap = maps != nullptr && maps->Length() > 0 ? (*maps)[0] : nullptr;
+    if (hasPlayer && kvapi::Ref<WorldMap>(firstMap) != nullptr)
+        PlacePlayer(firstMap);
+    for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
+        if (kvapi::Ref<WorldMap>((*maps)[i]) != nullptr && kvapi::Ref<QuestManager>(questManager) != nullptr)
+            questManager->AddQuests((*maps)[i]->GetQuests(), (*maps)[i]);
+    if (hasPlayer && !overviewMode)
+        if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
+        {
+            // The camera keeps its distance in depth.
+            kvapi::Ref<KavelEngine::Transform> view = camera->get_transform();
+            KavelEngine::Vector3 at = player->get_transform()->get_position();
+            at.z = view->get_position().z;
+            view->set_position(at);
+        }
+    if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
+        currentWorld->RunTileTurns();
     if (yearChanged != nullptr)
         yearChanged->Invoke(year);
     ClearTurnQueues();
     if (turnRunning && currentActor != nullptr)
         OnTurnEnded(currentActor);
     OpeningSequence();
+}
+
+// A uniform draw among the first map's start tiles; whoever lives there
+// makes room, and the player moves in with a purse of 1,000 gold.
+void MainGameController::PlacePlayer(WorldMap* firstMap)
+{
+    srt::List<MapTile*>* starts = firstMap->GetLocationTiles();
+    if (starts == nullptr || starts->get_Count() == 0)
+    {
+        KavelEngine::Debug::LogWarning(srt::StringNew("The first map has no start tile; the player is not placed."));
+        return;
+    }
+    MapTile* start = starts->get_Item(KavelEngine::Random::Range(0, starts->get_Count()));
+    TownTile* town = kvapi::Ref<MapTile>(start) != nullptr && srt::ClassIsSubclassOf(start->klass, srt::ClassOf<TownTile>())
+                         ? static_cast<TownTile*>(start)
+                         : nullptr;
+    if (town != nullptr)
+        if (Character* resident = town->GetChampion(); kvapi::Ref<Character>(resident) != nullptr && resident != player)
+        {
+            start->RemoveOccupant(resident);
+            firstMap->RemoveCharacter(resident);
+            town->SetChampion(nullptr);
+            KavelEngine::Object::Destroy(resident->get_gameObject().object());
+        }
+    srt::Checked(start)->AddOccupant(player, true, true);
+    player->get_gameObject()->SetActive(true);
+    if (town != nullptr)
+        town->SetChampion(player);
+    if (srt::ClassIsSubclassOf(player->klass, srt::ClassOf<PlayerCharacter>()))
+        static_cast<PlayerCharacter*>(player)->SetHomeTown(town);
+    player->ReceiveItem(ItemDatabase::CreateLoot(5, 1000));
 }
 
 // The camera move and the fade join with the map camera and screen fader

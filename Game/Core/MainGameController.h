@@ -39,6 +39,8 @@ struct QuestManager;
 struct HintManager;
 struct Item;
 struct CountdownDwellingTile;
+struct HomeTile;
+struct WorldMap;
 struct MapTile;
 struct CharacterHandler;
 struct TurnsFinishedCallback;
@@ -74,6 +76,9 @@ struct MainGameController : KavelEngine::MonoBehaviour
     OpenChangedHandler* dialogClosedHandler;     // OnDialogClosedResume
     MapTile* awaitedTile;
     CountdownDwellingTile* specialTown;
+    bool overviewMode;
+    bool inputLocked;
+    HomeTile* homeTile;
 
     void ctor();
     void Awake();
@@ -91,6 +96,22 @@ struct MainGameController : KavelEngine::MonoBehaviour
     // The countdown dwelling whose year counter picks the town hints; none
     // until the world places one.
     CountdownDwellingTile* GetSpecialTown() { return specialTown; }
+    WorldMap* GetPlayerWorldMap();
+    bool IsOverviewMode() { return overviewMode; }
+    HomeTile* GetHomeTile() { return homeTile; }
+    void SetHomeTile(HomeTile* tile) { homeTile = tile; }
+    void SetInputLocked(bool value);
+    void SetTurnRunning(bool value);
+    int32_t GetScoreCollected() { return scoreCollected; }
+    void SetScoreCollected(int32_t value) { scoreCollected = value; }
+    int32_t GetGoldCollected() { return goldCollected; }
+    void SetGoldCollected(int32_t value) { goldCollected = value; }
+    int32_t GetEventCountA() { return eventCountA; }
+    void SetEventCountA(int32_t value) { eventCountA = value; }
+    int32_t GetEventCountB() { return eventCountB; }
+    void SetEventCountB(int32_t value) { eventCountB = value; }
+    int32_t GetEventCountC() { return eventCountC; }
+    void SetEventCountC(int32_t value) { eventCountC = value; }
     void CountLoot(Item* item);
     void CountEventA() { ++eventCountA; }
     void CountEventB() { ++eventCountB; }
@@ -118,6 +139,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void OnDialogClosedResume(bool open);
     void OnPlayerDied(Character* character);
     void OnPlayerDestinationChosen(MapTile* tile);
+    void OnTileClicked(MapTile* tile);
     void RevealAtDestination();
     MapTile* GetAwaitedTile() { return awaitedTile; }
     void SetAwaitedTile(MapTile* tile) { awaitedTile = tile; }
@@ -126,6 +148,8 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void StartNewGame();
     void ResetGame(WorldMapManager* world);
     void OpeningSequence();
+    void PlacePlayer(WorldMap* firstMap);
+    void RevealAroundPlayer();
     // The HUD's refresh; the HUD issue completes it.
     void UpdateHud() {}
 };

@@ -179,6 +179,13 @@ void WorldMapB::RegisterClass(srt::ClassBuilder<WorldMapB>& c)
     c.virtual_method<&WorldMapB::Generate_impl>("Generate");
 }
 
+void HomeTile::RegisterClass(srt::ClassBuilder<HomeTile>& c)
+{
+    c.extends<TownTile>();
+    c.field<&HomeTile::residentCount>("residentCount");
+    c.constructor<&HomeTile::ctor>();
+}
+
 void RegisterTownTypes(srt::ImageBuilder& image)
 {
     image.add<TownType>("", "TownType");
@@ -188,6 +195,7 @@ void RegisterTownTypes(srt::ImageBuilder& image)
     image.add<HeirBonusTile>("", "HeirBonusTile");
     image.add<TileInfluence>("", "TileInfluence");
     image.add<TownTile>("", "TownTile");
+    image.add<HomeTile>("", "HomeTile");
     image.add<OuterMap>("", "OuterMap");
     image.add<RivalHuntMap>("", "RivalHuntMap");
     image.add<WorldMapB>("", "WorldMapB");
