@@ -2,7 +2,9 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveSlots.h"
 #include "Game/Tests/GameTestEngine.h"
+#include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/Item.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/IO.h"
@@ -196,4 +198,56 @@ TEST_F(ControllerStateTest, StartEntersByTheTutorialOrANewGame)
         EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
         EXPECT_TRUE(g_Engine.sceneLoads.empty());
     }
+}
+
+// The autosave writes the slot outside the tutorial only; the player's turn
+// follows unless the game is over.
+TEST_F(ControllerStateTest, SaveAndResumeSavesOutsideTheTutorialAndKeepsGameOver)
+{
+    const struct
+    {
+        bool tutorial;
+        int32_t phase;
+        bool saved;
+        int32_t after;
+    } cases[] = {
+        {false, kvgame::GamePhaseRoundStart, true, kvgame::GamePhasePlayerTurn},
+        {true, kvgame::GamePhaseRoundStart, false, kvgame::GamePhasePlayerTurn},
+        {false, kvgame::GamePhaseGameOver, true, kvgame::GamePhaseGameOver},
+        {true, kvgame::GamePhaseGameOver, false, kvgame::GamePhaseGameOver},
+    };
+    // The slot's record names the player.
+    ASSERT_TRUE(game_test::StartTileTestEngine());
+    game_test::TestWorld world;
+    world.Build(1, 1);
+    m_Controller->player = game_test::NewCharacter<kvgame::PlayerCharacter>(world, nullptr, 30);
+    m_Options->saveSlot = 7;
+    for (const auto& c : cases)
+    {
+        kvgame::SaveSlots::deleteSlot(7);
+        m_Options->tutorialActive = c.tutorial;
+        m_Controller->phase = c.phase;
+        m_Controller->SaveAndResume();
+        EXPECT_EQ(kvgame::SaveSlots::SlotExists(7), c.saved) << c.tutorial << " " << c.phase;
+        EXPECT_EQ(m_Controller->phase, c.after) << c.tutorial << " " << c.phase;
+    }
+    kvgame::SaveSlots::deleteSlot(7);
+}
+
+// A slot file that exists but does not read notes the failure and returns
+// to the scene before the game's.
+TEST_F(ControllerStateTest, AFailedSlotLoadReturnsToTheMenuWithTheNote)
+{
+    m_Options->saveSlot = 8;
+    {
+        std::ofstream file(srt::StringToUTF8(kvgame::SaveSlots::slotPath(8)), std::ios::binary);
+        file << "not a slot";
+    }
+    ASSERT_TRUE(kvgame::SaveSlots::SlotExists(8));
+    m_Controller->mainWorld = m_Controller->currentWorld;
+    g_Engine.activeBuildIndex = 3;
+    m_Controller->Start();
+    EXPECT_TRUE(m_Options->loadFailed);
+    EXPECT_EQ(g_Engine.sceneLoads, (std::vector<std::pair<int32_t, bool>>{{2, false}}));
+    kvgame::SaveSlots::deleteSlot(8);
 }
