@@ -32,6 +32,12 @@ struct HeldCharacter : Character
     KV_CLASS(HeldCharacter);
     void TakeTurn_impl() {}
 };
+// A player whose turn stays open.
+struct HeldPlayer : PlayerCharacter
+{
+    KV_CLASS(HeldPlayer);
+    void TakeTurn_impl() {}
+};
 // A tile that takes a turn and ends it at once.
 struct NotableTile : MapTile
 {
@@ -47,6 +53,12 @@ void HeldCharacter::RegisterClass(srt::ClassBuilder<HeldCharacter>& c)
     c.virtual_method<&HeldCharacter::TakeTurn_impl>("TakeTurn");
 }
 
+void HeldPlayer::RegisterClass(srt::ClassBuilder<HeldPlayer>& c)
+{
+    c.extends<PlayerCharacter>();
+    c.virtual_method<&HeldPlayer::TakeTurn_impl>("TakeTurn");
+}
+
 void NotableTile::RegisterClass(srt::ClassBuilder<NotableTile>& c)
 {
     c.extends<MapTile>();
@@ -59,6 +71,7 @@ namespace
 const srt::ImageRegistration kRoadTestImage[] = {
     [](srt::ImageBuilder& image) {
         image.add<HeldCharacter>("GameTest", "HeldCharacter");
+        image.add<HeldPlayer>("GameTest", "HeldPlayer");
         image.add<NotableTile>("GameTest", "NotableTile");
     },
 };
@@ -239,4 +252,67 @@ TEST_F(ControllerRoadTest, TheEncounterQueuesTheOccupantsThePlayerAndTheTile)
         m_Player->RemoveStepStartedHandler(m_Controller->stepStartedHandler);
         tile->RemoveOccupant(m_Player);
     }
+}
+
+// A turn reveals the 3 x 3 cells around the player, except the turn of an
+// opponent that is not of the player's class.
+TEST_F(ControllerRoadTest, ATurnRevealsAroundThePlayerUnlessAnOpponentTakesIt)
+{
+    m_First.Tile(1, 1)->AddOccupant(m_Player, true, true);
+    game_test::TestActor* actor = game_test::NewTestActor(1);
+    actor->canAct = true;
+    actor->holdTurn = true;
+    Character* held = game_test::NewCharacter<HeldPlayer>(m_First, nullptr, 10);
+    const struct
+    {
+        srt::Object* actor;
+        int32_t reveals;
+    } cases[] = {{actor, 9}, {NewPerson<HeldCharacter>(), 0}, {held, 9}};
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    for (const auto& c : cases)
+    {
+        m_First.map->tileReveals = 0;
+        m_Controller->EnqueueTurn(c.actor, 0);
+        m_Controller->RunNextTurn();
+        EXPECT_EQ(m_Controller->currentActor, c.actor);
+        EXPECT_EQ(m_First.map->tileReveals, c.reveals);
+        m_Controller->turnRunning = false;
+    }
+}
+
+// A tap chooses the tile only on the player's map, for a player with years
+// left, when its mover accepts the cell; a missing tile does nothing.
+TEST_F(ControllerRoadTest, ATapChoosesOnlyAnAcceptedTileOfThePlayersMap)
+{
+    auto* player = game_test::NewCharacter<PlayerCharacter, kvgame::PlayerMover>(m_First, nullptr, 40);
+    player->initialized = true;
+    m_First.Tile(1, 1)->AddOccupant(player, true, true);
+    m_Controller->player = player;
+    auto* mover = static_cast<kvgame::PlayerMover*>(player->GetMover());
+    mover->allowedDirections = kvapi::NewObject<srt::List<int32_t>>();
+    mover->allowedDirections->ctor();
+    mover->allowedDirections->Add(3); // right only
+    const struct
+    {
+        MapTile* tile;
+        bool chosen;
+    } cases[] = {
+        {m_First.Tile(2, 1), true},  // right: accepted
+        {m_First.Tile(1, 2), false}, // up: not accepted
+        {m_Second.Tile(2, 1), false}, // another map
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+    {
+        mover->SetNextTile(nullptr);
+        m_Controller->OnTileClicked(c.tile);
+        EXPECT_EQ(mover->GetNextTile() != nullptr, c.chosen);
+        if (c.chosen)
+            EXPECT_EQ(mover->GetNextTile(), c.tile);
+    }
+    // Without years left nothing is chosen.
+    player->lifespan->totalYears = 0;
+    mover->SetNextTile(nullptr);
+    m_Controller->OnTileClicked(m_First.Tile(2, 1));
+    EXPECT_EQ(mover->GetNextTile(), nullptr);
 }
