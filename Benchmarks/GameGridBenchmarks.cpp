@@ -58,6 +58,10 @@ ScriptingObject* BenchFindNothing(ScriptingObject*)
 {
     return nullptr;
 }
+void BenchNoComponent(ScriptingObject*, ScriptingObject*, void* oneFurther)
+{
+    static_cast<srt::Object**>(oneFurther)[-1] = nullptr;
+}
 float BenchStoredFloat(ScriptingObject*, float defaultValue)
 {
     return defaultValue;
@@ -184,6 +188,7 @@ bool BenchStart()
         srt::RegisterInternalCall("KavelEngine.Object::get_name", &BenchName);
         srt::RegisterInternalCall("KavelEngine.Camera::get_main", &BenchNothing);
         srt::RegisterInternalCall("KavelEngine.GameObject::Find", &BenchFindNothing);
+        srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &BenchNoComponent);
         srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &BenchFindNothing);
         srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetFloat", &BenchStoredFloat);
         srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &BenchStoredInt);

@@ -12,6 +12,7 @@
 #include "Game/Quests/Quest.h"
 #include "ScriptAPI/Math/Random.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "Game/Quests/HintManager.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
@@ -118,6 +119,20 @@ void MainGameController::Awake()
     mainWorld = ControllerFindWorld(names::kMainWorld);
     tutorialWorld = ControllerFindWorld(names::kTutorialWorld);
     dialogManager = KavelEngine::Object::FindObjectOfType<DialogManager>().object();
+    // The player, its mover's choice of a destination, and the managers on
+    // the controller's own object.
+    if (kvapi::Ref<PlayerCharacter> found = KavelEngine::Object::FindObjectOfType<PlayerCharacter>())
+    {
+        player = found.object();
+        CharacterMover* mover = player->GetMover();
+        if (kvapi::Ref<CharacterMover>(mover) != nullptr && srt::ClassIsSubclassOf(mover->klass, srt::ClassOf<PlayerMover>()))
+            static_cast<PlayerMover*>(mover)->AddDestinationChosenHandler(
+                ControllerHandler<TileChosenHandler>(this, "OnPlayerDestinationChosen", 1));
+    }
+    if (kvapi::Ref<QuestManager> own = GetComponent<QuestManager>())
+        questManager = own.object();
+    if (kvapi::Ref<HintManager> own = GetComponent<HintManager>())
+        hintManager = own.object();
     if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
         camera->set_orthographicSize(GameSettings::GetZoom());
     // Today's holiday is known before any tile or character asks.
