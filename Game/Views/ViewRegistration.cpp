@@ -2,6 +2,7 @@
 
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Util/XmlDocument.h"
+#include "Game/Views/MapCursor.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/PropertyChanged.h"
@@ -144,5 +145,6 @@ void RegisterViewTypes(srt::ImageBuilder& image)
     image.add<SpriteRendererAction>("", "SpriteRendererAction");
     image.add<SpriteGroup>("", "SpriteGroup");
     image.add<SoundPlayer>("", "SoundPlayer");
+    RegisterMapCursor(image);
 }
 } // namespace kvgame
