@@ -1,32 +1,38 @@
 #include "Game/Core/MainGameController.h"
 
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterMover.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
-#include "Game/Characters/CharacterMover.h"
 #include "Game/Menus/AchievementTracker.h"
-#include "Game/World/TownTile.h"
-#include "Game/World/WorldLayout.h"
-#include "Game/Quests/Quest.h"
-#include "ScriptAPI/Math/Random.h"
-#include "ScriptAPI/Core/Transform.h"
 #include "Game/Quests/HintManager.h"
+#include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Ui/HudParts.h"
+#include "Game/Util/DirectionArrows.h"
 #include "Game/Util/HandlerRegistration.h"
+#include "Game/Views/MapCursor.h"
+#include "Game/Views/PanelAnimator.h"
+#include "Game/World/MapCamera.h"
+#include "Game/World/TownTile.h"
+#include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/SceneManagement.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Events/EventAction.h"
+#include "ScriptAPI/Math/Random.h"
 #include "ScriptAPI/Rendering/Camera.h"
 
 namespace kvgame
@@ -64,6 +70,23 @@ void ControllerLoadPreviousScene()
     using KavelEngine::SceneManagement::SceneManager;
     const int32_t active = SceneManager::GetActiveScene().get_buildIndex();
     SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, active - 1, false, true);
+}
+
+KavelEngine::GameObject* ControllerFind(const char* name)
+{
+    return KavelEngine::GameObject::Find(srt::StringNew(name)).object();
+}
+
+// A component of class T on the named object, or in the children of a root.
+template <class T> T* ControllerComponentOf(const char* name)
+{
+    kvapi::Ref<KavelEngine::GameObject> found = KavelEngine::GameObject::Find(srt::StringNew(name));
+    return found != nullptr ? found->GetComponent<T>().object() : nullptr;
+}
+template <class T> T* ControllerChildComponent(KavelEngine::GameObject* root)
+{
+    return kvapi::Ref<KavelEngine::GameObject>(root) != nullptr ? root->GetComponentInChildren<T>(true).object()
+                                                               : nullptr;
 }
 
 WorldMapManager* ControllerFindWorld(const char* name)
@@ -126,17 +149,49 @@ void MainGameController::Awake()
         player = found.object();
         CharacterMover* mover = player->GetMover();
         if (kvapi::Ref<CharacterMover>(mover) != nullptr && srt::ClassIsSubclassOf(mover->klass, srt::ClassOf<PlayerMover>()))
-            static_cast<PlayerMover*>(mover)->AddDestinationChosenHandler(
+        {
+            playerMover = static_cast<PlayerMover*>(mover);
+            playerMover->AddDestinationChosenHandler(
                 ControllerHandler<TileChosenHandler>(this, "OnPlayerDestinationChosen", 1));
+        }
+        playerMarker = player->GetComponentInChildren<DirectionArrows>().object();
     }
     if (kvapi::Ref<QuestManager> own = GetComponent<QuestManager>())
         questManager = own.object();
     if (kvapi::Ref<HintManager> own = GetComponent<HintManager>())
         hintManager = own.object();
+    FindSceneParts();
     if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
+    {
+        mapCamera = camera->GetComponent<MapCamera>().object();
         camera->set_orthographicSize(GameSettings::GetZoom());
+    }
     // Today's holiday is known before any tile or character asks.
     (void)HolidayCalendar::GetCurrentHoliday();
+}
+
+// The HUD's parts by their names; the views and panels the later issues
+// complete are found here already, so gameplay code asks the controller.
+void MainGameController::FindSceneParts()
+{
+    hudRoot = ControllerFind(names::kHud);
+    secondaryUiRoot = ControllerFind(names::kSecondaryUi);
+    actionBar = ControllerFind(names::kActionBar);
+    scorePanel = ControllerComponentOf<ScoreRankView>(names::kScorePanel);
+    enterButton = ControllerComponentOf<PanelAnimator>(names::kEnterButton);
+    inventoryPanel = ControllerFind(names::kInventoryPanel);
+    pauseMenu = ControllerFind(names::kPauseMenu);
+    if (kvapi::Ref<KavelEngine::GameObject>(hudRoot) != nullptr)
+        if (kvapi::Ref<KavelEngine::Transform> round = hudRoot->get_transform()->Find(srt::StringNew(names::kRoundPanel)))
+            roundPanel = round->GetComponent<PanelAnimator>().object();
+    mapCursor = ControllerChildComponent<MapCursor>(hudRoot);
+    screenFader = ControllerChildComponent<ScreenFader>(hudRoot);
+    hudLootPresenter = ControllerChildComponent<LootPresenter>(hudRoot);
+    worldLootPresenter = ControllerChildComponent<LootPresenter>(secondaryUiRoot);
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        scorePanel->Refresh();
+    buildMenu = KavelEngine::Object::FindObjectOfType<BuildMenu>().object();
+    inputHandler = GetComponent<InputController>().object();
 }
 
 void MainGameController::CountLoot(Item* item)
@@ -514,7 +569,8 @@ void MainGameController::OnPlayerDied(Character* character)
     ClearTurnQueues();
     KavelEngine::Debug::Log(srt::StringNew("The player died: game over."));
     SetPhase(GamePhaseGameOver);
-    // The round panel's hiding joins with the HUD's issue.
+    if (kvapi::Ref<PanelAnimator>(roundPanel) != nullptr)
+        roundPanel->SetVisible(false);
     if (AchievementTracker* tracker = AchievementTracker::GetInstance();
         tracker != nullptr && kvapi::Ref<Character>(character) != nullptr)
     {
@@ -526,9 +582,12 @@ void MainGameController::OnPlayerDied(Character* character)
     GameOverSequence();
 }
 
-// The fade to white joins with the screen fader issue.
+// The fade to white, then the menu on its end page. Waiting for the fade
+// joins with the fader's issue.
 void MainGameController::GameOverSequence()
 {
+    if (kvapi::Ref<ScreenFader>(screenFader) != nullptr)
+        (void)screenFader->FadeTo(KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f}, 4.0f);
     if (DebugOptions* options = DebugOptions::GetInstance())
         options->returnToEndPage = true;
     ControllerLoadPreviousScene();
@@ -538,9 +597,13 @@ void MainGameController::GameOverSequence()
 // game. A slot that fails to load returns to the menu with the note set.
 void MainGameController::Start()
 {
+    SubscribeStatistics();
     DebugOptions* options = DebugOptions::GetInstance();
+    const bool hasPlayer = kvapi::Ref<Character>(player) != nullptr;
     if (options != nullptr && options->tutorialActive)
     {
+        if (hasPlayer)
+            AppearanceLibrary::RandomizeAppearance(player, 0);
         ControllerSetActive(mainWorld, false);
         generation = -1;
         ResetGame(tutorialWorld);
@@ -549,8 +612,12 @@ void MainGameController::Start()
     ControllerSetActive(tutorialWorld, false);
     currentWorld = mainWorld;
     const int32_t slot = options != nullptr ? options->saveSlot : 0;
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        scorePanel->SetBestScore(SaveSlots::GetBestScore());
     if (!SaveSlots::SlotExists(slot))
     {
+        if (hasPlayer)
+            AppearanceLibrary::RandomizeAppearance(player, 0);
         StartNewGame();
         return;
     }
@@ -562,6 +629,27 @@ void MainGameController::Start()
     if (options != nullptr)
         options->loadFailed = true;
     ControllerLoadPreviousScene();
+}
+
+// The player's loot and death, and the three counted events: an opponent
+// killed in a fight, a completed quest and a tile built. The settings'
+// particles, effects and filters join with the settings menu's issue.
+void MainGameController::SubscribeStatistics()
+{
+    if (kvapi::Ref<Character>(player) != nullptr)
+    {
+        player->AddLootReceivedHandler(ControllerHandler<LootReceivedHandler>(this, "CountLoot", 1));
+        player->AddDiedHandler(ControllerHandler<CharacterHandler>(this, "OnPlayerDied", 1));
+    }
+    if (kvapi::Ref<DialogManager>(dialogManager) != nullptr)
+        if (StagePanel* panel = dialogManager->GetDialog(DialogId::Fight);
+            kvapi::Ref<StagePanel>(panel) != nullptr && srt::ClassIsSubclassOf(panel->klass, srt::ClassOf<FightPanel>()))
+            static_cast<FightPanel*>(panel)->AddOpponentKilledHandler(
+                ControllerHandler<OpponentHandler>(this, "OnOpponentKilled", 1));
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr)
+        questManager->AddQuestCompletedHandler(ControllerHandler<QuestHandler>(this, "OnQuestCompleted", 1));
+    if (kvapi::Ref<BuildMenu>(buildMenu) != nullptr)
+        buildMenu->AddBuiltHandler(ControllerHandler<PanelEventHandler>(this, "CountEventC", 0));
 }
 
 void MainGameController::StartNewGame()
@@ -658,11 +746,22 @@ void MainGameController::PlacePlayer(WorldMap* firstMap)
     player->ReceiveItem(ItemDatabase::CreateLoot(5, 1000));
 }
 
-// The camera move and the fade join with the map camera and screen fader
-// issues; the first round starts.
+// The fade in from white, the round panel and the player's map's start,
+// then the first round. Waiting for the fade joins with the fader's issue.
 void MainGameController::OpeningSequence()
 {
     UpdateHud();
+    if (kvapi::Ref<MapCamera>(mapCamera) != nullptr && kvapi::Ref<Character>(player) != nullptr)
+        mapCamera->MoveTo(player->get_transform()->get_position());
+    if (kvapi::Ref<ScreenFader>(screenFader) != nullptr)
+    {
+        screenFader->SetColor(KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f});
+        (void)screenFader->FadeTo(KavelEngine::Color{1.0f, 1.0f, 1.0f, 0.0f}, 1.0f);
+    }
+    if (kvapi::Ref<PanelAnimator>(roundPanel) != nullptr)
+        roundPanel->SetVisible(true);
+    if (WorldMap* map = GetPlayerWorldMap(); kvapi::Ref<WorldMap>(map) != nullptr)
+        map->Begin();
     StartRound();
 }
 
@@ -713,6 +812,32 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.field<&MainGameController::dialogClosedHandler>("dialogClosedHandler", srt::Private);
     c.field<&MainGameController::awaitedTile>("awaitedTile", srt::Private);
     c.field<&MainGameController::specialTown>("specialTown", srt::Private);
+    c.field<&MainGameController::overviewMode>("overviewMode", srt::Private);
+    c.field<&MainGameController::inputLocked>("inputLocked", srt::Private);
+    c.field<&MainGameController::homeTile>("homeTile", srt::Private);
+    c.field<&MainGameController::inputHandler>("inputHandler", srt::Private);
+    c.field<&MainGameController::playerMover>("playerMover", srt::Private);
+    c.field<&MainGameController::playerMarker>("playerMarker", srt::Private);
+    c.field<&MainGameController::secondaryUiRoot>("secondaryUiRoot", srt::Private);
+    c.field<&MainGameController::hudRoot>("hudRoot", srt::Private);
+    c.field<&MainGameController::actionBar>("actionBar", srt::Private);
+    c.field<&MainGameController::roundPanel>("roundPanel", srt::Private);
+    c.field<&MainGameController::playerStatsView>("playerStatsView", srt::Private);
+    c.field<&MainGameController::inventoryPanel>("inventoryPanel", srt::Private);
+    c.field<&MainGameController::pauseMenu>("pauseMenu", srt::Private);
+    c.field<&MainGameController::tintEffect>("tintEffect", srt::Private);
+    c.field<&MainGameController::musicSource>("musicSource", srt::Private);
+    c.field<&MainGameController::musicClips>("musicClips", srt::Private | srt::NotSerialized);
+    c.field<&MainGameController::musicFade>("musicFade", srt::Private);
+    c.field<&MainGameController::mapCursor>("mapCursor", srt::Private);
+    c.field<&MainGameController::scorePanel>("scorePanel", srt::Private);
+    c.field<&MainGameController::enterButton>("enterButton", srt::Private);
+    c.field<&MainGameController::buildMenu>("buildMenu", srt::Private);
+    c.field<&MainGameController::toastPanel>("toastPanel", srt::Private);
+    c.field<&MainGameController::mapCamera>("mapCamera", srt::Private);
+    c.field<&MainGameController::worldLootPresenter>("worldLootPresenter", srt::Private);
+    c.field<&MainGameController::hudLootPresenter>("hudLootPresenter", srt::Private);
+    c.field<&MainGameController::screenFader>("screenFader", srt::Private);
     c.constructor<&MainGameController::ctor>();
     c.method<&MainGameController::Awake>("Awake", srt::Private);
     c.method<&MainGameController::GetInstance>("GetInstance");
@@ -758,5 +883,34 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.method<&MainGameController::StartNewGame>("StartNewGame");
     c.method<&MainGameController::ResetGame>("ResetGame");
     c.method<&MainGameController::OpeningSequence>("OpeningSequence");
+    c.method<&MainGameController::OnTileClicked>("OnTileClicked");
+    c.method<&MainGameController::OnOpponentKilled>("OnOpponentKilled", srt::Private);
+    c.method<&MainGameController::OnQuestCompleted>("OnQuestCompleted", srt::Private);
+    c.method<&MainGameController::GetPlayerWorldMap>("GetPlayerWorldMap");
+    c.method<&MainGameController::IsOverviewMode>("IsOverviewMode");
+    c.method<&MainGameController::GetHomeTile>("GetHomeTile");
+    c.method<&MainGameController::SetHomeTile>("SetHomeTile");
+    c.method<&MainGameController::SetInputLocked>("SetInputLocked");
+    c.method<&MainGameController::SetTurnRunning>("SetTurnRunning");
+    c.method<&MainGameController::GetMapCamera>("GetMapCamera");
+    c.method<&MainGameController::GetToastPanel>("GetToastPanel");
+    c.method<&MainGameController::GetLootPresenter>("GetLootPresenter");
+    c.method<&MainGameController::GetWorldLootPresenter>("GetWorldLootPresenter");
+    c.method<&MainGameController::GetInventoryPanel>("GetInventoryPanel");
+    c.method<&MainGameController::GetMapCursor>("GetMapCursor");
+    c.method<&MainGameController::GetScoreView>("GetScoreView");
+    c.method<&MainGameController::GetEnterButton>("GetEnterButton");
+    c.method<&MainGameController::GetBuildMenu>("GetBuildMenu");
+    c.method<&MainGameController::GetScreenFader>("GetScreenFader");
+    c.method<&MainGameController::GetScoreCollected>("GetScoreCollected");
+    c.method<&MainGameController::SetScoreCollected>("SetScoreCollected");
+    c.method<&MainGameController::GetGoldCollected>("GetGoldCollected");
+    c.method<&MainGameController::SetGoldCollected>("SetGoldCollected");
+    c.method<&MainGameController::GetEventCountA>("GetEventCountA");
+    c.method<&MainGameController::SetEventCountA>("SetEventCountA");
+    c.method<&MainGameController::GetEventCountB>("GetEventCountB");
+    c.method<&MainGameController::SetEventCountB>("SetEventCountB");
+    c.method<&MainGameController::GetEventCountC>("GetEventCountC");
+    c.method<&MainGameController::SetEventCountC>("SetEventCountC");
 }
 } // namespace kvgame

@@ -8,6 +8,15 @@
 
 #include <cstdint>
 
+namespace KavelEngine
+{
+struct Behaviour;
+struct Component;
+struct Coroutine;
+struct GameObject;
+struct Object;
+} // namespace KavelEngine
+
 namespace kvgame
 {
 // The phases of the yearly cycle.
@@ -40,6 +49,18 @@ struct HintManager;
 struct Item;
 struct CountdownDwellingTile;
 struct HomeTile;
+struct Quest;
+struct InputController;
+struct PlayerMover;
+struct DirectionArrows;
+struct PanelAnimator;
+struct BoundView;
+struct ScoreRankView;
+struct MapCursor;
+struct BuildMenu;
+struct MapCamera;
+struct LootPresenter;
+struct ScreenFader;
 struct WorldMap;
 struct MapTile;
 struct CharacterHandler;
@@ -79,6 +100,30 @@ struct MainGameController : KavelEngine::MonoBehaviour
     bool overviewMode;
     bool inputLocked;
     HomeTile* homeTile;
+    // The scene's parts, found in Awake.
+    InputController* inputHandler;
+    PlayerMover* playerMover;
+    DirectionArrows* playerMarker;
+    KavelEngine::GameObject* secondaryUiRoot;
+    KavelEngine::GameObject* hudRoot;
+    KavelEngine::GameObject* actionBar;
+    PanelAnimator* roundPanel;
+    BoundView* playerStatsView;
+    KavelEngine::GameObject* inventoryPanel;
+    KavelEngine::GameObject* pauseMenu;
+    KavelEngine::Behaviour* tintEffect;
+    KavelEngine::Component* musicSource;
+    srt::Array<KavelEngine::Object*>* musicClips;
+    KavelEngine::Coroutine* musicFade;
+    MapCursor* mapCursor;
+    ScoreRankView* scorePanel;
+    PanelAnimator* enterButton;
+    BuildMenu* buildMenu;
+    KavelEngine::Component* toastPanel;
+    MapCamera* mapCamera;
+    LootPresenter* worldLootPresenter;
+    LootPresenter* hudLootPresenter;
+    ScreenFader* screenFader;
 
     void ctor();
     void Awake();
@@ -97,6 +142,16 @@ struct MainGameController : KavelEngine::MonoBehaviour
     // until the world places one.
     CountdownDwellingTile* GetSpecialTown() { return specialTown; }
     WorldMap* GetPlayerWorldMap();
+    MapCamera* GetMapCamera() { return mapCamera; }
+    KavelEngine::Component* GetToastPanel() { return toastPanel; }
+    LootPresenter* GetLootPresenter() { return hudLootPresenter; }
+    LootPresenter* GetWorldLootPresenter() { return worldLootPresenter; }
+    KavelEngine::GameObject* GetInventoryPanel() { return inventoryPanel; }
+    MapCursor* GetMapCursor() { return mapCursor; }
+    ScoreRankView* GetScoreView() { return scorePanel; }
+    PanelAnimator* GetEnterButton() { return enterButton; }
+    BuildMenu* GetBuildMenu() { return buildMenu; }
+    ScreenFader* GetScreenFader() { return screenFader; }
     bool IsOverviewMode() { return overviewMode; }
     HomeTile* GetHomeTile() { return homeTile; }
     void SetHomeTile(HomeTile* tile) { homeTile = tile; }
@@ -113,6 +168,9 @@ struct MainGameController : KavelEngine::MonoBehaviour
     int32_t GetEventCountC() { return eventCountC; }
     void SetEventCountC(int32_t value) { eventCountC = value; }
     void CountLoot(Item* item);
+    void SubscribeStatistics();
+    void OnOpponentKilled(Character*) { CountEventA(); }
+    void OnQuestCompleted(Quest*) { CountEventB(); }
     void CountEventA() { ++eventCountA; }
     void CountEventB() { ++eventCountB; }
     void CountEventC() { ++eventCountC; }
@@ -150,6 +208,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void OpeningSequence();
     void PlacePlayer(WorldMap* firstMap);
     void RevealAroundPlayer();
+    void FindSceneParts();
     // The HUD's refresh; the HUD issue completes it.
     void UpdateHud() {}
 };

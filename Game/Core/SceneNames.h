@@ -26,6 +26,15 @@ inline constexpr char kGameController[] = "Game Controller";
 inline constexpr char kWorld[] = "World";
 inline constexpr char kHud[] = "Hud";
 inline constexpr char kDialogs[] = "Dialogs";
+// The HUD's parts the controller finds by name: beside the HUD root, and
+// the round panel as the HUD root's child.
+inline constexpr char kSecondaryUi[] = "World Ui";
+inline constexpr char kActionBar[] = "Action Bar";
+inline constexpr char kScorePanel[] = "Score Panel";
+inline constexpr char kEnterButton[] = "Enter Button";
+inline constexpr char kInventoryPanel[] = "Inventory";
+inline constexpr char kPauseMenu[] = "Pause Menu";
+inline constexpr char kRoundPanel[] = "Round Panel";
 // The two worlds: nine maps of a normal game, two of the tutorial, each map
 // "Map <n>" under its world, 11 units apart.
 inline constexpr char kMainWorld[] = "Main World";

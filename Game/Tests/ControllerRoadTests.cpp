@@ -316,3 +316,18 @@ TEST_F(ControllerRoadTest, ATapChoosesOnlyAnAcceptedTileOfThePlayersMap)
     m_Controller->OnTileClicked(m_First.Tile(2, 1));
     EXPECT_EQ(mover->GetNextTile(), nullptr);
 }
+
+// The tutorial road: generation -1, and the purse reaches the statistics
+// through the player's loot event that Start subscribes.
+TEST_F(ControllerRoadTest, TheTutorialRoadCountsThePurseIntoTheStatistics)
+{
+    m_Controller->tutorialWorld = m_World;
+    m_Controller->mainWorld = game_test::NewGameObject<kvgame::WorldMapManager>();
+    g_Engine.draws = {0};
+    m_Controller->Start();
+    EXPECT_EQ(m_Controller->GetGeneration(), -1);
+    EXPECT_EQ(m_Controller->GetWorldMapManager(), m_World);
+    EXPECT_EQ(m_Player->GetTile(), m_Starts[0]);
+    EXPECT_EQ(m_Controller->GetGoldCollected(), 1000);
+    EXPECT_EQ(m_Controller->GetScoreCollected(), 0);
+}
