@@ -35,6 +35,10 @@ inline constexpr char kEnterButton[] = "Enter Button";
 inline constexpr char kInventoryPanel[] = "Inventory";
 inline constexpr char kPauseMenu[] = "Pause Menu";
 inline constexpr char kRoundPanel[] = "Round Panel";
+// The HUD root's children the controller finds by their class.
+inline constexpr char kHudCursor[] = "Cursor";
+inline constexpr char kHudFader[] = "Fader";
+inline constexpr char kHudLoot[] = "Loot";
 // The two worlds: nine maps of a normal game, two of the tutorial, each map
 // "Map <n>" under its world, 11 units apart.
 inline constexpr char kMainWorld[] = "Main World";

@@ -46,11 +46,11 @@ void BoundView::RegisterClass(srt::ClassBuilder<BoundView>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
     c.field<&BoundView::source>("source", srt::Private);
-    c.field<&BoundView::propertyName>("propertyName");
-    c.field<&BoundView::bounce>("bounce");
-    c.field<&BoundView::flasher>("flasher");
-    c.field<&BoundView::flashTarget>("flashTarget");
-    c.field<&BoundView::flashColour>("flashColour");
+    c.field<&BoundView::propertyName>("propertyName", srt::Private);
+    c.field<&BoundView::bounce>("bounce", srt::Private);
+    c.field<&BoundView::flasher>("flasher", srt::Private);
+    c.field<&BoundView::flashTarget>("flashTarget", srt::Private);
+    c.field<&BoundView::flashColour>("flashColour", srt::Private);
     c.constructor<&BoundView::ctor>();
     c.method<&BoundView::SetSource>("SetSource");
 }
@@ -63,7 +63,7 @@ void ScoreRankView::RegisterClass(srt::ClassBuilder<ScoreRankView>& c)
     c.field<&ScoreRankView::badge>("badge", srt::Private);
     c.field<&ScoreRankView::bestText>("bestText", srt::Private);
     c.field<&ScoreRankView::bestShown>("bestShown", srt::Private);
-    c.field<&ScoreRankView::rankSprites>("rankSprites");
+    c.field<&ScoreRankView::rankSprites>("rankSprites", srt::Private);
     c.field<&ScoreRankView::targetWidget>("targetWidget", srt::Private);
     c.field<&ScoreRankView::panel>("panel", srt::Private);
     c.constructor<&ScoreRankView::ctor>();
@@ -74,7 +74,7 @@ void ScoreRankView::RegisterClass(srt::ClassBuilder<ScoreRankView>& c)
 void LootPresenter::RegisterClass(srt::ClassBuilder<LootPresenter>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&LootPresenter::iconPrefab>("iconPrefab");
+    c.field<&LootPresenter::iconPrefab>("iconPrefab", srt::Private);
     c.field<&LootPresenter::uiCamera>("uiCamera", srt::Private);
 }
 
@@ -86,23 +86,23 @@ void OpponentHandler::RegisterClass(srt::ClassBuilder<OpponentHandler>& c)
 void FightPanel::RegisterClass(srt::ClassBuilder<FightPanel>& c)
 {
     c.extends<StagePanel>();
-    c.field<&FightPanel::playerFightPoint>("playerFightPoint");
-    c.field<&FightPanel::markerA>("markerA");
+    c.field<&FightPanel::playerFightPoint>("playerFightPoint", srt::Private);
+    c.field<&FightPanel::markerA>("markerA", srt::Private);
     c.field<&FightPanel::opponent>("opponent", srt::Private);
-    c.field<&FightPanel::opponentEntryPoint>("opponentEntryPoint");
-    c.field<&FightPanel::markerB>("markerB");
-    c.field<&FightPanel::opponentFightPoint>("opponentFightPoint");
-    c.field<&FightPanel::markerC>("markerC");
-    c.field<&FightPanel::playerYearsView>("playerYearsView");
-    c.field<&FightPanel::playerLabel>("playerLabel");
-    c.field<&FightPanel::opponentLabel>("opponentLabel");
-    c.field<&FightPanel::opponentYearsView>("opponentYearsView");
-    c.field<&FightPanel::verdictText>("verdictText");
-    c.field<&FightPanel::verdictBounce>("verdictBounce");
-    c.field<&FightPanel::resultText>("resultText");
-    c.field<&FightPanel::stakesGroup>("stakesGroup");
-    c.field<&FightPanel::penaltyLabel>("penaltyLabel");
-    c.field<&FightPanel::fightButton>("fightButton");
+    c.field<&FightPanel::opponentEntryPoint>("opponentEntryPoint", srt::Private);
+    c.field<&FightPanel::markerB>("markerB", srt::Private);
+    c.field<&FightPanel::opponentFightPoint>("opponentFightPoint", srt::Private);
+    c.field<&FightPanel::markerC>("markerC", srt::Private);
+    c.field<&FightPanel::playerYearsView>("playerYearsView", srt::Private);
+    c.field<&FightPanel::playerLabel>("playerLabel", srt::Private);
+    c.field<&FightPanel::opponentLabel>("opponentLabel", srt::Private);
+    c.field<&FightPanel::opponentYearsView>("opponentYearsView", srt::Private);
+    c.field<&FightPanel::verdictText>("verdictText", srt::Private);
+    c.field<&FightPanel::verdictBounce>("verdictBounce", srt::Private);
+    c.field<&FightPanel::resultText>("resultText", srt::Private);
+    c.field<&FightPanel::stakesGroup>("stakesGroup", srt::Private);
+    c.field<&FightPanel::penaltyLabel>("penaltyLabel", srt::Private);
+    c.field<&FightPanel::fightButton>("fightButton", srt::Private);
     c.field<&FightPanel::fleePenalty>("fleePenalty", srt::Private);
     c.field<&FightPanel::OpponentKilled>("OpponentKilled", srt::Private);
     c.method<&FightPanel::AddOpponentKilledHandler>("AddOpponentKilledHandler");
@@ -112,7 +112,7 @@ void FightPanel::RegisterClass(srt::ClassBuilder<FightPanel>& c)
 void BuildMenu::RegisterClass(srt::ClassBuilder<BuildMenu>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&BuildMenu::optionPrefab>("optionPrefab");
+    c.field<&BuildMenu::optionPrefab>("optionPrefab", srt::Private);
     c.field<&BuildMenu::container>("container", srt::Private);
     c.field<&BuildMenu::title>("title", srt::Private);
     c.field<&BuildMenu::Built>("Built", srt::Private);

@@ -16,11 +16,11 @@ void MapCursor::RegisterClass(srt::ClassBuilder<MapCursor>& c)
     c.field<&MapCursor::cursorMarker>("cursorMarker", srt::Private);
     c.field<&MapCursor::tileIcon>("tileIcon", srt::Private);
     c.field<&MapCursor::playerIcon>("playerIcon", srt::Private);
-    c.field<&MapCursor::occupantIconPrefab>("occupantIconPrefab");
+    c.field<&MapCursor::occupantIconPrefab>("occupantIconPrefab", srt::Private);
     c.field<&MapCursor::occupantIcons>("occupantIcons", srt::Private);
-    c.field<&MapCursor::lootTargets>("lootTargets");
-    c.field<&MapCursor::specialEquipmentTargets>("specialEquipmentTargets");
-    c.field<&MapCursor::equipmentTargets>("equipmentTargets");
+    c.field<&MapCursor::lootTargets>("lootTargets", srt::Private);
+    c.field<&MapCursor::specialEquipmentTargets>("specialEquipmentTargets", srt::Private);
+    c.field<&MapCursor::equipmentTargets>("equipmentTargets", srt::Private);
     c.field<&MapCursor::occupantIconParent>("occupantIconParent", srt::Private);
     c.field<&MapCursor::characterBounce>("characterBounce", srt::Private);
     c.field<&MapCursor::tileBounce>("tileBounce", srt::Private);

@@ -16,10 +16,10 @@ void MapCamera::ctor()
 void MapCamera::RegisterClass(srt::ClassBuilder<MapCamera>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&MapCamera::minZoom>("minZoom");
-    c.field<&MapCamera::maxZoom>("maxZoom");
+    c.field<&MapCamera::minZoom>("minZoom", srt::Private);
+    c.field<&MapCamera::maxZoom>("maxZoom", srt::Private);
     c.field<&MapCamera::views>("views", srt::Private);
-    c.field<&MapCamera::panelOffset>("panelOffset");
+    c.field<&MapCamera::panelOffset>("panelOffset", srt::Private);
     c.field<&MapCamera::panelOffsetMode>("panelOffsetMode", srt::Private);
     c.field<&MapCamera::target>("target", srt::Private);
     c.field<&MapCamera::goal>("goal", srt::Private);
