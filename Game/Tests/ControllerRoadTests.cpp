@@ -32,6 +32,20 @@ struct HeldCharacter : Character
     KV_CLASS(HeldCharacter);
     void TakeTurn_impl() {}
 };
+// A mover that counts its plans and keeps its character where it stands.
+struct CountingMover : kvgame::CharacterMover
+{
+    KV_CLASS(CountingMover);
+    static inline int32_t s_Plans = 0;
+    void PlanMove_impl(int32_t, bool) { ++s_Plans; }
+};
+// Counts the steps the characters begin.
+struct StepCounter : srt::Object
+{
+    KV_CLASS(StepCounter);
+    static inline int32_t s_Steps = 0;
+    static void OnStep(Character*) { ++s_Steps; }
+};
 // A player whose turn stays open.
 struct HeldPlayer : PlayerCharacter
 {
@@ -59,6 +73,17 @@ void HeldPlayer::RegisterClass(srt::ClassBuilder<HeldPlayer>& c)
     c.virtual_method<&HeldPlayer::TakeTurn_impl>("TakeTurn");
 }
 
+void CountingMover::RegisterClass(srt::ClassBuilder<CountingMover>& c)
+{
+    c.extends<kvgame::CharacterMover>();
+    c.virtual_method<&CountingMover::PlanMove_impl>("PlanMove");
+}
+
+void StepCounter::RegisterClass(srt::ClassBuilder<StepCounter>& c)
+{
+    c.method<&StepCounter::OnStep>("OnStep");
+}
+
 void NotableTile::RegisterClass(srt::ClassBuilder<NotableTile>& c)
 {
     c.extends<MapTile>();
@@ -72,6 +97,8 @@ const srt::ImageRegistration kRoadTestImage[] = {
     [](srt::ImageBuilder& image) {
         image.add<HeldCharacter>("GameTest", "HeldCharacter");
         image.add<HeldPlayer>("GameTest", "HeldPlayer");
+        image.add<CountingMover>("GameTest", "CountingMover");
+        image.add<StepCounter>("GameTest", "StepCounter");
         image.add<NotableTile>("GameTest", "NotableTile");
     },
 };
@@ -330,4 +357,32 @@ TEST_F(ControllerRoadTest, TheTutorialRoadCountsThePurseIntoTheStatistics)
     EXPECT_EQ(m_Player->GetTile(), m_Starts[0]);
     EXPECT_EQ(m_Controller->GetGoldCollected(), 1000);
     EXPECT_EQ(m_Controller->GetScoreCollected(), 0);
+}
+
+// A new generation: sixteen plans and steps of the world, year + 16 with one
+// event, generation + 1, and no encounter.
+TEST_F(ControllerRoadTest, ANewGenerationRunsSixteenWorldStepsWithoutAnEncounter)
+{
+    Character* walker = game_test::NewCharacter<Character, CountingMover>(m_First, nullptr, 100);
+    walker->initialized = true;
+    m_First.Tile(1, 1)->AddOccupant(walker, true, true);
+    walker->AddStepStartedHandler(static_cast<kvgame::CharacterHandler*>(srt::DelegateNew(
+        srt::ClassOf<kvgame::CharacterHandler>(), nullptr,
+        srt::ClassGetMethodByName(srt::ClassOf<StepCounter>(), "OnStep", 1))));
+    CountingMover::s_Plans = 0;
+    StepCounter::s_Steps = 0;
+    m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
+        game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
+    g_Engine.years.clear();
+    m_Controller->currentWorld = m_World;
+    m_Controller->generation = 2;
+    m_Controller->phase = kvgame::GamePhasePlayerTurn;
+    m_Controller->StartNextGeneration();
+    EXPECT_EQ(CountingMover::s_Plans, 16);
+    EXPECT_EQ(StepCounter::s_Steps, 16);
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{46}));
+    EXPECT_EQ(m_Controller->GetGeneration(), 3);
+    EXPECT_EQ(m_Controller->GetPhase(), kvgame::GamePhaseWorldTurn);
+    EXPECT_EQ(m_Controller->currentActor, nullptr);
+    EXPECT_FALSE(m_Controller->turnRunning);
 }
