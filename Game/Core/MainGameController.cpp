@@ -9,6 +9,7 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/Menus/AchievementTracker.h"
 #include "Game/Quests/HintManager.h"
+#include "Game/Quests/QuestLog.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
@@ -351,12 +352,36 @@ void MainGameController::OnTurnEnded(srt::Object* actor)
     RunNextTurn();
 }
 
-// The quest log, the inventory and the pause menu join with the HUD issues.
+namespace
+{
+bool ControllerPanelShown(PanelAnimator* panel)
+{
+    return kvapi::Ref<PanelAnimator>(panel) != nullptr && panel->IsVisible();
+}
+} // namespace
+
+// The player's turn with nothing in the way: no turn running, the quest
+// log and the inventory hidden, no dialog, no menu screen, no pause menu.
 bool MainGameController::CanPlayerAct()
 {
     if (phase != GamePhasePlayerTurn || turnRunning || IsMenuScreenShowing())
         return false;
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr &&
+        kvapi::Ref<QuestLog>(questManager->GetQuestLog()) != nullptr &&
+        ControllerPanelShown(questManager->GetQuestLog()->GetPanelAnimator()))
+        return false;
+    if (kvapi::Ref<KavelEngine::GameObject>(inventoryPanel) != nullptr &&
+        ControllerPanelShown(inventoryPanel->GetComponent<PanelAnimator>().object()))
+        return false;
+    if (kvapi::Ref<KavelEngine::GameObject>(pauseMenu) != nullptr && pauseMenu->get_activeSelf())
+        return false;
     return kvapi::Ref<DialogManager>(dialogManager) == nullptr || !dialogManager->IsOpen();
+}
+
+void MainGameController::SelectPlayerTile()
+{
+    if (kvapi::Ref<MapCursor>(mapCursor) != nullptr && kvapi::Ref<Character>(player) != nullptr)
+        mapCursor->SelectTile(player->GetTile());
 }
 
 // The one place that decides which full-screen menu screen holds the player
@@ -415,6 +440,7 @@ void MainGameController::SaveAndResume()
 void MainGameController::StartRound()
 {
     SetPhase(GamePhaseRoundStart);
+    SelectPlayerTile();
     if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
         currentWorld->PlanMoves();
     RevealAroundPlayer();
@@ -442,6 +468,7 @@ void MainGameController::BeginWorldTurn()
 void MainGameController::OnWorldTurnDone()
 {
     srt::Checked(currentWorld)->RemoveTurnsFinishedHandler(worldTurnDoneHandler);
+    SelectPlayerTile();
     if (kvapi::Ref<Character>(player) != nullptr)
     {
         player->AddStepStartedHandler(stepStartedHandler);
@@ -491,15 +518,20 @@ void MainGameController::OnPlayerDestinationChosen(MapTile* tile)
         if (kvapi::Ref<Character>(occupant) != nullptr && kvapi::Ref<CharacterMover>(occupant->GetMover()) != nullptr)
             occupant->GetMover()->SetNextTile(tile);
     }
+    if (!overviewMode && kvapi::Ref<MapCamera>(mapCamera) != nullptr && kvapi::Ref<Character>(player) != nullptr &&
+        kvapi::Ref<CharacterMover>(player->GetMover()) != nullptr)
+        if (MapTile* target = player->GetMover()->GetNextTile(); kvapi::Ref<MapTile>(target) != nullptr)
+            mapCamera->MoveTo(target->get_transform()->get_position());
     BeginWorldTurn();
 }
 
 // A tap on a tile of the player's map that the player's mover accepts
-// chooses it; the cursor's selection joins with the map cursor's issue.
+// chooses it.
 void MainGameController::OnTileClicked(MapTile* tile)
 {
     if (kvapi::Ref<MapTile>(tile) == nullptr || kvapi::Ref<Character>(player) == nullptr)
         return;
+    SelectPlayerTile();
     if (!player->HasYearsLeft() || tile->GetWorldMap() != player->GetWorldMap())
         return;
     CharacterMover* mover = player->GetMover();
@@ -555,6 +587,8 @@ void MainGameController::OnDialogClosedResume(bool open)
 {
     if (open)
         return;
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        scorePanel->Refresh();
     srt::Checked(dialogManager)->RemoveOpenChangedHandler(dialogClosedHandler);
     DebugOptions* options = DebugOptions::GetInstance();
     if ((options == nullptr || !options->tutorialActive) && kvapi::Ref<HintManager>(hintManager) != nullptr)
@@ -636,6 +670,11 @@ void MainGameController::Start()
 // particles, effects and filters join with the settings menu's issue.
 void MainGameController::SubscribeStatistics()
 {
+    // The player's views follow the player.
+    if (kvapi::Ref<BoundView>(playerStatsView) != nullptr)
+        playerStatsView->SetSource(player);
+    if (kvapi::Ref<MapCursor>(mapCursor) != nullptr)
+        mapCursor->BindPlayer(player);
     if (kvapi::Ref<Character>(player) != nullptr)
     {
         player->AddLootReceivedHandler(ControllerHandler<LootReceivedHandler>(this, "CountLoot", 1));
@@ -665,7 +704,7 @@ void MainGameController::StartNewGame()
 
 // The player leaves the world it was in, the new world is generated and
 // covered, and the player starts on a random start tile of its first map.
-// The music and the score panel's refresh join with the HUD's issues.
+// The music joins with the HUD's issue.
 void MainGameController::ResetGame(WorldMapManager* world)
 {
     if (kvapi::Ref<QuestManager>(questManager) != nullptr)
@@ -707,6 +746,8 @@ void MainGameController::ResetGame(WorldMapManager* world)
         }
     if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
         currentWorld->RunTileTurns();
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        scorePanel->Refresh();
     if (yearChanged != nullptr)
         yearChanged->Invoke(year);
     ClearTurnQueues();

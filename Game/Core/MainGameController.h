@@ -208,6 +208,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void OpeningSequence();
     void PlacePlayer(WorldMap* firstMap);
     void RevealAroundPlayer();
+    void SelectPlayerTile();
     void FindSceneParts();
     // The HUD's refresh; the HUD issue completes it.
     void UpdateHud() {}

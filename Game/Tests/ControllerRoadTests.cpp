@@ -2,7 +2,10 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Quests/QuestLog.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Views/PanelAnimator.h"
+#include "ScriptAPI/Core/GameObject.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
@@ -385,4 +388,27 @@ TEST_F(ControllerRoadTest, ANewGenerationRunsSixteenWorldStepsWithoutAnEncounter
     EXPECT_EQ(m_Controller->GetPhase(), kvgame::GamePhaseWorldTurn);
     EXPECT_EQ(m_Controller->currentActor, nullptr);
     EXPECT_FALSE(m_Controller->turnRunning);
+}
+
+// The player may act only in its turn with nothing in the way; each blocker
+// alone holds a queued turn back.
+TEST_F(ControllerRoadTest, ThePlayerActsOnlyWithNothingInTheWay)
+{
+    auto* log = game_test::NewGameObject<kvgame::QuestLog>();
+    auto* logPanel = game_test::NewGameObject<kvgame::PanelAnimator>();
+    log->SetPanelAnimator(logPanel);
+    m_Controller->questManager->SetQuestLog(log);
+    auto* pause = game_test::NewAlive<KavelEngine::GameObject>();
+    m_Controller->pauseMenu = pause;
+    const char* blockers[] = {"none", "world turn", "turn running", "quest log", "pause menu", "dialog"};
+    for (const char* blocker : blockers)
+    {
+        const std::string which = blocker;
+        m_Controller->phase = which == "world turn" ? kvgame::GamePhaseWorldTurn : kvgame::GamePhasePlayerTurn;
+        m_Controller->turnRunning = which == "turn running";
+        logPanel->visible = which == "quest log";
+        g_Engine.active[pause] = which == "pause menu";
+        m_Controller->dialogManager->isOpen = which == "dialog";
+        EXPECT_EQ(m_Controller->CanPlayerAct(), which == "none") << which;
+    }
 }
