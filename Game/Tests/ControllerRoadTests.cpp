@@ -12,6 +12,7 @@
 #include "Game/Ui/DialogManager.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/NewObject.h"
 
 #include <gtest/gtest.h>
@@ -411,4 +412,24 @@ TEST_F(ControllerRoadTest, ThePlayerActsOnlyWithNothingInTheWay)
         m_Controller->dialogManager->isOpen = which == "dialog";
         EXPECT_EQ(m_Controller->CanPlayerAct(), which == "none") << which;
     }
+}
+
+// The year event takes only handlers of its own type: a handler of another
+// type is a cast error, and the event stays as it was.
+TEST_F(ControllerRoadTest, TheYearEventRefusesAHandlerOfAnotherType)
+{
+    auto* foreign = static_cast<kvgame::YearChangedHandler*>(
+        game_test::NewListener(srt::ClassOf<kvgame::MapStartedHandler>(), "OnMapStarted"));
+    ASSERT_NE(foreign, nullptr);
+    const srt::Class* raised = nullptr;
+    try
+    {
+        m_Controller->AddYearChangedHandler(foreign);
+    }
+    catch (const srt::ScriptException& e)
+    {
+        raised = e.Get()->klass;
+    }
+    EXPECT_EQ(raised, srt::ClassOf<srt::InvalidCastException>());
+    EXPECT_EQ(m_Controller->yearChanged, nullptr);
 }
