@@ -12,6 +12,7 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -78,6 +79,7 @@ bool CharacterBenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameCharacterBenchmarks.dll", kCharacterBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.Component::get_transform", &CharacterBenchTransform);

@@ -8,6 +8,7 @@
 // The engine side is a plain in-memory renderer and audio source.
 #include "Game/Core/SceneNames.h"
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -98,6 +99,7 @@ bool FeedbackStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameFeedbackBenchmarks.dll", kFeedbackBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_get_color", &FeedbackGetColor);
@@ -195,10 +197,10 @@ SoundPlayer* FeedbackMakePlayer()
     if (player == nullptr)
     {
         player = FeedbackWrapper<SoundPlayer>(&g_FeedbackAlive);
-        player->audioSource = FeedbackWrapper<KavelEngine::Component>(&g_FeedbackAlive);
+        player->audioSource = FeedbackWrapper<KavelEngine::AudioSource>(&g_FeedbackAlive);
         player->clips = SoundPlayer::ClipArray::New(49);
         for (int i = 0; i < 49; ++i)
-            player->clips->data()[i] = FeedbackWrapper<KavelEngine::Object>(&g_FeedbackAlive);
+            player->clips->data()[i] = FeedbackWrapper<KavelEngine::AudioClip>(&g_FeedbackAlive);
         SoundPlayer::s_Instance = player;
     }
     return player;
@@ -227,13 +229,14 @@ void BM_ReferencePlayClip(benchmark::State& state)
     {
         if (Ref<SoundPlayer>(player) == nullptr || 8 >= player->clips->Length())
             continue;
-        Ref<KavelEngine::Object> clip = player->clips->data()[8];
+        Ref<KavelEngine::AudioClip> clip = player->clips->data()[8];
         if (clip == nullptr)
             continue;
         const float stored = KavelEngine::PlayerPrefs::GetFloat(srt::StringNew(kvgame::names::kPrefSoundVolume), 1.0f);
-        kvgame::SoundSource::SetVolume(player->audioSource.object(), stored * 0.2f);
-        kvgame::SoundSource::SetPitch(player->audioSource.object(), 1.0f);
-        kvgame::SoundSource::PlayOneShot(player->audioSource.object(), clip.object(), 1.0f);
+        Ref<KavelEngine::AudioSource> source = player->audioSource;
+        source->set_volume(stored * 0.2f);
+        source->set_pitch(1.0f);
+        source->PlayOneShot(clip.object(), 1.0f);
     }
     if (g_FeedbackSource.shots - before != static_cast<int64_t>(state.iterations()))
         state.SkipWithError("the reference did not play every clip");

@@ -12,6 +12,7 @@
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -182,6 +183,7 @@ bool BenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameGridBenchmarks.dll", kBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &BenchLog);

@@ -7,6 +7,7 @@
 // The engine's copy is a member copy of the script object (and of the
 // prefab's one component), the same in both rows.
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
@@ -105,6 +106,7 @@ bool ItemBenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameItemBenchmarks.dll", kItemBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &ItemBenchClone);

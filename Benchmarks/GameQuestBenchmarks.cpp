@@ -7,6 +7,7 @@
 // Both read one file through the same reader; the engine's copy is a member
 // copy of the asset, the same in both rows.
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestKinds.h"
 #include "Platform/ScriptRuntime/IO.h"
@@ -97,6 +98,7 @@ bool QuestBenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameQuestBenchmarks.dll", kQuestBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &QuestBenchClone);

@@ -17,6 +17,7 @@
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveData.h"
@@ -188,6 +189,7 @@ bool SaveBenchStart()
                 std::filesystem::remove_all(g_SaveBenchFolder, ignored);
             });
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameSaveBenchmarks.dll", kSaveBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.Application::get_persistentDataPath", &SaveBenchDataPath);

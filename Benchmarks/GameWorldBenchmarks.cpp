@@ -4,6 +4,7 @@
 //   calls on the same cover and piece objects, knowing the answers. Both
 //   rows fog the map again the same way between passes.
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
@@ -55,6 +56,7 @@ bool WorldBenchStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameWorldBenchmarks.dll", kWorldBenchImage, 1);
         srt::RegisterInternalCall("KavelEngine.GameObject::get_activeSelf", &WorldBenchActiveSelf);

@@ -15,6 +15,7 @@
 //   the same lifespan reads of the town's candidate.
 #include "Game/Characters/Character.h"
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Quests/MapQuests.h"
 #include "Game/Tiles/MapTile.h"
@@ -292,6 +293,7 @@ bool GenStart()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage("GameWorldGenBenchmarks.dll", kGenImage, 1);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &GenClone);

@@ -1,14 +1,18 @@
-// Particles crossing to scripts beside plain loops in the same run:
-// GetParticles of 10,000 particles beside a loop transposing the same storage
-// arrays into 120-byte records, and SetParticles of 10,000 records beside a
-// loop doing the transposition back, the lifetime clamp, the largest-size
+// Particle collisions and particles crossing to scripts beside plain loops in
+// the same run: 10,000 particles bouncing off one of two planes through the
+// collision module beside a loop doing the same plane test, draws and
+// response; GetParticles of 10,000 particles beside a loop transposing the
+// same storage arrays into 120-byte records, and SetParticles of 10,000
+// records beside a loop doing the transposition back, the lifetime clamp, the largest-size
 // scan and a min/max pass over the positions. The reference memory comes from
 // the C heap, 64-byte aligned.
 #include "GameObjectBenchmarkSupport.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -213,6 +217,205 @@ void BM_ReferenceTransposeFromRecords(benchmark::State& state)
 BENCHMARK(BM_ReferenceTransposeFromRecords)->Unit(benchmark::kMicrosecond);
 } // namespace
 
+namespace
+{
+constexpr size_t kColliding = 10000;
+constexpr float kStep = 0.02f;
+constexpr float kBounce = 0.8f;
+constexpr float kDampen = 0.1f;
+constexpr float kEnergyLoss = 0.0f;
+constexpr float kParticleSize = 0.1f;
+
+void SetConstantCurve(MinMaxCurve& curve, float value)
+{
+    curve.minMaxState = kMinMaxCurveConstant;
+    curve.scalar = value;
+    curve.BuildOptimized();
+}
+
+// Particle i starts just above the ground (even) or just below the ceiling
+// at y = 10 (odd), moving into it: every particle collides in the step.
+void StartPosition(size_t i, float& y, float& vy)
+{
+    const bool ground = (i % 2) == 0;
+    y = ground ? 0.02f : 9.98f;
+    vy = ground ? -1.0f - 0.001f * float(i % 100) : 1.0f + 0.001f * float(i % 100);
+}
+
+struct CollidingScene
+{
+    ParticleSystem* system;
+    GameObject* planes[2];
+    CollidingScene()
+    {
+        GameObject* gameObject = MakeActiveGameObject();
+        system = static_cast<ParticleSystem*>(Object::Produce(ParticleSystem::kClassID));
+        system->GetSettings().playOnAwake = false;
+        system->GetSettings().moveWithTransform = false;
+        gameObject->AddComponentInternal(system);
+        planes[0] = MakeActiveGameObject();
+        planes[1] = MakeActiveGameObject();
+        // The ceiling faces down.
+        planes[1]->QueryTransform()->SetPositionAndRotation(Vector3f(0, 10, 0), Quaternionf(1, 0, 0, 0));
+        CollisionModule& collision = system->GetCollisionModule();
+        collision.enabled = true;
+        collision.planes[0] = PPtr<Transform>(planes[0]->QueryTransform());
+        collision.planes[1] = PPtr<Transform>(planes[1]->QueryTransform());
+        SetConstantCurve(collision.m_Bounce, kBounce);
+        SetConstantCurve(collision.m_Dampen, kDampen);
+        SetConstantCurve(collision.m_EnergyLossOnCollision, kEnergyLoss);
+        collision.PreparePlanes(system->GetState());
+        ParticleStorage& s = system->GetStorage();
+        s.Reserve(kColliding);
+        s.Resize(kColliding);
+        for (size_t i = 0; i < kColliding; ++i)
+        {
+            s.positionX[i] = float(i % 100) * 0.1f;
+            s.positionZ[i] = float(i / 100) * 0.1f;
+            s.velocityX[i] = 0.5f;
+            s.velocityZ[i] = 0.0f;
+            s.animatedVelocityX[i] = s.animatedVelocityY[i] = s.animatedVelocityZ[i] = 0.0f;
+            s.sizeX[i] = kParticleSize;
+            s.age[i] = 10.0f;
+            s.invStartLifetime[i] = 1.0f;
+        }
+        Rewind();
+    }
+    ~CollidingScene()
+    {
+        CollisionModule::ReleasePlanes(system->GetState());
+        DestroyGameObject(planes[0]);
+        DestroyGameObject(planes[1]);
+        DestroyGameObject(&system->GetGameObject());
+    }
+    // Back to the start: the part of the state that a bounce changes.
+    void Rewind()
+    {
+        ParticleStorage& s = system->GetStorage();
+        for (size_t i = 0; i < kColliding; ++i)
+            StartPosition(i, s.positionY[i], s.velocityY[i]);
+    }
+};
+LazyFixture<CollidingScene> g_Colliding;
+
+// Every particle left its plane moving away from it.
+template <class Y, class V> bool AllBounced(Y y, V vy)
+{
+    for (size_t i = 0; i < kColliding; ++i)
+        if ((i % 2 == 0) ? !(vy(i) > 0.0f && y(i) > 0.0f) : !(vy(i) < 0.0f && y(i) < 10.0f))
+            return false;
+    return true;
+}
+
+void BM_CollideWithPlanes(benchmark::State& state)
+{
+    CollidingScene& scene = g_Colliding.Get();
+    ParticleSystem& system = *scene.system;
+    for (auto _ : state)
+    {
+        scene.Rewind();
+        system.GetCollisionModule().Update(system.GetSettings(), system.GetState(), system.GetStorage(), 0, kStep);
+        benchmark::DoNotOptimize(system.GetStorage().velocityY.data());
+    }
+    ParticleStorage& s = system.GetStorage();
+    if (s.GetParticleCount() != kColliding ||
+        !AllBounced([&s](size_t i) { return s.positionY[i]; }, [&s](size_t i) { return s.velocityY[i]; }))
+        state.SkipWithError("particles did not bounce");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kColliding));
+}
+BENCHMARK(BM_CollideWithPlanes)->Unit(benchmark::kMicrosecond);
+
+// The same test against the first plane within the radius, the same three
+// draws per collision from an xorshift generator and the same reflection,
+// over arrays of the C heap.
+void BM_ReferencePlaneResponse(benchmark::State& state)
+{
+    enum Field
+    {
+        kPX, kPY, kPZ, kVX, kVY, kVZ, kAX, kAY, kAZ, kSize, kAge, kFields
+    };
+    float* a[kFields];
+    for (float*& array : a)
+        array = CHeapArray<float>(kColliding);
+    for (size_t i = 0; i < kColliding; ++i)
+    {
+        a[kPX][i] = float(i % 100) * 0.1f;
+        a[kPZ][i] = float(i / 100) * 0.1f;
+        a[kVX][i] = 0.5f;
+        a[kVZ][i] = 0.0f;
+        a[kAX][i] = a[kAY][i] = a[kAZ][i] = 0.0f;
+        a[kSize][i] = kParticleSize;
+        a[kAge][i] = 10.0f;
+    }
+    struct PlaneRecord
+    {
+        float nx, ny, nz, d;
+    } const planes[2] = {{0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 10.0f}};
+    Rand rand(7);
+    const float minSq = 0.0f;
+    const float maxSq = 10000.0f * 10000.0f;
+    size_t kills = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kColliding; ++i)
+            StartPosition(i, a[kPY][i], a[kVY][i]);
+        for (size_t i = 0; i < kColliding; ++i)
+        {
+            const float px = a[kPX][i], py = a[kPY][i], pz = a[kPZ][i];
+            const float r = a[kSize][i] * 0.5f;
+            const PlaneRecord* hit = nullptr;
+            for (const PlaneRecord& plane : planes)
+                if (plane.d + plane.nx * px + plane.ny * py + plane.nz * pz <= r)
+                {
+                    hit = &plane;
+                    break;
+                }
+            if (hit == nullptr)
+                continue;
+            const float vx = a[kVX][i] + a[kAX][i], vy = a[kVY][i] + a[kAY][i], vz = a[kVZ][i] + a[kAZ][i];
+            const float sd = hit->d + hit->nx * px + hit->ny * py + hit->nz * pz;
+            const float g = hit->nx * vx + hit->ny * vy + hit->nz * vz;
+            if (std::fabs(g) < 1.0f / 8388608.0f)
+                continue;
+            const float f = (r - sd) / g;
+            const float cx = px + vx * f, cy = py + vy * f, cz = pz + vz * f;
+            rand.Get();
+            rand.Get();
+            rand.Get();
+            const float b = kBounce, e = kEnergyLoss, k = kDampen;
+            float dx = px - cx, dy = py - cy, dz = pz - cz;
+            float nd = hit->nx * dx + hit->ny * dy + hit->nz * dz;
+            dx = (1 - k) * (dx - 2 * nd * hit->nx);
+            dy = (1 - k) * (dy - 2 * nd * hit->ny);
+            dz = (1 - k) * (dz - 2 * nd * hit->nz);
+            nd = (1 - b) * (hit->nx * dx + hit->ny * dy + hit->nz * dz);
+            a[kPX][i] = cx + dx - nd * hit->nx;
+            a[kPY][i] = cy + dy - nd * hit->ny;
+            a[kPZ][i] = cz + dz - nd * hit->nz;
+            const float nv = hit->nx * vx + hit->ny * vy + hit->nz * vz;
+            float wx = (1 - k) * (vx - 2 * nv * hit->nx);
+            float wy = (1 - k) * (vy - 2 * nv * hit->ny);
+            float wz = (1 - k) * (vz - 2 * nv * hit->nz);
+            const float nw = (1 - b) * (hit->nx * wx + hit->ny * wy + hit->nz * wz);
+            a[kVX][i] = wx - nw * hit->nx - a[kAX][i];
+            a[kVY][i] = wy - nw * hit->ny - a[kAY][i];
+            a[kVZ][i] = wz - nw * hit->nz - a[kAZ][i];
+            a[kAge][i] += e * 100.0f;
+            const float speedSq = vx * vx + vy * vy + vz * vz;
+            kills += (a[kAge][i] > 100.0f || speedSq < minSq || speedSq > maxSq) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(a[kVY]);
+        benchmark::DoNotOptimize(rand.state);
+    }
+    if (kills != 0 || !AllBounced([&a](size_t i) { return a[kPY][i]; }, [&a](size_t i) { return a[kVY][i]; }))
+        state.SkipWithError("particles did not bounce");
+    for (float* array : a)
+        std::free(array);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kColliding));
+}
+BENCHMARK(BM_ReferencePlaneResponse)->Unit(benchmark::kMicrosecond);
+} // namespace
+
 int main(int argc, char** argv)
 {
     StartObjectModel({{ParticleSystem::kClassID, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
@@ -220,6 +423,7 @@ int main(int argc, char** argv)
     const bool ran = RunBenchmarks(argc, argv);
     ParticleSystem::SyncJobs(true);
     g_Scripted.Reset();
+    g_Colliding.Reset();
     StopObjectModel();
     return ran ? 0 : 1;
 }

@@ -4,7 +4,8 @@
 # times of any float; then generic root motion over motion and root slots
 # bound to the same curves, with the blend of two motion outputs; then human
 # pose slots bound to the curves, the previous frame's human motion and human
-# poses filled from sampled values, the reference pose and the start values.
+# poses filled from sampled values, the humanoid clip sampling with its match
+# targets, loop blend and mirroring, the reference pose and the start values.
 # Seeds are written by MakeAnimationClipSamplingCorpus.
 kavel_add_fuzzer(AnimationClipSampling ${CMAKE_CURRENT_SOURCE_DIR}/AnimationClipSampling/AnimationClipSamplingFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/AnimationClipSampling/corpus LIBS kavel_kinetra)

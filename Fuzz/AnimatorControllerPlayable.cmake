@@ -1,6 +1,7 @@
 # Animator controllers read from damaged data (the first input byte picks the
 # byte order) played by a controller node: one state machine update and one
-# evaluation, then every layer's queries and a go-to-state request; the seeds
+# evaluation (with the root motion flags of the first byte), then every
+# layer's queries and a go-to-state request; the seeds
 # are written by MakeAnimatorControllerPlayableCorpus (normal build) with the
 # data tools.
 kavel_add_fuzzer(AnimatorControllerPlayable

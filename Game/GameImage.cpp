@@ -4,6 +4,7 @@
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/Items/ItemsRegistration.h"
 #include "Game/Localization/LocalizationRegistration.h"
+#include "Game/Menus/MessageBoxRegistration.h"
 #include "Game/Quests/GoalRegistration.h"
 #include "Game/Saves/SaveRegistration.h"
 #include "Game/Ui/UiRegistration.h"
@@ -34,6 +35,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterSaveTypes,
     // The player's goals: quests, hints and achievements.
     &RegisterGoalTypes,
+    // The message box.
+    &RegisterMessageBoxTypes,
 };
 } // namespace
 

@@ -3,12 +3,14 @@
 // single-curve evaluation at times of any float, the values through a
 // binding into a value array, and the start, stop and reference values; then
 // binds motion and root slots to its curves and runs the generic root motion
-// and the layer mixer's blend of two motion outputs on the same constant.
+// and the layer mixer's blend of two motion outputs on the same constant;
+// then human pose slots and the humanoid clip sampling.
 #include "Fuzz/AnimationClipSampling/ClipSamplingBytes.h"
 #include "Runtime/Animation/Kinetra/AnimationNodeOutput.h"
 #include "Runtime/Animation/Kinetra/ClipValues.h"
 #include "Runtime/Animation/Kinetra/HumanClipSampling.h"
 #include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
+#include "Runtime/Animation/Kinetra/RootMotionSteps.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/KinetraBuilders.h"
 
 #include <cmath>
@@ -40,6 +42,17 @@ float NearTime(float t)
     return std::fabs(t) <= 1024.0f ? t : 0.0f;
 }
 
+// The times, speed and cycle offset of one sampling step.
+ClipMuscleInput ReadStepInput(ClipSamplingBytes& in)
+{
+    ClipMuscleInput input;
+    input.m_PreviousTime = NearTime(in.F32());
+    input.m_Time = NearTime(in.F32());
+    input.m_Speed = in.F32();
+    input.m_CycleOffset = NearTime(in.F32());
+    return input;
+}
+
 // Slots 0-13 (motion and root transforms) bound by the bytes, the root
 // motion flags, then steps of root motion into two outputs that are blended.
 void RunFuzzedRootMotion(ClipSamplingBytes& in, ClipMuscleConstant& constant, uint32_t curves, ClipMemory& memory,
@@ -66,11 +79,7 @@ void RunFuzzedRootMotion(ClipSamplingBytes& in, ClipMuscleConstant& constant, ui
     const uint32_t steps = in.U8() % 8;
     for (uint32_t step = 0; step < steps; ++step)
     {
-        ClipMuscleInput input;
-        input.m_PreviousTime = NearTime(in.F32());
-        input.m_Time = NearTime(in.F32());
-        input.m_Speed = in.F32();
-        input.m_CycleOffset = NearTime(in.F32());
+        ClipMuscleInput input = ReadStepInput(in);
         MotionOutput& output = *outputs[step % 2];
         ComputeGenericRootMotion(constant, input, output, memory);
         SetVelocitiesFromDeltaX(output, GetDeltaX(output));
@@ -85,9 +94,58 @@ void RunFuzzedRootMotion(ClipSamplingBytes& in, ClipMuscleConstant& constant, ui
     DeleteMotionOutput(outputs[1], allocator);
 }
 
+void ReadTransform(ClipSamplingBytes& in, xform& x)
+{
+    x.t = float3{in.F32(), in.F32(), in.F32(), 0.0f};
+    x.q = float4{in.F32(), in.F32(), in.F32(), in.F32()};
+}
+
+// The clip's humanoid settings, its delta pose and start transforms from the
+// bytes, then steps of the humanoid clip sampling with match targets.
+void RunFuzzedHumanClip(ClipSamplingBytes& in, ClipMuscleConstant& constant, const Clip& clip, ClipMemory& memory,
+                        MotionOutput& motion, ClipOutput& output, HumanPose& pose)
+{
+    const uint8_t flags = in.U8();
+    if (flags == 0)
+        return;
+    constant.m_LoopTime = (flags & 1) != 0;
+    constant.m_LoopBlend = (flags & 2) != 0;
+    constant.m_HeightFromFeet = (flags & 4) != 0;
+    constant.m_Mirror = (flags & 8) != 0;
+    constant.m_LoopBlendOrientation = (flags & 16) != 0;
+    constant.m_LoopBlendPositionY = (flags & 32) != 0;
+    constant.m_LoopBlendPositionXZ = (flags & 64) != 0;
+    constant.m_KeepOriginalOrientation = (flags & 128) != 0;
+    const uint8_t keep = in.U8();
+    constant.m_KeepOriginalPositionY = (keep & 1) != 0;
+    constant.m_KeepOriginalPositionXZ = (keep & 2) != 0;
+    ReadTransform(in, constant.m_StartX);
+    ReadTransform(in, constant.m_LeftFootStartX);
+    ReadTransform(in, constant.m_RightFootStartX);
+    ReadTransform(in, constant.m_DeltaPose.m_RootX);
+    for (HumanGoal& goal : constant.m_DeltaPose.m_GoalArray.m_Data)
+        ReadTransform(in, goal.m_X);
+    const uint32_t dofs = in.U8() % 8;
+    for (uint32_t i = 0; i < dofs; ++i)
+        constant.m_DeltaPose.m_DoFArray[in.U8() % HumanPose::kDoFCount] = in.F32();
+
+    const uint32_t steps = 1 + in.U8() % 4;
+    for (uint32_t step = 0; step < steps; ++step)
+    {
+        ClipMuscleInput input = ReadStepInput(in);
+        input.m_TargetIndex = static_cast<int8_t>(in.U8());
+        input.m_TargetTime = in.F32();
+        input.m_Mirror = (in.U8() & 1) != 0;
+        SamplePreviousHumanMotion(constant, input, motion, memory);
+        float wrapped = 0, cycles = 0;
+        EvaluateClip(clip, ComputeInputClipTime(constant, input, input.m_Time, wrapped, cycles), memory, output);
+        SampleHumanClip(constant, input, output.m_Values, motion, pose, memory);
+    }
+}
+
 // Human pose slots (7 onward) bound by the bytes, then the previous frame's
-// motion and poses filled from sampled values, the reference pose and the
-// start values.
+// motion and poses filled from sampled values, the humanoid clip sampling,
+// the reference pose and the start values.
 void RunFuzzedHumanPose(ClipSamplingBytes& in, ClipMuscleConstant& constant, const Clip& clip, uint32_t curves,
                         ClipMemory& memory, CountingAllocator& allocator)
 {
@@ -106,16 +164,13 @@ void RunFuzzedHumanPose(ClipSamplingBytes& in, ClipMuscleConstant& constant, con
     const uint32_t steps = 1 + in.U8() % 4;
     for (uint32_t step = 0; step < steps; ++step)
     {
-        ClipMuscleInput input;
-        input.m_PreviousTime = NearTime(in.F32());
-        input.m_Time = NearTime(in.F32());
-        input.m_Speed = in.F32();
-        input.m_CycleOffset = NearTime(in.F32());
+        ClipMuscleInput input = ReadStepInput(in);
         SamplePreviousHumanMotion(constant, input, *motion, memory);
         EvaluateClip(clip, in.F32(), memory, *output);
         SetHumanPoseFromValues(constant, output->m_Values, pose);
         MirrorHumanPose(pose);
     }
+    RunFuzzedHumanClip(in, constant, clip, memory, *motion, *output, pose);
     SetHumanPoseFromReferencePose(constant, pose);
     SetHumanPoseFromStartValues(constant, pose);
     DestroyClipOutput(output, allocator);

@@ -144,6 +144,47 @@ ClipSamplingSeed HumanPoseSeed()
     return s;
 }
 
+// The human pose seed, then a looping, loop-blended, mirrored clip measured
+// from its feet, with a raised delta pose, and steps with match targets of
+// every kind, one across the clip's end.
+ClipSamplingSeed HumanClipSeed()
+{
+    ClipSamplingSeed s = HumanPoseSeed();
+    s.U8(0x7F);
+    s.U8(1);
+    const float transforms[][7] = {{0, 1, 0, 0, 0, 0, 1},    {0.1f, 0, 0, 0, 0, 0, 1}, {-0.1f, 0, 0, 0, 0, 0, 1},
+                                   {0, 2, 0, 0, 0.1f, 0, 1}, {0, 0, 0.5f, 0, 0, 0, 1}, {0, 0, -0.5f, 0, 0, 0, 1},
+                                   {0.2f, 0, 0, 0, 0, 0, 1}, {-0.2f, 0, 0, 0, 0, 0, 1}};
+    for (const auto& x : transforms)
+        for (float f : x)
+            s.F32(f);
+    s.U8(2);
+    s.U8(3);
+    s.F32(0.4f);
+    s.U8(20);
+    s.F32(-0.2f);
+    const struct
+    {
+        float previous, time, speed, cycleOffset;
+        uint8_t targetIndex;
+        float targetTime;
+        uint8_t mirror;
+    } steps[] = {{0.25f, 0.5f, 1.0f, 0.0f, 0, 1.0f, 0},
+                 {0.9f, 1.1f, 1.0f, 0.0f, 3, 2.25f, 1},
+                 {0.5f, 0.5f, -1.0f, 0.25f, 5, 0.75f, 0},
+                 {1.1f, 0.9f, 0.0f, 0.0f, 1, 0.5f, 1}};
+    s.U8(uint8_t(sizeof(steps) / sizeof(steps[0]) - 1));
+    for (const auto& step : steps)
+    {
+        for (float f : {step.previous, step.time, step.speed, step.cycleOffset})
+            s.F32(f);
+        s.U8(step.targetIndex);
+        s.F32(step.targetTime);
+        s.U8(step.mirror);
+    }
+    return s;
+}
+
 ClipSamplingSeed RawStreamSeed()
 {
     ClipSamplingSeed s;
@@ -182,6 +223,7 @@ int main(int argc, char** argv)
         {"seed-clip-sampling-raw-stream", RawStreamSeed()},
         {"seed-clip-sampling-root-motion", RootMotionSeed()},
         {"seed-clip-sampling-human-pose", HumanPoseSeed()},
+        {"seed-clip-sampling-human-clip", HumanClipSeed()},
     };
     for (const auto& s : seeds)
         if (!WriteCorpusFile(argv[1], s.name, s.seed.bytes))

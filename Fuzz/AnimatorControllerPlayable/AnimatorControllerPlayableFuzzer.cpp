@@ -1,15 +1,23 @@
 // A whole animator controller read from the input and woken, then played by
 // a controller node: the internal graph built, one state machine update and
-// one evaluation through the clip set bindings, the queries of every layer
-// and a go-to-state request, and the node's teardown.
+// one evaluation through the clip set bindings (with the root motion the
+// first byte's flags ask for), the queries of every layer and a go-to-state
+// request, and the node's teardown.
 #include "Fuzz/AnimationAssetFuzz.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Kinetra/Avatar.h"
 
 namespace
 {
 volatile float g_ControllerPlayableSink;
-}
+
+// Bits of the first input byte above the byte-order bit.
+constexpr uint8_t kGenericRootMotionBit = 2;
+constexpr uint8_t kHumanRootMotionBit = 4;
+constexpr uint8_t kWithoutSecondHumanBit = 8;
+constexpr uint8_t kLinearVelocityBlendingBit = 16;
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,12 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         info.clipCurveMaps = set.m_Clips;
         info.clipCurveMapCount = set.m_ClipCount;
         info.objectReferenceEntrySize = sizeof(PPtr<Object>);
+        info.rootMotionGeneric = (data[0] & kGenericRootMotionBit) != 0;
+        info.rootMotionHuman = (data[0] & kHumanRootMotionBit) != 0;
+        info.withoutSecondHuman = (data[0] & kWithoutSecondHumanBit) != 0;
+        kinetra::AvatarInput avatar;
+        avatar.m_DeltaTime = static_cast<float>(frame.time);
+        avatar.m_LinearVelocityBlending = (data[0] & kLinearVelocityBlendingBit) != 0;
+        EvaluationInput input;
+        input.avatarInput = &avatar;
         AllocateTreeEvaluationMemory(playable, info);
         playable->PrepareEvaluation(info, nullptr);
-        EvaluationOutput output = EvaluationOutput::Create(set.m_BoundValues, allocator);
-        ClearEvaluationOutput(info, EvaluationInput(), output);
-        playable->EvaluateAnimation(info, EvaluationInput(), output);
-        FinishEvaluationOutput(info, EvaluationInput(), output);
+        EvaluationOutput output = EvaluationOutput::Create(info, allocator);
+        ClearEvaluationOutput(info, input, output);
+        playable->EvaluateAnimation(info, input, output);
+        FinishEvaluationOutput(info, input, output);
         playable->FinishFrame();
         EvaluationOutput::Destroy(output, allocator);
         kinetra::DeleteValueArray(defaults, allocator);

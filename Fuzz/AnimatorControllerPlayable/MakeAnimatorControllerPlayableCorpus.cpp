@@ -2,11 +2,15 @@
 //   MakeAnimatorControllerPlayableCorpus Fuzz/AnimatorControllerPlayable/corpus
 // Each seed: the byte-order byte, then a whole controller of the data tools
 // (one layer, or two with the second additive on the same state machine).
+// The two-layer little-endian controller also comes with generic and with
+// human root motion (bits 1 and 2 of the first byte; bit 4 blends velocities
+// linearly).
 #include "Fuzz/CorpusFiles.h"
 #include "Runtime/Animation/Tests/ControllerTestData.h"
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 int main(int argc, char** argv)
 {
@@ -33,6 +37,14 @@ int main(int argc, char** argv)
                 "seed-controller-playable-" + std::to_string(layers) + "-layers" + (bigEndian ? "-big-endian" : "");
             if (!WriteCorpusFile(argv[1], name.c_str(), seed))
                 return 1;
+            if (layers != 2 || bigEndian)
+                continue;
+            for (const auto& motion : {std::pair<uint8_t, const char*>{2, "generic"}, {4 | 16, "human"}})
+            {
+                seed[0] = motion.first;
+                if (!WriteCorpusFile(argv[1], (name + "-" + motion.second + "-root-motion").c_str(), seed))
+                    return 1;
+            }
         }
     return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/KavelEngineImage.h"
@@ -23,6 +24,7 @@ inline bool Start()
     static const bool started = []
     {
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         return srt::Start("Kavel Root Domain");
     }();

@@ -1,6 +1,6 @@
 // Writes the seed corpus of ParticleSystemRead into the folder given on the
-// command line: a system with its collision module in use written by the
-// engine's own writer, plain and byte-swapped, and older layouts with their
+// command line: a system with its collision, trigger and sub-emitter modules
+// in use written by the engine's own writer, plain and byte-swapped, and older layouts with their
 // stored trees written with the tools' field writer (a version-1 system whose
 // initial module still holds the inherited velocity, and a version-4 system
 // whose collision module is of version 1).
@@ -72,6 +72,14 @@ int main(int argc, char** argv)
     collision.m_Bounce.BuildOptimized();
     collision.collisionMessages = true;
     system.GetSizeModule().enabled = true;
+    // Trigger and sub-emitter references to objects the reader will not find.
+    TriggerModule& trigger = system.GetTriggerModule();
+    trigger.enabled = true;
+    trigger.collisionShapes[1] = PPtr<Component>(InstanceID(12345));
+    trigger.exit = kParticleTriggerCallback;
+    trigger.radiusScale = 0.5f;
+    system.GetSubModule().enabled = true;
+    system.GetSubModule().subEmitters[4] = PPtr<ParticleSystem>(InstanceID(23456));
     const std::string folder = argv[1];
     bool ok = true;
     ok &= WriteCorpusFile(folder, "system-plain", EngineSeed(system, 0));

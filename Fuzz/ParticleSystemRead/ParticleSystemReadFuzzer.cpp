@@ -18,8 +18,18 @@ namespace
 void UseParticleSystem(ParticleSystem& system)
 {
     CollisionModule& collision = system.GetCollisionModule();
-    if (!(collision.minKillSpeed <= collision.maxKillSpeed) || !(collision.radiusScale >= 0.01f))
+    if (!(collision.minKillSpeed <= collision.maxKillSpeed) || !(collision.radiusScale >= 0.01f) ||
+        !(system.GetTriggerModule().radiusScale >= 0.01f))
         __builtin_trap();
+    // The references of the data are looked up as a frame does; those that
+    // resolve to nothing are skipped.
+    ParticleSystem* targets[SubModule::kSlotCount];
+    (void)system.GetSubModule().GetSubEmitters(targets);
+    PlaybackState& state = system.GetState();
+    collision.PreparePlanes(state);
+    system.GetTriggerModule().ResolveColliders(state);
+    CollisionModule::ReleasePlanes(state);
+    TriggerModule::ReleaseColliders(state);
     float sum = 0.0f;
     for (float t : {0.0f, 0.5f, 1.0f})
     {

@@ -117,10 +117,40 @@ inline constexpr const char* kNameListElements[] = {"list1", "list2", "list3", "
 inline constexpr int kNamesPerList = 24;
 // What a category without a list gives.
 inline constexpr char kNoListName[] = "";
-// The component the sound player and the music fade drive, by its type name.
-inline constexpr char kAudioSourceType[] = "AudioSource";
 // The scene object whose camera gives the screen edges panels slide to.
 inline constexpr char kPanelCamera[] = "UI Camera";
+// The sound player of the menu scene, which lives on into the game, and its
+// clips by number ("clip 0" to "clip 48").
+inline constexpr char kSoundPlayer[] = "Sound Player";
+inline constexpr char kSoundClipPrefix[] = "clip ";
+inline constexpr int kSoundClipCount = 49;
+// The game scene's music source.
+inline constexpr char kMusicSource[] = "Music";
+// The behaviours of the HUD that the game reaches by their type names.
+inline constexpr char kScaleBounceType[] = "ScaleBounce";
+inline constexpr char kFaderType[] = "SpriteFlasher";
+inline constexpr char kIconSetType[] = "IconSet";
+inline constexpr char kInputFieldType[] = "InputField";
+// The toast banner's children: title, body text, icon (with the caption in
+// its own children) and the highlight picture.
+inline constexpr char kToastTitle[] = "Title";
+inline constexpr char kToastText[] = "Text";
+inline constexpr char kToastIcon[] = "Icon";
+inline constexpr char kToastHighlight[] = "Highlight";
+// The message box's children: the backdrop and the panel on the dialog
+// object; the title, message, icon and button row on the panel.
+inline constexpr char kMessageBackdrop[] = "Backdrop";
+inline constexpr char kMessagePanel[] = "Panel";
+inline constexpr char kMessageTitle[] = "Title";
+inline constexpr char kMessageText[] = "Message";
+inline constexpr char kMessageIcon[] = "Icon";
+inline constexpr char kMessageButtons[] = "Buttons";
+inline constexpr char kTermOk[] = "Dialog/Ok";
+// The lifespan bar's separators and the generation term (argument 0 the
+// generation number).
+inline constexpr char kLifespanSeparator[] = " / ";
+inline constexpr char kLifespanGenerationSeparator[] = " - ";
+inline constexpr char kTermGeneration[] = "Hud/GenerationNumber";
 // Characters: the confirm button of the input settings, child and type names,
 // the animator's parameters, the property names bound views listen to, and
 // the rank title terms (A, B, C1, C2, D, E, F, G).

@@ -61,10 +61,17 @@ void FeedbackSetLayerName(ScriptingObject* renderer, ScriptingObject* value)
 {
     FeedbackPart(renderer).sortingLayerName = FromBinding<srt::String>(value);
 }
-ScriptingObject* FeedbackGetComponentByName(ScriptingObject*, ScriptingObject* type)
+ScriptingObject* FeedbackGetComponentByName(ScriptingObject* self, ScriptingObject* type)
 {
     g_Feedback.componentsAsked.push_back(srt::StringToUTF8(FromBinding<srt::String>(type)));
-    return ToBinding(g_Feedback.audioSource);
+    if (const auto found = g_Feedback.named.find({self, g_Feedback.componentsAsked.back()});
+        found != g_Feedback.named.end())
+        return ToBinding(found->second);
+    return nullptr;
+}
+srt::Object* FeedbackAudioSource(const srt::Class* klass)
+{
+    return klass == srt::ClassOf<KavelEngine::AudioSource>() ? g_Feedback.audioSource : nullptr;
 }
 float FeedbackGetVolume(ScriptingObject*)
 {
@@ -94,7 +101,8 @@ float FeedbackRandomRange(float min, float max)
 ScriptingObject* FeedbackStartCoroutine(ScriptingObject*, ScriptingObject* routine)
 {
     g_Feedback.routines.push_back(FromBinding<srt::Object>(routine));
-    return ToBinding(static_cast<KavelEngine::Coroutine*>(srt::ObjectNew(srt::ClassOf<KavelEngine::Coroutine>())));
+    g_Feedback.handles.push_back(srt::ObjectNew(srt::ClassOf<KavelEngine::Coroutine>()));
+    return ToBinding(g_Feedback.handles.back());
 }
 void FeedbackStopCoroutine(ScriptingObject*, ScriptingObject* routine)
 {
@@ -102,6 +110,9 @@ void FeedbackStopCoroutine(ScriptingObject*, ScriptingObject* routine)
 }
 bool FeedbackActiveInHierarchy(ScriptingObject* gameObject)
 {
+    for (const void* hidden : g_Feedback.underInactiveParent)
+        if (hidden == gameObject)
+            return false;
     const auto found = g_Engine.active.find(gameObject);
     return found == g_Engine.active.end() || found->second;
 }
@@ -164,6 +175,7 @@ bool StartFeedbackTestEngine()
     if (!registered || !StartGameTestEngine())
         return false;
     g_Feedback = FeedbackEngine{};
+    g_Engine.componentFallback = &FeedbackAudioSource;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // (sprite renderers' colour and sorting, the audio source, float random
 // draws), on top of the shared game test engine.
 #include "Game/Tests/GameTestEngine.h"
+#include "ScriptAPI/Audio/Audio.h"
 #include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Rendering/Renderer.h"
@@ -36,7 +37,7 @@ struct FakeShot
 
 struct FeedbackEngine
 {
-    KavelEngine::Component* audioSource = nullptr; // what GetComponent("AudioSource") answers
+    KavelEngine::AudioSource* audioSource = nullptr; // what GetComponent<AudioSource> answers
     std::vector<std::string> componentsAsked;
     float volume = 1.0f;
     float pitch = 1.0f;
@@ -44,6 +45,10 @@ struct FeedbackEngine
     std::deque<float> floatDraws; // Random.Range(float, float), in order (then min)
     std::vector<std::pair<float, float>> floatRanges;
     std::vector<srt::Object*> routines;             // MonoBehaviour.StartCoroutine
+    std::vector<srt::Object*> handles;              // what each start answered
+    std::vector<const void*> underInactiveParent;   // game objects never active in the hierarchy
+    // Component.GetComponent(type name) of one component; others answer the audio source.
+    std::map<std::pair<const void*, std::string>, KavelEngine::Component*> named;
     std::vector<srt::Object*> stopped;              // the coroutine handles stopped
     std::map<const void*, KavelEngine::Rect> rects; // rect transforms' rects
     // Cameras' screen corners in the world: viewport (0, 0) and (1, 1).

@@ -2,6 +2,7 @@
 
 #include "Game/Core/TurnTaker.h"
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/Binding.h"
@@ -28,7 +29,7 @@ using KavelEngine::Vector3;
 using kvapi::FromBinding;
 
 // The game's image joins the engine's before the runtime starts.
-const bool g_GameImageAtStart = (kvgame::DeclareGameImage(), true);
+const bool g_GameImageAtStart = (kvui::DeclareUIToolkitImage(), kvgame::DeclareGameImage(), true);
 
 FakeTransform& EngineTransform(ScriptingObject* transform)
 {
@@ -115,10 +116,23 @@ bool EngineSetFloat(ScriptingObject* key, float value)
     g_Engine.floatPrefs[srt::StringToUTF8(FromBinding<srt::String>(key))] = value;
     return true;
 }
-ScriptingObject* EngineGetComponents(ScriptingObject*, ScriptingObject*, bool, bool, bool includeInactive, bool,
-                                     ScriptingObject*)
+ScriptingObject* EngineGetComponents(ScriptingObject* self, ScriptingObject* type, bool, bool, bool includeInactive,
+                                     bool, ScriptingObject*)
 {
     g_Engine.childrenIncludedInactive = includeInactive;
+    // An object with listed children answers those of the asked class.
+    if (const auto listed = g_Engine.inChildren.find(self); listed != g_Engine.inChildren.end())
+    {
+        const auto* klass = reinterpret_cast<const srt::Class*>(FromBinding<srt::SystemType>(type)->_impl.value);
+        std::vector<srt::Object*> matches;
+        for (srt::Object* component : listed->second)
+            if (srt::ClassIsSubclassOf(component->klass, klass))
+                matches.push_back(component);
+        auto* result = srt::ArrayNew(klass, static_cast<intptr_t>(matches.size()));
+        for (size_t i = 0; i < matches.size(); ++i)
+            reinterpret_cast<srt::Object**>(static_cast<srt::Array<srt::Object*>*>(result)->data())[i] = matches[i];
+        return reinterpret_cast<ScriptingObject*>(result);
+    }
     return reinterpret_cast<ScriptingObject*>(g_Engine.children);
 }
 void EngineSetActive(ScriptingObject* gameObject, bool value)
@@ -139,7 +153,11 @@ void EngineFastPath(ScriptingObject* self, ScriptingObject* type, void* oneFurth
         return;
     }
     const auto found = g_Engine.componentOf.find(self);
-    static_cast<srt::Object**>(oneFurther)[-1] = found != g_Engine.componentOf.end() ? found->second : nullptr;
+    srt::Object* component = found != g_Engine.componentOf.end() ? found->second : nullptr;
+    if (component == nullptr && g_Engine.componentFallback != nullptr)
+        component = g_Engine.componentFallback(
+            reinterpret_cast<const srt::Class*>(FromBinding<srt::SystemType>(type)->_impl.value));
+    static_cast<srt::Object**>(oneFurther)[-1] = component;
 }
 ScriptingObject* EngineGetParent(ScriptingObject* transform)
 {
@@ -273,12 +291,20 @@ ScriptingObject* EngineGameObjectTransform(ScriptingObject* gameObject)
 {
     return EngineGetTransform(gameObject);
 }
-ScriptingObject* EngineTransformFind(ScriptingObject*, ScriptingObject*)
+ScriptingObject* EngineTransformFind(ScriptingObject* transform, ScriptingObject* name)
 {
-    return nullptr;
+    const auto found = g_Engine.childNamed.find({transform, srt::StringToUTF8(FromBinding<srt::String>(name))});
+    return kvapi::ToBinding(found != g_Engine.childNamed.end() ? found->second : nullptr);
 }
-ScriptingObject* EngineNoChildComponent(ScriptingObject*, ScriptingObject*, bool)
+ScriptingObject* EngineNoChildComponent(ScriptingObject* gameObject, ScriptingObject* type, bool)
 {
+    const auto listed = g_Engine.inChildren.find(gameObject);
+    if (listed == g_Engine.inChildren.end())
+        return nullptr;
+    const auto* klass = reinterpret_cast<const srt::Class*>(FromBinding<srt::SystemType>(type)->_impl.value);
+    for (srt::Object* component : listed->second)
+        if (srt::ClassIsSubclassOf(component->klass, klass))
+            return kvapi::ToBinding(component);
     return nullptr;
 }
 void EngineSetSprite(ScriptingObject*, ScriptingObject* sprite)

@@ -125,6 +125,12 @@ struct FakeEngine
     // fresh one at the origin (shared by the components of one object).
     bool ownTransforms = false;
     std::deque<FakeTransform> madeTransforms;
+    // Transform.Find: a transform's children by name; GetComponentInChildren:
+    // what each game object's children hold (the first of the asked class).
+    std::map<std::pair<const void*, std::string>, KavelEngine::Transform*> childNamed;
+    std::map<const void*, std::vector<srt::Object*>> inChildren;
+    // What a typed GetComponent answers when no listed component matches.
+    srt::Object* (*componentFallback)(const srt::Class* klass) = nullptr;
     // Random.value: the values to give, in order (then 0.5).
     std::vector<float> values;
 

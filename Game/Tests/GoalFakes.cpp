@@ -123,13 +123,13 @@ uint32_t g_GoalClipsHandle = 0;
 void InstallSoundPlayer()
 {
     kvgame::SoundPlayer::ResetForTests();
-    g_Feedback.audioSource = NewAlive<KavelEngine::Component>();
+    g_Feedback.audioSource = NewAlive<KavelEngine::AudioSource>();
     g_GoalClips = kvgame::SoundPlayer::ClipArray::New(49);
     if (g_GoalClipsHandle != 0)
         srt::GCHandleFree(g_GoalClipsHandle);
     g_GoalClipsHandle = srt::GCHandleNew(g_GoalClips, false);
     for (int i = 0; i < 49; ++i)
-        g_GoalClips->data()[i] = NewAlive<KavelEngine::Object>();
+        g_GoalClips->data()[i] = NewAlive<KavelEngine::AudioClip>();
     auto* player = NewAlive<kvgame::SoundPlayer>();
     player->clips = g_GoalClips;
     player->Awake();

@@ -113,7 +113,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(game_test::StartFeedbackTestEngine());
-        g_Feedback.audioSource = game_test::NewAlive<KavelEngine::Component>();
+        g_Feedback.audioSource = game_test::NewAlive<KavelEngine::AudioSource>();
         g_Feedback.volume = 0.9f;
     }
 };

@@ -20,10 +20,10 @@ protected:
     {
         ASSERT_TRUE(game_test::StartFeedbackTestEngine());
         SoundPlayer::ResetForTests();
-        g_Feedback.audioSource = game_test::NewAlive<KavelEngine::Component>();
+        g_Feedback.audioSource = game_test::NewAlive<KavelEngine::AudioSource>();
         m_Clips = SoundPlayer::ClipArray::New(49);
         for (int i = 0; i < 49; ++i)
-            m_Clips->data()[i] = game_test::NewAlive<KavelEngine::Object>();
+            m_Clips->data()[i] = game_test::NewAlive<KavelEngine::AudioClip>();
     }
     void TearDown() override { SoundPlayer::ResetForTests(); }
 
@@ -137,7 +137,7 @@ TEST_F(SoundPlayerTest, ASecondPlayerRemovesItsGameObjectAndTheFirstKeepsItsClip
     static KavelEngine::GameObject* s_SecondObject = nullptr;
     SoundPlayer* first = WakePlayer();
     EXPECT_EQ(g_Engine.keptAcrossLoads.size(), 1u);
-    EXPECT_EQ(g_Feedback.componentsAsked, (std::vector<std::string>{"AudioSource"}));
+    EXPECT_EQ(first->audioSource.object(), g_Feedback.audioSource);
     auto* second = game_test::NewAlive<SoundPlayer>();
     second->clips = SoundPlayer::ClipArray::New(2);
     s_SecondObject = game_test::NewAlive<KavelEngine::GameObject>();

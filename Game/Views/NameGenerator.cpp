@@ -79,12 +79,12 @@ srt::Enumerator MusicFadeIn::Fade(bool fallToSilence)
     const float stored = GameSettings::GetMusicVolume();
     const float from = fallToSilence ? stored : 0.0f;
     const float to = fallToSilence ? 0.0f : stored;
-    KavelEngine::Ref<KavelEngine::Component> source = GetComponent(srt::StringNew(names::kAudioSourceType));
+    KavelEngine::Ref<KavelEngine::AudioSource> source = GetComponent<KavelEngine::AudioSource>();
     // No duration is no fade: 1 / 0 would make the first step infinite, and
     // a paused frame (delta 0) would then set a NaN volume.
     if (!(duration > 0.0f))
     {
-        SoundSource::SetVolume(source.object(), to);
+        source->set_volume(to);
         co_return;
     }
     float t = 0.0f;
@@ -93,7 +93,7 @@ srt::Enumerator MusicFadeIn::Fade(bool fallToSilence)
     {
         const float delta = KavelEngine::Time::get_deltaTime();
         t += step * delta;
-        SoundSource::SetVolume(source.object(), KavelEngine::Mathf::Lerp(from, to, t));
+        source->set_volume(KavelEngine::Mathf::Lerp(from, to, t));
         auto* wait = kvapi::NewObject<KavelEngine::WaitForSeconds>();
         wait->ctor(step * delta);
         co_yield static_cast<srt::Object*>(wait);

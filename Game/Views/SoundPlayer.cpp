@@ -3,7 +3,6 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Tiles/Item.h"
-#include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Math/Random.h"
@@ -11,28 +10,6 @@
 namespace kvgame
 {
 using KavelEngine::Ref;
-using kvapi::ToBinding;
-
-float SoundSource::GetVolume(KavelEngine::Component* source)
-{
-    return KV_BINDING(float(ScriptingObject*), "KavelEngine.AudioSource::get_volume()")(ToBinding(source));
-}
-void SoundSource::SetVolume(KavelEngine::Component* source, float volume)
-{
-    KV_BINDING(void(ScriptingObject*, float), "KavelEngine.AudioSource::set_volume(System.Single)")
-    (ToBinding(source), volume);
-}
-void SoundSource::SetPitch(KavelEngine::Component* source, float pitch)
-{
-    KV_BINDING(void(ScriptingObject*, float), "KavelEngine.AudioSource::set_pitch(System.Single)")
-    (ToBinding(source), pitch);
-}
-void SoundSource::PlayOneShot(KavelEngine::Component* source, KavelEngine::Object* clip, float volumeScale)
-{
-    KV_BINDING(void(ScriptingObject*, ScriptingObject*, float),
-               "KavelEngine.AudioSource::PlayOneShot(KavelEngine.AudioClip,System.Single)")
-    (ToBinding(source), ToBinding(clip), volumeScale);
-}
 
 // The first player is the one and lives on; a later scene's own player
 // removes its game object.
@@ -42,7 +19,7 @@ void SoundPlayer::Awake()
     {
         s_Instance = this;
         KavelEngine::Object::DontDestroyOnLoad(get_gameObject().object());
-        audioSource = GetComponent(srt::StringNew(names::kAudioSourceType));
+        audioSource = GetComponent<KavelEngine::AudioSource>();
         return;
     }
     KavelEngine::Object::Destroy(get_gameObject().object());
@@ -57,13 +34,13 @@ void SoundPlayer::PlayClip(int32_t clip, float volumeScale, float pitch)
         return;
     if (clip < 0 || clip >= player->clips->Length())
         return;
-    Ref<KavelEngine::Object> sound = player->clips->data()[clip];
+    Ref<KavelEngine::AudioClip> sound = player->clips->data()[clip];
     if (sound == nullptr)
         return;
-    Ref<KavelEngine::Component> source = player->audioSource;
-    SoundSource::SetVolume(source.object(), GameSettings::GetSoundVolume() * volumeScale);
-    SoundSource::SetPitch(source.object(), pitch);
-    SoundSource::PlayOneShot(source.object(), sound.object(), 1.0f);
+    Ref<KavelEngine::AudioSource> source = player->audioSource;
+    source->set_volume(GameSettings::GetSoundVolume() * volumeScale);
+    source->set_pitch(pitch);
+    source->PlayOneShot(sound.object(), 1.0f);
 }
 
 // Like the plays, the volume calls do nothing (and read 0) without a live player.
@@ -71,12 +48,12 @@ float SoundPlayer::GetVolume()
 {
     if (Ref<SoundPlayer>(s_Instance) == nullptr)
         return 0.0f;
-    return SoundSource::GetVolume(s_Instance->audioSource.object());
+    return s_Instance->audioSource->get_volume();
 }
 void SoundPlayer::SetVolume(float volume)
 {
     if (Ref<SoundPlayer>(s_Instance) != nullptr)
-        SoundSource::SetVolume(s_Instance->audioSource.object(), volume);
+        s_Instance->audioSource->set_volume(volume);
 }
 
 void SoundPlayer::PlayClip7To9()

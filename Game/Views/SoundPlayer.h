@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptAPI/Audio/Audio.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 
 #include <cstdint>
@@ -8,27 +9,15 @@ namespace kvgame
 {
 struct Loot;
 
-// The engine's audio source as the sound player drives it, through the
-// bindings of the script-side audio classes. Until those classes land
-// ("Animators and sounds from scripts") the source is held as a component
-// and its members are reached by their scripting names.
-struct SoundSource
-{
-    static float GetVolume(KavelEngine::Component* source);
-    static void SetVolume(KavelEngine::Component* source, float volume);
-    static void SetPitch(KavelEngine::Component* source, float pitch);
-    static void PlayOneShot(KavelEngine::Component* source, KavelEngine::Object* clip, float volumeScale);
-};
-
 // Every short sound of the game, played by number through the one audio
 // source of the one player, which lives across scene loads.
 struct SoundPlayer : KavelEngine::MonoBehaviour
 {
     KV_CLASS(SoundPlayer);
-    using ClipArray = srt::Array<KavelEngine::Ref<KavelEngine::Object>>;
+    using ClipArray = srt::Array<KavelEngine::Ref<KavelEngine::AudioClip>>;
     static inline SoundPlayer* s_Instance = nullptr;
-    KavelEngine::Ref<KavelEngine::Component> audioSource;
-    ClipArray* clips; // AudioClip, by clip number (0 to 48)
+    KavelEngine::Ref<KavelEngine::AudioSource> audioSource;
+    ClipArray* clips; // by clip number (0 to 48)
 
     void Awake();
     static SoundPlayer* GetInstance() { return s_Instance; }

@@ -8,6 +8,9 @@
 #include "Game/Views/PropertyChanged.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
+#include "Game/Views/ToastPanel.h"
+#include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
 
 namespace kvgame
 {
@@ -133,6 +136,43 @@ void PanelAnimator::RegisterClass(srt::ClassBuilder<PanelAnimator>& c)
     c.method<&PanelAnimator::Slide>("Slide", srt::Private);
 }
 
+void ToastInfo::RegisterClass(srt::ClassBuilder<ToastInfo>& c)
+{
+    c.field<&ToastInfo::title>("title");
+    c.field<&ToastInfo::text>("text");
+    c.field<&ToastInfo::icon>("icon");
+    c.field<&ToastInfo::caption>("caption");
+    c.field<&ToastInfo::highlight>("highlight");
+}
+
+// The banner's parts are found at wake-up; the two colours are set in the scene.
+void ToastPanel::RegisterClass(srt::ClassBuilder<ToastPanel>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&ToastPanel::displaySeconds>("displaySeconds");
+    c.field<&ToastPanel::queue>("queue", srt::Private);
+    c.field<&ToastPanel::runningRoutine>("runningRoutine", srt::Private);
+    c.field<&ToastPanel::titleLabel>("titleLabel", srt::Private);
+    c.field<&ToastPanel::textLabel>("textLabel", srt::Private);
+    c.field<&ToastPanel::iconImage>("iconImage", srt::Private);
+    c.field<&ToastPanel::captionLabel>("captionLabel", srt::Private);
+    c.field<&ToastPanel::highlightImage>("highlightImage", srt::Private);
+    c.field<&ToastPanel::background>("background", srt::Private);
+    c.field<&ToastPanel::normalColor>("normalColor", srt::Private);
+    c.field<&ToastPanel::highlightColor>("highlightColor");
+    c.field<&ToastPanel::animator>("animator", srt::Private);
+    c.constructor<&ToastPanel::ctor>();
+    c.method<&ToastPanel::GetAnimator>("GetAnimator");
+    c.method<&ToastPanel::SetAnimator>("SetAnimator");
+    c.method<&ToastPanel::MakeToast>("MakeToast");
+    c.method<&ToastPanel::Show>("Show");
+    c.method<&ToastPanel::Enqueue>("Enqueue");
+    c.method<&ToastPanel::ShowNext>("ShowNext");
+    c.method<&ToastPanel::OnPanelVisibilityChanged>("OnPanelVisibilityChanged", srt::Private);
+    c.method<&ToastPanel::Awake>("Awake", srt::Private);
+    c.method<&ToastPanel::ShowRoutine>("ShowRoutine", srt::Private);
+}
+
 void RegisterViewTypes(srt::ImageBuilder& image)
 {
     image.add<VisibilityChangedHandler>("", "VisibilityChangedHandler");
@@ -145,6 +185,9 @@ void RegisterViewTypes(srt::ImageBuilder& image)
     image.add<SpriteRendererAction>("", "SpriteRendererAction");
     image.add<SpriteGroup>("", "SpriteGroup");
     image.add<SoundPlayer>("", "SoundPlayer");
+    image.add<ToastInfo>("", "ToastInfo");
+    image.add_generic<ToastQueue>();
+    image.add<ToastPanel>("", "ToastPanel");
     RegisterMapCursor(image);
 }
 } // namespace kvgame

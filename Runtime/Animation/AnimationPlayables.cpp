@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Kinetra/Avatar.h"
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
 #include "Runtime/Animation/Kinetra/ClipValues.h"
+#include "Runtime/Animation/Kinetra/HumanClipSampling.h"
 #include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
 #include "Runtime/Animation/Kinetra/ValueArrayOperations.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -52,6 +53,29 @@ void ScaleVelocities(kinetra::MotionOutput& motion, float scale)
         v->y *= scale;
         v->z *= scale;
     }
+}
+
+// The clip's human pose and the rest of its human motion, after its values
+// were sampled; an additive clip's pose is taken relative to its reference
+// pose and moves nothing.
+void EvaluateClipHumanPose(const kinetra::ClipMuscleConstant& constant, const kinetra::ClipMuscleInput& muscle,
+                           bool additive, const float* values, kinetra::MotionOutput& motion, kinetra::HumanPose& pose,
+                           kinetra::ClipMemory& memory)
+{
+    kinetra::SampleHumanClip(constant, muscle, values, motion, pose, memory);
+    if (!additive)
+        return;
+    kinetra::HumanPose reference;
+    kinetra::InitHumanPose(reference);
+    if (constant.m_ValueArrayReferencePose.size() != 0)
+        kinetra::SetHumanPoseFromReferencePose(constant, reference);
+    else
+        kinetra::SetHumanPoseFromStartValues(constant, reference);
+    if (constant.m_Mirror)
+        kinetra::MirrorHumanPose(reference);
+    kinetra::SubtractHumanPose(pose, pose, reference);
+    pose.m_RootX = kinetra::xform{};
+    kinetra::ResetMotionOutput(motion);
 }
 
 // The motion record and poses at rest (reset, not zeroed for a blend).
@@ -533,6 +557,18 @@ void AnimationClipPlayable::EvaluateAnimation(const EvaluationInfo& info, const 
         heldConstant->m_LoopTime, n, n < 0.0f, heldConstant->m_StartTime, heldConstant->m_StopTime,
         heldConstant->m_CycleOffset + cycleOffset, direction, wrapped, loops);
 
+    // Root motion samples the previous time before the values are sampled at
+    // the current one, so the streamed cache only moves forward.
+    const kinetra::ClipMuscleInput muscle = MuscleInput(n, p);
+    if (output.motion != nullptr && (info.rootMotionHuman ? output.human != nullptr : info.rootMotionGeneric))
+    {
+        kinetra::ResetMotionOutput(*output.motion);
+        if (info.rootMotionHuman)
+            kinetra::SamplePreviousHumanMotion(*heldConstant, muscle, *output.motion, *clipMemory);
+        else
+            kinetra::ComputeGenericRootMotion(*heldConstant, muscle, *output.motion, *clipMemory);
+    }
+
     KinetraAllocator temp(kMemTempAlloc);
     const kinetra::Clip& curves = *heldConstant->m_Clip;
     kinetra::ClipOutput* sampled = kinetra::CreateClipOutput(curves, temp);
@@ -562,12 +598,24 @@ void AnimationClipPlayable::EvaluateAnimation(const EvaluationInfo& info, const 
         kinetra::DeleteValueArray(stop, temp);
         kinetra::DeleteValueArray(reference, temp);
     }
+    EvaluateMotionAndPose(info, input, output, muscle, sampled->m_Values);
     kinetra::DestroyClipOutput(sampled, temp);
-    EvaluateMotionAndPose(info, input, output, n, p);
+}
+
+kinetra::ClipMuscleInput AnimationClipPlayable::MuscleInput(float n, float p) const
+{
+    kinetra::ClipMuscleInput muscle;
+    muscle.m_Time = n;
+    muscle.m_PreviousTime = p;
+    muscle.m_Speed = direction * std::fabs(EffectiveSpeed());
+    muscle.m_Mirror = mirror;
+    muscle.m_CycleOffset = cycleOffset;
+    return muscle;
 }
 
 void AnimationClipPlayable::EvaluateMotionAndPose(const EvaluationInfo& info, const EvaluationInput& input,
-                                                  EvaluationOutput& output, float n, float p)
+                                                  EvaluationOutput& output, const kinetra::ClipMuscleInput& muscle,
+                                                  const float* values)
 {
     if (output.motion == nullptr)
         return;
@@ -575,27 +623,17 @@ void AnimationClipPlayable::EvaluateMotionAndPose(const EvaluationInfo& info, co
     const bool hasRootNode = info.avatar != nullptr && info.avatar->m_RootMotionNode >= 0;
     if (info.rootMotionHuman)
     {
-        // The runtime has no humanoid clip evaluation: the clip adds no
-        // root motion and leaves the pose at rest.
-        kinetra::ResetMotionOutput(motion);
         if (output.human != nullptr)
-            kinetra::ResetHumanPose(*output.human);
+            EvaluateClipHumanPose(*heldConstant, muscle, input.additive, values, motion, *output.human, *clipMemory);
+        else
+            kinetra::ResetMotionOutput(motion);
         if (output.human != nullptr && output.secondHuman != nullptr)
             kinetra::CopyHumanPose(*output.secondHuman, *output.human, false);
     }
-    else if (info.rootMotionGeneric)
+    else if (info.rootMotionGeneric && input.additive)
     {
-        kinetra::ClipMuscleInput muscle;
-        muscle.m_Time = n;
-        muscle.m_PreviousTime = p;
-        muscle.m_Speed = direction * std::fabs(EffectiveSpeed());
-        muscle.m_Mirror = mirror;
-        muscle.m_CycleOffset = cycleOffset;
-        kinetra::ResetMotionOutput(motion);
-        kinetra::ComputeGenericRootMotion(*heldConstant, muscle, motion, *clipMemory);
         // An additive layer moves nothing: its motion is the base layer's.
-        if (input.additive)
-            kinetra::ResetMotionOutput(motion);
+        kinetra::ResetMotionOutput(motion);
     }
 
     const int32_t slot = info.gravityWeightSlot;

@@ -252,10 +252,12 @@ public:
 private:
     // Copies what the state machine set into the timing fields.
     void TakeParameters();
-    // Root motion, pose and gravity weight of the step from n to p
-    // (normalized times).
+    // The sampling arguments of the step from p to n (normalized times).
+    kinetra::ClipMuscleInput MuscleInput(float n, float p) const;
+    // Root motion, pose and gravity weight of the step, from the clip's
+    // values sampled at its current time (null for a clip without curves).
     void EvaluateMotionAndPose(const EvaluationInfo& info, const EvaluationInput& input, EvaluationOutput& output,
-                               float n, float p);
+                               const kinetra::ClipMuscleInput& muscle, const float* values);
     // The state's speed when a state machine drives the node, else its own.
     float EffectiveSpeed() const;
 

@@ -92,6 +92,8 @@ void ParticleSystem::StartParticles(const float carry[2], const Vector3f& emitte
                 storage.rotationY[p] += tau * storage.angularVelocityY[p];
             }
         }
+        if (m_SubModule->enabled)
+            SubModule::EmitOnBirth(*m_Settings, *m_State, storage, p, p + 1, tau);
     }
     for (size_t p = start; p < padded;)
     {

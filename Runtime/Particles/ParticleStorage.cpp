@@ -37,10 +37,27 @@ void ParticleStorage::Reserve(size_t capacity)
 
 void ParticleStorage::Resize(size_t count)
 {
-    if (count != GetParticleCount())
+    const size_t oldCount = GetParticleCount();
+    if (count != oldCount)
         ForEachKeptArray([count](auto& array) { array.resize_uninitialized(count); });
     if (triggerBitsEnabled && triggerBitCount < count)
         GrowTriggerBits(count);
+    else if (triggerBitsEnabled && count < oldCount)
+        ClearTriggerBits(count, std::min(oldCount, triggerBitCount));
+}
+
+void ParticleStorage::ClearTriggerBits(size_t first, size_t end)
+{
+    // A particle later made in a freed slot starts outside every trigger.
+    for (size_t i = first; i < end && i % 32 != 0; ++i)
+        SetTriggerBit(i, false);
+    for (size_t w = (first + 31) / 32; w * 32 < end; ++w)
+    {
+        if (w * 32 + 32 <= end)
+            triggerWords[w] = 0;
+        else
+            triggerWords[w] &= ~((1u << (end % 32)) - 1u);
+    }
 }
 
 void ParticleStorage::GrowTriggerBits(size_t bitCount)

@@ -59,7 +59,8 @@ public:
     // Grows every kept array to exactly capacity when it is smaller.
     void Reserve(size_t capacity);
     // Sets every kept array to count entries (new entries undefined); a
-    // trigger bit set with fewer bits grows with cleared bits.
+    // trigger bit set with fewer bits grows with cleared bits, and the bits
+    // of removed particles are cleared.
     void Resize(size_t count);
     // Every kept attribute of particle source into slot destination.
     void CopyParticle(size_t destination, size_t source);
@@ -126,6 +127,7 @@ public:
 
 private:
     void GrowTriggerBits(size_t bitCount);
+    void ClearTriggerBits(size_t first, size_t end);
 
     // One bit per particle, present while triggerBitsEnabled is set.
     dynamic_array<uint32_t> triggerWords;

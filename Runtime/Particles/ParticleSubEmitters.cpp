@@ -28,6 +28,8 @@ void SubEmitterSnapshot::SetFromSystem(ParticleSystem& system)
     std::copy(std::begin(source.burstMinCounts), std::end(source.burstMinCounts), emission.burstMinCounts);
     std::copy(std::begin(source.burstMaxCounts), std::end(source.burstMaxCounts), emission.burstMaxCounts);
     emission.m_BurstCount = source.m_BurstCount;
+    emission.random = source.random;
+    system.GetEmissionModule().random.Get();
     PlaybackState& state = system.GetState();
     state.stopEmitting = true;
     state.proceduralSuspended = true;

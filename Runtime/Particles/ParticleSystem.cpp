@@ -25,7 +25,8 @@ PlaybackState::PlaybackState()
       emitterScale(1.0f, 1.0f, 1.0f), boundsMin(0.0f, 0.0f, 0.0f), boundsMax(0.0f, 0.0f, 0.0f), maxScriptedSize(0.0f),
       time(0.0f), emissionEvents(kMemDynamicArray), emissionState{0.0f, 0.0f}, subEmitters{}, subEmitterCounts{},
       spawnQueue(kMemTempAlloc), spawnQueueCapacity(0), frameGravity(0.0f, 0.0f, 0.0f),
-      windRecords(nullptr), windRecordCount(0), windTime(0.0f)
+      windRecords(nullptr), windRecordCount(0), windTime(0.0f), collisionPlanes(kMemTempAlloc), collisionCursor(0),
+      triggerColliders{}, triggerColliderCount(0), triggerColliders2D{}, triggerCollider2DCount(0)
 {
     localToWorld.SetIdentity();
     worldToLocal.SetIdentity();
@@ -175,6 +176,19 @@ uint32_t ParticleSystem::NextListSeed()
 
 void ParticleSystem::ResetSeeds()
 {
+    ResetModuleSeeds();
+    // Each sub-emitter system restarts its draws from its own seed too.
+    if (m_SubModule->enabled)
+    {
+        ParticleSystem* targets[SubModule::kSlotCount];
+        const int32_t n = m_SubModule->GetSubEmitters(targets);
+        for (int32_t i = 0; i < n; ++i)
+            targets[i]->ResetModuleSeeds();
+    }
+}
+
+void ParticleSystem::ResetModuleSeeds()
+{
     m_InitialModule->ResetSeed(*m_Settings);
     m_EmissionModule.ResetSeed(*m_Settings);
     m_ShapeModule.ResetSeed(*m_Settings);
@@ -312,10 +326,7 @@ void ParticleSystem::Clear(int32_t flags)
 {
     ParticleStorage& storage = *m_Storage;
     storage.Resize(0);
-    storage.triggerInside.clear();
-    storage.triggerOutside.clear();
-    storage.triggerEnter.clear();
-    storage.triggerExit.clear();
+    ClearTriggerLists(storage);
     if (storage.triggerBitsEnabled)
     {
         storage.SetTriggerBitsEnabled(false);

@@ -45,6 +45,10 @@ struct ParticleRenderParts
 };
 // Drops one reference; the last one deletes the parts.
 void ReleaseParticleRenderParts(const ParticleRenderParts& parts);
+
+// The position and velocity (with the animated velocity) of a particle in world space.
+void GetParticleWorldMotion(const ParticleSystemMainSettings& settings, const PlaybackState& state,
+                            const ParticleStorage& storage, size_t index, Vector3f& position, Vector3f& velocity);
 void DeleteParticleRenderParts(const ParticleRenderParts& parts);
 
 class ParticleSystem;
@@ -58,8 +62,9 @@ struct SubEmitterSnapshot
     SubEmitterSnapshot(const SubEmitterSnapshot&) = delete;
     SubEmitterSnapshot& operator=(const SubEmitterSnapshot&) = delete;
     ~SubEmitterSnapshot();
-    // Remembers the target, copies its emission settings and marks it as
-    // driven by a parent.
+    // Remembers the target, copies its emission settings and generator (the
+    // target's generator steps on, so parents sharing it draw apart) and
+    // marks it as driven by a parent.
     void SetFromSystem(ParticleSystem& system);
 
     EmissionModule emission;
@@ -103,6 +108,23 @@ struct SpawnRequest
 };
 static_assert(sizeof(SpawnRequest) == 15 * 4);
 
+// Appends one spawn request for particle index into the snapshot's target,
+// or nothing (no count, or the queue is full). carry is the particle's
+// carry-over for a birth sub-emitter, else null.
+void QueueSubEmission(float* carry, SubEmitterSnapshot& snapshot, const ParticleSystemMainSettings& settings,
+                      PlaybackState& state, const ParticleStorage& storage, int32_t kind, int32_t indexInKind,
+                      size_t particleIndex, float t1, float dt, float duration);
+
+// The events by second instance id, ascending.
+void SortCollisionEvents(ParticleStorage& storage);
+void ClearCollisionEvents(ParticleStorage& storage);
+// One "OnParticleCollision" pair per distinct object hit.
+void SendCollisionMessages(ParticleStorage& storage, ParticleSystem& system);
+// "OnParticleTrigger", then the particles the trigger marked as dead go.
+void SendTriggerMessage(ParticleSystem& system, const ParticleSystemMainSettings& settings, PlaybackState& state,
+                        ParticleStorage& storage);
+void ClearTriggerLists(ParticleStorage& storage);
+
 // One wind area of the scene for the current frame, in world space.
 struct ParticleWindRecord
 {
@@ -112,6 +134,16 @@ struct ParticleWindRecord
     float radius;
     float strength;
 };
+
+// One plane of the frame: n·x + d = 0 with the plane transform's id.
+struct ParticleCollisionPlane
+{
+    Vector3f normal;
+    float distance;
+    int32_t instanceID;
+};
+
+class Collider;
 
 // What the bounds need of the system's renderer, read on the main thread.
 struct ParticleBoundsRenderer
@@ -173,6 +205,15 @@ struct PlaybackState
     int32_t windRecordCount;
     float windTime;
     ParticleBoundsRenderer boundsRenderer;
+    // The frame's collision planes, from the main-thread preparation to the finish.
+    dynamic_array<ParticleCollisionPlane> collisionPlanes;
+    // Where the next world query window of a rationed system begins.
+    size_t collisionCursor;
+    // The frame's trigger colliders, resolved on the main thread.
+    Collider* triggerColliders[6];
+    int32_t triggerColliderCount;
+    Component* triggerColliders2D[6];
+    int32_t triggerCollider2DCount;
 
     // Reads and writes nothing.
     template <class TransferFunction> void Transfer(TransferFunction&) {}
@@ -243,7 +284,9 @@ public:
     float EvaluateStartDelay();
     // The next value of the update list's generator.
     static uint32_t NextListSeed();
+    // The modules' seeds, and those of the sub-emitter systems.
     void ResetSeeds();
+    void ResetModuleSeeds();
     void UpdateEmitterMatrix();
     // The emitter matrix for the current transform, without storing it.
     void ComputeEmitterMatrix(Matrix4x4f& localToWorld, Vector3f& shapeScale, Vector3f& emitterScale) const;
@@ -275,8 +318,13 @@ public:
     // Every enabled module's per-step update of the particles [first, end).
     void UpdateModules(size_t first, size_t end, float g);
     void Integrate(size_t first, float g);
-    // Kills particle index: the last particle moves into its slot; count is decremented.
+    // Kills particle index: its death sub-emitters fire, the last particle
+    // moves into its slot and count is decremented.
     void KillParticle(size_t index, size_t& count);
+    static void KillParticle(const ParticleSystemMainSettings& settings, PlaybackState& state, ParticleStorage& storage,
+                             size_t index, size_t& count);
+    // Sub-emitter birth, then collision, then the trigger over [first, count).
+    void UpdatePostModules(size_t first, float g);
     void AdvanceTime(float g);
     static void ApplyStartDelay(float& delay, float& x);
     float SubStepLength(bool fixedSteps, float s) const;

@@ -1,5 +1,6 @@
 #include "Runtime/Particles/ParticleSystemModules.h"
 
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemMainSettings.h"
 #include "Runtime/Serialization/TransferFunctions.h"
 
@@ -452,17 +453,47 @@ void CollisionModule::ResetSeed(const ParticleSystemMainSettings& settings)
     random.SetSeed(static_cast<uint32_t>(settings.randomSeed));
 }
 
-#define KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(ClassName)                                                              \
-    template <class TransferFunction> void ClassName::Transfer(TransferFunction& transfer)                             \
-    {                                                                                                                  \
-        TransferEnabled(transfer);                                                                                     \
-    }                                                                                                                  \
-    KAVEL_INSTANTIATE_TRANSFER(ClassName)
-
 KAVEL_INSTANTIATE_TRANSFER(InitialModule)
 KAVEL_INSTANTIATE_TRANSFER(EmissionModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(TriggerModule)
-KAVEL_PARTICLE_MODULE_ENABLED_TRANSFER(SubModule)
+
+TriggerModule::TriggerModule()
+    : ParticleSystemModule(false), inside(kParticleTriggerKill), outside(kParticleTriggerIgnore),
+      enter(kParticleTriggerIgnore), exit(kParticleTriggerIgnore), radiusScale(1.0f)
+{
+}
+
+void TriggerModule::CheckConsistency()
+{
+    // Written so that a NaN from the data takes the bound too.
+    if (!(radiusScale >= 0.01f))
+        radiusScale = 0.01f;
+}
+
+template <class TransferFunction> void TriggerModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    static const char* const kShapeNames[kShapeCount] = {"collisionShape0", "collisionShape1", "collisionShape2",
+                                                         "collisionShape3", "collisionShape4", "collisionShape5"};
+    for (int32_t i = 0; i < kShapeCount; ++i)
+        transfer.Transfer(collisionShapes[i], kShapeNames[i]);
+    transfer.Transfer(inside, "inside");
+    transfer.Transfer(outside, "outside");
+    transfer.Transfer(enter, "enter");
+    transfer.Transfer(exit, "exit");
+    transfer.Transfer(radiusScale, "radiusScale");
+}
+KAVEL_INSTANTIATE_TRANSFER(TriggerModule)
+
+template <class TransferFunction> void SubModule::Transfer(TransferFunction& transfer)
+{
+    TransferEnabled(transfer);
+    static const char* const kSlotNames[kSlotCount] = {"subEmitterBirth",     "subEmitterBirth1",
+                                                       "subEmitterCollision", "subEmitterCollision1",
+                                                       "subEmitterDeath",     "subEmitterDeath1"};
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        transfer.Transfer(subEmitters[i], kSlotNames[i]);
+}
+KAVEL_INSTANTIATE_TRANSFER(SubModule)
 
 template <class TransferFunction> void InheritVelocityModule::Transfer(TransferFunction& transfer)
 {

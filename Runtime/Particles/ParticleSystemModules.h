@@ -345,6 +345,25 @@ enum ParticleCollisionQuality : int32_t
     kParticleCollisionLow = 2,
 };
 
+class VoxelHitCache;
+
+// The module's cache of found planes: runtime state, so a copy of the
+// module starts with an empty one.
+class CollisionCacheHolder
+{
+public:
+    CollisionCacheHolder() = default;
+    CollisionCacheHolder(const CollisionCacheHolder&) {}
+    CollisionCacheHolder& operator=(const CollisionCacheHolder&) { return *this; }
+    ~CollisionCacheHolder();
+    // Made on first use.
+    VoxelHitCache& Get();
+    VoxelHitCache* GetIfMade() const { return m_Cache; }
+
+private:
+    VoxelHitCache* m_Cache = nullptr;
+};
+
 // Bounces particles off up to six planes or off the physics world's
 // colliders.
 class CollisionModule : public ParticleSystemModule
@@ -365,6 +384,16 @@ public:
     void ResetSeed(const ParticleSystemMainSettings& settings);
     void CheckConsistency();
 
+    // Main thread: the frame's world-space plane records from the plane
+    // transforms that resolve (planes mode only).
+    void PreparePlanes(PlaybackState& state) const;
+    // The frame's planes into the system's space when it simulates locally.
+    static void TransformPlanesToLocal(const ParticleSystemMainSettings& settings, PlaybackState& state);
+    static void ReleasePlanes(PlaybackState& state);
+    // Detection and response for the particles [first, count).
+    void Update(const ParticleSystemMainSettings& settings, PlaybackState& state, ParticleStorage& storage,
+                size_t first, float dt);
+
     int32_t type;
     int32_t collisionMode;
     // A plane passes through its transform's position, normal along its up axis.
@@ -383,18 +412,79 @@ public:
     bool collidesWithDynamic;
     bool interiorCollisions;
     Rand random;
+    CollisionCacheHolder cache;
 };
 
+class Component;
+
+enum ParticleTriggerAction : int32_t
+{
+    kParticleTriggerIgnore = 0,
+    kParticleTriggerKill = 1,
+    kParticleTriggerCallback = 2,
+};
+
+// Tests the particles against up to six trigger colliders.
 class TriggerModule : public ParticleSystemModule
 {
-    KAVEL_PARTICLE_MODULE_BODY(TriggerModule)
-    TriggerModule() : ParticleSystemModule(false) {}
+public:
+    static const char* GetTypeString() { return "TriggerModule"; }
+    static constexpr bool kMightContainReferences = true;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    static constexpr int32_t kShapeCount = 6;
+    TriggerModule();
+    void CheckConsistency();
+    // Main thread: the frame's 3D and 2D collider lists from the references
+    // of loaded objects, so the job neither loads nor reads the id map.
+    void ResolveColliders(PlaybackState& state) const;
+    static void ReleaseColliders(PlaybackState& state);
+    // Whether the inside bits are kept for these actions.
+    bool NeedsInsideBits() const
+    {
+        return enter == kParticleTriggerCallback || exit == kParticleTriggerKill || exit == kParticleTriggerCallback;
+    }
+    // The tests and actions for the particles [first, count).
+    void Update(const ParticleSystemMainSettings& settings, PlaybackState& state, ParticleStorage& storage,
+                size_t first, float dt) const;
+
+    PPtr<Component> collisionShapes[kShapeCount];
+    int32_t inside;
+    int32_t outside;
+    int32_t enter;
+    int32_t exit;
+    float radiusScale;
 };
 
+class ParticleSystem;
+struct SubEmitterTargets;
+
+// Up to six systems that emit from this system's particles: two at birth,
+// two on collision, two at death.
 class SubModule : public ParticleSystemModule
 {
-    KAVEL_PARTICLE_MODULE_BODY(SubModule)
+public:
+    static const char* GetTypeString() { return "SubModule"; }
+    static constexpr bool kMightContainReferences = true;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    static constexpr int32_t kSlotCount = 6;
     SubModule() : ParticleSystemModule(false) {}
+    // The systems that resolve, in slot order, null and missing ones skipped.
+    int32_t GetSubEmitters(ParticleSystem* out[kSlotCount]) const;
+    int32_t GetBirthEmitters(ParticleSystem* out[2]) const { return Resolve(0, out); }
+    int32_t GetCollisionEmitters(ParticleSystem* out[2]) const { return Resolve(2, out); }
+    int32_t GetDeathEmitters(ParticleSystem* out[2]) const { return Resolve(4, out); }
+    void GetTargets(SubEmitterTargets& targets) const;
+    // Queues the births' emissions of the parents [first, end) over dt.
+    static void EmitOnBirth(const ParticleSystemMainSettings& settings, PlaybackState& state, ParticleStorage& storage,
+                            size_t first, size_t end, float dt);
+
+    // birth, birth1, collision, collision1, death, death1.
+    PPtr<ParticleSystem> subEmitters[kSlotCount];
+
+private:
+    int32_t Resolve(int32_t firstSlot, ParticleSystem* out[2]) const;
 };
 
 #undef KAVEL_PARTICLE_MODULE_BODY

@@ -319,11 +319,21 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool analytic, int32_t col
 
 void ParticleSystem::BeginUpdate(bool fixedSteps, float dt)
 {
-    (void)fixedSteps;
-    (void)dt;
     PlaybackState& state = *m_State;
     state.previousEmitterPosition = state.localToWorld.GetPosition();
     UpdateEmitterMatrix();
+    if (m_SubModule->enabled)
+    {
+        SubEmitterTargets targets;
+        m_SubModule->GetTargets(targets);
+        PrepareSubEmitters(targets, fixedSteps, dt);
+    }
+    // The planes and the trigger colliders are looked up here, on the main
+    // thread, where loading cannot change the id map under the job.
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->PreparePlanes(state);
+    if (m_TriggerModule->enabled)
+        m_TriggerModule->ResolveColliders(state);
     // Gravity is read here, on the main thread, and stays fixed for the jobs.
     state.frameGravity = m_InitialModule->GetGravity(*m_Settings, state);
     RefreshBoundsRenderer();
@@ -375,8 +385,10 @@ void ParticleSystem::Update(ParticleStorage& storage, bool fixedSteps, bool anal
                                     ? Vector3f(0.0f, 0.0f, 0.0f)
                                     : (state.localToWorld.GetPosition() - state.previousEmitterPosition) / dt;
     }
-    storage.collisionEvents.clear();
+    ClearCollisionEvents(storage);
     EnsureParticleArrays(storage, GetArrayNeeds());
+    if (m_CollisionModule->enabled)
+        CollisionModule::TransformPlanesToLocal(*m_Settings, state);
     const float s = std::max(m_Settings->speed, 0.0f) * dt;
     const float step = SubStepLength(fixedSteps, s);
     if (!(step >= 0.00001f))
@@ -519,8 +531,21 @@ void ParticleSystem::SimulateStep(size_t first, size_t* liveCount, float g)
     UpdateModules(first, storage.GetParticleCount(), g);
     const size_t before = storage.GetParticleCount();
     Integrate(first, g);
+    UpdatePostModules(first, g);
     if (liveCount != nullptr)
-        *liveCount -= before - storage.GetParticleCount();
+        *liveCount -= std::min(*liveCount, before - std::min(before, storage.GetParticleCount()));
+}
+
+void ParticleSystem::UpdatePostModules(size_t first, float g)
+{
+    ParticleStorage& storage = *m_Storage;
+    PlaybackState& state = *m_State;
+    if (m_SubModule->enabled)
+        SubModule::EmitOnBirth(*m_Settings, state, storage, first, storage.GetParticleCount(), g);
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->Update(*m_Settings, state, storage, first, g);
+    if (m_TriggerModule->enabled)
+        m_TriggerModule->Update(*m_Settings, state, storage, first, g);
 }
 
 void ParticleSystem::UpdateModules(size_t first, size_t end, float g)
@@ -545,13 +570,6 @@ void ParticleSystem::UpdateModules(size_t first, size_t end, float g)
         m_ClampVelocityModule->Update(settings, state, storage, first, end, g);
     if (m_RotationBySpeedModule->enabled)
         m_RotationBySpeedModule->Update(settings, state, storage, first, end, share);
-}
-
-void ParticleSystem::KillParticle(size_t index, size_t& count)
-{
-    --count;
-    if (index != count)
-        m_Storage->CopyParticle(index, count);
 }
 
 void ParticleSystem::Integrate(size_t first, float g)
@@ -627,11 +645,27 @@ void ParticleSystem::Integrate(size_t first, float g)
 void ParticleSystem::EndUpdate()
 {
     ParticleStorage& storage = *m_Storage;
-    storage.triggerInside.clear();
-    storage.triggerOutside.clear();
-    storage.triggerEnter.clear();
-    storage.triggerExit.clear();
+    PlaybackState& state = *m_State;
+    {
+        // Handlers may destroy objects: destruction waits for the finish.
+        const bool previous = GetDisableImmediateDestruction();
+        SetDisableImmediateDestruction(true);
+        if (m_CollisionModule->enabled && m_CollisionModule->collisionMessages)
+            SendCollisionMessages(storage, *this);
+        if (m_TriggerModule->enabled)
+            SendTriggerMessage(*this, *m_Settings, state, storage);
+        SetDisableImmediateDestruction(previous);
+    }
+    ClearTriggerLists(storage);
+    if (!state.spawnQueue.empty())
+    {
+        SubEmitterTargets targets;
+        m_SubModule->GetTargets(targets);
+        RunSpawnQueue(targets);
+    }
     FreeSubEmitters();
+    CollisionModule::ReleasePlanes(state);
+    TriggerModule::ReleaseColliders(state);
     ExternalForcesModule::ReleaseWindRecords(*m_State);
     m_ShapeModule.ReleaseMeshData();
     HandBoundsToRenderer();

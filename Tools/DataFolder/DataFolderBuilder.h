@@ -404,6 +404,8 @@ inline constexpr float kSoundSceneAmplitude = 0.25f;
 // The clip's WAV bytes and the scene objects, numbered from firstLocalID, with
 // the clip in the external file assetsFileID.
 std::vector<uint8_t> SoundSceneWav();
+// A plain RIFF WAVE file (PCM, 16-bit mono) of a sine at `hertz`.
+std::vector<uint8_t> SineWav(int rate, int frames, double hertz, double amplitude);
 std::vector<SceneObject> SoundSceneObjects(int64_t firstLocalID, int32_t assetsFileID);
 
 // The built-in resource files and where each built-in shader lives in them.

@@ -14,11 +14,17 @@ void AppendLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
 }
 } // namespace
 
-// A plain RIFF WAVE file, format tag 1 (PCM), 16-bit mono.
+// A whole number of periods, so that the loop has no seam.
 std::vector<uint8_t> SoundSceneWav()
 {
+    return SineWav(kSoundSceneRate, kSoundSceneFrames, kSoundSceneHertz, kSoundSceneAmplitude);
+}
+
+// Format tag 1 (PCM), 16-bit mono.
+std::vector<uint8_t> SineWav(int rate, int frames, double hertz, double amplitude)
+{
     constexpr uint32_t kBytesPerFrame = 2;
-    const uint32_t dataBytes = uint32_t(kSoundSceneFrames) * kBytesPerFrame;
+    const uint32_t dataBytes = uint32_t(frames) * kBytesPerFrame;
     std::vector<uint8_t> wav;
     wav.reserve(44 + dataBytes);
     for (char c : {'R', 'I', 'F', 'F'})
@@ -29,19 +35,18 @@ std::vector<uint8_t> SoundSceneWav()
     AppendLittleEndian(wav, 16, 4);
     AppendLittleEndian(wav, 1, 2); // PCM
     AppendLittleEndian(wav, 1, 2); // channels
-    AppendLittleEndian(wav, uint32_t(kSoundSceneRate), 4);
-    AppendLittleEndian(wav, uint32_t(kSoundSceneRate) * kBytesPerFrame, 4);
+    AppendLittleEndian(wav, uint32_t(rate), 4);
+    AppendLittleEndian(wav, uint32_t(rate) * kBytesPerFrame, 4);
     AppendLittleEndian(wav, kBytesPerFrame, 2);
     AppendLittleEndian(wav, 16, 2);
     for (char c : {'d', 'a', 't', 'a'})
         wav.push_back(uint8_t(c));
     AppendLittleEndian(wav, dataBytes, 4);
-    // A whole number of periods, so that the loop has no seam.
     constexpr double kTwoPi = 6.283185307179586;
-    for (int frame = 0; frame < kSoundSceneFrames; ++frame)
+    for (int frame = 0; frame < frames; ++frame)
     {
-        const double phase = kTwoPi * kSoundSceneHertz * frame / kSoundSceneRate;
-        const long sample = std::lround(std::sin(phase) * kSoundSceneAmplitude * 32767.0);
+        const double phase = kTwoPi * hertz * frame / rate;
+        const long sample = std::lround(std::sin(phase) * amplitude * 32767.0);
         AppendLittleEndian(wav, uint32_t(int32_t(sample)) & 0xFFFFu, 2);
     }
     return wav;

@@ -4,6 +4,8 @@
 #include "Game/Items/ItemIds.h"
 #include "Game/Localization/ArabicLetters.h"
 #include "Game/Localization/LocalizationNames.h"
+#include "Tools/Audio/AudioClipWriter.h"
+#include "Tools/Audio/AudioSourceWriter.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
 #include <pugixml.hpp>
@@ -21,6 +23,9 @@ namespace
 constexpr int32_t kTransformClass = 4;
 constexpr int32_t kCameraClass = 20;
 constexpr int32_t kBehaviourClass = 114;
+constexpr int32_t kAudioSourceClass = 82;
+// The clips' sound data, beside the resources file.
+constexpr char kClipResourceFile[] = "resources.resource";
 constexpr int32_t kSpriteRendererClass = 212;
 // The art's colours come from this seed alone, so every run draws the same.
 constexpr uint32_t kArtSeed = 0x4B56A7E1u;
@@ -647,6 +652,30 @@ std::string CheckQuestAsset(const ContentAsset& a)
 }
 } // namespace
 
+std::vector<ContentClip> SoundPlayerClips()
+{
+    std::vector<ContentClip> clips;
+    for (int n = 0; n < names::kSoundClipCount; ++n)
+        clips.push_back({std::string(names::kSoundClipPrefix) + std::to_string(n), 200.0 + 20.0 * n, 0.2});
+    return clips;
+}
+
+namespace
+{
+// The one sound player, with its clips by number, which lives on into the game.
+void AddSoundPlayer(GameContent& content, ContentScene& menu)
+{
+    content.clips = SoundPlayerClips();
+    std::vector<std::string> clipNames;
+    for (const ContentClip& c : content.clips)
+        clipNames.push_back(c.name);
+    ContentObject player = Object(names::kSoundPlayer, -1, {0, 0, 0});
+    player.audioSource = true;
+    player.behaviours.push_back({"SoundPlayer", {Reference("clips", "AudioClip", clipNames, true)}});
+    menu.objects.push_back(player);
+}
+} // namespace
+
 GameContent MakeGameContent(bool debugBuild)
 {
     GameContent content;
@@ -688,6 +717,7 @@ GameContent MakeGameContent(bool debugBuild)
     ContentObject menuLanguages = Object(names::kMenuLanguageSource, -1, {0, 0, 0});
     menuLanguages.behaviours.push_back(LanguageSourceBehaviour(true));
     menu.objects.push_back(menuLanguages);
+    AddSoundPlayer(content, menu);
     content.scenes.push_back(menu);
 
     ContentScene game;
@@ -756,6 +786,11 @@ GameContent MakeGameContent(bool debugBuild)
         }
         worldY += 100.0f;
     }
+    // The music source, faded in from silence at the scene's start.
+    ContentObject music = Object(names::kMusicSource, -1, {0, 0, 0});
+    music.audioSource = true;
+    music.behaviours.push_back({"MusicFadeIn", {Float("duration", 5.0)}});
+    game.objects.push_back(music);
     content.scenes.push_back(game);
 
     content.prefabs.push_back(
@@ -838,7 +873,8 @@ bool HoldsObject(const std::vector<ContentObject>& objects, const std::string& n
     return false;
 }
 
-std::string CheckFields(const ContentBehaviour& b, const std::string& where, const std::set<std::string>& sprites)
+std::string CheckFields(const ContentBehaviour& b, const std::string& where, const std::set<std::string>& sprites,
+                        const std::set<std::string>& clips = {})
 {
     for (const FieldValue& f : b.fields)
     {
@@ -853,11 +889,15 @@ std::string CheckFields(const ContentBehaviour& b, const std::string& where, con
             continue;
         if (f.refClass.empty() || (f.type == "PPtr" && f.refs.size() > 1))
             return field + " is a reference without a class or with more than one object";
-        if (f.refClass != "Sprite" && !f.refs.empty())
+        if (f.refClass != "Sprite" && f.refClass != "AudioClip" && !f.refs.empty())
             return field + " refers to objects of class " + f.refClass + ", of which the tool writes none";
         for (const std::string& r : f.refs)
+        {
             if (f.refClass == "Sprite" && sprites.count(r) == 0)
                 return field + " refers to sprite \"" + r + "\", which no catalogue holds";
+            if (f.refClass == "AudioClip" && clips.count(r) == 0)
+                return field + " refers to clip \"" + r + "\", which the content does not hold";
+        }
     }
     return std::string();
 }
@@ -892,7 +932,7 @@ std::string CheckAsset(const ContentAsset& a, const std::set<std::string>& sprit
 }
 
 std::string CheckObjects(const std::vector<ContentObject>& objects, const std::string& where,
-                         const std::set<std::string>& sprites)
+                         const std::set<std::string>& sprites, const std::set<std::string>& clips = {})
 {
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -910,7 +950,8 @@ std::string CheckObjects(const std::vector<ContentObject>& objects, const std::s
                                " has " + std::to_string(texts.size()) + " texts for " +
                                std::to_string(b.languageTable->languages.size()) + " languages";
         for (const ContentBehaviour& b : o.behaviours)
-            if (std::string error = CheckFields(b, "object \"" + o.name + "\" of " + where, sprites); !error.empty())
+            if (std::string error = CheckFields(b, "object \"" + o.name + "\" of " + where, sprites, clips);
+                !error.empty())
                 return error;
     }
     return std::string();
@@ -940,9 +981,13 @@ std::string CheckGameContent(const GameContent& content)
         if (!s.resourcePath.empty() && !resources.insert(s.resourcePath).second)
             return "resource path \"" + s.resourcePath + "\" is given twice";
     }
+    std::set<std::string> clips;
+    for (const ContentClip& c : content.clips)
+        if (c.name.empty() || !clips.insert(c.name).second || !(c.seconds > 0.0) || !(c.hertz > 0.0))
+            return "clip \"" + c.name + "\" has no name of its own, or no length or pitch";
     for (const ContentScene& scene : content.scenes)
     {
-        const std::string error = CheckObjects(scene.objects, "scene \"" + scene.path + "\"", sprites);
+        const std::string error = CheckObjects(scene.objects, "scene \"" + scene.path + "\"", sprites, clips);
         if (!error.empty())
             return error;
     }
@@ -1023,11 +1068,12 @@ std::vector<uint8_t> SpritePixels(const ContentSprite& sprite)
 tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID,
                                    const SpriteLinks& sprites, std::string_view name)
 {
-    const auto reference = [&sprites](const std::string& sprite) -> std::pair<int32_t, int64_t>
+    const auto reference = [&sprites](const FieldValue& f, const std::string& name) -> std::pair<int32_t, int64_t>
     {
-        const auto found = sprites.ids.find(sprite);
-        return found != sprites.ids.end() ? std::pair<int32_t, int64_t>{sprites.fileID, found->second}
-                                          : std::pair<int32_t, int64_t>{0, 0};
+        const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? sprites.clipIDs : sprites.ids;
+        const auto found = ids.find(name);
+        return found != ids.end() ? std::pair<int32_t, int64_t>{sprites.fileID, found->second}
+                                  : std::pair<int32_t, int64_t>{0, 0};
     };
     return tools::MonoBehaviourObject(
         gameObjectID, scriptLocalID,
@@ -1064,14 +1110,15 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
                     w.String(f.name, f.text);
                 else if (f.type == "PPtr")
                 {
-                    const auto [file, id] = f.refs.empty() ? std::pair<int32_t, int64_t>{0, 0} : reference(f.refs[0]);
+                    const auto [file, id] =
+                        f.refs.empty() ? std::pair<int32_t, int64_t>{0, 0} : reference(f, f.refs[0]);
                     w.PPtr(f.name, "$" + f.refClass, file, id);
                 }
                 else if (f.type == "PPtr[]")
                 {
                     std::vector<std::pair<int32_t, int64_t>> items;
                     for (const std::string& r : f.refs)
-                        items.push_back(reference(r));
+                        items.push_back(reference(f, r));
                     w.PPtrVector(f.name, "$" + f.refClass, items);
                 }
                 else // script booleans are stored as bytes
@@ -1090,6 +1137,7 @@ struct FileLinks
     int32_t spritesFile = 0; // 0: the sprites lie in this file
     int32_t materialFile = 0;
     std::map<std::string, int64_t> spriteIDs;
+    std::map<std::string, int64_t> clipIDs; // in the sprites' file
     std::vector<tools::ScriptBehaviourOption> scripts;
 };
 
@@ -1099,7 +1147,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
 {
     struct Ids
     {
-        int64_t gameObject, transform, camera, renderer;
+        int64_t gameObject, transform, camera, renderer, audioSource;
         std::vector<int64_t> behaviours;
     };
     std::vector<Ids> ids(objects.size());
@@ -1110,6 +1158,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         ids[i].transform = next++;
         ids[i].camera = objects[i].camera ? next++ : 0;
         ids[i].renderer = objects[i].sprite.empty() ? 0 : next++;
+        ids[i].audioSource = objects[i].audioSource ? next++ : 0;
         for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
             ids[i].behaviours.push_back(next++);
     }
@@ -1122,6 +1171,8 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({kCameraClass, ids[i].camera});
         if (!o.sprite.empty())
             components.push_back({kSpriteRendererClass, ids[i].renderer});
+        if (o.audioSource)
+            components.push_back({kAudioSourceClass, ids[i].audioSource});
         for (int64_t b : ids[i].behaviours)
             components.push_back({kBehaviourClass, b});
         out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components)});
@@ -1150,6 +1201,13 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             renderer.materialID = links.materialFile != 0 ? tools::kSpriteMaterialLocalID : 0;
             out.push_back({ids[i].renderer, tools::SpriteRendererObject(renderer)});
         }
+        if (o.audioSource)
+        {
+            tools::AudioSourceFields source;
+            source.gameObject = {0, ids[i].gameObject};
+            source.playOnAwake = false;
+            out.push_back({ids[i].audioSource, tools::WriteAudioSource(source)});
+        }
         for (size_t b = 0; b < o.behaviours.size(); ++b)
         {
             tools::ScriptBehaviourOption script;
@@ -1157,7 +1215,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             out.push_back({ids[i].behaviours[b],
                            BehaviourObject(o.behaviours[b], ids[i].gameObject,
                                            tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, script)),
-                                           SpriteLinks{links.spritesFile, links.spriteIDs})});
+                                           SpriteLinks{links.spritesFile, links.spriteIDs, links.clipIDs})});
         }
     }
     return out;
@@ -1232,6 +1290,24 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         if (!s.resourcePath.empty())
             options.resources.push_back({s.resourcePath, spriteID});
     }
+    // The clips, with their sound data in a resource file of their own.
+    std::vector<std::vector<uint8_t>> sounds;
+    for (const ContentClip& c : content.clips)
+        sounds.push_back(tools::SineWav(kSoundClipRate, static_cast<int>(c.seconds * kSoundClipRate), c.hertz, 0.5));
+    std::vector<uint64_t> offsets;
+    const std::vector<uint8_t> soundFile = tools::WriteAudioResourceFile(sounds, offsets);
+    for (size_t i = 0; i < content.clips.size(); ++i)
+    {
+        tools::AudioClipFields clip;
+        clip.name = content.clips[i].name;
+        clip.frequency = kSoundClipRate;
+        clip.length = static_cast<float>(content.clips[i].seconds);
+        clip.source = kClipResourceFile;
+        clip.offset = offsets[i];
+        clip.size = sounds[i].size();
+        links.clipIDs[clip.name] = next;
+        resources.push_back({next++, tools::WriteAudioClip(clip)});
+    }
     // Prefabs find their scripts in the scripts file (external 1) and draw
     // with the built-in sprite material (external 2).
     FileLinks prefabLinks = links;
@@ -1299,6 +1375,8 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
          tools::BuildAssetFile(resources, shaders.empty() ? std::vector<std::string>{tools::kScriptsFile}
                                                           : std::vector<std::string>{tools::kScriptsFile,
                                                                                      tools::kBuiltinExtraExternal})});
+    if (!content.clips.empty())
+        files.push_back({kClipResourceFile, soundFile});
     for (const char* file : {tools::kDefaultResourcesFile, tools::kBuiltinExtraFile})
         files.push_back({file, tools::BuildBuiltinResources(shaders, file)});
     return files;

@@ -56,6 +56,7 @@ struct ContentObject
     bool camera = false;
     float cameraSize = 5.0f;
     std::string sprite; // the sprite renderer's sprite; empty for none
+    bool audioSource = false; // an audio source that plays nothing on its own
     std::vector<ContentBehaviour> behaviours;
 };
 struct ContentScene
@@ -108,6 +109,13 @@ struct ContentText
     std::string resourcePath;
     std::string text;
 };
+// A generated sound in the resources file: a sine tone.
+struct ContentClip
+{
+    std::string name;
+    double hertz = 440.0;
+    double seconds = 0.2;
+};
 struct GameContent
 {
     bool debugBuild = false;
@@ -117,6 +125,7 @@ struct GameContent
     std::vector<Lookup> lookups;
     std::vector<ContentText> texts;
     std::vector<ContentAsset> assets;
+    std::vector<ContentClip> clips;
 };
 
 inline constexpr int kSpriteSize = 16;
@@ -135,6 +144,9 @@ std::string NameListsXml();
 // Empty when the text is XML with all five list elements under its root,
 // each holding at least one name; else what is wrong.
 std::string CheckNameLists(const std::string& xml);
+// The sound player's clips: clip n a sine of 200 + 20 n Hz for 0.2 s, 49 of them.
+std::vector<ContentClip> SoundPlayerClips();
+inline constexpr int kSoundClipRate = 22050;
 // The content of a build: the menu scene at index 0, the game scene at 1.
 GameContent MakeGameContent(bool debugBuild);
 // Script fields of the content, by type.
@@ -171,6 +183,7 @@ struct SpriteLinks
 {
     int32_t fileID = 0;
     std::map<std::string, int64_t> ids;
+    std::map<std::string, int64_t> clipIDs; // audio clips, in the same file
 };
 // The behaviour object the content writes for a behaviour (the tests compare its
 // layout with the runtime's); `name` names a script asset.

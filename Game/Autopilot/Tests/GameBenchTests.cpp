@@ -127,6 +127,11 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
                  c.sprites.push_back({"extra" + std::to_string(i), "tiles", "", {}, 0});
          },
          "catalogue \"tiles\" gives sprite \"extra248\" the id 256"},
+        {"a reference to a clip the content lacks",
+         [](gamedata::GameContent& c) { c.clips.pop_back(); },
+         "refers to clip \"clip 48\", which the content does not hold"},
+        {"a clip twice", [](gamedata::GameContent& c) { c.clips.push_back(c.clips[3]); },
+         "clip \"clip 3\" has no name of its own"},
         {"a missing scene object",
          [](gamedata::GameContent& c) { c.scenes[1].objects[1].name = "Controller"; },
          "object \"Game Controller\" in scene \"Assets/Scenes/Game.scene\""},
@@ -256,6 +261,18 @@ TEST(GameContent, TheItemPrototypesCoverEveryIdCategoryAndLevel)
             EXPECT_TRUE(regular.count({category, level})) << category << "/" << level;
             EXPECT_TRUE(special.count({category, level})) << category << "/" << level;
         }
+}
+
+TEST(GameContent, TheSoundPlayersClipsAreTonesByNumber)
+{
+    const std::vector<gamedata::ContentClip> clips = gamedata::SoundPlayerClips();
+    ASSERT_EQ(clips.size(), 49u);
+    for (int n : {0, 1, 48})
+    {
+        EXPECT_EQ(clips[n].name, "clip " + std::to_string(n));
+        EXPECT_EQ(clips[n].hertz, 200.0 + 20.0 * n);
+        EXPECT_EQ(clips[n].seconds, 0.2);
+    }
 }
 
 TEST(GameContent, TheNameListsHoldFiveListsOfTwentyFourNames)

@@ -2,6 +2,7 @@
 #include "Classes/ShellOptions.h"
 #include "Game/Autopilot/Autopilot.h"
 #include "Game/Autopilot/GameStateDump.h"
+#include "Game/Views/SoundPlayer.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
@@ -329,6 +330,28 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             kvgame::NameGenerator::Reset();
             ASSERT_NE(kvgame::DebugOptions::GetInstance(), nullptr);
             EXPECT_NE(kvgame::DebugOptions::GetInstance()->m_NativePtr.value, 0);
+            // The menu's sound player came along with its source and its 49
+            // clips, and plays one by number.
+            kvgame::SoundPlayer* sounds = kvgame::SoundPlayer::GetInstance();
+            ASSERT_NE(sounds, nullptr);
+            EXPECT_NE(sounds->audioSource, nullptr);
+            ASSERT_NE(sounds->clips, nullptr);
+            ASSERT_EQ(sounds->clips->Length(), 49);
+            EXPECT_NE(sounds->clips->data()[48], nullptr);
+            kvgame::SoundPlayer::PlayClip(3, 0.3f, 1.0f);
+            EXPECT_FLOAT_EQ(kvgame::SoundPlayer::GetVolume(), 0.3f);
+            // The music fades in from silence over its five seconds.
+            for (int frame = 0; frame < 5; ++frame)
+                Step();
+            GameObject* music = FindLiveGameObject(names::kMusicSource);
+            ASSERT_NE(music, nullptr);
+            auto* fadeBehaviour = static_cast<MonoBehaviour*>(music->QueryComponentExactClassID(MonoBehaviour::kClassID));
+            ASSERT_NE(fadeBehaviour, nullptr);
+            auto* fade = reinterpret_cast<kvgame::MusicFadeIn*>(fadeBehaviour->GetInstance());
+            KavelEngine::Ref<KavelEngine::AudioSource> musicSource = fade->GetComponent<KavelEngine::AudioSource>();
+            ASSERT_NE(musicSource, nullptr);
+            EXPECT_GT(musicSource->get_volume(), 0.0f);
+            EXPECT_LT(musicSource->get_volume(), 1.0f);
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },

@@ -22,4 +22,13 @@ void SetHumanPoseFromValues(const ClipMuscleConstant& constant, const float* val
 void SetHumanPoseFromReferencePose(const ClipMuscleConstant& constant, HumanPose& pose);
 void SetHumanPoseFromStartValues(const ClipMuscleConstant& constant, HumanPose& pose);
 
+// The humanoid step of one clip, after SamplePreviousHumanMotion and the
+// clip's evaluation at the current time into values (one per curve; null for
+// a clip without curves). Fills the pose relative to the motion and the
+// output's motion transform, feet, target, horizontal weight, delta time,
+// velocities and foot speeds. A target index outside 0 to 5 targets the
+// current motion itself.
+void SampleHumanClip(const ClipMuscleConstant& constant, const ClipMuscleInput& input, const float* values,
+                     MotionOutput& output, HumanPose& pose, ClipMemory& memory);
+
 } // namespace kinetra

@@ -311,6 +311,15 @@ void WeightHumanPose(HumanPose& out, const HumanPose& pose, float w)
     CombineDoF(out, pose, pose, [w](float u, float) { return w * u; });
 }
 
+void MirrorGoalTransform(xform& x, uint32_t goal)
+{
+    MirrorPosition(x.t);
+    MirrorRotation(x.q);
+    const bool foot = goal == kLeftFootGoal || goal == kRightFootGoal;
+    const vec4 turn = foot ? Set(0, 1, 0, 0) : Set(0, 0, 1, 0);
+    Store(Normalize(QuatMul(Load(x.q), turn)), x.q);
+}
+
 void MirrorHumanPose(HumanPose& pose)
 {
     static constexpr float kBodySigns[18] = {1, -1, -1, 1, -1, -1, 1, -1, -1, 1, -1, -1, 1, -1, 1, -1, 1, -1};
@@ -324,14 +333,7 @@ void MirrorHumanPose(HumanPose& pose)
     std::swap(pose.m_GoalArray[kLeftFootGoal].m_X, pose.m_GoalArray[kRightFootGoal].m_X);
     std::swap(pose.m_GoalArray[kLeftHandGoal].m_X, pose.m_GoalArray[kRightHandGoal].m_X);
     for (uint32_t g = 0; g < HumanPose::kGoalCount; ++g)
-    {
-        xform& x = pose.m_GoalArray[g].m_X;
-        MirrorPosition(x.t);
-        MirrorRotation(x.q);
-        const bool foot = g == kLeftFootGoal || g == kRightFootGoal;
-        const vec4 turn = foot ? Set(0, 1, 0, 0) : Set(0, 0, 1, 0);
-        Store(Normalize(QuatMul(Load(x.q), turn)), x.q);
-    }
+        MirrorGoalTransform(pose.m_GoalArray[g].m_X, g);
     MirrorPosition(pose.m_RootX.t);
     MirrorRotation(pose.m_RootX.q);
 

@@ -54,6 +54,8 @@ void AddHumanPose(HumanPose& out, const HumanPose& a, const HumanPose& b);
 void SubtractHumanPose(HumanPose& out, const HumanPose& a, const HumanPose& b);
 void WeightHumanPose(HumanPose& out, const HumanPose& pose, float w);
 void MirrorHumanPose(HumanPose& pose);
+// A goal's transform (goal: HumanGoalIndex) mirrored as MirrorHumanPose mirrors it.
+void MirrorGoalTransform(xform& x, uint32_t goal);
 void AccumulateHumanPose(HumanPose& accumulator, const HumanPose& pose, float w);
 void FinishHumanPoseBlend(HumanPose& accumulator, float totalWeight);
 void LayerHumanPose(HumanPose& destination, const HumanPose& source, const HumanPoseMask& mask, float w);

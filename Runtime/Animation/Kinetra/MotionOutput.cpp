@@ -3,9 +3,9 @@
 #include "Runtime/Animation/Kinetra/AnimationNodeOutput.h"
 #include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
 #include "Runtime/Animation/Kinetra/KinetraMath.h"
+#include "Runtime/Animation/Kinetra/RootMotionSteps.h"
 
 #include <cmath>
-#include <utility>
 
 namespace kinetra
 {
@@ -114,15 +114,6 @@ float3 ToFloat3(vec4 v)
     return r;
 }
 
-// The whole cycles between two sampled times as a repeat count; counts past
-// the int range stay at its end, and a NaN (from infinite times) counts none.
-int32_t CrossingCount(float k)
-{
-    const float n = std::fabs(k);
-    if (n != n)
-        return 0;
-    return n >= 2147483520.0f ? 2147483520 : static_cast<int32_t>(n);
-}
 } // namespace
 
 xform ComposeRigid(const xform& a, const xform& b)
@@ -192,9 +183,14 @@ xform RepeatDeltaX(const xform& delta, int32_t n)
 {
     if (n <= 0)
         return xform{};
-    xform result = delta;
-    for (int32_t i = 1; i < n; ++i)
-        result = ComposeRigid(result, delta);
+    // By squaring: a target many cycles ahead costs log n products, not n.
+    xform result = delta, power = delta;
+    for (uint32_t m = static_cast<uint32_t>(n) - 1; m != 0; m >>= 1)
+    {
+        if (m & 1)
+            result = ComposeRigid(result, power);
+        power = ComposeRigid(power, power);
+    }
     return result;
 }
 
@@ -210,6 +206,121 @@ xform ComputeLoopDeltaX(const xform& current, const xform& previous, const xform
     return ComposeRigid(toStop, toCurrent);
 }
 
+int32_t WholeCycleCount(float k)
+{
+    const float n = std::fabs(k);
+    if (n != n)
+        return 0;
+    return n >= 2147483520.0f ? 2147483520 : static_cast<int32_t>(n);
+}
+
+float ComputeInputClipTime(const ClipMuscleConstant& constant, const ClipMuscleInput& input, float normalizedTime,
+                           float& wrapped, float& cycles)
+{
+    return ComputeClipTime(constant.m_LoopTime, normalizedTime, input.m_Time < 0.0f, constant.m_StartTime,
+                           constant.m_StopTime, constant.m_CycleOffset + input.m_CycleOffset, input.m_Speed, wrapped,
+                           cycles)
+        .m_Time;
+}
+
+RootMotionTimes ComputeRootMotionTimes(const ClipMuscleConstant& constant, const ClipMuscleInput& input)
+{
+    RootMotionTimes times;
+    times.m_PreviousTime =
+        ComputeInputClipTime(constant, input, input.m_PreviousTime, times.m_PreviousWrapped, times.m_PreviousCycles);
+    times.m_CurrentTime =
+        ComputeInputClipTime(constant, input, input.m_Time, times.m_CurrentWrapped, times.m_CurrentCycles);
+    return times;
+}
+
+void KeepVerticalTurn(xform& x)
+{
+    Store(VerticalTurn(Load(x.q)), x.q);
+}
+
+RootOffset ComputeRootOffset(const ClipMuscleConstant& constant, const xform& start)
+{
+    RootOffset offset;
+    offset.t = float3{0.0f, constant.m_Level, 0.0f, 0.0f};
+    if (constant.m_KeepOriginalPositionY)
+        offset.t.y = constant.m_Level - start.t.y;
+    if (constant.m_KeepOriginalPositionXZ)
+    {
+        offset.t.x = -start.t.x;
+        offset.t.z = -start.t.z;
+    }
+    vec4 rotation = OrientationOffset(constant.m_OrientationOffsetY);
+    if (constant.m_KeepOriginalOrientation)
+        rotation = Normalize(QuatMul(rotation, Conj(Load(start.q))));
+    Store(rotation, offset.q);
+    return offset;
+}
+
+void ApplyRootOffset(const RootOffset& offset, xform& x)
+{
+    Store(Add(Load(x.t), Load(offset.t)), x.t);
+    Store(Normalize(QuatMul(Load(offset.q), Load(x.q))), x.q);
+}
+
+RootOffset ApplyRootOffsetsAndHolds(const ClipMuscleConstant& constant, xform& start, xform& stop, xform& previous,
+                                    xform& current)
+{
+    const RootOffset offset = ComputeRootOffset(constant, start);
+    for (xform* x : {&start, &stop, &previous, &current})
+        ApplyRootOffset(offset, *x);
+    for (xform* x : {&stop, &previous, &current})
+    {
+        if (constant.m_LoopBlendOrientation)
+            x->q = start.q;
+        if (constant.m_LoopBlendPositionY)
+            x->t.y = start.t.y;
+        if (constant.m_LoopBlendPositionXZ)
+        {
+            x->t.x = start.t.x;
+            x->t.z = start.t.z;
+        }
+    }
+    return offset;
+}
+
+xform ComputeRootMotionDelta(const ClipMuscleConstant& constant, const ClipMuscleInput& input,
+                             const RootMotionTimes& times, const xform& start, const xform& stop, const xform& previous,
+                             const xform& current, bool vertical)
+{
+    xform delta;
+    if (constant.m_LoopTime)
+    {
+        const float k = times.m_CurrentCycles - times.m_PreviousCycles;
+        const bool swap = (k < 0.0f) != std::signbit(input.m_Speed);
+        delta = ComputeLoopDeltaX(current, previous, swap ? stop : start, swap ? start : stop, WholeCycleCount(k));
+    }
+    else if (input.m_PreviousTime != input.m_Time)
+        delta = ComposeRigid(InverseRigid(previous), current);
+
+    const float qw = delta.q.w;
+    const float divisor = std::fabs(qw) < 1e-6f ? 1e-6f : qw;
+    float vx = delta.q.x / divisor, vy = delta.q.y / divisor, vz = delta.q.z / divisor;
+    if (vertical)
+    {
+        vx = vz = 0.0f;
+        if (constant.m_LoopBlendPositionY)
+            delta.t.y = 0.0f;
+        if (constant.m_LoopBlendPositionXZ)
+            delta.t.x = delta.t.z = 0.0f;
+        if (constant.m_LoopBlendOrientation)
+            vy = 0.0f;
+    }
+    Store(Normalize(Set(vx, vy, vz, 1.0f)), delta.q);
+    return delta;
+}
+
+float ComputeRootMotionDeltaTime(const ClipMuscleConstant& constant, const ClipMuscleInput& input)
+{
+    return input.m_Speed == 0.0f ? 0.0f
+                                 : (input.m_Time - input.m_PreviousTime) *
+                                       (constant.m_StopTime - constant.m_StartTime) / std::fabs(input.m_Speed);
+}
+
 void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipMuscleInput& input, MotionOutput& output,
                               ClipMemory& memory)
 {
@@ -221,98 +332,31 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipMusc
     if (!hasMotion && !hasRoot)
         return;
 
-    const float cycleOffset = constant.m_CycleOffset + input.m_CycleOffset;
-    const bool negative = input.m_Time < 0.0f;
-    float wrapped = 0, previousCycles = 0, currentCycles = 0;
-    const float previousTime =
-        ComputeClipTime(constant.m_LoopTime, input.m_PreviousTime, negative, constant.m_StartTime, constant.m_StopTime,
-                        cycleOffset, input.m_Speed, wrapped, previousCycles)
-            .m_Time;
-    const float currentTime = ComputeClipTime(constant.m_LoopTime, input.m_Time, negative, constant.m_StartTime,
-                                              constant.m_StopTime, cycleOffset, input.m_Speed, wrapped, currentCycles)
-                                  .m_Time;
-
+    const RootMotionTimes times = ComputeRootMotionTimes(constant, input);
     xform start, stop, previous, current;
     if (hasMotion)
     {
         start = GetMotionStartX(constant);
         stop = GetMotionStopX(constant);
-        previous = EvaluateMotionX(constant, memory, previousTime);
-        current = EvaluateMotionX(constant, memory, currentTime);
+        previous = EvaluateMotionX(constant, memory, times.m_PreviousTime);
+        current = EvaluateMotionX(constant, memory, times.m_CurrentTime);
     }
     else
     {
         start = GetRootStartX(constant);
         stop = GetRootStopX(constant);
-        previous = EvaluateRootX(constant, memory, previousTime);
-        current = EvaluateRootX(constant, memory, currentTime);
-        xform* const all[4] = {&start, &stop, &previous, &current};
-        for (xform* x : all)
-            Store(VerticalTurn(Load(x->q)), x->q);
-
-        float3 offset{0.0f, constant.m_Level, 0.0f, 0.0f};
-        if (constant.m_KeepOriginalPositionY)
-            offset.y = constant.m_Level - start.t.y;
-        if (constant.m_KeepOriginalPositionXZ)
-        {
-            offset.x = -start.t.x;
-            offset.z = -start.t.z;
-        }
-        vec4 rotation = OrientationOffset(constant.m_OrientationOffsetY);
-        if (constant.m_KeepOriginalOrientation)
-            rotation = Normalize(QuatMul(rotation, Conj(Load(start.q))));
-        for (xform* x : all)
-        {
-            Store(Add(Load(x->t), Load(offset)), x->t);
-            Store(Normalize(QuatMul(rotation, Load(x->q))), x->q);
-        }
-        for (xform* x : {&stop, &previous, &current})
-        {
-            if (constant.m_LoopBlendOrientation)
-                x->q = start.q;
-            if (constant.m_LoopBlendPositionY)
-                x->t.y = start.t.y;
-            if (constant.m_LoopBlendPositionXZ)
-            {
-                x->t.x = start.t.x;
-                x->t.z = start.t.z;
-            }
-        }
+        previous = EvaluateRootX(constant, memory, times.m_PreviousTime);
+        current = EvaluateRootX(constant, memory, times.m_CurrentTime);
+        for (xform* x : {&start, &stop, &previous, &current})
+            KeepVerticalTurn(*x);
+        ApplyRootOffsetsAndHolds(constant, start, stop, previous, current);
     }
     output.m_MotionX = current;
     output.m_MotionStartX = start;
     output.m_MotionStopX = stop;
 
-    xform delta;
-    if (constant.m_LoopTime)
-    {
-        const float k = currentCycles - previousCycles;
-        if ((k < 0.0f) != std::signbit(input.m_Speed))
-            std::swap(start, stop);
-        delta = ComputeLoopDeltaX(current, previous, start, stop, CrossingCount(k));
-    }
-    else if (input.m_PreviousTime != input.m_Time)
-        delta = ComposeRigid(InverseRigid(previous), current);
-
-    const float qw = delta.q.w;
-    const float divisor = std::fabs(qw) < 1e-6f ? 1e-6f : qw;
-    float vx = delta.q.x / divisor, vy = delta.q.y / divisor, vz = delta.q.z / divisor;
-    if (hasRoot)
-    {
-        vx = vz = 0.0f;
-        if (constant.m_LoopBlendPositionY)
-            delta.t.y = 0.0f;
-        if (constant.m_LoopBlendPositionXZ)
-            delta.t.x = delta.t.z = 0.0f;
-        if (constant.m_LoopBlendOrientation)
-            vy = 0.0f;
-    }
-    Store(Normalize(Set(vx, vy, vz, 1.0f)), delta.q);
-
-    output.m_DeltaTime = input.m_Speed == 0.0f
-                             ? 0.0f
-                             : (input.m_Time - input.m_PreviousTime) * (constant.m_StopTime - constant.m_StartTime) /
-                                   std::fabs(input.m_Speed);
+    const xform delta = ComputeRootMotionDelta(constant, input, times, start, stop, previous, current, hasRoot);
+    output.m_DeltaTime = ComputeRootMotionDeltaTime(constant, input);
     SetLinearVelocity(output, delta.t);
     SetAngularVelocity(output, delta.q);
 }

@@ -60,7 +60,7 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& constant, const ClipMusc
 // the cycle's ends; for n ≥ 2 the n − 1 whole cycles between the two partial
 // ones are added.
 xform ComputeLoopDeltaX(const xform& current, const xform& previous, const xform& start, const xform& stop, int32_t n);
-// delta to the power n (n − 1 products); the identity for n ≤ 0.
+// delta to the power n; the identity for n ≤ 0.
 xform RepeatDeltaX(const xform& delta, int32_t n);
 
 void SetLinearVelocity(MotionOutput& output, const float3& deltaPosition);

@@ -16,9 +16,6 @@ namespace animation_test
 namespace
 {
 
-// The slot of the motion transform's x translation.
-constexpr int32_t kMotionTX = 0;
-
 // Clips whose one streamed curve moves the motion transform along x by the
 // slope per one-second loop, bound through one clip set.
 class RootMotionNodeTest : public PlayableNodeTest
@@ -38,13 +35,43 @@ protected:
         {
             AnimationClip* clip = NewClip();
             kinetra::ClipMuscleConstant* c = kinetra_test::BuildClipConstant(
-                kinetra_test::LinearSlotClip({{kMotionTX, slope, 0.0f}}, 0.0f, 1.0f, true), clip->GetClipAllocator());
+                kinetra_test::LinearSlotClip({{kinetra_test::kMotionTX, slope, 0.0f}}, 0.0f, 1.0f, true),
+                clip->GetClipAllocator());
             c->m_KeepOriginalPositionY = false;
             clip->m_MuscleClip = c;
             clip->m_MuscleClipSize = 1;
             clip->m_ClipBindingConstant.genericBindings.push_back(FieldCurve(114, 1, 23));
             clips.push_back(clip);
         }
+        Bind(clips);
+        info.rootMotionGeneric = true;
+        return clips;
+    }
+
+    // A humanoid clip: the motion moves 1 along x per one-second loop, body
+    // muscle 3 goes 0.1 → 0.5 and the left foot goal 0 → 1 along z.
+    AnimationClip* BoundHumanClip()
+    {
+        AnimationClip* clip = NewClip();
+        kinetra::ClipMuscleConstant* c =
+            kinetra_test::BuildClipConstant(kinetra_test::LinearSlotClip({{kinetra_test::kMotionTX, 1.0f, 0.0f},
+                                                                          {kinetra_test::kBodyDoF3Slot, 0.4f, 0.1f},
+                                                                          {kinetra_test::kLeftFootTZ, 1.0f, 0.0f}},
+                                                                         0.0f, 1.0f, true),
+                                            clip->GetClipAllocator());
+        c->m_KeepOriginalPositionY = false;
+        clip->m_MuscleClip = c;
+        clip->m_MuscleClipSize = 1;
+        for (uint32_t curve = 0; curve < 3; ++curve)
+            clip->m_ClipBindingConstant.genericBindings.push_back(FieldCurve(114, 1, 23 + curve));
+        std::vector<AnimationClip*> clips{clip};
+        Bind(clips);
+        info.rootMotionHuman = true;
+        return clip;
+    }
+
+    void Bind(std::vector<AnimationClip*>& clips)
+    {
         set = BuildPlayableClipSetBindings(clips.data(), static_cast<uint32_t>(clips.size()), allocator);
         constant = kinetra::CloneValueArrayConstant(*set->setConstant->m_BoundValues,
                                                     set->setConstant->m_BoundValues->m_ValueArray.size(), allocator);
@@ -53,8 +80,6 @@ protected:
         info.defaultValues = defaults;
         info.clipCurveMaps = set->setConstant->m_Clips;
         info.clipCurveMapCount = set->setConstant->m_ClipCount;
-        info.rootMotionGeneric = true;
-        return clips;
     }
 
     AnimationClipPlayable* ClipNode(AnimationClip* clip, float previous, float time)
@@ -118,6 +143,49 @@ TEST_F(RootMotionNodeTest, AGenericClipMovesItsRootThroughTheClipNode)
         // Without a gravity slot, a human or a root node the clip keeps its
         // full gravity.
         EXPECT_EQ(out.motion->m_GravityWeight, 1.0f);
+    }
+}
+
+TEST_F(RootMotionNodeTest, AHumanoidClipGivesItsPoseRelativeToItsMotion)
+{
+    AnimationClip* clip = BoundHumanClip();
+    struct Case
+    {
+        const char* name;
+        bool mirror, additive;
+        float velocity, muscle, rootX, footX, footZ;
+    };
+    // From 0.25 to 0.5 of the loop: the body is at x = 0.5, the muscle at
+    // 0.3 and the left foot goal at z = 0.5 (mirrored, the right one). An
+    // additive clip is taken relative to its start values and moves nothing.
+    const Case cases[] = {
+        {"plain", false, false, 1.0f, 0.3f, -0.5f, -0.5f, 0.5f},
+        {"mirrored", true, false, -1.0f, 0.3f, 0.5f, 0.5f, 0.0f},
+        {"additive", false, true, 0.0f, 0.2f, 0.0f, -0.5f, 0.5f},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        AnimationClipPlayable* node = ClipNode(clip, 0.25f, 0.5f);
+        node->mirror = test.mirror;
+        kinetra::AvatarInput avatar;
+        avatar.m_DeltaTime = 0.25f;
+        avatar.m_LinearVelocityBlending = true;
+        EvaluationInput input;
+        input.avatarInput = &avatar;
+        input.additive = test.additive;
+        EvaluationOutput& out = Output();
+        ASSERT_NE(out.human, nullptr);
+        ASSERT_NE(out.secondHuman, nullptr);
+        EvaluateRoot(*node, input, out);
+        EXPECT_NEAR(out.motion->m_Velocity.x, test.velocity, 1e-4f);
+        EXPECT_NEAR(out.human->m_DoFArray[3], test.muscle, 1e-5f);
+        EXPECT_NEAR(out.human->m_RootX.t.x, test.rootX, 1e-5f);
+        EXPECT_NEAR(out.human->m_GoalArray[0].m_X.t.x, test.footX, 1e-5f);
+        EXPECT_NEAR(out.human->m_GoalArray[0].m_X.t.z, test.footZ, 1e-5f);
+        EXPECT_EQ(out.secondHuman->m_DoFArray[3], out.human->m_DoFArray[3]);
+        // Without vertical loop blend a humanoid clip leaves gravity off.
+        EXPECT_EQ(out.motion->m_GravityWeight, 0.0f);
     }
 }
 
@@ -187,38 +255,50 @@ TEST_F(RootMotionNodeTest, AMixerBlendsTheRootMotionOfTwoClipsByWeight)
 // one layer (straight through) or two (the base layer carries the motion).
 TEST_F(ControllerPlayableTest, RootMotionOfTheCurrentStateReachesTheControllersOutput)
 {
-    for (const uint32_t layerCount : {1u, 2u})
-    {
-        SCOPED_TRACE(layerCount);
-        AnimationClip* walk = NewClip();
-        kinetra::ClipMuscleConstant* c = kinetra_test::BuildClipConstant(
-            kinetra_test::LinearSlotClip({{kMotionTX, 1.0f, 0.0f}}, 0.0f, 1.0f, true), walk->GetClipAllocator());
-        c->m_KeepOriginalPositionY = false;
-        walk->m_MuscleClip = c;
-        walk->m_MuscleClipSize = 1;
-        walk->m_ClipBindingConstant.genericBindings.push_back(FieldCurve(95, 0, kCurveDriven));
-        AnimatorControllerPlayable* playable = Play(MakeController(layerCount, WalkJumpMachine(), walk));
-        ASSERT_EQ(playable->GetLayerMixer()->GetInputCount(), static_cast<int32_t>(layerCount));
-        info.rootMotionGeneric = true;
-        EvaluationOutput& out = Output();
-        ASSERT_NE(out.motion, nullptr);
-        kinetra::AvatarInput avatar;
-        EvaluationInput input;
-        input.avatarInput = &avatar;
-        for (const float step : {0.25f, 0.25f, 0.5f})
+    for (const bool human : {false, true})
+        for (const uint32_t layerCount : {1u, 2u})
         {
-            SCOPED_TRACE(step);
-            Prepare(playable, step);
-            avatar.m_DeltaTime = step;
-            ClearEvaluationOutput(info, input, out);
-            playable->EvaluateAnimation(info, input, out);
-            FinishEvaluationOutput(info, input, out);
-            playable->FinishFrame();
-            EXPECT_NEAR(out.motion->m_Velocity.x, 1.0f, 1e-4f);
-            EXPECT_EQ(out.motion->m_DeltaTime, step);
+            SCOPED_TRACE(testing::Message() << (human ? "human, " : "generic, ") << layerCount << " layers");
+            AnimationClip* walk = NewClip();
+            kinetra::ClipMuscleConstant* c = kinetra_test::BuildClipConstant(
+                kinetra_test::LinearSlotClip({{kinetra_test::kMotionTX, 1.0f, 0.0f}}, 0.0f, 1.0f, true),
+                walk->GetClipAllocator());
+            c->m_KeepOriginalPositionY = false;
+            walk->m_MuscleClip = c;
+            walk->m_MuscleClipSize = 1;
+            walk->m_ClipBindingConstant.genericBindings.push_back(FieldCurve(95, 0, kCurveDriven));
+            AnimatorController* controller = MakeController(layerCount, WalkJumpMachine(), walk);
+            // Stored layers carry their body mask; the whole body here.
+            kinetra::ControllerConstant& constant = *controller->GetFields().m_Controller;
+            for (uint32_t i = 0; i < constant.m_LayerArray.size(); ++i)
+                constant.m_LayerArray[i]->m_BodyMask = kinetra::FullHumanPoseMask();
+            AnimatorControllerPlayable* playable = Play(controller);
+            ASSERT_EQ(playable->GetLayerMixer()->GetInputCount(), static_cast<int32_t>(layerCount));
+            info.rootMotionGeneric = !human;
+            info.rootMotionHuman = human;
+            EvaluationOutput& out = Output();
+            ASSERT_NE(out.motion, nullptr);
+            kinetra::AvatarInput avatar;
+            EvaluationInput input;
+            input.avatarInput = &avatar;
+            for (const float step : {0.25f, 0.25f, 0.5f})
+            {
+                SCOPED_TRACE(step);
+                Prepare(playable, step);
+                avatar.m_DeltaTime = step;
+                ClearEvaluationOutput(info, input, out);
+                playable->EvaluateAnimation(info, input, out);
+                FinishEvaluationOutput(info, input, out);
+                playable->FinishFrame();
+                EXPECT_NEAR(out.motion->m_Velocity.x, 1.0f, 1e-4f);
+                EXPECT_EQ(out.motion->m_DeltaTime, step);
+                // The human pose stands where the clip's unmoving root is, seen from the motion.
+                if (human && layerCount == 1)
+                    EXPECT_NEAR(out.human->m_RootX.t.x, -out.motion->m_MotionX.t.x, 1e-5f);
+            }
+            info.rootMotionGeneric = false;
+            info.rootMotionHuman = false;
         }
-        info.rootMotionGeneric = false;
-    }
 }
 
 // Pose nodes holding human poses: DoF 0 and 1 and a root velocity.

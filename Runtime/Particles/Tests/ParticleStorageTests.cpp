@@ -163,6 +163,19 @@ TEST(ParticleStorage, TriggerBitsGrowClearedAndFollowTheirParticles)
     EXPECT_TRUE(storage.GetTriggerBit(0));
     storage.CopyParticle(39, 41);
     EXPECT_FALSE(storage.GetTriggerBit(39));
+    // A removed particle's bit goes with it: one born in its slot starts outside.
+    storage.Resize(35);
+    storage.Resize(40);
+    EXPECT_TRUE(storage.GetTriggerBit(34));
+    for (size_t i = 35; i < 40; ++i)
+        EXPECT_FALSE(storage.GetTriggerBit(i)) << i;
+    for (size_t i = 30; i < 35; ++i)
+        storage.SetTriggerBit(i, true);
+    storage.Resize(31);
+    storage.Resize(70);
+    EXPECT_TRUE(storage.GetTriggerBit(30));
+    for (size_t i = 31; i < 70; ++i)
+        EXPECT_FALSE(storage.GetTriggerBit(i)) << i;
 
     storage.SetTriggerBitsEnabled(false);
     EXPECT_EQ(storage.GetTriggerBitCount(), 0u);

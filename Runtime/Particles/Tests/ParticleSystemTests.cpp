@@ -514,6 +514,12 @@ TEST_F(ParticleSystemComponentTest, ModuleLayoutsAndTheirChecks)
           "m_Bounce", "m_EnergyLossOnCollision", "minKillSpeed", "maxKillSpeed", "radiusScale", "collidesWith",
           "maxCollisionShapes", "quality", "voxelSize", "collisionMessages", "collidesWithDynamic",
           "interiorCollisions"}},
+        {"TriggerModule",
+         {"enabled", "collisionShape0", "collisionShape1", "collisionShape2", "collisionShape3", "collisionShape4",
+          "collisionShape5", "inside", "outside", "enter", "exit", "radiusScale"}},
+        {"SubModule",
+         {"enabled", "subEmitterBirth", "subEmitterBirth1", "subEmitterCollision", "subEmitterCollision1",
+          "subEmitterDeath", "subEmitterDeath1"}},
     };
     for (const Layout& layout : layouts)
     {
@@ -564,6 +570,18 @@ TEST_F(ParticleSystemComponentTest, ModuleLayoutsAndTheirChecks)
     system->GetRotationBySpeedModule().range = Vector2f(1.0f, 0.5f);
     system->GetRotationBySpeedModule().CheckConsistency();
     EXPECT_FLOAT_EQ(system->GetRotationBySpeedModule().range.y, 1.001f);
+
+    TriggerModule& trigger = system->GetTriggerModule();
+    EXPECT_FALSE(trigger.enabled || system->GetSubModule().enabled);
+    EXPECT_EQ(trigger.inside, kParticleTriggerKill);
+    EXPECT_EQ(trigger.outside + trigger.enter + trigger.exit, 0);
+    EXPECT_EQ(trigger.radiusScale, 1.0f);
+    for (float radius : {0.0f, -2.0f, std::nanf("")})
+    {
+        trigger.radiusScale = radius;
+        trigger.CheckConsistency();
+        EXPECT_EQ(trigger.radiusScale, 0.01f);
+    }
 
     CollisionModule& collision = system->GetCollisionModule();
     EXPECT_FALSE(collision.enabled);

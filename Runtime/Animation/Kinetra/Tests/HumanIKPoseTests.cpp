@@ -121,6 +121,43 @@ TEST(HumanIKPoseTest, FullHeadWeightPutsTheTargetOnTheLookLine)
     }
 }
 
+TEST(HumanIKPoseTest, HalfHeadWeightTurnsTheHeadFromWhereItStoodBeforeTheNeck)
+{
+    HumanoidOptions options;
+    options.eyes = false;
+    PosedHumanoid p(options);
+    const float4 target{0.6f, 1.9f, 1.2f, 0};
+    p.pose.m_LookAtPosition = float3{target.x, target.y, target.z, 0};
+    p.pose.m_LookAtWeight = float4{0, 0, 0.5f, 0};
+    const int32_t head = p.h.node[kHead];
+    const math::vec4 post =
+        math::Load(p.h.skeleton->m_AxesArray[static_cast<size_t>(p.h.skeleton->m_Node[head].m_AxesId)].m_PostQ);
+    const math::vec4 before = p.At(kHead);
+    math::vec4 rotation = math::Load(p.global->m_X[static_cast<size_t>(head)].q);
+    const float4 neckBefore = p.local->m_X[static_cast<size_t>(p.h.node[kNeck])].q;
+    p.Solve();
+    const math::vec4 after = p.At(kHead);
+
+    // Three turns at weight 0.5², the first seen from the head's place before
+    // the neck turned, the others from its place after.
+    const float4 weight{0.25f, 0.25f, 0.25f, 0.25f};
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        float4 from, frame;
+        math::Store(pass == 0 ? before : after, from);
+        math::Store(math::Normalize(math::QuatMul(rotation, post)), frame);
+        rotation =
+            math::QuatMul(math::Load(LookAtRotation(from, from, frame, float4{0, 1, 0, 0}, target, weight)), rotation);
+    }
+    float4 expected;
+    math::Store(math::Normalize(rotation), expected);
+    ExpectQuaternion(p.global->m_X[static_cast<size_t>(head)].q, expected, 1e-4f, "head");
+    // The neck turned, and the look line does not reach the target.
+    EXPECT_GT(std::fabs(p.local->m_X[static_cast<size_t>(p.h.node[kNeck])].q.w - neckBefore.w), 1e-4f);
+    const math::vec4 look = math::Rotate(p.Frame(kHead), math::Set(0, -1, 0, 0));
+    EXPECT_GT(Angle(look, math::Sub(math::Load(target), after)), 0.05f);
+}
+
 TEST(HumanIKPoseTest, EyesOnlyTurnTheEyes)
 {
     PosedHumanoid p;

@@ -16,18 +16,6 @@ namespace
 {
 const xform kIdentityXform{};
 
-// Slots of the motion and root transforms.
-enum : int32_t
-{
-    kMotionTX = 0,
-    kMotionQX = 3,
-    kMotionQW = 6,
-    kRootTX = 7,
-    kRootQX = 10,
-    kRootQY = 11,
-    kRootQW = 13,
-};
-
 struct RootMotionCase
 {
     memory::ChainedAllocator blocks;
@@ -140,6 +128,15 @@ TEST(RootMotion, RepeatedDeltaIsThePowerOfTheCycleAndIdentityBelowOne)
     ExpectQuaternion(cube.q, 0, std::sin(3 * h), 0, std::cos(3 * h), 1e-5f);
     const xform expected = ComposeRigid(ComposeRigid(d, d), d);
     ExpectVector(cube.t, expected.t.x, expected.t.y, expected.t.z, 1e-5f);
+    // Far counts come by squaring: a thousand small turns and steps make one.
+    xform small;
+    small.t = float3{0.001f, 0, 0, 0};
+    const float a = 0.5f * 0.001f;
+    small.q = float4{0, std::sin(a), 0, std::cos(a)};
+    const xform many = RepeatDeltaX(small, 1000);
+    ExpectQuaternion(many.q, 0, std::sin(1000 * a), 0, std::cos(1000 * a), 1e-4f);
+    // The steps follow the turn: they lie on a circle of radius 1 through the origin.
+    ExpectVector(many.t, std::sin(1.0f), 0, std::cos(1.0f) - 1.0f, 1e-3f);
 }
 
 TEST(RootMotion, ANonLoopingClipAtOneTimeHasNoDelta)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Game/GameImage.h"
+#include "UIToolkit/UIToolkitImage.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -58,6 +59,7 @@ inline void StartPlayerOnScriptData(const std::string& bundle, const std::string
     {
         // The order the player declares its images in, the test's last.
         kvapi::DeclareKavelEngineImage();
+        kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
         srt::DeclareImage(testImage.name, testImage.registrations, testImage.count);
         ASSERT_TRUE(StartScriptingRuntime(managed, managed, 1, arguments));

@@ -104,6 +104,28 @@ inline HumanDescription* BuildHumanDescription(const Skeleton* skeleton, memory:
 // A curve linear in clip time, value = slope·t + offset, bound to a slot of
 // the constant's index array; its start and stop deltas are its values at
 // the clip's start and stop.
+// Binding slots of the motion, root and foot goal transforms (T.xyz, Q.xyzw)
+// and of a body muscle.
+enum ClipSlot : int32_t
+{
+    kMotionTX = 0,
+    kMotionQX = 3,
+    kMotionQY = 4,
+    kMotionQW = 6,
+    kRootTX = 7,
+    kRootTY = 8,
+    kRootQX = 10,
+    kRootQY = 11,
+    kRootQZ = 12,
+    kRootQW = 13,
+    kLeftFootTX = 14,
+    kLeftFootTY = 15,
+    kLeftFootTZ = 16,
+    kRightFootTY = 22,
+    kRightFootTZ = 23,
+    kBodyDoF3Slot = 45,
+};
+
 struct LinearSlotCurve
 {
     int32_t slot;
