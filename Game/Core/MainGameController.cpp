@@ -7,7 +7,9 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Localization/LocalizationCore.h"
 #include "Game/Menus/AchievementTracker.h"
+#include "Game/Menus/MessageBox.h"
 #include "Game/Quests/HintManager.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Quests/Quest.h"
@@ -407,7 +409,11 @@ void MainGameController::OnQueueEmpty()
     SetYear(year + 1);
     if (kvapi::Ref<Character>(player) != nullptr && !player->HasYearsLeft())
         return;
-    // The notice at the age of 150 joins with the message box's issue.
+    // A scene without the message box shows no notice rather than failing.
+    if (kvapi::Ref<Character>(player) != nullptr && player->GetAge() == names::kAgeNoticeAge &&
+        kvapi::Ref<MessageBox>(MessageBox::s_Instance) != nullptr)
+        MessageBox::Show(TermLookup::Get(srt::StringNew(names::kAgeNoticeTitleTerm)),
+                         TermLookup::Get(srt::StringNew(names::kAgeNoticeTextTerm)), nullptr, nullptr);
     StartRound();
 }
 

@@ -35,6 +35,10 @@ inline constexpr char kEnterButton[] = "Enter Button";
 inline constexpr char kInventoryPanel[] = "Inventory";
 inline constexpr char kPauseMenu[] = "Pause Menu";
 inline constexpr char kRoundPanel[] = "Round Panel";
+// The notice at the player's age of 150: its title and text terms.
+inline constexpr char kAgeNoticeTitleTerm[] = "Notice/AgeTitle";
+inline constexpr char kAgeNoticeTextTerm[] = "Notice/AgeText";
+inline constexpr int kAgeNoticeAge = 150;
 // The HUD root's children the controller finds by their class.
 inline constexpr char kHudCursor[] = "Cursor";
 inline constexpr char kHudFader[] = "Fader";

@@ -2,6 +2,7 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Menus/MessageBox.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Views/PanelAnimator.h"
@@ -432,4 +433,33 @@ TEST_F(ControllerRoadTest, TheYearEventRefusesAHandlerOfAnotherType)
     }
     EXPECT_EQ(raised, srt::ClassOf<srt::InvalidCastException>());
     EXPECT_EQ(m_Controller->yearChanged, nullptr);
+}
+
+// The year that makes the player 150 posts one notice; 149 and 151 none.
+TEST_F(ControllerRoadTest, TheNoticeShowsOnceWhenThePlayerTurns150)
+{
+    auto* box = game_test::NewGameObject<kvgame::MessageBox>();
+    box->queue = kvapi::NewObject<kvgame::MessageBoxQueue>();
+    box->queue->ctor();
+    kvgame::MessageBox::s_Instance = box;
+    m_First.Tile(1, 1)->AddOccupant(m_Player, true, true);
+    m_Player->lifespan->totalYears = 1000;
+    m_Controller->currentWorld = m_World;
+    const struct
+    {
+        int32_t age;
+        int32_t notices;
+    } cases[] = {{149, 0}, {150, 1}, {151, 0}};
+    for (const auto& c : cases)
+    {
+        box->queue->Clear();
+        // The year the queue's end brings makes the player this old.
+        m_Controller->year = 100;
+        m_Player->lifespan->birthYear = 101 - c.age;
+        m_Controller->phase = kvgame::GamePhaseWorldTurn;
+        m_Controller->OnQueueEmpty();
+        ASSERT_EQ(m_Player->GetAge(), c.age);
+        EXPECT_EQ(box->queue->get_Count(), c.notices) << c.age;
+    }
+    kvgame::MessageBox::s_Instance = nullptr;
 }
