@@ -23,6 +23,7 @@
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/MapCursor.h"
 #include "Game/Views/PanelAnimator.h"
+#include "Game/Views/ToastPanel.h"
 #include "Game/World/MapCamera.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldLayout.h"
@@ -189,6 +190,7 @@ void MainGameController::FindSceneParts()
             roundPanel = round->GetComponent<PanelAnimator>().object();
     mapCursor = ControllerChildComponent<MapCursor>(hudRoot);
     screenFader = ControllerChildComponent<ScreenFader>(hudRoot);
+    toastPanel = ControllerChildComponent<ToastPanel>(hudRoot);
     hudLootPresenter = ControllerChildComponent<LootPresenter>(hudRoot);
     worldLootPresenter = ControllerChildComponent<LootPresenter>(secondaryUiRoot);
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)

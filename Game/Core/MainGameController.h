@@ -61,6 +61,7 @@ struct BuildMenu;
 struct MapCamera;
 struct LootPresenter;
 struct ScreenFader;
+struct ToastPanel;
 struct WorldMap;
 struct MapTile;
 struct CharacterHandler;
@@ -119,7 +120,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     ScoreRankView* scorePanel;
     PanelAnimator* enterButton;
     BuildMenu* buildMenu;
-    KavelEngine::Component* toastPanel;
+    ToastPanel* toastPanel;
     MapCamera* mapCamera;
     LootPresenter* worldLootPresenter;
     LootPresenter* hudLootPresenter;
@@ -143,7 +144,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     CountdownDwellingTile* GetSpecialTown() { return specialTown; }
     WorldMap* GetPlayerWorldMap();
     MapCamera* GetMapCamera() { return mapCamera; }
-    KavelEngine::Component* GetToastPanel() { return toastPanel; }
+    ToastPanel* GetToastPanel() { return toastPanel; }
     LootPresenter* GetLootPresenter() { return hudLootPresenter; }
     LootPresenter* GetWorldLootPresenter() { return worldLootPresenter; }
     KavelEngine::GameObject* GetInventoryPanel() { return inventoryPanel; }
