@@ -2,12 +2,15 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Views/PanelAnimator.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/UI/RectTransform.h"
 #include "Game/Tests/TileFakes.h"
+#include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
@@ -436,15 +439,30 @@ TEST_F(ControllerRoadTest, TheYearEventRefusesAHandlerOfAnotherType)
 }
 
 // The year that makes the player 150 posts one notice; 149 and 151 none.
-TEST_F(ControllerRoadTest, TheNoticeShowsOnceWhenThePlayerTurns150)
+// The message box keeps what it is given in its queue while it shows one.
+TEST(ControllerNoticeTest, TheNoticeShowsOnceWhenThePlayerTurns150)
 {
+    ASSERT_TRUE(game_test::StartTileTestEngine());
+    MainGameController* controller = game_test::StartCharacterGame(100);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(game_test::StartUiTestEngine());
+    game_test::UseTerms({{kvgame::names::kAgeNoticeTitleTerm, "Old"},
+                         {kvgame::names::kAgeNoticeTextTerm, "A long life"},
+                         {kvgame::names::kTermOk, "OK"}});
+    game_test::TestWorld world;
+    world.Build(3, 3);
+    world.map->characters = kvapi::NewObject<srt::List<Character*>>();
+    world.map->characters->ctor();
+    auto* player = game_test::NewCharacter<PlayerCharacter>(world, nullptr, 1000);
+    player->initialized = true;
+    world.Tile(1, 1)->AddOccupant(player, true, true);
+    controller->player = player;
     auto* box = game_test::NewGameObject<kvgame::MessageBox>();
     box->queue = kvapi::NewObject<kvgame::MessageBoxQueue>();
     box->queue->ctor();
+    box->panel = game_test::NewAlive<KavelEngine::RectTransform>();
+    box->anchorMinNoButtons = KavelEngine::Vector2{5.0f, 5.0f}; // not showing a notice
     kvgame::MessageBox::s_Instance = box;
-    m_First.Tile(1, 1)->AddOccupant(m_Player, true, true);
-    m_Player->lifespan->totalYears = 1000;
-    m_Controller->currentWorld = m_World;
     const struct
     {
         int32_t age;
@@ -454,12 +472,13 @@ TEST_F(ControllerRoadTest, TheNoticeShowsOnceWhenThePlayerTurns150)
     {
         box->queue->Clear();
         // The year the queue's end brings makes the player this old.
-        m_Controller->year = 100;
-        m_Player->lifespan->birthYear = 101 - c.age;
-        m_Controller->phase = kvgame::GamePhaseWorldTurn;
-        m_Controller->OnQueueEmpty();
-        ASSERT_EQ(m_Player->GetAge(), c.age);
+        controller->year = 100;
+        player->lifespan->birthYear = 101 - c.age;
+        controller->phase = kvgame::GamePhaseWorldTurn;
+        controller->OnQueueEmpty();
+        ASSERT_EQ(player->GetAge(), c.age);
         EXPECT_EQ(box->queue->get_Count(), c.notices) << c.age;
     }
-    kvgame::MessageBox::s_Instance = nullptr;
+    kvgame::MessageBox::ResetForTests();
+    MainGameController::s_Instance = nullptr;
 }
