@@ -197,6 +197,14 @@ void MainGameController::FindSceneParts()
         scorePanel->Refresh();
     buildMenu = KavelEngine::Object::FindObjectOfType<BuildMenu>().object();
     inputHandler = GetComponent<InputController>().object();
+    if (kvapi::Ref<DialogManager>(dialogManager) != nullptr)
+        dialogManager->AddOpenChangedHandler(ControllerHandler<OpenChangedHandler>(this, "OnHudPanelChanged", 1));
+}
+
+void MainGameController::OnCursorPanelChanged(bool visible)
+{
+    if (kvapi::Ref<MapCamera>(mapCamera) != nullptr)
+        mapCamera->SetPanelOffset(visible);
 }
 
 void MainGameController::CountLoot(Item* item)
@@ -678,6 +686,19 @@ void MainGameController::Start()
 // particles, effects and filters join with the settings menu's issue.
 void MainGameController::SubscribeStatistics()
 {
+    // The panels that hold the player back refresh the HUD; the cursor's
+    // panel moves the camera's view aside.
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr &&
+        kvapi::Ref<QuestLog>(questManager->GetQuestLog()) != nullptr &&
+        kvapi::Ref<PanelAnimator>(questManager->GetQuestLog()->GetPanelAnimator()) != nullptr)
+        questManager->GetQuestLog()->GetPanelAnimator()->AddVisibilityChangedHandler(
+            ControllerHandler<VisibilityChangedHandler>(this, "OnHudPanelChanged", 1));
+    if (kvapi::Ref<KavelEngine::GameObject>(inventoryPanel) != nullptr)
+        if (kvapi::Ref<PanelAnimator> panel = inventoryPanel->GetComponent<PanelAnimator>())
+            panel->AddVisibilityChangedHandler(ControllerHandler<VisibilityChangedHandler>(this, "OnHudPanelChanged", 1));
+    if (kvapi::Ref<MapCursor>(mapCursor) != nullptr && kvapi::Ref<PanelAnimator>(mapCursor->GetPanelAnimator()) != nullptr)
+        mapCursor->GetPanelAnimator()->AddVisibilityChangedHandler(
+            ControllerHandler<VisibilityChangedHandler>(this, "OnCursorPanelChanged", 1));
     // The player's views follow the player.
     if (kvapi::Ref<BoundView>(playerStatsView) != nullptr)
         playerStatsView->SetSource(player);
@@ -933,6 +954,8 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.method<&MainGameController::ResetGame>("ResetGame");
     c.method<&MainGameController::OpeningSequence>("OpeningSequence");
     c.method<&MainGameController::OnTileClicked>("OnTileClicked");
+    c.method<&MainGameController::OnHudPanelChanged>("OnHudPanelChanged", srt::Private);
+    c.method<&MainGameController::OnCursorPanelChanged>("OnCursorPanelChanged", srt::Private);
     c.method<&MainGameController::OnOpponentKilled>("OnOpponentKilled", srt::Private);
     c.method<&MainGameController::OnQuestCompleted>("OnQuestCompleted", srt::Private);
     c.method<&MainGameController::GetPlayerWorldMap>("GetPlayerWorldMap");

@@ -210,6 +210,8 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void PlacePlayer(WorldMap* firstMap);
     void RevealAroundPlayer();
     void SelectPlayerTile();
+    void OnHudPanelChanged(bool) { UpdateHud(); }
+    void OnCursorPanelChanged(bool visible);
     void FindSceneParts();
     // The HUD's refresh; the HUD issue completes it.
     void UpdateHud() {}
