@@ -6,6 +6,7 @@
 #include "Game/Tests/GameTestEngine.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/Item.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/IO.h"
 #include "ScriptAPI/Core/NewObject.h"
@@ -250,4 +251,27 @@ TEST_F(ControllerStateTest, AFailedSlotLoadReturnsToTheMenuWithTheNote)
     EXPECT_TRUE(m_Options->loadFailed);
     EXPECT_EQ(g_Engine.sceneLoads, (std::vector<std::pair<int32_t, bool>>{{2, false}}));
     kvgame::SaveSlots::deleteSlot(8);
+}
+
+// The home tile comes back with a read: the first start tile of the scene's
+// first map when it is a home, otherwise none.
+TEST_F(ControllerStateTest, ReadStateFindsTheHomeAmongTheFirstMapsStartTiles)
+{
+    const struct
+    {
+        bool home;
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases)
+    {
+        auto* map = game_test::NewGameObject<kvgame::WorldMap>();
+        kvgame::MapTile* start = c.home ? static_cast<kvgame::MapTile*>(game_test::NewAlive<kvgame::HomeTile>())
+                                        : game_test::NewAlive<kvgame::TownTile>();
+        map->locationTiles = kvapi::NewObject<srt::List<kvgame::MapTile*>>();
+        map->locationTiles->ctor();
+        map->locationTiles->Add(start);
+        g_Engine.sceneObjects = {map};
+        m_Controller->homeTile = nullptr;
+        ASSERT_TRUE(Read({0x01, 0x00, 0x01, 0x00}));
+        EXPECT_EQ(m_Controller->GetHomeTile(), c.home ? start : nullptr) << c.home;
+    }
 }
