@@ -643,11 +643,20 @@ void MainGameController::GameOverSequence()
     ControllerLoadPreviousScene();
 }
 
-// Exactly one road into the game: the tutorial, the chosen slot or a new
-// game. A slot that fails to load returns to the menu with the note set.
+// The subscriptions, exactly one road into the game, then the best score
+// for the score view.
 void MainGameController::Start()
 {
     SubscribeStatistics();
+    EnterGame();
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        scorePanel->SetBestScore(SaveSlots::GetBestScore());
+}
+
+// The tutorial, the chosen slot or a new game. A slot that fails to load
+// returns to the menu with the note set.
+void MainGameController::EnterGame()
+{
     DebugOptions* options = DebugOptions::GetInstance();
     const bool hasPlayer = kvapi::Ref<Character>(player) != nullptr;
     if (options != nullptr && options->tutorialActive)
@@ -662,8 +671,6 @@ void MainGameController::Start()
     ControllerSetActive(tutorialWorld, false);
     currentWorld = mainWorld;
     const int32_t slot = options != nullptr ? options->saveSlot : 0;
-    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
-        scorePanel->SetBestScore(SaveSlots::GetBestScore());
     if (!SaveSlots::SlotExists(slot))
     {
         if (hasPlayer)
@@ -764,15 +771,8 @@ void MainGameController::ResetGame(WorldMapManager* world)
     for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
         if (kvapi::Ref<WorldMap>((*maps)[i]) != nullptr && kvapi::Ref<QuestManager>(questManager) != nullptr)
             questManager->AddQuests((*maps)[i]->GetQuests(), (*maps)[i]);
-    if (hasPlayer && !overviewMode)
-        if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
-        {
-            // The camera keeps its distance in depth.
-            kvapi::Ref<KavelEngine::Transform> view = camera->get_transform();
-            KavelEngine::Vector3 at = player->get_transform()->get_position();
-            at.z = view->get_position().z;
-            view->set_position(at);
-        }
+    if (!overviewMode)
+        MoveCameraToPlayer();
     if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
         currentWorld->RunTileTurns();
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
@@ -818,9 +818,24 @@ void MainGameController::PlacePlayer(WorldMap* firstMap)
 
 // The fade in from white, the round panel and the player's map's start,
 // then the first round. Waiting for the fade joins with the fader's issue.
+// The main camera over the player; it keeps its distance in depth.
+void MainGameController::MoveCameraToPlayer()
+{
+    if (kvapi::Ref<Character>(player) == nullptr)
+        return;
+    if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
+    {
+        kvapi::Ref<KavelEngine::Transform> view = camera->get_transform();
+        KavelEngine::Vector3 at = player->get_transform()->get_position();
+        at.z = view->get_position().z;
+        view->set_position(at);
+    }
+}
+
 void MainGameController::OpeningSequence()
 {
     UpdateHud();
+    MoveCameraToPlayer();
     if (kvapi::Ref<MapCamera>(mapCamera) != nullptr && kvapi::Ref<Character>(player) != nullptr)
         mapCamera->MoveTo(player->get_transform()->get_position());
     if (kvapi::Ref<ScreenFader>(screenFader) != nullptr)

@@ -213,6 +213,8 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void OnHudPanelChanged(bool) { UpdateHud(); }
     void OnCursorPanelChanged(bool visible);
     void FindSceneParts();
+    void EnterGame();
+    void MoveCameraToPlayer();
     // The HUD's refresh; the HUD issue completes it.
     void UpdateHud() {}
 };
