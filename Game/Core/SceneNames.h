@@ -15,6 +15,8 @@ inline constexpr int kGameSceneIndex = 1;
 
 // Objects of both scenes.
 inline constexpr char kMainCamera[] = "Main Camera";
+// The engine's tag number of the main camera, which the game scene's camera carries.
+inline constexpr int kMainCameraTag = 5;
 
 // Objects of the menu scene.
 inline constexpr char kMenuRoot[] = "Menu";

@@ -723,6 +723,7 @@ GameContent MakeGameContent(bool debugBuild)
     ContentScene game;
     game.path = names::kGameScenePath;
     ContentObject gameCamera = Camera();
+    gameCamera.tag = names::kMainCameraTag; // the controller reaches it as the main camera
     gameCamera.behaviours.push_back({"MapCamera", {}});
     game.objects.push_back(gameCamera);
     ContentObject controller = Object(names::kGameController, -1, {0, 0, 0});
@@ -1177,7 +1178,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({kAudioSourceClass, ids[i].audioSource});
         for (int64_t b : ids[i].behaviours)
             components.push_back({kBehaviourClass, b});
-        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components)});
+        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag)});
         std::vector<int64_t> children;
         for (size_t c = 0; c < objects.size(); ++c)
             if (objects[c].parent == static_cast<int>(i))

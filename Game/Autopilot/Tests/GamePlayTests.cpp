@@ -315,6 +315,8 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_NE(controller->GetLootPresenter(), controller->GetWorldLootPresenter());
             EXPECT_NE(controller->GetScoreView(), nullptr);
             EXPECT_NE(controller->GetInventoryPanel(), nullptr);
+            // The tagged main camera, with its map camera and the stored zoom.
+            EXPECT_NE(controller->GetMapCamera(), nullptr);
             EXPECT_NE(controller->GetQuestManager(), nullptr);
             EXPECT_NE(controller->GetHintManager(), nullptr);
             // Without a slot file the game opened as a new game and handed
