@@ -8,6 +8,7 @@
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
+#include "Game/Marriage/GenerationGallery.h"
 #include "Game/Menus/AchievementTracker.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Quests/HintManager.h"
@@ -196,6 +197,7 @@ void MainGameController::FindSceneParts()
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
         scorePanel->Refresh();
     buildMenu = KavelEngine::Object::FindObjectOfType<BuildMenu>().object();
+    generationGallery = KavelEngine::Object::FindObjectOfType<GenerationGallery>().object();
     inputHandler = GetComponent<InputController>().object();
     if (kvapi::Ref<DialogManager>(dialogManager) != nullptr)
         dialogManager->AddOpenChangedHandler(ControllerHandler<OpenChangedHandler>(this, "OnHudPanelChanged", 1));
@@ -397,10 +399,11 @@ void MainGameController::SelectPlayerTile()
 }
 
 // The one place that decides which full-screen menu screen holds the player
-// back: the generation gallery, which lands with the HUD's map panels.
+// back: the generation gallery while its panel shows.
 bool MainGameController::IsMenuScreenShowing()
 {
-    return false;
+    return kvapi::Ref<GenerationGallery>(generationGallery) != nullptr &&
+           ControllerPanelShown(generationGallery->GetAnimator());
 }
 
 // The end of a round hands over to the player; the end of the world turn's
@@ -923,6 +926,7 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.field<&MainGameController::worldLootPresenter>("worldLootPresenter", srt::Private);
     c.field<&MainGameController::hudLootPresenter>("hudLootPresenter", srt::Private);
     c.field<&MainGameController::screenFader>("screenFader", srt::Private);
+    c.field<&MainGameController::generationGallery>("generationGallery", srt::Private);
     c.constructor<&MainGameController::ctor>();
     c.method<&MainGameController::Awake>("Awake", srt::Private);
     c.method<&MainGameController::GetInstance>("GetInstance");

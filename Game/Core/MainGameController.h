@@ -62,6 +62,7 @@ struct MapCamera;
 struct LootPresenter;
 struct ScreenFader;
 struct ToastPanel;
+struct GenerationGallery;
 struct WorldMap;
 struct MapTile;
 struct CharacterHandler;
@@ -125,6 +126,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     LootPresenter* worldLootPresenter;
     LootPresenter* hudLootPresenter;
     ScreenFader* screenFader;
+    GenerationGallery* generationGallery; // the full-screen menu screen that holds the player back
 
     void ctor();
     void Awake();

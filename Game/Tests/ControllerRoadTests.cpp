@@ -3,6 +3,7 @@
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Marriage/GenerationGallery.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Quests/QuestManager.h"
@@ -405,7 +406,11 @@ TEST_F(ControllerRoadTest, ThePlayerActsOnlyWithNothingInTheWay)
     m_Controller->questManager->SetQuestLog(log);
     auto* pause = game_test::NewAlive<KavelEngine::GameObject>();
     m_Controller->pauseMenu = pause;
-    const char* blockers[] = {"none", "world turn", "turn running", "quest log", "pause menu", "dialog"};
+    auto* gallery = game_test::NewGameObject<kvgame::GenerationGallery>();
+    auto* galleryPanel = game_test::NewGameObject<kvgame::PanelAnimator>();
+    gallery->SetAnimator(galleryPanel);
+    m_Controller->generationGallery = gallery;
+    const char* blockers[] = {"none", "world turn", "turn running", "quest log", "pause menu", "dialog", "gallery"};
     for (const char* blocker : blockers)
     {
         const std::string which = blocker;
@@ -414,6 +419,7 @@ TEST_F(ControllerRoadTest, ThePlayerActsOnlyWithNothingInTheWay)
         logPanel->visible = which == "quest log";
         g_Engine.active[pause] = which == "pause menu";
         m_Controller->dialogManager->isOpen = which == "dialog";
+        galleryPanel->visible = which == "gallery";
         EXPECT_EQ(m_Controller->CanPlayerAct(), which == "none") << which;
     }
 }
