@@ -8,6 +8,8 @@
 //   same texts, the two HUD refreshes, one Delegate::Combine and one
 //   Delegate::Remove, and the start call through the same interface
 //   dispatch.
+#include "Game/Characters/Character.h"
+#include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/GameImage.h"
 #include "UIToolkit/UIToolkitImage.h"
@@ -58,6 +60,10 @@ ScriptingObject* BenchFindNothing(ScriptingObject*)
 {
     return nullptr;
 }
+void BenchNoComponent(ScriptingObject*, ScriptingObject*, void* oneFurther)
+{
+    static_cast<srt::Object**>(oneFurther)[-1] = nullptr;
+}
 float BenchStoredFloat(ScriptingObject*, float defaultValue)
 {
     return defaultValue;
@@ -102,6 +108,7 @@ struct BenchReference : srt::Object
     static inline srt::Array<BenchActor*>* s_Actors = nullptr;
     static inline WorldMap* s_Map = nullptr;
     static inline MainGameController* s_Controller = nullptr;
+    static inline kvgame::DebugOptions* s_Options = nullptr;
 
     static void RunNext()
     {
@@ -114,6 +121,10 @@ struct BenchReference : srt::Object
             queue.pop_front();
             s_Running = true;
             s_Hud->UpdateHud();
+            // The reveal around the player, which the test scene leaves
+            // without one, as the controller's row does.
+            if (!srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<kvgame::Character>()))
+                s_Hud->RevealAroundPlayer();
             s_Current = actor;
             kvgame::ITurnTaker::AddTurnEndedHandler(actor, s_Handler);
             Log("Turn starts: ", actor);
@@ -156,6 +167,7 @@ void BenchReference::RegisterClass(srt::ClassBuilder<BenchReference>& c)
     c.static_field<&BenchReference::s_Actors>("actors", srt::Private);
     c.static_field<&BenchReference::s_Map>("map", srt::Private);
     c.static_field<&BenchReference::s_Controller>("controller", srt::Private);
+    c.static_field<&BenchReference::s_Options>("options", srt::Private);
     c.method<&BenchReference::OnTurnEnded>("OnTurnEnded");
 }
 
@@ -179,6 +191,7 @@ bool BenchStart()
         srt::RegisterInternalCall("KavelEngine.Object::get_name", &BenchName);
         srt::RegisterInternalCall("KavelEngine.Camera::get_main", &BenchNothing);
         srt::RegisterInternalCall("KavelEngine.GameObject::Find", &BenchFindNothing);
+        srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &BenchNoComponent);
         srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &BenchFindNothing);
         srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetFloat", &BenchStoredFloat);
         srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &BenchStoredInt);
@@ -301,6 +314,10 @@ void BM_TurnQueueRun(benchmark::State& state)
     if (!BenchStart())
         return state.SkipWithError("the script runtime did not start");
     MainGameController::s_Instance = nullptr;
+    // The round's end saves nothing: the queue's work is what is measured.
+    auto* options = BenchReference::s_Options = BenchAlive<kvgame::DebugOptions>();
+    options->tutorialActive = true;
+    kvgame::DebugOptions::s_Instance = options;
     auto* controller = BenchReference::s_Controller = BenchAlive<MainGameController>();
     controller->ctor();
     controller->Awake();

@@ -4,6 +4,7 @@
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/Items/ItemsRegistration.h"
 #include "Game/Localization/LocalizationRegistration.h"
+#include "Game/Marriage/MarriageRegistration.h"
 #include "Game/Menus/MessageBoxRegistration.h"
 #include "Game/Quests/GoalRegistration.h"
 #include "Game/Saves/SaveRegistration.h"
@@ -37,6 +38,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterGoalTypes,
     // The message box.
     &RegisterMessageBoxTypes,
+    // The marriage screens and the generation gallery.
+    &RegisterMarriageTypes,
 };
 } // namespace
 

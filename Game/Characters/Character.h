@@ -23,6 +23,7 @@ struct Loot;
 struct Lifespan;
 struct MainGameController;
 struct MapTile;
+struct TownTile;
 struct PropertyChangedHandler;
 struct SpriteGroup;
 struct StatBonus;
@@ -296,6 +297,9 @@ private:
 struct PlayerCharacter : Character
 {
     KV_CLASS(PlayerCharacter);
+    TownTile* homeTown; // the town the character belongs to
     void TakeTurn_impl();
+    TownTile* GetHomeTown() { return homeTown; }
+    void SetHomeTown(TownTile* value) { homeTown = value; }
 };
 } // namespace kvgame

@@ -1,7 +1,9 @@
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Util/HandlerRegistration.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldRegistration.h"
 
 namespace kvgame
@@ -261,7 +263,10 @@ void Character::RegisterClass(srt::ClassBuilder<Character>& c)
 void PlayerCharacter::RegisterClass(srt::ClassBuilder<PlayerCharacter>& c)
 {
     c.extends<Character>();
+    c.field<&PlayerCharacter::homeTown>("homeTown", srt::Private | srt::NotSerialized);
     c.virtual_method<&PlayerCharacter::TakeTurn_impl>("TakeTurn");
+    c.method<&PlayerCharacter::GetHomeTown>("GetHomeTown");
+    c.method<&PlayerCharacter::SetHomeTown>("SetHomeTown");
 }
 
 void CharacterMover::RegisterClass(srt::ClassBuilder<CharacterMover>& c)
@@ -321,6 +326,21 @@ void RelocatingMover::RegisterClass(srt::ClassBuilder<RelocatingMover>& c)
 }
 
 
+void AppearanceLibrary::RegisterClass(srt::ClassBuilder<AppearanceLibrary>& c)
+{
+    c.flags(srt::TypeAbstract | srt::TypeSealed);
+    c.static_field<&AppearanceLibrary::spriteSet>("spriteSet", srt::Private);
+    c.static_field<&AppearanceLibrary::characterPrefab>("characterPrefab", srt::Private);
+    c.static_field<&AppearanceLibrary::kindPrefab>("kindPrefab", srt::Private);
+    c.static_field<&AppearanceLibrary::poweredPrefab>("poweredPrefab", srt::Private);
+    c.static_field<&AppearanceLibrary::fixedPrefab>("fixedPrefab", srt::Private);
+    c.static_field<&AppearanceLibrary::kindSevenPrefab>("kindSevenPrefab", srt::Private);
+    c.static_field<&AppearanceLibrary::generatedParts>("generatedParts", srt::Private);
+    c.static_field<&AppearanceLibrary::spriteIds>("spriteIds", srt::Private);
+    c.method<&AppearanceLibrary::RandomizeAppearance>("RandomizeAppearance");
+    c.method<&AppearanceLibrary::BuildAppearance>("BuildAppearance");
+}
+
 void RegisterCharacterTypes(srt::ImageBuilder& image)
 {
     image.add<CharacterHandler>("", "CharacterHandler");
@@ -335,6 +355,7 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<DestinationMover>("", "DestinationMover");
     image.add<PlayerMover>("", "PlayerMover");
     image.add<RelocatingMover>("", "RelocatingMover");
+    image.add<AppearanceLibrary>("", "AppearanceLibrary");
     image.add_generic<srt::List<Character*>>();
 }
 } // namespace kvgame

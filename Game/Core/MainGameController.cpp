@@ -1,25 +1,43 @@
 #include "Game/Core/MainGameController.h"
 
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterMover.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Localization/LocalizationCore.h"
+#include "Game/Marriage/GenerationGallery.h"
+#include "Game/Menus/AchievementTracker.h"
+#include "Game/Menus/MessageBox.h"
 #include "Game/Quests/HintManager.h"
+#include "Game/Quests/QuestLog.h"
+#include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Ui/HudParts.h"
+#include "Game/Util/DirectionArrows.h"
 #include "Game/Util/HandlerRegistration.h"
+#include "Game/Views/MapCursor.h"
+#include "Game/Views/PanelAnimator.h"
+#include "Game/Views/ToastPanel.h"
+#include "Game/World/MapCamera.h"
+#include "Game/World/TownTile.h"
+#include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/SceneManagement.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Events/EventAction.h"
+#include "ScriptAPI/Math/Random.h"
 #include "ScriptAPI/Rendering/Camera.h"
 
 namespace kvgame
@@ -38,6 +56,8 @@ bool ControllerActorDestroyed(srt::Object* actor)
 
 srt::String* ControllerActorName(srt::Object* actor)
 {
+    if (actor == nullptr)
+        return srt::StringNew("none");
     if (actor != nullptr && srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<KavelEngine::Object>()))
         return static_cast<KavelEngine::Object*>(actor)->get_name();
     return srt::ObjectToString(srt::Checked(actor));
@@ -55,6 +75,23 @@ void ControllerLoadPreviousScene()
     using KavelEngine::SceneManagement::SceneManager;
     const int32_t active = SceneManager::GetActiveScene().get_buildIndex();
     SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, active - 1, false, true);
+}
+
+KavelEngine::GameObject* ControllerFind(const char* name)
+{
+    return KavelEngine::GameObject::Find(srt::StringNew(name)).object();
+}
+
+// A component of class T on the named object, or in the children of a root.
+template <class T> T* ControllerComponentOf(const char* name)
+{
+    kvapi::Ref<KavelEngine::GameObject> found = KavelEngine::GameObject::Find(srt::StringNew(name));
+    return found != nullptr ? found->GetComponent<T>().object() : nullptr;
+}
+template <class T> T* ControllerChildComponent(KavelEngine::GameObject* root)
+{
+    return kvapi::Ref<KavelEngine::GameObject>(root) != nullptr ? root->GetComponentInChildren<T>(true).object()
+                                                               : nullptr;
 }
 
 WorldMapManager* ControllerFindWorld(const char* name)
@@ -110,13 +147,66 @@ void MainGameController::Awake()
     mainWorld = ControllerFindWorld(names::kMainWorld);
     tutorialWorld = ControllerFindWorld(names::kTutorialWorld);
     dialogManager = KavelEngine::Object::FindObjectOfType<DialogManager>().object();
-    // The quest and hint managers sit on the controller's own object.
-    questManager = GetComponent<QuestManager>().object();
-    hintManager = GetComponent<HintManager>().object();
+    // The player, its mover's choice of a destination, and the managers on
+    // the controller's own object.
+    if (kvapi::Ref<PlayerCharacter> found = KavelEngine::Object::FindObjectOfType<PlayerCharacter>())
+    {
+        player = found.object();
+        CharacterMover* mover = player->GetMover();
+        if (kvapi::Ref<CharacterMover>(mover) != nullptr && srt::ClassIsSubclassOf(mover->klass, srt::ClassOf<PlayerMover>()))
+        {
+            playerMover = static_cast<PlayerMover*>(mover);
+            playerMover->AddDestinationChosenHandler(
+                ControllerHandler<TileChosenHandler>(this, "OnPlayerDestinationChosen", 1));
+        }
+        playerMarker = player->GetComponentInChildren<DirectionArrows>().object();
+    }
+    if (kvapi::Ref<QuestManager> own = GetComponent<QuestManager>())
+        questManager = own.object();
+    if (kvapi::Ref<HintManager> own = GetComponent<HintManager>())
+        hintManager = own.object();
+    FindSceneParts();
     if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
+    {
+        mapCamera = camera->GetComponent<MapCamera>().object();
         camera->set_orthographicSize(GameSettings::GetZoom());
+    }
     // Today's holiday is known before any tile or character asks.
     (void)HolidayCalendar::GetCurrentHoliday();
+}
+
+// The HUD's parts by their names; the views and panels the later issues
+// complete are found here already, so gameplay code asks the controller.
+void MainGameController::FindSceneParts()
+{
+    hudRoot = ControllerFind(names::kHud);
+    secondaryUiRoot = ControllerFind(names::kSecondaryUi);
+    actionBar = ControllerFind(names::kActionBar);
+    scorePanel = ControllerComponentOf<ScoreRankView>(names::kScorePanel);
+    enterButton = ControllerComponentOf<PanelAnimator>(names::kEnterButton);
+    inventoryPanel = ControllerFind(names::kInventoryPanel);
+    pauseMenu = ControllerFind(names::kPauseMenu);
+    if (kvapi::Ref<KavelEngine::GameObject>(hudRoot) != nullptr)
+        if (kvapi::Ref<KavelEngine::Transform> round = hudRoot->get_transform()->Find(srt::StringNew(names::kRoundPanel)))
+            roundPanel = round->GetComponent<PanelAnimator>().object();
+    mapCursor = ControllerChildComponent<MapCursor>(hudRoot);
+    screenFader = ControllerChildComponent<ScreenFader>(hudRoot);
+    toastPanel = ControllerChildComponent<ToastPanel>(hudRoot);
+    hudLootPresenter = ControllerChildComponent<LootPresenter>(hudRoot);
+    worldLootPresenter = ControllerChildComponent<LootPresenter>(secondaryUiRoot);
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        scorePanel->Refresh();
+    buildMenu = KavelEngine::Object::FindObjectOfType<BuildMenu>().object();
+    generationGallery = KavelEngine::Object::FindObjectOfType<GenerationGallery>().object();
+    inputHandler = GetComponent<InputController>().object();
+    if (kvapi::Ref<DialogManager>(dialogManager) != nullptr)
+        dialogManager->AddOpenChangedHandler(ControllerHandler<OpenChangedHandler>(this, "OnHudPanelChanged", 1));
+}
+
+void MainGameController::OnCursorPanelChanged(bool visible)
+{
+    if (kvapi::Ref<MapCamera>(mapCamera) != nullptr)
+        mapCamera->SetPanelOffset(visible);
 }
 
 void MainGameController::CountLoot(Item* item)
@@ -152,6 +242,14 @@ void MainGameController::ReadState(srt::BinaryReader* reader, int32_t version)
     const int32_t loaded = srt::Checked(currentWorld)->Load(reader, version);
     srt::Checked(questManager)->Load(reader, version, loaded);
     srt::Checked(hintManager)->Load(reader, version);
+    homeTile = nullptr;
+    if (kvapi::Ref<WorldMap> first = KavelEngine::Object::FindObjectOfType<WorldMap>())
+    {
+        srt::List<MapTile*>* starts = first->GetLocationTiles();
+        MapTile* entry = starts != nullptr && starts->get_Count() > 0 ? starts->get_Item(0) : nullptr;
+        if (entry != nullptr && srt::ClassIsSubclassOf(entry->klass, srt::ClassOf<HomeTile>()))
+            homeTile = static_cast<HomeTile*>(entry);
+    }
     currentWorld->LoadLinks(reader, version);
     questManager->LoadLate(reader, version);
     if (DebugOptions* options = DebugOptions::GetInstance())
@@ -177,12 +275,38 @@ void MainGameController::SetPhase(int32_t value)
 
 void MainGameController::AddYearChangedHandler(YearChangedHandler* handler)
 {
-    yearChanged = static_cast<YearChangedHandler*>(srt::Delegate::Combine(yearChanged, handler));
+    CombineHandler(yearChanged, handler);
 }
 
 void MainGameController::RemoveYearChangedHandler(YearChangedHandler* handler)
 {
-    yearChanged = static_cast<YearChangedHandler*>(srt::Delegate::Remove(yearChanged, handler));
+    RemoveHandler(yearChanged, handler);
+}
+
+void MainGameController::SetInputLocked(bool value)
+{
+    if (value == inputLocked)
+        return;
+    inputLocked = value;
+    UpdateHud();
+}
+
+void MainGameController::SetTurnRunning(bool value)
+{
+    turnRunning = value;
+    UpdateHud();
+}
+
+WorldMap* MainGameController::GetPlayerWorldMap()
+{
+    return kvapi::Ref<Character>(player) != nullptr ? player->GetWorldMap() : nullptr;
+}
+
+void MainGameController::RevealAroundPlayer()
+{
+    WorldMap* map = GetPlayerWorldMap();
+    if (kvapi::Ref<WorldMap>(map) != nullptr)
+        map->RevealAround(player->GetGridPosition());
 }
 
 void MainGameController::EnqueueTurn(srt::Object* actor, int32_t level)
@@ -215,8 +339,12 @@ void MainGameController::RunNextTurn()
                 KavelEngine::Object::Destroy(static_cast<KavelEngine::Object*>(actor));
             continue;
         }
-        turnRunning = true;
-        UpdateHud();
+        SetTurnRunning(true);
+        // An opponent's turn may open a fight; its reveal waits for the fight.
+        const bool opponent = srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<Character>()) &&
+                              !srt::ClassIsSubclassOf(actor->klass, srt::ClassOf<PlayerCharacter>());
+        if (!opponent)
+            RevealAroundPlayer();
         currentActor = actor;
         ITurnTaker::AddTurnEndedHandler(actor, turnEndedHandler);
         ControllerLog("Turn starts: ", actor);
@@ -229,8 +357,7 @@ void MainGameController::RunNextTurn()
 void MainGameController::OnTurnEnded(srt::Object* actor)
 {
     ControllerLog("Turn ends: ", actor);
-    turnRunning = false;
-    UpdateHud();
+    SetTurnRunning(false);
     ITurnTaker::RemoveTurnEndedHandler(actor, turnEndedHandler);
     if (actor == currentActor)
         currentActor = nullptr;
@@ -239,19 +366,44 @@ void MainGameController::OnTurnEnded(srt::Object* actor)
     RunNextTurn();
 }
 
-// The quest log, the inventory and the pause menu join with the HUD issues.
+namespace
+{
+bool ControllerPanelShown(PanelAnimator* panel)
+{
+    return kvapi::Ref<PanelAnimator>(panel) != nullptr && panel->IsVisible();
+}
+} // namespace
+
+// The player's turn with nothing in the way: no turn running, the quest
+// log and the inventory hidden, no dialog, no menu screen, no pause menu.
 bool MainGameController::CanPlayerAct()
 {
     if (phase != GamePhasePlayerTurn || turnRunning || IsMenuScreenShowing())
         return false;
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr &&
+        kvapi::Ref<QuestLog>(questManager->GetQuestLog()) != nullptr &&
+        ControllerPanelShown(questManager->GetQuestLog()->GetPanelAnimator()))
+        return false;
+    if (kvapi::Ref<KavelEngine::GameObject>(inventoryPanel) != nullptr &&
+        ControllerPanelShown(inventoryPanel->GetComponent<PanelAnimator>().object()))
+        return false;
+    if (kvapi::Ref<KavelEngine::GameObject>(pauseMenu) != nullptr && pauseMenu->get_activeSelf())
+        return false;
     return kvapi::Ref<DialogManager>(dialogManager) == nullptr || !dialogManager->IsOpen();
 }
 
+void MainGameController::SelectPlayerTile()
+{
+    if (kvapi::Ref<MapCursor>(mapCursor) != nullptr && kvapi::Ref<Character>(player) != nullptr)
+        mapCursor->SelectTile(player->GetTile());
+}
+
 // The one place that decides which full-screen menu screen holds the player
-// back: the generation gallery, which lands with the HUD's map panels.
+// back: the generation gallery while its panel shows.
 bool MainGameController::IsMenuScreenShowing()
 {
-    return false;
+    return kvapi::Ref<GenerationGallery>(generationGallery) != nullptr &&
+           ControllerPanelShown(generationGallery->GetAnimator());
 }
 
 // The end of a round hands over to the player; the end of the world turn's
@@ -270,7 +422,11 @@ void MainGameController::OnQueueEmpty()
     SetYear(year + 1);
     if (kvapi::Ref<Character>(player) != nullptr && !player->HasYearsLeft())
         return;
-    // The notice at the age of 150 joins with the message box issue.
+    // A scene without the message box shows no notice rather than failing.
+    if (kvapi::Ref<Character>(player) != nullptr && player->GetAge() == names::kAgeNoticeAge &&
+        kvapi::Ref<MessageBox>(MessageBox::s_Instance) != nullptr)
+        MessageBox::Show(TermLookup::Get(srt::StringNew(names::kAgeNoticeTitleTerm)),
+                         TermLookup::Get(srt::StringNew(names::kAgeNoticeTextTerm)), nullptr, nullptr);
     StartRound();
 }
 
@@ -298,14 +454,23 @@ void MainGameController::SaveAndResume()
     SetPhase(GamePhasePlayerTurn);
 }
 
-// The map cursor, music, achievements and the tile's own actors join with
-// their issues.
+// The map cursor, the music and the tile's own actors join with their
+// issues.
 void MainGameController::StartRound()
 {
     SetPhase(GamePhaseRoundStart);
+    SelectPlayerTile();
     if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
         currentWorld->PlanMoves();
-    if (kvapi::Ref<Character>(player) != nullptr && player->CanAct())
+    RevealAroundPlayer();
+    const bool hasPlayer = kvapi::Ref<Character>(player) != nullptr;
+    if (AchievementTracker* tracker = AchievementTracker::GetInstance(); hasPlayer && tracker != nullptr)
+    {
+        tracker->SetGold(player->GetGold());
+        tracker->CheckAchievements();
+        tracker->ReportScore(player->GetScore());
+    }
+    if (hasPlayer && player->CanAct())
         EnqueueTurn(player, 0);
     RunNextTurn();
 }
@@ -317,26 +482,47 @@ void MainGameController::BeginWorldTurn()
     currentWorld->StartTurns();
 }
 
-// The encounter on the player's tile: its occupants and the tile itself
-// join with the map tiles issue; the player is queued when it can act.
+// The encounter on the player's tile: the occupants that can act, the
+// player, then the tile itself.
 void MainGameController::OnWorldTurnDone()
 {
     srt::Checked(currentWorld)->RemoveTurnsFinishedHandler(worldTurnDoneHandler);
+    SelectPlayerTile();
     if (kvapi::Ref<Character>(player) != nullptr)
     {
         player->AddStepStartedHandler(stepStartedHandler);
+        MapTile* tile = player->GetTile();
+        const bool onTile = kvapi::Ref<MapTile>(tile) != nullptr;
+        if (onTile)
+        {
+            srt::List<Character*>* occupants = tile->GetOccupants();
+            // A copy: a queued turn may already change the tile's occupants.
+            auto* queued = kvapi::NewObject<srt::List<Character*>>();
+            queued->ctor();
+            for (int32_t i = 0; i < occupants->get_Count(); ++i)
+            {
+                Character* occupant = occupants->get_Item(i);
+                if (kvapi::Ref<Character>(occupant) != nullptr &&
+                    !srt::ClassIsSubclassOf(occupant->klass, srt::ClassOf<PlayerCharacter>()) && occupant->CanAct())
+                    queued->Add(occupant);
+            }
+            for (int32_t i = 0; i < queued->get_Count(); ++i)
+                EnqueueTurn(queued->get_Item(i), 0);
+        }
         if (player->CanAct())
         {
             KavelEngine::Debug::Log(srt::StringNew("The player joins the encounter."));
             EnqueueTurn(player, 0);
         }
+        if (onTile && ITurnTaker::CanAct(tile))
+            EnqueueTurn(tile, 0);
     }
     RunNextTurn();
 }
 
 // The player's choice of a destination starts the world turn; while the
-// tutorial awaits one tile, only that tile does. The occupants' targets and
-// the camera's move join with the tile and camera issues.
+// tutorial awaits one tile, only that tile does. The occupants wait for the
+// player there; the camera's move joins with the map camera's issue.
 void MainGameController::OnPlayerDestinationChosen(MapTile* tile)
 {
     if (kvapi::Ref<MapTile>(tile) == nullptr)
@@ -344,13 +530,48 @@ void MainGameController::OnPlayerDestinationChosen(MapTile* tile)
     if (awaitedTile != nullptr && awaitedTile != tile)
         return;
     awaitedTile = nullptr;
+    srt::List<Character*>* occupants = tile->GetOccupants();
+    for (int32_t i = 0; i < occupants->get_Count(); ++i)
+    {
+        Character* occupant = occupants->get_Item(i);
+        if (kvapi::Ref<Character>(occupant) != nullptr && kvapi::Ref<CharacterMover>(occupant->GetMover()) != nullptr)
+            occupant->GetMover()->SetNextTile(tile);
+    }
+    if (!overviewMode && kvapi::Ref<MapCamera>(mapCamera) != nullptr && kvapi::Ref<Character>(player) != nullptr &&
+        kvapi::Ref<CharacterMover>(player->GetMover()) != nullptr)
+        if (MapTile* target = player->GetMover()->GetNextTile(); kvapi::Ref<MapTile>(target) != nullptr)
+            mapCamera->MoveTo(target->get_transform()->get_position());
     BeginWorldTurn();
 }
 
-// The reveal of the target tile joins with the map's reveal issue.
+// A tap on a tile of the player's map that the player's mover accepts
+// chooses it.
+void MainGameController::OnTileClicked(MapTile* tile)
+{
+    if (kvapi::Ref<MapTile>(tile) == nullptr || kvapi::Ref<Character>(player) == nullptr)
+        return;
+    SelectPlayerTile();
+    if (!player->HasYearsLeft() || tile->GetWorldMap() != player->GetWorldMap())
+        return;
+    CharacterMover* mover = player->GetMover();
+    if (kvapi::Ref<CharacterMover>(mover) == nullptr ||
+        !srt::ClassIsSubclassOf(mover->klass, srt::ClassOf<PlayerMover>()))
+        return;
+    const GridCoord cell = tile->GetGridPosition();
+    if (mover->CanMoveTo(cell))
+        static_cast<PlayerMover*>(mover)->ChooseTile(cell);
+}
+
 void MainGameController::RevealAtDestination()
 {
-    KavelEngine::Debug::Log(srt::StringNew("Revealing at the destination."));
+    MapTile* target = kvapi::Ref<Character>(player) != nullptr && kvapi::Ref<CharacterMover>(player->GetMover()) != nullptr
+                          ? player->GetMover()->GetNextTile()
+                          : nullptr;
+    KavelEngine::Debug::Log(
+        srt::StringOps::Concat(srt::StringNew("Revealing at the destination: "), ControllerActorName(target)));
+    WorldMap* map = GetPlayerWorldMap();
+    if (kvapi::Ref<MapTile>(target) != nullptr && kvapi::Ref<WorldMap>(map) != nullptr)
+        map->RevealTile(target->GetGridPosition());
     ClearTurnQueues();
 }
 
@@ -362,6 +583,11 @@ void MainGameController::StartNextGeneration()
     world->HideAll();
     SetYear(year + 16);
     ++generation;
+    if (AchievementTracker* tracker = AchievementTracker::GetInstance())
+    {
+        tracker->SetGenerationCount(generation);
+        tracker->CheckAchievements();
+    }
     // The world's own turns must not reach the encounter.
     world->RemoveTurnsFinishedHandler(worldTurnDoneHandler);
     for (int32_t i = 0; i < 16; ++i)
@@ -370,6 +596,8 @@ void MainGameController::StartNextGeneration()
         world->StartTurns();
     }
     world->RunTileTurns();
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr)
+        questManager->ResetQuests();
     if (kvapi::Ref<DialogManager>(dialogManager) != nullptr && dialogManager->IsOpen())
         dialogManager->AddOpenChangedHandler(dialogClosedHandler);
 }
@@ -378,6 +606,8 @@ void MainGameController::OnDialogClosedResume(bool open)
 {
     if (open)
         return;
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        scorePanel->Refresh();
     srt::Checked(dialogManager)->RemoveOpenChangedHandler(dialogClosedHandler);
     DebugOptions* options = DebugOptions::GetInstance();
     if ((options == nullptr || !options->tutorialActive) && kvapi::Ref<HintManager>(hintManager) != nullptr)
@@ -387,31 +617,55 @@ void MainGameController::OnDialogClosedResume(bool open)
 
 // Game over: the queues go, the game is saved even in the tutorial, and the
 // menu opens on its end-of-game page.
-void MainGameController::OnPlayerDied(Character*)
+void MainGameController::OnPlayerDied(Character* character)
 {
     ClearTurnQueues();
     KavelEngine::Debug::Log(srt::StringNew("The player died: game over."));
     SetPhase(GamePhaseGameOver);
+    if (kvapi::Ref<PanelAnimator>(roundPanel) != nullptr)
+        roundPanel->SetVisible(false);
+    if (AchievementTracker* tracker = AchievementTracker::GetInstance();
+        tracker != nullptr && kvapi::Ref<Character>(character) != nullptr)
+    {
+        tracker->ReportScore(character->GetScore());
+        tracker->CheckAchievements();
+    }
     DebugOptions* options = DebugOptions::GetInstance();
     (void)SaveSlots::saveSlot(this, options != nullptr ? options->saveSlot : 0); // the tutorial's too
     GameOverSequence();
 }
 
-// The fade to white joins with the screen fader issue.
+// The fade to white, then the menu on its end page. Waiting for the fade
+// joins with the fader's issue.
 void MainGameController::GameOverSequence()
 {
+    if (kvapi::Ref<ScreenFader>(screenFader) != nullptr)
+        (void)screenFader->FadeTo(KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f}, 4.0f);
     if (DebugOptions* options = DebugOptions::GetInstance())
         options->returnToEndPage = true;
     ControllerLoadPreviousScene();
 }
 
-// Exactly one road into the game: the tutorial, the chosen slot or a new
-// game. A slot that fails to load returns to the menu with the note set.
+// The subscriptions, exactly one road into the game, then the best score
+// for the score view.
 void MainGameController::Start()
 {
+    SubscribeStatistics();
+    EnterGame();
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        scorePanel->SetBestScore(SaveSlots::GetBestScore());
+}
+
+// The tutorial, the chosen slot or a new game. A slot that fails to load
+// returns to the menu with the note set.
+void MainGameController::EnterGame()
+{
     DebugOptions* options = DebugOptions::GetInstance();
+    const bool hasPlayer = kvapi::Ref<Character>(player) != nullptr;
     if (options != nullptr && options->tutorialActive)
     {
+        if (hasPlayer)
+            AppearanceLibrary::RandomizeAppearance(player, 0);
         ControllerSetActive(mainWorld, false);
         generation = -1;
         ResetGame(tutorialWorld);
@@ -422,6 +676,8 @@ void MainGameController::Start()
     const int32_t slot = options != nullptr ? options->saveSlot : 0;
     if (!SaveSlots::SlotExists(slot))
     {
+        if (hasPlayer)
+            AppearanceLibrary::RandomizeAppearance(player, 0);
         StartNewGame();
         return;
     }
@@ -435,20 +691,95 @@ void MainGameController::Start()
     ControllerLoadPreviousScene();
 }
 
+// The player's loot and death, and the three counted events: an opponent
+// killed in a fight, a completed quest and a tile built. The settings'
+// particles, effects and filters join with the settings menu's issue.
+void MainGameController::SubscribeStatistics()
+{
+    // The panels that hold the player back refresh the HUD; the cursor's
+    // panel moves the camera's view aside.
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr &&
+        kvapi::Ref<QuestLog>(questManager->GetQuestLog()) != nullptr &&
+        kvapi::Ref<PanelAnimator>(questManager->GetQuestLog()->GetPanelAnimator()) != nullptr)
+        questManager->GetQuestLog()->GetPanelAnimator()->AddVisibilityChangedHandler(
+            ControllerHandler<VisibilityChangedHandler>(this, "OnHudPanelChanged", 1));
+    if (kvapi::Ref<KavelEngine::GameObject>(inventoryPanel) != nullptr)
+        if (kvapi::Ref<PanelAnimator> panel = inventoryPanel->GetComponent<PanelAnimator>())
+            panel->AddVisibilityChangedHandler(ControllerHandler<VisibilityChangedHandler>(this, "OnHudPanelChanged", 1));
+    if (kvapi::Ref<MapCursor>(mapCursor) != nullptr && kvapi::Ref<PanelAnimator>(mapCursor->GetPanelAnimator()) != nullptr)
+        mapCursor->GetPanelAnimator()->AddVisibilityChangedHandler(
+            ControllerHandler<VisibilityChangedHandler>(this, "OnCursorPanelChanged", 1));
+    // The player's views follow the player.
+    if (kvapi::Ref<BoundView>(playerStatsView) != nullptr)
+        playerStatsView->SetSource(player);
+    if (kvapi::Ref<MapCursor>(mapCursor) != nullptr)
+        mapCursor->BindPlayer(player);
+    if (kvapi::Ref<Character>(player) != nullptr)
+    {
+        player->AddLootReceivedHandler(ControllerHandler<LootReceivedHandler>(this, "CountLoot", 1));
+        player->AddDiedHandler(ControllerHandler<CharacterHandler>(this, "OnPlayerDied", 1));
+    }
+    if (kvapi::Ref<DialogManager>(dialogManager) != nullptr)
+        if (StagePanel* panel = dialogManager->GetDialog(DialogId::Fight);
+            kvapi::Ref<StagePanel>(panel) != nullptr && srt::ClassIsSubclassOf(panel->klass, srt::ClassOf<FightPanel>()))
+            static_cast<FightPanel*>(panel)->AddOpponentKilledHandler(
+                ControllerHandler<OpponentHandler>(this, "OnOpponentKilled", 1));
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr)
+        questManager->AddQuestCompletedHandler(ControllerHandler<QuestHandler>(this, "OnQuestCompleted", 1));
+    if (kvapi::Ref<BuildMenu>(buildMenu) != nullptr)
+        buildMenu->AddBuiltHandler(ControllerHandler<PanelEventHandler>(this, "CountEventC", 0));
+}
+
 void MainGameController::StartNewGame()
 {
     generation = 1;
     ControllerSetActive(currentWorld, false);
     ResetGame(mainWorld);
+    if (kvapi::Ref<WorldMapManager>(mainWorld) != nullptr &&
+        srt::ClassIsSubclassOf(mainWorld->klass, srt::ClassOf<WorldLayout>()))
+        if (Quest* quest = static_cast<WorldLayout*>(mainWorld)->GetQuest2(); kvapi::Ref<Quest>(quest) != nullptr)
+            quest->Reset();
 }
 
-// The quests, the start tile and the player's placing join with their
-// issues; the world becomes the current one and the game opens.
+// The player leaves the world it was in, the new world is generated and
+// covered, and the player starts on a random start tile of its first map.
+// The music joins with the HUD's issue.
 void MainGameController::ResetGame(WorldMapManager* world)
 {
-    ControllerSetActive(currentWorld, false);
+    if (kvapi::Ref<QuestManager>(questManager) != nullptr)
+        questManager->Clear();
+    const bool hasPlayer = kvapi::Ref<Character>(player) != nullptr;
+    if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
+    {
+        ControllerSetActive(currentWorld, false);
+        if (hasPlayer && kvapi::Ref<WorldMap>(player->GetWorldMap()) != nullptr)
+            player->GetWorldMap()->RemoveCharacter(player);
+        if (hasPlayer && kvapi::Ref<MapTile>(player->GetTile()) != nullptr)
+            player->GetTile()->RemoveOccupant(player);
+    }
     currentWorld = world;
     ControllerSetActive(currentWorld, true);
+    srt::Array<WorldMap*>* maps = nullptr;
+    if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
+    {
+        // The maps' generation joins when the played world lays its maps
+        // out: generated contents under a plain manager's maps do not
+        // survive the engine's teardown yet.
+        currentWorld->HideAll();
+        maps = currentWorld->GetMaps();
+    }
+    WorldMap* firstMap = maps != nullptr && maps->Length() > 0 ? (*maps)[0] : nullptr;
+    if (hasPlayer && kvapi::Ref<WorldMap>(firstMap) != nullptr)
+        PlacePlayer(firstMap);
+    for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
+        if (kvapi::Ref<WorldMap>((*maps)[i]) != nullptr && kvapi::Ref<QuestManager>(questManager) != nullptr)
+            questManager->AddQuests((*maps)[i]->GetQuests(), (*maps)[i]);
+    if (!overviewMode)
+        MoveCameraToPlayer();
+    if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
+        currentWorld->RunTileTurns();
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        scorePanel->Refresh();
     if (yearChanged != nullptr)
         yearChanged->Invoke(year);
     ClearTurnQueues();
@@ -457,11 +788,68 @@ void MainGameController::ResetGame(WorldMapManager* world)
     OpeningSequence();
 }
 
-// The camera move and the fade join with the map camera and screen fader
-// issues; the first round starts.
+// A uniform draw among the first map's start tiles; whoever lives there
+// makes room, and the player moves in with a purse of 1,000 gold.
+void MainGameController::PlacePlayer(WorldMap* firstMap)
+{
+    srt::List<MapTile*>* starts = firstMap->GetLocationTiles();
+    if (starts == nullptr || starts->get_Count() == 0)
+    {
+        KavelEngine::Debug::LogWarning(srt::StringNew("The first map has no start tile; the player is not placed."));
+        return;
+    }
+    MapTile* start = starts->get_Item(KavelEngine::Random::Range(0, starts->get_Count()));
+    TownTile* town = kvapi::Ref<MapTile>(start) != nullptr && srt::ClassIsSubclassOf(start->klass, srt::ClassOf<TownTile>())
+                         ? static_cast<TownTile*>(start)
+                         : nullptr;
+    if (town != nullptr)
+        if (Character* resident = town->GetChampion(); kvapi::Ref<Character>(resident) != nullptr && resident != player)
+        {
+            start->RemoveOccupant(resident);
+            firstMap->RemoveCharacter(resident);
+            town->SetChampion(nullptr);
+            KavelEngine::Object::Destroy(resident->get_gameObject().object());
+        }
+    srt::Checked(start)->AddOccupant(player, true, true);
+    player->get_gameObject()->SetActive(true);
+    if (town != nullptr)
+        town->SetChampion(player);
+    if (srt::ClassIsSubclassOf(player->klass, srt::ClassOf<PlayerCharacter>()))
+        static_cast<PlayerCharacter*>(player)->SetHomeTown(town);
+    player->ReceiveItem(ItemDatabase::CreateLoot(5, 1000));
+}
+
+// The fade in from white, the round panel and the player's map's start,
+// then the first round. Waiting for the fade joins with the fader's issue.
+// The main camera over the player; it keeps its distance in depth.
+void MainGameController::MoveCameraToPlayer()
+{
+    if (kvapi::Ref<Character>(player) == nullptr)
+        return;
+    if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
+    {
+        kvapi::Ref<KavelEngine::Transform> view = camera->get_transform();
+        KavelEngine::Vector3 at = player->get_transform()->get_position();
+        at.z = view->get_position().z;
+        view->set_position(at);
+    }
+}
+
 void MainGameController::OpeningSequence()
 {
     UpdateHud();
+    MoveCameraToPlayer();
+    if (kvapi::Ref<MapCamera>(mapCamera) != nullptr && kvapi::Ref<Character>(player) != nullptr)
+        mapCamera->MoveTo(player->get_transform()->get_position());
+    if (kvapi::Ref<ScreenFader>(screenFader) != nullptr)
+    {
+        screenFader->SetColor(KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f});
+        (void)screenFader->FadeTo(KavelEngine::Color{1.0f, 1.0f, 1.0f, 0.0f}, 1.0f);
+    }
+    if (kvapi::Ref<PanelAnimator>(roundPanel) != nullptr)
+        roundPanel->SetVisible(true);
+    if (WorldMap* map = GetPlayerWorldMap(); kvapi::Ref<WorldMap>(map) != nullptr)
+        map->Begin();
     StartRound();
 }
 
@@ -512,6 +900,33 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.field<&MainGameController::dialogClosedHandler>("dialogClosedHandler", srt::Private);
     c.field<&MainGameController::awaitedTile>("awaitedTile", srt::Private);
     c.field<&MainGameController::specialTown>("specialTown", srt::Private);
+    c.field<&MainGameController::overviewMode>("overviewMode", srt::Private);
+    c.field<&MainGameController::inputLocked>("inputLocked", srt::Private);
+    c.field<&MainGameController::homeTile>("homeTile", srt::Private);
+    c.field<&MainGameController::inputHandler>("inputHandler", srt::Private);
+    c.field<&MainGameController::playerMover>("playerMover", srt::Private);
+    c.field<&MainGameController::playerMarker>("playerMarker", srt::Private);
+    c.field<&MainGameController::secondaryUiRoot>("secondaryUiRoot", srt::Private);
+    c.field<&MainGameController::hudRoot>("hudRoot", srt::Private);
+    c.field<&MainGameController::actionBar>("actionBar", srt::Private);
+    c.field<&MainGameController::roundPanel>("roundPanel", srt::Private);
+    c.field<&MainGameController::playerStatsView>("playerStatsView", srt::Private);
+    c.field<&MainGameController::inventoryPanel>("inventoryPanel", srt::Private);
+    c.field<&MainGameController::pauseMenu>("pauseMenu", srt::Private);
+    c.field<&MainGameController::tintEffect>("tintEffect", srt::Private);
+    c.field<&MainGameController::musicSource>("musicSource", srt::Private);
+    c.field<&MainGameController::musicClips>("musicClips", srt::Private | srt::NotSerialized);
+    c.field<&MainGameController::musicFade>("musicFade", srt::Private);
+    c.field<&MainGameController::mapCursor>("mapCursor", srt::Private);
+    c.field<&MainGameController::scorePanel>("scorePanel", srt::Private);
+    c.field<&MainGameController::enterButton>("enterButton", srt::Private);
+    c.field<&MainGameController::buildMenu>("buildMenu", srt::Private);
+    c.field<&MainGameController::toastPanel>("toastPanel", srt::Private);
+    c.field<&MainGameController::mapCamera>("mapCamera", srt::Private);
+    c.field<&MainGameController::worldLootPresenter>("worldLootPresenter", srt::Private);
+    c.field<&MainGameController::hudLootPresenter>("hudLootPresenter", srt::Private);
+    c.field<&MainGameController::screenFader>("screenFader", srt::Private);
+    c.field<&MainGameController::generationGallery>("generationGallery", srt::Private);
     c.constructor<&MainGameController::ctor>();
     c.method<&MainGameController::Awake>("Awake", srt::Private);
     c.method<&MainGameController::GetInstance>("GetInstance");
@@ -557,5 +972,36 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.method<&MainGameController::StartNewGame>("StartNewGame");
     c.method<&MainGameController::ResetGame>("ResetGame");
     c.method<&MainGameController::OpeningSequence>("OpeningSequence");
+    c.method<&MainGameController::OnTileClicked>("OnTileClicked");
+    c.method<&MainGameController::OnHudPanelChanged>("OnHudPanelChanged", srt::Private);
+    c.method<&MainGameController::OnCursorPanelChanged>("OnCursorPanelChanged", srt::Private);
+    c.method<&MainGameController::OnOpponentKilled>("OnOpponentKilled", srt::Private);
+    c.method<&MainGameController::OnQuestCompleted>("OnQuestCompleted", srt::Private);
+    c.method<&MainGameController::GetPlayerWorldMap>("GetPlayerWorldMap");
+    c.method<&MainGameController::IsOverviewMode>("IsOverviewMode");
+    c.method<&MainGameController::GetHomeTile>("GetHomeTile");
+    c.method<&MainGameController::SetHomeTile>("SetHomeTile");
+    c.method<&MainGameController::SetInputLocked>("SetInputLocked");
+    c.method<&MainGameController::SetTurnRunning>("SetTurnRunning");
+    c.method<&MainGameController::GetMapCamera>("GetMapCamera");
+    c.method<&MainGameController::GetToastPanel>("GetToastPanel");
+    c.method<&MainGameController::GetLootPresenter>("GetLootPresenter");
+    c.method<&MainGameController::GetWorldLootPresenter>("GetWorldLootPresenter");
+    c.method<&MainGameController::GetInventoryPanel>("GetInventoryPanel");
+    c.method<&MainGameController::GetMapCursor>("GetMapCursor");
+    c.method<&MainGameController::GetScoreView>("GetScoreView");
+    c.method<&MainGameController::GetEnterButton>("GetEnterButton");
+    c.method<&MainGameController::GetBuildMenu>("GetBuildMenu");
+    c.method<&MainGameController::GetScreenFader>("GetScreenFader");
+    c.method<&MainGameController::GetScoreCollected>("GetScoreCollected");
+    c.method<&MainGameController::SetScoreCollected>("SetScoreCollected");
+    c.method<&MainGameController::GetGoldCollected>("GetGoldCollected");
+    c.method<&MainGameController::SetGoldCollected>("SetGoldCollected");
+    c.method<&MainGameController::GetEventCountA>("GetEventCountA");
+    c.method<&MainGameController::SetEventCountA>("SetEventCountA");
+    c.method<&MainGameController::GetEventCountB>("GetEventCountB");
+    c.method<&MainGameController::SetEventCountB>("SetEventCountB");
+    c.method<&MainGameController::GetEventCountC>("GetEventCountC");
+    c.method<&MainGameController::SetEventCountC>("SetEventCountC");
 }
 } // namespace kvgame

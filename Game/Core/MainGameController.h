@@ -8,6 +8,15 @@
 
 #include <cstdint>
 
+namespace KavelEngine
+{
+struct Behaviour;
+struct Component;
+struct Coroutine;
+struct GameObject;
+struct Object;
+} // namespace KavelEngine
+
 namespace kvgame
 {
 // The phases of the yearly cycle.
@@ -39,6 +48,22 @@ struct QuestManager;
 struct HintManager;
 struct Item;
 struct CountdownDwellingTile;
+struct HomeTile;
+struct Quest;
+struct InputController;
+struct PlayerMover;
+struct DirectionArrows;
+struct PanelAnimator;
+struct BoundView;
+struct ScoreRankView;
+struct MapCursor;
+struct BuildMenu;
+struct MapCamera;
+struct LootPresenter;
+struct ScreenFader;
+struct ToastPanel;
+struct GenerationGallery;
+struct WorldMap;
 struct MapTile;
 struct CharacterHandler;
 struct TurnsFinishedCallback;
@@ -74,6 +99,34 @@ struct MainGameController : KavelEngine::MonoBehaviour
     OpenChangedHandler* dialogClosedHandler;     // OnDialogClosedResume
     MapTile* awaitedTile;
     CountdownDwellingTile* specialTown;
+    bool overviewMode;
+    bool inputLocked;
+    HomeTile* homeTile;
+    // The scene's parts, found in Awake.
+    InputController* inputHandler;
+    PlayerMover* playerMover;
+    DirectionArrows* playerMarker;
+    KavelEngine::GameObject* secondaryUiRoot;
+    KavelEngine::GameObject* hudRoot;
+    KavelEngine::GameObject* actionBar;
+    PanelAnimator* roundPanel;
+    BoundView* playerStatsView;
+    KavelEngine::GameObject* inventoryPanel;
+    KavelEngine::GameObject* pauseMenu;
+    KavelEngine::Behaviour* tintEffect;
+    KavelEngine::Component* musicSource;
+    srt::Array<KavelEngine::Object*>* musicClips;
+    KavelEngine::Coroutine* musicFade;
+    MapCursor* mapCursor;
+    ScoreRankView* scorePanel;
+    PanelAnimator* enterButton;
+    BuildMenu* buildMenu;
+    ToastPanel* toastPanel;
+    MapCamera* mapCamera;
+    LootPresenter* worldLootPresenter;
+    LootPresenter* hudLootPresenter;
+    ScreenFader* screenFader;
+    GenerationGallery* generationGallery; // the full-screen menu screen that holds the player back
 
     void ctor();
     void Awake();
@@ -91,7 +144,36 @@ struct MainGameController : KavelEngine::MonoBehaviour
     // The countdown dwelling whose year counter picks the town hints; none
     // until the world places one.
     CountdownDwellingTile* GetSpecialTown() { return specialTown; }
+    WorldMap* GetPlayerWorldMap();
+    MapCamera* GetMapCamera() { return mapCamera; }
+    ToastPanel* GetToastPanel() { return toastPanel; }
+    LootPresenter* GetLootPresenter() { return hudLootPresenter; }
+    LootPresenter* GetWorldLootPresenter() { return worldLootPresenter; }
+    KavelEngine::GameObject* GetInventoryPanel() { return inventoryPanel; }
+    MapCursor* GetMapCursor() { return mapCursor; }
+    ScoreRankView* GetScoreView() { return scorePanel; }
+    PanelAnimator* GetEnterButton() { return enterButton; }
+    BuildMenu* GetBuildMenu() { return buildMenu; }
+    ScreenFader* GetScreenFader() { return screenFader; }
+    bool IsOverviewMode() { return overviewMode; }
+    HomeTile* GetHomeTile() { return homeTile; }
+    void SetHomeTile(HomeTile* tile) { homeTile = tile; }
+    void SetInputLocked(bool value);
+    void SetTurnRunning(bool value);
+    int32_t GetScoreCollected() { return scoreCollected; }
+    void SetScoreCollected(int32_t value) { scoreCollected = value; }
+    int32_t GetGoldCollected() { return goldCollected; }
+    void SetGoldCollected(int32_t value) { goldCollected = value; }
+    int32_t GetEventCountA() { return eventCountA; }
+    void SetEventCountA(int32_t value) { eventCountA = value; }
+    int32_t GetEventCountB() { return eventCountB; }
+    void SetEventCountB(int32_t value) { eventCountB = value; }
+    int32_t GetEventCountC() { return eventCountC; }
+    void SetEventCountC(int32_t value) { eventCountC = value; }
     void CountLoot(Item* item);
+    void SubscribeStatistics();
+    void OnOpponentKilled(Character*) { CountEventA(); }
+    void OnQuestCompleted(Quest*) { CountEventB(); }
     void CountEventA() { ++eventCountA; }
     void CountEventB() { ++eventCountB; }
     void CountEventC() { ++eventCountC; }
@@ -118,6 +200,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void OnDialogClosedResume(bool open);
     void OnPlayerDied(Character* character);
     void OnPlayerDestinationChosen(MapTile* tile);
+    void OnTileClicked(MapTile* tile);
     void RevealAtDestination();
     MapTile* GetAwaitedTile() { return awaitedTile; }
     void SetAwaitedTile(MapTile* tile) { awaitedTile = tile; }
@@ -126,6 +209,14 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void StartNewGame();
     void ResetGame(WorldMapManager* world);
     void OpeningSequence();
+    void PlacePlayer(WorldMap* firstMap);
+    void RevealAroundPlayer();
+    void SelectPlayerTile();
+    void OnHudPanelChanged(bool) { UpdateHud(); }
+    void OnCursorPanelChanged(bool visible);
+    void FindSceneParts();
+    void EnterGame();
+    void MoveCameraToPlayer();
     // The HUD's refresh; the HUD issue completes it.
     void UpdateHud() {}
 };

@@ -15,6 +15,8 @@ inline constexpr int kGameSceneIndex = 1;
 
 // Objects of both scenes.
 inline constexpr char kMainCamera[] = "Main Camera";
+// The engine's tag number of the main camera, which the game scene's camera carries.
+inline constexpr int kMainCameraTag = 5;
 
 // Objects of the menu scene.
 inline constexpr char kMenuRoot[] = "Menu";
@@ -26,6 +28,23 @@ inline constexpr char kGameController[] = "Game Controller";
 inline constexpr char kWorld[] = "World";
 inline constexpr char kHud[] = "Hud";
 inline constexpr char kDialogs[] = "Dialogs";
+// The HUD's parts the controller finds by name: beside the HUD root, and
+// the round panel as the HUD root's child.
+inline constexpr char kSecondaryUi[] = "World Ui";
+inline constexpr char kActionBar[] = "Action Bar";
+inline constexpr char kScorePanel[] = "Score Panel";
+inline constexpr char kEnterButton[] = "Enter Button";
+inline constexpr char kInventoryPanel[] = "Inventory";
+inline constexpr char kPauseMenu[] = "Pause Menu";
+inline constexpr char kRoundPanel[] = "Round Panel";
+// The notice at the player's age of 150: its title and text terms.
+inline constexpr char kAgeNoticeTitleTerm[] = "Notice/AgeTitle";
+inline constexpr char kAgeNoticeTextTerm[] = "Notice/AgeText";
+inline constexpr int kAgeNoticeAge = 150;
+// The HUD root's children the controller finds by their class.
+inline constexpr char kHudCursor[] = "Cursor";
+inline constexpr char kHudFader[] = "Fader";
+inline constexpr char kHudLoot[] = "Loot";
 // The two worlds: nine maps of a normal game, two of the tutorial, each map
 // "Map <n>" under its world, 11 units apart.
 inline constexpr char kMainWorld[] = "Main World";

@@ -2,8 +2,11 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveSlots.h"
 #include "Game/Tests/GameTestEngine.h"
+#include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/Item.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/IO.h"
 #include "ScriptAPI/Core/NewObject.h"
@@ -195,5 +198,80 @@ TEST_F(ControllerStateTest, StartEntersByTheTutorialOrANewGame)
         // The opening's first round ran empty and handed over to the player.
         EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
         EXPECT_TRUE(g_Engine.sceneLoads.empty());
+    }
+}
+
+// The autosave writes the slot outside the tutorial only; the player's turn
+// follows unless the game is over.
+TEST_F(ControllerStateTest, SaveAndResumeSavesOutsideTheTutorialAndKeepsGameOver)
+{
+    const struct
+    {
+        bool tutorial;
+        int32_t phase;
+        bool saved;
+        int32_t after;
+    } cases[] = {
+        {false, kvgame::GamePhaseRoundStart, true, kvgame::GamePhasePlayerTurn},
+        {true, kvgame::GamePhaseRoundStart, false, kvgame::GamePhasePlayerTurn},
+        {false, kvgame::GamePhaseGameOver, true, kvgame::GamePhaseGameOver},
+        {true, kvgame::GamePhaseGameOver, false, kvgame::GamePhaseGameOver},
+    };
+    // The slot's record names the player.
+    ASSERT_TRUE(game_test::StartTileTestEngine());
+    game_test::TestWorld world;
+    world.Build(1, 1);
+    m_Controller->player = game_test::NewCharacter<kvgame::PlayerCharacter>(world, nullptr, 30);
+    m_Options->saveSlot = 7;
+    for (const auto& c : cases)
+    {
+        kvgame::SaveSlots::deleteSlot(7);
+        m_Options->tutorialActive = c.tutorial;
+        m_Controller->phase = c.phase;
+        m_Controller->SaveAndResume();
+        EXPECT_EQ(kvgame::SaveSlots::SlotExists(7), c.saved) << c.tutorial << " " << c.phase;
+        EXPECT_EQ(m_Controller->phase, c.after) << c.tutorial << " " << c.phase;
+    }
+    kvgame::SaveSlots::deleteSlot(7);
+}
+
+// A slot file that exists but does not read notes the failure and returns
+// to the scene before the game's.
+TEST_F(ControllerStateTest, AFailedSlotLoadReturnsToTheMenuWithTheNote)
+{
+    m_Options->saveSlot = 8;
+    {
+        std::ofstream file(srt::StringToUTF8(kvgame::SaveSlots::slotPath(8)), std::ios::binary);
+        file << "not a slot";
+    }
+    ASSERT_TRUE(kvgame::SaveSlots::SlotExists(8));
+    m_Controller->mainWorld = m_Controller->currentWorld;
+    g_Engine.activeBuildIndex = 3;
+    m_Controller->Start();
+    EXPECT_TRUE(m_Options->loadFailed);
+    EXPECT_EQ(g_Engine.sceneLoads, (std::vector<std::pair<int32_t, bool>>{{2, false}}));
+    kvgame::SaveSlots::deleteSlot(8);
+}
+
+// The home tile comes back with a read: the first start tile of the scene's
+// first map when it is a home, otherwise none.
+TEST_F(ControllerStateTest, ReadStateFindsTheHomeAmongTheFirstMapsStartTiles)
+{
+    const struct
+    {
+        bool home;
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases)
+    {
+        auto* map = game_test::NewGameObject<kvgame::WorldMap>();
+        kvgame::MapTile* start = c.home ? static_cast<kvgame::MapTile*>(game_test::NewAlive<kvgame::HomeTile>())
+                                        : game_test::NewAlive<kvgame::TownTile>();
+        map->locationTiles = kvapi::NewObject<srt::List<kvgame::MapTile*>>();
+        map->locationTiles->ctor();
+        map->locationTiles->Add(start);
+        g_Engine.sceneObjects = {map};
+        m_Controller->homeTile = nullptr;
+        ASSERT_TRUE(Read({0x01, 0x00, 0x01, 0x00}));
+        EXPECT_EQ(m_Controller->GetHomeTile(), c.home ? start : nullptr) << c.home;
     }
 }

@@ -1,6 +1,7 @@
 #include "Game/Ui/UiRegistration.h"
 
 #include "Game/Ui/DialogManager.h"
+#include "Game/Ui/HudParts.h"
 #include "Game/Ui/StagePanel.h"
 #include "Game/Util/HandlerRegistration.h"
 
@@ -63,5 +64,6 @@ void RegisterUiTypes(srt::ImageBuilder& image)
     image.add<StagePanel>("", "StagePanel");
     image.add<DialogManager>("", "DialogManager");
     image.add_generic<DialogTable>();
+    RegisterHudParts(image);
 }
 } // namespace kvgame

@@ -2,6 +2,7 @@
 
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Util/XmlDocument.h"
+#include "Game/Views/MapCursor.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/PropertyChanged.h"
@@ -187,5 +188,6 @@ void RegisterViewTypes(srt::ImageBuilder& image)
     image.add<ToastInfo>("", "ToastInfo");
     image.add_generic<ToastQueue>();
     image.add<ToastPanel>("", "ToastPanel");
+    RegisterMapCursor(image);
 }
 } // namespace kvgame

@@ -181,6 +181,13 @@ void WorldMapB::RegisterClass(srt::ClassBuilder<WorldMapB>& c)
     c.virtual_method<&WorldMapB::Generate_impl>("Generate");
 }
 
+void HomeTile::RegisterClass(srt::ClassBuilder<HomeTile>& c)
+{
+    c.extends<TownTile>();
+    c.field<&HomeTile::residentCount>("residentCount");
+    c.constructor<&HomeTile::ctor>();
+}
+
 void RegisterTownTypes(srt::ImageBuilder& image)
 {
     image.add<TownType>("", "TownType");
@@ -190,6 +197,7 @@ void RegisterTownTypes(srt::ImageBuilder& image)
     image.add<HeirBonusTile>("", "HeirBonusTile");
     image.add<TileInfluence>("", "TileInfluence");
     image.add<TownTile>("", "TownTile");
+    image.add<HomeTile>("", "HomeTile");
     image.add<OuterMap>("", "OuterMap");
     // The kill quest counts tracked kills on the special map type apart.
     KillQuest::s_SpecialMapClass = srt::ClassOf<OuterMap>();

@@ -272,4 +272,14 @@ struct TownTile : MapTile
     bool IsTypeChangePending() { return typeChangePending; }
     int32_t GetChampionLeftYear() { return championLeftYear; }
 };
+
+// The player's home dwelling, whose residence is fixed instead of rolled.
+// Scaffolding: its fields and construction; the home tile's issue completes
+// its set-up and residents.
+struct HomeTile : TownTile
+{
+    KV_CLASS(HomeTile);
+    int32_t residentCount;
+    void ctor() { residentCount = 1; }
+};
 } // namespace kvgame

@@ -10,6 +10,7 @@
 #include "Game/Tiles/TileRegistration.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/GridCoord.h"
+#include "Game/World/MapCamera.h"
 #include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -294,6 +295,7 @@ void RegisterWorldTypes(srt::ImageBuilder& image)
     image.add<WorldMap>("", "WorldMap");
     image.add_generic<srt::List<GridCoord>>();
     image.add_generic<srt::List<WorldMap*>>();
+    RegisterMapCamera(image);
 }
 
 void RegisterTileTypes(srt::ImageBuilder& image)

@@ -177,7 +177,9 @@ struct SceneComponent
     int32_t classID = 0;
     int64_t localID = 0;
 };
-BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components);
+// The tag is the tag manager's number (5 marks the main camera); 0 for none.
+BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components,
+                             uint16_t tag = 0);
 BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
                             const std::vector<int64_t>& children = {}, int64_t father = 0);
 std::string SceneObjectName(int index);

@@ -40,7 +40,7 @@ BuiltObject SceneTransform(int index, int count)
 }
 } // namespace
 
-BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components)
+BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components, uint16_t tag)
 {
     FieldWriter w(1, "GameObject", 4);
     w.Vector(
@@ -50,7 +50,7 @@ BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneCom
         "vector", kSceneReferenceFlags);
     w.UInt("m_Layer", 0);
     w.String("m_Name", name);
-    w.UInt16("m_Tag", 0);
+    w.UInt16("m_Tag", tag);
     w.Bool("m_IsActive", true);
     return w.Finish();
 }

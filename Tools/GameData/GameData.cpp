@@ -732,9 +732,12 @@ GameContent MakeGameContent(bool debugBuild)
 
     ContentScene game;
     game.path = names::kGameScenePath;
-    game.objects.push_back(Camera());
+    ContentObject gameCamera = Camera();
+    gameCamera.tag = names::kMainCameraTag; // the controller reaches it as the main camera
+    gameCamera.behaviours.push_back({"MapCamera", {}});
+    game.objects.push_back(gameCamera);
     ContentObject controller = Object(names::kGameController, -1, {0, 0, 0});
-    for (const char* behaviour : {"MainGameController", "QuestManager", "HintManager"})
+    for (const char* behaviour : {"MainGameController", "QuestManager", "HintManager", "InputController"})
         controller.behaviours.push_back({behaviour, {}});
     game.objects.push_back(controller);
     game.objects.push_back(Object(names::kWorld, -1, {0, 0, 0}));
@@ -744,7 +747,28 @@ GameContent MakeGameContent(bool debugBuild)
         game.objects.push_back(Object(names::kTileSpriteNames[i], 2,
                                       {static_cast<float>(i) - (tileCount - 1) / 2.0f, 0, 0},
                                       names::kTileSpriteNames[i]));
+    // The HUD root with the parts the controller finds among its children,
+    // the second UI root with its loot presenter, and the named panels.
+    const int hud = static_cast<int>(game.objects.size());
     game.objects.push_back(Object(names::kHud, -1, {0, 0, 0}));
+    const std::pair<const char*, const char*> hudParts[] = {
+        {names::kHudCursor, "MapCursor"}, {names::kHudFader, "ScreenFader"}, {names::kHudLoot, "LootPresenter"}};
+    for (const auto& [partName, behaviour] : hudParts)
+    {
+        ContentObject part = Object(partName, hud, {0, 0, 0});
+        part.behaviours.push_back({behaviour, {}});
+        game.objects.push_back(part);
+    }
+    const int secondaryUi = static_cast<int>(game.objects.size());
+    game.objects.push_back(Object(names::kSecondaryUi, -1, {0, 0, 0}));
+    ContentObject worldLoot = Object(names::kHudLoot, secondaryUi, {0, 0, 0});
+    worldLoot.behaviours.push_back({"LootPresenter", {}});
+    game.objects.push_back(worldLoot);
+    ContentObject scorePanel = Object(names::kScorePanel, -1, {0, 0, 0});
+    scorePanel.behaviours.push_back({"ScoreRankView", {}});
+    game.objects.push_back(scorePanel);
+    for (const char* panel : {names::kActionBar, names::kInventoryPanel, names::kPauseMenu})
+        game.objects.push_back(Object(panel, -1, {0, 0, 0}));
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});
     game.objects.push_back(dialogs);
@@ -815,6 +839,8 @@ GameContent MakeGameContent(bool debugBuild)
     extraTerms.insert(extraTerms.end(), tileTerms.begin(), tileTerms.end());
     for (const std::string& key : GoalTermKeys())
         extraTerms.push_back(key);
+    for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
+        extraTerms.push_back(key);
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 
@@ -825,7 +851,8 @@ GameContent MakeGameContent(bool debugBuild)
          {names::kMenuRoot, names::kMenuTitle, names::kMenuBadge, names::kDebugOptions, names::kMenuLanguageSource})
         content.lookups.push_back({Lookup::kSceneObject, menu.path, name});
     for (const char* name : {names::kGameController, names::kWorld, names::kHud, names::kDialogs, names::kMainWorld,
-                             names::kTutorialWorld})
+                             names::kTutorialWorld, names::kSecondaryUi, names::kScorePanel, names::kActionBar,
+                             names::kInventoryPanel, names::kPauseMenu})
         content.lookups.push_back({Lookup::kSceneObject, game.path, name});
     for (const auto& [sprite, path] : tiles)
         content.lookups.push_back({Lookup::kResource, "", path});
@@ -1161,7 +1188,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({kAudioSourceClass, ids[i].audioSource});
         for (int64_t b : ids[i].behaviours)
             components.push_back({kBehaviourClass, b});
-        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components)});
+        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag)});
         std::vector<int64_t> children;
         for (size_t c = 0; c < objects.size(); ++c)
             if (objects[c].parent == static_cast<int>(i))

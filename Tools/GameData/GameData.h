@@ -54,6 +54,7 @@ struct ContentObject
     int parent = -1;
     std::array<float, 3> position{};
     bool camera = false;
+    uint16_t tag = 0; // the game object's tag number
     float cameraSize = 5.0f;
     std::string sprite; // the sprite renderer's sprite; empty for none
     bool audioSource = false; // an audio source that plays nothing on its own

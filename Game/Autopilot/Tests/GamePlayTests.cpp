@@ -306,6 +306,19 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_NE(controller->mainWorld, nullptr);
             EXPECT_NE(controller->tutorialWorld, nullptr);
             EXPECT_NE(controller->GetDialogManager(), nullptr);
+            // The HUD's parts, found by their names and among the HUD root's
+            // and the second UI root's children.
+            EXPECT_NE(controller->GetMapCursor(), nullptr);
+            EXPECT_NE(controller->GetScreenFader(), nullptr);
+            EXPECT_NE(controller->GetLootPresenter(), nullptr);
+            EXPECT_NE(controller->GetWorldLootPresenter(), nullptr);
+            EXPECT_NE(controller->GetLootPresenter(), controller->GetWorldLootPresenter());
+            EXPECT_NE(controller->GetScoreView(), nullptr);
+            EXPECT_NE(controller->GetInventoryPanel(), nullptr);
+            // The tagged main camera, with its map camera and the stored zoom.
+            EXPECT_NE(controller->GetMapCamera(), nullptr);
+            EXPECT_NE(controller->GetQuestManager(), nullptr);
+            EXPECT_NE(controller->GetHintManager(), nullptr);
             // Without a slot file the game opened as a new game and handed
             // the first turn to the player.
             EXPECT_EQ(controller->GetGeneration(), 1);

@@ -1,0 +1,31 @@
+#include "Game/Marriage/MarriageRegistration.h"
+
+#include "Game/Marriage/GenerationGallery.h"
+#include "Game/Views/PanelAnimator.h"
+#include "ScriptAPI/Core/GameObject.h"
+
+namespace kvgame
+{
+void GenerationGallery::RegisterClass(srt::ClassBuilder<GenerationGallery>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&GenerationGallery::page0Root>("page0Root", srt::Private);
+    c.field<&GenerationGallery::page1Root>("page1Root", srt::Private);
+    c.field<&GenerationGallery::tab0>("tab0", srt::Private);
+    c.field<&GenerationGallery::tab1>("tab1", srt::Private);
+    c.field<&GenerationGallery::page>("page", srt::Private);
+    c.field<&GenerationGallery::pageLabel>("pageLabel", srt::Private);
+    c.field<&GenerationGallery::animator>("animator", srt::Private);
+    c.static_field<&GenerationGallery::defaultEntry0>("defaultEntry0", srt::Private);
+    c.static_field<&GenerationGallery::defaultEntry1>("defaultEntry1", srt::Private);
+    c.constructor<&GenerationGallery::ctor>();
+    c.method<&GenerationGallery::GetPage>("GetPage");
+    c.method<&GenerationGallery::GetAnimator>("GetAnimator");
+    c.method<&GenerationGallery::SetAnimator>("SetAnimator");
+}
+
+void RegisterMarriageTypes(srt::ImageBuilder& image)
+{
+    image.add<GenerationGallery>("", "GenerationGallery");
+}
+} // namespace kvgame
