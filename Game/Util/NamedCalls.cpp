@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/Component.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 
