@@ -15,6 +15,8 @@ struct Transform;
 
 namespace kvgame
 {
+struct ToastInfo;
+
 // Numbered hints: a camera visit of the place a hint is about, with its
 // message. A turn taker: after each new generation its turn shows the
 // special town's hint or the next of a shuffled sequence; every request
@@ -38,10 +40,16 @@ struct HintManager : KavelEngine::MonoBehaviour
     void Save(srt::BinaryWriter* writer);
     void Load(srt::BinaryReader* reader, int32_t version);
     void LogSequence();
-    srt::Enumerator FocusAndAnnounce(KavelEngine::Transform* target, bool hideAgain, float waitSeconds, float zoom);
+    srt::Enumerator FocusAndAnnounce(KavelEngine::Transform* target, ToastInfo toast, bool hideAgain, float waitSeconds,
+                                     float zoom);
     void RaiseClosed() { RaiseTurnEnded(Closed, this); }
 
 private:
-    void StartFocus(KavelEngine::GameObject* target, float zoom);
+    void StartFocus(KavelEngine::GameObject* target, const ToastInfo& toast, float zoom);
+    // Hint `hint`'s title and text terms with the info icon and no caption.
+    static ToastInfo HintToast(int32_t hint);
+    // A special-town hint's notification: the lifespan-years icon, with the
+    // town's year counter as caption.
+    static ToastInfo TownToast(srt::String* title, srt::String* text, int32_t counter);
 };
 } // namespace kvgame

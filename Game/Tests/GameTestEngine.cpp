@@ -207,9 +207,19 @@ void EngineSetOrthographicSize(ScriptingObject*, float size)
 {
     g_Engine.orthographicSizes.push_back(size);
 }
-ScriptingObject* EngineFindNothing(ScriptingObject*)
+ScriptingObject* EngineFindObjectsOfType(ScriptingObject* type)
 {
-    return nullptr;
+    const auto* klass = reinterpret_cast<const srt::Class*>(FromBinding<srt::SystemType>(type)->_impl.value);
+    std::vector<srt::Object*> matches;
+    for (srt::Object* object : g_Engine.sceneObjects)
+        if (srt::ClassIsSubclassOf(object->klass, klass))
+            matches.push_back(object);
+    if (matches.empty())
+        return nullptr;
+    auto* result = srt::Array<srt::Object*>::New(static_cast<intptr_t>(matches.size()));
+    for (size_t i = 0; i < matches.size(); ++i)
+        (*result)[static_cast<intptr_t>(i)] = matches[i];
+    return reinterpret_cast<ScriptingObject*>(result);
 }
 ScriptingObject* EngineFind(ScriptingObject* name)
 {
@@ -362,7 +372,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Camera::get_main", &EngineMainCamera);
     srt::RegisterInternalCall("KavelEngine.Camera::set_orthographicSize", &EngineSetOrthographicSize);
     srt::RegisterInternalCall("KavelEngine.GameObject::Find", &EngineFind);
-    srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &EngineFindNothing);
+    srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &EngineFindObjectsOfType);
     srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
                               &EngineActiveScene);
     srt::RegisterInternalCall("KavelEngine.SceneManagement.Scene::GetBuildIndexInternal", &EngineSceneBuildIndex);

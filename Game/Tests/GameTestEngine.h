@@ -104,6 +104,7 @@ struct FakeEngine
     std::vector<std::pair<std::string, float>> invokes; // MonoBehaviour.Invoke
     KavelEngine::Object* mainCamera = nullptr;          // Camera.main
     std::map<std::string, KavelEngine::Object*> found;  // GameObject.Find; others are none
+    std::vector<srt::Object*> sceneObjects;             // Object.FindObjectsOfType: those of the asked class
     std::vector<float> orthographicSizes;               // what was set on it
     // Instantiate: each clone is a new live game object; the sprites set on
     // sprite renderers; the game objects made by script code.
