@@ -110,10 +110,45 @@ ScriptingObjectPtr GcTexture(const sys::DecodedImage* image)
     return GcServices().makeTexture != nullptr ? GcServices().makeTexture(image) : nullptr;
 }
 
-// The photo of a completion: the default image when only an error came.
-ScriptingObjectPtr GcPhotoTexture(const gk::ImagePtr& photo)
+void GcSetUserImage(ScriptingObjectPtr image);
+
+// Making a texture registers an engine object, which only the main thread
+// may do; completions may arrive on any thread. They hand the decoded image
+// over here, and the main thread makes the textures and passes them on
+// before it delivers the next pending callback.
+struct GcImageJob
 {
-    return GcTexture(photo.get());
+    const char* method; // the platform method told of the texture; null for the local player's photo
+    gk::ImagePtr image; // null: the default image
+    int32_t index;
+};
+
+std::mutex g_GcImageMutex;
+std::deque<GcImageJob> g_GcImageJobs;
+
+// Any thread. The name must be a constant string.
+void QueueGcImage(const char* method, gk::ImagePtr image, int32_t index)
+{
+    std::lock_guard<std::mutex> lock(g_GcImageMutex);
+    g_GcImageJobs.push_back({method, std::move(image), index});
+}
+
+// Main thread.
+void DrainGcImages()
+{
+    std::deque<GcImageJob> jobs;
+    {
+        std::lock_guard<std::mutex> lock(g_GcImageMutex);
+        jobs.swap(g_GcImageJobs);
+    }
+    for (const GcImageJob& job : jobs)
+    {
+        ScriptingObjectPtr texture = GcTexture(job.image.get());
+        if (job.method == nullptr)
+            GcSetUserImage(texture);
+        else
+            InvokeGameCenterPlatformCallback(job.method, texture, true, job.index);
+    }
 }
 
 void GcSetFocus(bool focused)
@@ -246,15 +281,15 @@ void ProcessUsers(const std::vector<gk::PlayerPtr>& players, bool condition,
         data.userName = GcString(player.alias);
         data.userID = GcString(player.playerID);
         data.isFriend = isFriend(player) ? 1 : 0;
-        data.image = GcTexture(nullptr);
+        // The record's default image follows through the main thread's
+        // drain, as does the photo (the default again when only an error
+        // came); both come before the batch's trigger.
+        data.image = nullptr;
+        const char* setImage = condition ? "SetFriendImage" : "SetUserImage";
         InvokeGameCenterPlatformCallback(condition ? "SetFriends" : "SetUser", &data, false, i);
-        player.LoadPhotoForSize(0, [batch, i](gk::ImagePtr photo, gk::ErrorPtr) {
-            {
-                ScriptingThreadAttachScope attach(GcDomain());
-                ScriptingObjectPtr texture = GcPhotoTexture(photo);
-                InvokeGameCenterPlatformCallback(batch->condition ? "SetFriendImage" : "SetUserImage", texture, true,
-                                                 i);
-            }
+        QueueGcImage(setImage, nullptr, i);
+        player.LoadPhotoForSize(0, [batch, i, setImage](gk::ImagePtr photo, gk::ErrorPtr) {
+            QueueGcImage(setImage, std::move(photo), i);
             if (++batch->finished == batch->total)
                 EndPlayerBatch(batch->condition);
         });
@@ -539,19 +574,20 @@ void ResetGameCenterForTests()
     g_GcAchievementWrapper.reset();
     g_GcLeaderboardWrapper.reset();
     GetGameCenterPendingCallbacks().Clear();
+    {
+        std::lock_guard<std::mutex> lock(g_GcImageMutex);
+        g_GcImageJobs.clear();
+    }
     GcInstallDefaults(GcServices());
 }
 
 // ---- Authentication and the local player ----
 namespace
 {
-// A photo completion may set it off the main thread.
-std::mutex g_GcUserImageMutex;
-
+// Main thread.
 void GcSetUserImage(ScriptingObjectPtr image)
 {
     GameCenterState& state = GetGameCenterState();
-    std::lock_guard<std::mutex> lock(g_GcUserImageMutex);
     if (state.userImage != 0)
         ScriptingGCHandleFree(state.userImage);
     state.userImage = image != nullptr ? ScriptingGCHandleNew(image) : 0;
@@ -574,9 +610,8 @@ void AuthenticationStep(const std::shared_ptr<gk::LocalPlayer>& player, sys::Vie
     if (player && player->IsAuthenticated())
     {
         player->LoadPhotoForSize(0, [](gk::ImagePtr photo, gk::ErrorPtr) {
-            ScriptingThreadAttachScope attach(GcDomain());
-            if (attach.IsAttached())
-                GcSetUserImage(GcPhotoTexture(photo));
+            // The default image when only an error came.
+            QueueGcImage(nullptr, std::move(photo), 0);
             QueueGameCenterCallback("AuthenticateCallbackWrapper", 1);
         });
         return;
@@ -632,12 +667,8 @@ bool GameCenterIsUnderage()
 ScriptingObjectPtr GameCenterGetUserImage()
 {
     GameCenterState& state = GetGameCenterState();
-    if (GameCenterIsAuthenticated())
-    {
-        std::lock_guard<std::mutex> lock(g_GcUserImageMutex);
-        if (state.userImage != 0)
-            return ScriptingGCHandleGetTarget(state.userImage);
-    }
+    if (GameCenterIsAuthenticated() && state.userImage != 0)
+        return ScriptingGCHandleGetTarget(state.userImage);
     ScriptingObjectPtr image = GcTexture(nullptr);
     GcSetUserImage(image);
     return image;
@@ -707,11 +738,7 @@ void GameCenterLoadAchievementDescriptions()
                 d.LoadImage([finished, i, n](gk::ImagePtr image, gk::ErrorPtr imageError) {
                     ++*finished;
                     if (!imageError)
-                    {
-                        ScriptingThreadAttachScope attach(GcDomain());
-                        ScriptingObjectPtr texture = GcTexture(image.get());
-                        InvokeGameCenterPlatformCallback("SetAchievementDescriptionImage", texture, true, i);
-                    }
+                        QueueGcImage("SetAchievementDescriptionImage", std::move(image), i);
                     if (*finished == n)
                         QueueGameCenterCallbackNoArgument("TriggerAchievementDescriptionCallback");
                 });
@@ -988,12 +1015,18 @@ void QueueGameCenterCallbackNoArgument(const char* method)
 
 void DeliverGameCenterCallback()
 {
-    GetGameCenterPendingCallbacks().DeliverOne([](const char* method, int32_t value) {
+    // The images are drained after the entry is taken: a completion hands
+    // its images over before it queues the entry that announces them, so
+    // every image an entry announces is in place when it is called.
+    const bool delivered = GetGameCenterPendingCallbacks().DeliverOne([](const char* method, int32_t value) {
+        DrainGcImages();
         if (value == kGameCenterNoArgument)
             InvokeGameCenterPlatformCallback(method);
         else
             InvokeGameCenterPlatformCallback(method, value);
     });
+    if (!delivered)
+        DrainGcImages();
 }
 
 // ---- Script calls ----

@@ -5,7 +5,8 @@
 // operation answers "not available". Data reach the scripts at once by
 // calling methods of GameCenterPlatform (or of a GcLeaderboard) by name;
 // most flag results go through a pending queue that the player loop
-// delivers one entry per frame.
+// delivers one entry per frame. Pictures (the photos and the achievement
+// images) become textures only on the main thread, at that delivery.
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -94,7 +95,7 @@ struct GameCenterServices
     sys::ViewController* (*rootViewController)() = nullptr;
     void (*setPlayerFocus)(bool focused) = nullptr;
     // A texture's script wrapper: the image's, or with no image the blank
-    // 76 x 76 default user image.
+    // 76 x 76 default user image. Main thread only.
     ScriptingObjectPtr (*makeTexture)(const sys::DecodedImage* image) = nullptr;
 };
 GameCenterServices& GetGameCenterServices();
@@ -178,7 +179,9 @@ GameCenterPendingCallbacks& GetGameCenterPendingCallbacks();
 // Any thread. The name must be a constant string.
 void QueueGameCenterCallback(const char* method, int32_t value);
 void QueueGameCenterCallbackNoArgument(const char* method);
-// The player loop's once-per-frame delivery.
+// The player loop's once-per-frame delivery (main thread): the pictures
+// handed over since the last one become textures and reach the scripts,
+// then the oldest entry is called.
 void DeliverGameCenterCallback();
 
 // Calls of GameCenterPlatform's static methods (and, with a target, of a

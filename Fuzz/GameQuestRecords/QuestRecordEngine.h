@@ -54,6 +54,10 @@ inline ScriptingObject* FakeFind(ScriptingObject*)
 {
     return nullptr;
 }
+inline ScriptingObject* FakeFindOfType(ScriptingObject*)
+{
+    return nullptr; // no toast panel in the scene
+}
 
 // The runtime started with the fakes, the assets and the world in place.
 inline bool Start()
@@ -65,6 +69,7 @@ inline bool Start()
         srt::RegisterInternalCall("KavelEngine.Resources::Load", &FakeLoad);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &item_record_fuzz::FakeClone);
         srt::RegisterInternalCall("KavelEngine.GameObject::Find", &FakeFind);
+        srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &FakeFindOfType);
         srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &item_record_fuzz::FakeLog);
         srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt", &item_record_fuzz::FakeRandomRange);
         srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &item_record_fuzz::FakeIsDebugBuild);

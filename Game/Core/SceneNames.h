@@ -236,6 +236,9 @@ inline constexpr char kQuestLogPageSuffixTerm[] = "Quests/PageSuffix";
 inline constexpr char kQuestLogGeneralPageTerm[] = "Quests/GeneralPage";
 inline constexpr char kQuestLogNotStartedTerm[] = "Quests/NotStarted";
 inline constexpr char kQuestLogDoneTerm[] = "Quests/Done";
+// The titles of the quest-started and quest-completed notifications.
+inline constexpr char kQuestStartedTerm[] = "Quests/Started";
+inline constexpr char kQuestCompletedTerm[] = "Quests/Completed";
 // Hints 1-19: a title and a text term each (index = hint - 1), and the
 // effect the focus sequence plays on the place it shows.
 inline constexpr const char* kHintTitleTerms[] = {

@@ -23,6 +23,7 @@ void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
     c.field<&QuestManager::unreadCount>("unreadCount", srt::Private);
     c.field<&QuestManager::pendingRewards>("pendingRewards", srt::Private);
     c.field<&QuestManager::player>("player", srt::Private);
+    c.field<&QuestManager::toastPanel>("toastPanel", srt::Private);
     c.field<&QuestManager::TurnFinished>("TurnFinished", srt::Private);
     c.field<&QuestManager::QuestCompleted>("QuestCompleted", srt::Private);
     c.field<&QuestManager::questLog>("questLog", srt::Private);

@@ -4,12 +4,17 @@
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Menus/MessageBox.h"
+#include "Game/Quests/GoalToasts.h"
+#include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/TileText.h"
 #include "Game/Util/GenericHelpers.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldLayout.h"
+#include "Game/Views/ToastPanel.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -157,19 +162,23 @@ void HintManager::ShowHint(int32_t hint, KavelEngine::GameObject* anchor)
     case 10:
     case 12:
         if (hasAnchor)
-            return StartFocus(anchor, 5.0f);
+            return StartFocus(anchor, HintToast(hint), 5.0f);
         break;
     case 13:
         if (hasAnchor)
         {
             SoundPlayer::PlayClip(40, 1.0f, 1.0f);
-            return StartFocus(anchor, 5.0f);
+            return StartFocus(anchor, HintToast(hint), 5.0f);
         }
         break;
     case 19:
         SoundPlayer::PlayClip(41, 1.0f, 1.0f);
         if (hasAnchor)
-            return StartFocus(anchor, 3.5f);
+        {
+            ToastInfo toast = HintToast(hint);
+            toast.icon = ItemDatabase::GetLootSpriteVariant(2, 2);
+            return StartFocus(anchor, toast, 3.5f);
+        }
         break;
     case 6:
     case 7:
@@ -177,9 +186,20 @@ void HintManager::ShowHint(int32_t hint, KavelEngine::GameObject* anchor)
     {
         MainGameController* controller = MainGameController::GetInstance();
         CountdownDwellingTile* town = controller != nullptr ? controller->GetSpecialTown() : nullptr;
-        if (kvapi::Ref<CountdownDwellingTile>(town) != nullptr)
-            return StartFocus(town->get_gameObject().object(), 5.0f);
-        break;
+        if (kvapi::Ref<CountdownDwellingTile>(town) == nullptr)
+            break;
+        const int32_t counter = town->turnsUntilStrike;
+        srt::String* text = GoalTerm(names::kHintTextTerms[hint - 1]);
+        if (hint == 6)
+        {
+            // A translation whose pattern does not fit shows unformatted.
+            srt::String* pattern = text;
+            text = FormatOrFallback([pattern, counter] { return srt::StringOps::Format(pattern, srt::Box(counter)); },
+                                    pattern, [](const std::string& message) { return "Hint 6: " + message; });
+        }
+        // Hint 16 shares hint 6's title.
+        srt::String* title = GoalTerm(names::kHintTitleTerms[(hint == 16 ? 6 : hint) - 1]);
+        return StartFocus(town->get_gameObject().object(), TownToast(title, text, counter), 5.0f);
     }
     default:
         break;
@@ -187,15 +207,32 @@ void HintManager::ShowHint(int32_t hint, KavelEngine::GameObject* anchor)
     RaiseClosed();
 }
 
-void HintManager::StartFocus(KavelEngine::GameObject* target, float zoom)
+void HintManager::StartFocus(KavelEngine::GameObject* target, const ToastInfo& toast, float zoom)
 {
-    StartCoroutine(FocusAndAnnounce(target->get_transform().object(), false, 4.0f, zoom));
+    StartCoroutine(FocusAndAnnounce(target->get_transform().object(), toast, false, 4.0f, zoom));
+}
+
+ToastInfo HintManager::HintToast(int32_t hint)
+{
+    return ToastPanel::MakeToast(GoalTerm(names::kHintTitleTerms[hint - 1]), GoalTerm(names::kHintTextTerms[hint - 1]),
+                                 MessageBox::GetIcon(1), srt::StringNew(""), false);
+}
+
+ToastInfo HintManager::TownToast(srt::String* title, srt::String* text, int32_t counter)
+{
+    return ToastPanel::MakeToast(title, text, ItemDatabase::GetLootSprite(2),
+                                 srt::StringNew(std::to_string(counter).c_str()), false);
 }
 
 void HintManager::SetNotice(srt::String* title, srt::String* text)
 {
     noticeTitle = title;
     noticeText = text;
+}
+
+ToastInfo HintManager::NoticeToast() const
+{
+    return ToastPanel::MakeToast(noticeTitle, noticeText, MessageBox::GetIcon(1), srt::StringNew(""), false);
 }
 
 // Places the roaming tile, or moves the one there is; not applicable off the
@@ -219,7 +256,7 @@ bool HintManager::ShowWorldChange(int32_t hint, bool moved, KavelEngine::GameObj
     SetNotice(HintTerm(moved ? kMovedTitleTerms[hint - 2] : names::kHintTitleTerms[hint - 1]),
               HintTerm(moved ? kMovedTextTerms[hint - 2] : names::kHintTextTerms[hint - 1]));
     SoundPlayer::PlayClip(clip, 1.0f, 1.0f);
-    StartFocus(target, 5.0f);
+    StartFocus(target, NoticeToast(), 5.0f);
     return true;
 }
 
@@ -255,14 +292,16 @@ bool HintManager::ShowTownHint(int32_t hint, KavelEngine::GameObject* anchor)
     srt::String* text = HintTerm(names::kHintTextTerms[hint - 1]);
     SetNotice(name, srt::StringOps::Format(text != nullptr ? text : srt::StringNew(""), name));
     SoundPlayer::PlayClip(hint == 9 ? 4 : 48, 1.0f, 1.0f);
-    StartFocus(anchor, 5.0f);
+    StartFocus(anchor, NoticeToast(), 5.0f);
     return true;
 }
 
 // The visit of the hint's place: its cell is cleared of fog for the visit
-// (and covered again on request), the effect plays on its tile, and the
-// pause holds the place on screen. Closed comes at the end.
-srt::Enumerator HintManager::FocusAndAnnounce(KavelEngine::Transform* target, bool hideAgain, float waitSeconds, float)
+// (and covered again on request), the effect plays on its tile with the
+// notification, and the pause holds the place on screen. Closed comes at
+// the end.
+srt::Enumerator HintManager::FocusAndAnnounce(KavelEngine::Transform* target, ToastInfo toast, bool hideAgain,
+                                              float waitSeconds, float)
 {
     bool wasRevealed = true;
     kvapi::Ref<MapTile> tile = FocusComponent<MapTile>(target);
@@ -282,6 +321,8 @@ srt::Enumerator HintManager::FocusAndAnnounce(KavelEngine::Transform* target, bo
     MapTile* effectTile = tile != nullptr ? tile.object() : character != nullptr ? character->GetTile() : nullptr;
     if (kvapi::Ref<MapTile>(effectTile) != nullptr)
         effectTile->SpawnEffect(srt::StringNew(names::kFocusEffectPath), true, 1.5f);
+    if (ToastPanel* panel = FindToastPanel())
+        panel->Enqueue(toast);
     co_yield HintWait(waitSeconds);
     if (hideAgain && !wasRevealed)
         if (FogOfWar* fog = FocusFog(at))

@@ -15,6 +15,8 @@ struct Transform;
 
 namespace kvgame
 {
+struct ToastInfo;
+
 // Numbered hints: a camera visit of the place a hint is about, with its
 // message. A turn taker: after each new generation its turn shows the
 // special town's hint or the next of a shuffled sequence; every request
@@ -41,17 +43,25 @@ struct HintManager : KavelEngine::MonoBehaviour
     void Save(srt::BinaryWriter* writer);
     void Load(srt::BinaryReader* reader, int32_t version);
     void LogSequence();
-    srt::Enumerator FocusAndAnnounce(KavelEngine::Transform* target, bool hideAgain, float waitSeconds, float zoom);
+    srt::Enumerator FocusAndAnnounce(KavelEngine::Transform* target, ToastInfo toast, bool hideAgain, float waitSeconds,
+                                     float zoom);
     void RaiseClosed() { RaiseTurnEnded(Closed, this); }
 
 private:
-    void StartFocus(KavelEngine::GameObject* target, float zoom);
     void SetNotice(srt::String* title, srt::String* text);
+    // The notice set last, as a notification with the info icon.
+    ToastInfo NoticeToast() const;
     // The world's hints: the roaming tile and the portal pair.
     bool ShowRoamingHint();
     bool ShowPortalHint(KavelEngine::GameObject* anchor);
     bool ShowWorldChange(int32_t hint, bool moved, KavelEngine::GameObject* target, int32_t clip);
     // Hints 9 and 11: about the town on the anchor.
     bool ShowTownHint(int32_t hint, KavelEngine::GameObject* anchor);
+    void StartFocus(KavelEngine::GameObject* target, const ToastInfo& toast, float zoom);
+    // Hint `hint`'s title and text terms with the info icon and no caption.
+    static ToastInfo HintToast(int32_t hint);
+    // A special-town hint's notification: the lifespan-years icon, with the
+    // town's year counter as caption.
+    static ToastInfo TownToast(srt::String* title, srt::String* text, int32_t counter);
 };
 } // namespace kvgame

@@ -8,6 +8,7 @@
 #include "Game/Tiles/MapTile.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/NewObject.h"
 
 #include <string>

@@ -4,6 +4,8 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Menus/AchievementTracker.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/World/MapTypes.h"
+#include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
@@ -17,12 +19,27 @@ bool KillTargetAlive(Character* character)
     return kvapi::Ref<Character>(character) != nullptr;
 }
 
-// The map type whose kills count apart. Until that type is part of the
-// game every map counts as an ordinary one.
+// Kills on the outer map count apart.
 bool IsSpecialMapType(WorldMap* map)
 {
-    const srt::Class* special = KillQuest::s_SpecialMapClass;
-    return special != nullptr && kvapi::Ref<WorldMap>(map) != nullptr && srt::ObjectIsInstanceOf(map, special);
+    return kvapi::Ref<WorldMap>(map) != nullptr && srt::ObjectIsInstanceOf(map, srt::ClassOf<OuterMap>());
+}
+
+// The world's boss checklist hears of the map: the first of the world
+// quests of a normal game's layout that is one.
+void TellBossChecklist(WorldMap* map)
+{
+    MainGameController* controller = MainGameController::GetInstance();
+    WorldMapManager* world = controller != nullptr ? controller->GetWorldMapManager() : nullptr;
+    if (kvapi::Ref<WorldMapManager>(world) == nullptr || !srt::ObjectIsInstanceOf(world, srt::ClassOf<WorldLayout>()))
+        return;
+    auto* layout = static_cast<WorldLayout*>(world);
+    for (Quest* quest : {layout->quest1, layout->quest2, layout->quest3, layout->quest4})
+        if (kvapi::Ref<Quest>(quest) != nullptr && srt::ObjectIsInstanceOf(quest, srt::ClassOf<KillAllBossesQuest>()))
+        {
+            static_cast<KillAllBossesQuest*>(quest)->OnMapEntered(map);
+            return;
+        }
 }
 } // namespace
 
@@ -50,6 +67,7 @@ void KillQuest::OnTargetDied(Character* character)
     if (!KillTargetAlive(character) || !character->IsMonster())
         return;
     KavelEngine::Debug::Log(srt::StringNew("A tracked kill-quest target died."));
+    TellBossChecklist(character->GetWorldMap());
     AchievementTracker* tracker = AchievementTracker::GetInstance();
     if (kvapi::Ref<AchievementTracker>(tracker) == nullptr)
         return;

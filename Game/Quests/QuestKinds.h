@@ -20,13 +20,12 @@ struct KillAllBossesQuest : VisitMapsQuest
     KV_CLASS(KillAllBossesQuest);
 };
 
-// Bound to one target character; completed when it dies.
+// Bound to one target character; completed when it dies. A tracked
+// target's death checks its map on the world's boss checklist and counts
+// towards the kill achievements, apart on the outer map.
 struct KillQuest : Quest
 {
     KV_CLASS(KillQuest);
-    // The map class whose tracked kills count as the second kind; set by
-    // the registration of that map type.
-    static inline const srt::Class* s_SpecialMapClass = nullptr;
     Character* target;
     CharacterHandler* diedHandler; // OnTargetDied, made once
 

@@ -3,18 +3,22 @@
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Quests/GoalToasts.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/SoundPlayer.h"
+#include "Game/Views/ToastPanel.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
+
+#include <string>
 
 namespace kvgame
 {
@@ -66,6 +70,7 @@ void QuestManager::Awake()
     }
     MainGameController* controller = MainGameController::GetInstance();
     player = controller != nullptr ? controller->GetPlayerCharacter() : nullptr;
+    toastPanel = FindToastPanel();
 }
 
 // The news badge follows the count; it waits for the HUD's score view.
@@ -141,8 +146,12 @@ bool QuestManager::HasPendingRewards()
     return pendingRewards != nullptr && pendingRewards->get_Count() > 0;
 }
 
-// The started notification joins with the toast panel.
-void QuestManager::OnQuestStarted(Quest*) {}
+void QuestManager::OnQuestStarted(Quest* quest)
+{
+    if (!srt::Checked(quest)->IsStarted() || kvapi::Ref<ToastPanel>(toastPanel) == nullptr)
+        return;
+    toastPanel->Show(GoalTerm(names::kQuestStartedTerm), quest->GetTitle(), quest->questIcon, nullptr, false);
+}
 
 void QuestManager::OnQuestUpdated(Quest* quest)
 {
@@ -178,6 +187,9 @@ srt::Enumerator QuestManager::RewardRoutine()
         Quest* quest = pendingRewards->Dequeue();
         if (kvapi::Ref<Character>(player) != nullptr)
             player->SetAnimatorTriggerA();
+        if (kvapi::Ref<ToastPanel>(toastPanel) != nullptr)
+            toastPanel->Show(GoalTerm(names::kQuestCompletedTerm), quest->GetTitle(), ItemDatabase::GetLootSprite(1),
+                             srt::StringNew(std::to_string(quest->GetPendingReward()).c_str()), true);
         SoundPlayer::PlayClip(2, 1.0f, 1.0f);
         auto* wait = kvapi::NewObject<KavelEngine::WaitForSeconds>();
         wait->ctor(1.0f);

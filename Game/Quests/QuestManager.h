@@ -17,6 +17,7 @@ struct QuestHandler;
 struct QuestLog;
 struct WorldMap;
 struct Character;
+struct ToastPanel;
 
 using QuestMapIndex = srt::Dictionary<Quest*, int32_t>;
 using QuestQueue = srt::Queue<Quest*>;
@@ -35,6 +36,7 @@ struct QuestManager : KavelEngine::MonoBehaviour
     int32_t unreadCount;
     QuestQueue* pendingRewards;
     Character* player;
+    ToastPanel* toastPanel;
     TurnEndedHandler* TurnFinished;
     QuestHandler* QuestCompleted;
     QuestLog* questLog;

@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,9 @@ struct FakeEngine
     KavelEngine::Object* mainCamera = nullptr;          // Camera.main
     std::map<std::string, KavelEngine::Object*> found;  // GameObject.Find; others are none
     std::vector<srt::Object*> sceneObjects;             // what Object.FindObjectsOfType searches
+    // Behaviour.isActiveAndEnabled: true for these only. One set serves every
+    // test's fake, since the runtime keeps the first fake a call resolves to.
+    std::set<const void*> activeBehaviours;
     std::vector<float> orthographicSizes;               // what was set on it
     // Instantiate: each clone is a new live game object; the sprites set on
     // sprite renderers; the game objects made by script code.

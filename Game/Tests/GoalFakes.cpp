@@ -1,9 +1,16 @@
 #include "Game/Tests/GoalFakes.h"
 
 #include "Game/Core/MainGameController.h"
+#include "Game/Menus/MessageBox.h"
 #include "Game/Quests/QuestFactory.h"
+#include "Game/Tests/CharacterFakes.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Views/PanelAnimator.h"
 #include "Game/Views/SoundPlayer.h"
+#include "Game/Views/ToastPanel.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Core/Coroutine.h"
+#include "ScriptAPI/Core/NewObject.h"
 
 namespace game_test
 {
@@ -28,6 +35,20 @@ void RecordingTracker::RegisterClass(srt::ClassBuilder<RecordingTracker>& c)
     c.virtual_method<&RecordingTracker::Unlock_impl>("Unlock");
 }
 
+void InfoIconSet::RegisterClass(srt::ClassBuilder<InfoIconSet>& c)
+{
+    c.field<&InfoIconSet::info>("info");
+    c.method<&InfoIconSet::Get>("Get");
+}
+
+srt::Object* InstallInfoIcon()
+{
+    auto* icons = NewGameObject<InfoIconSet>();
+    icons->info = NewAlive<KavelEngine::Sprite>();
+    kvgame::MessageBox::s_IconSet = icons;
+    return icons->info;
+}
+
 void GoalListener::RegisterClass(srt::ClassBuilder<GoalListener>& c)
 {
     c.method<&GoalListener::OnTurnEnded>("OnTurnEnded");
@@ -41,19 +62,14 @@ kvgame::TurnEndedHandler* TurnEndRecorder()
                          srt::ClassGetMethodByName(srt::ClassOf<GoalListener>(), "OnTurnEnded", 1)));
 }
 
-void SpecialTestMap::RegisterClass(srt::ClassBuilder<SpecialTestMap>& c)
-{
-    c.extends<kvgame::WorldMap>();
-}
-
 namespace
 {
 const srt::ImageRegistration kGoalTestImage[] = {
     [](srt::ImageBuilder& image)
     {
         image.add<GoalWorld>("GameTest", "GoalWorld");
-        image.add<SpecialTestMap>("GameTest", "SpecialTestMap");
         image.add<GoalListener>("GameTest", "GoalListener");
+        image.add<InfoIconSet>("GameTest", "InfoIconSet");
         image.add<RecordingTracker>("GameTest", "RecordingTracker");
     },
 };
@@ -158,5 +174,55 @@ std::string ExceptionText(const srt::ScriptException& e)
 {
     auto* managed = static_cast<srt::Exception*>(e.Get());
     return managed != nullptr ? srt::StringToUTF8(managed->get_Message()) : std::string();
+}
+kvgame::ToastPanel* InstallToastPanel()
+{
+    auto* panel = NewGameObject<kvgame::ToastPanel>();
+    panel->queue = kvapi::NewObject<kvgame::ToastQueue>();
+    auto* animator = NewGameObject<kvgame::PanelAnimator>();
+    animator->visible = false; // nothing counts as on screen
+    panel->animator = animator;
+    panel->runningRoutine = kvapi::NewObject<KavelEngine::Coroutine>();
+    g_Engine.sceneObjects.push_back(panel);
+    return panel;
+}
+
+std::vector<PostedToast> PostedToasts(kvgame::ToastPanel* panel)
+{
+    const auto text = [](srt::String* s) { return s != nullptr ? srt::StringToUTF8(s) : std::string("null"); };
+    std::vector<PostedToast> out;
+    for (int32_t i = 0; i < panel->queue->get_Count(); ++i)
+    {
+        const kvgame::ToastInfo& info = panel->queue->At(i);
+        out.push_back({text(info.title), text(info.text), info.icon, text(info.caption), info.highlight});
+    }
+    return out;
+}
+
+GoalSprites InstallGoalSprites()
+{
+    GoalSprites sprites{NewAlive<KavelEngine::Sprite>(), NewAlive<KavelEngine::Sprite>(),
+                        NewAlive<KavelEngine::Sprite>()};
+    InstallItemPrototypes(
+        [&sprites](std::vector<kvgame::Item*>& items)
+        {
+            for (kvgame::Item* item : items)
+            {
+                auto* loot = srt::ObjectIsInstanceOf(item, srt::ClassOf<kvgame::Loot>())
+                                 ? static_cast<kvgame::Loot*>(item)
+                                 : nullptr;
+                if (loot == nullptr || (loot->id != 1 && loot->id != 2))
+                    continue;
+                loot->iconSprite = loot->id == 1 ? sprites.score : sprites.years;
+                if (loot->id == 2)
+                {
+                    loot->sprites = srt::Array<KavelEngine::Sprite*>::New(3);
+                    (*loot->sprites)[0] = NewAlive<KavelEngine::Sprite>();
+                    (*loot->sprites)[1] = NewAlive<KavelEngine::Sprite>();
+                    (*loot->sprites)[2] = sprites.yearsLargest;
+                }
+            }
+        });
+    return sprites;
 }
 } // namespace game_test

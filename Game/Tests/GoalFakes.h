@@ -12,6 +12,15 @@
 #include <string>
 #include <vector>
 
+namespace KavelEngine
+{
+struct Sprite;
+}
+namespace kvgame
+{
+struct ToastPanel;
+}
+
 namespace game_test
 {
 struct GoalWorld : kvgame::WorldMapManager
@@ -19,12 +28,6 @@ struct GoalWorld : kvgame::WorldMapManager
     KV_CLASS(GoalWorld);
     kvgame::WorldMap* lookupMap;
     kvgame::MapTile* GetTileAtPosition_impl(float x, float y);
-};
-
-// A map of a second class, for the kill counters.
-struct SpecialTestMap : kvgame::WorldMap
-{
-    KV_CLASS(SpecialTestMap);
 };
 
 // The actors that ended a turn (raised TurnFinished or Closed), in order.
@@ -63,4 +66,36 @@ std::vector<int> PlayedClips();
 // The names of the logs of type `type` (0 error, 2 warning, 3 log), in order.
 std::vector<std::string> LogsOf(int type);
 std::string ExceptionText(const srt::ScriptException& e);
+
+// The message box's icon set: icon 1 only.
+struct InfoIconSet : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(InfoIconSet);
+    srt::Object* info;
+    srt::Object* Get(int32_t index) { return index == 1 ? info : nullptr; }
+};
+// Gives the message box an icon set whose icon 1 is the one answered.
+srt::Object* InstallInfoIcon();
+
+// A toast panel in the scene whose banner is busy, so every toast posted to
+// it stays in its queue, in order.
+kvgame::ToastPanel* InstallToastPanel();
+struct PostedToast
+{
+    std::string title;
+    std::string text;
+    srt::Object* icon;
+    std::string caption; // "null" for none
+    bool highlight;
+};
+std::vector<PostedToast> PostedToasts(kvgame::ToastPanel* panel);
+// Item prototypes whose score loot (kind 1) and years loot (kind 2) carry
+// icons, the years loot also three size variants.
+struct GoalSprites
+{
+    KavelEngine::Sprite* score;
+    KavelEngine::Sprite* years;
+    KavelEngine::Sprite* yearsLargest;
+};
+GoalSprites InstallGoalSprites();
 } // namespace game_test

@@ -1,11 +1,14 @@
 #include "Game/Characters/Character.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Menus/MessageBox.h"
 #include "Game/Quests/HintManager.h"
+#include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/GoalFakes.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/World/TownTile.h"
+#include "Game/Views/ToastPanel.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/GameObject.h"
 
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Game.Start(1));
+        UseHintTerms("Strike in {0} years");
         game_test::InstallSoundPlayer();
         m_Hints = game_test::NewGameObject<HintManager>();
         m_Hints->Awake();
@@ -45,8 +50,21 @@ protected:
     {
         kvgame::MainGameController::s_Instance = nullptr;
         kvgame::SoundPlayer::ResetForTests();
+        kvgame::MessageBox::s_IconSet = nullptr;
     }
 
+    // Hint n's terms read "T<n>" and "X<n>"; hint 6's text is given.
+    static void UseHintTerms(const char* hint6Text)
+    {
+        std::vector<std::pair<std::string, std::string>> terms;
+        for (int32_t hint = 1; hint <= 19; ++hint)
+        {
+            terms.emplace_back(kvgame::names::kHintTitleTerms[hint - 1], "T" + std::to_string(hint));
+            terms.emplace_back(kvgame::names::kHintTextTerms[hint - 1],
+                               hint == 6 ? std::string(hint6Text) : "X" + std::to_string(hint));
+        }
+        game_test::UseTerms(terms);
+    }
     size_t Closes() const { return game_test::g_TurnEnds.size(); }
     void SetSequence(std::vector<int32_t> entries, int32_t position)
     {
@@ -199,24 +217,81 @@ TEST_F(HintManagerTest, HintsThatDoNotApplyCloseAtOnceAndAnchoredOnesWaitForThei
     EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{41, 40, 41}));
 }
 
+// Each shown hint's notification, posted when its visit reaches the place.
+TEST_F(HintManagerTest, EachHintAnnouncesItselfWithItsTextsIconAndCaption)
+{
+    kvgame::ToastPanel* panel = game_test::InstallToastPanel();
+    const game_test::GoalSprites sprites = game_test::InstallGoalSprites();
+    srt::Object* info = game_test::InstallInfoIcon();
+
+    PlaceTown(5);
+    KavelEngine::GameObject* anchor = AnchorOn(m_Game.grid.Tile(2, 2));
+
+    const struct
+    {
+        int32_t hint;
+        const char* title;
+        const char* text;
+        srt::Object* icon;
+        const char* caption;
+    } cases[] = {
+        {1, "T1", "X1", info, ""},
+        {10, "T10", "X10", info, ""},
+        {12, "T12", "X12", info, ""},
+        {13, "T13", "X13", info, ""},
+        {19, "T19", "X19", sprites.yearsLargest, ""},
+        {6, "T6", "Strike in 5 years", sprites.years, "5"},
+        {7, "T7", "X7", sprites.years, "5"},
+        {16, "T6", "X16", sprites.years, "5"}, // hint 6's title
+    };
+    for (const auto& c : cases)
+    {
+        const size_t before = game_test::PostedToasts(panel).size();
+        m_Hints->ShowHint(c.hint, anchor);
+        RunFocus();
+        const std::vector<game_test::PostedToast> posted = game_test::PostedToasts(panel);
+        ASSERT_EQ(posted.size(), before + 1) << c.hint;
+        EXPECT_EQ(posted.back().title, c.title) << c.hint;
+        EXPECT_EQ(posted.back().text, c.text) << c.hint;
+        EXPECT_EQ(posted.back().icon, c.icon) << c.hint;
+        EXPECT_EQ(posted.back().caption, c.caption) << c.hint;
+        EXPECT_FALSE(posted.back().highlight) << c.hint;
+    }
+
+    // A translation whose pattern does not fit shows as it stands, with a warning.
+    UseHintTerms("Strike in {1} years");
+    const size_t warnings = game_test::LogsOf(2).size();
+    m_Hints->ShowHint(6, nullptr);
+    RunFocus();
+    EXPECT_EQ(game_test::PostedToasts(panel).back().text, "Strike in {1} years");
+    EXPECT_EQ(game_test::LogsOf(2).size(), warnings + 1);
+}
+
 TEST_F(HintManagerTest, TheVisitRevealsAFoggedTileForItsLengthAndPlaysTheEffectThere)
 {
     kvgame::FogOfWar* fog = NewFog(false);
     kvgame::MapTile* tile = m_Game.grid.Tile(1, 1);
-    m_Hints->StartCoroutine(m_Hints->FocusAndAnnounce(AnchorOn(tile)->get_transform().object(), true, 4.0f, 5.0f));
+    kvgame::ToastPanel* panel = game_test::InstallToastPanel();
+    const kvgame::ToastInfo toast = kvgame::ToastPanel::MakeToast(srt::StringNew("Look"), srt::StringNew("there"),
+                                                                  nullptr, srt::StringNew(""), false);
+    m_Hints->StartCoroutine(
+        m_Hints->FocusAndAnnounce(AnchorOn(tile)->get_transform().object(), toast, true, 4.0f, 5.0f));
     auto* routine = static_cast<srt::ScriptIterator*>(g_Feedback.routines.back());
     ASSERT_TRUE(routine->MoveNext()); // the first second
     EXPECT_EQ(m_Game.grid.map->tileReveals, 1);
+    EXPECT_TRUE(game_test::PostedToasts(panel).empty());
     fog->SetRevealed(kvgame::GridCoord{1, 1}, true); // as the map's reveal does
-    ASSERT_TRUE(routine->MoveNext());                // the pause on the place
+    ASSERT_TRUE(routine->MoveNext());                // the pause on the place, with the notification
     EXPECT_EQ(g_Engine.loads.back(), kvgame::names::kFocusEffectPath);
+    ASSERT_EQ(game_test::PostedToasts(panel).size(), 1u);
+    EXPECT_EQ(game_test::PostedToasts(panel)[0].text, "there");
     EXPECT_EQ(Closes(), 0u);
     EXPECT_FALSE(routine->MoveNext());
     EXPECT_FALSE(fog->IsRevealed(kvgame::GridCoord{1, 1})); // covered again
     EXPECT_EQ(Closes(), 1u);
 
     fog->SetRevealed(kvgame::GridCoord{1, 1}, true);
-    m_Hints->StartCoroutine(m_Hints->FocusAndAnnounce(tile->get_transform().object(), true, 4.0f, 5.0f));
+    m_Hints->StartCoroutine(m_Hints->FocusAndAnnounce(tile->get_transform().object(), toast, true, 4.0f, 5.0f));
     RunFocus();
     EXPECT_TRUE(fog->IsRevealed(kvgame::GridCoord{1, 1})); // it was clear before
 }

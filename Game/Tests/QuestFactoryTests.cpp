@@ -5,6 +5,8 @@
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestKinds.h"
 #include "Game/Tests/GoalFakes.h"
+#include "Game/World/MapTypes.h"
+#include "Game/World/WorldLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -216,32 +218,52 @@ TEST_F(QuestFactoryTest, AReplacedTargetsDeathChangesNothing)
     EXPECT_TRUE(quest->IsCompleted());
 }
 
-TEST_F(QuestFactoryTest, TrackedKillsCountByTheKindOfMapAndThenCheck)
+// The world's boss checklist hears of the map of each tracked death; the
+// achievement counters count it, apart on the outer map, then check.
+TEST_F(QuestFactoryTest, TrackedKillsCheckTheirMapAndCountByTheKindOfMap)
 {
     RecordingTracker* tracker = NewTracker();
-    kvgame::Character* untracked = NewTarget(m_Game.grid.Tile(0, 0));
-    QuestFactory::CreateKillQuest(untracked, 0, 0)->OnTargetDied(untracked);
-    EXPECT_EQ(tracker->counterA + tracker->counterB, 0);
+    auto* outer = game_test::NewGameObject<kvgame::OuterMap>();
+    (*m_Game.world->maps)[2] = outer;
+    m_Game.grid.Tile(2, 0)->worldMap = outer;
+    auto* layout = game_test::NewGameObject<kvgame::WorldLayout>();
+    layout->maps = m_Game.world->maps;
+    layout->quest1 = QuestFactory::CreateQuestType17(); // a checklist of another kind: not told
+    auto* bosses = static_cast<kvgame::KillAllBossesQuest*>(QuestFactory::CreateQuestType14());
+    layout->quest3 = bosses;
+    for (auto* checklist :
+         {static_cast<kvgame::VisitMapsQuest*>(layout->quest1), static_cast<kvgame::VisitMapsQuest*>(bosses)})
+        checklist->SetTargetCount(4);
+    m_Game.controller->currentWorld = layout;
 
-    kvgame::Character* tracked = NewTarget(m_Game.grid.Tile(1, 0));
-    tracked->SetMonster(true);
-    KillQuest* quest = QuestFactory::CreateKillQuest(tracked, 0, 0);
-    tracked->Died->Invoke(tracked);
-    EXPECT_TRUE(quest->IsCompleted());
-    EXPECT_EQ(tracker->counterA, 1);
-    EXPECT_EQ(g_Unlocked, std::vector<int32_t>{6});
-
-    auto* special = game_test::NewGameObject<game_test::SpecialTestMap>();
-    m_Game.grid.Tile(2, 0)->worldMap = special;
-    kvgame::Character* far = NewTarget(m_Game.grid.Tile(2, 0));
-    far->SetMonster(true);
-    const srt::Class* gameSpecial = KillQuest::s_SpecialMapClass;
-    KillQuest::s_SpecialMapClass = srt::ClassOf<game_test::SpecialTestMap>();
-    QuestFactory::CreateKillQuest(far, 0, 0)->OnTargetDied(far);
-    KillQuest::s_SpecialMapClass = gameSpecial;
-    EXPECT_EQ(tracker->counterA, 1);
-    EXPECT_EQ(tracker->counterB, 1);
-    EXPECT_EQ(g_Unlocked, (std::vector<int32_t>{6, 6, 7}));
+    const struct
+    {
+        int32_t x;
+        bool tracked;
+        int32_t counterA, counterB;
+        std::vector<bool> checked;
+        std::vector<int32_t> unlocked;
+    } deaths[] = {
+        {0, false, 0, 0, {false, false, false, false}, {}},
+        {0, true, 1, 0, {true, false, false, false}, {6}},
+        {2, true, 1, 1, {true, false, true, false}, {6, 6, 7}},
+    };
+    for (const auto& d : deaths)
+    {
+        kvgame::Character* target = NewTarget(m_Game.grid.Tile(d.x, 0));
+        target->SetMonster(d.tracked);
+        KillQuest* quest = QuestFactory::CreateKillQuest(target, 0, 0);
+        target->Died->Invoke(target);
+        EXPECT_TRUE(quest->IsCompleted());
+        EXPECT_EQ(tracker->counterA, d.counterA) << d.x << d.tracked;
+        EXPECT_EQ(tracker->counterB, d.counterB) << d.x << d.tracked;
+        std::vector<bool> checked;
+        for (int32_t i = 0; i < bosses->visited->get_Count(); ++i)
+            checked.push_back(bosses->visited->get_Item(i));
+        EXPECT_EQ(checked, d.checked) << d.x << d.tracked;
+        EXPECT_EQ(g_Unlocked, d.unlocked) << d.x << d.tracked;
+    }
+    EXPECT_EQ(static_cast<kvgame::VisitMapsQuest*>(layout->quest1)->visitedCount, 0);
 }
 
 TEST_F(QuestFactoryTest, TheKillQuestSavesItsRewardAndFindsItsTargetAgainByPlace)

@@ -3,7 +3,9 @@
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/GoalFakes.h"
+#include "Game/Views/ToastPanel.h"
 #include "ScriptAPI/Core/GameObject.h"
 
 #include "Game/Core/SceneNames.h"
@@ -144,6 +146,55 @@ TEST_F(QuestManagerTest, CompletionsQueueOneTurnThatPaysEachOneInOrder)
     EXPECT_FALSE(m_Manager->HasPendingRewards());
     EXPECT_EQ(a->GetPendingReward(), 50); // kept until the generation reset
     EXPECT_EQ(game_test::g_TurnEnds, std::vector<srt::Object*>{m_Manager});
+}
+
+// The panel is the one of the scene at the manager's wake-up.
+TEST_F(QuestManagerTest, StartsAndPaidRewardsAreAnnouncedOnTheScenesToastPanel)
+{
+    kvgame::ToastPanel* panel = game_test::InstallToastPanel();
+    const game_test::GoalSprites sprites = game_test::InstallGoalSprites();
+    game_test::UseTerms({{kvgame::names::kQuestStartedTerm, "New quest"},
+                         {kvgame::names::kQuestCompletedTerm, "Quest done"},
+                         {"Q8", "Hunt"}});
+    m_Manager->Awake();
+    EXPECT_EQ(m_Manager->toastPanel, panel);
+
+    Quest* a = NewQuest();
+    Quest* b = NewQuest();
+    a->questIcon = game_test::NewAlive<KavelEngine::Sprite>();
+    b->titleNumber = 2;
+    b->rewardScore = 300;
+    for (Quest* q : {a, b})
+        m_Manager->AddQuest(q, nullptr);
+    a->SetStarted(true);
+    a->SetStarted(false); // a stop announces nothing
+    b->SetCompleted(true);
+    a->SetCompleted(true);
+    EXPECT_EQ(game_test::PostedToasts(panel).size(), 1u); // rewards wait for their turn
+    RunRewardTurn();
+
+    const struct
+    {
+        const char* title;
+        const char* text;
+        srt::Object* icon;
+        const char* caption;
+        bool highlight;
+    } expected[] = {
+        {"New quest", "Hunt", a->questIcon, "null", false},
+        {"Quest done", "Hunt 2", sprites.score, "300", true},
+        {"Quest done", "Hunt", sprites.score, "50", true},
+    };
+    const std::vector<game_test::PostedToast> posted = game_test::PostedToasts(panel);
+    ASSERT_EQ(posted.size(), std::size(expected));
+    for (size_t i = 0; i < posted.size(); ++i)
+    {
+        EXPECT_EQ(posted[i].title, expected[i].title) << i;
+        EXPECT_EQ(posted[i].text, expected[i].text) << i;
+        EXPECT_EQ(posted[i].icon, expected[i].icon) << i;
+        EXPECT_EQ(posted[i].caption, expected[i].caption) << i;
+        EXPECT_EQ(posted[i].highlight, expected[i].highlight) << i;
+    }
 }
 
 TEST_F(QuestManagerTest, TheControllerRunsTheRewardTurnAndHearsItsEndOnce)

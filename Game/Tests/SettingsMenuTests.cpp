@@ -43,12 +43,11 @@ namespace names = kvgame::names;
 
 // Behaviours that count as active and enabled (the controls); the labels
 // are not, so showing a text only stores it.
-std::set<const void*> g_LiveBehaviours;
 std::vector<Camera*> g_Cameras;
 
 bool MenuIsActiveAndEnabled(ScriptingObject* behaviour)
 {
-    return g_LiveBehaviours.count(behaviour) != 0;
+    return g_Engine.activeBehaviours.count(behaviour) != 0;
 }
 ScriptingObject* MenuAllCameras()
 {
@@ -119,7 +118,6 @@ protected:
             return true;
         }();
         ASSERT_TRUE(registered);
-        g_LiveBehaviours.clear();
         g_Cameras.clear();
         m_Filters.clear();
         m_Cameras.clear();
@@ -149,7 +147,7 @@ protected:
     template <class T> T* Live()
     {
         T* object = NewGameObject<T>();
-        g_LiveBehaviours.insert(object);
+        g_Engine.activeBehaviours.insert(object);
         return object;
     }
     // A row of the slider panel: the slider and its value label.

@@ -40,9 +40,9 @@ bool UiGetEnabled(ScriptingObject* behaviour)
     const auto found = g_Characters.enabled.find(behaviour);
     return found == g_Characters.enabled.end() || found->second;
 }
-bool UiNeverDrawn(ScriptingObject*)
+bool UiNeverDrawn(ScriptingObject* behaviour)
 {
-    return false;
+    return g_Engine.activeBehaviours.count(behaviour) != 0;
 }
 float UiTimeScale()
 {

@@ -199,8 +199,6 @@ void RegisterTownTypes(srt::ImageBuilder& image)
     image.add<TownTile>("", "TownTile");
     image.add<HomeTile>("", "HomeTile");
     image.add<OuterMap>("", "OuterMap");
-    // The kill quest counts tracked kills on the special map type apart.
-    KillQuest::s_SpecialMapClass = srt::ClassOf<OuterMap>();
     image.add<RivalHuntMap>("", "RivalHuntMap");
     image.add<WorldMapB>("", "WorldMapB");
 }

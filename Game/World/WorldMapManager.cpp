@@ -4,6 +4,7 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Rendering/Material.h"

@@ -575,7 +575,8 @@ std::vector<std::string> GoalTermKeys()
             if (f.type == "string")
                 keys.push_back(f.text);
     for (const char* key : {names::kQuestLogPageSuffixTerm, names::kQuestLogGeneralPageTerm,
-                            names::kQuestLogNotStartedTerm, names::kQuestLogDoneTerm})
+                            names::kQuestLogNotStartedTerm, names::kQuestLogDoneTerm, names::kQuestStartedTerm,
+                            names::kQuestCompletedTerm})
         keys.push_back(key);
     keys.insert(keys.end(), std::begin(names::kHintTitleTerms), std::end(names::kHintTitleTerms));
     keys.insert(keys.end(), std::begin(names::kHintTextTerms), std::end(names::kHintTextTerms));

@@ -39,11 +39,9 @@ PlistValue TrackerFixture()
 }
 } // namespace
 
-// Off while the game-service platform makes the photo textures on the
-// thread its completions arrive on: with completions on the stand-in's
-// worker, that thread changes the instance id map while the main thread's
-// frame reads it (a ThreadSanitizer report, about one run in four).
-TEST_F(GamePlay, DISABLED_TheTrackerMergesTheServicesStateDeliveredOnItsWorker)
+// The pictures of the descriptions become textures on the main thread,
+// in the player's frame: the worker never touches the engine's objects.
+TEST_F(GamePlay, TheTrackerMergesTheServicesStateDeliveredOnItsWorker)
 {
     ExpectInFreshProcess(
         [this]

@@ -30,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -273,9 +275,15 @@ void CaptureLog(const std::string& line)
     g_Log.push_back(line);
 }
 
-// Textures stand as strings naming their picture.
+// Textures stand as strings naming their picture. Each is counted when it
+// is made off the main thread, which must never happen.
+std::thread::id g_MainThread;
+std::atomic<int> g_TexturesOffMain{0};
+
 ScriptingObjectPtr FakeTexture(const sys::DecodedImage* image)
 {
+    if (std::this_thread::get_id() != g_MainThread)
+        ++g_TexturesOffMain;
     const std::string name = image == nullptr ? "default" : std::to_string(image->width) + "x" + std::to_string(image->height);
     return reinterpret_cast<ScriptingObjectPtr>(srt::StringNew(name.c_str()));
 }
@@ -292,6 +300,8 @@ void Begin(const sys::PlistValue* fixture)
         ASSERT_TRUE(gk::LoadFixtureFromValue(*fixture));
     GameCenterServices& services = GetGameCenterServices();
     services.makeTexture = &FakeTexture;
+    g_MainThread = std::this_thread::get_id();
+    g_TexturesOffMain = 0;
     services.rootViewController = [] { return &g_Root; };
     services.setPlayerFocus = [](bool focused) { Record(focused ? "focus" : "focus lost"); };
     g_Calls.clear();
@@ -387,9 +397,12 @@ void FriendsAndUsers()
     sys::PlistValue fixture = gkfixture::Standard();
     SignIn(fixture);
     GameCenterLoadFriends();
-    EXPECT_EQ(Settle(), (Calls{"ClearFriends 2", "SetFriends 0 Bo G:2 1 default", "SetFriends 1 Cy G:3 1 default",
-                               "SetFriendImage 2x2 0", "SetFriendImage default 1",
-                               "TriggerFriendsCallbackWrapper 1 (frame)"}));
+    // The records come at once; their pictures (first the default, then the
+    // photo or the default again) become textures in the frame that
+    // delivers the trigger, just before it.
+    EXPECT_EQ(Settle(), (Calls{"ClearFriends 2", "SetFriends 0 Bo G:2 1 null", "SetFriends 1 Cy G:3 1 null",
+                               "SetFriendImage default 0", "SetFriendImage default 1", "SetFriendImage 2x2 0",
+                               "SetFriendImage default 1", "TriggerFriendsCallbackWrapper 1 (frame)"}));
     // Users: strangers are no friends; overlapping batches keep their own
     // counts, each trigger once all of its photos answered.
     GameCenterLoadUsers({"G:4", "G:2"});
@@ -397,8 +410,8 @@ void FriendsAndUsers()
     const Calls both = Settle();
     EXPECT_EQ(std::count(both.begin(), both.end(), "TriggerUsersCallbackWrapper (frame)"), 1) << ::testing::PrintToString(both);
     EXPECT_EQ(std::count(both.begin(), both.end(), "TriggerFriendsCallbackWrapper 1 (frame)"), 1);
-    EXPECT_NE(std::find(both.begin(), both.end(), "SetUser 0 Di G:4 0 default"), both.end());
-    EXPECT_NE(std::find(both.begin(), both.end(), "SetUser 1 Bo G:2 1 default"), both.end());
+    EXPECT_NE(std::find(both.begin(), both.end(), "SetUser 0 Di G:4 0 null"), both.end());
+    EXPECT_NE(std::find(both.begin(), both.end(), "SetUser 1 Bo G:2 1 null"), both.end());
     EXPECT_NE(std::find(both.begin(), both.end(), "SetUserImage 3x1 0"), both.end());
 
     const struct
@@ -438,7 +451,7 @@ void OverlappingBatches()
              GameCenterLoadUsers({"G:4"});
          },
          3,
-         {{0, {"SetFriendImage 2x2 0"}},
+         {{0, {"SetFriendImage 2x2 0 (frame)"}},
           {1, {"SetUserImage 3x1 0", "TriggerUsersCallbackWrapper (frame)"}},
           {0, {"SetFriendImage default 1", "TriggerFriendsCallbackWrapper 1 (frame)"}}}},
         {"two description loads",
@@ -447,8 +460,8 @@ void OverlappingBatches()
              GameCenterLoadAchievementDescriptions();
          },
          6,
-         {{0, {"SetAchievementDescriptionImage 4x4 0"}},
-          {2, {"SetAchievementDescriptionImage 4x4 0"}},
+         {{0, {"SetAchievementDescriptionImage 4x4 0 (frame)"}},
+          {2, {"SetAchievementDescriptionImage 4x4 0 (frame)"}},
           {2, {}}, // the second one's image fails: it still counts
           {2, {"SetAchievementDescriptionImage 2x3 2", "TriggerAchievementDescriptionCallback (frame)"}},
           {0, {}},
@@ -691,7 +704,8 @@ void Bindings()
 }
 
 // Completions on a worker thread attach it to the runtime for their script
-// calls; the results are the same as on the main queue.
+// calls; their pictures wait for the main thread, which makes the textures
+// in the first frame and hands them on before that frame's callback.
 void OnAWorkerThread()
 {
     SignIn(gkfixture::Standard());
@@ -706,14 +720,17 @@ void OnAWorkerThread()
     GameCenterLoadScores("board");
     gk::DrainWorker();
     gk::SetCompletionsOnWorkerThread(false);
-    EXPECT_EQ(Settle(), (Calls{"ClearFriends 2", "SetFriends 0 Bo G:2 1 default", "SetFriends 1 Cy G:3 1 default",
-                               "SetFriendImage 2x2 0", "SetFriendImage default 1", "ClearAchievementDescriptions 3",
+    // The worker handed every picture over; none became a texture there.
+    EXPECT_EQ(g_TexturesOffMain.load(), 0);
+    EXPECT_EQ(Settle(), (Calls{"ClearFriends 2", "SetFriends 0 Bo G:2 1 null", "SetFriends 1 Cy G:3 1 null",
+                               "ClearAchievementDescriptions 3",
                                "SetAchievementDescription 0 first First First done/First to do 0 10 null",
                                "SetAchievementDescription 1 second Second Second done/Second to do 0 20 null",
                                "SetAchievementDescription 2 third Third Third done/Third to do 0 30 null",
-                               "SetAchievementDescriptionImage 4x4 0", "SetAchievementDescriptionImage 2x3 2",
                                "ScoreLoaderCallbackWrapper [G:4 1:1 4294967297 #1 @1451606400 board]",
-                               "AuthenticateCallbackWrapper 1 (frame)", "TriggerFriendsCallbackWrapper 1 (frame)",
+                               "SetFriendImage default 0", "SetFriendImage default 1", "SetFriendImage 2x2 0",
+                               "SetFriendImage default 1", "SetAchievementDescriptionImage 4x4 0",
+                               "SetAchievementDescriptionImage 2x3 2", "AuthenticateCallbackWrapper 1 (frame)", "TriggerFriendsCallbackWrapper 1 (frame)",
                                "TriggerAchievementDescriptionCallback (frame)"}));
     EXPECT_EQ(Image(reinterpret_cast<srt::Object*>(GameCenterGetUserImage())), "8x4");
 }
