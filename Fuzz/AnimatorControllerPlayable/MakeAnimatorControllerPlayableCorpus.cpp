@@ -4,7 +4,8 @@
 // (one layer, or two with the second additive on the same state machine).
 // The two-layer little-endian controller also comes with generic and with
 // human root motion (bits 1 and 2 of the first byte; bit 4 blends velocities
-// linearly).
+// linearly), and with generic root motion over an avatar root-motion chain
+// (bit 5).
 #include "Fuzz/CorpusFiles.h"
 #include "Runtime/Animation/Tests/ControllerTestData.h"
 
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
                 return 1;
             if (layers != 2 || bigEndian)
                 continue;
-            for (const auto& motion : {std::pair<uint8_t, const char*>{2, "generic"}, {4 | 16, "human"}})
+            for (const auto& motion : {std::pair<uint8_t, const char*>{2, "generic"}, {4 | 16, "human"},
+                                       {2 | 32, "avatar-root-node"}})
             {
                 seed[0] = motion.first;
                 if (!WriteCorpusFile(argv[1], (name + "-" + motion.second + "-root-motion").c_str(), seed))

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Kinetra/ClipValues.h"
 #include "Runtime/Animation/Kinetra/HumanClipSampling.h"
 #include "Runtime/Animation/Kinetra/HumanPoseOperations.h"
+#include "Runtime/Animation/Kinetra/TransformBinding.h"
 #include "Runtime/Animation/Kinetra/ValueArrayOperations.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -391,6 +392,38 @@ void FinishEvaluationOutput(const EvaluationInfo& info, const EvaluationInput& i
     ScaleVelocities(motion, scale);
 }
 
+void ApplyGenericRootToValues(const EvaluationInfo& info, const kinetra::MotionOutput& motion,
+                              kinetra::ValueArray& values)
+{
+    const kinetra::AvatarConstant* avatar = info.avatar;
+    if (avatar == nullptr || avatar->m_RootMotionNode < 0 || info.skeletonValueSlots == nullptr)
+        return;
+    const kinetra::Skeleton* chain = avatar->m_RootMotionSkeleton.Get();
+    const int32_t* nodeMap = avatar->m_RootMotionToAvatarIndex.Get();
+    if (chain == nullptr || nodeMap == nullptr || chain->m_NodeCount < 2 ||
+        avatar->m_RootMotionToAvatarCount < chain->m_NodeCount)
+        return;
+    const kinetra::SkeletonPose* defaults = avatar->m_DefaultPose.Get() != nullptr
+                                                ? avatar->m_DefaultPose.Get()
+                                                : avatar->m_AvatarSkeletonPose.Get();
+    // Node 0 of the chain is the avatar's root: with it at the motion
+    // transform, the chain's local transforms below it leave the motion out.
+    const int32_t last = static_cast<int32_t>(chain->m_NodeCount) - 1;
+    KinetraAllocator temp(kMemTempAlloc);
+    kinetra::SkeletonPose* local = kinetra::NewSkeletonPose(*chain, temp);
+    kinetra::SkeletonPose* global = kinetra::NewSkeletonPose(*chain, temp);
+    kinetra::WriteMappedChainFromValues(*chain, defaults, values, info.skeletonValueSlots, info.skeletonNodeCount,
+                                        nodeMap, *local, last, 0);
+    kinetra::ComputeGlobalChain(*chain, *local, *global, last, 0);
+    global->m_X[0] = motion.m_MotionX;
+    kinetra::ComputeLocalChain(*chain, *global, *local, last, 0);
+    local->m_X[0] = kinetra::xform();
+    kinetra::ReadMappedChainToValues(*chain, *local, info.skeletonValueSlots, info.skeletonNodeCount, nodeMap, values,
+                                     last, 0);
+    kinetra::DeleteSkeletonPose(global, temp);
+    kinetra::DeleteSkeletonPose(local, temp);
+}
+
 // ---- clip node ----
 
 AnimationClipPlayable::AnimationClipPlayable() : AnimationPlayable(kAnimationNodeClip)
@@ -635,6 +668,8 @@ void AnimationClipPlayable::EvaluateMotionAndPose(const EvaluationInfo& info, co
         // An additive layer moves nothing: its motion is the base layer's.
         kinetra::ResetMotionOutput(motion);
     }
+    else if (info.rootMotionGeneric && hasRootNode)
+        ApplyGenericRootToValues(info, motion, *output.values);
 
     const int32_t slot = info.gravityWeightSlot;
     if (slot >= 0 && static_cast<uint32_t>(slot) < output.values->m_FloatValues.size() &&

@@ -19,6 +19,7 @@ namespace kinetra
 {
 struct AvatarConstant;
 struct AvatarInput;
+struct TransformBinding;
 struct MotionOutput;
 struct HumanPose;
 } // namespace kinetra
@@ -44,6 +45,10 @@ struct EvaluationInfo
     bool curveCountFromMap = false;
     // Null: no avatar root node.
     const kinetra::AvatarConstant* avatar = nullptr;
+    // Per node of the avatar skeleton its position, rotation and scale value
+    // slots; null without a skeleton.
+    const kinetra::TransformBinding* skeletonValueSlots = nullptr;
+    uint32_t skeletonNodeCount = 0;
     bool rootMotionGeneric = false;
     bool rootMotionHuman = false;
     bool withoutSecondHuman = false;
@@ -197,6 +202,12 @@ void AllocateTreeEvaluationMemory(AnimationPlayable* node, const EvaluationInfo&
 // Around the root's EvaluateAnimation.
 void ClearEvaluationOutput(const EvaluationInfo& info, const EvaluationInput& input, EvaluationOutput& output);
 void FinishEvaluationOutput(const EvaluationInfo& info, const EvaluationInput& input, EvaluationOutput& output);
+// With a generic avatar's root-motion node: rewrites the value slots of the
+// root-motion chain so that they hold the pose relative to the motion
+// record's motion transform, since the record carries that movement. Does
+// nothing without a root-motion node, chain or skeleton value slots.
+void ApplyGenericRootToValues(const EvaluationInfo& info, const kinetra::MotionOutput& motion,
+                              kinetra::ValueArray& values);
 
 class AnimationClipPlayable final : public AnimationPlayable
 {

@@ -452,6 +452,13 @@ void Animator::FillEvaluationInfo()
     const AnimatorValueSet& valueSet = *m_PropertyBindings->valueSet;
     m_EvaluationInfo.valueConstant = valueSet.valueArrayConstant;
     m_EvaluationInfo.defaultValues = valueSet.defaultValues;
+    if (valueSet.nodeValueSlots != nullptr && valueSet.avatar != nullptr)
+    {
+        // Three slots per node, -1 where unbound: the layout of a binding.
+        static_assert(sizeof(kinetra::TransformBinding) == 3 * sizeof(int32_t));
+        m_EvaluationInfo.skeletonValueSlots = reinterpret_cast<const kinetra::TransformBinding*>(valueSet.nodeValueSlots);
+        m_EvaluationInfo.skeletonNodeCount = valueSet.avatar->m_NodeCount;
+    }
     const ClipSetBindings* set = m_PlayableClipSet;
     if (RuntimeAnimatorController* controller = m_Controller.Dereference())
         set = controller->GetClipSetBindings();

@@ -73,4 +73,33 @@ void ReadChainToValues(const Skeleton& skeleton, const SkeletonPose& pose, const
     VisitChainRootFirst(skeleton, a, b, read);
 }
 
+void WriteMappedChainFromValues(const Skeleton& skeleton, const SkeletonPose* defaultPose, const ValueArray& values,
+                                const TransformBinding* bindings, uint32_t bindingCount, const int32_t* nodeMap,
+                                SkeletonPose& pose, int32_t a, int32_t b)
+{
+    auto write = [&](int32_t node)
+    {
+        const int32_t m = nodeMap[node];
+        if (m < 0 || static_cast<uint32_t>(m) >= bindingCount)
+            return;
+        const xform defaults = defaultPose != nullptr && static_cast<uint32_t>(m) < defaultPose->m_Count
+                                   ? defaultPose->m_X[static_cast<size_t>(m)]
+                                   : xform();
+        WriteBoundNode(bindings[m], defaults, values, pose.m_X[static_cast<size_t>(node)]);
+    };
+    VisitChainRootFirst(skeleton, a, b, write);
+}
+
+void ReadMappedChainToValues(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBinding* bindings,
+                             uint32_t bindingCount, const int32_t* nodeMap, ValueArray& values, int32_t a, int32_t b)
+{
+    auto read = [&](int32_t node)
+    {
+        const int32_t m = nodeMap[node];
+        if (m >= 0 && static_cast<uint32_t>(m) < bindingCount)
+            ReadBoundNode(bindings[m], pose.m_X[static_cast<size_t>(node)], values);
+    };
+    VisitChainRootFirst(skeleton, a, b, read);
+}
+
 } // namespace kinetra

@@ -34,6 +34,14 @@ void WriteChainFromValues(const Skeleton& skeleton, const SkeletonPose& defaultP
                           int32_t b);
 void ReadChainToValues(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBinding* bindings,
                        const int32_t* nodeMap, ValueArray& values, int32_t a, int32_t b);
+// The same for a node map that may hold -1 or entries at or past
+// bindingCount: such nodes are neither written nor read. A null default pose,
+// or one too short for an entry, counts as the identity.
+void WriteMappedChainFromValues(const Skeleton& skeleton, const SkeletonPose* defaultPose, const ValueArray& values,
+                                const TransformBinding* bindings, uint32_t bindingCount, const int32_t* nodeMap,
+                                SkeletonPose& pose, int32_t a, int32_t b);
+void ReadMappedChainToValues(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBinding* bindings,
+                             uint32_t bindingCount, const int32_t* nodeMap, ValueArray& values, int32_t a, int32_t b);
 
 static_assert(sizeof(TransformBinding) == 12);
 
