@@ -5,7 +5,8 @@
 // the text with its font data, the stencil mask, the rect mask, the
 // horizontal and grid layout groups with their padding, the canvas scaler,
 // the content size and aspect ratio fitters, the scrollbar, the slider and
-// the scroll rect), from arbitrary bytes through
+// the scroll rect), a test object with GUI styles, or a GUI skin with its
+// styles, from arbitrary bytes through
 // the converting read, against an arbitrary stored type tree (the class's own
 // when the input has none), and through the byte-swapped read. A damaged
 // input must give the readers' errors, never a crash, a hang or a managed
@@ -16,7 +17,8 @@
 // layout element, 4 the graphic raycaster, 5 the image, 6 the text, 7 the
 // mask, 8 the rect mask, 9 the horizontal layout group, 10 the grid layout
 // group, 11 the canvas scaler, 12 the content size fitter, 13 the aspect
-// ratio fitter, 14 the scrollbar, 15 the slider, 16 the scroll rect), node count
+// ratio fitter, 14 the scrollbar, 15 the slider, 16 the scroll rect, 17 the
+// styled test object, 18 the skin), node count
 // and string-buffer size (16-bit little-endian each), the stored tree's nodes
 // and names, then the object's bytes.
 
@@ -33,7 +35,11 @@
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/UI/IMGUI/IMGUIBindings.h"
+#include "Runtime/UI/IMGUI/IMGUIModule.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/IMGUI/GUISkin.h"
+#include "ScriptAPI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/Vector3.h"
@@ -81,6 +87,23 @@ struct Subject : KavelEngine::MonoBehaviour
     Part* part;
     List<Part*>* parts;
 };
+// GUI style fields: the engine's style kind.
+struct Styled : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(Styled);
+    int32_t before;
+    KavelEngine::GUIStyle* style;
+    Array<KavelEngine::GUIStyle*>* styles;
+    int32_t after;
+};
+void Styled::RegisterClass(ClassBuilder<Styled>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&Styled::before>("before");
+    c.field<&Styled::style>("style");
+    c.field<&Styled::styles>("styles");
+    c.field<&Styled::after>("after");
+}
 
 void Part::RegisterClass(ClassBuilder<Part>& c)
 {
@@ -111,6 +134,7 @@ void RegisterGame(ImageBuilder& image)
 {
     image.add<Part>("Game", "Part");
     image.add<Subject>("Game", "Subject");
+    image.add<Styled>("Game", "Styled");
     image.add_generic<List<int32_t>>();
     image.add_generic<List<Part*>>();
 }
@@ -141,7 +165,7 @@ struct ScriptFuzzSubject
     TypeTree* ownTree = nullptr;
 };
 
-constexpr size_t kScriptFuzzSubjects = 17;
+constexpr size_t kScriptFuzzSubjects = 19;
 
 struct ScriptFuzzState
 {
@@ -174,6 +198,11 @@ ScriptFuzzState& StartScriptRuntime()
         if (!ScriptingStart("Kavel Root Domain"))
             return s;
         new ScriptFuzzAssemblies(); // lives until the process ends
+        // Style fields are stored through the GUI module, and styles reach
+        // their records through its bindings.
+        RegisterGUIStyleStateBindings();
+        RegisterGUIStyleBindings();
+        InitializeIMGUIModule();
         s.subjects[0] = DescribeSubject(srt::ClassOf<Subject>());
         s.subjects[1] = DescribeSubject(srt::ClassOf<KavelEngine::EventSystems::EventSystem>());
         s.subjects[2] = DescribeSubject(srt::ClassOf<KavelEngine::EventSystems::EventTrigger>());
@@ -191,6 +220,8 @@ ScriptFuzzState& StartScriptRuntime()
         s.subjects[14] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Scrollbar>());
         s.subjects[15] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Slider>());
         s.subjects[16] = DescribeSubject(srt::ClassOf<KavelEngine::UI::ScrollRect>());
+        s.subjects[17] = DescribeSubject(srt::ClassOf<fuzz_script_fields::Styled>());
+        s.subjects[18] = DescribeSubject(srt::ClassOf<KavelEngine::GUISkin>());
         s.started = true;
         return s;
     }();

@@ -120,6 +120,10 @@ struct GUIStyle
     bool stretchWidth = true;
     bool stretchHeight = false;
 
+    // The stored form of a style inside a script object's fields; the clip
+    // offset is not stored.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
     // ---- Drawing ----
     void Draw(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover, bool isActive, bool on,
               bool hasKeyboardFocus) const;
@@ -187,6 +191,11 @@ private:
     void DrawCompositionUnderline(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t stateIndex,
                                   int32_t first, int32_t last) const;
 };
+
+// Lets the script-field serializer store fields of the script-side style
+// class (while the module runs).
+void RegisterGUIStyleFieldHooks();
+void UnregisterGUIStyleFieldHooks();
 
 // The font used when a style has none; by instance id.
 void SetDefaultGUIFont(InstanceID font);

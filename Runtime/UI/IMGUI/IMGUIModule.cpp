@@ -11,6 +11,7 @@
 #include "Runtime/UI/IMGUI/GUIDispatch.h"
 #include "Runtime/UI/IMGUI/GUIManager.h"
 #include "Runtime/UI/IMGUI/GUIState.h"
+#include "Runtime/UI/IMGUI/GUIStyle.h"
 #include "Runtime/UI/IMGUI/GUITexture.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/UI/IMGUI/IMGUIBindings.h"
@@ -162,6 +163,7 @@ void InitializeIMGUIModule()
     hooks.slots[kLoopHookGUIRepaint] = &GUIRepaintHook;
     CreateGUIManager();
     CreateGUIStates();
+    RegisterGUIStyleFieldHooks();
 }
 
 void CleanupIMGUIModule()
@@ -171,6 +173,7 @@ void CleanupIMGUIModule()
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.slots[kLoopHookGUIEvents] = nullptr;
     hooks.slots[kLoopHookGUIRepaint] = nullptr;
+    UnregisterGUIStyleFieldHooks();
     DestroyGUIStates();
     DestroyGUIManager();
     ClearIMGUIScriptingClasses();
