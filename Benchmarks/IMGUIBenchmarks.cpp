@@ -8,6 +8,7 @@
 //   through the same material passes, with their places worked out beforehand.
 // Goal: at most 1.5x (dispatch, state selection and content layout on top of
 // the draws).
+#include "Benchmarks/DejaVuFontSupport.h"
 #include "Benchmarks/GLESCameraBenchmarkSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -46,8 +47,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -170,15 +169,7 @@ struct IMGUIWorld
         }
         GetScriptMapper()->m_Shaders.RebuildNameIndex();
 
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        atlas = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
-        font = static_cast<Font*>(Object::Produce(Font::kClassID));
-        font->m_ConvertCase = Font::kDynamicConvertCase;
-        font->m_FontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        font->m_FontNames = {"DejaVu Sans"};
-        font->m_FontSize = 12;
-        font->m_Texture = PPtr<Texture>(atlas);
-        font->AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
+        font = MakeBenchDejaVuFont(12, atlas);
 
         // 16 x 16 texels with a 4-texel frame of its own colour.
         background = static_cast<Texture2D*>(GLESCameraBench::ProduceReset(Texture2D::kClassID));

@@ -1,0 +1,25 @@
+#pragma once
+
+// DejaVu Sans as a dynamic font on an atlas texture of its own, awoken as
+// loaded: the font the text benchmarks lay out with. The font and texture
+// classes must be registered.
+#include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
+
+#include <fstream>
+#include <iterator>
+
+inline TextRenderingPrivate::Font* MakeBenchDejaVuFont(int32_t size, Texture2D*& atlas)
+{
+    using TextRenderingPrivate::Font;
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    atlas = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
+    auto* font = static_cast<Font*>(Object::Produce(Font::kClassID));
+    font->m_ConvertCase = Font::kDynamicConvertCase;
+    font->m_FontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    font->m_FontNames = {"DejaVu Sans"};
+    font->m_FontSize = size;
+    font->m_Texture = PPtr<Texture>(atlas);
+    font->AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
+    return font;
+}
