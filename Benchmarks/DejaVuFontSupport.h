@@ -1,14 +1,34 @@
 #pragma once
 
 // DejaVu Sans as a dynamic font on an atlas texture of its own, awoken as
-// loaded: the font the text benchmarks lay out with. The font and texture
-// classes must be registered.
+// loaded: the font the text benchmarks lay out with, and the object model of
+// the classes it needs.
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture/Texture2D.h"
 
 #include <fstream>
 #include <iterator>
 
+// The texture, mesh and font classes registered and initialized for the
+// object's life.
+struct TextObjectModel
+{
+    TextObjectModel()
+    {
+        using TextRenderingPrivate::Font;
+        StartObjectModel({{Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
+                          {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
+                          {Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr},
+                          {Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, &Font::CleanupClass}});
+    }
+    ~TextObjectModel() { StopObjectModel(); }
+    TextObjectModel(const TextObjectModel&) = delete;
+    TextObjectModel& operator=(const TextObjectModel&) = delete;
+};
+
+// The font's atlas is returned through `atlas`; the classes must be registered.
 inline TextRenderingPrivate::Font* MakeBenchDejaVuFont(int32_t size, Texture2D*& atlas)
 {
     using TextRenderingPrivate::Font;

@@ -241,19 +241,7 @@ BENCHMARK(BM_ReferenceSkinGetStyle);
 // script content measured.
 struct MeasureWorld
 {
-    struct ObjectModel
-    {
-        ObjectModel()
-        {
-            StartObjectModel(
-                {{Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
-                 {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
-                 {Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr},
-                 {TextRenderingPrivate::Font::kClassID, &TextRenderingPrivate::Font::RegisterClass,
-                  &TextRenderingPrivate::Font::InitializeClass, &TextRenderingPrivate::Font::CleanupClass}});
-        }
-    };
-    ObjectModel objectModel;
+    TextObjectModel objectModel;
     MetalBench metal;
     Texture2D* atlas = nullptr;
     ::GUIStyle record;

@@ -33,19 +33,7 @@ constexpr float kWrapWidth = 400;
 
 struct TextBenchWorld
 {
-    struct ObjectModel
-    {
-        ObjectModel()
-        {
-            StartObjectModel(
-                {{Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
-                 {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
-                 {Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr},
-                 {Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, &Font::CleanupClass}});
-        }
-        ~ObjectModel() { StopObjectModel(); }
-    };
-    ObjectModel objectModel;
+    TextObjectModel objectModel;
     MetalBench metal;
     Font* font = nullptr;
     Texture2D* atlas = nullptr;
