@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -413,6 +414,9 @@ Obj GUIUtility_Internal_GetDefaultSkin(int32_t)
 {
     if (Object* skin = g_DefaultSkin != 0 ? Object::IDToPointer(g_DefaultSkin) : nullptr)
         return GetOrCreateScriptingWrapper(skin);
+    // The skin's script first, as loads preload scripts: the skin's fields
+    // are read through its class.
+    GetBuiltinResourceManager().GetResource(MonoScript::kClassID, "GUISkin");
     Object* resource = GetBuiltinResourceManager().GetResource(MonoBehaviour::kClassID, "GameSkin/GameSkin.guiskin");
     if (resource == nullptr)
         return nullptr;

@@ -34,6 +34,9 @@
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/IMGUI/GUISkin.h"
+#include "ScriptAPI/IMGUI/GUIStyle.h"
+#include "ScriptAPI/IMGUI/GUIUtility.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Math/Bounds.h"
 #include "ScriptAPI/Math/Matrix4x4.h"
@@ -327,6 +330,45 @@ TEST_F(SandboxFixture, ScriptResourcesLoadFromThePlayersManagerAndUnloadUnusedAs
             // Released as the handle's finalizer would, which a stale stack
             // word might otherwise keep from running before the process ends.
             unload->InternalDestroy();
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// The player ships a built-in GUI skin: the script side's built-in skin is the
+// resource "GameSkin/GameSkin.guiskin", read with its font and twenty styles
+// whose states show their generated backgrounds.
+TEST_F(SandboxFixture, TheBuiltinSkinLoadsFromThePlayersResources)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 1;
+            StartPlayerWithScripts(m_Bundle, options);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            KavelEngine::GUISkin* skin = KavelEngine::GUIUtility::GetBuiltinSkin().object();
+            ASSERT_NE(skin, nullptr);
+            EXPECT_EQ(KavelEngine::GUIUtility::GetBuiltinSkin().object(), skin) << "the same skin every time";
+            Object* font = GetBuiltinResourceManager().GetResource(128, "Arial.ttf");
+            ASSERT_NE(font, nullptr);
+            EXPECT_EQ(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(skin->get_font().object())),
+                      font);
+            for (int32_t slot = 1; slot <= KavelEngine::GUISkin::kSlotCount; ++slot)
+                EXPECT_NE(skin->Slot(slot), nullptr) << slot;
+            EXPECT_EQ(srt::StringToUTF8(skin->get_box()->get_name()), "box");
+            EXPECT_EQ(srt::StringToUTF8(skin->get_scrollView()->get_name()), "scrollView");
+            KavelEngine::GUIStyleState* normal = skin->get_button()->get_normal();
+            ASSERT_NE(normal, nullptr);
+            // The main-thread form loads the texture from the resources file.
+            Object* background = ScriptingObjectGetCachedPtr(
+                reinterpret_cast<ScriptingObjectPtr>(normal->GetBackgroundInternal().object()));
+            ASSERT_NE(background, nullptr);
+            EXPECT_EQ(background, GetBuiltinResourceManager().GetResource(28, "GameSkin/button.png"));
+            EXPECT_EQ(skin->FindStyle(srt::StringNew("BUTTON")), skin->get_button());
+            EXPECT_FALSE(log.Contains("The referenced script")) << "the skin's script resolves";
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
