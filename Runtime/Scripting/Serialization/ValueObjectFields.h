@@ -37,13 +37,8 @@ class ScriptStyleValue
 {
 public:
     ScriptStyleValue() : m_Hooks(GetScriptStyleFieldHooks()), m_Style(m_Hooks != nullptr ? m_Hooks->create() : nullptr) {}
-    static ScriptStyleValue View(void* native)
-    {
-        ScriptStyleValue view(nullptr);
-        view.m_Style = native;
-        view.m_Owned = false;
-        return view;
-    }
+    // Returned as a prvalue: a copy would own a style of its own.
+    static ScriptStyleValue View(void* native) { return ScriptStyleValue(native, false); }
     ScriptStyleValue(const ScriptStyleValue& other) : ScriptStyleValue() { CopyFrom(other.m_Style); }
     ScriptStyleValue& operator=(const ScriptStyleValue& other)
     {
@@ -66,7 +61,7 @@ public:
     }
 
 private:
-    explicit ScriptStyleValue(std::nullptr_t) : m_Hooks(GetScriptStyleFieldHooks()) {}
+    ScriptStyleValue(void* native, bool owned) : m_Hooks(GetScriptStyleFieldHooks()), m_Style(native), m_Owned(owned) {}
     const ScriptStyleFieldHooks* m_Hooks = nullptr;
     void* m_Style = nullptr;
     bool m_Owned = true;
