@@ -138,6 +138,12 @@ struct GUIStyle
     GUIStyleDrawPlan PlanDraw(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover,
                               bool isActive, bool on, bool hasKeyboardFocus) const;
 
+    // The bars of the cursor (first == last) or of the selection between
+    // first and last in the text-selection draw's rectangle: one, or on
+    // several lines two or three. The clip-texture matrix follows the
+    // content rectangle.
+    int32_t CursorOrSelectionBars(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first,
+                                  int32_t last, Rectf bars[3]) const;
     // The rectangle the text-selection draw uses: each component rounded.
     Rectf SelectionDrawRect(const Rectf& rect) const;
     // The state index the flags select; only states with a live background count.
