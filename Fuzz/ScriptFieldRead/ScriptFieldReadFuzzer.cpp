@@ -35,6 +35,8 @@
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/UI/IMGUI/GUIStyle.h"
 #include "Runtime/UI/IMGUI/IMGUIBindings.h"
 #include "Runtime/UI/IMGUI/IMGUIModule.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
@@ -57,6 +59,7 @@
 #include "UIToolkit/UIToolkitImage.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace fuzz_script_fields
@@ -145,6 +148,21 @@ namespace
 {
 using fuzz_script_fields::Subject;
 
+// The engine records of the styles an input makes. Script objects keep them
+// in memory the leak check does not scan and free them only in finalizers,
+// which a fuzzer never runs: the records stay here until the next input.
+std::vector<std::unique_ptr<::GUIStyle>>& InputStyleRecords()
+{
+    static std::vector<std::unique_ptr<::GUIStyle>> records;
+    return records;
+}
+void FuzzStyleInit(ScriptingObjectPtr self)
+{
+    InputStyleRecords().push_back(std::make_unique<::GUIStyle>());
+    SetPlainHandle(self, InputStyleRecords().back().get());
+}
+void FuzzStyleCleanup(ScriptingObjectPtr) {}
+
 constexpr size_t kScriptFuzzHeaderSize = 5;
 
 class ScriptFuzzAssemblies : public ScriptingManager
@@ -202,6 +220,8 @@ ScriptFuzzState& StartScriptRuntime()
         // their records through its bindings.
         RegisterGUIStyleStateBindings();
         RegisterGUIStyleBindings();
+        RegisterInternalCall("KavelEngine.GUIStyle::Init", &FuzzStyleInit);
+        RegisterInternalCall("KavelEngine.GUIStyle::Cleanup", &FuzzStyleCleanup);
         InitializeIMGUIModule();
         s.subjects[0] = DescribeSubject(srt::ClassOf<Subject>());
         s.subjects[1] = DescribeSubject(srt::ClassOf<KavelEngine::EventSystems::EventSystem>());
@@ -232,6 +252,7 @@ ScriptFuzzState& StartScriptRuntime()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ScriptFuzzState& state = StartScriptRuntime();
+    InputStyleRecords().clear();
     if (!state.started || size < kScriptFuzzHeaderSize)
         return 0;
     const uint8_t mode = data[0];
