@@ -17,6 +17,7 @@
 #include "Runtime/UI/IMGUI/IMGUIBindings.h"
 #include "Runtime/UI/IMGUI/IMGUIInstall.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace
@@ -44,9 +45,20 @@ void GUIRepaintHook(int32_t display)
 }
 } // namespace
 
+namespace
+{
+// The script-field serializer asks for the style class on the loading thread
+// too: the one-time lookup is published under a lock.
+std::mutex g_ScriptingClassesMutex;
+std::atomic<bool> g_ScriptingClassesPublished{false};
+} // namespace
+
 IMGUIScriptingClasses& GetIMGUIScriptingClasses()
 {
     IMGUIScriptingClasses& c = g_ScriptingClasses;
+    if (g_ScriptingClassesPublished.load(std::memory_order_acquire))
+        return c;
+    std::lock_guard<std::mutex> lock(g_ScriptingClassesMutex);
     if (c.resolved)
         return c;
     c.resolved = true;
@@ -60,11 +72,14 @@ IMGUIScriptingClasses& GetIMGUIScriptingClasses()
     c.guiSkin = FindScriptingClassInLoadedAssemblies(kEngineAssembly, kEngineNamespace, "GUISkin");
     c.guiStyle = FindScriptingClassInLoadedAssemblies(kEngineAssembly, kEngineNamespace, "GUIStyle");
     c.sliderState = FindScriptingClassInLoadedAssemblies(kEngineAssembly, kEngineNamespace, "SliderState");
+    g_ScriptingClassesPublished.store(true, std::memory_order_release);
     return c;
 }
 
 void ClearIMGUIScriptingClasses()
 {
+    std::lock_guard<std::mutex> lock(g_ScriptingClassesMutex);
+    g_ScriptingClassesPublished.store(false, std::memory_order_release);
     g_ScriptingClasses = IMGUIScriptingClasses();
 }
 
