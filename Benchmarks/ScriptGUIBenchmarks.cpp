@@ -4,6 +4,14 @@
 // by the same UTF-16 names with an ordinal ignore-case hash and equality (the
 // runtime's invariant upper-casing, FNV-1a over both bytes of each unit).
 // The styles' engine records are stand-ins: the lookup never reaches them.
+//
+// GUIStyle.CalcSize through the script wrapper and its binding beside the
+// engine's measuring function called directly for the same engine style,
+// both converting the same script-side content in each iteration, on a warm
+// dynamic DejaVu Sans and the engine's text mesh cache (goal: at most 1.2x).
+#include "Benchmarks/DejaVuFontSupport.h"
+#include "Benchmarks/GameObjectBenchmarkSupport.h"
+#include "Benchmarks/MetalBenchFixture.h"
 #include "Benchmarks/SystemAllocator.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -12,6 +20,12 @@
 #include "ScriptAPI/IMGUI/GUISkin.h"
 #include "ScriptAPI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/KavelEngineImage.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Text/TextRendering.h"
+#include "Runtime/UI/IMGUI/GUIState.h"
+#include "Runtime/UI/IMGUI/GUIStyle.h"
+#include "Runtime/UI/IMGUI/IMGUIBindings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -222,6 +236,86 @@ void BM_ReferenceSkinGetStyle(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceSkinGetStyle);
 // bench-target: BM_ScriptSkinGetStyle <= 2x BM_ReferenceSkinGetStyle
+
+// One engine style with the font, the script style that owns it and the
+// script content measured.
+struct MeasureWorld
+{
+    TextObjectModel objectModel;
+    MetalBench metal;
+    Texture2D* atlas = nullptr;
+    ::GUIStyle record;
+    GUIStyle* style = nullptr;
+    KavelEngine::GUIContent* content = nullptr;
+    std::vector<uint32_t> roots;
+
+    MeasureWorld()
+    {
+        GetGraphicsCaps().maxTextureSize = 4096;
+        TextRenderingPrivate::TextRenderingModule::Create();
+        CreateGUIStates();
+        record.font = MakeBenchDejaVuFont(16, atlas)->GetInstanceID();
+        record.padding = {4, 4, 2, 2};
+        // The skin's fakes are resolved first; the measuring binding is the engine's.
+        StartSkin();
+        RegisterGUIStyleBindings();
+        style = kvapi::NewObject<GUIStyle>();
+        style->m_Ptr.value = reinterpret_cast<intptr_t>(&record);
+        roots.push_back(srt::GCHandleNew(style));
+        content = kvapi::NewObject<KavelEngine::GUIContent>();
+        content->m_Text = srt::StringNew("Measured label");
+        roots.push_back(srt::GCHandleNew(content));
+    }
+};
+
+MeasureWorld* StartMeasuring()
+{
+    static MeasureWorld* world = StartSkin() != nullptr ? new MeasureWorld : nullptr;
+    return world;
+}
+
+void BM_ScriptStyleCalcSize(benchmark::State& state)
+{
+    MeasureWorld* world = StartMeasuring();
+    if (world == nullptr)
+    {
+        state.SkipWithError("the script runtime did not start");
+        return;
+    }
+    KavelEngine::Vector2 size{};
+    for (auto _ : state)
+    {
+        size = world->style->CalcSize(world->content);
+        benchmark::DoNotOptimize(size);
+    }
+    if (!(size.x > 8 && size.y > 4))
+        state.SkipWithError("the label was not measured");
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_ScriptStyleCalcSize);
+
+// The reference: the same conversion and the engine's measuring, called directly.
+void BM_EngineStyleCalcSize(benchmark::State& state)
+{
+    MeasureWorld* world = StartMeasuring();
+    if (world == nullptr)
+    {
+        state.SkipWithError("the script runtime did not start");
+        return;
+    }
+    ScriptingObjectPtr content = reinterpret_cast<ScriptingObjectPtr>(world->content);
+    Vector2f size(0, 0);
+    for (auto _ : state)
+    {
+        size = world->record.CalcSize(GetCurrentGUIState(), ConvertGUIContent(content, GetGUIContentTemp()));
+        benchmark::DoNotOptimize(size);
+    }
+    if (!(size.x > 8 && size.y > 4))
+        state.SkipWithError("the label was not measured");
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_EngineStyleCalcSize);
+// bench-target: BM_ScriptStyleCalcSize <= 1.2x BM_EngineStyleCalcSize
 } // namespace
 
 BENCHMARK_MAIN();

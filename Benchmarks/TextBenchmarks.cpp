@@ -6,6 +6,7 @@
 //   output, without wrapping or alignment (goal: at most 2.5x);
 // - a cache hit of that paragraph beside the miss that lays it out and builds
 //   its mesh (goal: the hit at least 50x faster).
+#include "Benchmarks/DejaVuFontSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/MetalBenchFixture.h"
 #include "Benchmarks/SystemAllocator.h"
@@ -32,19 +33,7 @@ constexpr float kWrapWidth = 400;
 
 struct TextBenchWorld
 {
-    struct ObjectModel
-    {
-        ObjectModel()
-        {
-            StartObjectModel(
-                {{Texture::kClassID, &Texture::RegisterClass, &Texture::InitializeClass, &Texture::CleanupClass},
-                 {Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr},
-                 {Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr},
-                 {Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, &Font::CleanupClass}});
-        }
-        ~ObjectModel() { StopObjectModel(); }
-    };
-    ObjectModel objectModel;
+    TextObjectModel objectModel;
     MetalBench metal;
     Font* font = nullptr;
     Texture2D* atlas = nullptr;
@@ -54,15 +43,7 @@ struct TextBenchWorld
     TextBenchWorld()
     {
         GetGraphicsCaps().maxTextureSize = 4096;
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        atlas = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
-        font = static_cast<Font*>(Object::Produce(Font::kClassID));
-        font->m_ConvertCase = Font::kDynamicConvertCase;
-        font->m_FontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        font->m_FontNames = {"DejaVu Sans"};
-        font->m_FontSize = kSize;
-        font->m_Texture = PPtr<Texture>(atlas);
-        font->AwakeAfterLoad(Font::kAwakeLoadedFromDisk);
+        font = MakeBenchDejaVuFont(kSize, atlas);
 
         // Words of 2 to 9 letters between blanks.
         uint32_t seed = 11;

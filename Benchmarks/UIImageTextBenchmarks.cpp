@@ -7,6 +7,7 @@
 //   text and settings and one get_verts (goal: at most 2x: the copy into the
 //   vertex helper, scaled and pixel-adjusted, costs at most the generation);
 // - a sliced image's mesh beside a simple image's (reported only).
+#include "Benchmarks/DejaVuFontSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/MetalBenchFixture.h"
 #include "Platform/ScriptRuntime/Corlib.h"
@@ -153,15 +154,7 @@ struct UITextBenchWorld
     UITextBenchWorld()
     {
         GetGraphicsCaps().maxTextureSize = 4096;
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        atlas = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID));
-        g_EngineFont = static_cast<TextRenderingPrivate::Font*>(Object::Produce(TextRenderingPrivate::Font::kClassID));
-        g_EngineFont->m_ConvertCase = TextRenderingPrivate::Font::kDynamicConvertCase;
-        g_EngineFont->m_FontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        g_EngineFont->m_FontNames = {"DejaVu Sans"};
-        g_EngineFont->m_FontSize = kFontSize;
-        g_EngineFont->m_Texture = PPtr<Texture>(atlas);
-        g_EngineFont->AwakeAfterLoad(TextRenderingPrivate::Font::kAwakeLoadedFromDisk);
+        g_EngineFont = MakeBenchDejaVuFont(kFontSize, atlas);
 
         using srt::RegisterInternalCall;
         RegisterInternalCall("KavelEngine.TextGenerator::Init", &BenchInit);

@@ -5,7 +5,8 @@
 // the text with its font data, the stencil mask, the rect mask, the
 // horizontal and grid layout groups with their padding, the canvas scaler,
 // the content size and aspect ratio fitters, the scrollbar, the slider and
-// the scroll rect), from arbitrary bytes through
+// the scroll rect), a test object with GUI styles, or a GUI skin with its
+// styles, from arbitrary bytes through
 // the converting read, against an arbitrary stored type tree (the class's own
 // when the input has none), and through the byte-swapped read. A damaged
 // input must give the readers' errors, never a crash, a hang or a managed
@@ -16,7 +17,8 @@
 // layout element, 4 the graphic raycaster, 5 the image, 6 the text, 7 the
 // mask, 8 the rect mask, 9 the horizontal layout group, 10 the grid layout
 // group, 11 the canvas scaler, 12 the content size fitter, 13 the aspect
-// ratio fitter, 14 the scrollbar, 15 the slider, 16 the scroll rect), node count
+// ratio fitter, 14 the scrollbar, 15 the slider, 16 the scroll rect, 17 the
+// styled test object, 18 the skin), node count
 // and string-buffer size (16-bit little-endian each), the stored tree's nodes
 // and names, then the object's bytes.
 
@@ -33,7 +35,13 @@
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/UI/IMGUI/GUIStyle.h"
+#include "Runtime/UI/IMGUI/IMGUIBindings.h"
+#include "Runtime/UI/IMGUI/IMGUIModule.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/IMGUI/GUISkin.h"
+#include "ScriptAPI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/Vector3.h"
@@ -51,6 +59,7 @@
 #include "UIToolkit/UIToolkitImage.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace fuzz_script_fields
@@ -81,6 +90,23 @@ struct Subject : KavelEngine::MonoBehaviour
     Part* part;
     List<Part*>* parts;
 };
+// GUI style fields: the engine's style kind.
+struct Styled : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(Styled);
+    int32_t before;
+    KavelEngine::GUIStyle* style;
+    Array<KavelEngine::GUIStyle*>* styles;
+    int32_t after;
+};
+void Styled::RegisterClass(ClassBuilder<Styled>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&Styled::before>("before");
+    c.field<&Styled::style>("style");
+    c.field<&Styled::styles>("styles");
+    c.field<&Styled::after>("after");
+}
 
 void Part::RegisterClass(ClassBuilder<Part>& c)
 {
@@ -111,6 +137,7 @@ void RegisterGame(ImageBuilder& image)
 {
     image.add<Part>("Game", "Part");
     image.add<Subject>("Game", "Subject");
+    image.add<Styled>("Game", "Styled");
     image.add_generic<List<int32_t>>();
     image.add_generic<List<Part*>>();
 }
@@ -120,6 +147,21 @@ const ImageRegistration kGame[] = {&RegisterGame};
 namespace
 {
 using fuzz_script_fields::Subject;
+
+// The engine records of the styles an input makes. Script objects keep them
+// in memory the leak check does not scan and free them only in finalizers,
+// which a fuzzer never runs: the records stay here until the next input.
+std::vector<std::unique_ptr<::GUIStyle>>& InputStyleRecords()
+{
+    static std::vector<std::unique_ptr<::GUIStyle>> records;
+    return records;
+}
+void FuzzStyleInit(ScriptingObjectPtr self)
+{
+    InputStyleRecords().push_back(std::make_unique<::GUIStyle>());
+    SetPlainHandle(self, InputStyleRecords().back().get());
+}
+void FuzzStyleCleanup(ScriptingObjectPtr) {}
 
 constexpr size_t kScriptFuzzHeaderSize = 5;
 
@@ -141,7 +183,7 @@ struct ScriptFuzzSubject
     TypeTree* ownTree = nullptr;
 };
 
-constexpr size_t kScriptFuzzSubjects = 17;
+constexpr size_t kScriptFuzzSubjects = 19;
 
 struct ScriptFuzzState
 {
@@ -174,6 +216,13 @@ ScriptFuzzState& StartScriptRuntime()
         if (!ScriptingStart("Kavel Root Domain"))
             return s;
         new ScriptFuzzAssemblies(); // lives until the process ends
+        // Style fields are stored through the GUI module, and styles reach
+        // their records through its bindings.
+        RegisterGUIStyleStateBindings();
+        RegisterGUIStyleBindings();
+        RegisterInternalCall("KavelEngine.GUIStyle::Init", &FuzzStyleInit);
+        RegisterInternalCall("KavelEngine.GUIStyle::Cleanup", &FuzzStyleCleanup);
+        InitializeIMGUIModule();
         s.subjects[0] = DescribeSubject(srt::ClassOf<Subject>());
         s.subjects[1] = DescribeSubject(srt::ClassOf<KavelEngine::EventSystems::EventSystem>());
         s.subjects[2] = DescribeSubject(srt::ClassOf<KavelEngine::EventSystems::EventTrigger>());
@@ -191,6 +240,8 @@ ScriptFuzzState& StartScriptRuntime()
         s.subjects[14] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Scrollbar>());
         s.subjects[15] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Slider>());
         s.subjects[16] = DescribeSubject(srt::ClassOf<KavelEngine::UI::ScrollRect>());
+        s.subjects[17] = DescribeSubject(srt::ClassOf<fuzz_script_fields::Styled>());
+        s.subjects[18] = DescribeSubject(srt::ClassOf<KavelEngine::GUISkin>());
         s.started = true;
         return s;
     }();
@@ -201,6 +252,7 @@ ScriptFuzzState& StartScriptRuntime()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ScriptFuzzState& state = StartScriptRuntime();
+    InputStyleRecords().clear();
     if (!state.started || size < kScriptFuzzHeaderSize)
         return 0;
     const uint8_t mode = data[0];

@@ -1,6 +1,6 @@
 // The built-in resource files: the engine's built-in shaders at the local
 // ids its resource table expects, the sprites' default material, the
-// built-in font and the built-in meshes.
+// built-in font with the built-in GUI skin, and the built-in meshes.
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/DataFolder/TextureObjects.h"
 #include "Tools/Font/FontBuilder.h"
@@ -163,6 +163,9 @@ std::vector<uint8_t> BuildBuiltinResources(const std::vector<ShaderAsset>& shade
         AddBuiltinFont(built, builtinFont);
     if (file == kDefaultResourcesFile)
         AddBuiltObject(built, kSoftCookieLocalID, SoftCookieObject());
+    // The skin's font is the built-in one.
+    if (file == kDefaultResourcesFile && !builtinFont.empty())
+        AddBuiltinSkin(built);
     if (file == kDefaultResourcesFile)
         for (const BuiltinMesh& mesh : BuiltinMeshes())
             AddBuiltObject(built, mesh.localID, MeshObject(mesh.mesh));

@@ -202,7 +202,8 @@ BuiltObject MonoScriptObject(const ScriptBehaviourOption& script);
 // order the script class declares them. `name` names a script asset (one
 // without a game object).
 BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID,
-                                const std::function<void(FieldWriter&)>& fields = {}, std::string_view name = {});
+                                const std::function<void(FieldWriter&)>& fields = {}, std::string_view name = {},
+                                int32_t scriptFileID = kScriptsFileID);
 // The options' assemblies, then each behaviour's assembly not yet listed.
 std::vector<std::string> AssemblyNames(const DataFolderOptions& options);
 
@@ -481,6 +482,15 @@ inline constexpr int64_t kBuiltinFontTextureLocalID = 10103;
 inline constexpr char kBuiltinFontShaderFolder[] = "Font";
 // The font file's bytes; empty with a message when it cannot be read.
 std::vector<uint8_t> ReadBuiltinFont(const DataFolderOptions& options, std::string& error);
+
+// The built-in GUI skin "GameSkin/GameSkin.guiskin" in the default resources
+// file: a behaviour asset of the engine's "GUISkin" script (its script asset
+// beside it) with the built-in font and twenty styles, and the styles'
+// background textures at 11001 to 11026.
+inline constexpr int64_t kBuiltinSkinLocalID = 11000;
+inline constexpr int64_t kBuiltinSkinScriptLocalID = 12001;
+inline constexpr int32_t kBuiltinSkinStyleCount = 20;
+void AddBuiltinSkin(SerializedFileBuilder& built);
 
 // One built-in resource file holding the shaders placed in it and, in the
 // default resources file, the built-in font over the given font file bytes

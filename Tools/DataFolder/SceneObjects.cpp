@@ -139,12 +139,13 @@ BuiltObject MonoScriptObject(const ScriptBehaviourOption& script)
 }
 
 BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID,
-                                const std::function<void(FieldWriter&)>& fields, std::string_view name)
+                                const std::function<void(FieldWriter&)>& fields, std::string_view name,
+                                int32_t scriptFileID)
 {
     FieldWriter w(kSceneMonoBehaviourClassID, "MonoBehaviour", 1);
     w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
     w.UInt8("m_Enabled", 1, 0x101).Align();
-    w.PPtr("m_Script", "MonoScript", kScriptsFileID, scriptLocalID);
+    w.PPtr("m_Script", "MonoScript", scriptFileID, scriptLocalID);
     // The behaviour's own name, used only without a game object.
     w.String("m_Name", name, 0x1, 0x1);
     if (fields)

@@ -7,7 +7,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
+#include "Runtime/Scripting/Serialization/ScriptStyleFields.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -172,6 +174,9 @@ FieldTypeMember SelectMember(ScriptingClassPtr klass, int32_t typeCode, const Sc
         return kMemberGradient;
     if (table.klass_RectOffset != nullptr && klass == table.klass_RectOffset)
         return kMemberRectOffset;
+    if (const ScriptStyleFieldHooks* style = GetScriptStyleFieldHooks())
+        if (ScriptingClassPtr styleClass = style->styleClass(); styleClass != nullptr && klass == styleClass)
+            return kMemberGUIStyle;
     if (typeCode == kTypeCodeClass && table.klass_Object != nullptr && ScriptingClassIsSubclassOf(klass, table.klass_Object))
         return kMemberObjectReference;
     return kMemberNone;
@@ -625,6 +630,35 @@ ManagedValueRef GetNestedFieldRef(const FieldCommandArgs& args, const FieldComma
     if (isStruct)
         return {false, FieldAddress(context.target, args.offset), args.fieldClass};
     return GetOrCreateFieldObject(args, context.target, true);
+}
+
+namespace
+{
+std::atomic<const ScriptStyleFieldHooks*> g_ScriptStyleFieldHooks{nullptr};
+}
+
+void SetScriptStyleFieldHooks(const ScriptStyleFieldHooks* hooks)
+{
+    g_ScriptStyleFieldHooks.store(hooks, std::memory_order_release);
+}
+
+const ScriptStyleFieldHooks* GetScriptStyleFieldHooks()
+{
+    return g_ScriptStyleFieldHooks.load(std::memory_order_acquire);
+}
+
+void NotifyStyleDeserialized(ScriptingObjectPtr style)
+{
+    const ScriptStyleFieldHooks* hooks = GetScriptStyleFieldHooks();
+    ScriptingClassPtr styleClass = hooks != nullptr ? hooks->styleClass() : nullptr;
+    if (style == nullptr || styleClass == nullptr)
+        return;
+    ScriptingMethodPtr method =
+        ScriptingClassGetMethodByName(styleClass, "InternalOnAfterDeserialize", -1, kScriptingMethodInstanceOnly);
+    if (method == nullptr)
+        return;
+    ScriptingInvocationNoArgs invocation(style, method);
+    invocation.Invoke();
 }
 
 ScriptingObjectPtr GetOrCreateValueObject(ScriptingClassPtr klass, ScriptingObjectPtr& slot)

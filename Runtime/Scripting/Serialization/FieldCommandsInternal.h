@@ -166,6 +166,9 @@ inline void* NativeValueOf(ScriptingObjectPtr object)
 {
     return object != nullptr ? *reinterpret_cast<void**>(reinterpret_cast<uint8_t*>(object) + 16) : nullptr;
 }
+// Invokes "InternalOnAfterDeserialize" on a script-side GUI style whose
+// native style was replaced.
+void NotifyStyleDeserialized(ScriptingObjectPtr style);
 // The object in the slot, created (constructor run) and stored when null.
 ScriptingObjectPtr GetOrCreateValueObject(ScriptingClassPtr klass, ScriptingObjectPtr& slot);
 

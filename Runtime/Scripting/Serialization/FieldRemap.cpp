@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
+#include "Runtime/Scripting/Serialization/ValueObjectFields.h"
 #include "Runtime/Serialization/PointerRemapTransfer.h"
 
 #include <vector>
@@ -59,24 +60,66 @@ void RemapReferenceField(const FieldCommandArgs& args, FieldCommandContext& cont
     slot = ScriptingObjectFromInstanceID(id, args.createClass, remapper.GetFlags());
 }
 
-void RemapReferenceArray(const FieldCommandArgs& args, FieldCommandContext& context)
+// The elements of an array, remapped on native copies: every element's
+// value is taken, all are remapped under the field's meta flags, and each is
+// put back into its slot.
+template <class V, void (*Take)(ScriptingObjectPtr, V&), void (*Remap)(PointerRemapTransfer&, V&),
+          void (*Put)(const FieldCommandArgs&, PointerRemapTransfer&, ScriptingObjectPtr&, V&)>
+void RemapArrayElements(const FieldCommandArgs& args, FieldCommandContext& context)
 {
     PointerRemapTransfer& remapper = RemapperOf(context);
     const ManagedArrayValue& value = *context.array;
     const int32_t count = value.array != nullptr && value.length > 0 ? value.length : 0;
-    std::vector<InstanceID> ids(static_cast<size_t>(count));
+    std::vector<V> values(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        ids[static_cast<size_t>(i)] =
-            GetInstanceIDFromScriptingWrapper(ScriptingArrayGetElement(value.array, static_cast<uintptr_t>(i)));
+        Take(ScriptingArrayGetElement(value.array, static_cast<uintptr_t>(i)), values[static_cast<size_t>(i)]);
     {
         ScopedMetaFlags flags(remapper, args.metaFlags);
-        for (InstanceID& id : ids)
-            RemapID(remapper, id);
+        for (V& element : values)
+            Remap(remapper, element);
     }
     for (int32_t i = 0; i < count; ++i)
-        ScriptingArraySetElement(
-            value.array, static_cast<uintptr_t>(i),
-            ScriptingObjectFromInstanceID(ids[static_cast<size_t>(i)], args.createClass, remapper.GetFlags()));
+        Put(args, remapper,
+            *static_cast<ScriptingObjectPtr*>(ScriptingArrayGetElementAddress(value.array, static_cast<uintptr_t>(i))),
+            values[static_cast<size_t>(i)]);
+}
+
+void TakeReferenceID(ScriptingObjectPtr element, InstanceID& id)
+{
+    id = GetInstanceIDFromScriptingWrapper(element);
+}
+void PutReference(const FieldCommandArgs& args, PointerRemapTransfer& remapper, ScriptingObjectPtr& slot, InstanceID& id)
+{
+    slot = ScriptingObjectFromInstanceID(id, args.createClass, remapper.GetFlags());
+}
+
+// A style's references are remapped on a native copy, which then goes back
+// into the style (made when null) whether or not references were written
+// back; the style hears of it as after a read.
+void TakeStyle(ScriptingObjectPtr element, ScriptStyleValue& style)
+{
+    style.CopyFrom(NativeValueOf(element));
+}
+void RemapStyle(PointerRemapTransfer& remapper, ScriptStyleValue& style)
+{
+    SerializeTraits<ScriptStyleValue>::Transfer(style, remapper);
+}
+void PutStyle(const FieldCommandArgs& args, PointerRemapTransfer&, ScriptingObjectPtr& slot, ScriptStyleValue& style)
+{
+    StoreValueObject(args.createClass, slot, style);
+}
+
+void RemapStyleField(const FieldCommandArgs& args, FieldCommandContext& context)
+{
+    PointerRemapTransfer& remapper = RemapperOf(context);
+    ScriptingObjectPtr& slot = FieldObjectSlot(context.target, args.offset);
+    ScriptStyleValue style;
+    TakeStyle(slot, style);
+    {
+        ScopedMetaFlags flags(remapper, args.metaFlags);
+        RemapStyle(remapper, style);
+    }
+    PutStyle(args, remapper, slot, style);
 }
 
 void RemapClassField(const FieldCommandArgs& args, FieldCommandContext& context)
@@ -116,7 +159,9 @@ constexpr FieldKindOps MakeRemapOps()
     FieldKindOps ops{};
     ops.key = kFieldKeyRemap;
     ops.scalar[kMemberObjectReference] = &RemapReferenceField;
-    ops.array[kMemberObjectReference] = &RemapReferenceArray;
+    ops.array[kMemberObjectReference] = &RemapArrayElements<InstanceID, &TakeReferenceID, &RemapID, &PutReference>;
+    ops.scalar[kMemberGUIStyle] = &RemapStyleField;
+    ops.array[kMemberGUIStyle] = &RemapArrayElements<ScriptStyleValue, &TakeStyle, &RemapStyle, &PutStyle>;
     ops.classField = &RemapClassField;
     ops.classArray = &RemapClassArrayField;
     ops.runArrayField = &RunRemapArrayField;

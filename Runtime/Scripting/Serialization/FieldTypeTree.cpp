@@ -104,6 +104,8 @@ void AddMemberNode(TypeTreeBuilder& builder, FieldTypeMember member, const char*
         return AddValueTypeNode<AnimationCurve>(builder, name, nullptr, metaFlags);
     case kMemberGradient:
         return AddValueTypeNode<Gradient>(builder, name, nullptr, metaFlags);
+    case kMemberGUIStyle:
+        return AddValueTypeNode<ScriptStyleValue>(builder, name, nullptr, metaFlags);
     case kMemberObjectReference:
         return AddObjectReferenceNode(builder, name, klass != nullptr ? ScriptingClassGetName(klass) : "", metaFlags);
     default:

@@ -65,9 +65,7 @@ void WriteReferenceField(const FieldCommandArgs& args, FieldCommandContext& cont
 // A value object in its native form; a null one as the native default.
 template <class N> void WriteValueObject(BinaryStreamWriter& writer, ScriptingObjectPtr object)
 {
-    N fallback;
-    N* native = NativeOf<N>(object);
-    SerializeTraits<N>::Transfer(native != nullptr ? *native : fallback, writer);
+    WithNativeValue<N>(object, [&writer](N& value) { SerializeTraits<N>::Transfer(value, writer); });
 }
 
 template <class N> void WriteValueObjectField(const FieldCommandArgs& args, FieldCommandContext& context)

@@ -455,12 +455,9 @@ void GUIStyle::DrawCompositionUnderline(GUIState& gui, const Rectf& rect, const 
     SetClipTextureRect(gui.clipState.GetVisibleRect());
 }
 
-void GUIStyle::DrawCursorOrSelection(GUIState& gui, const Rectf& rect, const GUIContent& content, int32_t first,
-                                     int32_t last, const ColorRGBA& cursorColor,
-                                     const ColorRGBA& selectionColor) const
+int32_t GUIStyle::CursorOrSelectionBars(GUIState& gui, const Rectf& rect, const GUIContent& content, int32_t first,
+                                        int32_t last, Rectf bars[3]) const
 {
-    if (gui.enabled == 0)
-        return;
     const Rectf q = SelectionRect(gui, rect);
     const float l = GetLineHeight();
     const auto at = [&](int32_t index)
@@ -473,23 +470,35 @@ void GUIStyle::DrawCursorOrSelection(GUIState& gui, const Rectf& rect, const GUI
         Vector2f p = at(first);
         if (first == static_cast<int32_t>(content.text.size()) && p.x >= rect.x + rect.width)
             p.x -= 1;
-        DrawBar(gui, Rectf(p.x, p.y, 1, l), Multiply(cursorColor, gui.color));
+        bars[0] = Rectf(p.x, p.y, 1, l);
+        return 1;
     }
-    else
+    const Vector2f a = at(std::min(first, last));
+    const Vector2f z = at(std::max(first, last));
+    if (a.y == z.y)
     {
-        const ColorRGBA color = Multiply(selectionColor, gui.color);
-        const Vector2f a = at(std::min(first, last));
-        const Vector2f z = at(std::max(first, last));
-        if (a.y == z.y)
-            DrawBar(gui, Rectf(a.x, a.y, z.x - a.x + 1, l), color);
-        else
-        {
-            DrawBar(gui, Rectf(a.x, a.y, q.x + q.width - a.x, l), color);
-            DrawBar(gui, Rectf(q.x, a.y + l, q.width, z.y - a.y - l), color);
-            if (z.x != q.x)
-                DrawBar(gui, Rectf(q.x, z.y, z.x - q.x + 1, l), color);
-        }
+        bars[0] = Rectf(a.x, a.y, z.x - a.x + 1, l);
+        return 1;
     }
+    bars[0] = Rectf(a.x, a.y, q.x + q.width - a.x, l);
+    bars[1] = Rectf(q.x, a.y + l, q.width, z.y - a.y - l);
+    if (z.x == q.x)
+        return 2;
+    bars[2] = Rectf(q.x, z.y, z.x - q.x + 1, l);
+    return 3;
+}
+
+void GUIStyle::DrawCursorOrSelection(GUIState& gui, const Rectf& rect, const GUIContent& content, int32_t first,
+                                     int32_t last, const ColorRGBA& cursorColor,
+                                     const ColorRGBA& selectionColor) const
+{
+    if (gui.enabled == 0)
+        return;
+    Rectf bars[3];
+    const int32_t count = CursorOrSelectionBars(gui, rect, content, first, last, bars);
+    const ColorRGBA color = Multiply(first == last ? cursorColor : selectionColor, gui.color);
+    for (int32_t i = 0; i < count; ++i)
+        DrawBar(gui, bars[i], color);
     SetClipTextureRect(gui.clipState.GetVisibleRect());
 }
 

@@ -120,6 +120,10 @@ struct GUIStyle
     bool stretchWidth = true;
     bool stretchHeight = false;
 
+    // The stored form of a style inside a script object's fields; the clip
+    // offset is not stored.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
     // ---- Drawing ----
     void Draw(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover, bool isActive, bool on,
               bool hasKeyboardFocus) const;
@@ -134,6 +138,12 @@ struct GUIStyle
     GUIStyleDrawPlan PlanDraw(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover,
                               bool isActive, bool on, bool hasKeyboardFocus) const;
 
+    // The bars of the cursor (first == last) or of the selection between
+    // first and last in the text-selection draw's rectangle: one, or on
+    // several lines two or three. The clip-texture matrix follows the
+    // content rectangle.
+    int32_t CursorOrSelectionBars(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first,
+                                  int32_t last, Rectf bars[3]) const;
     // The rectangle the text-selection draw uses: each component rounded.
     Rectf SelectionDrawRect(const Rectf& rect) const;
     // The state index the flags select; only states with a live background count.
@@ -187,6 +197,11 @@ private:
     void DrawCompositionUnderline(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t stateIndex,
                                   int32_t first, int32_t last) const;
 };
+
+// Lets the script-field serializer store fields of the script-side style
+// class (while the module runs).
+void RegisterGUIStyleFieldHooks();
+void UnregisterGUIStyleFieldHooks();
 
 // The font used when a style has none; by instance id.
 void SetDefaultGUIFont(InstanceID font);

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -14,6 +15,7 @@
 #include "Runtime/UI/IMGUI/GUIState.h"
 #include "Runtime/UI/IMGUI/GUIStyle.h"
 
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -103,31 +105,58 @@ int32_t FilteredType(const InputEvent& event)
     return type == kGUIRepaint || type == kGUILayout || type == kGUIUsed ? type : kGUIIgnore;
 }
 
-// ---- KavelEngine.Event ----
-
-// The records script events own. The script side keeps its master event for
-// the whole run and live script objects are never finalized, so the set,
-// never destroyed itself, keeps that record reachable until the process ends.
-std::unordered_set<InputEvent*>& ScriptEventRecords()
+// The records script objects own. The script side keeps its master event
+// and its skins' styles for the whole run, and live script objects are never
+// finalized, so the set, never destroyed itself, keeps those records
+// reachable until the process ends. Styles are also made on the loading
+// thread while it reads a skin: the set has a lock.
+template <class R> class ScriptOwnedRecords
 {
-    static auto* records = new std::unordered_set<InputEvent*>;
-    return *records;
-}
+public:
+    static ScriptOwnedRecords& Get()
+    {
+        static auto* records = new ScriptOwnedRecords;
+        return *records;
+    }
+    // Stores the record into the script object.
+    void Own(Obj self, R* record)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Records.insert(record);
+        }
+        SetPlainHandle(self, record);
+    }
+    // Frees the script object's record (none: nothing) and clears its handle.
+    void Free(Obj self)
+    {
+        auto* record = static_cast<R*>(GetPlainHandle(self));
+        if (record != nullptr)
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Records.erase(record);
+        }
+        delete record;
+        if (self != nullptr)
+            SetPlainHandle(self, nullptr);
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::unordered_set<R*> m_Records;
+};
+
+// ---- KavelEngine.Event ----
 
 void Event_Init(Obj self, int32_t display)
 {
     auto* event = new InputEvent(display);
     event->type = kGUIIgnore;
-    ScriptEventRecords().insert(event);
-    SetPlainHandle(self, event);
+    ScriptOwnedRecords<InputEvent>::Get().Own(self, event);
 }
 void Event_Cleanup(Obj self)
 {
-    auto* event = static_cast<InputEvent*>(GetPlainHandle(self));
-    ScriptEventRecords().erase(event);
-    delete event;
-    if (self != nullptr)
-        SetPlainHandle(self, nullptr);
+    ScriptOwnedRecords<InputEvent>::Get().Free(self);
 }
 int32_t Event_get_rawType(Obj self)
 {
@@ -199,13 +228,11 @@ float GUISettings_Internal_GetCursorFlashSpeed()
 
 void GUIStyleState_Init(Obj self)
 {
-    SetPlainHandle(self, new GUIStyleState());
+    ScriptOwnedRecords<GUIStyleState>::Get().Own(self, new GUIStyleState());
 }
 void GUIStyleState_Cleanup(Obj self)
 {
-    delete static_cast<GUIStyleState*>(GetPlainHandle(self));
-    if (self != nullptr)
-        SetPlainHandle(self, nullptr);
+    ScriptOwnedRecords<GUIStyleState>::Get().Free(self);
 }
 Obj GUIStyleState_GetBackgroundInternal(Obj self)
 {
@@ -224,17 +251,15 @@ void GUIStyleState_INTERNAL_set_textColor(Obj self, const ColorRGBA* color)
 
 void GUIStyle_Init(Obj self)
 {
-    SetPlainHandle(self, new GUIStyle());
+    ScriptOwnedRecords<GUIStyle>::Get().Own(self, new GUIStyle());
 }
 void GUIStyle_InitCopy(Obj self, Obj other)
 {
-    SetPlainHandle(self, new GUIStyle(StyleOf(other)));
+    ScriptOwnedRecords<GUIStyle>::Get().Own(self, new GUIStyle(StyleOf(other)));
 }
 void GUIStyle_Cleanup(Obj self)
 {
-    delete static_cast<GUIStyle*>(GetPlainHandle(self));
-    if (self != nullptr)
-        SetPlainHandle(self, nullptr);
+    ScriptOwnedRecords<GUIStyle>::Get().Free(self);
 }
 ScriptingStringPtr GUIStyle_get_name(Obj self)
 {
@@ -413,6 +438,9 @@ Obj GUIUtility_Internal_GetDefaultSkin(int32_t)
 {
     if (Object* skin = g_DefaultSkin != 0 ? Object::IDToPointer(g_DefaultSkin) : nullptr)
         return GetOrCreateScriptingWrapper(skin);
+    // The skin's script first, as loads preload scripts: the skin's fields
+    // are read through its class.
+    GetBuiltinResourceManager().GetResource(MonoScript::kClassID, "GUISkin");
     Object* resource = GetBuiltinResourceManager().GetResource(MonoBehaviour::kClassID, "GameSkin/GameSkin.guiskin");
     if (resource == nullptr)
         return nullptr;

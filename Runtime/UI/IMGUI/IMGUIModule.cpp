@@ -11,11 +11,13 @@
 #include "Runtime/UI/IMGUI/GUIDispatch.h"
 #include "Runtime/UI/IMGUI/GUIManager.h"
 #include "Runtime/UI/IMGUI/GUIState.h"
+#include "Runtime/UI/IMGUI/GUIStyle.h"
 #include "Runtime/UI/IMGUI/GUITexture.h"
 #include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/UI/IMGUI/IMGUIBindings.h"
 #include "Runtime/UI/IMGUI/IMGUIInstall.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace
@@ -43,9 +45,20 @@ void GUIRepaintHook(int32_t display)
 }
 } // namespace
 
+namespace
+{
+// The script-field serializer asks for the style class on the loading thread
+// too: the one-time lookup is published under a lock.
+std::mutex g_ScriptingClassesMutex;
+std::atomic<bool> g_ScriptingClassesPublished{false};
+} // namespace
+
 IMGUIScriptingClasses& GetIMGUIScriptingClasses()
 {
     IMGUIScriptingClasses& c = g_ScriptingClasses;
+    if (g_ScriptingClassesPublished.load(std::memory_order_acquire))
+        return c;
+    std::lock_guard<std::mutex> lock(g_ScriptingClassesMutex);
     if (c.resolved)
         return c;
     c.resolved = true;
@@ -59,11 +72,14 @@ IMGUIScriptingClasses& GetIMGUIScriptingClasses()
     c.guiSkin = FindScriptingClassInLoadedAssemblies(kEngineAssembly, kEngineNamespace, "GUISkin");
     c.guiStyle = FindScriptingClassInLoadedAssemblies(kEngineAssembly, kEngineNamespace, "GUIStyle");
     c.sliderState = FindScriptingClassInLoadedAssemblies(kEngineAssembly, kEngineNamespace, "SliderState");
+    g_ScriptingClassesPublished.store(true, std::memory_order_release);
     return c;
 }
 
 void ClearIMGUIScriptingClasses()
 {
+    std::lock_guard<std::mutex> lock(g_ScriptingClassesMutex);
+    g_ScriptingClassesPublished.store(false, std::memory_order_release);
     g_ScriptingClasses = IMGUIScriptingClasses();
 }
 
@@ -162,6 +178,7 @@ void InitializeIMGUIModule()
     hooks.slots[kLoopHookGUIRepaint] = &GUIRepaintHook;
     CreateGUIManager();
     CreateGUIStates();
+    RegisterGUIStyleFieldHooks();
 }
 
 void CleanupIMGUIModule()
@@ -171,6 +188,7 @@ void CleanupIMGUIModule()
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.slots[kLoopHookGUIEvents] = nullptr;
     hooks.slots[kLoopHookGUIRepaint] = nullptr;
+    UnregisterGUIStyleFieldHooks();
     DestroyGUIStates();
     DestroyGUIManager();
     ClearIMGUIScriptingClasses();

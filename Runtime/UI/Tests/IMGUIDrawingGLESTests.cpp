@@ -13,6 +13,7 @@
 #include "Runtime/UI/IMGUI/GUIDrawing.h"
 #include "Runtime/UI/IMGUI/GUIState.h"
 #include "Runtime/UI/IMGUI/GUIStyle.h"
+#include "Runtime/UI/IMGUI/GUITexture.h"
 #include "Runtime/UI/Tests/CanvasDrawingGLESFixture.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,7 @@ protected:
         RegisterClassCallbacks(Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, nullptr,
                                &Font::CleanupClass);
         RegisterClassCallbacks(ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(GUITexture::kClassID, &GUITexture::RegisterClass, nullptr, nullptr, nullptr);
     }
     void SetUp() override
     {
@@ -170,7 +172,8 @@ protected:
             return;
         TextRenderingPrivate::TextRenderingModule::Create();
         SetManagerInContext(ManagerContext::kScriptMapper, Object::Produce(ScriptMapper::kClassID));
-        for (const char* name : {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText"})
+        for (const char* name :
+             {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText", "Hidden/Internal-GUITexture"})
         {
             Shader* shader = ProduceBuiltinShader(std::string(name).substr(std::strlen("Hidden/")));
             ASSERT_NE(shader, nullptr);
@@ -226,5 +229,32 @@ TEST_F(IMGUIStyleGLES, ABoxWithALabelMatchesTheGolden)
             labelPixels += p[0] > 240 && p[1] > 240 && p[2] < 160 ? 1 : 0;
         }
     EXPECT_GT(labelPixels, 20) << "the label drew in its text colour";
+}
+// A GUI texture as a camera's GUI layer draws it: pixels from the viewport's
+// lower-left corner, y up, the texture times the element's colour, and its
+// borders kept unstretched.
+TEST_F(IMGUIStyleGLES, AGUITextureMatchesTheGolden)
+{
+    Texture2D* blocks = MakeTexture(32, [](int x, int y)
+                                    { return ColorRGBA32(uint8_t(x / 8 * 64 + 32), uint8_t(y / 8 * 64 + 32), 160, 255); });
+    GameObject* holder = MakeObject("texture", {GUITexture::kClassID});
+    GUITexture& element = Get<GUITexture>(holder);
+    holder->QueryTransform()->SetLocalScale(Vector3f(0, 0, 0));
+    holder->QueryTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+    element.SetTexture(blocks);
+    element.m_PixelInset = Rectf(16, 8, 96, 64);
+    element.m_Color = ColorRGBA(1, 1, 1, 1);
+    element.m_LeftBorder = element.m_RightBorder = element.m_TopBorder = element.m_BottomBorder = 8;
+    const gfxtest::RGBAImage frame =
+        Repaint([&] { element.RenderGUIElement(Rectf(0, 0, kCanvasFrameSize, kCanvasFrameSize)); });
+    EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_UI_GOLDEN_FOLDER, frame, "GUITextureNineSlice"));
+    // The inset spans x 16 .. 111 and, from the bottom, y 8 .. 71 (rows 56 ..
+    // 119 from the top); the lower-left corner block keeps its 8 x 8 texels.
+    for (const auto& [x, y] : {std::pair{16, 119}, {23, 112}})
+        EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, {32, 32, 160, 255})) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{111, 56}, {104, 63}})
+        EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, {224, 224, 160, 255})) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{15, 90}, {112, 90}, {60, 55}, {60, 120}})
+        EXPECT_TRUE(gfxtest::PixelIs(frame, x, y, {0, 0, 0, 255})) << x << ", " << y;
 }
 } // namespace

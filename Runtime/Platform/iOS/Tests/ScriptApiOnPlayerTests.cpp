@@ -34,6 +34,18 @@
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldSerialization.h"
+#include "Runtime/Serialization/BinaryStreamReader.h"
+#include "Runtime/Serialization/BinaryStreamWriter.h"
+#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/TransferFlags.h"
+#include "Runtime/UI/IMGUI/GUIManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "ScriptAPI/IMGUI/GUISkin.h"
+#include "ScriptAPI/IMGUI/GUIStyle.h"
+#include "ScriptAPI/IMGUI/GUIUtility.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Math/Bounds.h"
 #include "ScriptAPI/Math/Matrix4x4.h"
@@ -54,6 +66,8 @@
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -327,6 +341,141 @@ TEST_F(SandboxFixture, ScriptResourcesLoadFromThePlayersManagerAndUnloadUnusedAs
             // Released as the handle's finalizer would, which a stale stack
             // word might otherwise keep from running before the process ends.
             unload->InternalDestroy();
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// The player ships a built-in GUI skin: the script side's built-in skin is the
+// resource "GameSkin/GameSkin.guiskin", read with its font and twenty styles
+// whose states show their generated backgrounds.
+TEST_F(SandboxFixture, TheBuiltinSkinLoadsFromThePlayersResources)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 1;
+            StartPlayerWithScripts(m_Bundle, options);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            KavelEngine::GUISkin* skin = KavelEngine::GUIUtility::GetBuiltinSkin().object();
+            ASSERT_NE(skin, nullptr);
+            EXPECT_EQ(KavelEngine::GUIUtility::GetBuiltinSkin().object(), skin) << "the same skin every time";
+            Object* font = GetBuiltinResourceManager().GetResource(128, "Arial.ttf");
+            ASSERT_NE(font, nullptr);
+            EXPECT_EQ(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(skin->get_font().object())),
+                      font);
+            for (int32_t slot = 1; slot <= KavelEngine::GUISkin::kSlotCount; ++slot)
+                EXPECT_NE(skin->Slot(slot), nullptr) << slot;
+            EXPECT_EQ(srt::StringToUTF8(skin->get_box()->get_name()), "box");
+            EXPECT_EQ(srt::StringToUTF8(skin->get_scrollView()->get_name()), "scrollView");
+            KavelEngine::GUIStyleState* normal = skin->get_button()->get_normal();
+            ASSERT_NE(normal, nullptr);
+            // The main-thread form loads the texture from the resources file.
+            Object* background = ScriptingObjectGetCachedPtr(
+                reinterpret_cast<ScriptingObjectPtr>(normal->GetBackgroundInternal().object()));
+            ASSERT_NE(background, nullptr);
+            EXPECT_EQ(background, GetBuiltinResourceManager().GetResource(28, "GameSkin/button.png"));
+            EXPECT_EQ(skin->FindStyle(srt::StringNew("BUTTON")), skin->get_button());
+            EXPECT_FALSE(log.Contains("The referenced script")) << "the skin's script resolves";
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// What the loading thread of the skin test reads and what it saw.
+struct SkinReadJob
+{
+    ScriptingClassPtr klass = nullptr;
+    MonoScriptCache* cache = nullptr;
+    std::vector<uint8_t> bytes;
+    int rounds = 0;
+    std::atomic<int> stylesRead{0};
+    std::atomic<bool> done{false};
+};
+SkinReadJob g_SkinRead;
+
+// Reads the stored skin into new script skins as a loading thread does: the
+// styles are made, filled and told, through the loading-thread forms.
+void ReadSkinOnLoadingThread(srt::Object*)
+{
+    SkinReadJob& job = g_SkinRead;
+    std::vector<uint8_t> storage = job.bytes;
+    storage.resize(job.bytes.size() + 16);
+    uint8_t* blocks[] = {storage.data()};
+    for (int round = 0; round < job.rounds; ++round)
+    {
+        MemoryCacherReadBlocks memory(blocks, job.bytes.size(), storage.size());
+        BinaryStreamReader reader(kTransferOnLoadingThread);
+        reader.GetCursor().Begin(memory, 0, job.bytes.size());
+        auto* skin = reinterpret_cast<KavelEngine::GUISkin*>(ScriptingObjectNew(job.klass));
+        TransferScriptFields(reader, reinterpret_cast<ScriptingObjectPtr>(skin), job.klass, job.cache);
+        reader.GetCursor().End();
+        for (int32_t slot = 1; slot <= KavelEngine::GUISkin::kSlotCount; ++slot)
+            if (skin->Slot(slot) != nullptr && skin->Slot(slot)->m_Ptr.value != 0 &&
+                skin->Slot(slot)->m_Normal != nullptr)
+                job.stylesRead.fetch_add(1, std::memory_order_relaxed);
+    }
+    job.done.store(true, std::memory_order_release);
+}
+} // namespace
+
+// A loading thread reads a stored skin and runs its styles' load callbacks
+// while the main thread dispatches GUI events.
+TEST_F(SandboxFixture, ALoadingThreadReadsTheSkinWhileTheMainThreadDispatchesGUIEvents)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 1;
+            StartPlayerWithScripts(m_Bundle, options);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            KavelEngine::GUISkin* skin = KavelEngine::GUIUtility::GetBuiltinSkin().object();
+            ASSERT_NE(skin, nullptr);
+            auto* behaviour = static_cast<MonoBehaviour*>(
+                ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(skin)));
+            ASSERT_NE(behaviour, nullptr);
+            SkinReadJob& job = g_SkinRead;
+            job.cache = behaviour->GetScript()->GetScriptCache();
+            ASSERT_NE(job.cache, nullptr);
+            job.klass = job.cache->klass;
+            {
+                BlockMemoryCacheWriter memory(kMemTempAlloc);
+                BinaryStreamWriter writer;
+                CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
+                cursor.Begin(memory);
+                TransferScriptFields(writer, reinterpret_cast<ScriptingObjectPtr>(skin), job.klass, job.cache);
+                cursor.End();
+                job.bytes.resize(memory.GetFileSize());
+                for (size_t i = 0; i < job.bytes.size(); ++i)
+                    job.bytes[i] = memory.GetBlocks()[i / BlockMemoryCacheWriter::kBlockSize]
+                                                     [i % BlockMemoryCacheWriter::kBlockSize];
+            }
+            job.rounds = 20;
+            srt::ScriptThread* loading = srt::ThreadStart(&ReadSkinOnLoadingThread, nullptr, "Loading");
+            ASSERT_NE(loading, nullptr);
+            int dispatched = 0;
+            while (!job.done.load(std::memory_order_acquire))
+            {
+                for (int32_t type : {0, 1, 4, 5, 7})
+                {
+                    InputEvent event(0);
+                    event.type = type;
+                    GetGUIEventManager().QueueEvent(event);
+                }
+                GUIManager::ProcessInputQueue();
+                GUIManager::Repaint(0);
+                ++dispatched;
+            }
+            srt::ThreadJoin(loading);
+            EXPECT_GT(dispatched, 0);
+            EXPECT_EQ(job.stylesRead.load(), job.rounds * KavelEngine::GUISkin::kSlotCount);
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });

@@ -392,6 +392,51 @@ TEST_F(GUIStyleTest, CursorPositionsAndIndicesGoThroughTheContentRectAndOffsets)
     style.GetTextMesh(State(), Rectf(0, 0, 104, 40), content, ColorRGBA(1, 1, 1, 1));
     EXPECT_EQ(text.lastWrapWidth, 100 - 20);
 }
+
+// The stand-in places character i at (10 (i mod 10), 20 (i div 10)) from the
+// text's corner: 25 characters run over three lines.
+TEST_F(GUIStyleTest, ASelectionOverSeveralLinesDrawsUpToThreeBars)
+{
+    GUIContent content;
+    content.text = Text("abcdefghijklmnopqrstuvwxy");
+    const Rectf r(0, 0, 100, 80);
+    const float l = style.GetLineHeight();
+    const auto at = [&](int32_t i) { return style.GetCursorPixelPosition(State(), r, content, i); };
+    struct Case
+    {
+        const char* name;
+        int32_t first, last;
+        std::vector<Rectf> bars;
+    };
+    const Vector2f a = at(3), z = at(23), lineStart = at(20), sameLine = at(7);
+    const Case cases[] = {
+        {"three lines", 23, 3,
+         {Rectf(a.x, a.y, r.width - a.x, l), Rectf(0, a.y + l, r.width, z.y - a.y - l), Rectf(0, z.y, z.x + 1, l)}},
+        {"ending at a line start", 3, 20,
+         {Rectf(a.x, a.y, r.width - a.x, l), Rectf(0, a.y + l, r.width, lineStart.y - a.y - l)}},
+        {"one line", 3, 7, {Rectf(a.x, a.y, sameLine.x - a.x + 1, l)}},
+        {"a cursor", 7, 7, {Rectf(sameLine.x, sameLine.y, 1, l)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rectf bars[3];
+        const int32_t count = style.CursorOrSelectionBars(State(), r, content, c.first, c.last, bars);
+        ASSERT_EQ(count, static_cast<int32_t>(c.bars.size()));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const Rectf& e = c.bars[static_cast<size_t>(i)];
+            EXPECT_EQ((std::vector<float>{bars[i].x, bars[i].y, bars[i].width, bars[i].height}),
+                      (std::vector<float>{e.x, e.y, e.width, e.height}))
+                << i;
+        }
+    }
+    // A cursor after the last character at the rectangle's right edge steps back a pixel.
+    Rectf bar[3];
+    content.text = Text("abcde");
+    ASSERT_EQ(style.CursorOrSelectionBars(State(), Rectf(0, 0, 50, 20), content, 5, 5, bar), 1);
+    EXPECT_EQ(bar[0].x, style.GetCursorPixelPosition(State(), Rectf(0, 0, 50, 20), content, 5).x - 1);
+}
 } // namespace
 
 namespace

@@ -30,9 +30,19 @@
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/UI/IMGUI/IMGUIModule.h"
 #include "Runtime/UI/IMGUI/Tests/IMGUITestImage.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldSerialization.h"
+#include "Runtime/Scripting/Serialization/ScriptStyleFields.h"
+#include "Runtime/Serialization/BinaryStreamReader.h"
+#include "Runtime/Serialization/BinaryStreamWriter.h"
+#include "Runtime/Serialization/Cache/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/Cache/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/PointerRemapTransfer.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -121,11 +131,31 @@ struct SendMouseEventsClass : srt::Object
     static void SetMouseMoved() { EngineCalls().push_back("SetMouseMoved"); }
 };
 
-// The script objects that own a native record in their first field.
+// The records that constructed script-side styles own, and the styles told
+// that their record was read, in call order.
+std::vector<GUIStyle*>& ConstructedStyleRecords()
+{
+    static std::vector<GUIStyle*> records;
+    return records;
+}
+std::vector<srt::Object*>& DeserializedStyles()
+{
+    static std::vector<srt::Object*> styles;
+    return styles;
+}
+
+// The script objects that own a native record in their first field. A
+// constructed style owns a new record, as the script side's does.
 struct GUIStyleClass : srt::Object
 {
     KV_CLASS(GUIStyleClass);
     IntPtr m_Ptr;
+    void ctor()
+    {
+        ConstructedStyleRecords().push_back(new GUIStyle());
+        SetPlainHandle(reinterpret_cast<ScriptingObjectPtr>(this), ConstructedStyleRecords().back());
+    }
+    void InternalOnAfterDeserialize() { DeserializedStyles().push_back(this); }
 };
 struct GUIStyleStateClass : srt::Object
 {
@@ -141,7 +171,9 @@ struct GUIContentClass : srt::Object
 };
 void GUIStyleClass::RegisterClass(ClassBuilder<GUIStyleClass>& c)
 {
-    c.field<&GUIStyleClass::m_Ptr>("m_Ptr");
+    c.field<&GUIStyleClass::m_Ptr>("m_Ptr", Private);
+    c.constructor<&GUIStyleClass::ctor>();
+    c.method<&GUIStyleClass::InternalOnAfterDeserialize>("InternalOnAfterDeserialize", Private);
 }
 void GUIStyleStateClass::RegisterClass(ClassBuilder<GUIStyleStateClass>& c)
 {
@@ -235,8 +267,22 @@ void OtherDisplayScript::RegisterClass(ClassBuilder<OtherDisplayScript>& c)
     c.extends<MonoBehaviourClass>();
     c.method<&OtherDisplayScript::OnGUI>("OnGUI");
 }
+// A script class whose fields hold styles.
+struct StyleHolder : srt::Object
+{
+    KV_CLASS(StyleHolder);
+    GUIStyleClass* style;
+    Array<GUIStyleClass*>* styles;
+};
+void StyleHolder::RegisterClass(ClassBuilder<StyleHolder>& c)
+{
+    c.field<&StyleHolder::style>("style");
+    c.field<&StyleHolder::styles>("styles");
+}
+
 void RegisterScriptImage(ImageBuilder& image)
 {
+    image.add<StyleHolder>("GUITest", "StyleHolder");
     image.add<GUIScript>("GUITest", "GUIScript");
     image.add<OtherDisplayScript>("GUITest", "OtherDisplayScript");
 }
@@ -1097,6 +1143,357 @@ TEST(GUIClipStateTest, OnlyAScrollWheelKeepsItsDelta)
         else
             EXPECT_NE(event.GetDeltaX(), 0.001f);
     }
+}
+
+// ---- Style fields of script classes ----
+
+using StyleBytes = std::vector<uint8_t>;
+
+class ScriptStyleFieldTest : public IMGUIPassTest
+{
+protected:
+    void SetUp() override
+    {
+        IMGUIPassTest::SetUp();
+        DeserializedStyles().clear();
+        m_Holder = FindScriptingClass("IMGUITestScripts.dll", "GUITest", "StyleHolder");
+        ASSERT_NE(m_Holder, nullptr);
+        // Tests point the module's class cache at the test image's style.
+        GetIMGUIScriptingClasses().guiStyle =
+            ScriptingClassFromName(ScriptingImageOpen("KavelEngine.dll"), "KavelEngine", "GUIStyle");
+        ASSERT_NE(GetIMGUIScriptingClasses().guiStyle, nullptr);
+    }
+    void TearDown() override
+    {
+        for (GUIStyle* record : ConstructedStyleRecords())
+            delete record;
+        ConstructedStyleRecords().clear();
+        DeserializedStyles().clear();
+        IMGUIPassTest::TearDown();
+    }
+
+    StyleHolder* NewHolder() { return reinterpret_cast<StyleHolder*>(ScriptingObjectNew(m_Holder)); }
+    static GUIStyleClass* NewStyle()
+    {
+        ScriptingObjectPtr style =
+            ScriptingObjectNew(ScriptingClassFromName(ScriptingImageOpen("KavelEngine.dll"), "KavelEngine", "GUIStyle"));
+        ScriptingObjectRunConstructor(style);
+        return reinterpret_cast<GUIStyleClass*>(style);
+    }
+    static GUIStyle& RecordOf(GUIStyleClass* style)
+    {
+        return *static_cast<GUIStyle*>(GetPlainHandle(reinterpret_cast<ScriptingObjectPtr>(style)));
+    }
+    void SetStyles(StyleHolder* holder, std::initializer_list<GUIStyleClass*> styles)
+    {
+        ScriptingClassPtr styleClass = GetIMGUIScriptingClasses().guiStyle;
+        ScriptingArrayPtr array = ScriptingArrayNew(styleClass, sizeof(void*), static_cast<intptr_t>(styles.size()));
+        uintptr_t i = 0;
+        for (GUIStyleClass* style : styles)
+            ScriptingArraySetElement(array, i++, reinterpret_cast<ScriptingObjectPtr>(style));
+        holder->styles = reinterpret_cast<Array<GUIStyleClass*>*>(array);
+    }
+    static GUIStyleClass* StyleAt(StyleHolder* holder, uintptr_t i)
+    {
+        return reinterpret_cast<GUIStyleClass*>(
+            ScriptingArrayGetElement(reinterpret_cast<ScriptingArrayPtr>(holder->styles), i));
+    }
+    static int32_t StyleCount(StyleHolder* holder)
+    {
+        return holder->styles != nullptr
+                   ? static_cast<int32_t>(ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(holder->styles)))
+                   : -1;
+    }
+
+    StyleBytes Write(StyleHolder* holder)
+    {
+        BlockMemoryCacheWriter memory(kMemTempAlloc);
+        BinaryStreamWriter writer;
+        CacheCursorWriter& cursor = writer.SetupWrite(0, -2);
+        cursor.Begin(memory);
+        TransferScriptFields(writer, reinterpret_cast<ScriptingObjectPtr>(holder), m_Holder, nullptr);
+        cursor.End();
+        StyleBytes bytes(memory.GetFileSize());
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = memory.GetBlocks()[i / BlockMemoryCacheWriter::kBlockSize][i % BlockMemoryCacheWriter::kBlockSize];
+        return bytes;
+    }
+    template <class Reader> size_t Read(StyleHolder* holder, StyleBytes bytes, uint32_t flags = 0)
+    {
+        const size_t size = bytes.size();
+        bytes.resize(size + 16);
+        uint8_t* blocks[] = {bytes.data()};
+        MemoryCacherReadBlocks memory(blocks, size, bytes.size());
+        Reader reader(flags);
+        reader.GetCursor().Begin(memory, 0, size);
+        TransferScriptFields(reader, reinterpret_cast<ScriptingObjectPtr>(holder), m_Holder, nullptr);
+        return reader.GetCursor().End();
+    }
+    void BuildTree(TypeTree& tree)
+    {
+        TypeTreeBuilder builder(0, tree, nullptr, 0);
+        builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+        TransferScriptFields(builder, reinterpret_cast<ScriptingObjectPtr>(NewHolder()), m_Holder, nullptr);
+        builder.EndTransfer();
+    }
+
+    ScriptingClassPtr m_Holder = nullptr;
+};
+
+// The stored form of one style, field by field.
+struct StyleByteBuilder
+{
+    StyleBytes bytes;
+    template <class T> StyleByteBuilder& Put(T value)
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), p, p + sizeof(T));
+        return *this;
+    }
+    StyleByteBuilder& Align()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+    StyleByteBuilder& Style(const GUIStyle& s)
+    {
+        Put(static_cast<int32_t>(s.name.size()));
+        bytes.insert(bytes.end(), s.name.begin(), s.name.end());
+        Align();
+        for (const GUIStyleState& state : s.states)
+            Put(state.background).Put(int64_t{0}).Put(state.textColor);
+        for (const RectOffsetRecord& o : {s.border, s.margin, s.padding, s.overflow})
+            Put(o.left).Put(o.right).Put(o.top).Put(o.bottom);
+        Put(s.font).Put(int64_t{0});
+        Put(s.fontSize).Put(s.fontStyle).Put(s.alignment);
+        Put(static_cast<uint8_t>(s.wordWrap)).Put(static_cast<uint8_t>(s.richText)).Align();
+        Put(s.clipping).Put(s.imagePosition).Put(s.contentOffset).Put(s.fixedWidth).Put(s.fixedHeight);
+        return Put(static_cast<uint8_t>(s.stretchWidth)).Put(static_cast<uint8_t>(s.stretchHeight)).Align();
+    }
+};
+
+GUIStyle MakeStoredStyle(const char* name, InstanceID first)
+{
+    GUIStyle s;
+    s.name = name;
+    for (int32_t i = 0; i < kGUIStateCount; ++i)
+        s.states[i] = {first + i, ColorRGBA(0.1f * i, 0.5f, 1, 0.25f)};
+    s.border = {1, 2, 3, 4};
+    s.margin = {5, 6, 7, 8};
+    s.padding = {9, 10, 11, 12};
+    s.overflow = {-1, -2, -3, -4};
+    s.font = first + 100;
+    s.alignment = 4;
+    s.wordWrap = true;
+    s.richText = false;
+    s.clipping = 1;
+    s.imagePosition = kImageAbove;
+    s.contentOffset = Vector2f(1.5f, -2.5f);
+    s.fixedWidth = 40;
+    s.fixedHeight = 12;
+    s.fontSize = 18;
+    s.fontStyle = 2;
+    s.stretchWidth = false;
+    s.stretchHeight = true;
+    return s;
+}
+
+void ExpectSameStoredStyle(const GUIStyle& a, const GUIStyle& b)
+{
+    EXPECT_EQ(StyleByteBuilder().Style(a).bytes, StyleByteBuilder().Style(b).bytes) << a.name << " / " << b.name;
+}
+
+TEST_F(ScriptStyleFieldTest, StylesAreStoredInTheirFormAndReadBackWithTheirCallback)
+{
+    StyleHolder* source = NewHolder();
+    source->style = NewStyle();
+    RecordOf(source->style) = MakeStoredStyle("button", 10);
+    RecordOf(source->style).clipOffset = Vector2f(7, 7);
+    GUIStyleClass* second = NewStyle();
+    RecordOf(second) = MakeStoredStyle("", 40);
+    // A null element is written as the default style.
+    SetStyles(source, {second, nullptr});
+
+    const StyleBytes bytes = Write(source);
+    StyleByteBuilder expected;
+    expected.Style(MakeStoredStyle("button", 10)).Put(int32_t{2}).Style(MakeStoredStyle("", 40)).Style(GUIStyle());
+    EXPECT_EQ(bytes, expected.bytes) << "the clip offset is not stored; a default style takes 348 bytes";
+    EXPECT_EQ(StyleByteBuilder().Style(GUIStyle()).bytes.size(), 348u);
+
+    // Into a holder without styles: every style is made, filled and told, in order.
+    StyleHolder* target = NewHolder();
+    EXPECT_EQ(Read<BinaryStreamReader>(target, bytes), bytes.size());
+    ASSERT_NE(target->style, nullptr);
+    ASSERT_EQ(StyleCount(target), 2);
+    ExpectSameStoredStyle(RecordOf(target->style), MakeStoredStyle("button", 10));
+    ExpectSameStoredStyle(RecordOf(StyleAt(target, 0)), MakeStoredStyle("", 40));
+    ExpectSameStoredStyle(RecordOf(StyleAt(target, 1)), GUIStyle());
+    EXPECT_EQ(DeserializedStyles(), (std::vector<srt::Object*>{target->style, StyleAt(target, 0), StyleAt(target, 1)}));
+
+    // Into a holder that has a style: the same script object and record are kept.
+    DeserializedStyles().clear();
+    GUIStyleClass* kept = target->style;
+    GUIStyle* keptRecord = &RecordOf(kept);
+    RecordOf(kept).name = "changed";
+    EXPECT_EQ(Read<BinaryStreamReader>(target, bytes), bytes.size());
+    EXPECT_EQ(target->style, kept);
+    EXPECT_EQ(&RecordOf(kept), keptRecord);
+    EXPECT_EQ(RecordOf(kept).name, "button");
+    EXPECT_EQ(DeserializedStyles().size(), 3u);
+
+    // Big-endian data reads to the same styles.
+    StyleBytes swapped;
+    {
+        // Every stored value is 4 bytes wide or a byte, except the 8-byte path ids (zero here).
+        swapped = bytes;
+        size_t at = 0;
+        auto swap4 = [&swapped](size_t i) { std::reverse(swapped.begin() + i, swapped.begin() + i + 4); };
+        auto style = [&](const GUIStyle& s)
+        {
+            swap4(at);
+            at += 4 + (s.name.size() + 3) / 4 * 4;
+            for (int32_t i = 0; i < kGUIStateCount; ++i, at += 28)
+            {
+                swap4(at);
+                for (int32_t k = 0; k < 4; ++k)
+                    swap4(at + 12 + 4 * k);
+            }
+            for (int32_t i = 0; i < 16; ++i, at += 4)
+                swap4(at);
+            swap4(at);
+            at += 12;
+            for (int32_t i = 0; i < 3; ++i, at += 4)
+                swap4(at);
+            at += 4;
+            for (int32_t i = 0; i < 6; ++i, at += 4)
+                swap4(at);
+            at += 4;
+        };
+        style(MakeStoredStyle("button", 10));
+        swap4(at);
+        at += 4;
+        style(MakeStoredStyle("", 40));
+        style(GUIStyle());
+        ASSERT_EQ(at, bytes.size());
+    }
+    StyleHolder* bigEndian = NewHolder();
+    EXPECT_EQ(Read<BinaryStreamReaderSwapped>(bigEndian, swapped, kTransferSwapEndianness), bytes.size());
+    ASSERT_NE(bigEndian->style, nullptr);
+    ExpectSameStoredStyle(RecordOf(bigEndian->style), MakeStoredStyle("button", 10));
+    ASSERT_EQ(StyleCount(bigEndian), 2);
+    ExpectSameStoredStyle(RecordOf(StyleAt(bigEndian, 0)), MakeStoredStyle("", 40));
+}
+
+TEST_F(ScriptStyleFieldTest, TheTypeTreeDescribesTheStoredFormAndTheConvertingReadFollowsIt)
+{
+    TypeTree tree;
+    BuildTree(tree);
+    TypeTreeIterator style = tree.Root().Children();
+    ASSERT_TRUE(style);
+    EXPECT_STREQ(style.Name(), "style");
+    EXPECT_STREQ(style.Type(), "GUIStyle");
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = style.Children(); child; child = child.Next())
+        names.push_back(std::string(child.Name()) + ":" + child.Type());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "m_Name:string",          "m_Normal:GUIStyleState",  "m_Hover:GUIStyleState",
+                         "m_Active:GUIStyleState", "m_Focused:GUIStyleState", "m_OnNormal:GUIStyleState",
+                         "m_OnHover:GUIStyleState", "m_OnActive:GUIStyleState", "m_OnFocused:GUIStyleState",
+                         "m_Border:RectOffset",    "m_Margin:RectOffset",     "m_Padding:RectOffset",
+                         "m_Overflow:RectOffset",  "m_Font:PPtr<Font>",       "m_FontSize:int",
+                         "m_FontStyle:int",        "m_Alignment:int",         "m_WordWrap:bool",
+                         "m_RichText:bool",        "m_TextClipping:int",      "m_ImagePosition:int",
+                         "m_ContentOffset:Vector2f", "m_FixedWidth:float",    "m_FixedHeight:float",
+                         "m_StretchWidth:bool",    "m_StretchHeight:bool"}));
+    TypeTreeIterator state = style.Children().Next();
+    EXPECT_STREQ(state.Children().Type(), "PPtr<Texture2D>");
+    EXPECT_STREQ(state.Children().Next().Type(), "ColorRGBA");
+    TypeTreeIterator styles = style.Next();
+    ASSERT_TRUE(styles);
+    EXPECT_STREQ(styles.Type(), "vector");
+    EXPECT_STREQ(styles.Children().Children().Next().Type(), "GUIStyle");
+
+    // The converting read of stored data with this tree gives the same styles.
+    StyleHolder* source = NewHolder();
+    source->style = NewStyle();
+    RecordOf(source->style) = MakeStoredStyle("label", 3);
+    GUIStyleClass* element = NewStyle();
+    RecordOf(element) = MakeStoredStyle("box", 30);
+    SetStyles(source, {element});
+    StyleBytes bytes = Write(source);
+    const size_t size = bytes.size();
+    bytes.resize(size + 16);
+    uint8_t* blocks[] = {bytes.data()};
+    MemoryCacherReadBlocks memory(blocks, size, bytes.size());
+    ConvertingBinaryReader reader;
+    CacheCursorReader& cursor = reader.SetupRead(tree.Root(), 0, size, 0, kMemDefault);
+    cursor.Begin(memory, 0, size);
+    StyleHolder* target = NewHolder();
+    ConversionFunction converter = nullptr;
+    ASSERT_NE(reader.BeginTransfer("Base", "MonoBehaviour", &converter, true), ConvertingBinaryReader::kNotFound);
+    TransferScriptFields(reader, reinterpret_cast<ScriptingObjectPtr>(target), m_Holder, nullptr);
+    reader.EndTransfer();
+    // The reader seeks by the tree: the last padding is not stepped over.
+    EXPECT_EQ((cursor.End() + 3) / 4 * 4, size);
+    ASSERT_NE(target->style, nullptr);
+    ExpectSameStoredStyle(RecordOf(target->style), MakeStoredStyle("label", 3));
+    ASSERT_EQ(StyleCount(target), 1);
+    ExpectSameStoredStyle(RecordOf(StyleAt(target, 0)), MakeStoredStyle("box", 30));
+    EXPECT_EQ(DeserializedStyles(), (std::vector<srt::Object*>{target->style, StyleAt(target, 0)}));
+}
+
+class RemapRecorder : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+    {
+        seen.push_back(id);
+        return id + 1000;
+    }
+    std::vector<InstanceID> seen;
+};
+
+TEST_F(ScriptStyleFieldTest, RemappingVisitsTheNineReferencesOfEachStyle)
+{
+    for (const bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack);
+        DeserializedStyles().clear();
+        StyleHolder* holder = NewHolder();
+        holder->style = NewStyle();
+        RecordOf(holder->style) = MakeStoredStyle("a", 1);
+        GUIStyleClass* element = NewStyle();
+        RecordOf(element) = MakeStoredStyle("b", 20);
+        SetStyles(holder, {element});
+        PointerRemapTransfer remapper(0, writeBack);
+        RemapRecorder recorder;
+        remapper.SetGenerateIDFunctor(&recorder);
+        TransferScriptFields(remapper, reinterpret_cast<ScriptingObjectPtr>(holder), m_Holder, nullptr);
+        // Backgrounds in state order, then the font.
+        EXPECT_EQ(recorder.seen, (std::vector<InstanceID>{1, 2, 3, 4, 5, 6, 7, 8, 101, 20, 21, 22, 23, 24, 25, 26, 27,
+                                                          120}));
+        EXPECT_EQ(RecordOf(holder->style).states[7].background, writeBack ? 1008 : 8);
+        EXPECT_EQ(RecordOf(StyleAt(holder, 0)).font, writeBack ? 1120 : 120);
+        EXPECT_EQ(DeserializedStyles().size(), 2u);
+    }
+    // A null style field holds a style after the pass.
+    StyleHolder* empty = NewHolder();
+    PointerRemapTransfer remapper(0, false);
+    TransferScriptFields(remapper, reinterpret_cast<ScriptingObjectPtr>(empty), m_Holder, nullptr);
+    ASSERT_NE(empty->style, nullptr);
+    ExpectSameStoredStyle(RecordOf(empty->style), GUIStyle());
+}
+
+TEST_F(ScriptStyleFieldTest, WithoutTheModuleStyleFieldsAreNotStored)
+{
+    StyleHolder* holder = NewHolder();
+    holder->style = NewStyle();
+    EXPECT_EQ(Write(holder).size(), 348u + 4u);
+    CleanupIMGUIModule();
+    EXPECT_EQ(GetScriptStyleFieldHooks(), nullptr);
+    EXPECT_TRUE(Write(holder).empty());
+    InitializeIMGUIModule();
 }
 
 TEST(GUIClipStateTest, TheClipTextureMatrixMapsTheVisibleRectInsideTheBorder)
