@@ -1,12 +1,17 @@
 // State machine behaviours of a controller node over a small script image:
-// one copy per Animator of each behaviour whose class does not share, and
-// the node classes the scripts see.
+// one copy per Animator of each behaviour whose class does not share, the
+// node classes the scripts see, and the message signatures the Animator
+// accepts.
 
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Kinetra/StateMachineBehaviourSender.h"
 #include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Assets/TextAsset.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameManager.h"
@@ -40,6 +45,10 @@ struct MonoBehaviourClass : BehaviourClass
 struct StateMachineBehaviourClass : MonoBehaviourClass
 {
     KV_CLASS(StateMachineBehaviourClass);
+};
+struct AnimatorClass : BehaviourClass
+{
+    KV_CLASS(AnimatorClass);
 };
 struct SharedAttribute : Attribute_
 {
@@ -84,6 +93,20 @@ struct Releaser : StateMachineBehaviourClass
     }
 };
 
+// Each message once with the parameters the Animator accepts, once with a
+// wrong type and once with a wrong count.
+struct Signatures : StateMachineBehaviourClass
+{
+    KV_CLASS(Signatures);
+    void OnStateEnter(AnimatorClass*, StateInfo, int32_t) {}
+    void OnStateExit(AnimatorClass*, StateInfo, int32_t, ControllerNodeClass*) {}
+    void OnStateUpdate(AnimatorClass*, int32_t, int32_t) {}
+    void OnStateMove(AnimatorClass*, StateInfo) {}
+    void OnStateIK(AnimatorClass*, StateInfo, int32_t, AnimatorClass*) {}
+    void OnStateMachineEnter(AnimatorClass*, int32_t) {}
+    void OnStateMachineExit(AnimatorClass*, StateInfo) {}
+};
+
 void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
 {
     c.field<&EngineObject::m_CachedPtr>("m_CachedPtr", Private);
@@ -103,6 +126,21 @@ void MonoBehaviourClass::RegisterClass(ClassBuilder<MonoBehaviourClass>& c)
 void StateMachineBehaviourClass::RegisterClass(ClassBuilder<StateMachineBehaviourClass>& c)
 {
     c.extends<MonoBehaviourClass>();
+}
+void AnimatorClass::RegisterClass(ClassBuilder<AnimatorClass>& c)
+{
+    c.extends<BehaviourClass>();
+}
+void Signatures::RegisterClass(ClassBuilder<Signatures>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+    c.method<&Signatures::OnStateEnter>("OnStateEnter");
+    c.method<&Signatures::OnStateExit>("OnStateExit");
+    c.method<&Signatures::OnStateUpdate>("OnStateUpdate");
+    c.method<&Signatures::OnStateMove>("OnStateMove");
+    c.method<&Signatures::OnStateIK>("OnStateIK");
+    c.method<&Signatures::OnStateMachineEnter>("OnStateMachineEnter");
+    c.method<&Signatures::OnStateMachineExit>("OnStateMachineExit");
 }
 void SharedAttribute::RegisterClass(ClassBuilder<SharedAttribute>& c)
 {
@@ -134,6 +172,7 @@ void RegisterEngineImage(ImageBuilder& image)
     image.add<ComponentClass>("KavelEngine", "Component");
     image.add<BehaviourClass>("KavelEngine", "Behaviour");
     image.add<MonoBehaviourClass>("KavelEngine", "MonoBehaviour");
+    image.add<AnimatorClass>("KavelEngine", "Animator");
     image.add<StateMachineBehaviourClass>("KavelEngine", "StateMachineBehaviour");
     image.add<SharedAttribute>("KavelEngine", "SharedBetweenAnimatorsAttribute");
     image.add<NodeClass>("KavelEngine.Experimental.Director", "AnimationPlayable");
@@ -144,6 +183,7 @@ void RegisterScriptImage(ImageBuilder& image)
     image.add<PerAnimator>("ControllerTest", "PerAnimator");
     image.add<Shared>("ControllerTest", "Shared");
     image.add<Releaser>("ControllerTest", "Releaser");
+    image.add<Signatures>("ControllerTest", "Signatures");
 }
 const ImageRegistration kEngineImage[] = {&RegisterEngineImage};
 const ImageRegistration kScriptImage[] = {&RegisterScriptImage};
@@ -176,12 +216,17 @@ protected:
             {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
             {GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
             {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
+            {DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr},
+            {Animator::kClassID, &Animator::RegisterClass, &Animator::InitializeClass, &Animator::CleanupClass},
         };
         for (const auto& c : classes)
             RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
         // The names of the behaviour messages in the script method cache.
         kinetra::InitializeAnimationRuntime();
         ControllerPlayableTest::SetUp();
+        // The Animator's class start-up handed its checkers in; the slots
+        // take them even where the runtime started earlier in this process.
+        kinetra::RegisterStateMachineBehaviourMethods();
         m_Scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
         m_Scripts->SetAssemblyNames({"KavelEngine.dll", "ControllerPlayableScripts.dll"});
         m_Scripts->AwakeAfterLoad(0);
@@ -309,6 +354,40 @@ TEST_F(ControllerBehaviourTest, NodesAnswerToTheirScriptClassAndToTheAnimationBa
     EXPECT_EQ(pose->GetScriptClass(), baseClass);
     EXPECT_FALSE(pose->IsOfClass(controllerClass));
     EXPECT_FALSE(Node<AnimationMixerPlayable>()->IsOfClass(nullptr));
+}
+
+TEST_F(ControllerBehaviourTest, BehaviourMessagesWithOtherParametersThanTheAnimatorsAreIgnoredWithTheReason)
+{
+    LogCapture log;
+    MonoBehaviour* behaviour = NewBehaviour("Signatures");
+    const MonoScriptCache* cache = behaviour->GetScriptCache();
+    ASSERT_NE(cache, nullptr);
+    const char* const kStateTypes = "Animator and AnimatorStateInfo and Int32";
+    const struct
+    {
+        const char* method;
+        bool accepted;
+        std::string reason;
+    } cases[] = {
+        {"OnStateEnter", true, ""},
+        {"OnStateExit", true, ""},
+        {"OnStateUpdate", false, std::string("The function parameters have to be of type: ") + kStateTypes + "."},
+        {"OnStateMove", false, "The function must have exactly 3 parameters."},
+        {"OnStateIK", false,
+         std::string("The function parameters have to be of type: ") + kStateTypes + " and AnimatorControllerPlayable."},
+        {"OnStateMachineEnter", true, ""},
+        {"OnStateMachineExit", false, "The function parameters have to be of type: Animator and Int32."},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].method);
+        const ScriptingMethodPtr method = cache->GetMethod(kScriptMethodFirstAnimationSlot + static_cast<int32_t>(i));
+        EXPECT_EQ(method != nullptr, cases[i].accepted);
+        if (cases[i].accepted)
+            continue;
+        EXPECT_TRUE(log.Contains(std::string("(Signatures): ") + cases[i].method + ".\n" + cases[i].reason +
+                                 "\nThe function will be ignored."));
+    }
 }
 
 } // namespace
