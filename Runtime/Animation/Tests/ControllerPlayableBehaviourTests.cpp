@@ -8,6 +8,7 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Kinetra/StateMachineBehaviourSender.h"
+#include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -93,6 +94,22 @@ struct Releaser : StateMachineBehaviourClass
     }
 };
 
+// Takes the root motion of its state: each call records the layer and
+// whether immediate destruction was forbidden.
+std::vector<std::pair<int32_t, bool>>& StateMoves()
+{
+    static std::vector<std::pair<int32_t, bool>> moves;
+    return moves;
+}
+struct MoveTaker : StateMachineBehaviourClass
+{
+    KV_CLASS(MoveTaker);
+    void OnStateMove(AnimatorClass*, StateInfo, int32_t layer)
+    {
+        StateMoves().push_back({layer, GetDisableImmediateDestruction()});
+    }
+};
+
 // Each message once with the parameters the Animator accepts, once with a
 // wrong type and once with a wrong count.
 struct Signatures : StateMachineBehaviourClass
@@ -130,6 +147,11 @@ void StateMachineBehaviourClass::RegisterClass(ClassBuilder<StateMachineBehaviou
 void AnimatorClass::RegisterClass(ClassBuilder<AnimatorClass>& c)
 {
     c.extends<BehaviourClass>();
+}
+void MoveTaker::RegisterClass(ClassBuilder<MoveTaker>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+    c.method<&MoveTaker::OnStateMove>("OnStateMove");
 }
 void Signatures::RegisterClass(ClassBuilder<Signatures>& c)
 {
@@ -184,6 +206,7 @@ void RegisterScriptImage(ImageBuilder& image)
     image.add<Shared>("ControllerTest", "Shared");
     image.add<Releaser>("ControllerTest", "Releaser");
     image.add<Signatures>("ControllerTest", "Signatures");
+    image.add<MoveTaker>("ControllerTest", "MoveTaker");
 }
 const ImageRegistration kEngineImage[] = {&RegisterEngineImage};
 const ImageRegistration kScriptImage[] = {&RegisterScriptImage};
@@ -197,65 +220,97 @@ namespace animation_test
 namespace
 {
 
+// The classes behaviours need beside those of the node tests; the Animator
+// fixture registers the behaviour, director player and Animator classes
+// itself.
+void RegisterScriptClasses(bool withAnimator)
+{
+    const struct
+    {
+        int32_t id;
+        ClassCallbackFunction reg, init, cleanup;
+    } classes[] = {
+        {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
+        {DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr},
+        {Animator::kClassID, &Animator::RegisterClass, &Animator::InitializeClass, &Animator::CleanupClass},
+        {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
+         &MonoBehaviour::CleanupClass},
+        {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
+        {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
+        {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
+        {GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
+        {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
+    };
+    for (size_t i = withAnimator ? 0 : 3; i < std::size(classes); ++i)
+        RegisterClassCallbacks(classes[i].id, classes[i].reg, classes[i].init, nullptr, classes[i].cleanup);
+    // The names of the behaviour messages in the script method cache.
+    kinetra::InitializeAnimationRuntime();
+}
+
+// After the classes started: the Animator's class start-up handed its
+// checkers in, and the slots take them even where the runtime started
+// earlier in this process.
+MonoManager* StartBehaviourScripts()
+{
+    kinetra::RegisterStateMachineBehaviourMethods();
+    auto* scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
+    scripts->SetAssemblyNames({"KavelEngine.dll", "ControllerPlayableScripts.dll"});
+    scripts->AwakeAfterLoad(0);
+    InstallScriptingObjectHooks();
+    return scripts;
+}
+
+void StopBehaviourScripts()
+{
+    RemoveScriptBehaviourHooks();
+    SetObjectScriptingHooks(nullptr);
+}
+
+MonoBehaviour* NewBehaviour(const char* className)
+{
+    ScriptingClassPtr klass = FindScriptingClass("ControllerPlayableScripts.dll", "ControllerTest", className);
+    MonoScript* script = FindScriptByClass(klass);
+    if (script == nullptr)
+    {
+        script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
+        script->ResetToDefaults();
+        script->Init("", className, "ControllerTest", "ControllerPlayableScripts.dll", false);
+        script->AwakeAfterLoad(4);
+    }
+    auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
+    behaviour->ResetToDefaults();
+    behaviour->SetEnabled(true);
+    behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
+    return behaviour;
+}
+
+// Gives the behaviour to the state of layer 0 with the full path id.
+void AddStateBehaviour(AnimatorController* controller, uint32_t stateFullPathID, MonoBehaviour* behaviour)
+{
+    kinetra::AnimatorControllerFields& fields = controller->GetFields();
+    fields.m_StateMachineBehaviours.push_back({behaviour->GetInstanceID()});
+    fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.pairs.push_back(
+        {kinetra::StateKey{stateFullPathID, 0},
+         kinetra::StateRange{static_cast<uint32_t>(fields.m_StateMachineBehaviours.size() - 1), 1}});
+    fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(
+        static_cast<uint32_t>(fields.m_StateMachineBehaviours.size() - 1));
+}
+
 class ControllerBehaviourTest : public ControllerPlayableTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(controller_behaviour_scripts::g_Images && StartScriptRuntime());
-        const struct
-        {
-            int32_t id;
-            ClassCallbackFunction reg, init, cleanup;
-        } classes[] = {
-            {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
-            {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
-             &MonoBehaviour::CleanupClass},
-            {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
-            {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
-            {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
-            {GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
-            {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
-            {DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr},
-            {Animator::kClassID, &Animator::RegisterClass, &Animator::InitializeClass, &Animator::CleanupClass},
-        };
-        for (const auto& c : classes)
-            RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
-        // The names of the behaviour messages in the script method cache.
-        kinetra::InitializeAnimationRuntime();
+        RegisterScriptClasses(true);
         ControllerPlayableTest::SetUp();
-        // The Animator's class start-up handed its checkers in; the slots
-        // take them even where the runtime started earlier in this process.
-        kinetra::RegisterStateMachineBehaviourMethods();
-        m_Scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
-        m_Scripts->SetAssemblyNames({"KavelEngine.dll", "ControllerPlayableScripts.dll"});
-        m_Scripts->AwakeAfterLoad(0);
-        InstallScriptingObjectHooks();
+        StartBehaviourScripts();
     }
 
     void TearDown() override
     {
         ControllerPlayableTest::TearDown();
-        RemoveScriptBehaviourHooks();
-        SetObjectScriptingHooks(nullptr);
-    }
-
-    MonoBehaviour* NewBehaviour(const char* className)
-    {
-        ScriptingClassPtr klass = FindScriptingClass("ControllerPlayableScripts.dll", "ControllerTest", className);
-        MonoScript* script = FindScriptByClass(klass);
-        if (script == nullptr)
-        {
-            script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
-            script->ResetToDefaults();
-            script->Init("", className, "ControllerTest", "ControllerPlayableScripts.dll", false);
-            script->AwakeAfterLoad(4);
-        }
-        auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
-        behaviour->ResetToDefaults();
-        behaviour->SetEnabled(true);
-        behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
-        return behaviour;
+        StopBehaviourScripts();
     }
 
     static int32_t CountBehaviours()
@@ -264,8 +319,26 @@ protected:
         ::Object::FindObjectsOfType(MonoBehaviour::kClassID, objects);
         return static_cast<int32_t>(objects.size());
     }
+};
 
-    MonoManager* m_Scripts = nullptr;
+// Animators whose states carry script behaviours.
+class AnimatorBehaviourTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(controller_behaviour_scripts::g_Images && StartScriptRuntime());
+        controller_behaviour_scripts::StateMoves().clear();
+        RegisterScriptClasses(false);
+        AnimatorTest::SetUp();
+        StartBehaviourScripts();
+    }
+
+    void TearDown() override
+    {
+        AnimatorTest::TearDown();
+        StopBehaviourScripts();
+    }
 };
 
 TEST_F(ControllerBehaviourTest, EachAnimatorGetsItsOwnCopyOfBehavioursThatDoNotShare)
@@ -388,6 +461,35 @@ TEST_F(ControllerBehaviourTest, BehaviourMessagesWithOtherParametersThanTheAnima
         EXPECT_TRUE(log.Contains(std::string("(Signatures): ") + cases[i].method + ".\n" + cases[i].reason +
                                  "\nThe function will be ignored."));
     }
+}
+
+// An "OnStateMove" behaviour of the playing state takes the root motion as
+// a script's "OnAnimatorMove" would: the transform stays where it is, the 2D
+// body gets no built-in record, and the Animator starts from the transform.
+TEST_F(AnimatorBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotionEvenWhenTheAnimatorAppliesIt)
+{
+    m_FirstClip = RootMotionClip(1.0f);
+    m_ApplyRootMotion = true;
+    m_ExtraComponents = {RecordingBody::kClassID};
+    m_Controller = MakeController(1, WalkJumpMachine(), m_FirstClip);
+    AddStateBehaviour(m_Controller, WalkJumpMachine().states[0].fullPathID, NewBehaviour("MoveTaker"));
+    Animator* animator = MakeAnimator();
+    Transform& actor = *animator->GetGameObject().QueryTransform();
+    actor.SetPosition(Vector3f(0, 0, 5));
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1);
+    ASSERT_EQ(controller_behaviour_scripts::StateMoves().size(), 3u);
+    for (const std::pair<int32_t, bool>& move : controller_behaviour_scripts::StateMoves())
+    {
+        EXPECT_EQ(move.first, 0);
+        EXPECT_TRUE(move.second);
+    }
+    EXPECT_NEAR(actor.GetPosition().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(actor.GetPosition().z, 5.0f, 1e-6f);
+    EXPECT_TRUE(RecordingBody::s_Records.empty());
+    const kinetra::xform& x = animator->GetAvatarSetup().records.m_Memory->m_AvatarX;
+    EXPECT_NEAR(x.t.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(x.t.z, 5.0f, 1e-5f);
 }
 
 } // namespace
