@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Kinetra/StateMachineBehaviourSender.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
@@ -21,6 +22,8 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace controller_behaviour_scripts
 {
@@ -110,6 +113,24 @@ struct MoveTaker : StateMachineBehaviourClass
     }
 };
 
+// What the scripts heard, in order.
+std::vector<std::string>& Heard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+// Receives the clip's event on the Animator's game object.
+struct StepListener : MonoBehaviourClass
+{
+    KV_CLASS(StepListener);
+    void OnStep() { Heard().push_back("event"); }
+};
+struct UpdateRecorder : StateMachineBehaviourClass
+{
+    KV_CLASS(UpdateRecorder);
+    void OnStateUpdate(AnimatorClass*, StateInfo, int32_t) { Heard().push_back("update"); }
+};
+
 // Each message once with the parameters the Animator accepts, once with a
 // wrong type and once with a wrong count.
 struct Signatures : StateMachineBehaviourClass
@@ -147,6 +168,16 @@ void StateMachineBehaviourClass::RegisterClass(ClassBuilder<StateMachineBehaviou
 void AnimatorClass::RegisterClass(ClassBuilder<AnimatorClass>& c)
 {
     c.extends<BehaviourClass>();
+}
+void StepListener::RegisterClass(ClassBuilder<StepListener>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.method<&StepListener::OnStep>("OnStep");
+}
+void UpdateRecorder::RegisterClass(ClassBuilder<UpdateRecorder>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+    c.method<&UpdateRecorder::OnStateUpdate>("OnStateUpdate");
 }
 void MoveTaker::RegisterClass(ClassBuilder<MoveTaker>& c)
 {
@@ -207,6 +238,8 @@ void RegisterScriptImage(ImageBuilder& image)
     image.add<Releaser>("ControllerTest", "Releaser");
     image.add<Signatures>("ControllerTest", "Signatures");
     image.add<MoveTaker>("ControllerTest", "MoveTaker");
+    image.add<StepListener>("ControllerTest", "StepListener");
+    image.add<UpdateRecorder>("ControllerTest", "UpdateRecorder");
 }
 const ImageRegistration kEngineImage[] = {&RegisterEngineImage};
 const ImageRegistration kScriptImage[] = {&RegisterScriptImage};
@@ -329,6 +362,7 @@ protected:
     {
         ASSERT_TRUE(controller_behaviour_scripts::g_Images && StartScriptRuntime());
         controller_behaviour_scripts::StateMoves().clear();
+        controller_behaviour_scripts::Heard().clear();
         RegisterScriptClasses(false);
         AnimatorTest::SetUp();
         StartBehaviourScripts();
@@ -490,6 +524,47 @@ TEST_F(AnimatorBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotionEvenWhenTh
     const kinetra::xform& x = animator->GetAvatarSetup().records.m_Memory->m_AvatarX;
     EXPECT_NEAR(x.t.x, 0.0f, 1e-5f);
     EXPECT_NEAR(x.t.z, 5.0f, 1e-5f);
+}
+
+// A frame that crosses a clip event sends it before the behaviour messages:
+// the event's clip plays beside a controller whose state has a behaviour,
+// both inputs of the graph the Animator plays.
+TEST_F(AnimatorBehaviourTest, EventsOfAFrameFireBeforeItsBehaviourMessages)
+{
+    Animator* animator = MakeAnimator();
+    AddStateBehaviour(m_Controller, WalkJumpMachine().states[0].fullPathID, NewBehaviour("UpdateRecorder"));
+    animator->GetGameObject().AddComponentInternal(NewBehaviour("StepListener"));
+    AnimationClip* stepping = HandClip();
+    AnimationEvent step;
+    step.time = 0.15f;
+    step.functionName = "OnStep";
+    stepping->m_Events = {step};
+    AnimationMixerPlayable* mixer = Node<AnimationMixerPlayable>();
+    ::AnimatorControllerPlayable* controller = Node<::AnimatorControllerPlayable>();
+    controller->SetController(m_Controller);
+    AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
+    clip->SetClip(stepping);
+    ConnectPlayables(controller, mixer, 0, -1);
+    ConnectPlayables(clip, mixer, 0, -1);
+    Playable::SetInputWeight(mixer, 0, 0.5f);
+    Playable::SetInputWeight(mixer, 1, 0.5f);
+    animator->Play(mixer, nullptr);
+    ASSERT_TRUE(animator->EnsureInitialized());
+
+    // Frames until the clip has crossed the event; each frame's messages
+    // follow a mark.
+    std::vector<std::string>& heard = controller_behaviour_scripts::Heard();
+    for (int frame = 0; frame < 8 && clip->time < 0.3f; ++frame)
+    {
+        heard.push_back("|");
+        Frame(0.1);
+    }
+    ASSERT_EQ(std::count(heard.begin(), heard.end(), "event"), 1);
+    const auto event = std::find(heard.begin(), heard.end(), "event");
+    EXPECT_EQ(*(event - 1), "|");
+    ASSERT_NE(event + 1, heard.end());
+    EXPECT_EQ(*(event + 1), "update");
+    EXPECT_GE(std::count(heard.begin(), heard.end(), "update"), 2);
 }
 
 } // namespace
