@@ -463,4 +463,22 @@ BuiltObject WriteAnimatorController(const ControllerData& c, bool bigEndian)
     return object;
 }
 
+BuiltObject WriteAnimator(const AnimatorData& a, bool bigEndian)
+{
+    // The four switches are not animatable.
+    constexpr uint32_t kNotAnimatable = 0x800000;
+    FieldWriter w(kAnimatorClassID, "Animator", 3, bigEndian);
+    w.PPtr("m_GameObject", "GameObject", a.gameObject.first, a.gameObject.second);
+    w.UInt8("m_Enabled", a.enabled ? 1 : 0).Align();
+    w.PPtr("m_Avatar", "Avatar", a.avatar.first, a.avatar.second);
+    w.PPtr("m_Controller", "RuntimeAnimatorController", a.controller.first, a.controller.second);
+    w.Int("m_CullingMode", a.cullingMode).Int("m_UpdateMode", a.updateMode);
+    w.Bool("m_ApplyRootMotion", a.applyRootMotion, kNotAnimatable);
+    w.Bool("m_LinearVelocityBlending", a.linearVelocityBlending, kNotAnimatable).Align();
+    w.Bool("m_HasTransformHierarchy", a.hasTransformHierarchy, kNotAnimatable);
+    w.Bool("m_AllowConstantClipSamplingOptimization", a.allowConstantClipSamplingOptimization, kNotAnimatable);
+    w.Align();
+    return w.Finish();
+}
+
 } // namespace tools::animation

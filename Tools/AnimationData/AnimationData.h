@@ -227,4 +227,20 @@ BuiltObject WriteAnimatorController(const ControllerData& controller, bool bigEn
 
 constexpr int32_t kAnimatorControllerClassID = 91;
 
+// The fields of an Animator component at class version 3.
+struct AnimatorData
+{
+    std::pair<int32_t, int64_t> gameObject{0, 0};
+    bool enabled = true;
+    std::pair<int32_t, int64_t> avatar{0, 0};
+    std::pair<int32_t, int64_t> controller{0, 0};
+    int32_t cullingMode = 0, updateMode = 0;
+    bool applyRootMotion = false, linearVelocityBlending = false, hasTransformHierarchy = true,
+         allowConstantClipSamplingOptimization = true;
+};
+
+BuiltObject WriteAnimator(const AnimatorData& animator, bool bigEndian = false);
+
+constexpr int32_t kAnimatorClassID = 95;
+
 } // namespace tools::animation

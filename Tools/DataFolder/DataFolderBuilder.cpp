@@ -157,33 +157,43 @@ std::vector<uint8_t> SoundSceneResource()
 }
 } // namespace
 
+namespace
+{
+// Whether the first scene refers to objects of its shared assets.
+bool FirstSceneHasAssets(const DataFolderOptions& options)
+{
+    return options.spriteScene || options.soundScene || options.animatorScene;
+}
+} // namespace
+
 std::vector<uint8_t> BuildSharedAssets(const DataFolderOptions& options, size_t index)
 {
-    if (index != 0 || (!options.spriteScene && !options.soundScene))
+    if (index != 0 || !FirstSceneHasAssets(options))
         return BuildAssetFile({});
     // In the order of their local ids, as the file's object table is.
     std::vector<SceneObject> assets;
-    if (!options.spriteScene)
+    if (options.spriteScene)
     {
-        assets.push_back(SoundSceneClip());
-        return BuildAssetFile(assets);
+        TextureSource texture;
+        texture.name = "Pattern";
+        texture.width = kSpriteSceneTextureSize;
+        texture.height = kSpriteSceneTextureSize;
+        texture.rgba = SpriteSceneTexturePixels();
+        texture.filterMode = 0;
+        texture.wrapMode = 1;
+        SpriteSource sprite;
+        sprite.name = "Pattern";
+        sprite.textureID = kSpriteSceneTextureID;
+        sprite.rect = {0, 0, kSpriteSceneTextureSize, kSpriteSceneTextureSize};
+        sprite.pixelsPerUnit = kSpriteSceneTextureSize;
+        assets.push_back({kSpriteSceneTextureID, Texture2DObject(texture)});
+        assets.push_back({kSpriteSceneSpriteID, SpriteObject(sprite)});
     }
-    TextureSource texture;
-    texture.name = "Pattern";
-    texture.width = kSpriteSceneTextureSize;
-    texture.height = kSpriteSceneTextureSize;
-    texture.rgba = SpriteSceneTexturePixels();
-    texture.filterMode = 0;
-    texture.wrapMode = 1;
-    SpriteSource sprite;
-    sprite.name = "Pattern";
-    sprite.textureID = kSpriteSceneTextureID;
-    sprite.rect = {0, 0, kSpriteSceneTextureSize, kSpriteSceneTextureSize};
-    sprite.pixelsPerUnit = kSpriteSceneTextureSize;
-    assets.push_back({kSpriteSceneTextureID, Texture2DObject(texture)});
-    assets.push_back({kSpriteSceneSpriteID, SpriteObject(sprite)});
     if (options.soundScene)
         assets.push_back(SoundSceneClip());
+    if (options.animatorScene)
+        for (SceneObject& o : AnimatorSceneAssets())
+            assets.push_back(std::move(o));
     return BuildAssetFile(assets);
 }
 
@@ -199,9 +209,10 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
     std::vector<SceneObject> objects = SceneObjects(options.objectsPerScene, behaviours);
     int64_t nextLocalID = SceneBehaviourID(options.objectsPerScene, behaviours.size());
     int32_t assetsFileID = 0;
-    if (index == 0 && (options.spriteScene || options.soundScene))
+    if (index == 0 && FirstSceneHasAssets(options))
     {
-        // The picture's sprite and the sound's clip lie in the scene's assets.
+        // The picture's sprite, the sound's clip and the animation's
+        // controller lie in the scene's assets.
         SerializedFileBuilder::External assets;
         assets.path = "sharedassets0.assets";
         file.externals.push_back(assets);
@@ -223,7 +234,13 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
         nextLocalID = objects.back().localID + 1;
     }
     if (index == 0 && options.soundScene)
+    {
         for (SceneObject& o : SoundSceneObjects(nextLocalID, assetsFileID))
+            objects.push_back(std::move(o));
+        nextLocalID = objects.back().localID + 1;
+    }
+    if (index == 0 && options.animatorScene)
+        for (SceneObject& o : AnimatorSceneObjects(nextLocalID, assetsFileID))
             objects.push_back(std::move(o));
     for (const SceneObject& o : objects)
         AddBuiltObject(file, o.localID, o.object);

@@ -72,6 +72,10 @@ struct DataFolderOptions
     // below) through a play-on-awake source, heard by a listener, on a game
     // object "Sound" of its own outside the scene's tree.
     bool soundScene = false;
+    // Whether the first scene animates: a game object "Animated" with an
+    // Animator playing a two-state controller (kAnimatorScene* below) and a
+    // child "Hand" that the clips move, outside the scene's tree.
+    bool animatorScene = false;
     // The build settings' debug-build flag.
     bool debugBuild = true;
     // The resource manager's container; the assets lie in kResourcesFile,
@@ -413,6 +417,27 @@ std::vector<uint8_t> SoundSceneWav();
 // A plain RIFF WAVE file (PCM, 16-bit mono) of a sine at `hertz`.
 std::vector<uint8_t> SineWav(int rate, int frames, double hertz, double amplitude);
 std::vector<SceneObject> SoundSceneObjects(int64_t firstLocalID, int32_t assetsFileID);
+
+// The animation of the first scene (DataFolderOptions::animatorScene): two
+// one-second looping clips sampled at 30 frames per second, each moving the
+// child "Hand" of "Animated" along one axis (AnimatorSceneHandPosition), and
+// a controller of one layer whose state "Slide" plays the first clip and
+// goes, at once and without exit time, to "Lift", which plays the second,
+// when the trigger "Go" is set. Clips and controller lie in
+// "sharedassets0.assets".
+inline constexpr int64_t kAnimatorSceneSlideClipID = 5; // in "sharedassets0.assets"
+inline constexpr int64_t kAnimatorSceneLiftClipID = 6;
+inline constexpr int64_t kAnimatorSceneControllerID = 7;
+inline constexpr char kAnimatorSceneObject[] = "Animated";
+inline constexpr char kAnimatorSceneChild[] = "Hand";
+inline constexpr char kAnimatorSceneTrigger[] = "Go";
+inline constexpr char kAnimatorSceneFirstState[] = "Slide";
+inline constexpr char kAnimatorSceneSecondState[] = "Lift";
+// The child's local position at a clip time in [0, 1] of state 0 or 1.
+std::array<float, 3> AnimatorSceneHandPosition(int state, float clipTime);
+// The clips and the controller, in the order of their local ids.
+std::vector<SceneObject> AnimatorSceneAssets();
+std::vector<SceneObject> AnimatorSceneObjects(int64_t firstLocalID, int32_t assetsFileID);
 
 // The built-in resource files and where each built-in shader lives in them.
 inline constexpr char kDefaultResourcesFile[] = "kavel default resources";

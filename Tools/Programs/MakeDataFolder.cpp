@@ -1,5 +1,6 @@
 // Writes the player's default Data folder, whose first scene shows a sprite
-// through an orthographic camera and plays a looping tone:
+// through an orthographic camera, plays a looping tone and animates a child
+// object through an Animator:
 //   kavel-make-data <output folder>
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     tools::DataFolderOptions options;
     options.spriteScene = true;
     options.soundScene = true;
+    options.animatorScene = true;
     std::string error;
     if (!tools::WriteDataFolder(argv[1], options, error))
     {

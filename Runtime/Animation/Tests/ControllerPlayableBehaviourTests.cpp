@@ -1,12 +1,19 @@
 // State machine behaviours of a controller node over a small script image:
-// one copy per Animator of each behaviour whose class does not share, and
-// the node classes the scripts see.
+// one copy per Animator of each behaviour whose class does not share, the
+// node classes the scripts see, and the message signatures the Animator
+// accepts.
 
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Kinetra/StateMachineBehaviourSender.h"
+#include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Assets/TextAsset.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameManager.h"
@@ -15,6 +22,8 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace controller_behaviour_scripts
 {
@@ -40,6 +49,10 @@ struct MonoBehaviourClass : BehaviourClass
 struct StateMachineBehaviourClass : MonoBehaviourClass
 {
     KV_CLASS(StateMachineBehaviourClass);
+};
+struct AnimatorClass : BehaviourClass
+{
+    KV_CLASS(AnimatorClass);
 };
 struct SharedAttribute : Attribute_
 {
@@ -84,6 +97,54 @@ struct Releaser : StateMachineBehaviourClass
     }
 };
 
+// Takes the root motion of its state: each call records the layer and
+// whether immediate destruction was forbidden.
+std::vector<std::pair<int32_t, bool>>& StateMoves()
+{
+    static std::vector<std::pair<int32_t, bool>> moves;
+    return moves;
+}
+struct MoveTaker : StateMachineBehaviourClass
+{
+    KV_CLASS(MoveTaker);
+    void OnStateMove(AnimatorClass*, StateInfo, int32_t layer)
+    {
+        StateMoves().push_back({layer, GetDisableImmediateDestruction()});
+    }
+};
+
+// What the scripts heard, in order.
+std::vector<std::string>& Heard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+// Receives the clip's event on the Animator's game object.
+struct StepListener : MonoBehaviourClass
+{
+    KV_CLASS(StepListener);
+    void OnStep() { Heard().push_back("event"); }
+};
+struct UpdateRecorder : StateMachineBehaviourClass
+{
+    KV_CLASS(UpdateRecorder);
+    void OnStateUpdate(AnimatorClass*, StateInfo, int32_t) { Heard().push_back("update"); }
+};
+
+// Each message once with the parameters the Animator accepts, once with a
+// wrong type and once with a wrong count.
+struct Signatures : StateMachineBehaviourClass
+{
+    KV_CLASS(Signatures);
+    void OnStateEnter(AnimatorClass*, StateInfo, int32_t) {}
+    void OnStateExit(AnimatorClass*, StateInfo, int32_t, ControllerNodeClass*) {}
+    void OnStateUpdate(AnimatorClass*, int32_t, int32_t) {}
+    void OnStateMove(AnimatorClass*, StateInfo) {}
+    void OnStateIK(AnimatorClass*, StateInfo, int32_t, AnimatorClass*) {}
+    void OnStateMachineEnter(AnimatorClass*, int32_t) {}
+    void OnStateMachineExit(AnimatorClass*, StateInfo) {}
+};
+
 void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
 {
     c.field<&EngineObject::m_CachedPtr>("m_CachedPtr", Private);
@@ -103,6 +164,36 @@ void MonoBehaviourClass::RegisterClass(ClassBuilder<MonoBehaviourClass>& c)
 void StateMachineBehaviourClass::RegisterClass(ClassBuilder<StateMachineBehaviourClass>& c)
 {
     c.extends<MonoBehaviourClass>();
+}
+void AnimatorClass::RegisterClass(ClassBuilder<AnimatorClass>& c)
+{
+    c.extends<BehaviourClass>();
+}
+void StepListener::RegisterClass(ClassBuilder<StepListener>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.method<&StepListener::OnStep>("OnStep");
+}
+void UpdateRecorder::RegisterClass(ClassBuilder<UpdateRecorder>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+    c.method<&UpdateRecorder::OnStateUpdate>("OnStateUpdate");
+}
+void MoveTaker::RegisterClass(ClassBuilder<MoveTaker>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+    c.method<&MoveTaker::OnStateMove>("OnStateMove");
+}
+void Signatures::RegisterClass(ClassBuilder<Signatures>& c)
+{
+    c.extends<StateMachineBehaviourClass>();
+    c.method<&Signatures::OnStateEnter>("OnStateEnter");
+    c.method<&Signatures::OnStateExit>("OnStateExit");
+    c.method<&Signatures::OnStateUpdate>("OnStateUpdate");
+    c.method<&Signatures::OnStateMove>("OnStateMove");
+    c.method<&Signatures::OnStateIK>("OnStateIK");
+    c.method<&Signatures::OnStateMachineEnter>("OnStateMachineEnter");
+    c.method<&Signatures::OnStateMachineExit>("OnStateMachineExit");
 }
 void SharedAttribute::RegisterClass(ClassBuilder<SharedAttribute>& c)
 {
@@ -134,6 +225,7 @@ void RegisterEngineImage(ImageBuilder& image)
     image.add<ComponentClass>("KavelEngine", "Component");
     image.add<BehaviourClass>("KavelEngine", "Behaviour");
     image.add<MonoBehaviourClass>("KavelEngine", "MonoBehaviour");
+    image.add<AnimatorClass>("KavelEngine", "Animator");
     image.add<StateMachineBehaviourClass>("KavelEngine", "StateMachineBehaviour");
     image.add<SharedAttribute>("KavelEngine", "SharedBetweenAnimatorsAttribute");
     image.add<NodeClass>("KavelEngine.Experimental.Director", "AnimationPlayable");
@@ -144,6 +236,10 @@ void RegisterScriptImage(ImageBuilder& image)
     image.add<PerAnimator>("ControllerTest", "PerAnimator");
     image.add<Shared>("ControllerTest", "Shared");
     image.add<Releaser>("ControllerTest", "Releaser");
+    image.add<Signatures>("ControllerTest", "Signatures");
+    image.add<MoveTaker>("ControllerTest", "MoveTaker");
+    image.add<StepListener>("ControllerTest", "StepListener");
+    image.add<UpdateRecorder>("ControllerTest", "UpdateRecorder");
 }
 const ImageRegistration kEngineImage[] = {&RegisterEngineImage};
 const ImageRegistration kScriptImage[] = {&RegisterScriptImage};
@@ -157,60 +253,97 @@ namespace animation_test
 namespace
 {
 
+// The classes behaviours need beside those of the node tests; the Animator
+// fixture registers the behaviour, director player and Animator classes
+// itself.
+void RegisterScriptClasses(bool withAnimator)
+{
+    const struct
+    {
+        int32_t id;
+        ClassCallbackFunction reg, init, cleanup;
+    } classes[] = {
+        {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
+        {DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr},
+        {Animator::kClassID, &Animator::RegisterClass, &Animator::InitializeClass, &Animator::CleanupClass},
+        {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
+         &MonoBehaviour::CleanupClass},
+        {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
+        {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
+        {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
+        {GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
+        {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
+    };
+    for (size_t i = withAnimator ? 0 : 3; i < std::size(classes); ++i)
+        RegisterClassCallbacks(classes[i].id, classes[i].reg, classes[i].init, nullptr, classes[i].cleanup);
+    // The names of the behaviour messages in the script method cache.
+    kinetra::InitializeAnimationRuntime();
+}
+
+// After the classes started: the Animator's class start-up handed its
+// checkers in, and the slots take them even where the runtime started
+// earlier in this process.
+MonoManager* StartBehaviourScripts()
+{
+    kinetra::RegisterStateMachineBehaviourMethods();
+    auto* scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
+    scripts->SetAssemblyNames({"KavelEngine.dll", "ControllerPlayableScripts.dll"});
+    scripts->AwakeAfterLoad(0);
+    InstallScriptingObjectHooks();
+    return scripts;
+}
+
+void StopBehaviourScripts()
+{
+    RemoveScriptBehaviourHooks();
+    SetObjectScriptingHooks(nullptr);
+}
+
+MonoBehaviour* NewBehaviour(const char* className)
+{
+    ScriptingClassPtr klass = FindScriptingClass("ControllerPlayableScripts.dll", "ControllerTest", className);
+    MonoScript* script = FindScriptByClass(klass);
+    if (script == nullptr)
+    {
+        script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
+        script->ResetToDefaults();
+        script->Init("", className, "ControllerTest", "ControllerPlayableScripts.dll", false);
+        script->AwakeAfterLoad(4);
+    }
+    auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
+    behaviour->ResetToDefaults();
+    behaviour->SetEnabled(true);
+    behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
+    return behaviour;
+}
+
+// Gives the behaviour to the state of layer 0 with the full path id.
+void AddStateBehaviour(AnimatorController* controller, uint32_t stateFullPathID, MonoBehaviour* behaviour)
+{
+    kinetra::AnimatorControllerFields& fields = controller->GetFields();
+    fields.m_StateMachineBehaviours.push_back({behaviour->GetInstanceID()});
+    fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.pairs.push_back(
+        {kinetra::StateKey{stateFullPathID, 0},
+         kinetra::StateRange{static_cast<uint32_t>(fields.m_StateMachineBehaviours.size() - 1), 1}});
+    fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(
+        static_cast<uint32_t>(fields.m_StateMachineBehaviours.size() - 1));
+}
+
 class ControllerBehaviourTest : public ControllerPlayableTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(controller_behaviour_scripts::g_Images && StartScriptRuntime());
-        const struct
-        {
-            int32_t id;
-            ClassCallbackFunction reg, init, cleanup;
-        } classes[] = {
-            {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
-            {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
-             &MonoBehaviour::CleanupClass},
-            {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
-            {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
-            {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
-            {GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
-            {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
-        };
-        for (const auto& c : classes)
-            RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
-        // The names of the behaviour messages in the script method cache.
-        kinetra::InitializeAnimationRuntime();
+        RegisterScriptClasses(true);
         ControllerPlayableTest::SetUp();
-        m_Scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
-        m_Scripts->SetAssemblyNames({"KavelEngine.dll", "ControllerPlayableScripts.dll"});
-        m_Scripts->AwakeAfterLoad(0);
-        InstallScriptingObjectHooks();
+        StartBehaviourScripts();
     }
 
     void TearDown() override
     {
         ControllerPlayableTest::TearDown();
-        RemoveScriptBehaviourHooks();
-        SetObjectScriptingHooks(nullptr);
-    }
-
-    MonoBehaviour* NewBehaviour(const char* className)
-    {
-        ScriptingClassPtr klass = FindScriptingClass("ControllerPlayableScripts.dll", "ControllerTest", className);
-        MonoScript* script = FindScriptByClass(klass);
-        if (script == nullptr)
-        {
-            script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
-            script->ResetToDefaults();
-            script->Init("", className, "ControllerTest", "ControllerPlayableScripts.dll", false);
-            script->AwakeAfterLoad(4);
-        }
-        auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
-        behaviour->ResetToDefaults();
-        behaviour->SetEnabled(true);
-        behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
-        return behaviour;
+        StopBehaviourScripts();
     }
 
     static int32_t CountBehaviours()
@@ -219,8 +352,27 @@ protected:
         ::Object::FindObjectsOfType(MonoBehaviour::kClassID, objects);
         return static_cast<int32_t>(objects.size());
     }
+};
 
-    MonoManager* m_Scripts = nullptr;
+// Animators whose states carry script behaviours.
+class AnimatorBehaviourTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(controller_behaviour_scripts::g_Images && StartScriptRuntime());
+        controller_behaviour_scripts::StateMoves().clear();
+        controller_behaviour_scripts::Heard().clear();
+        RegisterScriptClasses(false);
+        AnimatorTest::SetUp();
+        StartBehaviourScripts();
+    }
+
+    void TearDown() override
+    {
+        AnimatorTest::TearDown();
+        StopBehaviourScripts();
+    }
 };
 
 TEST_F(ControllerBehaviourTest, EachAnimatorGetsItsOwnCopyOfBehavioursThatDoNotShare)
@@ -309,6 +461,110 @@ TEST_F(ControllerBehaviourTest, NodesAnswerToTheirScriptClassAndToTheAnimationBa
     EXPECT_EQ(pose->GetScriptClass(), baseClass);
     EXPECT_FALSE(pose->IsOfClass(controllerClass));
     EXPECT_FALSE(Node<AnimationMixerPlayable>()->IsOfClass(nullptr));
+}
+
+TEST_F(ControllerBehaviourTest, BehaviourMessagesWithOtherParametersThanTheAnimatorsAreIgnoredWithTheReason)
+{
+    LogCapture log;
+    MonoBehaviour* behaviour = NewBehaviour("Signatures");
+    const MonoScriptCache* cache = behaviour->GetScriptCache();
+    ASSERT_NE(cache, nullptr);
+    const char* const kStateTypes = "Animator and AnimatorStateInfo and Int32";
+    const struct
+    {
+        const char* method;
+        bool accepted;
+        std::string reason;
+    } cases[] = {
+        {"OnStateEnter", true, ""},
+        {"OnStateExit", true, ""},
+        {"OnStateUpdate", false, std::string("The function parameters have to be of type: ") + kStateTypes + "."},
+        {"OnStateMove", false, "The function must have exactly 3 parameters."},
+        {"OnStateIK", false,
+         std::string("The function parameters have to be of type: ") + kStateTypes + " and AnimatorControllerPlayable."},
+        {"OnStateMachineEnter", true, ""},
+        {"OnStateMachineExit", false, "The function parameters have to be of type: Animator and Int32."},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].method);
+        const ScriptingMethodPtr method = cache->GetMethod(kScriptMethodFirstAnimationSlot + static_cast<int32_t>(i));
+        EXPECT_EQ(method != nullptr, cases[i].accepted);
+        if (cases[i].accepted)
+            continue;
+        EXPECT_TRUE(log.Contains(std::string("(Signatures): ") + cases[i].method + ".\n" + cases[i].reason +
+                                 "\nThe function will be ignored."));
+    }
+}
+
+// An "OnStateMove" behaviour of the playing state takes the root motion as
+// a script's "OnAnimatorMove" would: the transform stays where it is, the 2D
+// body gets no built-in record, and the Animator starts from the transform.
+TEST_F(AnimatorBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotionEvenWhenTheAnimatorAppliesIt)
+{
+    m_FirstClip = RootMotionClip(1.0f);
+    m_ApplyRootMotion = true;
+    m_ExtraComponents = {RecordingBody::kClassID};
+    m_Controller = MakeController(1, WalkJumpMachine(), m_FirstClip);
+    AddStateBehaviour(m_Controller, WalkJumpMachine().states[0].fullPathID, NewBehaviour("MoveTaker"));
+    Animator* animator = MakeAnimator();
+    Transform& actor = *animator->GetGameObject().QueryTransform();
+    actor.SetPosition(Vector3f(0, 0, 5));
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1);
+    ASSERT_EQ(controller_behaviour_scripts::StateMoves().size(), 3u);
+    for (const std::pair<int32_t, bool>& move : controller_behaviour_scripts::StateMoves())
+    {
+        EXPECT_EQ(move.first, 0);
+        EXPECT_TRUE(move.second);
+    }
+    EXPECT_NEAR(actor.GetPosition().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(actor.GetPosition().z, 5.0f, 1e-6f);
+    EXPECT_TRUE(RecordingBody::s_Records.empty());
+    const kinetra::xform& x = animator->GetAvatarSetup().records.m_Memory->m_AvatarX;
+    EXPECT_NEAR(x.t.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(x.t.z, 5.0f, 1e-5f);
+}
+
+// A frame that crosses a clip event sends it before the behaviour messages:
+// the event's clip plays beside a controller whose state has a behaviour,
+// both inputs of the graph the Animator plays.
+TEST_F(AnimatorBehaviourTest, EventsOfAFrameFireBeforeItsBehaviourMessages)
+{
+    Animator* animator = MakeAnimator();
+    AddStateBehaviour(m_Controller, WalkJumpMachine().states[0].fullPathID, NewBehaviour("UpdateRecorder"));
+    animator->GetGameObject().AddComponentInternal(NewBehaviour("StepListener"));
+    AnimationClip* stepping = HandClip();
+    AnimationEvent step;
+    step.time = 0.15f;
+    step.functionName = "OnStep";
+    stepping->m_Events = {step};
+    AnimationMixerPlayable* mixer = Node<AnimationMixerPlayable>();
+    ::AnimatorControllerPlayable* controller = Node<::AnimatorControllerPlayable>();
+    controller->SetController(m_Controller);
+    AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
+    clip->SetClip(stepping);
+    ConnectPlayables(controller, mixer, 0, -1);
+    ConnectPlayables(clip, mixer, 0, -1);
+    Playable::SetInputWeight(mixer, 0, 0.5f);
+    Playable::SetInputWeight(mixer, 1, 0.5f);
+    animator->Play(mixer, nullptr);
+    ASSERT_TRUE(animator->EnsureInitialized());
+
+    // Frames until the clip has crossed the event; each frame's messages
+    // follow a mark.
+    std::vector<std::string>& heard = controller_behaviour_scripts::Heard();
+    for (int frame = 0; frame < 8 && clip->time < 0.3f; ++frame)
+    {
+        heard.push_back("|");
+        Frame(0.1);
+    }
+    ASSERT_EQ(std::count(heard.begin(), heard.end(), "event"), 1);
+    const auto event = std::find(heard.begin(), heard.end(), "event");
+    EXPECT_EQ(*(event - 1), "|");
+    ASSERT_NE(event + 1, heard.end());
+    EXPECT_EQ(*(event + 1), "update");
+    EXPECT_GE(std::count(heard.begin(), heard.end(), "update"), 2);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "Platform/AudioKit/AudioKitTest.h"
+#include "Runtime/Animation/AnimationPlayables.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -11,6 +14,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PlayerPause.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/PlayerEngineInstall.h"
 #include "Runtime/Platform/iOS/Tests/PlayerOnGLES.h"
@@ -28,6 +33,7 @@
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <set>
@@ -65,6 +71,65 @@ std::vector<float> PlayUntilMixed(FMOD::System* system, unsigned long long frame
     return AudioKitTest::RecentOutput(system, static_cast<unsigned int>(frames));
 }
 
+// Writes the Data folder of the options into the bundle and starts the
+// player on it through its first scene.
+void StartPlayerOnData(const std::string& bundle, const tools::DataFolderOptions& options)
+{
+    const std::string data = bundle + "/Data";
+    std::string error;
+    ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
+    InstallPlayerEngineInterface();
+    InitializeRuntime(0, nullptr);
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), bundle.c_str()));
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    PlayerLoadFirstLevel();
+}
+
+void QuitPlayer()
+{
+    EXPECT_TRUE(PlayerQuit());
+    sys::UserDefaults::ResetStandard();
+    CleanupRuntime();
+    GetPlayerSubsystems() = PlayerSubsystems{};
+}
+
+GameObject* FindAnimatorSceneObject(const char* name)
+{
+    dynamic_array<Object*> objects;
+    Object::FindObjectsOfType(GameObject::kClassID, objects);
+    for (Object* object : objects)
+        if (static_cast<GameObject*>(object)->GetName() == std::string(name))
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
+
+int32_t CurrentStateHash(Animator& animator)
+{
+    AnimatorStateInfo info;
+    animator.GetStateInfo(0, 0, info);
+    return info.values[kStateInfoFullPathHash];
+}
+
+// Runs frames a little apart and checks after each that the child stands
+// where the state's clip puts it at the time the frames have played since
+// `played` began; a state entered in the first frame starts at its
+// beginning there, so that frame's delta does not count.
+void ExpectChildFollowsClip(Transform& child, int state, double& played, int frames, bool entered = false)
+{
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        Thread::Sleep(0.01);
+        PlayerLoop(true);
+        if (frame > 0 || !entered)
+            played += GetTimeManager().GetDeltaTime();
+        const std::array<float, 3> expected =
+            tools::AnimatorSceneHandPosition(state, static_cast<float>(std::fmod(played, 1.0)));
+        SCOPED_TRACE(frame);
+        EXPECT_NEAR(child.GetLocalPosition().x, expected[0], 1e-5f);
+        EXPECT_NEAR(child.GetLocalPosition().y, expected[1], 1e-5f);
+        EXPECT_NEAR(child.GetLocalPosition().z, expected[2], 1e-5f);
+    }
+}
 double RootMeanSquare(const std::vector<float>& samples)
 {
     double sum = 0;
@@ -215,16 +280,8 @@ TEST_F(SandboxFixture, TheDefaultDataIsHeardAndThePausedPlayerIsSilent)
     options.objectsPerScene = 1;
     options.soundScene = true;
     options.spriteScene = true;
-    const std::string data = m_Bundle + "/Data";
-    std::string error;
-    ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
-
     LogCapture log;
-    InstallPlayerEngineInterface();
-    InitializeRuntime(0, nullptr);
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data.c_str(), m_Bundle.c_str()));
-    ASSERT_TRUE(PlayerInitEngineGraphics());
-    PlayerLoadFirstLevel();
+    ASSERT_NO_FATAL_FAILURE(StartPlayerOnData(m_Bundle, options));
     EXPECT_EQ(LiveGameObjectNames(), (std::set<std::string>{tools::SceneObjectName(0), "Camera", "Sprite", "Sound"}));
     // An earlier player of this process quit in the background, which the
     // process-wide pause state still says.
@@ -248,8 +305,49 @@ TEST_F(SandboxFixture, TheDefaultDataIsHeardAndThePausedPlayerIsSilent)
         if ((l.text.find("FMOD") != std::string::npos || l.text.find("Audio") != std::string::npos) &&
             l.text.find("Unable to find") == std::string::npos) // the script side's own audio classes
             ADD_FAILURE() << l.text;
-    EXPECT_TRUE(PlayerQuit());
-    sys::UserDefaults::ResetStandard();
-    CleanupRuntime();
-    GetPlayerSubsystems() = PlayerSubsystems{};
+    QuitPlayer();
+}
+
+// The default data's animation: the Animator of "Animated" plays its
+// controller's first state from the first frame, so the child follows the
+// first clip frame after frame; the trigger takes the state machine to the
+// second state, whose clip the child then follows from its start.
+TEST_F(SandboxFixture, TheDefaultDataAnimatesTheChildAlongTheClipOfEachState)
+{
+    tools::DataFolderOptions options;
+    options.objectsPerScene = 1;
+    options.animatorScene = true;
+    LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(StartPlayerOnData(m_Bundle, options));
+    EXPECT_EQ(LiveGameObjectNames(), (std::set<std::string>{tools::SceneObjectName(0), tools::kAnimatorSceneObject,
+                                                            tools::kAnimatorSceneChild}));
+
+    GameObject* animated = FindAnimatorSceneObject(tools::kAnimatorSceneObject);
+    GameObject* hand = FindAnimatorSceneObject(tools::kAnimatorSceneChild);
+    ASSERT_NE(animated, nullptr);
+    ASSERT_NE(hand, nullptr);
+    auto* animator = static_cast<Animator*>(animated->QueryComponentExactClassID(Animator::kClassID));
+    ASSERT_NE(animator, nullptr);
+    Transform& child = *hand->QueryTransform();
+    ASSERT_EQ(&child.GetParent()->GetGameObject(), animated);
+
+    double played = 0;
+    ExpectChildFollowsClip(child, 0, played, 12);
+    EXPECT_GT(played, 0.05);
+    EXPECT_EQ(CurrentStateHash(*animator), Animator::StringToHash("Base Layer.Slide"));
+
+    // The transition has no duration: the frame after the trigger plays the
+    // second state from its start.
+    EXPECT_EQ(animator->SetTrigger(static_cast<uint32_t>(Animator::StringToHash(tools::kAnimatorSceneTrigger))),
+              kParameterDone);
+    double lifted = 0;
+    ExpectChildFollowsClip(child, 1, lifted, 12, true);
+    EXPECT_GT(lifted, 0.05);
+    EXPECT_EQ(CurrentStateHash(*animator), Animator::StringToHash("Base Layer.Lift"));
+
+    for (const LogCapture::Line& l : log.lines())
+        if (l.text.find("Anim") != std::string::npos &&
+            l.text.find("Unable to find") == std::string::npos) // the script side's own animation classes
+            ADD_FAILURE() << l.text;
+    QuitPlayer();
 }
