@@ -309,8 +309,11 @@ TEST(AudioKitSdlOutput, SdlsDeviceTakesTheMixWhereSdl2IsBuilt)
         AudioKitTest::RecentOutput(system, 0, &frames);
         return frames;
     };
+    // Counted from the play: on a busy machine the device may have mixed
+    // more than this of silence between init and the play.
+    const unsigned long long playedAt = mixed();
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (mixed() < 4096 && Clock::now() < deadline)
+    while (mixed() < playedAt + 4096 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const std::vector<float> frames = AudioKitTest::RecentOutput(system, 512);
     ASSERT_EQ(frames.size(), size_t(512) * 2);
