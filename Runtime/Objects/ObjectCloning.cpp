@@ -202,9 +202,10 @@ void NotifyParentOfNewChild(Transform* parent)
         parent->GetGameObject().SendMessage(kOnTransformChildrenChanged);
 }
 
-Object* CloneAtPose(Object& source, Transform* parent, const Vector3f& position, const Quaternionf& rotation)
+// The named clone at the world pose, not yet awake.
+Object* CloneAtPoseHoldingAwake(Object& source, Transform* parent, const Vector3f& position,
+                                const Quaternionf& rotation, TempRemapTable& table)
 {
-    TempRemapTable table(kMemTempAlloc);
     Object* clone = CloneAndName(source, parent, table);
     if (clone == nullptr)
         return nullptr;
@@ -215,6 +216,15 @@ Object* CloneAtPose(Object& source, Transform* parent, const Vector3f& position,
         transform->SetPosition(position);
         transform->SetRotation(rotation);
     }
+    return clone;
+}
+
+Object* CloneAtPose(Object& source, Transform* parent, const Vector3f& position, const Quaternionf& rotation)
+{
+    TempRemapTable table(kMemTempAlloc);
+    Object* clone = CloneAtPoseHoldingAwake(source, parent, position, rotation, table);
+    if (clone == nullptr)
+        return nullptr;
     AwakeClonedObjects(table);
     NotifyParentOfNewChild(parent);
     return clone;
@@ -271,6 +281,17 @@ void AwakeClonedObjects(const TempRemapTable& table)
         queue.Add(*clone);
     }
     queue.AwakeAll(4);
+}
+
+Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation,
+                          TempRemapTable& awakeQueue)
+{
+    return CloneAtPoseHoldingAwake(source, nullptr, position, rotation, awakeQueue);
+}
+
+void AwakeInstantiatedObjects(const TempRemapTable& awakeQueue)
+{
+    AwakeClonedObjects(awakeQueue);
 }
 
 void CopyWorldTransform(Object& from, Object& to)

@@ -33,5 +33,14 @@ Object* CloneObjectAtWithParent(Object& source, Transform* parent, const Vector3
 Object* CloneObjectImpl(Object& source, Transform* parent, TempRemapTable& table);
 // Clears every clone's hide flags and wakes all clones (mode 4).
 void AwakeClonedObjects(const TempRemapTable& table);
+// Instantiation with the awake calls held back, for callers that set the
+// clones up first (network instantiation assigns view ids): the clone, named
+// "(Clone)", with its transform at the world position and rotation and no
+// parent. Nothing is woken until AwakeInstantiatedObjects runs the queue.
+Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation,
+                          TempRemapTable& awakeQueue);
+// Clears the queued clones' hide flags and wakes them as instantiated.
+void AwakeInstantiatedObjects(const TempRemapTable& awakeQueue);
+
 // The world pose of from's transform onto to's transform.
 void CopyWorldTransform(Object& from, Object& to);

@@ -267,4 +267,23 @@ bool TestRelayProxy::Handle(const Packet& packet)
         return false;
     }
 }
+TestConnectionTester::TestConnectionTester(int32_t natKind) : m_NATKind(natKind)
+{
+    m_Peer.SetHandler([this](const Packet& packet) { return Handle(packet); });
+}
+
+Bytes TestConnectionTester::Answer(int32_t natKind)
+{
+    if (natKind == kReachability)
+        return Bytes{254};
+    return Bytes{108, static_cast<uint8_t>(natKind)};
+}
+
+bool TestConnectionTester::Handle(const Packet& packet)
+{
+    // The request is kept in Received() for the test to check.
+    if (packet.length > 0 && packet.data[0] == 253)
+        m_Peer.SendBytes(Answer(m_NATKind), packet.systemAddress);
+    return false;
+}
 } // namespace netkit::testing

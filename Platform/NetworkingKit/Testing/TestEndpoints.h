@@ -2,8 +2,8 @@
 
 // The remote endpoints the legacy networking talks to, for tests on
 // 127.0.0.1: a master server holding tables of hosts, a NAT facilitator
-// that introduces peers by GUID, and a relay proxy. Each keeps every packet
-// it receives in its test peer, as TestPeer does.
+// that introduces peers by GUID, a relay proxy and a connection tester. Each
+// keeps every packet it receives in its test peer, as TestPeer does.
 
 #include "Platform/NetworkingKit/DatabaseClient.h"
 #include "Platform/NetworkingKit/Testing/TestPeer.h"
@@ -79,6 +79,29 @@ private:
     TestPeer m_Peer;
     uint16_t m_RelayPort;
     std::map<std::pair<uint32_t, uint16_t>, SystemAddress> m_ServerOfClient;
+};
+
+// Answers a test request (253) with the reachability result (254), or with
+// 108 and the chosen NAT kind.
+class TestConnectionTester
+{
+public:
+    static constexpr int32_t kReachability = -1;
+
+    explicit TestConnectionTester(int32_t natKind = kReachability);
+    bool Start() { return m_Peer.Start(); }
+    uint16_t Port() const { return m_Peer.Port(); }
+    TestPeer& GetTestPeer() { return m_Peer; }
+    void SetNATKind(int32_t natKind) { m_NATKind = natKind; }
+
+    // The answer to a request: 254, or 108 and the kind's byte.
+    static Bytes Answer(int32_t natKind);
+
+private:
+    bool Handle(const Packet& packet);
+
+    TestPeer m_Peer;
+    int32_t m_NATKind;
 };
 
 // Writes the complemented IPv4 address and the port.

@@ -112,50 +112,54 @@ int32_t ConnectionTester::Update()
         netkit::Packet* packet = m_Peer->ReceiveRaw();
         if (packet == nullptr)
             break;
-        const int32_t id = packet->length > 0 ? packet->data[0] : -1;
-        const std::string address = m_Address.ToString(true);
-        const TesterEnding* ending = FindEnding(id);
-        if (ending != nullptr)
-        {
-            const std::string text = FormatString(ending->text, address.c_str());
-            ending->error ? TesterError(text) : TesterInfo(text);
-            Finish(kTesterError);
-            m_Peer->DeallocatePacket(packet);
-            continue;
-        }
-        switch (id)
-        {
-        case netkit::kIdAlreadyConnected:
-            TesterInfo("Already connected to connection tester, attempting to trigger new test.");
-            RequestTest();
-            break;
-        case netkit::kIdConnectionAccepted:
-            RequestTest();
-            break;
-        case kIdNATKindResult:
-        {
-            static const int32_t kStatusOfKind[] = {kTesterPublicIPIsConnectable, kTesterNATFullCone,
-                                                    kTesterNATAddressRestricted, kTesterNATPortRestricted,
-                                                    kTesterNATSymmetric};
-            const int32_t kind = packet->length > 1 ? packet->data[1] : -1;
-            if (kind >= 0 && kind < 5)
-                Finish(kStatusOfKind[kind]);
-            else
-            {
-                TesterError("Connection Tester returned invalid NAT type.");
-                Finish(kTesterError);
-            }
-            break;
-        }
-        case kIdReachabilityResult:
-            Finish(kTesterPublicIPPortBlocked);
-            break;
-        default:
-            TesterInfo(FormatString("Received invalid message type %d from connection tester at %s", id,
-                                    address.c_str()));
-            break;
-        }
+        HandlePacket(*packet);
         m_Peer->DeallocatePacket(packet);
     }
     return m_Status;
+}
+
+void ConnectionTester::HandlePacket(const netkit::Packet& packet)
+{
+    const int32_t id = packet.length > 0 ? packet.data[0] : -1;
+    const std::string address = m_Address.ToString(true);
+    const TesterEnding* ending = FindEnding(id);
+    if (ending != nullptr)
+    {
+        const std::string text = FormatString(ending->text, address.c_str());
+        ending->error ? TesterError(text) : TesterInfo(text);
+        Finish(kTesterError);
+        return;
+    }
+    switch (id)
+    {
+    case netkit::kIdAlreadyConnected:
+        TesterInfo("Already connected to connection tester, attempting to trigger new test.");
+        RequestTest();
+        break;
+    case netkit::kIdConnectionAccepted:
+        RequestTest();
+        break;
+    case kIdNATKindResult:
+    {
+        static const int32_t kStatusOfKind[] = {kTesterPublicIPIsConnectable, kTesterNATFullCone,
+                                                kTesterNATAddressRestricted, kTesterNATPortRestricted,
+                                                kTesterNATSymmetric};
+        const int32_t kind = packet.length > 1 ? packet.data[1] : -1;
+        if (kind >= 0 && kind < 5)
+            Finish(kStatusOfKind[kind]);
+        else
+        {
+            TesterError("Connection Tester returned invalid NAT type.");
+            Finish(kTesterError);
+        }
+        break;
+    }
+    case kIdReachabilityResult:
+        Finish(kTesterPublicIPPortBlocked);
+        break;
+    default:
+        TesterInfo(FormatString("Received invalid message type %d from connection tester at %s", id,
+                                address.c_str()));
+        break;
+    }
 }

@@ -11,6 +11,7 @@
 namespace netkit
 {
 class Peer;
+struct Packet;
 }
 
 enum ConnectionTesterStatus : int32_t
@@ -39,6 +40,9 @@ public:
     // out of time.
     int32_t Update();
     void RequestTest();
+    // One packet from the tester's peer: an answer, a connection notice or
+    // anything else a remote sends.
+    void HandlePacket(const netkit::Packet& packet);
     // An incoming connection from the tester reached the manager's peer.
     void ReportIncomingConnection();
 

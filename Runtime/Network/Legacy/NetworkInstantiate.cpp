@@ -26,25 +26,6 @@ constexpr int32_t kInstantiateMode = 6;
 // The shortest packed view id.
 constexpr size_t kMinViewIDBits = 16;
 
-// The clone at the world pose with its awake calls held back; the table
-// lists the clones for AwakeClonedObjects.
-Object* InstantiateHoldingAwake(Object& source, const Vector3f& position, const Quaternionf& rotation,
-                                TempRemapTable& table)
-{
-    Object* clone = CloneObjectImpl(source, nullptr, table);
-    if (clone == nullptr)
-        return nullptr;
-    clone->SetName((std::string(source.GetName()) + "(Clone)").c_str());
-    GameObject* root = clone->IsDerivedFrom(GameObject::kClassID) ? static_cast<GameObject*>(clone)
-                                                                  : static_cast<Component*>(clone)->GetGameObjectPtr();
-    if (Transform* transform = root != nullptr ? root->QueryTransform() : nullptr)
-    {
-        transform->SetPosition(position);
-        transform->SetRotation(rotation);
-    }
-    return clone;
-}
-
 // Depth first over the hierarchy: each node's components in order, then its
 // children.
 template <class Visit> void VisitHierarchy(Transform& node, Visit& visit)
@@ -137,7 +118,7 @@ GameObject* NetworkManager::InstantiateFromMessage(netkit::BitStream& bits, cons
     }
 
     TempRemapTable table(kMemTempAlloc);
-    Object* clone = InstantiateHoldingAwake(*source, position, rotation, table);
+    Object* clone = InstantiateObject(*source, position, rotation, table);
     if (clone == nullptr)
         return nullptr;
     GameObject* root = clone->IsDerivedFrom(GameObject::kClassID) ? static_cast<GameObject*>(clone)
@@ -159,7 +140,7 @@ GameObject* NetworkManager::InstantiateFromMessage(netkit::BitStream& bits, cons
     if (mismatch || next != ids.size())
         NetworkError("Network.Instantiate received non-matching number of view id's as contained in prefab");
 
-    AwakeClonedObjects(table);
+    AwakeInstantiatedObjects(table);
 
     RPCInvocationContext context;
     context.sender = GetPlayerIndexForAddress(sender);

@@ -2,6 +2,8 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/SerializedTestClasses.h"
 
+#include <algorithm>
+
 // A component whose class has no factory output: its clone cannot be made.
 class UnclonableComponent : public Component
 {
@@ -226,4 +228,44 @@ TEST_F(ObjectCloningTest, AFailedProductionLeavesNoPartialClone)
     EXPECT_EQ(ChildNames(TransformOf(root)), (std::vector<std::string>{"Child"}));
     ExpectConsistentHierarchy(TransformOf(root));
     EXPECT_EQ(RootNames(*m_Scene), (std::vector<std::string>{"Root"}));
+}
+
+// A caller sets the clones up before anything of them wakes; from a
+// component, the component's game object is posed.
+TEST_F(ObjectCloningTest, InstantiationHoldsTheAwakeCallsUntilTheQueueRuns)
+{
+    GameObject* root = MakeGameObject("Root", {RecordingComponent::kClassID});
+    GameObject* child = MakeChild("Child", root, {RecordingComponent::kClassID});
+    TransformOf(child).SetLocalPositionRotationScale(Vector3f(0, 1, 0), Quaternionf::Identity(), Vector3f(1, 1, 1));
+    root->SetHideFlags(5);
+    const Vector3f position(4, 5, 6);
+    const Quaternionf rotation = EulerToQuaternion(Vector3f(0, 0, 0.5f));
+
+    for (Object* source : {static_cast<Object*>(root), static_cast<Object*>(root->GetComponentPtrAtIndex(1))})
+    {
+        Take();
+        TempRemapTable queue(kMemTempAlloc);
+        Object* clone = InstantiateObject(*source, position, rotation, queue);
+
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->GetClassIDFromFlags(), source->GetClassIDFromFlags());
+        GameObject* cloneRoot = clone->IsDerivedFrom(GameObject::kClassID)
+                                    ? static_cast<GameObject*>(clone)
+                                    : static_cast<Component*>(clone)->GetGameObjectPtr();
+        EXPECT_STREQ(cloneRoot->GetName(), "Root(Clone)");
+        EXPECT_EQ(TransformOf(cloneRoot).GetParent(), nullptr);
+        EXPECT_TRUE(Near(TransformOf(cloneRoot).GetPosition(), position, 1e-4f));
+        EXPECT_TRUE(SameRotation(TransformOf(cloneRoot).GetRotation(), rotation, 1e-4f));
+        EXPECT_EQ(ChildNames(TransformOf(cloneRoot)), (std::vector<std::string>{"Child"}));
+        EXPECT_EQ(Take("Awake"), (std::vector<Delivery>{}));
+
+        AwakeInstantiatedObjects(queue);
+
+        // Each clone once.
+        std::vector<Delivery> awakes = Take("Awake");
+        std::sort(awakes.begin(), awakes.end(),
+                  [](const Delivery& a, const Delivery& b) { return a.gameObject < b.gameObject; });
+        EXPECT_EQ(awakes, (std::vector<Delivery>{{"Awake", "Child", 4}, {"Awake", "Root(Clone)", 4}}));
+        EXPECT_EQ(cloneRoot->GetHideFlags(), 0);
+    }
 }

@@ -1,6 +1,9 @@
 #include "Runtime/Network/Legacy/Tests/NetworkTestSupport.h"
 
+#include "Platform/NetworkingKit/Testing/TestEndpoints.h"
 #include "Runtime/Network/Legacy/ConnectionTester.h"
+
+using netkit::testing::TestConnectionTester;
 
 using ConnectionTesterTest = NetworkManagerTest;
 
@@ -25,13 +28,13 @@ TEST_F(ConnectionTesterTest, NATKindsGiveTheirStatuses)
     {
         SCOPED_TRACE(int(c.kind));
         m_Log.clear();
-        TestPeer endpoint;
-        ASSERT_TRUE(endpoint.Start());
+        TestConnectionTester testerEndpoint(c.kind);
+        TestPeer& endpoint = testerEndpoint.GetTestPeer();
+        ASSERT_TRUE(testerEndpoint.Start());
         ConnectionTester tester(PeerAddress(endpoint));
         ASSERT_TRUE(tester.StartTest(true, 1234));
         ASSERT_TRUE(EndpointGets(endpoint, tester, 253));
         EXPECT_EQ(endpoint.Find(253)->data, (Bytes{253, 0, 0, 0x04, 0xD2}));
-        ASSERT_TRUE(endpoint.SendBytes(Bytes{108, c.kind}, endpoint.Find(253)->sender));
         for (int i = 0; i < 3000 && tester.GetTestRunning() != 0; ++i)
         {
             tester.Update();
@@ -44,12 +47,12 @@ TEST_F(ConnectionTesterTest, NATKindsGiveTheirStatuses)
 
 TEST_F(ConnectionTesterTest, ReachabilityAnswerAndTimeout)
 {
-    TestPeer endpoint;
-    ASSERT_TRUE(endpoint.Start());
+    TestConnectionTester testerEndpoint;
+    TestPeer& endpoint = testerEndpoint.GetTestPeer();
+    ASSERT_TRUE(testerEndpoint.Start());
     ConnectionTester tester(PeerAddress(endpoint));
     ASSERT_TRUE(tester.StartTest(false, 7));
     ASSERT_TRUE(EndpointGets(endpoint, tester, 253));
-    ASSERT_TRUE(endpoint.SendBytes(Bytes{254}, endpoint.Find(253)->sender));
     for (int i = 0; i < 3000 && tester.GetTestRunning() != 0; ++i)
     {
         tester.Update();
@@ -89,14 +92,14 @@ TEST_F(ConnectionTesterTest, ReachabilityAnswerAndTimeout)
 
 TEST_F(ConnectionTesterTest, TheManagerStoresTheTestersStatusEachUpdate)
 {
-    TestPeer endpoint;
-    ASSERT_TRUE(endpoint.Start());
+    TestConnectionTester testerEndpoint;
+    TestPeer& endpoint = testerEndpoint.GetTestPeer();
+    ASSERT_TRUE(testerEndpoint.Start());
     auto tester = std::make_unique<ConnectionTester>(PeerAddress(endpoint));
     ASSERT_TRUE(tester->StartTest(false, 7));
     ConnectionTester* raw = tester.get();
     m_Manager->SetConnectionTester(std::move(tester));
     ASSERT_TRUE(endpoint.WaitFor(253, [this] { m_Manager->UpdateNetworking(); }));
-    ASSERT_TRUE(endpoint.SendBytes(Bytes{254}, endpoint.Find(253)->sender));
     ASSERT_TRUE(ManagerUntil(endpoint, [&] { return m_Manager->GetConnectionTesterStatus() == 3; }));
     EXPECT_EQ(raw->GetTestRunning(), 0);
     // An incoming connection from the tester's address: reachable.

@@ -365,6 +365,64 @@ TEST_F(NetworkViewTest, ServerTakesStateOnlyFromTheViewsOwner)
     EXPECT_EQ(transform.GetLocalPosition(), Vector3f(1, 2, 3));
 }
 
+// Position and scale move past 1e-5, rotation past 1e-4 before a reliable
+// view sends again; the receiver sets all three in one change.
+TEST_F(NetworkViewTest, TransformDeltasDecideWhatIsSentAndTheReceiverSetsThePoseOnce)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0, ""), 0);
+    NetworkView* view = MakeView("Mover");
+    view->SetViewID(NetworkViewID::Allocated(11));
+    Transform& transform = TransformOf(view->GetGameObjectPtr());
+    netkit::BitStream stream;
+    std::vector<uint8_t> record;
+    EXPECT_TRUE(view->PackState(stream, &record, nullptr, 0, kIdStateStatic));
+
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        float angleZ;
+        Vector3f scale;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"position within", Vector3f(5e-6f, 0, 0), 0, Vector3f(1, 1, 1), false},
+        {"position past", Vector3f(3e-5f, 0, 0), 0, Vector3f(1, 1, 1), true},
+        {"rotation within", Vector3f(3e-5f, 0, 0), 1e-4f, Vector3f(1, 1, 1), false},
+        {"rotation past", Vector3f(3e-5f, 0, 0), 6e-4f, Vector3f(1, 1, 1), true},
+        {"scale within", Vector3f(3e-5f, 0, 0), 6e-4f, Vector3f(1, 1, 1.000005f), false},
+        {"scale past", Vector3f(3e-5f, 0, 0), 6e-4f, Vector3f(1, 1, 1.00003f), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        transform.SetLocalPositionRotationScale(c.position, EulerToQuaternion(Vector3f(0, 0, c.angleZ)), c.scale);
+        std::vector<uint8_t> next;
+        EXPECT_EQ(view->PackState(stream, &next, record.data(), int32_t(record.size()), kIdStateUpdate), c.sent);
+        if (c.sent)
+            record = next;
+    }
+
+    // The whole pose read back on another object: one transform change.
+    transform.SetLocalPositionRotationScale(Vector3f(1, 2, 3), EulerToQuaternion(Vector3f(0, 0, 0.5f)),
+                                            Vector3f(2, 2, 2));
+    std::vector<uint8_t> initial;
+    ASSERT_TRUE(view->PackState(stream, &initial, nullptr, 0, kIdStateStatic));
+    NetworkView* receiver = MakeView("Copy", kStateSyncReliableDeltaCompressed, {RecordingComponent::kClassID});
+    Take();
+    stream.IgnoreBits(80);
+    NetworkViewID read;
+    ASSERT_TRUE(read.Unpack(stream));
+    receiver->ReceiveState(stream, NetworkMessageInfo(), kIdStateStatic);
+    const std::vector<Delivery> changes = Take("OnTransformChanged");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].gameObject, "Copy");
+    Transform& copy = TransformOf(receiver->GetGameObjectPtr());
+    EXPECT_EQ(copy.GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(copy.GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_TRUE(SameRotation(copy.GetLocalRotation(), EulerToQuaternion(Vector3f(0, 0, 0.5f)), 1e-6f));
+}
+
 TEST_F(NetworkViewTest, RigidbodyStateGoesThroughThePhysicsModule)
 {
     ASSERT_EQ(m_Manager->InitializeServer(4, 0, ""), 0);
