@@ -9,6 +9,7 @@
 #include "ScriptAPI/IMGUI/GUISkin.h"
 #include "ScriptAPI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/IMGUI/GUIUtility.h"
+#include "ScriptAPI/IMGUI/Tests/SkinTestSupport.h"
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "ScriptAPI/Tests/FakeRealtimeClock.h"
@@ -586,17 +587,7 @@ protected:
         style->ctor();
         return style;
     }
-    // A skin over a live stand-in engine object, with what its constructor
-    // sets on the script side (the engine object comes from the stand-in).
-    GUISkin* NewSkin()
-    {
-        GUISkin* skin = Root(scriptapi_test::NewWrapper<GUISkin>(&m_NativeSkin));
-        GUISettings* settings = Root(kvapi::NewObject<GUISettings>());
-        settings->ctor();
-        skin->m_Settings = settings;
-        skin->m_CustomStyles = srt::Array<GUIStyle*>::New(1);
-        return skin;
-    }
+    GUISkin* NewSkin() { return skin_test::NewTestSkin(&m_NativeSkin, m_Roots); }
     // A skin current in a pass at depth 1 with a repaint event at (5, 5).
     GUISkin* EnterPass(float flashSpeed)
     {

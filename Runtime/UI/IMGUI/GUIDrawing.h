@@ -32,17 +32,6 @@ struct GUITextureBorders
 // rebuilt with the runtime.
 FastPropertyName GUIPropertyName(const char* name);
 
-// The overlap of two rectangles; no overlap gives a size of 0, never a
-// negative one.
-inline Rectf IntersectRects(const Rectf& a, const Rectf& b)
-{
-    const float x = a.x > b.x ? a.x : b.x;
-    const float y = a.y > b.y ? a.y : b.y;
-    const float right = a.x + a.width < b.x + b.width ? a.x + a.width : b.x + b.width;
-    const float bottom = a.y + a.height < b.y + b.height ? a.y + a.height : b.y + b.height;
-    return Rectf(x, y, right > x ? right - x : 0, bottom > y ? bottom - y : 0);
-}
-
 // The quad's geometry: 4 vertices and 6 indices without borders, else the
 // 16 and 54 of a nine-slice grid. The texture size scales the borders into
 // texture coordinates. Answers the vertex count; the index count is 6 or 54.

@@ -7,7 +7,6 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/UI/IMGUI/GUIDispatch.h"
 #include "Runtime/UI/IMGUI/GUIManager.h"
 #include "Runtime/UI/IMGUI/GUIState.h"
@@ -168,9 +167,6 @@ void InitializeIMGUIModule()
 {
     if (g_IMGUIModule != nullptr)
         return;
-    // Skins stored before the custom styles gained their prefix.
-    static std::once_flag renamed;
-    std::call_once(renamed, [] { RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles"); });
     g_IMGUIModule = new IMGUIModule();
     SetIIMGUI(g_IMGUIModule);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();

@@ -91,25 +91,4 @@ TEST(GUIDrawingTest, NineSliceBordersKeepTheirPixelSize)
     EXPECT_EQ(indices[48], 10);
     EXPECT_EQ(indices[53], 15);
 }
-
-TEST(GUIDrawingTest, IntersectionsNeverHaveANegativeSize)
-{
-    struct Case
-    {
-        Rectf a, b, expected;
-    };
-    const Case cases[] = {
-        {Rectf(0, 0, 10, 10), Rectf(5, 5, 10, 10), Rectf(5, 5, 5, 5)},
-        {Rectf(0, 0, 10, 10), Rectf(20, 0, 5, 5), Rectf(20, 0, 0, 5)},
-        {Rectf(0, 0, 10, 10), Rectf(2, 2, 3, 3), Rectf(2, 2, 3, 3)},
-    };
-    for (const Case& c : cases)
-    {
-        const Rectf r = IntersectRects(c.a, c.b);
-        EXPECT_EQ(r.x, c.expected.x);
-        EXPECT_EQ(r.y, c.expected.y);
-        EXPECT_EQ(r.width, c.expected.width);
-        EXPECT_EQ(r.height, c.expected.height);
-    }
-}
 } // namespace

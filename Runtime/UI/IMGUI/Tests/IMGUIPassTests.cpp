@@ -493,7 +493,7 @@ TEST_F(IMGUIPassTest, TheModuleFillsItsSlotsAndLeavesNoTraceAfterCleanup)
     InitializeIMGUIModule();
     const FieldRenameRegistry::OldNames* oldNames = FindOldFieldNames(nullptr, "GUISkin", "m_CustomStyles");
     ASSERT_NE(oldNames, nullptr);
-    EXPECT_EQ(oldNames->count("customStyles"), 1u) << "stored custom styles load under their new name";
+    EXPECT_EQ(oldNames->count("customStyles"), 1u) << "the engine knows the custom styles' old name";
 }
 
 TEST_F(IMGUIPassTest, EachOnGUICallIsBracketedByTheScriptSide)

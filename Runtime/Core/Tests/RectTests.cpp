@@ -1,3 +1,4 @@
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/RectInt.h"
 
 #include <gtest/gtest.h>
@@ -22,5 +23,26 @@ TEST(RectInt, RoundsEdgesToWholePixels)
         EXPECT_EQ(r.y, c.rounded.y);
         EXPECT_EQ(r.width, c.rounded.width);
         EXPECT_EQ(r.height, c.rounded.height);
+    }
+}
+
+TEST(Rect, IntersectionsNeverHaveANegativeSize)
+{
+    struct Case
+    {
+        Rectf a, b, expected;
+    };
+    const Case cases[] = {
+        {Rectf(0, 0, 10, 10), Rectf(5, 5, 10, 10), Rectf(5, 5, 5, 5)},
+        {Rectf(0, 0, 10, 10), Rectf(20, 0, 5, 5), Rectf(20, 0, 0, 5)},
+        {Rectf(0, 0, 10, 10), Rectf(2, 2, 3, 3), Rectf(2, 2, 3, 3)},
+    };
+    for (const Case& c : cases)
+    {
+        const Rectf r = IntersectRects(c.a, c.b);
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
     }
 }
