@@ -327,12 +327,16 @@ TEST_F(NoiseEffectTest, ScratchesStartAndMaterials)
     RunBehaviours();
     EXPECT_TRUE(EngineBehaviourOf(colour)->GetEnabled());
     EXPECT_TRUE(colour->rgbFallback);
-    EXPECT_EQ(colour->get_material(), colour->rgbMaterial.object());
+    // get_material makes the materials, so it runs before the fields are read
+    // (the order of a call's arguments is the compiler's choice).
+    KavelEngine::Material* colourMaterial = colour->get_material();
+    EXPECT_EQ(colourMaterial, colour->rgbMaterial.object());
     EXPECT_FALSE(colour->yuvMaterial);
     auto* both = Scratches(true);
     both->monochrome = false;
     RunBehaviours();
-    EXPECT_EQ(both->get_material(), both->yuvMaterial.object());
+    KavelEngine::Material* bothMaterial = both->get_material();
+    EXPECT_EQ(bothMaterial, both->yuvMaterial.object());
     KavelEngine::Material* rgb = both->rgbMaterial.object();
     EXPECT_EQ(static_cast<int32_t>(rgb->get_hideFlags()), 61);
     EngineBehaviourOf(both)->SetEnabled(false);
