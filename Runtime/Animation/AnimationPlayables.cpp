@@ -403,9 +403,8 @@ void ApplyGenericRootToValues(const EvaluationInfo& info, const kinetra::MotionO
     if (chain == nullptr || nodeMap == nullptr || chain->m_NodeCount < 2 ||
         avatar->m_RootMotionToAvatarCount < chain->m_NodeCount)
         return;
-    const kinetra::SkeletonPose* defaults = avatar->m_DefaultPose.Get() != nullptr
-                                                ? avatar->m_DefaultPose.Get()
-                                                : avatar->m_AvatarSkeletonPose.Get();
+    const kinetra::SkeletonPose* defaults =
+        avatar->m_DefaultPose.Get() != nullptr ? avatar->m_DefaultPose.Get() : avatar->m_AvatarSkeletonPose.Get();
     // Node 0 of the chain is the avatar's root: with it at the motion
     // transform, the chain's local transforms below it leave the motion out.
     const int32_t last = static_cast<int32_t>(chain->m_NodeCount) - 1;
@@ -526,6 +525,11 @@ void AnimationClipPlayable::TakeParameters()
 {
     if (!m_Driven)
         return;
+    // The state machine advances a driven node itself (the node stays paused)
+    // and marks the frame its state is entered with the event flags, so the
+    // node has started once it is handed its times.
+    if (startState == 0)
+        startState = 2;
     const kinetra::ClipPlayableParameters& p = m_Parameters;
     time = p.m_CurrentTime;
     previousTime = p.m_PreviousTime;
@@ -711,8 +715,14 @@ void AnimationClipPlayable::CollectEventRanges(std::vector<AnimationEventRange>&
             length = 1.0f;
         float previousLoops = 0;
         float currentLoops = 0;
-        float previous = SampleTime(previousTime / length, previousLoops);
-        float current = SampleTime(time / length, currentLoops);
+        float start = previousTime / length;
+        const float end = time / length;
+        // A state entered by a transition gets a previous time of one frame
+        // before its entry point; it played nothing before the clip's start.
+        if ((eventFlags & 1u) != 0 && ((start < 0.0f && end >= 0.0f) || (start > 0.0f && end <= 0.0f)))
+            start = 0.0f;
+        float previous = SampleTime(start, previousLoops);
+        float current = SampleTime(end, currentLoops);
         const bool backwards = std::signbit(direction);
         const float clipLength = heldConstant->m_StopTime - heldConstant->m_StartTime;
         if (currentLoops > previousLoops)

@@ -1,10 +1,14 @@
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace animation_test
 {
@@ -309,6 +313,134 @@ TEST_F(ControllerPlayableTest, StateMixersFollowTheRunningTransition)
     AnimatorStateInfo info;
     ASSERT_TRUE(playable->GetStateInfo(0, 1, info));
     EXPECT_EQ(info.values[kStateInfoNameHash], 20);
+}
+
+// Events of the clips that a controller's states play, as the Animator
+// collects them after each frame: "frame:clip@time" per event fired, clip A
+// the first state's and clip B the second's.
+class ControllerEventTest : public ControllerPlayableTest
+{
+protected:
+    struct Step
+    {
+        float delta;
+        bool jump;
+    };
+
+    // State A plays clip A and goes to state B (clip B) on the jump trigger
+    // over transitionDuration (normalized); both clips loop over one second.
+    AnimatorControllerPlayable* PlayTwoStates(float transitionDuration, const std::vector<float>& eventsA,
+                                              const std::vector<float>& eventsB)
+    {
+        using namespace kinetra_test;
+        MachineSpec machine;
+        StateSpec a;
+        a.nameID = 10;
+        a.pathID = 11;
+        a.fullPathID = 12;
+        a.trees = {BlendTreeSpec{{LeafSpec(0)}}};
+        TransitionSpec jump;
+        jump.destination = 1;
+        jump.duration = transitionDuration;
+        jump.conditions = {{kinetra::kConditionIf, kJump, 0}};
+        a.transitions = {jump};
+        StateSpec b;
+        b.nameID = 20;
+        b.pathID = 21;
+        b.fullPathID = 22;
+        b.trees = {BlendTreeSpec{{LeafSpec(1)}}};
+        machine.states = {a, b};
+        AnimatorController* controller =
+            MakeController(1, machine, MakeClip({FieldCurve(95, 0, kCurveDriven)}, 0, {0.75f}));
+        const std::vector<float>* events[] = {&eventsA, &eventsB};
+        for (int i = 0; i < 2; ++i)
+        {
+            clips[i]->GetMuscleClip()->m_LoopTime = true;
+            for (float t : *events[i])
+            {
+                AnimationEvent event;
+                event.time = t;
+                event.functionName = "OnEvent";
+                clips[i]->m_Events.push_back(event);
+            }
+        }
+        return Play(controller);
+    }
+
+    std::vector<std::string> Run(AnimatorControllerPlayable* playable, const std::vector<Step>& steps)
+    {
+        struct Visit
+        {
+            std::vector<std::string>* fired;
+            std::string prefix;
+        };
+        std::vector<std::string> fired;
+        for (size_t f = 0; f < steps.size(); ++f)
+        {
+            if (steps[f].jump)
+                playable->SetTrigger(kJump);
+            Frame(playable, steps[f].delta);
+            std::vector<AnimationEventRange> ranges;
+            playable->CollectEventRanges(ranges, 1.0f);
+            for (const AnimationEventRange& range : ranges)
+            {
+                Visit visit{&fired, std::to_string(f) + ":" + (range.clip == clips[0] ? "A" : "B") + "@"};
+                ForEachEventInRange(
+                    *range.clip, std::signbit(range.weight), range.previousTime, range.currentTime,
+                    [](AnimationEvent& e, void* context)
+                    {
+                        Visit& v = *static_cast<Visit*>(context);
+                        char time[16];
+                        std::snprintf(time, sizeof time, "%g", e.time);
+                        v.fired->push_back(v.prefix + time);
+                    },
+                    &visit);
+            }
+        }
+        return fired;
+    }
+};
+
+TEST_F(ControllerEventTest, EventsOfTheStatesClipsFireOncePerCrossing)
+{
+    struct Case
+    {
+        const char* name;
+        float transitionDuration;
+        std::vector<Step> steps;
+        std::vector<std::string> fired;
+    };
+    const Step t{0.3f, false};
+    const Step zero{0.0f, false};
+    const Step jump{0.3f, true};
+    const Case cases[] = {
+        {"one looping state: its start on the first moving frame, each lap once",
+         0.5f,
+         {t, t, t, t, t, t, t, t, t},
+         {"0:A@0", "1:A@0.45", "3:A@0", "4:A@0.45", "6:A@0", "8:A@0.45"}},
+        {"zero-length frames fire nothing, also before the first moving frame",
+         0.5f,
+         {zero, zero, t, zero, t, zero, t, t},
+         {"2:A@0", "4:A@0.45", "7:A@0"}},
+        {"a transition: the source plays on until it is left, the destination fires its start once",
+         0.5f,
+         {t, jump, t, t, t, t, t},
+         {"0:A@0", "1:A@0.45", "1:B@0", "2:B@0.25", "3:A@0", "5:B@0", "6:B@0.25"}},
+        {"a transition of no duration leaves the source in the frame it fires",
+         0.0f,
+         {t, t, jump, t, t, t, t},
+         {"0:A@0", "1:A@0.45", "2:B@0", "3:B@0.25", "6:B@0"}},
+        {"a transition on a zero-length frame: only the destination's start",
+         0.0f,
+         {t, {0.0f, true}, zero, t, t},
+         {"0:A@0", "1:B@0", "3:B@0.25"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimatorControllerPlayable* playable = PlayTwoStates(c.transitionDuration, {0.0f, 0.45f}, {0.0f, 0.25f});
+        EXPECT_EQ(Run(playable, c.steps), c.fired);
+    }
 }
 
 } // namespace

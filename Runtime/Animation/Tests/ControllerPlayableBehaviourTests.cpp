@@ -13,9 +13,9 @@
 #include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Scripting/MonoManager.h"
@@ -481,7 +481,8 @@ TEST_F(ControllerBehaviourTest, BehaviourMessagesWithOtherParametersThanTheAnima
         {"OnStateUpdate", false, std::string("The function parameters have to be of type: ") + kStateTypes + "."},
         {"OnStateMove", false, "The function must have exactly 3 parameters."},
         {"OnStateIK", false,
-         std::string("The function parameters have to be of type: ") + kStateTypes + " and AnimatorControllerPlayable."},
+         std::string("The function parameters have to be of type: ") + kStateTypes +
+             " and AnimatorControllerPlayable."},
         {"OnStateMachineEnter", true, ""},
         {"OnStateMachineExit", false, "The function parameters have to be of type: Animator and Int32."},
     };
@@ -526,35 +527,24 @@ TEST_F(AnimatorBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotionEvenWhenTh
     EXPECT_NEAR(x.t.z, 5.0f, 1e-5f);
 }
 
-// A frame that crosses a clip event sends it before the behaviour messages:
-// the event's clip plays beside a controller whose state has a behaviour,
-// both inputs of the graph the Animator plays.
+// A frame that crosses an event of the playing state's clip sends it before
+// the state's behaviour messages.
 TEST_F(AnimatorBehaviourTest, EventsOfAFrameFireBeforeItsBehaviourMessages)
 {
-    Animator* animator = MakeAnimator();
-    AddStateBehaviour(m_Controller, WalkJumpMachine().states[0].fullPathID, NewBehaviour("UpdateRecorder"));
-    animator->GetGameObject().AddComponentInternal(NewBehaviour("StepListener"));
-    AnimationClip* stepping = HandClip();
+    m_FirstClip = HandClip();
     AnimationEvent step;
     step.time = 0.15f;
     step.functionName = "OnStep";
-    stepping->m_Events = {step};
-    AnimationMixerPlayable* mixer = Node<AnimationMixerPlayable>();
-    ::AnimatorControllerPlayable* controller = Node<::AnimatorControllerPlayable>();
-    controller->SetController(m_Controller);
-    AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
-    clip->SetClip(stepping);
-    ConnectPlayables(controller, mixer, 0, -1);
-    ConnectPlayables(clip, mixer, 0, -1);
-    Playable::SetInputWeight(mixer, 0, 0.5f);
-    Playable::SetInputWeight(mixer, 1, 0.5f);
-    animator->Play(mixer, nullptr);
+    m_FirstClip->m_Events = {step};
+    m_Controller = MakeController(1, WalkJumpMachine(), m_FirstClip);
+    AddStateBehaviour(m_Controller, WalkJumpMachine().states[0].fullPathID, NewBehaviour("UpdateRecorder"));
+    Animator* animator = MakeAnimator();
+    animator->GetGameObject().AddComponentInternal(NewBehaviour("StepListener"));
     ASSERT_TRUE(animator->EnsureInitialized());
 
-    // Frames until the clip has crossed the event; each frame's messages
-    // follow a mark.
+    // Four frames over the event; each frame's messages follow a mark.
     std::vector<std::string>& heard = controller_behaviour_scripts::Heard();
-    for (int frame = 0; frame < 8 && clip->time < 0.3f; ++frame)
+    for (int frame = 0; frame < 4; ++frame)
     {
         heard.push_back("|");
         Frame(0.1);
