@@ -762,9 +762,7 @@ void MainGameController::ResetGame(WorldMapManager* world)
     srt::Array<WorldMap*>* maps = nullptr;
     if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
     {
-        // The maps' generation joins when the played world lays its maps
-        // out: generated contents under a plain manager's maps do not
-        // survive the engine's teardown yet.
+        currentWorld->GenerateMaps();
         currentWorld->HideAll();
         maps = currentWorld->GetMaps();
     }

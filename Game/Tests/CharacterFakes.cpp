@@ -293,10 +293,10 @@ KavelEngine::Transform* TestWorld::Place(const void* object, KavelEngine::Vector
     return transform;
 }
 
-void TestWorld::Build(int32_t width, int32_t height, int32_t kind)
+void TestWorld::Build(int32_t width, int32_t height, int32_t kind, RecordingMap* into)
 {
     (void)g_CharacterTestImage;
-    map = NewGameObject<RecordingMap>();
+    map = into != nullptr ? into : NewGameObject<RecordingMap>();
     map->width = width;
     map->height = height;
     map->level = 1;

@@ -89,7 +89,8 @@ struct TestWorld
     RecordingMap* map = nullptr;
     std::deque<FakeTransform> places;
 
-    void Build(int32_t width, int32_t height, int32_t kind = 0);
+    // `into` is a map of a subclass the test made; a recording map otherwise.
+    void Build(int32_t width, int32_t height, int32_t kind = 0, RecordingMap* into = nullptr);
     RecordingTile* Tile(int32_t x, int32_t y);
     // Replaces the tile of a cell with a new one of class T.
     template <class T> T* Put(int32_t x, int32_t y, int32_t kind);

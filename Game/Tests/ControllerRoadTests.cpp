@@ -61,6 +61,21 @@ struct HeldPlayer : PlayerCharacter
     KV_CLASS(HeldPlayer);
     void TakeTurn_impl() {}
 };
+// A map whose generation records itself and lays the start tile the test
+// gave it, as the world's generation lays the towns.
+struct GeneratingMap : game_test::RecordingMap
+{
+    KV_CLASS(GeneratingMap);
+    static inline std::vector<kvgame::WorldMap*> s_Generated;
+    static inline std::vector<std::pair<kvgame::WorldMap*, MapTile*>> s_Laid;
+    void Generate_impl()
+    {
+        s_Generated.push_back(this);
+        for (const auto& [map, tile] : s_Laid)
+            if (map == this)
+                locationTiles->Add(tile);
+    }
+};
 // A tile that takes a turn and ends it at once.
 struct NotableTile : MapTile
 {
@@ -93,6 +108,12 @@ void StepCounter::RegisterClass(srt::ClassBuilder<StepCounter>& c)
     c.method<&StepCounter::OnStep>("OnStep");
 }
 
+void GeneratingMap::RegisterClass(srt::ClassBuilder<GeneratingMap>& c)
+{
+    c.extends<game_test::RecordingMap>();
+    c.virtual_method<&GeneratingMap::Generate_impl>("Generate");
+}
+
 void NotableTile::RegisterClass(srt::ClassBuilder<NotableTile>& c)
 {
     c.extends<MapTile>();
@@ -109,6 +130,7 @@ const srt::ImageRegistration kRoadTestImage[] = {
         image.add<CountingMover>("GameTest", "CountingMover");
         image.add<StepCounter>("GameTest", "StepCounter");
         image.add<NotableTile>("GameTest", "NotableTile");
+        image.add<GeneratingMap>("GameTest", "GeneratingMap");
     },
 };
 const bool g_RoadTestImage = (srt::DeclareImage("ControllerRoadTests.dll", kRoadTestImage, 1), true);
@@ -253,6 +275,46 @@ TEST_F(ControllerRoadTest, ResettingIntoAnotherWorldLeavesTheOldOne)
     EXPECT_EQ(m_Player->GetTile(), start);
     EXPECT_FALSE(g_Engine.active.at(m_World));
     EXPECT_EQ(m_Player->GetGold(), 2007);
+}
+
+// Entering a world generates its maps, each once, before the start tile is
+// drawn: the player gets the town the generation laid. The manager
+// generates once, so entering the same world again generates nothing.
+TEST_F(ControllerRoadTest, EnteringAWorldGeneratesItsMapsOnceBeforeTheDraw)
+{
+    GeneratingMap::s_Generated.clear();
+    GeneratingMap::s_Laid.clear();
+    game_test::TestWorld first;
+    game_test::TestWorld second;
+    first.Build(3, 3, 0, game_test::NewGameObject<GeneratingMap>());
+    second.Build(3, 3, 0, game_test::NewGameObject<GeneratingMap>());
+    TownTile* laid = first.Put<TownTile>(1, 2, 1);
+    GeneratingMap::s_Laid = {{first.map, laid}};
+    for (game_test::TestWorld* world : {&first, &second})
+    {
+        world->map->locationTiles = TileList({});
+        world->map->characters = kvapi::NewObject<srt::List<Character*>>();
+        world->map->characters->ctor();
+    }
+    auto* fresh = game_test::NewGameObject<kvgame::WorldMapManager>();
+    auto* maps = srt::Array<kvgame::WorldMap*>::New(2);
+    (*maps)[0] = first.map;
+    (*maps)[1] = second.map;
+    fresh->SetMaps(maps);
+
+    g_Engine.draws = {0};
+    m_Controller->ResetGame(fresh);
+    ASSERT_EQ(GeneratingMap::s_Generated, (std::vector<kvgame::WorldMap*>{first.map, second.map}));
+    EXPECT_EQ(g_Engine.ranges.back(), (std::pair<int32_t, int32_t>{0, 1}));
+    EXPECT_EQ(m_Player->GetTile(), laid);
+    EXPECT_EQ(laid->GetChampion(), m_Player);
+
+    m_Controller->ResetGame(m_World);
+    g_Engine.draws = {0};
+    m_Controller->ResetGame(fresh);
+    EXPECT_EQ(GeneratingMap::s_Generated.size(), 2u);
+    EXPECT_EQ(m_Player->GetTile(), laid);
+    GeneratingMap::s_Laid.clear();
 }
 
 // The encounter after the world turn: the occupants of the player's tile

@@ -847,14 +847,20 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
     }
     dynamic_array<Transform*> skipped(kMemTempAlloc);
     const int32_t count = PrepareHierarchyForDestroy(*transform, skipped);
-    transform->SetParent(nullptr, KeepWorldPose);
     // A skipped subtree outlives its deleted parent: it becomes a root of its
-    // own so that it keeps no link to a deleted transform.
+    // own so that it keeps no link to a deleted transform. It goes first,
+    // while the block it is copied out of is still whole.
     for (Transform* root : skipped)
         if (root != transform)
             root->SetParent(nullptr, KeepWorldPose);
     if (count == 0)
+    {
+        transform->SetParent(nullptr, KeepWorldPose);
         return;
+    }
+    // The deleted subtree leaves a parent that stays. A game object being
+    // destroyed refuses a new parent, so this is not a reparenting.
+    transform->RemoveFromParent();
     BatchDelete batch;
     BeginBatchDelete(batch, static_cast<uint32_t>(count));
     AddHierarchyToBatch(*transform, batch);

@@ -561,6 +561,7 @@ void Transform::RemoveFromParent()
     if (father == nullptr)
         return;
     RemoveFromChildrenOf(*father);
+    m_Father = nullptr;
     if (m_Hierarchy != nullptr)
     {
         const int32_t slot = static_cast<int32_t>(m_HierarchyIndex);

@@ -255,11 +255,14 @@ void ExpectTermsOfTheMenu()
 }
 
 // No error or assertion was logged but the start-up's expected "Unable to
-// find" reports.
+// find" reports and, since a new game generates its maps, the quest log's:
+// the tool writes the log without its page prefab (it refers to sprites
+// only), so every generated quest shown in the log reports the missing page.
 void ExpectNoErrorButTheStartUpReports(const LogCapture& log)
 {
     for (const LogCapture::Line& line : log.lines())
-        if ((line.kind == kConsoleError || line.kind == kConsoleAssert) && line.text.rfind("Unable to find ", 0) != 0)
+        if ((line.kind == kConsoleError || line.kind == kConsoleAssert) && line.text.rfind("Unable to find ", 0) != 0 &&
+            line.text.rfind("No quest log page could be made", 0) != 0)
             ADD_FAILURE() << line.text;
 }
 
@@ -324,8 +327,10 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_EQ(controller->GetGeneration(), 1);
             EXPECT_EQ(controller->GetWorldMapManager(), controller->mainWorld);
             EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn);
-            // The maps laid their ground.
+            // The maps laid their ground, and the new game generated them.
             EXPECT_NE(FindLiveGameObject(names::kGroundContainer), nullptr);
+            EXPECT_TRUE(controller->mainWorld->generated);
+            EXPECT_FALSE(controller->tutorialWorld->generated);
             // Names come from the lists the tool wrote.
             for (int32_t category = 0; category < 5; ++category)
                 EXPECT_EQ(srt::StringToUTF8(kvgame::NameGenerator::Generate(category)).size() >= 4, true) << category;

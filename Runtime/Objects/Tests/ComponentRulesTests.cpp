@@ -308,6 +308,65 @@ TEST_P(ComponentRulesHierarchyTest, ASubtreeBeingDeactivatedSurvivesAsARoot)
     EXPECT_EQ(GetHierarchyPath(grandchild), "Child/Grandchild");
 }
 
+// A destroyed game object below a parent that stays leaves the parent's
+// children and hierarchy block: the parent's later walks (deactivation, its
+// own destroy) must not reach the deleted transforms. With a subtree below it
+// being deactivated, that subtree survives as a root of its own.
+TEST_P(ComponentRulesHierarchyTest, DestroyingAChildTakesItOutOfItsParent)
+{
+    for (const bool withBusySubtree : {false, true})
+    {
+        SCOPED_TRACE(withBusySubtree ? "a subtree below is being deactivated" : "plain");
+        GameObject* root = MakeGameObject("Root");
+        GameObject* first = MakeChild("First", root);
+        GameObject* gone = MakeChild("Gone", root, {RulesMeshFilter::kClassID});
+        MakeChild("Below", gone);
+        GameObject* busy = MakeChild("Busy", gone, {RecordingComponent::kClassID});
+        GameObject* busyChild = MakeChild("BusyChild", busy);
+        GameObject* last = MakeChild("Last", root);
+        const InstanceID goneID = gone->GetInstanceID();
+        LogCapture log;
+        if (withBusySubtree)
+        {
+            RecordingComponent::s_Hook = [&](RecordingComponent&, const std::string& what)
+            {
+                if (what == "Deactivate" && Alive(goneID))
+                    DestroyObjectImmediate(gone);
+            };
+            busy->SetActive(false);
+        }
+        else
+        {
+            DestroyObjectImmediate(gone);
+        }
+        RecordingComponent::s_Hook = nullptr;
+
+        EXPECT_FALSE(Alive(goneID));
+        Transform& parent = TransformOf(root);
+        ASSERT_EQ(parent.GetChildrenCount(), 2);
+        EXPECT_EQ(&parent.GetChild(0), &TransformOf(first));
+        EXPECT_EQ(&parent.GetChild(1), &TransformOf(last));
+        EXPECT_EQ(SlotOrder(*parent.GetHierarchy()), (std::vector<std::string>{"Root", "First", "Last"}));
+        ExpectConsistentHierarchy(parent);
+        if (withBusySubtree)
+        {
+            EXPECT_EQ(TransformOf(busy).GetParent(), nullptr);
+            EXPECT_EQ(TransformOf(busyChild).GetParent(), &TransformOf(busy));
+            ExpectConsistentHierarchy(TransformOf(busy));
+            DestroyObjectImmediate(busy);
+        }
+        else
+        {
+            EXPECT_TRUE(log.lines().empty());
+        }
+        // The parent's walks meet only the children it still has.
+        root->SetActive(false);
+        const InstanceID rootID = root->GetInstanceID();
+        DestroyObjectImmediate(root);
+        EXPECT_FALSE(Alive(rootID));
+    }
+}
+
 // Damaged data can leave a transform inside a hierarchy without a game
 // object, or naming one whose transform is another: the walks pass over it
 // (reaching no game object twice), and destroying the root cuts it loose
