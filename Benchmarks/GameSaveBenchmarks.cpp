@@ -11,13 +11,13 @@
 //   buffered stream.
 // - SaveSlots.loadSlot of that slot over the same maps, beside a reference
 //   that creates the same tiles at the same cells with CreateTileAt and makes
-//   the same engine calls the records restore (the maps' positions, hidden
-//   tiles' active flags) without reading a record. Instantiation is a
-//   member copy of the prefab's one tile, the same in both rows.
+//   the same engine calls the records restore (the maps' positions; every
+//   tile here is shown) and formats the same load-log lines into a C-heap
+//   buffer, without reading a record. Instantiation is a member copy of the
+//   prefab's one tile, the same in both rows.
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/GameImage.h"
-#include "UIToolkit/UIToolkitImage.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveData.h"
@@ -38,6 +38,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,7 @@ float SaveBenchClock()
     return 0.0f;
 }
 void SaveBenchLog(int32_t, ScriptingObject*, ScriptingObject*) {}
+void SaveBenchLogException(ScriptingObject*, ScriptingObject*) {}
 ScriptingObject* SaveBenchTransform(ScriptingObject*)
 {
     return kvapi::ToBinding(SaveBenchRoots::s_Transform);
@@ -113,6 +115,25 @@ bool SaveBenchActive(ScriptingObject*)
 ScriptingObject* SaveBenchName(ScriptingObject*)
 {
     return kvapi::ToBinding(srt::StringNew("Wanderer"));
+}
+// A fixed sequence for the hint deck's shuffle.
+uint32_t g_SaveBenchRandom = 2463534242u;
+int32_t SaveBenchRandomRange(int32_t min, int32_t max)
+{
+    g_SaveBenchRandom ^= g_SaveBenchRandom << 13;
+    g_SaveBenchRandom ^= g_SaveBenchRandom >> 17;
+    g_SaveBenchRandom ^= g_SaveBenchRandom << 5;
+    return max > min ? min + static_cast<int32_t>(g_SaveBenchRandom % static_cast<uint32_t>(max - min)) : min;
+}
+// The scene's first map, the only lookup a load makes.
+ScriptingObject* SaveBenchFindObjects(ScriptingObject* type)
+{
+    const auto* klass = reinterpret_cast<const srt::Class*>(kvapi::FromBinding<srt::SystemType>(type)->_impl.value);
+    if (!srt::ClassIsSubclassOf(srt::ClassOf<kvgame::WorldMap>(), klass))
+        return nullptr;
+    auto* found = srt::Array<kvapi::Ref<KavelEngine::Object>>::New(1);
+    found->data()[0] = SaveBenchRoots::s_Controller->currentWorld->maps->data()[0];
+    return kvapi::ToBinding(found);
 }
 void SaveBenchNoComponent(ScriptingObject*, ScriptingObject*, void* oneFurther)
 {
@@ -196,12 +217,15 @@ bool SaveBenchStart()
         srt::RegisterInternalCall("KavelEngine.Application::get_persistentDataPath", &SaveBenchDataPath);
         srt::RegisterInternalCall("KavelEngine.Time::get_realtimeSinceStartup", &SaveBenchClock);
         srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &SaveBenchLog);
+        srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &SaveBenchLogException);
         srt::RegisterInternalCall("KavelEngine.Component::get_transform", &SaveBenchTransform);
         srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position", &SaveBenchPosition);
         srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &SaveBenchGameObject);
         srt::RegisterInternalCall("KavelEngine.GameObject::get_activeSelf", &SaveBenchActive);
         srt::RegisterInternalCall("KavelEngine.Object::get_name", &SaveBenchName);
         srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &SaveBenchNoComponent);
+        srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &SaveBenchFindObjects);
+        srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt", &SaveBenchRandomRange);
         srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &SaveBenchGameObjectComponent);
         srt::RegisterInternalCall("KavelEngine.Resources::Load", &SaveBenchLoad);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &SaveBenchClone);
@@ -225,8 +249,8 @@ bool SaveBenchStart()
         controller->currentWorld = world;
         controller->questManager = SaveBenchAlive<kvgame::QuestManager>();
         controller->hintManager = SaveBenchAlive<kvgame::HintManager>();
-        // The hint deck of a woken manager: a record of ten hints is saved.
-        controller->hintManager->hintSequence = srt::Array<int32_t>::New(10);
+        // Woken, as in the scene: the manager deals its hint deck there.
+        controller->hintManager->Awake();
         auto* player = SaveBenchAlive<kvgame::Character>();
         player->equipment = srt::Array<kvgame::Equipment*>::New(4);
         auto* lifespan = SaveBenchAlive<kvgame::Lifespan>();
@@ -285,6 +309,8 @@ void BM_SaveSlotsSaveSlot(benchmark::State& state)
     for (auto _ : state)
         if (!kvgame::SaveSlots::saveSlot(controller, 1))
             return state.SkipWithError("the slot was not saved");
+    if (SaveBenchFileSize(path) <= 0 || SaveBenchFileSize(srt::StringToUTF8(kvgame::SaveSlots::GetProgressPath())) != 16)
+        return state.SkipWithError("the slot or the progress file was not written");
     state.counters["slot bytes"] = static_cast<double>(SaveBenchFileSize(path));
 }
 
@@ -320,6 +346,13 @@ void BM_ReferenceSaveSlot(benchmark::State& state)
         return state.SkipWithError("the reference wrote another file than the game");
     state.counters["slot bytes"] = length;
 }
+// The controller's marker; each pass's line, then per map a line and a line
+// per cell (layouts) or per tile's links (contents).
+int32_t SaveBenchExpectedLogLines()
+{
+    return 3 + kMaps * (2 + 2 * kMapSize * kMapSize);
+}
+
 void BM_SaveSlotsLoadSlot(benchmark::State& state)
 {
     if (!SaveBenchStart())
@@ -333,7 +366,32 @@ void BM_SaveSlotsLoadSlot(benchmark::State& state)
     kvgame::MapTile* last = controller->currentWorld->maps->data()[kMaps - 1]->GetTile(kMapSize - 1, kMapSize - 1);
     if (last == nullptr || !last->worldMap->isLoaded)
         return state.SkipWithError("the maps were not loaded");
+    if (kvgame::SaveSlots::GetLogCount() != SaveBenchExpectedLogLines())
+        return state.SkipWithError("the load did not log every map, cell and tile");
 }
+
+// The load log's lines, formatted as the load formats them, into one
+// C-heap buffer that every load starts again.
+struct SaveBenchLines
+{
+    char* data = static_cast<char*>(std::aligned_alloc(64, kCapacity));
+    size_t used = 0;
+    int32_t count = 0;
+    static constexpr size_t kCapacity = 1 << 18;
+    ~SaveBenchLines() { std::free(data); }
+    bool Add(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        const int written = std::vsnprintf(data + used, kCapacity - used, format, args);
+        va_end(args);
+        if (written < 0 || used + static_cast<size_t>(written) + 1 >= kCapacity)
+            return false;
+        used += static_cast<size_t>(written) + 1;
+        ++count;
+        return true;
+    }
+};
 
 void BM_ReferenceLoadSlot(benchmark::State& state)
 {
@@ -346,20 +404,45 @@ void BM_ReferenceLoadSlot(benchmark::State& state)
         for (int32_t y = 0; y < kMapSize; ++y)
             for (int32_t x = 0; x < kMapSize; ++x)
                 kinds.push_back(maps->data()[m]->GetTile(x, y)->kind);
+    SaveBenchLines lines;
+    int64_t tiles = 0;
     for (auto _ : state)
     {
+        lines.used = 0;
+        lines.count = 0;
+        lines.Add("Reading the game's state");
+        lines.Add("Loading the maps");
         size_t next = 0;
         for (int32_t m = 0; m < kMaps; ++m)
         {
             kvgame::WorldMap* map = maps->data()[m];
+            lines.Add("Loading map %s", srt::StringToUTF8(map->get_gameObject()->get_name()).c_str());
             map->get_transform()->set_localPosition(KavelEngine::Vector3{});
             for (int32_t y = 0; y < kMapSize; ++y)
                 for (int32_t x = 0; x < kMapSize; ++x)
-                    if (map->CreateTileAt(kinds[next++], x, y, false) == nullptr)
+                {
+                    const int32_t kind = kinds[next++];
+                    lines.Add("Cell %d, %d of kind %d", x, y, kind);
+                    if (map->CreateTileAt(kind, x, y, false) == nullptr)
                         return state.SkipWithError("no tile was made");
+                    ++tiles;
+                }
             map->isLoaded = true;
         }
+        lines.Add("Loading the maps' contents");
+        next = 0;
+        for (int32_t m = 0; m < kMaps; ++m)
+        {
+            lines.Add("Loading the contents of map %s",
+                      srt::StringToUTF8(maps->data()[m]->get_gameObject()->get_name()).c_str());
+            for (int32_t cell = 0; cell < kMapSize * kMapSize; ++cell)
+                lines.Add("Tile links of kind %d", kinds[next++]);
+        }
     }
+    if (lines.count != SaveBenchExpectedLogLines())
+        return state.SkipWithError("the reference did not write the load's log");
+    if (tiles != static_cast<int64_t>(state.iterations()) * kMaps * kMapSize * kMapSize)
+        return state.SkipWithError("the reference did not make every tile");
 }
 } // namespace
 

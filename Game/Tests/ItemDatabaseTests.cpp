@@ -1,5 +1,6 @@
 #include "Game/Characters/Equipment.h"
 #include "Game/Items/ItemIds.h"
+#include "Game/Tests/GoalFakes.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/Item.h"
 #include "Platform/ScriptRuntime/Exception.h"
@@ -226,12 +227,25 @@ TEST_F(ItemDatabaseTest, TheItemRecordIsTagIdAmountAndState)
 
 TEST_F(ItemDatabaseTest, UnknownTagsIdsAndTypesEndTheLoad)
 {
-    for (const std::vector<uint8_t>& bytes : std::vector<std::vector<uint8_t>>{{9, 1}, {2, 200}, {3, 9, 0}})
+    // The record, and the number the error names.
+    const std::vector<std::pair<std::vector<uint8_t>, std::string>> cases{
+        {{7, 1}, "7"}, {{9, 1}, "9"}, {{2, 200}, "200"}, {{3, 9, 0}, "9"}};
+    for (const auto& [bytes, named] : cases)
     {
-        bool raised = false;
+        std::string text;
         game_test::ReadFrom(bytes,
-                            [&](srt::BinaryReader* r) { raised = Raises([&] { (void)ItemDatabase::ReadItem(r, 7); }); });
-        EXPECT_TRUE(raised) << int(bytes[0]) << " " << int(bytes[1]);
+                            [&](srt::BinaryReader* r)
+                            {
+                                try
+                                {
+                                    (void)ItemDatabase::ReadItem(r, 7);
+                                }
+                                catch (const srt::ScriptException& e)
+                                {
+                                    text = game_test::ExceptionText(e);
+                                }
+                            });
+        EXPECT_NE(text.find(" " + named), std::string::npos) << int(bytes[0]) << " " << int(bytes[1]) << ": " << text;
     }
 }
 
@@ -256,6 +270,11 @@ TEST_F(ItemDatabaseTest, ASavedPackComesBackAsItWasSaved)
     ASSERT_EQ(static_cast<LootPack*>(read)->GetContents()->get_Count(), 1);
     EXPECT_EQ(static_cast<Loot*>(static_cast<LootPack*>(read)->GetContents()->get_Item(0))->GetAmount(), 321);
     EXPECT_EQ(g_Engine.ranges.back(), (std::pair<int32_t, int32_t>{200, 750}));
+    // So does a purse saved empty (a count of 0).
+    g_Engine.draws = {749};
+    game_test::ReadFrom({3, 1, 0}, [&](srt::BinaryReader* r) { read = ItemDatabase::ReadItem(r, 7); });
+    ASSERT_EQ(static_cast<LootPack*>(read)->GetContents()->get_Count(), 1);
+    EXPECT_EQ(static_cast<Loot*>(static_cast<LootPack*>(read)->GetContents()->get_Item(0))->GetAmount(), 749);
 }
 
 // A count byte cannot hold more: the save fails instead of writing a file
