@@ -128,6 +128,8 @@ int main(int argc, char** argv)
                                     [](netkit::BitStream& bits) {
                                         WriteArray<bool>(bits, {true, false});
                                     })},
+        {"seed-bool-array-other-bytes",
+         RpcSeed(kFlags, [](netkit::BitStream& bits) { WriteArray<uint8_t>(bits, {0x94, 1, 0}); })},
         {"seed-string-array", RpcSeed(kNames, [](netkit::BitStream& bits) { bits.WriteInt32(1); })},
         {"seed-message-info", RpcSeed(kInfo, [](netkit::BitStream&) {})},
         {"seed-mixed", RpcSeed(kMixed,
