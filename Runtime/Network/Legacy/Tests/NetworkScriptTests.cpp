@@ -4,10 +4,12 @@
 #include "Runtime/Network/Legacy/LegacyNetworkInstall.h"
 #include "Runtime/Network/Legacy/NetworkRPCInvoke.h"
 #include "Runtime/Network/Legacy/NetworkView.h"
+#include "Runtime/Network/Legacy/Tests/NetworkScriptEngine.h"
 #include "Runtime/Network/Legacy/Tests/NetworkTestSupport.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -16,7 +18,6 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -90,9 +91,9 @@ struct Gunner : MonoBehaviourClass
     }
     void Everything(bool b, int32_t i, float f, String* s, Player p, ViewID v, Vec3 a, Quat q, Info info)
     {
-        Record(this, "Everything:" + std::string(b ? "true" : "false") + "," + std::to_string(i) + "," + Num(f) +
-                         "," + StringToUTF8(s) + "," + std::to_string(p.index) + "," + std::to_string(v.viewId) +
-                         "," + Num(a.z) + "," + Num(q.w) + "," + std::to_string(info.sender.index) + "@" +
+        Record(this, "Everything:" + std::string(b ? "true" : "false") + "," + std::to_string(i) + "," + Num(f) + "," +
+                         StringToUTF8(s) + "," + std::to_string(p.index) + "," + std::to_string(v.viewId) + "," +
+                         Num(a.z) + "," + Num(q.w) + "," + std::to_string(info.sender.index) + "@" +
                          Num(info.timeStamp));
     }
     void Scores(Array<int32_t>* scores)
@@ -261,25 +262,8 @@ protected:
         ASSERT_TRUE(srt::IsRunning() || scripting_test::StartRuntime());
         if (srt::ClassOf<Gunner>() == nullptr)
             GTEST_SKIP() << "the runtime started without the test image";
-        const struct
-        {
-            int32_t id;
-            ClassCallbackFunction reg, init, cleanup;
-        } classes[] = {
-            {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
-            {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
-             &MonoBehaviour::CleanupClass},
-            {NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr},
-            {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
-            {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
-            {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
-            {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr},
-            {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
-            {NetworkView::kClassID, &NetworkView::RegisterClass, &NetworkView::InitializeClass,
-             &NetworkView::CleanupClass},
-        };
-        for (const auto& c : classes)
-            RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
+        RegisterNetworkScriptEngineClasses();
+        RegisterClassCallbacks(NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr, nullptr);
         NetworkManagerTest::SetUp();
         m_Time = static_cast<TimeManager*>(::Object::Produce(TimeManager::kClassID));
         m_Delayed = static_cast<DelayedCallManager*>(::Object::Produce(DelayedCallManager::kClassID));
@@ -309,23 +293,9 @@ protected:
         SetObjectScriptingHooks(nullptr);
     }
 
-    MonoScript* ScriptOf(ScriptingClassPtr klass)
-    {
-        if (MonoScript* found = FindScriptByClass(klass))
-            return found;
-        auto* script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
-        script->ResetToDefaults();
-        script->Init("", ScriptingClassGetName(klass), ScriptingClassGetNamespace(klass), "NetworkScripts.dll", false);
-        script->AwakeAfterLoad(4);
-        return script;
-    }
     MonoBehaviour* AddScript(GameObject& gameObject, ScriptingClassPtr klass)
     {
-        auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
-        behaviour->ResetToDefaults();
-        behaviour->SetScript(PPtr<MonoScript>(ScriptOf(klass)), nullptr);
-        gameObject.AddComponentInternal(behaviour);
-        return behaviour;
+        return AddNetworkScript(gameObject, klass, "NetworkScripts.dll");
     }
     GameObject* MakeScripted(const char* name, std::vector<ScriptingClassPtr> scripts)
     {
@@ -416,7 +386,8 @@ TEST_F(NetworkScriptTest, ArgumentsThatDoNotFitAreRefused)
     // A count beyond the bits is refused before any array is made: the call
     // allocates no more than one refused for a negative count (the error
     // line's own script objects).
-    auto allocationsOf = [&](int32_t count) {
+    auto allocationsOf = [&](int32_t count)
+    {
         netkit::BitStream bits;
         bits.WriteInt32(count);
         bits.WriteInt32(1);
@@ -555,7 +526,8 @@ TEST_F(NetworkScriptTest, AnInstantiatedPrefabsScriptsHearOfIt)
 TEST_F(NetworkScriptTest, AnObservedScriptSerializesItsOwnState)
 {
     ASSERT_EQ(m_Manager->InitializeServer(4, 0, ""), 0);
-    auto makeView = [&](const char* name, bool active) {
+    auto makeView = [&](const char* name, bool active)
+    {
         GameObject* gameObject = MakeScripted(name, {srt::ClassOf<Turret>()});
         auto* script = static_cast<MonoBehaviour*>(gameObject->QueryComponentExactClassID(MonoBehaviour::kClassID));
         auto* view = static_cast<NetworkView*>(::Object::Produce(NetworkView::kClassID));
