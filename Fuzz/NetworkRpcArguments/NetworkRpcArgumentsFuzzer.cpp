@@ -67,17 +67,10 @@ struct RpcTarget : KavelEngine::MonoBehaviour
         for (int32_t i = 0; i < places->Length(); ++i)
             Seen() += (*places)[i].x;
     }
-    // Elements of a flag array are the peer's bytes as they came, not only 0
-    // and 1 (left open in the decoder): read as bytes, so the harness itself
-    // loads no invalid bool.
     void Flags(Array<bool>* flags)
     {
         for (int32_t i = 0; i < flags->Length(); ++i)
-        {
-            uint8_t byte = 0;
-            std::memcpy(&byte, &(*flags)[i], 1);
-            Seen() += byte != 0 ? 1 : 0;
-        }
+            Seen() += (*flags)[i] ? 1 : 0;
     }
     void Names(Array<String*>*) { Seen() += 1; }
     void Info(KavelEngine::NetworkMessageInfo info) { Seen() += info.timeStamp + info.sender.index; }

@@ -176,6 +176,13 @@ bool DecodeParameter(ScriptingTypePtr type, StatePacker& packer, netkit::BitStre
         if (count != 0 && !bits.ReadBytes(ScriptingArrayGetElementAddress(array, 0, size_t(elementSize)),
                                           size_t(count) * size_t(elementSize)))
             return false;
+        // A script bool holds only 0 or 1; the peer's bytes may hold anything.
+        if (ScriptingClassGetTypeCode(element) == kTypeBool)
+        {
+            auto* flags = static_cast<uint8_t*>(ScriptingArrayGetElementAddress(array, 0, size_t(elementSize)));
+            for (int32_t i = 0; i < count; ++i)
+                flags[i] = flags[i] != 0 ? 1 : 0;
+        }
         slot = array;
         return true;
     }

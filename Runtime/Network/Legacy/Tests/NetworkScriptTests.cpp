@@ -24,6 +24,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace network_script_test
 {
@@ -101,6 +102,18 @@ struct Gunner : MonoBehaviourClass
         std::string text = "Scores:";
         for (int32_t i = 0; i < scores->Length(); ++i)
             text += std::to_string((*scores)[i]) + ";";
+        Record(this, text);
+    }
+    void Flags(Array<bool>* flags)
+    {
+        // The bytes as the script sees them: each must be 0 or 1.
+        std::string text = "Flags:";
+        for (int32_t i = 0; i < flags->Length(); ++i)
+        {
+            uint8_t byte = 0;
+            std::memcpy(&byte, &(*flags)[i], 1);
+            text += std::to_string(byte) + ";";
+        }
         Record(this, text);
     }
     void Names(Array<String*>*) { Record(this, "Names"); }
@@ -193,6 +206,7 @@ void Gunner::RegisterClass(ClassBuilder<Gunner>& c)
     c.method<&Gunner::Hit>("Hit").attribute<RPC>();
     c.method<&Gunner::Everything>("Everything").attribute<RPC>();
     c.method<&Gunner::Scores>("Scores").attribute<RPC>();
+    c.method<&Gunner::Flags>("Flags").attribute<RPC>();
     c.method<&Gunner::Names>("Names").attribute<RPC>();
     c.method<&Gunner::NoAttribute>("NoAttribute");
     c.method<&Gunner::Twice>("Twice").attribute<RPC>();
@@ -375,6 +389,15 @@ TEST_F(NetworkScriptTest, ArgumentsOfEveryKindReachTheScript)
         }
         Invoke(*tank, "Scores", bits);
         EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Gunner.Scores:5;6;7;"}));
+    }
+    {
+        // A peer may send any byte for a bool element; the script gets 0 or 1.
+        netkit::BitStream bits;
+        bits.WriteInt32(3);
+        const uint8_t bytes[] = {0, 1, 148};
+        bits.WriteBytes(bytes, sizeof bytes);
+        Invoke(*tank, "Flags", bits);
+        EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Gunner.Flags:0;1;1;"}));
     }
 }
 
