@@ -217,9 +217,9 @@ TEST_F(WorldGoldenPlay, AGeneratedOuterMapDrawsTheGoldenFrame)
             ASSERT_NE(map->CreateTileAt(8, cell.x, cell.y, true), nullptr);
             EXPECT_FALSE(gfxtest::ImagesMatch(DrawFrames(), golden)) << cell.x << ", " << cell.y;
 
-            // Quitting the player here reads a freed transform: the engine's
-            // teardown of a map whose replaced tiles went at a frame's end
-            // meets a ground cell's transform that is already deleted. The
+            // Quitting the player here reads freed memory: a destroyed game
+            // object stays in its parent's child list, so the teardown walks
+            // from the map into the replaced tiles' deleted transforms. The
             // copy is not quitted; it exits with the checks' result.
         },
         [this] { TearDown(); });
