@@ -157,8 +157,7 @@ TEST_F(WorldGoldenPlay, AGeneratedOuterMapDrawsTheGoldenFrame)
             const std::string data = m_Bundle + "/Data";
             ASSERT_TRUE(MakeGameData(data));
 
-            // Not quit at the end (see below): the copy exits with the checks' result.
-            PlayerOnGLES& player = *new PlayerOnGLES;
+            PlayerOnGLES player;
             sys::Device::Current().Configure(options.device);
             ApplyShellOptions(options);
             SetApplicationRootFolder(m_Root);
@@ -217,10 +216,10 @@ TEST_F(WorldGoldenPlay, AGeneratedOuterMapDrawsTheGoldenFrame)
             ASSERT_NE(map->CreateTileAt(8, cell.x, cell.y, true), nullptr);
             EXPECT_FALSE(gfxtest::ImagesMatch(DrawFrames(), golden)) << cell.x << ", " << cell.y;
 
-            // Quitting the player here reads freed memory: a destroyed game
-            // object stays in its parent's child list, so the teardown walks
-            // from the map into the replaced tiles' deleted transforms. The
-            // copy is not quitted; it exits with the checks' result.
+            player.Stop();
+            TimeManager::SetRealtimeFunction(nullptr);
+            SetScreenManagerFactory(nullptr);
+            sys::ClearPresentedFrames();
         },
         [this] { TearDown(); });
 }
