@@ -258,6 +258,10 @@ TEST_F(ExceptionReportTest, ThreadsLogWhileReportersComeAndGo)
     EXPECT_EQ(GetInstalledExceptionReporter(), nullptr);
     m_Expected = 0;
     m_Scripted->Drain();
+    // A connection is listed when it is made and gets its body when sent; one
+    // made as its reporter went away may never be sent. Every body sent must
+    // be a whole report.
     for (const SentRequest& sent : m_Scripted->Sent())
-        EXPECT_TRUE(ParseReport(sent).valid);
+        if (!sent.body.empty())
+            EXPECT_TRUE(ParseReport(sent).valid) << sent.body;
 }
