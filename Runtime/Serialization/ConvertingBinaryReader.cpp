@@ -39,6 +39,7 @@ CacheCursorReader& ConvertingBinaryReader::SetupRead(TypeTreeIterator storedRoot
     m_ArrayStack.clear();
     m_DidReadLastField = false;
     m_SecondaryRenames = nullptr;
+    m_ScriptFieldsClass = {nullptr, 0};
     return m_Cache;
 }
 
@@ -366,13 +367,21 @@ int32_t ConvertingBinaryReader::BeginTransfer(const char* name, const char* type
         const FieldRenameRegistry::OldNames* secondary =
             m_SecondaryRenames != nullptr ? m_SecondaryRenames->Find(parent.requestedType, name) : nullptr;
         const FieldRenameRegistry::OldNames* global = FindOldFieldNames(nullptr, parent.requestedType, name);
+        // A script's own fields: also the old names of the script class.
+        const char* scriptClass = GetCurrentScriptFieldsClass();
+        const FieldRenameRegistry::OldNames* secondaryOfScript =
+            scriptClass != nullptr && m_SecondaryRenames != nullptr ? m_SecondaryRenames->Find(scriptClass, name)
+                                                                    : nullptr;
+        const FieldRenameRegistry::OldNames* globalOfScript =
+            scriptClass != nullptr ? FindOldFieldNames(nullptr, scriptClass, name) : nullptr;
         child = parent.node.Children();
         position = parent.position;
         while (!child.IsNull())
         {
             const char* storedName = child.Name();
             if (TypeTreeNamesEqual(storedName, name) || IsOldName(secondary, storedName) ||
-                IsOldName(global, storedName))
+                IsOldName(global, storedName) || IsOldName(secondaryOfScript, storedName) ||
+                IsOldName(globalOfScript, storedName))
                 break;
             position = SkipStoredField(child, position);
             child = child.Next();

@@ -88,6 +88,30 @@ public:
     // Old names of another registry, searched besides the global one.
     void SetSecondaryFieldRenames(const FieldRenameRegistry* registry) { m_SecondaryRenames = registry; }
 
+    // A script's fields are read under the node of the engine class that
+    // holds them (a MonoBehaviour), yet their renames are registered under
+    // the script class's name: while set, fields directly under the current
+    // node are also found under the old names registered for className.
+    // Returns the previous setting for RestoreScriptFieldsClass.
+    struct ScriptFieldsClass
+    {
+        const char* className;
+        size_t depth;
+    };
+    ScriptFieldsClass SetScriptFieldsClass(const char* className)
+    {
+        const ScriptFieldsClass previous = m_ScriptFieldsClass;
+        m_ScriptFieldsClass = {className, m_NodeStack.size()};
+        return previous;
+    }
+    void RestoreScriptFieldsClass(const ScriptFieldsClass& previous) { m_ScriptFieldsClass = previous; }
+    // The script class whose fields are read directly under the current
+    // node, or null.
+    const char* GetCurrentScriptFieldsClass() const
+    {
+        return m_ScriptFieldsClass.depth == m_NodeStack.size() ? m_ScriptFieldsClass.className : nullptr;
+    }
+
     bool HasCurrentEntry() const { return !m_NodeStack.empty(); }
     const NodeEntry& GetCurrentEntry() const { return m_NodeStack.back(); }
     NodeEntry& GetCurrentEntry() { return m_NodeStack.back(); }
@@ -284,6 +308,7 @@ private:
     dynamic_array<ArrayEntry> m_ArrayStack;
     bool m_DidReadLastField = false;
     const FieldRenameRegistry* m_SecondaryRenames = nullptr;
+    ScriptFieldsClass m_ScriptFieldsClass{nullptr, 0};
     ElementRecording* m_Recording = nullptr;
 };
 

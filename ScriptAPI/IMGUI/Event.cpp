@@ -3,6 +3,7 @@
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Math/TextFormatter.h"
+#include "ScriptAPI/Platform/Input.h"
 
 namespace KavelEngine
 {
@@ -130,14 +131,16 @@ srt::String* Event::ToString_impl()
     GUIEventType type = get_type();
     if (get_isKey())
     {
+        // Boxed as the enumeration, so the key shows by its name.
+        srt::Object* key = srt::Box(static_cast<KeyCode>(get_keyCode()));
         char16_t character = get_character();
         if (character == 0)
             return kvapi::FormatValues("Event:{0}   Modifiers:{1}   KeyCode:{2}",
-                                       {srt::Box(type), srt::Box(get_modifiers()), srt::Box(get_keyCode())});
+                                       {srt::Box(type), srt::Box(get_modifiers()), key});
         // The character as its number: it may be unprintable.
         return kvapi::FormatValues("Event:{0}   Character:{1}   Modifiers:{2}   KeyCode:{3}",
                                    {srt::Box(type), srt::Box(static_cast<int32_t>(character)),
-                                    srt::Box(get_modifiers()), srt::Box(get_keyCode())});
+                                    srt::Box(get_modifiers()), key});
     }
     if (get_isMouse())
         return kvapi::FormatValues("Event:{0}   Position:{1}   Modifiers:{2}",

@@ -7,9 +7,72 @@
 #include "ScriptAPI/Platform/TextAsset.h"
 #include "ScriptAPI/Platform/Time.h"
 
+#include <array>
+#include <string>
+#include <utility>
+
 // Members are registered in their order of declaration.
 namespace KavelEngine
 {
+namespace
+{
+constexpr size_t kKeyCodeNameCount = 570;
+
+// The enumerator names of the input layer's key codes (the codes the engine
+// gives its keys; codes without a key stay unnamed).
+const std::array<std::string, kKeyCodeNameCount>& KeyCodeNames()
+{
+    static const std::array<std::string, kKeyCodeNameCount> names = []
+    {
+        std::array<std::string, kKeyCodeNameCount> n;
+        const std::pair<int32_t, const char*> fixed[] = {
+            {0, "None"},          {8, "Backspace"},     {9, "Tab"},             {12, "Clear"},
+            {13, "Return"},       {19, "Pause"},        {27, "Escape"},         {32, "Space"},
+            {33, "Exclaim"},      {34, "DoubleQuote"},  {35, "Hash"},           {36, "Dollar"},
+            {38, "Ampersand"},    {39, "Quote"},        {40, "LeftParen"},      {41, "RightParen"},
+            {42, "Asterisk"},     {43, "Plus"},         {44, "Comma"},          {45, "Minus"},
+            {46, "Period"},       {47, "Slash"},        {58, "Colon"},          {59, "Semicolon"},
+            {60, "Less"},         {61, "Equals"},       {62, "Greater"},        {63, "Question"},
+            {64, "At"},           {91, "LeftBracket"},  {92, "Backslash"},      {93, "RightBracket"},
+            {94, "Caret"},        {95, "Underscore"},   {96, "BackQuote"},      {127, "Delete"},
+            {266, "KeypadPeriod"}, {267, "KeypadDivide"}, {268, "KeypadMultiply"}, {269, "KeypadMinus"},
+            {270, "KeypadPlus"},  {271, "KeypadEnter"}, {272, "KeypadEquals"},  {273, "Up"},
+            {274, "Down"},        {275, "Right"},       {276, "Left"},          {277, "Insert"},
+            {278, "Home"},        {279, "End"},         {280, "PageUp"},        {281, "PageDown"},
+            {300, "Numlock"},     {301, "CapsLock"},    {302, "ScrollLock"},    {303, "RightShift"},
+            {304, "LeftShift"},   {305, "RightCtrl"},   {306, "LeftCtrl"},      {307, "RightAlt"},
+            {308, "LeftAlt"},     {309, "RightCmd"},    {310, "LeftCmd"},       {311, "LeftSuper"},
+            {312, "RightSuper"},  {313, "AltGr"},       {314, "Compose"},       {315, "Help"},
+            {316, "PrintScreen"}, {317, "SysReq"},      {318, "Break"},         {319, "Menu"},
+            {320, "Power"},       {321, "Euro"},        {322, "Undo"},
+        };
+        for (const auto& [code, name] : fixed)
+            n[static_cast<size_t>(code)] = name;
+        for (int32_t i = 0; i <= 9; ++i)
+        {
+            n[static_cast<size_t>(48 + i)] = "Digit" + std::to_string(i);
+            n[static_cast<size_t>(256 + i)] = "Keypad" + std::to_string(i);
+        }
+        for (int32_t i = 0; i < 26; ++i)
+            n[static_cast<size_t>(97 + i)] = std::string(1, static_cast<char>('A' + i));
+        for (int32_t i = 0; i <= 95; ++i)
+            n[static_cast<size_t>(160 + i)] = "World" + std::to_string(i);
+        for (int32_t i = 1; i <= 15; ++i)
+            n[static_cast<size_t>(281 + i)] = "F" + std::to_string(i);
+        for (int32_t i = 0; i <= 6; ++i)
+            n[static_cast<size_t>(323 + i)] = "Mouse" + std::to_string(i);
+        for (int32_t i = 0; i <= 19; ++i)
+            n[static_cast<size_t>(330 + i)] = "JoystickButton" + std::to_string(i);
+        for (int32_t joystick = 1; joystick <= 11; ++joystick)
+            for (int32_t button = 0; button <= 19; ++button)
+                n[static_cast<size_t>(350 + 20 * (joystick - 1) + button)] =
+                    "Joystick" + std::to_string(joystick) + "Button" + std::to_string(button);
+        return n;
+    }();
+    return names;
+}
+} // namespace
+
 void Time::RegisterClass(srt::ClassBuilder<Time>& c)
 {
     c.flags(srt::TypeAbstract | srt::TypeSealed);
@@ -260,7 +323,13 @@ void RegisterPlatformTypes(srt::ImageBuilder& image)
     image.add<Input>("KavelEngine", "Input");
     image.add<Cursor>("KavelEngine", "Cursor");
     image.add_enum<KeyCode>("KavelEngine", "KeyCode",
-                            [](srt::EnumBuilder<KeyCode>& e) { e.value("None", KeyCode::None); });
+                            [](srt::EnumBuilder<KeyCode>& e)
+                            {
+                                const std::array<std::string, kKeyCodeNameCount>& names = KeyCodeNames();
+                                for (size_t code = 0; code < names.size(); ++code)
+                                    if (!names[code].empty())
+                                        e.value(names[code].c_str(), static_cast<KeyCode>(code));
+                            });
     image.add_enum<IMECompositionMode>("KavelEngine", "IMECompositionMode",
                                        [](srt::EnumBuilder<IMECompositionMode>& e)
                                        {

@@ -193,7 +193,7 @@ TEST_F(IMGUIEventApiTest, HashAndEqualityFollowTheKind)
               static_cast<int32_t>(static_cast<uint32_t>(down1->get_mousePosition().GetHashCode()) * 37u));
 }
 
-TEST_F(IMGUIEventApiTest, TheTextFormShowsTheKindAndTheCharacterAsANumber)
+TEST_F(IMGUIEventApiTest, TheTextFormShowsTheKindTheKeyByNameAndTheCharacterAsANumber)
 {
     struct Case
     {
@@ -201,8 +201,12 @@ TEST_F(IMGUIEventApiTest, TheTextFormShowsTheKindAndTheCharacterAsANumber)
         std::string text;
     };
     const Case cases[] = {
-        {{4, 0, 0, 0, u'z', 122}, "Event:KeyDown   Character:122   Modifiers:None   KeyCode:122"},
-        {{5, 0, 0, 1, 0, 13}, "Event:KeyUp   Modifiers:Shift   KeyCode:13"},
+        {{4, 0, 0, 0, u'z', 122}, "Event:KeyDown   Character:122   Modifiers:None   KeyCode:Z"},
+        {{5, 0, 0, 1, 0, 13}, "Event:KeyUp   Modifiers:Shift   KeyCode:Return"},
+        {{4, 0, 0, 0, 0, 306}, "Event:KeyDown   Modifiers:None   KeyCode:LeftCtrl"},
+        {{5, 0, 0, 0, 0, 569}, "Event:KeyUp   Modifiers:None   KeyCode:Joystick11Button19"},
+        // A code the input layer gives no key keeps its number.
+        {{4, 0, 0, 0, 0, 1}, "Event:KeyDown   Modifiers:None   KeyCode:1"},
         {{0, 1, 2, 0}, "Event:PointerDown   Position:(1, 2)   Modifiers:None"},
         {{14, 0, 0, 0, 0, 0, 0, "Copy"}, "Event:ExecuteCommand   \"Copy\""},
         {{7}, "Repaint"},

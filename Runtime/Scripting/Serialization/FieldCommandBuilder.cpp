@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Serialization/FieldCommandsInternal.h"
 #include "Runtime/Scripting/Serialization/ScriptStyleFields.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
 
 #include <atomic>
 #include <cstring>
@@ -921,16 +922,22 @@ void TransferScriptFields(ConvertingBinaryReader& transfer, ScriptingObjectPtr i
 {
     if (instance == nullptr || scriptClass == nullptr)
         return;
+    // Renames of the script's fields are registered under its class's name.
+    const ConvertingBinaryReader::ScriptFieldsClass previous =
+        transfer.SetScriptFieldsClass(ScriptingClassGetName(scriptClass));
     bool reported = false;
     const FieldCommandList* list = GetFieldCommandList(cache, kFieldKeyConvertingRead, &reported);
     if (list == nullptr)
     {
         TransferScriptFieldsWithKey(kFieldKeyConvertingRead, &transfer, instance, scriptClass, cache);
-        return;
     }
-    // A published cache: its serial keys the plans derived from its list.
-    const FieldCommandCache* commands = cache->fieldCommands.load(std::memory_order_acquire);
-    RunConvertingReadFields(*list, commands->serial, transfer, {true, instance, scriptClass});
+    else
+    {
+        // A published cache: its serial keys the plans derived from its list.
+        const FieldCommandCache* commands = cache->fieldCommands.load(std::memory_order_acquire);
+        RunConvertingReadFields(*list, commands->serial, transfer, {true, instance, scriptClass});
+    }
+    transfer.RestoreScriptFieldsClass(previous);
 }
 void TransferScriptFields(TypeTreeBuilder& transfer, ScriptingObjectPtr instance, ScriptingClassPtr scriptClass,
                           MonoScriptCache* cache)

@@ -433,9 +433,11 @@ constexpr int32_t kMaxRunSpan = 4096;
 struct ConvertingReadPlan : TypeTreeDerivedData
 {
     // The old names the plan was checked against: the rename registries'
-    // generation and the type the stored node was asked for.
+    // generation, the type the stored node was asked for and the script
+    // class whose fields lie under it.
     uint32_t renameGeneration = 0;
     std::string requestedType;
+    std::string scriptClass;
     dynamic_array<PlanCopy> copies{kMemSerialization};
     dynamic_array<PlanRun> runs{kMemSerialization};
 };
@@ -488,7 +490,7 @@ struct StoredChild
 };
 
 ConvertingReadPlan* BuildPlan(const FieldCommandList& list, uint64_t serial, TypeTreeIterator node,
-                              const char* requestedType, uint32_t generation)
+                              const char* requestedType, const char* scriptClass, uint32_t generation)
 {
     ConvertingReadPlan* plan = KavelNew<ConvertingReadPlan>(kMemSerialization);
     plan->key = serial;
@@ -496,6 +498,7 @@ ConvertingReadPlan* BuildPlan(const FieldCommandList& list, uint64_t serial, Typ
     plan->destroy = &DestroyPlan;
     plan->renameGeneration = generation;
     plan->requestedType = requestedType;
+    plan->scriptClass = scriptClass;
     // The elements of an array are placed by index, not by name.
     if (node.GetNode().m_IsArray != 0)
         return plan;
@@ -529,9 +532,11 @@ ConvertingReadPlan* BuildPlan(const FieldCommandList& list, uint64_t serial, Typ
         if (!TypeTreeNamesEqual(stored.Type(), kind->typeName))
             continue;
         bool oldNameStored = false;
-        if (const FieldRenameRegistry::OldNames* oldNames = FindOldFieldNames(nullptr, requestedType, args.fieldName))
-            for (const char* oldName : *oldNames)
-                oldNameStored = oldNameStored || children.count(oldName) != 0;
+        for (const char* owner : {requestedType, scriptClass})
+            if (const FieldRenameRegistry::OldNames* oldNames =
+                    *owner != '\0' ? FindOldFieldNames(nullptr, owner, args.fieldName) : nullptr)
+                for (const char* oldName : *oldNames)
+                    oldNameStored = oldNameStored || children.count(oldName) != 0;
         if (oldNameStored)
             continue;
 
@@ -559,7 +564,7 @@ ConvertingReadPlan* BuildPlan(const FieldCommandList& list, uint64_t serial, Typ
 }
 
 const ConvertingReadPlan* GetPlan(const FieldCommandList& list, uint64_t serial, TypeTreeIterator node,
-                                  const char* requestedType)
+                                  const char* requestedType, const char* scriptClass)
 {
     const TypeTreeDerivedList& derived = node.GetTree()->Derived();
     const uint32_t generation = GetFieldRenameGeneration();
@@ -567,10 +572,11 @@ const ConvertingReadPlan* GetPlan(const FieldCommandList& list, uint64_t serial,
          d = TypeTreeDerivedList::Next(d))
     {
         const ConvertingReadPlan* plan = static_cast<const ConvertingReadPlan*>(d);
-        if (plan->renameGeneration == generation && plan->requestedType == requestedType)
+        if (plan->renameGeneration == generation && plan->requestedType == requestedType &&
+            plan->scriptClass == scriptClass)
             return plan;
     }
-    ConvertingReadPlan* plan = BuildPlan(list, serial, node, requestedType, generation);
+    ConvertingReadPlan* plan = BuildPlan(list, serial, node, requestedType, scriptClass, generation);
     derived.Add(plan);
     return plan;
 }
@@ -634,7 +640,9 @@ void RunConvertingReadFields(const FieldCommandList& list, uint64_t serial, Conv
     }
     const ConvertingBinaryReader::NodeEntry& entry = reader.GetCurrentEntry();
     const char* requestedType = entry.requestedType != nullptr ? entry.requestedType : "";
-    const ConvertingReadPlan& plan = *GetPlan(list, serial, entry.node, requestedType);
+    const char* scriptClass = reader.GetCurrentScriptFieldsClass();
+    const ConvertingReadPlan& plan =
+        *GetPlan(list, serial, entry.node, requestedType, scriptClass != nullptr ? scriptClass : "");
     const FieldCommand* next = list.begin();
     for (const PlanRun& run : plan.runs)
     {

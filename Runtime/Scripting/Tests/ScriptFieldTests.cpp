@@ -175,6 +175,30 @@ struct PlannedPair : MonoBehaviourClass
     int32_t b;
     int32_t a;
 };
+// Skin data: stored with the list under its old name, read by a class
+// named as the engine's skin and by one of another name.
+struct StoredSkin : MonoBehaviourClass
+{
+    KV_CLASS(StoredSkin);
+    int32_t earlier;
+    int32_t tally;
+    int32_t b;
+    Array<int32_t>* customStyles;
+};
+struct SkinData : MonoBehaviourClass
+{
+    KV_CLASS(SkinData);
+    int32_t b;
+    int32_t tally;
+    Array<int32_t>* m_CustomStyles;
+};
+struct OtherSkin : MonoBehaviourClass
+{
+    KV_CLASS(OtherSkin);
+    int32_t b;
+    int32_t tally;
+    Array<int32_t>* m_CustomStyles;
+};
 struct FormerName : Attribute_
 {
     KV_CLASS(FormerName);
@@ -415,6 +439,28 @@ void PlannedPair::RegisterClass(ClassBuilder<PlannedPair>& c)
     c.field<&PlannedPair::b>("b");
     c.field<&PlannedPair::a>("a");
 }
+void StoredSkin::RegisterClass(ClassBuilder<StoredSkin>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&StoredSkin::earlier>("earlier");
+    c.field<&StoredSkin::tally>("tally");
+    c.field<&StoredSkin::b>("b");
+    c.field<&StoredSkin::customStyles>("customStyles");
+}
+void SkinData::RegisterClass(ClassBuilder<SkinData>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&SkinData::b>("b");
+    c.field<&SkinData::tally>("tally");
+    c.field<&SkinData::m_CustomStyles>("m_CustomStyles");
+}
+void OtherSkin::RegisterClass(ClassBuilder<OtherSkin>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.field<&OtherSkin::b>("b");
+    c.field<&OtherSkin::tally>("tally");
+    c.field<&OtherSkin::m_CustomStyles>("m_CustomStyles");
+}
 void FormerName::RegisterClass(ClassBuilder<FormerName>& c)
 {
     c.extends<Attribute_>();
@@ -511,6 +557,9 @@ void RegisterGame(ImageBuilder& image)
     image.add<PlannedOlder>("Game", "PlannedOlder");
     image.add<PlannedLegacy>("Game", "PlannedLegacy");
     image.add<PlannedPair>("Game", "PlannedPair");
+    image.add<StoredSkin>("Game", "StoredSkin");
+    image.add<SkinData>("Game", "GUISkin");
+    image.add<OtherSkin>("Game", "OtherSkin");
     image.add<Chain>("Game", "Chain");
     image.add<ChainArray>("Game", "ChainArray");
     [&]<int... I>(std::integer_sequence<int, I...>) { (AddLink<I + 1>(image), ...); }(std::make_integer_sequence<int, 9>{});
@@ -925,9 +974,11 @@ struct ConvertedRead
     bool operator==(const ConvertedRead&) const = default;
 };
 ConvertedRead ReadInto(ScriptingClassPtr klass, MonoScriptCache& cache, const TypeTree& tree, const Bytes& bytes,
-                       bool byName)
+                       bool byName, void** readObject = nullptr)
 {
     void* object = ScriptingObjectNew(klass);
+    if (readObject != nullptr)
+        *readObject = object;
     if (klass == ClassOf<Planned>())
         static_cast<Planned*>(object)->added = 5;
     BlockStorage storage(bytes);
@@ -1037,6 +1088,47 @@ TEST_F(ScriptFields, ReadPlanFollowsNewOldNamesAndChangedTrees)
     EXPECT_EQ(valueOfA(false), valueOfA(true));
     const TypeTree copy = tree;
     EXPECT_EQ(copy.Derived().Find(cache.fieldCommands.load()->serial, 0), nullptr) << "a copy starts without plans";
+}
+
+TEST_F(ScriptFields, AScriptsFieldsAcceptTheOldNamesOfItsOwnClass)
+{
+    auto* stored = New<StoredSkin>();
+    stored->earlier = 1;
+    stored->customStyles = Array<int32_t>::New(2);
+    stored->customStyles->data()[1] = 7;
+    stored->tally = 2;
+    stored->b = 3;
+    MonoScriptCache storedCache(ClassOf<StoredSkin>());
+    const Bytes bytes = Write(stored, &storedCache);
+    TypeTree tree;
+    BuildTypeTree(stored, storedCache, tree);
+    // The engine's own rename of the skin's list, and one of a plain number,
+    // both under the script class's name.
+    RegisterFieldRename("GUISkin", "earlier", "tally");
+    MonoScriptCache skinCache(ClassOf<SkinData>());
+    MonoScriptCache otherCache(ClassOf<OtherSkin>());
+    for (bool byName : {true, false})
+    {
+        SCOPED_TRACE(byName ? "by name" : "planned");
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            void* read = nullptr;
+            ReadInto(ClassOf<SkinData>(), skinCache, tree, bytes, byName, &read);
+            auto* skin = static_cast<SkinData*>(read);
+            ASSERT_NE(skin->m_CustomStyles, nullptr);
+            ASSERT_EQ(skin->m_CustomStyles->Length(), 2);
+            EXPECT_EQ(skin->m_CustomStyles->data()[1], 7);
+            EXPECT_EQ(skin->tally, 1) << "the old name stands first in the stored fields";
+            EXPECT_EQ(skin->b, 3);
+
+            // Renames of another class leave these fields alone.
+            ReadInto(ClassOf<OtherSkin>(), otherCache, tree, bytes, byName, &read);
+            auto* other = static_cast<OtherSkin*>(read);
+            EXPECT_EQ(other->m_CustomStyles, nullptr);
+            EXPECT_EQ(other->tally, 2);
+            EXPECT_EQ(other->b, 3);
+        }
+    }
 }
 
 TEST_F(ScriptFields, RemapVisitsOnlyReferences)
