@@ -38,10 +38,45 @@ void ParticleSystem::Simulate(float t)
     RemoveFromUpdateList();
 }
 
-float ParticleSystem::GetMaxSubEmitterLifetime(float) const
+namespace
 {
-    // The sub-emitter module keeps no system references yet: no chain.
-    return 0.0f;
+// The systems on the walk's current chain, so that references forming a
+// cycle (a system its own sub-emitter's sub-emitter) end the walk.
+struct SubEmitterChain
+{
+    const ParticleSystem* system;
+    const SubEmitterChain* parent;
+
+    bool Holds(const ParticleSystem* other) const
+    {
+        for (const SubEmitterChain* link = this; link != nullptr; link = link->parent)
+            if (link->system == other)
+                return true;
+        return false;
+    }
+};
+
+float MaxSubEmitterLifetime(const ParticleSystem& system, float x, const SubEmitterChain* parent)
+{
+    const SubEmitterChain chain{&system, parent};
+    ParticleSystem* subs[SubModule::kSlotCount];
+    const int32_t count = system.GetSubModule().GetSubEmitters(subs);
+    float result = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ParticleSystem* sub = subs[i];
+        if (chain.Holds(sub))
+            continue;
+        const float b = sub->GetInitialModule().startLifetime.FindMinMax().high + x;
+        result = std::max({result, b, MaxSubEmitterLifetime(*sub, b, &chain)});
+    }
+    return result;
+}
+} // namespace
+
+float ParticleSystem::GetMaxSubEmitterLifetime(float x) const
+{
+    return MaxSubEmitterLifetime(*this, x, nullptr);
 }
 
 bool ParticleSystem::CalculatePrewarm(float x, float& simulationTime)

@@ -383,6 +383,7 @@ public:
     ParticleSystemMainSettings& GetSettings() { return *m_Settings; }
     PlaybackState& GetState() { return *m_State; }
     InitialModule& GetInitialModule() { return *m_InitialModule; }
+    const InitialModule& GetInitialModule() const { return *m_InitialModule; }
     ShapeModule& GetShapeModule() { return m_ShapeModule; }
     EmissionModule& GetEmissionModule() { return m_EmissionModule; }
     SizeModule& GetSizeModule() { return *m_SizeModule; }
@@ -400,6 +401,7 @@ public:
     CollisionModule& GetCollisionModule() { return *m_CollisionModule; }
     TriggerModule& GetTriggerModule() { return *m_TriggerModule; }
     SubModule& GetSubModule() { return *m_SubModule; }
+    const SubModule& GetSubModule() const { return *m_SubModule; }
 
     float GetFrameDeltaTime() const { return m_FrameDeltaTime; }
     int32_t GetCollisionBudget() const { return m_CollisionBudget; }

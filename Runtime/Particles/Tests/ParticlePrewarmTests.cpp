@@ -79,6 +79,41 @@ TEST_F(ParticlePrewarmTest, PlayingStartsPopulatedOnceAndANonLoopingSystemWaits)
     EXPECT_TRUE(once->IsPlaying());
 }
 
+TEST_F(ParticlePrewarmTest, SubEmittersLengthenTheSpanByTheirChainOfLifetimesAndCyclesEnd)
+{
+    // Own lifetime 3, a death sub-emitter living 4: 7 seconds are simulated.
+    ParticleSystem* system = MakePrewarmed(3.0f);
+    ParticleSystem* sub = MakePrewarmed(4.0f);
+    SubModule& module = system->GetSubModule();
+    module.enabled = true;
+    module.subEmitters[4] = PPtr<ParticleSystem>(sub);
+    float simulated = 0.0f;
+    ASSERT_TRUE(system->CalculatePrewarm(0.0f, simulated));
+    EXPECT_FLOAT_EQ(simulated, 7.0f);
+
+    // A chain adds up through every level; the longest branch wins, and a
+    // reference to the system itself is skipped.
+    ParticleSystem* grandchild = MakePrewarmed(2.5f);
+    ParticleSystem* shortBranch = MakePrewarmed(1.0f);
+    sub->GetSubModule().subEmitters[0] = PPtr<ParticleSystem>(grandchild);
+    sub->GetSubModule().subEmitters[1] = PPtr<ParticleSystem>(sub);
+    module.subEmitters[2] = PPtr<ParticleSystem>(shortBranch);
+    EXPECT_FLOAT_EQ(system->GetMaxSubEmitterLifetime(3.0f), 9.5f);
+
+    // A cycle back to the first system ends the walk: a system already on the
+    // chain is not followed again.
+    grandchild->GetSubModule().subEmitters[5] = PPtr<ParticleSystem>(system);
+    EXPECT_FLOAT_EQ(system->GetMaxSubEmitterLifetime(3.0f), 9.5f);
+    // The same system reached by another branch is counted along that one.
+    shortBranch->GetSubModule().subEmitters[3] = PPtr<ParticleSystem>(sub);
+    EXPECT_FLOAT_EQ(system->GetMaxSubEmitterLifetime(3.0f), 3.0f + 1.0f + 4.0f + 2.5f);
+
+    // A disabled module adds nothing.
+    module.enabled = false;
+    ASSERT_TRUE(system->CalculatePrewarm(0.0f, simulated));
+    EXPECT_FLOAT_EQ(simulated, 3.0f);
+}
+
 TEST_F(ParticlePrewarmTest, TimesTooLargeForOneFixedStepLogAndLeaveTheSystemEmpty)
 {
     ParticleSystem* system = MakePrewarmed(1000000.0f);
