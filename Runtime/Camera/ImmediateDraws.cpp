@@ -269,7 +269,9 @@ void DrawProcedural(GfxPrimitiveType topology, int32_t vertexCount, int32_t inst
 void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t argumentOffset)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!caps.hasInstancing || !caps.hasIndirectParameters)
+    // Indirect arguments come from compute buffers: the parameter-buffer
+    // extension (desktop only) is another feature.
+    if (!caps.hasInstancing || !caps.hasComputeShaders)
     {
         LogDrawError("Can't do indirect Graphics.DrawProcedural");
         return;

@@ -517,6 +517,81 @@ TEST_F(EffectPixelGLES, DiscDepthOfFieldBlursOnlyOutOfFocus)
 
 namespace effects_test
 {
+// The bokeh depth of field on a compute-capable GL context: the bright pass
+// appends a point for a bright texel far behind the focus, counted by the
+// append buffer's own counter, and the indirect draw makes it a sprite of
+// several pixels; a scene at the focal depth comes out unchanged.
+TEST_F(EffectPixelGLES, ComputeBokehMakesASpriteOfABrightOutOfFocusTexel)
+{
+    // The fixture's ES 3.0 device has no compute: remake it at the level with it.
+    gles.DestroyTestDevice();
+    ASSERT_TRUE(gles.MakeTestDevice(kGLLevelES31AEP));
+    SetGfxDevice(gles.device.get());
+    ASSERT_TRUE(GetGraphicsCaps().hasComputeShaders) << "the context offers no compute shaders";
+    UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
+    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
+    ::Texture2D* sprite = ::Texture2D::CreateForScript(4, 4, kTexFormatRGBA32, false, false, 0);
+    made.push_back(sprite);
+    ColorRGBA32 white[16];
+    for (ColorRGBA32& texel : white)
+        texel = ColorRGBA32(255, 255, 255, 255);
+    sprite->SetPixels32(0, white, 16);
+    sprite->Apply(false, false);
+    const float focus = (10.0f - 0.3f) / 999.7f;
+    // The texels the two strengths leave different, and the in-focus frame.
+    int32_t changed = 0;
+    for (bool inFocus : {false, true})
+    {
+        SCOPED_TRACE(inFocus ? "in focus" : "far behind the focus");
+        GetGfxDevice()->GetBuiltinValues().vectors[40] = Vector4f(0.0f, 1.0f / (inFocus ? focus : 0.5f), 0.0f, 0.0f);
+        std::vector<uint32_t> frames[2];
+        for (float strength : {0.0f, 2.5f})
+        {
+            auto* effect = AddBehaviour<kvfx::DepthOfFieldEffect>(true,
+                                                                  [&](kvfx::DepthOfFieldEffect& e)
+                                                                  {
+                                                                      e.mainShader = wrap("DepthOfField");
+                                                                      e.bokehShader = wrap("DepthOfFieldBokeh");
+                                                                      e.bokehSprite = ScriptWrapperOf<KavelEngine::Texture2D>(sprite);
+                                                                      e.blurVariant = 1;
+                                                                      e.fullResolution = true;
+                                                                      e.bokehSize = 1.5f;
+                                                                      e.bokehStrength = strength;
+                                                                  });
+            RenderTexture* source = MakeTexture(32, 32);
+            RenderTexture* destination = MakeTexture(32, 32);
+            ASSERT_TRUE(source->Create() && destination->Create());
+            OneBrightTexel(gles, source, true);
+            log.clear();
+            effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
+            for (const LogCapture::Line& line : log.lines())
+                ADD_FAILURE() << line.text;
+            ASSERT_TRUE(effect->bokehMaterial) << "the compute path runs";
+            ASSERT_TRUE(RenderTexture::SetActive(destination));
+            std::vector<uint32_t>& frame = frames[strength > 0.0f ? 1 : 0];
+            for (int32_t y = 0; y < 32; ++y)
+                for (int32_t x = 0; x < 32; ++x)
+                    frame.push_back(gles.ActivePixel(x, y) | 0xFF);
+            EngineBehaviourOf(effect)->SetEnabled(false);
+        }
+        if (inFocus)
+        {
+            for (int32_t i = 0; i < 32 * 32; ++i)
+            {
+                const uint32_t expected = i == 16 * 32 + 16 ? 0xFFFFFFFFu : 0x000000FFu;
+                EXPECT_TRUE(PixelNear(frames[1][size_t(i)], expected, 2)) << i << ": " << PixelText(frames[1][size_t(i)]);
+            }
+            continue;
+        }
+        for (int32_t i = 0; i < 32 * 32; ++i)
+            changed += frames[0][size_t(i)] != frames[1][size_t(i)] ? 1 : 0;
+    }
+    EXPECT_GT(changed, 1) << "the sprite covers more than one texel";
+}
+} // namespace effects_test
+
+namespace effects_test
+{
 // The legacy depth of field on the GL device: a bright 8 x 8 block far
 // behind the focus, with bokeh, becomes sprites that light texels beyond
 // where the blur alone reaches.

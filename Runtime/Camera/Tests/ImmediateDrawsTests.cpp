@@ -117,7 +117,7 @@ protected:
         ObjectModelTest::TearDown();
         SetGfxDevice(nullptr);
         GetGraphicsCaps().hasInstancing = m_SavedInstancing;
-        GetGraphicsCaps().hasIndirectParameters = m_SavedIndirect;
+        GetGraphicsCaps().hasComputeShaders = m_SavedIndirect;
     }
     void UseDevice(GfxDeviceRenderer renderer)
     {
@@ -154,7 +154,7 @@ protected:
     ShaderChannelBindings channels;
     std::unique_ptr<ImmediateDevice> m_Device;
     bool m_SavedInstancing = GetGraphicsCaps().hasInstancing;
-    bool m_SavedIndirect = GetGraphicsCaps().hasIndirectParameters;
+    bool m_SavedIndirect = GetGraphicsCaps().hasComputeShaders;
 };
 } // namespace
 
@@ -258,7 +258,7 @@ TEST_F(ImmediateDrawsTest, ProceduralDrawsCheckCapabilitiesAndCount)
     {
         bool indirect;
         bool instancing;
-        bool indirectArguments;
+        bool indirectArguments; // compute buffers, which hold the arguments
         int32_t instances; // or the buffer for indirect draws
         const char* error; // null: drawn
     };
@@ -275,7 +275,7 @@ TEST_F(ImmediateDrawsTest, ProceduralDrawsCheckCapabilitiesAndCount)
     {
         SCOPED_TRACE(testing::Message() << c.indirect << c.instancing << c.indirectArguments << c.instances);
         GetGraphicsCaps().hasInstancing = c.instancing;
-        GetGraphicsCaps().hasIndirectParameters = c.indirectArguments;
+        GetGraphicsCaps().hasComputeShaders = c.indirectArguments;
         Device().GetFrameStats().ClearFrame();
         Device().calls.clear();
         LogCapture log;

@@ -390,7 +390,20 @@ void GfxDeviceGLES::BindRandomWriteTargets()
         if (m_Compute.randomWriteTextures[slot] != 0)
             BindComputeImage(m_Compute.randomWriteTextures[slot], slot);
         else if (m_Compute.randomWriteBuffers[slot] != 0 && slot < bufferParams)
-            BindComputeBuffer(m_Compute.randomWriteBuffers[slot], slot, -1, -1, false, true);
+        {
+            // An append buffer written by a pixel shader counts through the
+            // counter its program declares for the storage block at this
+            // slot; without it every append would go to an unbound counter.
+            int32_t counterBinding = -1, counterOffset = -1;
+            for (const GpuProgramBufferParam& param : m_CurrentParameters->GetBufferParams())
+                if (param.binding == slot)
+                {
+                    counterBinding = param.counterBinding;
+                    counterOffset = param.counterOffset;
+                    break;
+                }
+            BindComputeBuffer(m_Compute.randomWriteBuffers[slot], slot, counterBinding, counterOffset, false, true);
+        }
     }
 }
 

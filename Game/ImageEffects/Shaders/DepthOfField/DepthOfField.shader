@@ -70,12 +70,12 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/dof-common.glsl+../Code/dof-separable.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/dof-common.glsl+../Code/dof-coc-weighted.glsl+../Code/dof-separable.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/dof-common.glsl+../Code/dof-separable.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/dof-common.glsl+../Code/dof-coc-weighted.glsl+../Code/dof-separable.glsl}}
             }
         }
     }
@@ -262,12 +262,12 @@ SubShader {
     Pass {
         Program "vp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/dof-common.glsl+../Code/dof-separable.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/dof-common.glsl+../Code/dof-coc-weighted.glsl+../Code/dof-separable.glsl}}
             }
         }
         Program "fp" {
             SubProgram "gles3 " {
-                {{GLSL:../Code/effect-head.glsl+../Code/dof-common.glsl+../Code/dof-separable.glsl}}
+                {{GLSL:../Code/effect-head.glsl+../Code/dof-common.glsl+../Code/dof-coc-weighted.glsl+../Code/dof-separable.glsl}}
             }
         }
     }

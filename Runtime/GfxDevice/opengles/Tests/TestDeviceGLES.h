@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/GLDefaultPlatformBinding.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/Image/Image.h"
 
 #include <cstdlib>
@@ -56,18 +57,20 @@ inline void InstallTestDisplay(bool replaceDisplay = true)
 class TestDeviceGLESOwner
 {
 protected:
-    // False when no GLES 3 context can be made.
-    bool MakeTestDevice()
+    // False when no GLES 3 context of the level can be made.
+    bool MakeTestDevice(GLLevel level = kGLLevelES30)
     {
         InstallTestDisplay(false);
         m_SavedGLCaps = GetGLCaps();
+        m_SavedCompute = GetGraphicsCaps().hasComputeShaders;
         device = std::make_unique<TestDeviceGLES>();
-        return device->Init(kGLLevelES30);
+        return device->Init(level);
     }
     void DestroyTestDevice()
     {
         device.reset();
         GetGLCaps() = m_SavedGLCaps;
+        GetGraphicsCaps().hasComputeShaders = m_SavedCompute;
     }
 
     // The active target's pixel at (x, y), read back through the device, as 0xRRGGBBAA.
@@ -83,6 +86,7 @@ protected:
 
 private:
     GraphicsCapsGL m_SavedGLCaps;
+    bool m_SavedCompute = false;
 };
 
 // The display's pixel at (x, y), bottom-up, as 0xRRGGBBAA.
