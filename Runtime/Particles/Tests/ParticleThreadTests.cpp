@@ -2,10 +2,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/TreeWind.h"
+#include "Runtime/Particles/Tests/ParticleModuleTestSupport.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 
 using namespace particle_test;
+using namespace particle_module_test;
 
 namespace
 {
@@ -168,5 +171,78 @@ TEST_F(ParticleJobTest, TheFrameFinishWaitsOnTheGpuFenceOfTheRenderThread)
     SetGfxDevice(nullptr);
     KavelDelete(client, kMemGfxDevice);
     GetGfxDeviceCreationSlots() = saved;
+}
+// Two parents on the workers spawn at birth into one target that emits from
+// a mesh: both parents' snapshots hold the target's mesh data, each releases
+// its own hold, and the data go with the last, at each frame's end.
+class SharedMeshTargetTest : public ParticleJobTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(Mesh::kClassID, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
+        ParticleJobTest::SetUp();
+    }
+};
+
+TEST_F(SharedMeshTargetTest, TwoParentsShareOneTargetWithAMeshShapeForAThousandFrames)
+{
+    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID));
+    const Vector3f positions[] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    const Vector3f normals[] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    const uint16_t quad[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetVertices(positions, 4));
+    ASSERT_TRUE(mesh->SetNormals(normals, 4));
+    mesh->SetSubMeshCount(1, false);
+    ASSERT_TRUE(mesh->SetIndices(quad, 6, 0, 0, Mesh::kIndices16Bit));
+
+    ParticleSystem* target = MakeSystem("Target");
+    target->GetSettings().autoRandomSeed = false;
+    ShapeModule& shape = target->GetShapeModule();
+    shape.type = kShapeMesh;
+    shape.m_Mesh = mesh;
+    shape.Awake(target, target->GetSettings());
+    target->GetEmissionModule().enabled = false;
+    SetCurveConstant(target->GetInitialModule().startLifetime, 0.3f);
+    SetCurveConstant(target->GetInitialModule().startSpeed, 0.0f);
+    target->Play(false);
+
+    ParticleSystem* parents[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        ParticleSystem* parent = MakeSystem(i == 0 ? "ParentA" : "ParentB");
+        parent->GetSettings().autoRandomSeed = false;
+        parent->GetSettings().randomSeed = 70 + i;
+        SetCurveConstant(parent->GetEmissionModule().rate, 40.0f);
+        SetCurveConstant(parent->GetInitialModule().startLifetime, 0.2f);
+        SubModule& sub = parent->GetSubModule();
+        sub.enabled = true;
+        sub.subEmitters[i] = PPtr<ParticleSystem>(target);
+        parent->Play(false);
+        parents[i] = parent;
+    }
+    // The target's rate, read by each parent's snapshot: 50 a second per parent particle.
+    SetCurveConstant(target->GetEmissionModule().rate, 50.0f);
+
+    size_t framesWithTargetParticles = 0;
+    for (int frame = 0; frame < 1000; ++frame)
+    {
+        AdvanceFrame(0.02);
+        StartParticleFrame();
+        FinishParticleFrame();
+        const ParticleStorage& storage = target->GetStorage();
+        framesWithTargetParticles += storage.GetParticleCount() > 0 ? 1 : 0;
+        // Every hold of the frame (the target's own and each parent's
+        // snapshot) is given back by its end.
+        ASSERT_EQ(target->GetShapeModule().GetHeldMeshData(), nullptr) << frame;
+        ASSERT_FALSE(GetParticleUpdateList()->jobsInFlight);
+    }
+    EXPECT_GT(framesWithTargetParticles, 900u);
+    for (ParticleSystem* parent : parents)
+        EXPECT_GT(parent->GetParticleCount(), 0u);
+    Destroy(parents[0]);
+    Destroy(parents[1]);
+    Destroy(target);
+    DestroySingleObject(mesh);
 }
 } // namespace
