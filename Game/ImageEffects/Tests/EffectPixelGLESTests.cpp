@@ -8,7 +8,7 @@
 #include "Game/ImageEffects/NoiseEffects.h"
 #include "Game/ImageEffects/OcclusionEffects.h"
 #include "Game/ImageEffects/LookupFilters.h"
-#include "Game/ImageEffects/Tests/EffectFixture.h"
+#include "Game/ImageEffects/Tests/EffectGLESFixture.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/Math/Vector2.h"
@@ -44,7 +44,7 @@ struct EffectGLESDevice : TestDeviceGLESOwner
     using TestDeviceGLESOwner::MakeTestDevice;
 };
 
-class EffectPixelGLES : public EffectTest
+class EffectPixelGLES : public EffectGLESTest
 {
 protected:
     static void SetUpTestSuite()
@@ -54,7 +54,7 @@ protected:
     }
     void SetUp() override
     {
-        EffectTest::SetUp();
+        EffectGLESTest::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
@@ -64,21 +64,9 @@ protected:
     void TearDown() override
     {
         RenderTexture::SetActive(nullptr);
-        EffectTest::TearDown();
+        EffectGLESTest::TearDown();
         SetGfxContextLevel(kGLLevelNone);
         gles.DestroyTestDevice();
-    }
-    // The effect's shader as the shader tool reads it from its folder.
-    Shader* LoadEffectShader(const char* name)
-    {
-        tools::ShaderAsset asset;
-        std::string error;
-        EXPECT_TRUE(tools::ReadShaderSource(std::string(KAVEL_EFFECT_SHADERS) + "/" + name,
-                                            tools::ShaderCodeForm::kBlob, asset, error))
-            << error;
-        Shader* shader = ProduceShaderFromAsset(asset);
-        made.push_back(shader);
-        return shader;
     }
     // An 8 x 8 source cleared to the colour, the effect run into an 8 x 8
     // destination, and the destination's middle pixel as 0xRRGGBBAA.
@@ -128,23 +116,6 @@ protected:
     EffectGLESDevice gles;
 };
 
-std::string PixelText(uint32_t rgba)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", rgba);
-    return text;
-}
-// Each channel within `tolerance` of the expected one.
-bool PixelNear(uint32_t actual, uint32_t expected, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-        if (a - e > tolerance || e - a > tolerance)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 TEST_F(EffectPixelGLES, EveryShaderBuildsWithItsPasses)
@@ -213,22 +184,6 @@ namespace effects_test
 {
 namespace
 {
-// A square target cleared black with one white texel in the middle, or all black.
-RenderTexture* OneBrightTexel(EffectGLESDevice& gles, RenderTexture* target, bool bright)
-{
-    EXPECT_TRUE(RenderTexture::SetActive(target));
-    const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
-    GetGfxDevice()->Clear(kGfxClearColor, black, 1.0f, 0);
-    if (bright)
-    {
-        const int32_t middle = target->GetWidth() / 2;
-        GetGfxDevice()->SetScissorRect(RectInt{middle, middle, 1, 1});
-        GetGfxDevice()->Clear(kGfxClearColor, white, 1.0f, 0);
-        GetGfxDevice()->DisableScissor();
-    }
-    (void)gles;
-    return target;
-}
 } // namespace
 
 TEST_F(EffectPixelGLES, EveryCameraEffectShaderBuildsWithItsPasses)
@@ -248,21 +203,6 @@ TEST_F(EffectPixelGLES, EveryCameraEffectShaderBuildsWithItsPasses)
 
 // Bloom of one bright texel lights its neighbours and keeps a black image
 // black; the optimized blur spreads the texel too.
-// The plain copies of the camera effects go through the engine's own copy
-// shader in place of the recording one.
-void UseEngineCopyShader(Shader* copy)
-{
-    ASSERT_NE(copy, nullptr);
-    ScriptMapper* mapper = GetScriptMapper();
-    for (auto it = mapper->m_Shaders.m_ObjectToName.begin(); it != mapper->m_Shaders.m_ObjectToName.end();)
-        it = it->second == "Hidden/BlitCopy" ? mapper->m_Shaders.m_ObjectToName.erase(it) : std::next(it);
-    mapper->m_Shaders.m_ObjectToName[PPtr<Shader>(copy)] = "Hidden/BlitCopy";
-    mapper->m_Shaders.RebuildNameIndex();
-    if (Material* recordingCopy = GetBlitCopyMaterial())
-        DestroySingleObject(recordingCopy);
-}
-constexpr char kEngineCopyShader[] = "../../../Tools/Shaders/Builtin/BlitCopy";
-
 TEST_F(EffectPixelGLES, BloomSpreadsOneBrightTexel)
 {
     UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
@@ -289,7 +229,7 @@ TEST_F(EffectPixelGLES, BloomSpreadsOneBrightTexel)
             RenderTexture* source = MakeTexture(32, 32);
             RenderTexture* destination = MakeTexture(32, 32);
             ASSERT_TRUE(source->Create() && destination->Create());
-            OneBrightTexel(gles, source, bright);
+            OneBrightTexel(source, bright);
             const uint32_t lit = gles.ActivePixel(16, 16);
             EXPECT_TRUE(PixelNear(lit, bright ? 0xFFFFFFFF : 0x000000FF, 1)) << PixelText(lit);
             log.clear();
@@ -492,7 +432,7 @@ TEST_F(EffectPixelGLES, DiscDepthOfFieldBlursOnlyOutOfFocus)
         RenderTexture* source = MakeTexture(32, 32);
         RenderTexture* destination = MakeTexture(32, 32);
         ASSERT_TRUE(source->Create() && destination->Create());
-        OneBrightTexel(gles, source, true);
+        OneBrightTexel(source, true);
         log.clear();
         effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
         for (const LogCapture::Line& line : log.lines())
@@ -529,64 +469,7 @@ TEST_F(EffectPixelGLES, ComputeBokehMakesASpriteOfABrightOutOfFocusTexel)
     SetGfxDevice(gles.device.get());
     ASSERT_TRUE(GetGraphicsCaps().hasComputeShaders) << "the context offers no compute shaders";
     UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
-    auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
-    ::Texture2D* sprite = ::Texture2D::CreateForScript(4, 4, kTexFormatRGBA32, false, false, 0);
-    made.push_back(sprite);
-    ColorRGBA32 white[16];
-    for (ColorRGBA32& texel : white)
-        texel = ColorRGBA32(255, 255, 255, 255);
-    sprite->SetPixels32(0, white, 16);
-    sprite->Apply(false, false);
-    const float focus = (10.0f - 0.3f) / 999.7f;
-    // The texels the two strengths leave different, and the in-focus frame.
-    int32_t changed = 0;
-    for (bool inFocus : {false, true})
-    {
-        SCOPED_TRACE(inFocus ? "in focus" : "far behind the focus");
-        GetGfxDevice()->GetBuiltinValues().vectors[40] = Vector4f(0.0f, 1.0f / (inFocus ? focus : 0.5f), 0.0f, 0.0f);
-        std::vector<uint32_t> frames[2];
-        for (float strength : {0.0f, 2.5f})
-        {
-            auto* effect = AddBehaviour<kvfx::DepthOfFieldEffect>(true,
-                                                                  [&](kvfx::DepthOfFieldEffect& e)
-                                                                  {
-                                                                      e.mainShader = wrap("DepthOfField");
-                                                                      e.bokehShader = wrap("DepthOfFieldBokeh");
-                                                                      e.bokehSprite = ScriptWrapperOf<KavelEngine::Texture2D>(sprite);
-                                                                      e.blurVariant = 1;
-                                                                      e.fullResolution = true;
-                                                                      e.bokehSize = 1.5f;
-                                                                      e.bokehStrength = strength;
-                                                                  });
-            RenderTexture* source = MakeTexture(32, 32);
-            RenderTexture* destination = MakeTexture(32, 32);
-            ASSERT_TRUE(source->Create() && destination->Create());
-            OneBrightTexel(gles, source, true);
-            log.clear();
-            effect->OnRenderImage(WrapperOf(source), WrapperOf(destination));
-            for (const LogCapture::Line& line : log.lines())
-                ADD_FAILURE() << line.text;
-            ASSERT_TRUE(effect->bokehMaterial) << "the compute path runs";
-            ASSERT_TRUE(RenderTexture::SetActive(destination));
-            std::vector<uint32_t>& frame = frames[strength > 0.0f ? 1 : 0];
-            for (int32_t y = 0; y < 32; ++y)
-                for (int32_t x = 0; x < 32; ++x)
-                    frame.push_back(gles.ActivePixel(x, y) | 0xFF);
-            EngineBehaviourOf(effect)->SetEnabled(false);
-        }
-        if (inFocus)
-        {
-            for (int32_t i = 0; i < 32 * 32; ++i)
-            {
-                const uint32_t expected = i == 16 * 32 + 16 ? 0xFFFFFFFFu : 0x000000FFu;
-                EXPECT_TRUE(PixelNear(frames[1][size_t(i)], expected, 2)) << i << ": " << PixelText(frames[1][size_t(i)]);
-            }
-            continue;
-        }
-        for (int32_t i = 0; i < 32 * 32; ++i)
-            changed += frames[0][size_t(i)] != frames[1][size_t(i)] ? 1 : 0;
-    }
-    EXPECT_GT(changed, 1) << "the sprite covers more than one texel";
+    ExpectComputeBokehFrames();
 }
 } // namespace effects_test
 
@@ -599,13 +482,7 @@ TEST_F(EffectPixelGLES, LegacyBokehSpreadsABrightBlock)
 {
     UseEngineCopyShader(LoadEffectShader(kEngineCopyShader));
     auto wrap = [this](const char* name) { return ScriptWrapperOf<KavelEngine::Shader>(LoadEffectShader(name)); };
-    ::Texture2D* sprite = ::Texture2D::CreateForScript(4, 4, kTexFormatRGBA32, false, false, 0);
-    made.push_back(sprite);
-    ColorRGBA32 white[16];
-    for (ColorRGBA32& texel : white)
-        texel = ColorRGBA32(255, 255, 255, 255);
-    sprite->SetPixels32(0, white, 16);
-    sprite->Apply(false, false);
+    ::Texture2D* sprite = MakeWhiteSprite();
     GetGfxDevice()->GetBuiltinValues().vectors[40] = Vector4f(0.0f, 2.0f, 0.0f, 0.0f);
     int32_t lit[2] = {};
     for (bool bokeh : {false, true})

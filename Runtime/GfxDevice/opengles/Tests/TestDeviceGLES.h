@@ -22,17 +22,27 @@ class TestDeviceGLES final : public GfxDeviceGLES
 
 constexpr int32_t kTestDisplaySize = 64;
 
-// The creation slot of a GLES device for the threaded client's render
-// thread: a test device at level ES 3.0, or null without a context.
-inline GfxDevice* CreateTestDeviceGLESForClient(GfxDeviceRenderer)
+// A test device at the level for the threaded client's render thread, or
+// null without a context.
+inline GfxDevice* CreateTestDeviceGLESAtLevel(GLLevel level)
 {
     auto* device = KavelNew<TestDeviceGLES>(kMemGfxDevice);
-    if (!device->Init(kGLLevelES30))
+    if (!device->Init(level))
     {
         KavelDelete(device, kMemGfxDevice);
         return nullptr;
     }
     return device;
+}
+// The creation slots of a GLES device for the threaded client: ES 3.0, and
+// the level with compute.
+inline GfxDevice* CreateTestDeviceGLESForClient(GfxDeviceRenderer)
+{
+    return CreateTestDeviceGLESAtLevel(kGLLevelES30);
+}
+inline GfxDevice* CreateComputeTestDeviceGLESForClient(GfxDeviceRenderer)
+{
+    return CreateTestDeviceGLESAtLevel(kGLLevelES31AEP);
 }
 
 // The default binding on Mesa's software rasteriser with a small display.
