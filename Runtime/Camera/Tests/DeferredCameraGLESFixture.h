@@ -234,6 +234,12 @@ protected:
     // path into a render texture of its own, clearing to blue.
     void RenderCamera(int32_t path)
     {
+        MakeCamera(path);
+        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+    }
+    // The camera and its target of RenderCamera, not rendered yet.
+    void MakeCamera(int32_t path)
+    {
         GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
         TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
         camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
@@ -251,7 +257,6 @@ protected:
         target->SetDepthFormat(kRTDepth24Stencil);
         ASSERT_TRUE(target->Create());
         camera->SetTargetTexture(target);
-        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
     }
 
     // The render texture a global texture property names, or null.

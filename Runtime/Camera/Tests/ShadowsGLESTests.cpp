@@ -6,11 +6,13 @@
 #include "Runtime/Camera/Tests/DeferredCameraGLESFixture.h"
 #include "Runtime/Camera/Tests/GLESShaderFiles.h"
 #include "Runtime/GI/RenderSettingsSources.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Objects/QualitySettings.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace
@@ -32,6 +34,37 @@ std::string ShadowReceiverProgram()
                        "  float s = c.z <= texture(_ShadowMapTexture, c.xy).r + 0.001 ? 1.0 : 0.0;\n"
                        "  SV_Target0 = vec4(s, s, s, 1.0); }\n#endif\n");
 }
+
+// Both eyes see through the camera's own matrices; at the end of each eye
+// the test's check runs.
+class ShadowsGLESStereoDevice : public StereoRenderDevice
+{
+public:
+    explicit ShadowsGLESStereoDevice(Camera& camera) : m_Camera(camera) {}
+    void BeginStereoRendering(bool combined) override { combinedCulling = combined; }
+    void GetCombinedMatrices(Matrix4x4f& view, Matrix4x4f& projection) override { GetEyeMatrices(0, view, projection); }
+    void GetEyeMatrices(int32_t, Matrix4x4f& view, Matrix4x4f& projection) override
+    {
+        view = m_View;
+        projection = m_Projection;
+    }
+    void BeginEye(int32_t) override {}
+    void EndEye(int32_t eye) override { endEye(eye); }
+    void EndStereoRendering() override {}
+    void TakeCameraMatrices()
+    {
+        m_View = m_Camera.GetWorldToCameraMatrix();
+        m_Projection = m_Camera.GetProjectionMatrix();
+    }
+
+    std::function<void(int32_t)> endEye;
+    bool combinedCulling = false;
+
+private:
+    Camera& m_Camera;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
 
 class ShadowsGLES : public DeferredCameraGLESTest
 {
@@ -57,97 +90,143 @@ protected:
         SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
         DeferredCameraGLESTest::TearDown();
     }
+    // The receiver over the whole view at z = 0 and, halfway to a spot light
+    // at z = -2, a square caster of side 1.
+    void MakeSpotScene()
+    {
+        Shader* receiver = LoadGLESShaderFiles(
+            "ShadowsGLESReceiver",
+            {{"Test.shader", "Shader \"Test/ShadowReceiver\" { SubShader { Pass { Tags { \"LightMode\" = "
+                             "\"ForwardBase\" } Cull Off " +
+                                 GLESProgramsFromFile("base.glsl") +
+                                 " } Pass { Tags { \"LightMode\" = \"ForwardAdd\" \"ShadowSupport\" = \"True\" } Cull "
+                                 "Off ZTest LEqual Blend One One " +
+                                 GLESProgramsFromFile("add.glsl") + " } } }"},
+             {"base.glsl", DeferredCameraGLSL("layout(location = 0) out mediump vec4 SV_Target0;\n",
+                                              "SV_Target0 = vec4(0.0, 0.0, 0.0, 1.0);")},
+             {"add.glsl", ShadowReceiverProgram()}});
+        ASSERT_TRUE(receiver->IsSupported());
+        Shader* caster =
+            LoadGLESShaderFiles("ShadowsGLESCaster",
+                                {{"Test.shader", "Shader \"Test/ShadowCaster\" { SubShader { Pass { Tags { \"LightMode\" = "
+                                                 "\"ShadowCaster\" } Cull Off " +
+                                                     GLESProgramsFromFile("caster.glsl") + " } } }"},
+                                 {"caster.glsl", DeferredCameraGLSL("layout(location = 0) out mediump vec4 SV_Target0;\n",
+                                                                    "SV_Target0 = vec4(1.0);")}});
+        ASSERT_TRUE(caster->IsSupported());
+        ASSERT_GT(quality->GetCurrent().shadows, 0);
+
+        sceneShader = receiver;
+        MakePlane(-3.0f, 3.0f, 0);
+        sceneShader = caster;
+        MakePlane(-0.5f, 0.5f, 0);
+        GameObject* casterObject = nullptr;
+        {
+            dynamic_array<InstanceID> ids(kMemTempAlloc);
+            Object::FindInstanceIDsOfType(GameObject::kClassID, ids);
+            for (InstanceID id : ids)
+            {
+                auto* object = static_cast<GameObject*>(Object::IDToPointer(id));
+                auto* renderer =
+                    object != nullptr
+                        ? static_cast<MeshRenderer*>(object->QueryComponentExactClassID(MeshRenderer::kClassID))
+                        : nullptr;
+                auto* material =
+                    renderer != nullptr ? dynamic_cast<Material*>(Object::IDToPointer(renderer->GetMaterial(0))) : nullptr;
+                if (material != nullptr && material->GetShader() == caster)
+                    casterObject = object;
+            }
+        }
+        ASSERT_NE(casterObject, nullptr);
+        TransformOf(casterObject).SetPosition(Vector3f(0, 0, -1.0f));
+        TransformOf(casterObject).SetLocalScale(Vector3f(1.0f, 1.0f / 3.0f, 1.0f));
+
+        LightData& spot = registry.AddSpot(Vector3f(0, 0, -2.0f), Vector3f(0, 0, 1), 10.0f);
+        spot.spotAngle = 90.0f;
+        spot.shadowType = 1;
+        spot.renderMode = 1;
+        spot.shadowBias = 0.01f;
+    }
+    // The caster's shadow on the target: dark inside [-1, 1] along the
+    // middle row and column, lit outside.
+    void ExpectSpotShadow(const char* what)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        // The caster's square seen from the light at z = -2 falls on the plane
+        // at z = 0 twice as large: x and y in [-1, 1]. The camera at z = -5 (60
+        // degrees) sees the plane's [-5 tan 30, 5 tan 30] over its 32 pixels.
+        const float half = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+        auto world = [half](int32_t pixel)
+        { return ((static_cast<float>(pixel) + 0.5f) / static_cast<float>(kDeferredCameraSize) - 0.5f) * 2.0f * half; };
+        const float texel = 2.0f * half / static_cast<float>(kDeferredCameraSize);
+        int32_t dark = 0;
+        for (int32_t a = 0; a < kDeferredCameraSize; ++a)
+        {
+            const float w = world(a);
+            // Edges within a pixel either way may go either way; the plane ends at 1.5.
+            if (std::fabs(std::fabs(w) - 1.0f) < texel || std::fabs(w) > 1.4f)
+                continue;
+            const bool shadowed = std::fabs(w) < 1.0f;
+            const uint32_t row = gles.ActivePixel(a, kDeferredCameraSize / 2);
+            const uint32_t column = gles.ActivePixel(kDeferredCameraSize / 2, a);
+            for (uint32_t pixel : {row, column})
+            {
+                const int red = static_cast<int>((pixel >> 24) & 0xFF);
+                if (shadowed)
+                    EXPECT_LT(red, 8) << what << " pixel " << a << " " << std::hex << pixel;
+                else
+                    EXPECT_GT(red, 247) << what << " pixel " << a << " " << std::hex << pixel;
+            }
+            dark += shadowed ? 1 : 0;
+        }
+        EXPECT_GT(dark, 6) << what;
+    }
+
     QualitySettings* quality = nullptr;
 };
 } // namespace
 
 TEST_F(ShadowsGLES, ASpotLightsCasterDarkensThePlaneInsideItsShadow)
 {
-    Shader* receiver = LoadGLESShaderFiles(
-        "ShadowsGLESReceiver",
-        {{"Test.shader", "Shader \"Test/ShadowReceiver\" { SubShader { Pass { Tags { \"LightMode\" = "
-                         "\"ForwardBase\" } Cull Off " +
-                             GLESProgramsFromFile("base.glsl") +
-                             " } Pass { Tags { \"LightMode\" = \"ForwardAdd\" \"ShadowSupport\" = \"True\" } Cull "
-                             "Off ZTest LEqual Blend One One " +
-                             GLESProgramsFromFile("add.glsl") + " } } }"},
-         {"base.glsl", DeferredCameraGLSL("layout(location = 0) out mediump vec4 SV_Target0;\n",
-                                          "SV_Target0 = vec4(0.0, 0.0, 0.0, 1.0);")},
-         {"add.glsl", ShadowReceiverProgram()}});
-    ASSERT_TRUE(receiver->IsSupported());
-    Shader* caster =
-        LoadGLESShaderFiles("ShadowsGLESCaster",
-                            {{"Test.shader", "Shader \"Test/ShadowCaster\" { SubShader { Pass { Tags { \"LightMode\" = "
-                                             "\"ShadowCaster\" } Cull Off " +
-                                                 GLESProgramsFromFile("caster.glsl") + " } } }"},
-                             {"caster.glsl", DeferredCameraGLSL("layout(location = 0) out mediump vec4 SV_Target0;\n",
-                                                                "SV_Target0 = vec4(1.0);")}});
-    ASSERT_TRUE(caster->IsSupported());
-    ASSERT_GT(quality->GetCurrent().shadows, 0);
-
-    // The receiver over the whole view at z = 0; the caster, a square of
-    // side 1 halfway to the light.
-    sceneShader = receiver;
-    MakePlane(-3.0f, 3.0f, 0);
-    sceneShader = caster;
-    MakePlane(-0.5f, 0.5f, 0);
-    GameObject* casterObject = nullptr;
-    {
-        dynamic_array<InstanceID> ids(kMemTempAlloc);
-        Object::FindInstanceIDsOfType(GameObject::kClassID, ids);
-        for (InstanceID id : ids)
-        {
-            auto* object = static_cast<GameObject*>(Object::IDToPointer(id));
-            auto* renderer =
-                object != nullptr
-                    ? static_cast<MeshRenderer*>(object->QueryComponentExactClassID(MeshRenderer::kClassID))
-                    : nullptr;
-            auto* material =
-                renderer != nullptr ? dynamic_cast<Material*>(Object::IDToPointer(renderer->GetMaterial(0))) : nullptr;
-            if (material != nullptr && material->GetShader() == caster)
-                casterObject = object;
-        }
-    }
-    ASSERT_NE(casterObject, nullptr);
-    TransformOf(casterObject).SetPosition(Vector3f(0, 0, -1.0f));
-    TransformOf(casterObject).SetLocalScale(Vector3f(1.0f, 1.0f / 3.0f, 1.0f));
-
-    LightData& spot = registry.AddSpot(Vector3f(0, 0, -2.0f), Vector3f(0, 0, 1), 10.0f);
-    spot.spotAngle = 90.0f;
-    spot.shadowType = 1;
-    spot.renderMode = 1;
-    spot.shadowBias = 0.01f;
-
+    MakeSpotScene();
+    ASSERT_FALSE(HasFatalFailure());
     RenderCamera(kRenderingPathForward);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(RenderTexture::SetActive(target));
+    ExpectSpotShadow("mono");
+}
 
-    // The caster's square seen from the light at z = -2 falls on the plane
-    // at z = 0 twice as large: x and y in [-1, 1]. The camera at z = -5 (60
-    // degrees) sees the plane's [-5 tan 30, 5 tan 30] over its 32 pixels.
-    const float half = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
-    auto world = [half](int32_t pixel)
-    { return ((static_cast<float>(pixel) + 0.5f) / static_cast<float>(kDeferredCameraSize) - 0.5f) * 2.0f * half; };
-    const float texel = 2.0f * half / static_cast<float>(kDeferredCameraSize);
-    int32_t dark = 0;
-    for (int32_t a = 0; a < kDeferredCameraSize; ++a)
+// A stereo camera draws the light's map for its first eye and takes it from
+// its cache for the second: at the end of each eye the cache holds the one
+// map, both eyes show the shadow, and the map is back once both are done.
+TEST_F(ShadowsGLES, AStereoCameraRendersTheLightsMapOnceForBothEyes)
+{
+    MakeSpotScene();
+    ASSERT_FALSE(HasFatalFailure());
+    MakeCamera(kRenderingPathForward);
+    ASSERT_FALSE(HasFatalFailure());
+    ShadowsGLESStereoDevice stereo(*camera);
+    stereo.TakeCameraMatrices();
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    std::vector<uint64_t> inUse;
+    stereo.endEye = [&](int32_t eye)
     {
-        const float w = world(a);
-        // Edges within a pixel either way may go either way; the plane ends at 1.5.
-        if (std::fabs(std::fabs(w) - 1.0f) < texel || std::fabs(w) > 1.4f)
-            continue;
-        const bool shadowed = std::fabs(w) < 1.0f;
-        const uint32_t row = gles.ActivePixel(a, kDeferredCameraSize / 2);
-        const uint32_t column = gles.ActivePixel(kDeferredCameraSize / 2, a);
-        for (uint32_t pixel : {row, column})
-        {
-            const int red = static_cast<int>((pixel >> 24) & 0xFF);
-            if (shadowed)
-                EXPECT_LT(red, 8) << "pixel " << a << " " << std::hex << pixel;
-            else
-                EXPECT_GT(red, 247) << "pixel " << a << " " << std::hex << pixel;
-        }
-        dark += shadowed ? 1 : 0;
-    }
-    EXPECT_GT(dark, 6);
+        inUse.push_back(pool.GetInUseCount());
+        ExpectSpotShadow(eye == 0 ? "eye 0" : "eye 1");
+    };
+    RenderModuleHooks hooks = GetRenderModuleHooks();
+    const RenderModuleHooks saved = hooks;
+    hooks.stereoDevice = &stereo;
+    SetRenderModuleHooks(&hooks);
+    EXPECT_FALSE(camera->GetStereoEnabled()) << "a camera with a target texture, outside its stereo render";
+
+    camera->SetTargetEye(3);
+    RenderManager::PrepareForRendering();
+    gles.device->BeginFrame();
+    camera->StereoRender(kCameraSetupActivateTarget);
+    gles.device->EndFrame();
+    SetRenderModuleHooks(&saved);
+
+    EXPECT_TRUE(stereo.combinedCulling);
+    EXPECT_EQ(inUse, (std::vector<uint64_t>{1, 1}));
+    EXPECT_EQ(pool.GetInUseCount(), 0u);
 }
