@@ -102,9 +102,9 @@ protected:
         RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
     }
-    void SetUp() override
+    void Start() override
     {
-        CameraGLESTest::SetUp();
+        CameraGLESTest::Start();
         if (HasFatalFailure())
             return;
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -142,6 +142,13 @@ protected:
     }
     void TearDown() override
     {
+        if (!started)
+        {
+            CameraGLESTest::TearDown();
+            return;
+        }
+        if (client != nullptr)
+            client->FinishRendering();
         SetCameraRenderSetupHooks(&DeferredCameraGlobalsCapture::Previous());
         SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
         SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
