@@ -95,23 +95,7 @@ protected:
         MakePlane(-3.0f, 3.0f, 0);
         sceneShader = caster;
         MakePlane(-0.5f, 0.5f, 0);
-        GameObject* casterObject = nullptr;
-        {
-            dynamic_array<InstanceID> ids(kMemTempAlloc);
-            Object::FindInstanceIDsOfType(GameObject::kClassID, ids);
-            for (InstanceID id : ids)
-            {
-                auto* object = static_cast<GameObject*>(Object::IDToPointer(id));
-                auto* renderer =
-                    object != nullptr
-                        ? static_cast<MeshRenderer*>(object->QueryComponentExactClassID(MeshRenderer::kClassID))
-                        : nullptr;
-                auto* material =
-                    renderer != nullptr ? dynamic_cast<Material*>(Object::IDToPointer(renderer->GetMaterial(0))) : nullptr;
-                if (material != nullptr && material->GetShader() == caster)
-                    casterObject = object;
-            }
-        }
+        GameObject* casterObject = FindObjectDrawnWith(caster);
         ASSERT_NE(casterObject, nullptr);
         TransformOf(casterObject).SetPosition(Vector3f(0, 0, -1.0f));
         TransformOf(casterObject).SetLocalScale(Vector3f(1.0f, 1.0f / 3.0f, 1.0f));
@@ -121,6 +105,24 @@ protected:
         spot.shadowType = 1;
         spot.renderMode = 1;
         spot.shadowBias = 0.01f;
+    }
+    // The game object whose renderer's first material uses the shader.
+    static GameObject* FindObjectDrawnWith(Shader* shader)
+    {
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        Object::FindInstanceIDsOfType(GameObject::kClassID, ids);
+        for (InstanceID id : ids)
+        {
+            auto* object = static_cast<GameObject*>(Object::IDToPointer(id));
+            auto* renderer = object != nullptr
+                                 ? static_cast<MeshRenderer*>(object->QueryComponentExactClassID(MeshRenderer::kClassID))
+                                 : nullptr;
+            auto* material =
+                renderer != nullptr ? dynamic_cast<Material*>(Object::IDToPointer(renderer->GetMaterial(0))) : nullptr;
+            if (material != nullptr && material->GetShader() == shader)
+                return object;
+        }
+        return nullptr;
     }
     // The caster's shadow on the target: dark inside [-1, 1] along the
     // middle row and column, lit outside.
