@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/ShadowsGLESFixture.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,46 @@ TEST_F(ShadowsGLES, ASpotLightsCasterDarkensThePlaneInsideItsShadow)
     RenderCamera(kRenderingPathForward);
     ASSERT_FALSE(HasFatalFailure());
     ExpectSpotShadow("mono");
+}
+
+// The spot light's map itself, read back through a test shader: the caster
+// one unit ahead of the light at its view depth, cleared depth elsewhere.
+TEST_F(ShadowsGLES, TheSpotLightsMapHoldsTheCastersDepth)
+{
+    MakeSpotScene();
+    ASSERT_FALSE(HasFatalFailure());
+    RenderCamera(kRenderingPathForward);
+    ASSERT_FALSE(HasFatalFailure());
+    // Back in the pool after the render, not yet collected.
+    RenderTexture* map = nullptr;
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(RenderTexture::kClassID, ids);
+    for (InstanceID id : ids)
+        if (auto* texture = static_cast<RenderTexture*>(Object::IDToPointer(id)); std::string(texture->GetName()) == "Shadowmap")
+            map = texture;
+    ASSERT_NE(map, nullptr);
+    Material* reader =
+        MakeOverlay("ShadowsGLESMapReader", "", "uniform highp sampler2D _MainTex;\n"
+                    "layout(location = 0) out mediump vec4 SV_Target0;\n",
+                    "SV_Target0 = vec4(texture(_MainTex, gl_FragCoord.xy / 32.0).r);");
+    reader->SetTexture(MaterialTestName("_MainTex"), map);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    DrawOverlay(*reader);
+
+    // Near max(0.2, min(0.1, 0.01 x 10)) = 0.2, far the range 10; the caster
+    // at view depth 1 covers the middle half of the 90 degree map.
+    const double n = 0.2, f = 10.0, z = 1.0;
+    const double depth = 0.5 * ((f + n) / (f - n) - 2.0 * f * n / ((f - n) * z)) + 0.5;
+    struct Case
+    {
+        int32_t x, y;
+        double expected;
+    };
+    for (const Case& c : {Case{16, 16, depth}, Case{11, 20, depth}, Case{2, 2, 1.0}, Case{29, 16, 1.0}})
+    {
+        const int red = static_cast<int>((ReadPixel(c.x, c.y) >> 24) & 0xFF);
+        EXPECT_NEAR(red, c.expected * 255.0, 1.0) << c.x << ", " << c.y;
+    }
 }
 
 // A stereo camera draws the light's map for its first eye and takes it from
