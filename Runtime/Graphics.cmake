@@ -88,7 +88,8 @@ kavel_add_test_suite(CameraTests ${CMAKE_CURRENT_SOURCE_DIR}/Camera LIBS kavel_g
   ForwardLoopThreadedDeviceThreadTests.cpp DepthReplacementPassThreadTests.cpp
   DeferredLoopThreadedDeviceThreadTests.cpp DeferredVolumeMeshThreadTests.cpp LightProbeProxyVolumeThreadTests.cpp
   LensFlareThreadTests.cpp ObjectLightListsThreadTests.cpp ReflectionProbeClientThreadTests.cpp
-  ShadowCullingThreadTests.cpp ShadowCullingTests.cpp ShadowMapRenderingTests.cpp)
+  ShadowCullingThreadTests.cpp ShadowCullingTests.cpp ShadowMapRenderingTests.cpp
+  ShadowsClientThreadTests.cpp ShadowsThreadedClientThreadTests.cpp)
 kavel_add_test_suite(GITests ${CMAKE_CURRENT_SOURCE_DIR}/GI LIBS kavel_graphics kavel_tools
   THREADED CullingGroupThreadTests.cpp SceneCullingThreadTests.cpp LightmapSnapshotThreadTests.cpp
   LightmapSceneLoadThreadTests.cpp

@@ -177,8 +177,10 @@ public:
     // Transform changes make the view matrices stale.
     void MarkTransformChanged() { m_DirtyWorldToCameraMatrix = m_DirtyWorldToClipMatrix = true; }
 
-    // No stereo device exists on this platform.
-    bool GetStereoEnabled() const { return false; }
+    // A stereo device is installed and the camera targets an eye; a camera
+    // with a target texture renders in stereo only from inside StereoRender.
+    // The screen is never stereoscopic here.
+    bool GetStereoEnabled() const;
 
     // Device projection times world-to-camera, kept for motion vectors.
     void UpdatePreviousViewProjectionMatrix();

@@ -479,6 +479,13 @@ void Camera::StandaloneRender(int32_t renderFlags, Shader* replacementShader, co
         device.EndFrame();
 }
 
+bool Camera::GetStereoEnabled() const
+{
+    if (GetRenderModuleHooks().stereoDevice == nullptr || m_TargetEye == 0)
+        return false;
+    return GetTargetTexture() == nullptr || m_IsRenderingStereo;
+}
+
 void Camera::StereoRender(int32_t renderFlags)
 {
     m_IsRenderingStereo = true;

@@ -348,6 +348,10 @@ void RenderLightShadows(ForwardShaderRenderLoop& loop, ShadowedLight& entry, Sha
         if (stereo)
             camera->RestoreMatrices(saved);
     }
+    // A directional light's cascade values, cached or new, reach the shaders
+    // before the screen-space mask samples the map.
+    if (directional && entry.HasShadowMap())
+        lighting.SetupShadowCascades(entry, loop.shadowProjection, passContext);
 
     if (directional && entry.HasShadowMap() && UsesCascadedShadowMaps())
     {

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -49,10 +50,32 @@ protected:
         GameObjectTest::SetUp();
         SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
         SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
+        if (!startInTest)
+            Start();
+    }
+    // The device and what draws with it. A fixture that sets startInTest
+    // calls it from its test, as a threaded client is made in a process of
+    // its own: a GL context made on a render thread stays with that thread.
+    virtual void Start()
+    {
+        started = true;
         programBlocks.Select();
         InstallShaderTextBuilder();
-        ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
-        SetGfxDevice(gles.device.get());
+        if (threadedClient)
+        {
+            savedGLCaps = GetGLCaps();
+            savedSlots = GetGfxDeviceCreationSlots();
+            GetGfxDeviceCreationSlots().createGLESDevice = &CreateTestDeviceGLESForClient;
+            client = static_cast<GfxDeviceClient*>(
+                CreateThreadedGfxDeviceClient(kGfxRendererOpenGLES3x, kGfxCreateThreaded));
+            ASSERT_NE(client, nullptr) << "no GLES 3 context on the surfaceless display";
+            SetGfxDevice(client);
+        }
+        else
+        {
+            ASSERT_TRUE(gles.MakeTestDevice()) << "no GLES 3 context on the surfaceless display";
+            SetGfxDevice(gles.device.get());
+        }
         SetGfxContextLevel(kGLLevelES30);
         CreateSharedPassContext();
         InitializeRenderManager();
@@ -62,15 +85,39 @@ protected:
     }
     void TearDown() override
     {
-        RenderTexture::SetActive(nullptr);
-        SetRenderLoopFunctions(nullptr);
-        CleanupRenderManager();
+        if (started)
+        {
+            if (client != nullptr)
+                client->FinishRendering();
+            RenderTexture::SetActive(nullptr);
+            SetRenderLoopFunctions(nullptr);
+            CleanupRenderManager();
+        }
         GameObjectTest::TearDown(); // textures, meshes and programs go while the device is current
-        DestroySharedPassContext();
-        SetShaderTextBuilder(nullptr);
-        programBlocks.Restore();
+        if (started)
+        {
+            DestroySharedPassContext();
+            SetShaderTextBuilder(nullptr);
+            programBlocks.Restore();
+        }
         SetManagerInContext(ManagerContext::kTagManager, nullptr);
         SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+        if (!started)
+            return;
+        started = false;
+        if (client != nullptr)
+        {
+            // The render thread gives back the programs through the current device.
+            client->FinishRendering();
+            SetGfxDevice(nullptr);
+            KavelDelete(client, kMemGfxDevice);
+            client = nullptr;
+            GetGfxDeviceCreationSlots() = savedSlots;
+            SetGfxThreadingMode(kGfxThreadingModeNone);
+            SetGfxContextLevel(kGLLevelNone);
+            GetGLCaps() = savedGLCaps;
+            return;
+        }
         SetGfxDevice(nullptr);
         SetGfxContextLevel(kGLLevelNone);
         gles.DestroyTestDevice();
@@ -114,18 +161,25 @@ protected:
         ASSERT_TRUE(RenderTexture::SetActive(target));
     }
 
-    // The active target as read back, rows top to bottom.
-    gfxtest::RGBAImage ReadActiveFrame()
+    // The active target as read back through the current device, rows top
+    // to bottom.
+    static gfxtest::RGBAImage ReadActiveFrame(int32_t size = kTestDisplaySize)
     {
-        gfxtest::RGBAImage frame(kTestDisplaySize, kTestDisplaySize);
-        Image read(kTestDisplaySize, kTestDisplaySize, kTexFormatRGBA32);
-        EXPECT_TRUE(gles.device->ReadbackImage(read, 0, 0, kTestDisplaySize, kTestDisplaySize, 0, 0));
-        const size_t row = size_t(kTestDisplaySize) * 4;
-        for (int y = 0; y < kTestDisplaySize; ++y)
-            std::memcpy(&frame.pixels[size_t(y) * row], read.GetRowPtr(kTestDisplaySize - 1 - y), row);
+        gfxtest::RGBAImage frame(size, size);
+        Image read(size, size, kTexFormatRGBA32);
+        EXPECT_TRUE(GetGfxDevice()->ReadbackImage(read, 0, 0, size, size, 0, 0));
+        const size_t row = size_t(size) * 4;
+        for (int y = 0; y < size; ++y)
+            std::memcpy(&frame.pixels[size_t(y) * row], read.GetRowPtr(size - 1 - y), row);
         return frame;
     }
 
     CameraGLESDevice gles;
     GLES3ProgramBlocks programBlocks;
+    bool startInTest = false;
+    bool threadedClient = false; // the device behind the threaded client
+    bool started = false;
+    GfxDeviceClient* client = nullptr;
+    GfxDeviceCreationSlots savedSlots;
+    GraphicsCapsGL savedGLCaps;
 };

@@ -322,7 +322,8 @@ TEST_F(CameraRenderSequenceTest, StereoRendersTheEyesTheTargetAndMirrorModeChoos
         Lines expected;
     };
     const Case cases[] = {
-        {3, false, {"stereo separate", "eye 0", "loop cam", "eye 1", "loop cam", "stereo end"}},
+        // Both eyes of a stereo camera share one cull.
+        {3, false, {"stereo combined", "eye 0", "loop cam", "eye 1", "loop cam", "stereo end"}},
         {2, false, {"stereo separate", "eye 1", "loop cam", "stereo end"}},
         {1, false, {"stereo separate", "eye 0", "loop cam", "stereo end"}},
         {3, true, {"stereo combined", "eye 0", "loop cam", "stereo end"}},

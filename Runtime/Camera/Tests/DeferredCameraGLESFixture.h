@@ -102,9 +102,9 @@ protected:
         RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
     }
-    void SetUp() override
+    void Start() override
     {
-        CameraGLESTest::SetUp();
+        CameraGLESTest::Start();
         if (HasFatalFailure())
             return;
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -142,6 +142,13 @@ protected:
     }
     void TearDown() override
     {
+        if (!started)
+        {
+            CameraGLESTest::TearDown();
+            return;
+        }
+        if (client != nullptr)
+            client->FinishRendering();
         SetCameraRenderSetupHooks(&DeferredCameraGlobalsCapture::Previous());
         SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
         SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
@@ -234,6 +241,12 @@ protected:
     // path into a render texture of its own, clearing to blue.
     void RenderCamera(int32_t path)
     {
+        MakeCamera(path);
+        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
+    }
+    // The camera and its target of RenderCamera, not rendered yet.
+    void MakeCamera(int32_t path)
+    {
         GameObject* eye = MakeGameObject("camera", {Camera::kClassID});
         TransformOf(eye).SetPosition(Vector3f(0, 0, -5));
         camera = static_cast<Camera*>(eye->QueryComponentExactClassID(Camera::kClassID));
@@ -251,7 +264,6 @@ protected:
         target->SetDepthFormat(kRTDepth24Stencil);
         ASSERT_TRUE(target->Create());
         camera->SetTargetTexture(target);
-        camera->StandaloneRender(kCameraSetupActivateTarget, nullptr, "");
     }
 
     // The render texture a global texture property names, or null.
