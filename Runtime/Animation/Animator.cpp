@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorPropertyBindings.h"
+#include "Runtime/Animation/AvatarRootSearch.h"
 #include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Animation/Kinetra/StateMachineBehaviourSender.h"
@@ -346,13 +347,20 @@ void Animator::BindAvatar()
     kinetra::AvatarConstant* constant = m_AvatarConstantOverride;
     m_AvatarSetup.records = kinetra::SetUpAvatarRecords(constant, m_HasTransformHierarchy, m_AvatarAllocator);
     Transform* transform = GetGameObject().QueryTransform();
-    m_AvatarSetup.avatarRoot = transform;
     const kinetra::AvatarConstant& avatar = *m_AvatarSetup.records.m_Constant;
     const kinetra::Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
-    if (transform != nullptr)
+    // The skeleton may hang below an intermediate object. Without transform
+    // hierarchy the search compares node names, which no avatar constant
+    // here carries, so the Animator's own transform stays the root.
+    Transform* root = transform;
+    if (transform != nullptr && skeleton != nullptr && m_HasTransformHierarchy)
+        if (Transform* found = FindAvatarRoot(*skeleton, nullptr, *transform, true))
+            root = found;
+    m_AvatarSetup.avatarRoot = root;
+    if (root != nullptr)
         m_AvatarSetup.skeletonBindings = m_HasTransformHierarchy
-                                             ? BindSkeletonTransforms(*transform, avatar, m_AvatarAllocator)
-                                             : BindOptimizedChildren(*transform, avatar, m_AvatarAllocator);
+                                             ? BindSkeletonTransforms(*root, avatar, m_AvatarAllocator)
+                                             : BindOptimizedChildren(*root, avatar, m_AvatarAllocator);
     if (skeleton != nullptr && !m_HasTransformHierarchy)
         m_AvatarSetup.globalPose = kinetra::NewSkeletonPose(*skeleton, m_AvatarAllocator);
     if (transform != nullptr)

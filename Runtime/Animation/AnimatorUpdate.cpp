@@ -376,8 +376,10 @@ void AnimatorPasses::RootMotionStep(Animator& a)
                 transform->SetPositionAndRotation(ToVector(r.m_Memory->m_AvatarX.t),
                                                   Normalized(ToQuaternion(r.m_Memory->m_AvatarX.q)));
         }
+        // The root slots are those of the transform the curves were bound from.
         if (a.IsInitialized() && HasRootTransformWrites(*a.m_PropertyBindings, a.m_ApplyRootMotion))
-            WriteRootTransformProperties(*a.m_PropertyBindings, *a.m_Output.values, *transform, a.m_ApplyRootMotion);
+            WriteRootTransformProperties(*a.m_PropertyBindings, *a.m_Output.values, *a.m_AvatarSetup.avatarRoot,
+                                         a.m_ApplyRootMotion);
     }
     if (a.IsInitialized() && transform != nullptr)
     {

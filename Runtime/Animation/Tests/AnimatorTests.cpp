@@ -426,6 +426,28 @@ TEST_F(AnimatorTest, AFrameOfZeroKeepsTheFirstEvaluationPending)
     EXPECT_FALSE(animator->IsFirstEvaluationPending());
 }
 
+// The skeleton hangs below "Model": the curves bind from there, so the
+// clip's "Hand" (a child of the Animator's own object) is left alone.
+TEST_F(AnimatorTest, TheAvatarRootIsTheObjectBelowWhichTheSkeletonHangs)
+{
+    TestSkeleton skeleton{{"Hips", "Hips/Spine"}};
+    kinetra::AvatarConstant* avatar = kinetra::NewAvatarConstant(skeleton.skeleton, nullptr, nullptr, nullptr, nullptr,
+                                                                 -1, kinetra::xform(), skeleton.allocator);
+    Animator* animator = MakeAnimator();
+    GameObject* model = MakeChild("Model", &animator->GetGameObject());
+    MakeChild("Spine", MakeChild("Hips", model));
+    animator->SetAvatarConstant(avatar);
+    ASSERT_TRUE(animator->IsInitialized());
+    EXPECT_EQ(animator->GetAvatarSetup().avatarRoot, &TransformOf(model));
+    Frame(0.1);
+    Frame(0.1);
+    EXPECT_EQ(Hand(animator).GetLocalPosition().x, 0.0f);
+    animator->SetAvatarConstant(nullptr);
+    EXPECT_EQ(animator->GetAvatarSetup().avatarRoot, animator->GetGameObject().QueryTransform());
+    DestroyActor(animator);
+    kinetra::DeleteAvatarConstant(avatar, skeleton.allocator);
+}
+
 // IK on layers 0 and 2: "OnAnimatorIK" comes with each, and the bound hips
 // are written after the base pass and again after each IK layer (a
 // position left in them at each callback is gone by the next one).
