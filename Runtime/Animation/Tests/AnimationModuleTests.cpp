@@ -132,13 +132,9 @@ TEST_F(AnimationModuleTest, TheSkinningJobWritesBoneMatricesFromThePose)
             if (evaluated && !animator->GetAvatarSetup().records.m_Memory->m_SkeletonPoseOutputReady)
                 Frame(0.1);
             Matrix4x4f out[2];
-            SkinMatrixJobData job;
-            job.animator = animator;
-            job.skeletonIndices = bones;
-            job.count = 2;
+            SkinMatrixJobData job = SkinJobOf(animator, bones, 2, out);
             job.bindPoses = test.bindPoses ? bind : nullptr;
             job.rawGlobalMatrices = test.raw;
-            job.output = out;
             LogCollector log;
             AnimatedPoseSkinningJob(&job);
             EXPECT_TRUE(log.Messages().empty());
@@ -179,11 +175,7 @@ TEST_F(AnimationModuleTest, ARootRotationThatIsNotUnitLengthIsUsedAsItIs)
 
     const uint16_t bones[] = {2};
     Matrix4x4f out[1];
-    SkinMatrixJobData job;
-    job.animator = animator;
-    job.skeletonIndices = bones;
-    job.count = 1;
-    job.output = out;
+    SkinMatrixJobData job = SkinJobOf(animator, bones, 1, out);
     AnimatedPoseSkinningJob(&job);
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 3; ++row)
@@ -202,10 +194,7 @@ TEST_F(AnimationModuleTest, WithoutAPoseTheJobLogsAndWritesIdentitiesAndWithoutB
     for (Matrix4x4f& m : out)
         for (float& f : m.m_Data)
             f = 5.0f;
-    SkinMatrixJobData job;
-    job.animator = animator;
-    job.skeletonIndices = bones;
-    job.output = out;
+    SkinMatrixJobData job = SkinJobOf(animator, bones, 0, out);
     {
         LogCollector log;
         AnimatedPoseSkinningJob(&job);
