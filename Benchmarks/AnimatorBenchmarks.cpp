@@ -201,7 +201,8 @@ void BM_TwoHundredAnimatorsOnTheMainThreadReference(benchmark::State& state)
 BENCHMARK(BM_TwoHundredAnimatorsOnTheMainThreadReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The single Animator is disabled so that the director's stages skip it;
-// the batch is forced to take it.
+// the batch is forced to take it, and a forced batch updates the state
+// machines itself.
 void BM_OneAnimatorThroughTheBatch(benchmark::State& state)
 {
     Scene& s = GetScene();
@@ -211,7 +212,6 @@ void BM_OneAnimatorThroughTheBatch(benchmark::State& state)
     {
         if (graph != nullptr)
             AdvancePlayableGraph(graph, kDelta, 1.0f);
-        animator->GetOwnPlayable()->UpdateStateMachines(kDelta);
         Animator::UpdateBatch(&animator, 1, kDelta, true, true, true);
     }
     if (!animator->IsInitialized() || Bone0X(animator) <= 0.0f)

@@ -10,6 +10,8 @@
 #include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Kinetra/ClipConstant.h"
 #include "Runtime/Animation/Kinetra/Memory/Allocator.h"
+#include "Runtime/Animation/Kinetra/Tests/Support/SkeletonBuilders.h"
+#include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -76,6 +78,25 @@ Transform& ClipFuzzHierarchy()
     return *root;
 }
 
+// An avatar over the hierarchy: the root, "Hips" and a node no transform has.
+const kinetra::AvatarConstant& ClipFuzzAvatar()
+{
+    static kinetra::memory::ChainedAllocator allocator(kMemAnimation);
+    static const kinetra::AvatarConstant* avatar = []
+    {
+        kinetra_test::SkeletonSpec spec;
+        spec.parents = {-1, 0, 1};
+        const char* hips = "Hips";
+        const char* leg = "Hips/Leg";
+        spec.ids = {0, CrcFinish(CrcUpdate(CrcBegin(), hips, 4)), CrcFinish(CrcUpdate(CrcBegin(), leg, 8))};
+        kinetra::Skeleton* skeleton = kinetra_test::BuildSkeleton(spec, allocator);
+        kinetra::SkeletonPose* pose =
+            kinetra_test::BuildSkeletonPose({kinetra::xform(), kinetra::xform(), kinetra::xform()}, allocator);
+        return kinetra::NewAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, kinetra::xform(), allocator);
+    }();
+    return *avatar;
+}
+
 void CountEvent(AnimationEvent& event, void*)
 {
     g_ClipSink = g_ClipSink + event.time;
@@ -110,6 +131,13 @@ void UseClip(AnimationClip& clip)
     WriteTransformProperties(*bindings, defaults, nullptr);
     WriteRootTransformProperties(*bindings, defaults, root, false);
     DestroyAnimatorPropertyBindings(bindings, allocator);
+    // And without transform hierarchy, over the avatar's skeleton.
+    SkeletonTransformBindings* children = BindOptimizedChildren(root, ClipFuzzAvatar(), allocator);
+    bindings = BindAnimatorPropertiesOptimized(*set, root, &ClipFuzzAvatar(), nullptr, children->children,
+                                               children->childCount, true, allocator);
+    WriteFloatProperties(*bindings, *bindings->valueSet->defaultValues);
+    DestroyAnimatorPropertyBindings(bindings, allocator);
+    DestroySkeletonTransformBindings(children, allocator);
     DestroyClipSetBindings(set, allocator);
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorPropertyBindings.h"
+#include "Runtime/Animation/AvatarRootSearch.h"
 #include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Animation/Kinetra/StateMachineBehaviourSender.h"
@@ -346,29 +347,22 @@ void Animator::BindAvatar()
     kinetra::AvatarConstant* constant = m_AvatarConstantOverride;
     m_AvatarSetup.records = kinetra::SetUpAvatarRecords(constant, m_HasTransformHierarchy, m_AvatarAllocator);
     Transform* transform = GetGameObject().QueryTransform();
-    m_AvatarSetup.avatarRoot = transform;
-    const kinetra::Skeleton* skeleton = m_AvatarSetup.records.m_Constant->m_AvatarSkeleton.Get();
-    if (skeleton != nullptr && transform != nullptr)
-    {
-        std::vector<HierarchyPathEntry> entries;
-        CollectHierarchyPaths(*transform, skeleton, entries);
-        SkeletonTransformBindings& bindings = m_AvatarSetup.skeletonBindings;
-        if (m_HasTransformHierarchy)
-        {
-            bindings.nodeTransforms.assign(skeleton->m_NodeCount, nullptr);
-            for (const HierarchyPathEntry& entry : entries)
-                if (entry.skeletonIndex >= 0 && bindings.nodeTransforms[entry.skeletonIndex] == nullptr)
-                    bindings.nodeTransforms[entry.skeletonIndex] = entry.transform;
-        }
-        else
-        {
-            // Only the direct children stay in an optimised hierarchy.
-            for (const HierarchyPathEntry& entry : entries)
-                if (entry.skeletonIndex > 0 && entry.transform->GetParent() == transform)
-                    bindings.optimizedChildren.push_back({entry.transform, entry.skeletonIndex, false});
-            m_AvatarSetup.globalPose = kinetra::NewSkeletonPose(*skeleton, m_AvatarAllocator);
-        }
-    }
+    const kinetra::AvatarConstant& avatar = *m_AvatarSetup.records.m_Constant;
+    const kinetra::Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    // The skeleton may hang below an intermediate object. Without transform
+    // hierarchy the search compares node names, which no avatar constant
+    // here carries, so the Animator's own transform stays the root.
+    Transform* root = transform;
+    if (transform != nullptr && skeleton != nullptr && m_HasTransformHierarchy)
+        if (Transform* found = FindAvatarRoot(*skeleton, nullptr, *transform, true))
+            root = found;
+    m_AvatarSetup.avatarRoot = root;
+    if (root != nullptr)
+        m_AvatarSetup.skeletonBindings = m_HasTransformHierarchy
+                                             ? BindSkeletonTransforms(*root, avatar, m_AvatarAllocator)
+                                             : BindOptimizedChildren(*root, avatar, m_AvatarAllocator);
+    if (skeleton != nullptr && !m_HasTransformHierarchy)
+        m_AvatarSetup.globalPose = kinetra::NewSkeletonPose(*skeleton, m_AvatarAllocator);
     if (transform != nullptr)
     {
         kinetra::xform& x = m_AvatarSetup.records.m_Memory->m_AvatarX;
@@ -409,9 +403,15 @@ bool Animator::BindControllerValues()
 
     DestroyAnimatorPropertyBindings(m_PropertyBindings, m_BindingAllocator);
     const kinetra::AvatarConstant& avatar = *m_AvatarSetup.records.m_Constant;
+    const SkeletonTransformBindings* skeletonBindings = m_AvatarSetup.skeletonBindings;
     m_PropertyBindings =
-        BindAnimatorProperties(*set, *m_AvatarSetup.avatarRoot, avatar.m_AvatarSkeleton.Get(), controllerConstant,
-                               m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
+        m_HasTransformHierarchy
+            ? BindAnimatorProperties(*set, *m_AvatarSetup.avatarRoot, &avatar, controllerConstant,
+                                     m_AllowConstantClipSamplingOptimization, m_BindingAllocator)
+            : BindAnimatorPropertiesOptimized(*set, *m_AvatarSetup.avatarRoot, &avatar, controllerConstant,
+                                              skeletonBindings != nullptr ? skeletonBindings->children : nullptr,
+                                              skeletonBindings != nullptr ? skeletonBindings->childCount : 0,
+                                              m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
     if (m_PropertyBindings == nullptr)
         return true;
     const kinetra::ValueArrayConstant* values = m_PropertyBindings->valueSet->valueArrayConstant;
@@ -456,7 +456,8 @@ void Animator::FillEvaluationInfo()
     {
         // Three slots per node, -1 where unbound: the layout of a binding.
         static_assert(sizeof(kinetra::TransformBinding) == 3 * sizeof(int32_t));
-        m_EvaluationInfo.skeletonValueSlots = reinterpret_cast<const kinetra::TransformBinding*>(valueSet.nodeValueSlots);
+        m_EvaluationInfo.skeletonValueSlots =
+            reinterpret_cast<const kinetra::TransformBinding*>(valueSet.nodeValueSlots);
         m_EvaluationInfo.skeletonNodeCount = valueSet.avatar->m_NodeCount;
     }
     const ClipSetBindings* set = m_PlayableClipSet;
@@ -505,6 +506,7 @@ void Animator::DestroyAvatarSetup()
     if (m_AvatarSetup.records.m_Constant != nullptr)
         kinetra::ReleaseAvatarRecords(m_AvatarSetup.records, m_AvatarAllocator);
     kinetra::DeleteSkeletonPose(m_AvatarSetup.globalPose, m_AvatarAllocator);
+    DestroySkeletonTransformBindings(m_AvatarSetup.skeletonBindings, m_AvatarAllocator);
     m_AvatarSetup = AnimatorAvatarSetup();
 }
 
@@ -526,10 +528,10 @@ void Animator::Clear()
     SyncFence(m_JobFence);
     m_EvaluationInfo = EvaluationInfo();
     m_Output = EvaluationOutput();
-    DestroyAvatarSetup();
-    m_AnimationClips.clear();
     DestroyAnimatorPropertyBindings(m_PropertyBindings, m_BindingAllocator);
     m_PropertyBindings = nullptr;
+    DestroyAvatarSetup();
+    m_AnimationClips.clear();
     DestroyClipSetBindings(m_PlayableClipSet, m_BindingAllocator);
     m_PlayableClipSet = nullptr;
     ReleasePlayables();
@@ -551,20 +553,9 @@ void Animator::WriteDefaultValues()
         WriteFloatProperties(*m_PropertyBindings, *current);
         WriteObjectReferenceProperties(*m_PropertyBindings, *current);
     }
-    const kinetra::AvatarConstant* constant = m_AvatarSetup.records.m_Constant;
-    if (IsHuman() && constant->m_AvatarSkeletonPose.Get() != nullptr)
-    {
-        const kinetra::SkeletonPose& pose = *constant->m_AvatarSkeletonPose.Get();
-        const std::vector<Transform*>& nodes = m_AvatarSetup.skeletonBindings.nodeTransforms;
-        for (uint32_t i = 0; i < nodes.size() && i < pose.m_Count; ++i)
-            if (nodes[i] != nullptr)
-            {
-                const kinetra::xform& x = pose.m_X.Get()[i];
-                nodes[i]->SetLocalPositionWithoutNotification(Vector3f(x.t.x, x.t.y, x.t.z));
-                nodes[i]->SetLocalRotationWithoutNotification(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
-                nodes[i]->SetLocalScaleWithoutNotification(Vector3f(x.s.x, x.s.y, x.s.z));
-            }
-    }
+    const SkeletonTransformBindings* skeleton = m_AvatarSetup.skeletonBindings;
+    if (IsHuman() && skeleton != nullptr && skeleton->pose != nullptr)
+        WriteSkeletonPoseToTransforms(*skeleton, *skeleton->pose, 0);
     WriteTransformProperties(*m_PropertyBindings, *m_PropertyBindings->valueSet->defaultValues, nullptr);
 }
 

@@ -22,6 +22,7 @@ class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
 class Transform;
 struct AnimatorPropertyBindings;
+struct SkeletonTransformBindings;
 struct ClipSetBindings;
 
 // The stored reference to an avatar asset, typed "PPtr<Avatar>". The player
@@ -70,26 +71,11 @@ struct AnimatorRootMotion
     Quaternionf bodyRotation = Quaternionf::Identity();
 };
 
-// Which transform stands for which skeleton node: with transform hierarchy
-// one per node (null where none), without it the exposed children of the
-// avatar root with their nodes.
-struct SkeletonTransformBindings
-{
-    std::vector<Transform*> nodeTransforms;
-    struct Child
-    {
-        Transform* transform;
-        int32_t node;
-        bool scaleAnimated;
-    };
-    std::vector<Child> optimizedChildren;
-};
-
 struct AnimatorAvatarSetup
 {
     kinetra::AvatarRecords records;
     Transform* avatarRoot = nullptr;
-    SkeletonTransformBindings skeletonBindings;
+    SkeletonTransformBindings* skeletonBindings = nullptr;
     // The global pose of an optimised hierarchy, for skinning.
     kinetra::SkeletonPose* globalPose = nullptr;
     bool retargetPending = false;

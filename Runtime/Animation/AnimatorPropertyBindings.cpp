@@ -6,6 +6,8 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Utilities/Crc32.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObject.h"
@@ -442,35 +444,38 @@ TransformSlotKind SlotKindOfAttribute(uint32_t attribute)
     }
 }
 
-// The scene's current components of a transform binding, in the units of its
-// constant (Euler angles in degrees).
-uint32_t CurrentTransformComponents(const Transform& transform, uint32_t attribute, float* out)
+// The components of a transform binding in the units of its constant
+// (Euler angles in degrees).
+uint32_t TransformComponents(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale,
+                             uint32_t attribute, float* out)
 {
     switch (attribute)
     {
     case kBindTransformPosition:
     case kBindTransformScale:
     {
-        const Vector3f v =
-            attribute == kBindTransformPosition ? transform.GetLocalPosition() : transform.GetLocalScale();
+        const Vector3f& v = attribute == kBindTransformPosition ? position : scale;
         out[0] = v.x, out[1] = v.y, out[2] = v.z;
         return 3;
     }
     case kBindTransformRotation:
-    {
-        const Quaternionf q = transform.GetLocalRotation();
-        out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
+        out[0] = rotation.x, out[1] = rotation.y, out[2] = rotation.z, out[3] = rotation.w;
         return 4;
-    }
     case kBindTransformEuler:
     {
-        const Vector3f e = QuaternionToEuler(transform.GetLocalRotation(), OrderZXY);
+        const Vector3f e = QuaternionToEuler(rotation, OrderZXY);
         out[0] = e.x * 57.295776f, out[1] = e.y * 57.295776f, out[2] = e.z * 57.295776f;
         return 3;
     }
     default:
         return 0;
     }
+}
+
+uint32_t CurrentTransformComponents(const Transform& transform, uint32_t attribute, float* out)
+{
+    return TransformComponents(transform.GetLocalPosition(), transform.GetLocalRotation(), transform.GetLocalScale(),
+                               attribute, out);
 }
 
 float ReadBoundFloat(const BoundProperty& record)
@@ -569,19 +574,120 @@ const HierarchyPathEntry* FindHierarchyEntry(const std::vector<HierarchyPathEntr
 
 } // namespace
 
-AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Transform& root, const Skeleton* skeleton,
-                                                 const ControllerConstant* controller, bool constantOptimization,
-                                                 memory::Allocator& allocator)
+namespace
+{
+
+const Skeleton* AvatarSkeletonOf(const AvatarConstant* avatar)
+{
+    return avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+}
+
+// Where nothing animates a node.
+const SkeletonPose* AvatarDefaultPose(const AvatarConstant* avatar)
+{
+    if (avatar == nullptr)
+        return nullptr;
+    return avatar->m_DefaultPose.Get() != nullptr ? avatar->m_DefaultPose.Get() : avatar->m_AvatarSkeletonPose.Get();
+}
+
+// The avatar node of each human bone (-1 where the avatar lacks it); empty
+// unless the avatar has a human whose skeleton has nodes.
+std::vector<int32_t> HumanBoneNodes(const AvatarConstant* avatar)
+{
+    std::vector<int32_t> nodes;
+    const HumanDescription* human = avatar != nullptr ? avatar->m_Human.Get() : nullptr;
+    const Skeleton* humanSkeleton = human != nullptr ? human->m_Skeleton.Get() : nullptr;
+    if (humanSkeleton == nullptr || humanSkeleton->m_NodeCount == 0)
+        return nodes;
+    nodes.assign(HumanDescription::kBoneCount, -1);
+    for (uint32_t b = 0; b < HumanDescription::kBoneCount; ++b)
+    {
+        const int32_t h = human->m_BoneIndex[b];
+        if (h >= 0 && static_cast<uint32_t>(h) < avatar->m_HumanToAvatarCount)
+            nodes[b] = avatar->m_HumanToAvatarIndex.Get()[h];
+    }
+    return nodes;
+}
+
+bool IsHumanBoneNode(const std::vector<int32_t>& boneNodes, int32_t node)
+{
+    return node >= 0 && std::find(boneNodes.begin(), boneNodes.end(), node) != boneNodes.end();
+}
+
+int32_t FindNodeOfPath(const Skeleton* skeleton, uint32_t path)
+{
+    return skeleton != nullptr ? FindSkeletonNode(*skeleton, path) : -1;
+}
+
+const HierarchyPathEntry* FindHierarchyEntryOfNode(const std::vector<HierarchyPathEntry>& entries, int32_t node)
+{
+    if (node < 0)
+        return nullptr;
+    for (const HierarchyPathEntry& entry : entries)
+        if (entry.skeletonIndex == node)
+            return &entry;
+    return nullptr;
+}
+
+// What one transform binding of the set matched: the transform it writes
+// (with hierarchy, null when unbound) and the skeleton node of its path.
+struct TransformMatch
+{
+    Transform* target = nullptr;
+    int32_t node = -1;
+};
+
+void CaptureOptimizedDefaults(const AnimatorValueSet& values, const AvatarConstant* avatar, ValueArray& defaults)
+{
+    const SkeletonPose* pose = AvatarDefaultPose(avatar);
+    if (values.nodeValueSlots == nullptr || values.avatar == nullptr || pose == nullptr)
+        return;
+    for (uint32_t node = 0; node < values.avatar->m_NodeCount && node < pose->m_Count; ++node)
+    {
+        const xform& x = pose->m_X.Get()[node];
+        const int32_t* slots = values.nodeValueSlots + 3 * node;
+        if (slots[0] >= 0 && static_cast<uint32_t>(slots[0]) < defaults.m_PositionValues.m_Count)
+            defaults.m_PositionValues[static_cast<uint32_t>(slots[0])] = x.t;
+        if (slots[1] >= 0 && static_cast<uint32_t>(slots[1]) < defaults.m_QuaternionValues.m_Count)
+            defaults.m_QuaternionValues[static_cast<uint32_t>(slots[1])] = x.q;
+        if (slots[2] >= 0 && static_cast<uint32_t>(slots[2]) < defaults.m_ScaleValues.m_Count)
+            defaults.m_ScaleValues[static_cast<uint32_t>(slots[2])] = x.s;
+    }
+}
+
+// Both binders: with hierarchy the transform curves bind to transforms,
+// optimised they only give their nodes value slots.
+AnimatorPropertyBindings* BindProperties(const ClipSetBindings& set, Transform& root, const AvatarConstant* avatar,
+                                         const ControllerConstant* controller, const OptimizedChildTransform* children,
+                                         uint32_t childCount, bool optimized, bool constantOptimization,
+                                         memory::Allocator& allocator)
 {
     PropertyBindingCache* cache = PropertyBindingCache::Get();
+    const Skeleton* skeleton = AvatarSkeletonOf(avatar);
+    const std::vector<int32_t> humanBones = HumanBoneNodes(avatar);
     std::vector<HierarchyPathEntry> hierarchy;
     CollectHierarchyPaths(root, skeleton, hierarchy);
 
-    std::vector<const HierarchyPathEntry*> matched(set.transformCount, nullptr);
+    std::vector<TransformMatch> matched(set.transformCount);
     for (uint32_t i = 0; i < set.transformCount; ++i)
-        matched[i] = FindHierarchyEntry(hierarchy, set.transformBindings[i].path);
+    {
+        const uint32_t path = set.transformBindings[i].path;
+        if (optimized)
+        {
+            matched[i].node = FindNodeOfPath(skeleton, path);
+            continue;
+        }
+        if (const HierarchyPathEntry* entry = FindHierarchyEntry(hierarchy, path))
+        {
+            matched[i].node = entry->skeletonIndex;
+            // The humanoid pose drives the human bones.
+            if (!IsHumanBoneNode(humanBones, entry->skeletonIndex))
+                matched[i].target = entry->transform;
+        }
+    }
 
     // Constant bindings equal to the scene need neither slots nor writes.
+    const SkeletonPose* defaultPose = AvatarDefaultPose(avatar);
     const uint32_t animated = static_cast<uint32_t>(set.animatedTransformCount);
     uint32_t kept = set.transformCount;
     if (constantOptimization)
@@ -593,17 +699,24 @@ AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Tra
             const uint32_t attribute = set.transformBindings[i].attribute;
             const uint32_t count =
                 BindingComponentCount(GenericBinding{0, attribute, 0, kBindingTransformClassID, 0, 0});
-            if (matched[i] != nullptr && component + count <= set.constantValueCount)
+            float current[4] = {};
+            uint32_t have = 0;
+            if (!optimized && matched[i].target != nullptr)
+                have = CurrentTransformComponents(*matched[i].target, attribute, current);
+            else if (optimized && matched[i].node >= 0 && defaultPose != nullptr &&
+                     static_cast<uint32_t>(matched[i].node) < defaultPose->m_Count)
             {
-                float current[4] = {};
-                const uint32_t have = CurrentTransformComponents(*matched[i]->transform, attribute, current);
+                const xform& x = defaultPose->m_X.Get()[matched[i].node];
+                have = TransformComponents(Vector3f(x.t.x, x.t.y, x.t.z), Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w),
+                                           Vector3f(x.s.x, x.s.y, x.s.z), attribute, current);
+            }
+            if (component + count <= set.constantValueCount)
                 for (uint32_t c = 0; c < have && c < count; ++c)
                     if (std::fabs(current[c] - set.constantValues[component + c]) > 0.00001f)
                     {
                         kept = i + 1;
                         break;
                     }
-            }
             component += count;
         }
     }
@@ -611,43 +724,78 @@ AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Tra
     AnimatorPropertyBindings* bindings =
         new (allocator.Allocate(sizeof(AnimatorPropertyBindings), 8)) AnimatorPropertyBindings();
     bindings->allConstantsDropped = constantOptimization && kept == animated ? 1 : 0;
-    bindings->transformCount = kept;
-    bindings->transformBindings = NewBindingArray<BoundProperty>(kept, allocator);
-    int32_t next[3] = {};
-    int32_t* rootSlots[3] = {&bindings->rootPositionSlot, &bindings->rootRotationSlot, &bindings->rootScaleSlot};
-    for (uint32_t i = 0; i < kept; ++i)
+    if (!optimized)
     {
-        const uint32_t attribute = set.transformBindings[i].attribute;
-        const TransformSlotKind kind = SlotKindOfAttribute(attribute);
-        const int32_t slot = kind != kSlotNone ? next[kind]++ : -1;
-        // Unbound records keep the attribute (with no target) so that the
-        // write loop still counts their slots.
-        BoundProperty& record = bindings->transformBindings[i];
-        record.kind = static_cast<int32_t>(attribute);
-        if (matched[i] == nullptr || kind == kSlotNone)
-            continue;
-        record.targetObject = matched[i]->transform;
-        if (matched[i]->transform == &root)
-            *rootSlots[kind] = slot;
-        bindings->boundKinds |= kind == kSlotScale ? 11 : 3;
+        bindings->transformCount = kept;
+        bindings->transformBindings = NewBindingArray<BoundProperty>(kept, allocator);
+        int32_t next[3] = {};
+        int32_t* rootSlots[3] = {&bindings->rootPositionSlot, &bindings->rootRotationSlot, &bindings->rootScaleSlot};
+        for (uint32_t i = 0; i < kept; ++i)
+        {
+            const uint32_t attribute = set.transformBindings[i].attribute;
+            const TransformSlotKind kind = SlotKindOfAttribute(attribute);
+            const int32_t slot = kind != kSlotNone ? next[kind]++ : -1;
+            // Unbound records keep the attribute (with no target) so that the
+            // write loop still counts their slots.
+            BoundProperty& record = bindings->transformBindings[i];
+            record.kind = static_cast<int32_t>(attribute);
+            if (matched[i].target == nullptr || kind == kSlotNone)
+                continue;
+            record.targetObject = matched[i].target;
+            if (matched[i].target == &root)
+                *rootSlots[kind] = slot;
+            bindings->boundKinds |= kind == kSlotScale ? 11 : 3;
+        }
     }
 
     bindings->floatCount = set.floatCount;
     bindings->floatBindings = NewBindingArray<BoundProperty>(set.floatCount, allocator);
     bindings->objectReferenceCount = set.objectReferenceCount;
     bindings->objectReferenceBindings = NewBindingArray<BoundProperty>(set.objectReferenceCount, allocator);
+    // Optimised, a generic curve reaches its object through its path's node.
+    const auto entryOf = [&](uint32_t path)
+    {
+        return optimized ? FindHierarchyEntryOfNode(hierarchy, FindNodeOfPath(skeleton, path))
+                         : FindHierarchyEntry(hierarchy, path);
+    };
     if (cache != nullptr)
     {
         for (uint32_t i = 0; i < set.floatCount; ++i)
-            if (const HierarchyPathEntry* entry = FindHierarchyEntry(hierarchy, set.floatBindings[i].path))
+            if (const HierarchyPathEntry* entry = entryOf(set.floatBindings[i].path))
                 if (BindGenericProperty(*cache, set.floatBindings[i], *entry->transform, bindings->floatBindings[i]) ==
                     -1)
                     bindings->floatBindings[i] = BoundProperty();
         for (uint32_t i = 0; i < set.objectReferenceCount; ++i)
-            if (const HierarchyPathEntry* entry = FindHierarchyEntry(hierarchy, set.objectReferenceBindings[i].path))
+            if (const HierarchyPathEntry* entry = entryOf(set.objectReferenceBindings[i].path))
                 if (BindObjectReferenceProperty(*cache, set.objectReferenceBindings[i], *entry->transform,
                                                 bindings->objectReferenceBindings[i]) == -1)
                     bindings->objectReferenceBindings[i] = BoundProperty();
+    }
+
+    if (optimized && childCount > 0)
+    {
+        // A child scales when a scale curve animates its node or an ancestor
+        // that is not a human bone.
+        const uint32_t nodeCount = skeleton != nullptr ? skeleton->m_NodeCount : 0;
+        std::vector<uint8_t> marked(nodeCount, 0);
+        for (uint32_t i = 0; i < kept; ++i)
+            if (set.transformBindings[i].attribute == kBindTransformScale && matched[i].node >= 0)
+                marked[static_cast<uint32_t>(matched[i].node)] = 1;
+        for (uint32_t n = 1; n < nodeCount; ++n)
+        {
+            const int32_t parent = skeleton->m_Node.Get()[n].m_ParentId;
+            if (IsHumanBoneNode(humanBones, static_cast<int32_t>(n)))
+                marked[n] = 0;
+            else if (parent >= 0 && static_cast<uint32_t>(parent) < nodeCount && marked[parent] != 0)
+                marked[n] = 1;
+        }
+        bindings->childScaleAnimated = NewBindingArray<uint8_t>(childCount, allocator);
+        for (uint32_t c = 0; c < childCount; ++c)
+        {
+            const int32_t node = children[c].skeletonIndex;
+            bindings->childScaleAnimated[c] =
+                node >= 0 && static_cast<uint32_t>(node) < nodeCount ? marked[static_cast<uint32_t>(node)] : 0;
+        }
     }
 
     AnimatorValueSet* values = new (allocator.Allocate(sizeof(AnimatorValueSet), 8)) AnimatorValueSet();
@@ -672,14 +820,18 @@ AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Tra
             if (kind == kSlotNone)
                 continue;
             const int32_t slot = slots[kind]++;
-            if (matched[i] != nullptr && matched[i]->skeletonIndex >= 0)
-                values->nodeValueSlots[3 * matched[i]->skeletonIndex + kind] = slot;
+            if (matched[i].node >= 0)
+                values->nodeValueSlots[3 * matched[i].node + kind] = slot;
         }
     }
     const uint32_t layerCount = controller != nullptr ? controller->m_LayerArray.m_Count : 0;
     if (layerCount > 0)
     {
-        // Without an avatar constant the root-motion node's path hash is 0.
+        // The root-motion node's path hash; 0 without one.
+        uint32_t rootMotionPath = 0;
+        if (avatar != nullptr && skeleton != nullptr && avatar->m_RootMotionNode >= 0 &&
+            static_cast<uint32_t>(avatar->m_RootMotionNode) < skeleton->m_NodeCount)
+            rootMotionPath = skeleton->m_ID.Get()[avatar->m_RootMotionNode];
         values->layerAffectsRootMotion = static_cast<uint8_t*>(allocator.Allocate(layerCount, 1));
         for (uint32_t l = 0; l < layerCount; ++l)
         {
@@ -688,7 +840,7 @@ AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Tra
             bool affects = mask == nullptr || mask->m_Data.m_Count == 0;
             if (!affects)
                 for (const SkeletonMaskElement& element : mask->m_Data)
-                    affects = affects || (element.m_PathHash == 0 && element.m_Weight > 0.0f);
+                    affects = affects || (element.m_PathHash == rootMotionPath && element.m_Weight > 0.0f);
             values->layerAffectsRootMotion[l] = affects ? 1 : 0;
         }
     }
@@ -696,7 +848,27 @@ AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Tra
     ForEachBoundRecord(*bindings,
                        [&](BoundProperty& record) { RegisterTargetCallback(record.targetObject, *bindings); });
     CaptureDefaultValues(*bindings, set, controller, *values->defaultValues);
+    if (optimized)
+        CaptureOptimizedDefaults(*values, avatar, *values->defaultValues);
     return bindings;
+}
+
+} // namespace
+
+AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Transform& root,
+                                                 const AvatarConstant* avatar, const ControllerConstant* controller,
+                                                 bool constantOptimization, memory::Allocator& allocator)
+{
+    return BindProperties(set, root, avatar, controller, nullptr, 0, false, constantOptimization, allocator);
+}
+
+AnimatorPropertyBindings* BindAnimatorPropertiesOptimized(const ClipSetBindings& set, Transform& root,
+                                                          const AvatarConstant* avatar,
+                                                          const ControllerConstant* controller,
+                                                          const OptimizedChildTransform* children, uint32_t childCount,
+                                                          bool constantOptimization, memory::Allocator& allocator)
+{
+    return BindProperties(set, root, avatar, controller, children, childCount, true, constantOptimization, allocator);
 }
 
 void DestroyAnimatorPropertyBindings(AnimatorPropertyBindings* bindings, memory::Allocator& allocator)
@@ -910,4 +1082,162 @@ void WriteRootTransformProperties(const AnimatorPropertyBindings& bindings, cons
         root.SetLocalScaleWithoutNotification(Vector3f(v.x, v.y, v.z));
     }
     root.FlushPendingChanges();
+}
+
+namespace
+{
+
+// A destroyed transform leaves its node or child place empty.
+void OnSkeletonTargetEvent(void* userData, Object* sender, int32_t eventKind)
+{
+    if (eventKind != kObjectEventWillDestroy)
+        return;
+    SkeletonTransformBindings& bindings = *static_cast<SkeletonTransformBindings*>(userData);
+    for (uint32_t i = 0; i < bindings.nodeCount; ++i)
+        if (bindings.nodeTransforms[i] == sender)
+            bindings.nodeTransforms[i] = nullptr;
+    for (uint32_t i = 0; i < bindings.childCount; ++i)
+        if (bindings.children[i].transform == sender)
+            bindings.children[i] = OptimizedChildTransform();
+}
+
+void RegisterSkeletonCallback(Transform* target, SkeletonTransformBindings& bindings)
+{
+    if (target != nullptr && !Object::HasEventCallback(*target, &OnSkeletonTargetEvent, &bindings))
+        Object::AddEventCallback(*target, &OnSkeletonTargetEvent, &bindings);
+}
+
+SkeletonTransformBindings* NewSkeletonTransformBindings(Transform& root, memory::Allocator& allocator)
+{
+    SkeletonTransformBindings* bindings =
+        new (allocator.Allocate(sizeof(SkeletonTransformBindings), 8)) SkeletonTransformBindings();
+    bindings->rootInstanceID = root.GetGameObject().GetInstanceID();
+    return bindings;
+}
+
+// The skeleton node of the root bone of a skinned mesh on the child, or -1.
+int32_t SkinnedRootBoneNode(Transform& child, const Skeleton& skeleton)
+{
+    const auto* renderer = static_cast<const SkinnedMeshRenderer*>(
+        child.GetGameObject().QueryComponentDerivedFrom(SkinnedMeshRenderer::kClassID));
+    const Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+    if (mesh == nullptr || mesh->GetRootBoneNameHash() == 0)
+        return -1;
+    return FindSkeletonNode(skeleton, mesh->GetRootBoneNameHash());
+}
+
+} // namespace
+
+SkeletonTransformBindings* BindSkeletonTransforms(Transform& root, const AvatarConstant& avatar,
+                                                  memory::Allocator& allocator)
+{
+    SkeletonTransformBindings* bindings = NewSkeletonTransformBindings(root, allocator);
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    if (skeleton == nullptr || skeleton->m_NodeCount == 0)
+        return bindings;
+    const uint32_t nodeCount = skeleton->m_NodeCount;
+    // The hips with their ancestors and every human bone; nothing when generic.
+    std::vector<uint8_t> marked(nodeCount, 0);
+    const std::vector<int32_t> bones = HumanBoneNodes(&avatar);
+    for (size_t b = 0; b < bones.size(); ++b)
+    {
+        int32_t node = bones[b];
+        if (node < 0 || static_cast<uint32_t>(node) >= nodeCount)
+            continue;
+        marked[static_cast<uint32_t>(node)] = 1;
+        if (b != 0)
+            continue;
+        for (uint32_t steps = 0; node >= 0 && static_cast<uint32_t>(node) < nodeCount && steps < nodeCount; ++steps)
+        {
+            marked[static_cast<uint32_t>(node)] = 1;
+            node = skeleton->m_Node.Get()[node].m_ParentId;
+        }
+    }
+    std::vector<HierarchyPathEntry> hierarchy;
+    CollectHierarchyPaths(root, skeleton, hierarchy);
+    bindings->nodeCount = nodeCount;
+    bindings->nodeTransforms = NewBindingArray<Transform*>(nodeCount, allocator);
+    for (const HierarchyPathEntry& entry : hierarchy)
+    {
+        const int32_t node = entry.skeletonIndex;
+        if (node >= 0 && marked[static_cast<uint32_t>(node)] != 0 && bindings->nodeTransforms[node] == nullptr)
+        {
+            bindings->nodeTransforms[node] = entry.transform;
+            bindings->flags = 3;
+        }
+    }
+    bindings->pose = NewSkeletonPose(*skeleton, allocator);
+    for (uint32_t i = 0; i < nodeCount; ++i)
+        if (Transform* transform = bindings->nodeTransforms[i])
+        {
+            const Vector3f p = transform->GetLocalPosition();
+            const Quaternionf q = transform->GetLocalRotation();
+            bindings->pose->m_X.Get()[i].t = float3{p.x, p.y, p.z, 0};
+            bindings->pose->m_X.Get()[i].q = float4{q.x, q.y, q.z, q.w};
+            RegisterSkeletonCallback(transform, *bindings);
+        }
+    return bindings;
+}
+
+SkeletonTransformBindings* BindOptimizedChildren(Transform& root, const AvatarConstant& avatar,
+                                                 memory::Allocator& allocator)
+{
+    SkeletonTransformBindings* bindings = NewSkeletonTransformBindings(root, allocator);
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    if (skeleton == nullptr)
+        return bindings;
+    std::vector<HierarchyPathEntry> hierarchy;
+    CollectHierarchyPaths(root, skeleton, hierarchy);
+    std::vector<OptimizedChildTransform> kept;
+    for (const HierarchyPathEntry& entry : hierarchy)
+    {
+        if (entry.transform->GetParent() != &root)
+            continue;
+        OptimizedChildTransform child{entry.transform, entry.skeletonIndex, entry.skeletonIndex};
+        const int32_t rootBone = SkinnedRootBoneNode(*entry.transform, *skeleton);
+        if (rootBone >= 0)
+            child.poseIndex = rootBone;
+        if (child.poseIndex >= 0)
+            kept.push_back(child);
+    }
+    bindings->childCount = static_cast<uint32_t>(kept.size());
+    bindings->children = NewBindingArray<OptimizedChildTransform>(kept.size(), allocator);
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        bindings->children[i] = kept[i];
+        RegisterSkeletonCallback(kept[i].transform, *bindings);
+    }
+    return bindings;
+}
+
+void DestroySkeletonTransformBindings(SkeletonTransformBindings* bindings, memory::Allocator& allocator)
+{
+    if (bindings == nullptr)
+        return;
+    const auto forget = [&](Transform* transform)
+    {
+        if (transform != nullptr && Object::HasEventCallback(*transform, &OnSkeletonTargetEvent, bindings))
+            Object::RemoveEventCallback(*transform, &OnSkeletonTargetEvent, bindings);
+    };
+    for (uint32_t i = 0; i < bindings->nodeCount; ++i)
+        forget(bindings->nodeTransforms[i]);
+    for (uint32_t i = 0; i < bindings->childCount; ++i)
+        forget(bindings->children[i].transform);
+    FreeBindingArray(bindings->nodeTransforms, allocator);
+    FreeBindingArray(bindings->children, allocator);
+    DeleteSkeletonPose(bindings->pose, allocator);
+    allocator.Deallocate(bindings);
+}
+
+void WriteSkeletonPoseToTransforms(const SkeletonTransformBindings& bindings, const SkeletonPose& pose,
+                                   uint32_t firstNode)
+{
+    const uint32_t count = std::min(bindings.nodeCount, pose.m_Count);
+    for (uint32_t i = firstNode; i < count; ++i)
+        if (Transform* transform = bindings.nodeTransforms[i])
+        {
+            const xform& x = pose.m_X.Get()[i];
+            transform->SetLocalPositionWithoutNotification(Vector3f(x.t.x, x.t.y, x.t.z));
+            transform->SetLocalRotationWithoutNotification(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
+        }
 }

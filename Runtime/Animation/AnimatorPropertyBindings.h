@@ -6,6 +6,7 @@
 // and the per-frame write-back.
 
 #include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Kinetra/Avatar.h"
 #include "Runtime/Animation/Kinetra/RuntimeMemory.h"
 #include "Runtime/Animation/Kinetra/Skeleton.h"
 
@@ -124,6 +125,45 @@ struct HierarchyPathEntry
 void CollectHierarchyPaths(Transform& root, const kinetra::Skeleton* skeleton,
                            std::vector<HierarchyPathEntry>& entries);
 
+// A direct child of the avatar root of an Animator without transform
+// hierarchy, and the skeleton node whose global pose places it.
+struct OptimizedChildTransform
+{
+    Transform* transform = nullptr;
+    // The node of the child's own path, -1 when none.
+    int32_t skeletonIndex = -1;
+    int32_t poseIndex = -1;
+};
+
+// Which transform stands for which node of the avatar's skeleton (with
+// transform hierarchy), or the optimised children (without it). A destroyed
+// transform leaves its place null.
+struct SkeletonTransformBindings
+{
+    uint32_t nodeCount = 0;
+    Transform** nodeTransforms = nullptr;
+    // 3 when any node is bound.
+    int32_t flags = 0;
+    int32_t rootInstanceID = 0;
+    uint32_t childCount = 0;
+    OptimizedChildTransform* children = nullptr;
+    // The local position and rotation of each bound transform when bound.
+    kinetra::SkeletonPose* pose = nullptr;
+};
+
+// Binds the human bones, the hips' ancestors and nothing of a generic avatar.
+SkeletonTransformBindings* BindSkeletonTransforms(Transform& root, const kinetra::AvatarConstant& avatar,
+                                                  kinetra::memory::Allocator& allocator);
+// Keeps the root's direct children that a skeleton node places.
+SkeletonTransformBindings* BindOptimizedChildren(Transform& root, const kinetra::AvatarConstant& avatar,
+                                                 kinetra::memory::Allocator& allocator);
+// Null is ignored.
+void DestroySkeletonTransformBindings(SkeletonTransformBindings* bindings, kinetra::memory::Allocator& allocator);
+// Local position and rotation of every bound node from firstNode on; scale is
+// left alone. No notifications are sent.
+void WriteSkeletonPoseToTransforms(const SkeletonTransformBindings& bindings, const kinetra::SkeletonPose& pose,
+                                   uint32_t firstNode);
+
 // The target and record of one generic curve; the type code or -1.
 int32_t BindGenericProperty(PropertyBindingCache& cache, const GenericBinding& binding, Transform& transform,
                             BoundProperty& bound);
@@ -159,12 +199,18 @@ struct AnimatorPropertyBindings
     int32_t rootScaleSlot = -1;
 };
 
-// With transform hierarchy. skeleton (the avatar's, or null) and controller
-// may be null. Defaults are captured before it returns.
+// With transform hierarchy. avatar and controller may be null. Defaults are
+// captured before it returns.
 AnimatorPropertyBindings* BindAnimatorProperties(const ClipSetBindings& set, Transform& root,
-                                                 const kinetra::Skeleton* skeleton,
+                                                 const kinetra::AvatarConstant* avatar,
                                                  const kinetra::ControllerConstant* controller,
                                                  bool constantOptimization, kinetra::memory::Allocator& allocator);
+// Without transform hierarchy: no transform curve is bound (the skeleton's
+// pose places the children), generic curves bind through their path's node.
+AnimatorPropertyBindings*
+BindAnimatorPropertiesOptimized(const ClipSetBindings& set, Transform& root, const kinetra::AvatarConstant* avatar,
+                                const kinetra::ControllerConstant* controller, const OptimizedChildTransform* children,
+                                uint32_t childCount, bool constantOptimization, kinetra::memory::Allocator& allocator);
 // Null is ignored.
 void DestroyAnimatorPropertyBindings(AnimatorPropertyBindings* bindings, kinetra::memory::Allocator& allocator);
 

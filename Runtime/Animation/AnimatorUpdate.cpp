@@ -215,19 +215,8 @@ void AnimatorPasses::WritePose(Animator& a)
     const kinetra::Skeleton* skeleton = r.m_Constant->m_AvatarSkeleton.Get();
     if (a.m_HasTransformHierarchy)
     {
-        if (a.IsHuman() && r.m_Workspace->m_SkeletonPose != nullptr)
-        {
-            const kinetra::SkeletonPose& pose = *r.m_Workspace->m_SkeletonPose;
-            const std::vector<Transform*>& nodes = a.m_AvatarSetup.skeletonBindings.nodeTransforms;
-            for (uint32_t i = 1; i < nodes.size() && i < pose.m_Count; ++i)
-                if (nodes[i] != nullptr)
-                {
-                    const kinetra::xform& x = pose.m_X.Get()[i];
-                    nodes[i]->SetLocalPositionWithoutNotification(ToVector(x.t));
-                    nodes[i]->SetLocalRotationWithoutNotification(ToQuaternion(x.q));
-                    nodes[i]->SetLocalScaleWithoutNotification(ToVector(x.s));
-                }
-        }
+        if (a.IsHuman() && r.m_Workspace->m_SkeletonPose != nullptr && a.m_AvatarSetup.skeletonBindings != nullptr)
+            WriteSkeletonPoseToTransforms(*a.m_AvatarSetup.skeletonBindings, *r.m_Workspace->m_SkeletonPose, 1);
         WriteTransformProperties(*a.m_PropertyBindings, values, own);
         return;
     }
@@ -257,19 +246,23 @@ void AnimatorPasses::WritePose(Animator& a)
         local.m_X.Get()[0] = r.m_Memory->m_AvatarX;
     kinetra::ComputeGlobalPose(*skeleton, local, *a.m_AvatarSetup.globalPose);
     kinetra::SkeletonPoseToMatrices(*a.m_AvatarSetup.globalPose, *r.m_Workspace->m_SkeletonMatrixPose);
-    if (own != nullptr && local.m_Count > 0)
+    const SkeletonTransformBindings* bindings = a.m_AvatarSetup.skeletonBindings;
+    if (own != nullptr && local.m_Count > 0 && bindings != nullptr)
     {
         // Children are written relative to the root's world transform.
-        const kinetra::xform root = a.m_AvatarSetup.globalPose->m_X.Get()[0];
-        const kinetra::xform inverse = kinetra::InverseRigid(root);
-        for (const SkeletonTransformBindings::Child& child : a.m_AvatarSetup.skeletonBindings.optimizedChildren)
+        const kinetra::xform* global = a.m_AvatarSetup.globalPose->m_X.Get();
+        const uint8_t* scaled = a.m_PropertyBindings->childScaleAnimated;
+        for (uint32_t c = 0; c < bindings->childCount; ++c)
         {
-            const kinetra::xform relative =
-                kinetra::ComposeRigid(inverse, a.m_AvatarSetup.globalPose->m_X.Get()[child.node]);
+            const OptimizedChildTransform& child = bindings->children[c];
+            if (child.transform == nullptr || child.poseIndex < 0 ||
+                static_cast<uint32_t>(child.poseIndex) >= local.m_Count)
+                continue;
+            const kinetra::xform relative = kinetra::InverseComposeScaled(global[0], global[child.poseIndex]);
             child.transform->SetLocalPositionWithoutNotification(ToVector(relative.t));
             child.transform->SetLocalRotationWithoutNotification(ToQuaternion(relative.q));
-            if (child.scaleAnimated)
-                child.transform->SetLocalScaleWithoutNotification(ToVector(local.m_X.Get()[child.node].s));
+            if (scaled != nullptr && scaled[c] != 0)
+                child.transform->SetLocalScaleWithoutNotification(ToVector(relative.s));
         }
     }
     r.m_Memory->m_SkeletonPoseOutputReady = true;
@@ -383,8 +376,10 @@ void AnimatorPasses::RootMotionStep(Animator& a)
                 transform->SetPositionAndRotation(ToVector(r.m_Memory->m_AvatarX.t),
                                                   Normalized(ToQuaternion(r.m_Memory->m_AvatarX.q)));
         }
+        // The root slots are those of the transform the curves were bound from.
         if (a.IsInitialized() && HasRootTransformWrites(*a.m_PropertyBindings, a.m_ApplyRootMotion))
-            WriteRootTransformProperties(*a.m_PropertyBindings, *a.m_Output.values, *transform, a.m_ApplyRootMotion);
+            WriteRootTransformProperties(*a.m_PropertyBindings, *a.m_Output.values, *a.m_AvatarSetup.avatarRoot,
+                                         a.m_ApplyRootMotion);
     }
     if (a.IsInitialized() && transform != nullptr)
     {

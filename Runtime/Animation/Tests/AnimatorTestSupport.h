@@ -11,6 +11,7 @@
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/SkeletonBuilders.h"
 #include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -126,6 +127,18 @@ private:
             record.applied = true;
     }
 };
+
+// A skinning job over count bones of animator's skeleton into out, without
+// bind poses.
+inline SkinMatrixJobData SkinJobOf(Animator* animator, const uint16_t* bones, int32_t count, Matrix4x4f* out)
+{
+    SkinMatrixJobData job;
+    job.animator = animator;
+    job.skeletonIndices = bones;
+    job.count = count;
+    job.output = out;
+    return job;
+}
 
 inline double g_AnimatorClock = 0.0;
 

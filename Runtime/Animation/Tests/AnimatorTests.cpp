@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Kinetra/HumanMuscles.h"
 #include "Runtime/Animation/Kinetra/Tests/Support/HumanoidBuilders.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Objects/Tests/StoredTreeSupport.h"
@@ -425,28 +426,130 @@ TEST_F(AnimatorTest, AFrameOfZeroKeepsTheFirstEvaluationPending)
     EXPECT_FALSE(animator->IsFirstEvaluationPending());
 }
 
-TEST_F(AnimatorTest, AHumanoidSendsOnAnimatorIKForEachLayerWithIK)
+// The skeleton hangs below "Model": the curves bind from there, so the
+// clip's "Hand" (a child of the Animator's own object) is left alone.
+TEST_F(AnimatorTest, TheAvatarRootIsTheObjectBelowWhichTheSkeletonHangs)
+{
+    TestSkeleton skeleton{{"Hips", "Hips/Spine"}};
+    kinetra::AvatarConstant* avatar = kinetra::NewAvatarConstant(skeleton.skeleton, nullptr, nullptr, nullptr, nullptr,
+                                                                 -1, kinetra::xform(), skeleton.allocator);
+    Animator* animator = MakeAnimator();
+    GameObject* model = MakeChild("Model", &animator->GetGameObject());
+    MakeChild("Spine", MakeChild("Hips", model));
+    animator->SetAvatarConstant(avatar);
+    ASSERT_TRUE(animator->IsInitialized());
+    EXPECT_EQ(animator->GetAvatarSetup().avatarRoot, &TransformOf(model));
+    Frame(0.1);
+    Frame(0.1);
+    EXPECT_EQ(Hand(animator).GetLocalPosition().x, 0.0f);
+    animator->SetAvatarConstant(nullptr);
+    EXPECT_EQ(animator->GetAvatarSetup().avatarRoot, animator->GetGameObject().QueryTransform());
+    DestroyActor(animator);
+    kinetra::DeleteAvatarConstant(avatar, skeleton.allocator);
+}
+
+// IK on layers 0 and 2: "OnAnimatorIK" comes with each, and the bound hips
+// are written after the base pass and again after each IK layer (a
+// position left in them at each callback is gone by the next one).
+TEST_F(AnimatorTest, AHumanoidSendsOnAnimatorIKForEachLayerWithIKAndWritesThePoseAfterEach)
 {
     kinetra::memory::ChainedAllocator humanAllocator(kMemAnimation);
     kinetra_test::Humanoid humanoid = kinetra_test::BuildHumanoid(kinetra_test::HumanoidOptions(), humanAllocator);
+    humanoid.skeleton->m_ID.Get()[humanoid.node[kinetra::kBoneHips]] = ZlibNameHash("Hips");
     m_LayerCount = 3;
     m_ExtraComponents = {MotionReceiver::kClassID};
     m_Controller = MakeController(3, WalkJumpMachine(), HandClip());
     for (uint32_t layer = 0; layer < 3; ++layer)
         m_Controller->GetFields().m_Controller->m_LayerArray[layer]->m_IKPass = layer != 1;
     Animator* animator = MakeAnimator();
+    Transform& hips = TransformOf(MakeChild("Hips", &animator->GetGameObject()));
     animator->SetAvatarConstant(humanoid.avatar);
     ASSERT_TRUE(animator->IsInitialized());
     ASSERT_TRUE(animator->IsHuman());
     EXPECT_EQ(animator->GetLayerCount(), 3);
     EXPECT_TRUE(animator->IsVisible());
+    ASSERT_EQ(animator->GetAvatarSetup().skeletonBindings->nodeTransforms[humanoid.node[kinetra::kBoneHips]], &hips);
+
+    const Vector3f left(9, 9, 9);
+    std::vector<bool> writtenBefore;
+    MotionReceiver::s_Hook = [&](MotionReceiver&, const std::string& name)
+    {
+        if (name != "OnAnimatorIK")
+            return;
+        writtenBefore.push_back(hips.GetLocalPosition() != left);
+        hips.SetLocalPosition(left);
+    };
+    hips.SetLocalPosition(left);
     Frame(0.1);
+    MotionReceiver::s_Hook = nullptr;
     std::vector<int32_t> layers;
     for (const MotionReceiver::Received& received : MotionReceiver::s_Received)
         if (received.message == "OnAnimatorIK")
             layers.push_back(received.layer);
     EXPECT_EQ(layers, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(writtenBefore, (std::vector<bool>{true, true}));
+    EXPECT_NE(hips.GetLocalPosition(), left);
     DestroyActor(animator);
+}
+
+// With transform hierarchy the hips, their ancestors and the other human
+// bones bind (the first transform of each path); other nodes and every node
+// of a generic avatar stay unbound. The bind pose keeps the bound local
+// positions and rotations, and writing a pose leaves scale alone.
+TEST_F(AnimatorTest, SkeletonTransformsBindTheHumanBonesAndTheHipsAncestorsOnly)
+{
+    kinetra::memory::ChainedAllocator humanAllocator(kMemAnimation);
+    kinetra_test::Humanoid humanoid = kinetra_test::BuildHumanoid(kinetra_test::HumanoidOptions(), humanAllocator);
+    const int32_t hipsNode = humanoid.node[kinetra::kBoneHips], spineNode = humanoid.node[kinetra::kBoneSpine];
+    const int32_t fingerNode = humanoid.leftPhalanx[0];
+    uint32_t* ids = humanoid.skeleton->m_ID.Get();
+    ids[0] = 0;
+    ids[hipsNode] = ZlibNameHash("Hips");
+    ids[spineNode] = ZlibNameHash("Hips/Spine");
+    ids[fingerNode] = ZlibNameHash("Finger");
+    GameObject* body = MakeGameObject("Body");
+    m_Objects.push_back(body);
+    GameObject* hips = MakeChild("Hips", body);
+    GameObject* spine = MakeChild("Spine", hips);
+    MakeChild("Finger", body);
+    TransformOf(hips).SetLocalPosition(Vector3f(1, 2, 3));
+    TransformOf(hips).SetLocalScale(Vector3f(2, 2, 2));
+
+    kinetra_test::CountingAllocator allocator;
+    kinetra::AvatarConstant* generic = kinetra::NewAvatarConstant(humanoid.skeleton, nullptr, nullptr, nullptr, nullptr,
+                                                                  -1, kinetra::xform(), humanAllocator);
+    SkeletonTransformBindings* none = BindSkeletonTransforms(TransformOf(body), *generic, allocator);
+    EXPECT_EQ(none->flags, 0);
+    EXPECT_EQ(std::count(none->nodeTransforms, none->nodeTransforms + none->nodeCount, nullptr), none->nodeCount);
+    DestroySkeletonTransformBindings(none, allocator);
+
+    SkeletonTransformBindings* bound = BindSkeletonTransforms(TransformOf(body), *humanoid.avatar, allocator);
+    ASSERT_EQ(bound->nodeCount, humanoid.skeleton->m_NodeCount);
+    EXPECT_EQ(bound->flags, 3);
+    EXPECT_EQ(bound->rootInstanceID, body->GetInstanceID());
+    EXPECT_EQ(bound->nodeTransforms[0], &TransformOf(body));
+    EXPECT_EQ(bound->nodeTransforms[hipsNode], &TransformOf(hips));
+    EXPECT_EQ(bound->nodeTransforms[spineNode], &TransformOf(spine));
+    EXPECT_EQ(bound->nodeTransforms[fingerNode], nullptr);
+    EXPECT_EQ(std::count(bound->nodeTransforms, bound->nodeTransforms + bound->nodeCount, nullptr),
+              bound->nodeCount - 3);
+    kinetra::xform& hipsPose = bound->pose->m_X.Get()[hipsNode];
+    EXPECT_EQ(hipsPose.t.z, 3.0f);
+    EXPECT_EQ(hipsPose.s.x, 1.0f);
+
+    // From node 1 on: the root keeps its place, the hips keep their scale.
+    TransformOf(body).SetLocalPosition(Vector3f(7, 0, 0));
+    hipsPose.t = kinetra::float3{4, 5, 6, 0};
+    WriteSkeletonPoseToTransforms(*bound, *bound->pose, 1);
+    EXPECT_EQ(TransformOf(body).GetLocalPosition(), Vector3f(7, 0, 0));
+    EXPECT_EQ(TransformOf(hips).GetLocalPosition(), Vector3f(4, 5, 6));
+    EXPECT_EQ(TransformOf(hips).GetLocalScale(), Vector3f(2, 2, 2));
+
+    DestroyObjectImmediate(spine);
+    EXPECT_EQ(bound->nodeTransforms[spineNode], nullptr);
+    DestroySkeletonTransformBindings(bound, allocator);
+    kinetra::DeleteAvatarConstant(generic, humanAllocator);
+    EXPECT_EQ(allocator.live, 0);
 }
 
 } // namespace

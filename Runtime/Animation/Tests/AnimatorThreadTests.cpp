@@ -56,11 +56,7 @@ TEST_F(AnimatorThreadTest, SixtyFourAnimatorsWithNestedOnesPlayInJobsBesideASkin
 
     const uint16_t bones[] = {1};
     Matrix4x4f matrices[1];
-    SkinMatrixJobData job;
-    job.animator = skinned;
-    job.skeletonIndices = bones;
-    job.count = 1;
-    job.output = matrices;
+    SkinMatrixJobData job = SkinJobOf(skinned, bones, 1, matrices);
     double played = 0;
     for (int frame = 0; frame < 100; ++frame)
     {

@@ -125,6 +125,22 @@ struct StepListener : MonoBehaviourClass
     KV_CLASS(StepListener);
     void OnStep() { Heard().push_back("event"); }
 };
+// Hears the event as the listener does, then runs what the test hands in.
+std::function<void()>& StepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+struct Reevaluator : MonoBehaviourClass
+{
+    KV_CLASS(Reevaluator);
+    void OnStep()
+    {
+        Heard().push_back("event");
+        if (StepHook())
+            StepHook()();
+    }
+};
 struct UpdateRecorder : StateMachineBehaviourClass
 {
     KV_CLASS(UpdateRecorder);
@@ -173,6 +189,11 @@ void StepListener::RegisterClass(ClassBuilder<StepListener>& c)
 {
     c.extends<MonoBehaviourClass>();
     c.method<&StepListener::OnStep>("OnStep");
+}
+void Reevaluator::RegisterClass(ClassBuilder<Reevaluator>& c)
+{
+    c.extends<MonoBehaviourClass>();
+    c.method<&Reevaluator::OnStep>("OnStep");
 }
 void UpdateRecorder::RegisterClass(ClassBuilder<UpdateRecorder>& c)
 {
@@ -240,6 +261,7 @@ void RegisterScriptImage(ImageBuilder& image)
     image.add<MoveTaker>("ControllerTest", "MoveTaker");
     image.add<StepListener>("ControllerTest", "StepListener");
     image.add<UpdateRecorder>("ControllerTest", "UpdateRecorder");
+    image.add<Reevaluator>("ControllerTest", "Reevaluator");
 }
 const ImageRegistration kEngineImage[] = {&RegisterEngineImage};
 const ImageRegistration kScriptImage[] = {&RegisterScriptImage};
@@ -363,6 +385,7 @@ protected:
         ASSERT_TRUE(controller_behaviour_scripts::g_Images && StartScriptRuntime());
         controller_behaviour_scripts::StateMoves().clear();
         controller_behaviour_scripts::Heard().clear();
+        controller_behaviour_scripts::StepHook() = nullptr;
         RegisterScriptClasses(false);
         AnimatorTest::SetUp();
         StartBehaviourScripts();
@@ -555,6 +578,55 @@ TEST_F(AnimatorBehaviourTest, EventsOfAFrameFireBeforeItsBehaviourMessages)
     ASSERT_NE(event + 1, heard.end());
     EXPECT_EQ(*(event + 1), "update");
     EXPECT_GE(std::count(heard.begin(), heard.end(), "update"), 2);
+}
+
+// An event whose callback evaluates the same Animator again: that
+// evaluation runs (the states move on) but collects no events, so the event
+// it crosses never fires; later events fire as usual.
+TEST_F(AnimatorBehaviourTest, AnEvaluationFromInsideAnEventCollectsNoEvents)
+{
+    m_FirstClip = HandClip();
+    m_FirstClip->m_Events.clear();
+    for (float time : {0.15f, 0.25f, 0.65f})
+    {
+        AnimationEvent step;
+        step.time = time;
+        step.functionName = "OnStep";
+        m_FirstClip->m_Events.push_back(step);
+    }
+    m_Controller = MakeController(1, WalkJumpMachine(), m_FirstClip);
+    Animator* animator = MakeAnimator();
+    animator->GetGameObject().AddComponentInternal(NewBehaviour("Reevaluator"));
+    ASSERT_TRUE(animator->EnsureInitialized());
+    std::vector<uint32_t> flagsInside;
+    float before = 0.0f, after = 0.0f;
+    const auto normalizedTime = [&]
+    {
+        AnimatorStateInfo info;
+        animator->GetStateInfo(0, 0, info);
+        return GetStateInfoFloat(info, kStateInfoNormalizedTime);
+    };
+    controller_behaviour_scripts::StepHook() = [&]
+    {
+        flagsInside.push_back(animator->GetStateFlags());
+        if (flagsInside.size() > 1)
+            return;
+        before = normalizedTime();
+        Animator* list[] = {animator};
+        Animator::UpdateBatch(list, 1, 0.1f, true, true, true);
+        after = normalizedTime();
+    };
+    // The first frames are short; the last ends before the clip loops.
+    while (normalizedTime() < 0.85f)
+        Frame(0.1);
+    controller_behaviour_scripts::StepHook() = nullptr;
+    const std::vector<std::string>& heard = controller_behaviour_scripts::Heard();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "event"), 2);
+    ASSERT_EQ(flagsInside.size(), 2u);
+    for (uint32_t flags : flagsInside)
+        EXPECT_NE(flags & kAnimatorFiringEvents, 0u);
+    EXPECT_NEAR(after - before, 0.1f, 1e-4f);
+    EXPECT_EQ(animator->GetStateFlags() & kAnimatorFiringEvents, 0u);
 }
 
 } // namespace

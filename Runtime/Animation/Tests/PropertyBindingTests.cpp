@@ -373,7 +373,7 @@ TEST_F(AnimatorBindingTest, CurveDrivenParametersStartFromTheControllersDefaults
     spec.parameters = {{Hash("Bool"), kinetra::kBoolType, 1}, {Hash("Blend"), kinetra::kFloatType, 0.75f}};
     kinetra::ControllerConstant* controller = kinetra_test::BuildControllerConstant(spec, constants);
     kinetra::SkeletonMask* mask = kinetra_test::NewBuiltRecord<kinetra::SkeletonMask>(constants);
-    kinetra_test::FillBuiltArray(mask->m_Data, {kinetra::SkeletonMaskElement{5, 1.0f}}, constants);
+    kinetra_test::FillBuiltArray(mask->m_Data, {kinetra::SkeletonMaskElement{Hash("A"), 1.0f}}, constants);
     controller->m_LayerArray[1]->m_SkeletonMask.Set(mask);
     AnimationClip* clip = MakeClip({FieldCurve(95, 0, Hash("Blend")), FieldCurve(254, Hash("A"), Hash("m_Speed"))}, 2);
     set = BuildControllerClipSetBindings(controller, {PPtr<AnimationClip>(clip)}, allocator);
@@ -387,6 +387,17 @@ TEST_F(AnimatorBindingTest, CurveDrivenParametersStartFromTheControllersDefaults
     // Without an avatar the root-motion path is 0, which the second layer's mask does not weight.
     EXPECT_EQ(bindings->valueSet->layerAffectsRootMotion[0], 1);
     EXPECT_EQ(bindings->valueSet->layerAffectsRootMotion[1], 0);
+    // With "A" as the avatar's root-motion node the mask weights it.
+    TestSkeleton skeleton{{"A"}};
+    kinetra::AvatarConstant* avatar = kinetra::NewAvatarConstant(skeleton.skeleton, nullptr, nullptr, nullptr, nullptr,
+                                                                 1, kinetra::xform(), skeleton.allocator);
+    DestroyAnimatorPropertyBindings(bindings, allocator);
+    bindings = BindAnimatorProperties(*set, TransformOf(root), avatar, controller, false, allocator);
+    EXPECT_EQ(bindings->valueSet->layerAffectsRootMotion[0], 1);
+    EXPECT_EQ(bindings->valueSet->layerAffectsRootMotion[1], 1);
+    DestroyAnimatorPropertyBindings(bindings, allocator);
+    bindings = nullptr;
+    kinetra::DeleteAvatarConstant(avatar, skeleton.allocator);
 }
 
 } // namespace
