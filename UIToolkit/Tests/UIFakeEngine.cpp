@@ -1,7 +1,10 @@
 #include "UIToolkit/Tests/UIFakeEngine.h"
 
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/ValueHandles.h"
