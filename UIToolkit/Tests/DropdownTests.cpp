@@ -3,6 +3,7 @@
 // and the delayed destruction, and the template checks.
 #include "UIToolkit/Controls/ControlsTexts.h"
 #include "UIToolkit/Controls/Dropdown.h"
+#include "UIToolkit/EventSystem/EventSystem.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
@@ -395,4 +396,26 @@ TEST_F(UIDropdownTest, WithoutACanvasAboveShowCreatesNothing)
     EXPECT_EQ(s.dropdown->m_Dropdown, nullptr);
     EXPECT_EQ(s.dropdown->m_Blocker, nullptr);
     EXPECT_EQ(s.node->children.size(), children);
+}
+
+TEST_F(UIDropdownTest, TheOpenListSelectsTheChosenItemAnItemTakesTheSelectionOnEnterAndHidingSelectsTheDropdown)
+{
+    EventSystem::set_current(nullptr);
+    EventSystem* system = Add<EventSystem>(uitest::UiMakeNode("system"), "system");
+    system->OnEnable();
+    DdScene s = Make();
+    AddTexts(s.dropdown, {"a", "b", "c"});
+    s.dropdown->set_value(1);
+    s.dropdown->Show();
+    ASSERT_EQ(s.dropdown->m_Items->get_Count(), 3);
+    DropdownItem* chosen = s.dropdown->m_Items->get_Item(1);
+    EXPECT_EQ(system->get_currentSelectedGameObject(), chosen->get_gameObject());
+    DropdownItem* other = s.dropdown->m_Items->get_Item(2);
+    other->OnPointerEnter(uitest::UiPointer(system, InputButton::Left));
+    EXPECT_EQ(system->get_currentSelectedGameObject(), other->get_gameObject());
+    s.dropdown->OnCancel(nullptr);
+    EXPECT_EQ(system->get_currentSelectedGameObject(), s.dropdown->get_gameObject());
+    EXPECT_EQ(s.dropdown->m_Blocker, nullptr);
+    system->OnDisable();
+    EventSystem::set_current(nullptr);
 }
