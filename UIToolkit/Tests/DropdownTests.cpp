@@ -10,6 +10,7 @@
 #include "UIToolkit/Tests/UIInputFakes.h"
 #include "UIToolkit/Tests/UIMaskFakes.h"
 #include "UIToolkit/Tests/UITextFakes.h"
+#include "UIToolkit/Tests/UIValueRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,7 @@ using uitest::UiNode;
 
 namespace
 {
-std::vector<int32_t> g_DdValues;
-
-struct DdListener : srt::Object
-{
-    KV_CLASS(DdListener);
-    void OnValue(int32_t value) { g_DdValues.push_back(value); }
-};
-void DdListener::RegisterClass(srt::ClassBuilder<DdListener>& c)
-{
-    c.method<&DdListener::OnValue>("OnValue");
-}
-const srt::ImageRegistration kDdTestImage[] = {
-    [](srt::ImageBuilder& image) { image.add<DdListener>("UiDropdownTest", "DdListener"); },
-};
-const bool g_DdImage = (srt::DeclareImage("UIToolkitDropdownTests.dll", kDdTestImage, 1), true);
+std::vector<int32_t>& g_DdValues = uitest::UiRecordedInts();
 
 // A drop-down of 160 x 30 on a 400 x 300 canvas centred on the origin; its
 // template hangs below it (150 high) with a content of 28 holding one item
@@ -62,7 +49,6 @@ class UIDropdownTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(g_DdImage);
         ASSERT_TRUE(uitest::StartUiFakeEngine());
         uitest::StartUiMaskFakes(); // destruction
         uitest::StartUiTextFakes(); // the copied labels
@@ -121,9 +107,7 @@ protected:
         s.dropdown->m_ItemText = s.itemText;
         s.dropdown->Awake();
         s.dropdown->OnEnable();
-        s.dropdown->get_onValueChanged()->AddListener(static_cast<EventAction<int32_t>*>(
-            srt::DelegateNew(srt::ClassOf<EventAction<int32_t>>(), UiKeep(kvapi::NewObject<DdListener>()),
-                             srt::ClassGetMethodByName(srt::ClassOf<DdListener>(), "OnValue", 1))));
+        s.dropdown->get_onValueChanged()->AddListener(uitest::UiIntRecorder());
         return s;
     }
     static void AddTexts(Dropdown* dropdown, std::vector<const char*> texts)
