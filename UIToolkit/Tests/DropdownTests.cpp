@@ -4,6 +4,8 @@
 #include "UIToolkit/Controls/ControlsTexts.h"
 #include "UIToolkit/Controls/Dropdown.h"
 #include "UIToolkit/EventSystem/EventSystem.h"
+#include "UIToolkit/EventSystem/InputModules.h"
+#include "UIToolkit/EventSystem/Raycasters.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
@@ -39,6 +41,7 @@ struct DdScene
     UiNode* content = nullptr;
     UiNode* item = nullptr;
     Dropdown* dropdown = nullptr;
+    Image* image = nullptr;
     Text* caption = nullptr;
     Image* captionImage = nullptr;
     Text* itemText = nullptr;
@@ -90,7 +93,7 @@ protected:
         if (withCanvas)
             uitest::UiAddComponent<Canvas>(s.canvas, "canvas");
         s.node = Rect("dropdown", s.canvas, 0.5f, 0.5f, 0.5f, 0.5f, 160, 30, 0.5f, dropdownY);
-        Graphic<Image>(s.node, "dropdown");
+        s.image = Graphic<Image>(s.node, "dropdown");
         s.caption = Graphic<Text>(Rect("caption", s.node, 0, 0, 1, 1, 0, 0), "caption");
         s.captionImage = Graphic<Image>(Rect("captionImage", s.node, 0, 0, 1, 1, 0, 0), "captionImage");
         s.templ = Rect("template", s.node, 0, 0, 1, 0, 0, 150, 1.0f, 2.0f);
@@ -402,4 +405,76 @@ TEST_F(UIDropdownTest, TheOpenListSelectsTheChosenItemAnItemTakesTheSelectionOnE
     EXPECT_EQ(s.dropdown->m_Blocker, nullptr);
     system->OnDisable();
     EventSystem::set_current(nullptr);
+}
+
+// Touches through the standalone input module and the graphic raycasters: a
+// held touch shows a button's pressed tint and its release clicks it once; a
+// touch on the drop-down opens its list, and one beside the list lands on
+// the blocker, which closes it.
+TEST_F(UIDropdownTest, TouchesThroughTheInputModuleClickAButtonAndOpenAndCloseADropDown)
+{
+    uitest::RegisterFakeInput();
+    uitest::g_In = uitest::FakeInput{};
+    uitest::g_In.touchSupported = true;
+    EventSystem::set_current(nullptr);
+    RaycasterManager::GetRaycasters()->Clear();
+    if (Ui().defaultMaterial == nullptr)
+        Ui().defaultMaterial = UiKeep(scriptapi_test::NewWrapper<Material>(uitest::UiNative()));
+    if (Ui().whiteTexture == nullptr)
+        Ui().whiteTexture = UiKeep(scriptapi_test::NewWrapper<Texture2D>(uitest::UiNative()));
+    UiNode* systemNode = uitest::UiMakeNode("system");
+    EventSystem* system = Add<EventSystem>(systemNode, "system");
+    system->OnEnable();
+    auto* module = Add<StandaloneInputModule>(systemNode, "module");
+    module->OnEnable();
+
+    // The canvas covers the screen's (0, 0) to (400, 300); the drop-down spans
+    // (180, 215) to (340, 245), its list opens below it; the button spans
+    // (140, 50) to (260, 90).
+    DdScene s = Make(true, 80.0f);
+    s.canvas->anchoredPosition[0] = 200, s.canvas->anchoredPosition[1] = 150;
+    Add<GraphicRaycaster>(s.canvas, "canvas")->OnEnable();
+    s.image->OnEnable();
+    AddTexts(s.dropdown, {"a", "b", "c"});
+    UiNode* buttonNode = Rect("button", s.canvas, 0.5f, 0.5f, 0.5f, 0.5f, 120, 40, 0.5f, -80.0f);
+    Image* buttonImage = Graphic<Image>(buttonNode, "button");
+    buttonImage->OnEnable();
+    Button* button = Add<Button>(buttonNode, "button");
+    button->Awake();
+    button->OnEnable();
+    uitest::UiRecordedCalls() = 0;
+    button->get_onClick()->AddListener(uitest::UiCallRecorder());
+    CanvasRenderer* buttonRenderer = buttonImage->get_canvasRenderer();
+
+    auto frame = [&](std::vector<Touch> touches)
+    {
+        uitest::g_In.touches = std::move(touches);
+        module->UpdateModule();
+        module->Process();
+        for (int i = 0; i < 3; ++i)
+            uitest::UiStepCoroutines();
+        uitest::g_In.NextFrame();
+    };
+    const float pressed = ColorBlock::get_defaultColorBlock().m_PressedColor.r;
+    frame({uitest::MakeTouch(1, 200, 70, 0)});
+    EXPECT_EQ(Ui().renderers[buttonRenderer].color[0], pressed) << "the pressed tint";
+    EXPECT_EQ(uitest::UiRecordedCalls(), 0);
+    frame({uitest::MakeTouch(1, 200, 70, 3)});
+    EXPECT_EQ(uitest::UiRecordedCalls(), 1) << "one click";
+    EXPECT_NE(Ui().renderers[buttonRenderer].color[0], pressed);
+
+    frame({uitest::MakeTouch(2, 260, 230, 0)});
+    frame({uitest::MakeTouch(2, 260, 230, 3)});
+    ASSERT_NE(s.dropdown->m_Dropdown, nullptr) << "the touch opened the list";
+    ASSERT_NE(s.dropdown->m_Blocker, nullptr);
+    EXPECT_EQ(uitest::UiRecordedCalls(), 1);
+
+    frame({uitest::MakeTouch(3, 380, 20, 0)});
+    frame({uitest::MakeTouch(3, 380, 20, 3)});
+    EXPECT_EQ(s.dropdown->m_Blocker, nullptr) << "the blocker took the touch and closed the list";
+    EXPECT_EQ(uitest::UiRecordedCalls(), 1);
+    EXPECT_EQ(Ui().logged, std::vector<std::string>{});
+    system->OnDisable();
+    EventSystem::set_current(nullptr);
+    RaycasterManager::GetRaycasters()->Clear();
 }

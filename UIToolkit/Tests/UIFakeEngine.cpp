@@ -6,6 +6,7 @@
 #include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
@@ -162,6 +163,18 @@ ScriptingObject* UiFakeAdd(ScriptingObject* go, ScriptingObject* type)
         Ui().names[rect] = Ui().names[node->gameObject];
         return kvapi::ToBinding(rect);
     }
+    if (srt::ClassIsSubclassOf(klass, srt::ClassOf<KavelEngine::MonoBehaviour>()))
+        if (srt::Array<srt::SystemType*>* required = KavelEngine::AttributeHelperEngine::GetRequiredComponents(
+                kvapi::TypeObjectOf(klass)))
+            for (intptr_t i = 0; i < required->Length(); ++i)
+            {
+                srt::SystemType* type = (*required)[i];
+                const srt::Class* need = type != nullptr ? srt::ClassFromSystemType(type) : nullptr;
+                const bool present = std::any_of(node->components.begin(), node->components.end(), [&](Component* c)
+                                                 { return need != nullptr && srt::ClassIsSubclassOf(c->klass, need); });
+                if (need != nullptr && !present)
+                    UiFakeAdd(go, kvapi::ToBinding(type));
+            }
     Component* component = UiFakeNewComponent(node, klass);
     if (srt::ClassIsSubclassOf(klass, srt::ClassOf<KavelEngine::MonoBehaviour>()))
     {
