@@ -1,3 +1,4 @@
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Math/TextFormatter.h"
 #include "UIToolkit/Core/Pools.h"
@@ -116,22 +117,29 @@ namespace KavelEngine::UI
 {
 void ColorTransitionBlock::RegisterClass(srt::ClassBuilder<ColorTransitionBlock>& c)
 {
+    c.flags(srt::TypeSerializable);
     c.field<&ColorTransitionBlock::m_NormalColor>("m_NormalColor", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("normalColor"));
     c.field<&ColorTransitionBlock::m_HighlightedColor>("m_HighlightedColor", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("highlightedColor"))
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("m_SelectedColor"));
     c.field<&ColorTransitionBlock::m_PressedColor>("m_PressedColor", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("pressedColor"));
     c.field<&ColorTransitionBlock::m_DisabledColor>("m_DisabledColor", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("disabledColor"));
-    c.field<&ColorTransitionBlock::m_ColorMultiplier>("m_ColorMultiplier", srt::Private);
+    c.field<&ColorTransitionBlock::m_ColorMultiplier>("m_ColorMultiplier", srt::Private)
+        .attribute<SerializeField>();
     c.field<&ColorTransitionBlock::m_FadeDuration>("m_FadeDuration", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("fadeDuration"));
     c.method<&ColorTransitionBlock::get_normalColor>("get_normalColor");
@@ -151,19 +159,25 @@ void ColorTransitionBlock::RegisterClass(srt::ClassBuilder<ColorTransitionBlock>
 
 void NavigationRecord::RegisterClass(srt::ClassBuilder<NavigationRecord>& c)
 {
+    c.flags(srt::TypeSerializable);
     c.field<&NavigationRecord::m_Mode>("m_Mode", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("mode"));
     c.field<&NavigationRecord::m_SelectOnUp>("m_SelectOnUp", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("selectOnUp"));
     c.field<&NavigationRecord::m_SelectOnDown>("m_SelectOnDown", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("selectOnDown"));
     c.field<&NavigationRecord::m_SelectOnLeft>("m_SelectOnLeft", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("selectOnLeft"));
     c.field<&NavigationRecord::m_SelectOnRight>("m_SelectOnRight", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("selectOnRight"));
     c.method<&NavigationRecord::get_mode>("get_mode");
@@ -181,15 +195,19 @@ void NavigationRecord::RegisterClass(srt::ClassBuilder<NavigationRecord>& c)
 
 void SpriteStateRecord::RegisterClass(srt::ClassBuilder<SpriteStateRecord>& c)
 {
+    c.flags(srt::TypeSerializable);
     c.field<&SpriteStateRecord::m_HighlightedSprite>("m_HighlightedSprite", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("m_SelectedSprite"))
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("highlightedSprite"));
     c.field<&SpriteStateRecord::m_PressedSprite>("m_PressedSprite", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("pressedSprite"));
     c.field<&SpriteStateRecord::m_DisabledSprite>("m_DisabledSprite", srt::Private)
+        .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(
             kvapi::AttributeFactory<Serialization::FormerlySerializedAsAttribute>("disabledSprite"));
     c.method<&SpriteStateRecord::get_highlightedSprite>("get_highlightedSprite");

@@ -4,9 +4,10 @@
 // and their callbacks, the layout element, the graphic raycaster, the image,
 // the text with its font data, the stencil mask, the rect mask, the
 // horizontal and grid layout groups with their padding, the canvas scaler,
-// the content size and aspect ratio fitters, the scrollbar, the slider and
-// the scroll rect), a test object with GUI styles, or a GUI skin with its
-// styles, from arbitrary bytes through
+// the content size and aspect ratio fitters, the scrollbar, the slider, the
+// scroll rect, the selectable, the button, the toggle, the toggle group and
+// the drop-down with its options), a test object with GUI styles, or a GUI
+// skin with its styles, from arbitrary bytes through
 // the converting read, against an arbitrary stored type tree (the class's own
 // when the input has none), and through the byte-swapped read. A damaged
 // input must give the readers' errors, never a crash, a hang or a managed
@@ -18,7 +19,8 @@
 // mask, 8 the rect mask, 9 the horizontal layout group, 10 the grid layout
 // group, 11 the canvas scaler, 12 the content size fitter, 13 the aspect
 // ratio fitter, 14 the scrollbar, 15 the slider, 16 the scroll rect, 17 the
-// styled test object, 18 the skin), node count
+// styled test object, 18 the skin, 19 the selectable, 20 the button, 21 the
+// toggle, 22 the toggle group, 23 the drop-down), node count
 // and string-buffer size (16-bit little-endian each), the stored tree's nodes
 // and names, then the object's bytes.
 
@@ -45,6 +47,7 @@
 #include "ScriptAPI/KavelEngineImage.h"
 #include "ScriptAPI/Math/Color.h"
 #include "ScriptAPI/Math/Vector3.h"
+#include "UIToolkit/Controls/Dropdown.h"
 #include "UIToolkit/Controls/ScrollRect.h"
 #include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Core/Graphic.h"
@@ -183,7 +186,7 @@ struct ScriptFuzzSubject
     TypeTree* ownTree = nullptr;
 };
 
-constexpr size_t kScriptFuzzSubjects = 19;
+constexpr size_t kScriptFuzzSubjects = 24;
 
 struct ScriptFuzzState
 {
@@ -242,6 +245,11 @@ ScriptFuzzState& StartScriptRuntime()
         s.subjects[16] = DescribeSubject(srt::ClassOf<KavelEngine::UI::ScrollRect>());
         s.subjects[17] = DescribeSubject(srt::ClassOf<fuzz_script_fields::Styled>());
         s.subjects[18] = DescribeSubject(srt::ClassOf<KavelEngine::GUISkin>());
+        s.subjects[19] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Selectable>());
+        s.subjects[20] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Button>());
+        s.subjects[21] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Toggle>());
+        s.subjects[22] = DescribeSubject(srt::ClassOf<KavelEngine::UI::ToggleGroup>());
+        s.subjects[23] = DescribeSubject(srt::ClassOf<KavelEngine::UI::Dropdown>());
         s.started = true;
         return s;
     }();

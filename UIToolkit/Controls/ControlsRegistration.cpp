@@ -1,4 +1,5 @@
 #include "ScriptAPI/Diagnostics/Annotations.h"
+#include "UIToolkit/Controls/Dropdown.h"
 #include "UIToolkit/Controls/Selectable.h"
 #include "UIToolkit/Controls/Toggles.h"
 #include "UIToolkit/UIToolkitRegistration.h"
@@ -220,6 +221,131 @@ void ToggleGroup::RegisterClass(srt::ClassBuilder<ToggleGroup>& c)
     c.method<&ToggleGroup::ActiveToggles>("ActiveToggles");
     c.method<&ToggleGroup::SetAllTogglesOff>("SetAllTogglesOff");
 }
+
+void OptionData::RegisterClass(srt::ClassBuilder<OptionData>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&OptionData::m_Text>("m_Text", srt::Private).attribute<SerializeField>();
+    c.field<&OptionData::m_Image>("m_Image", srt::Private).attribute<SerializeField>();
+    c.constructor<static_cast<void (OptionData::*)()>(&OptionData::ctor)>();
+    c.constructor<static_cast<void (OptionData::*)(srt::String*)>(&OptionData::ctor)>();
+    c.constructor<static_cast<void (OptionData::*)(Sprite*)>(&OptionData::ctor)>();
+    c.constructor<static_cast<void (OptionData::*)(srt::String*, Sprite*)>(&OptionData::ctor)>();
+    c.method<&OptionData::get_text>("get_text");
+    c.method<&OptionData::set_text>("set_text");
+    c.method<&OptionData::get_image>("get_image");
+    c.method<&OptionData::set_image>("set_image");
+}
+
+void OptionDataList::RegisterClass(srt::ClassBuilder<OptionDataList>& c)
+{
+    c.flags(srt::TypeSerializable);
+    c.field<&OptionDataList::m_Options>("m_Options", srt::Private).attribute<SerializeField>();
+    c.constructor<&OptionDataList::ctor>();
+    c.method<&OptionDataList::get_options>("get_options");
+    c.method<&OptionDataList::set_options>("set_options");
+}
+
+void DropdownEvent::RegisterClass(srt::ClassBuilder<DropdownEvent>& c)
+{
+    c.extends<ListenerEvent<int32_t>>();
+    c.flags(srt::TypeSerializable);
+    c.constructor<&DropdownEvent::ctor>();
+}
+
+void DropdownItem::RegisterClass(srt::ClassBuilder<DropdownItem>& c)
+{
+    c.extends<MonoBehaviour>()
+        .implements<EventSystems::IPointerEnterHandler>()
+        .implements<EventSystems::ICancelHandler>();
+    c.field<&DropdownItem::m_Text>("m_Text", srt::Private).attribute<SerializeField>();
+    c.field<&DropdownItem::m_Image>("m_Image", srt::Private).attribute<SerializeField>();
+    c.field<&DropdownItem::m_RectTransform>("m_RectTransform", srt::Private).attribute<SerializeField>();
+    c.field<&DropdownItem::m_Toggle>("m_Toggle", srt::Private).attribute<SerializeField>();
+    c.constructor<&DropdownItem::ctor>();
+    c.method<&DropdownItem::get_text>("get_text");
+    c.method<&DropdownItem::set_text>("set_text");
+    c.method<&DropdownItem::get_image>("get_image");
+    c.method<&DropdownItem::set_image>("set_image");
+    c.method<&DropdownItem::get_rectTransform>("get_rectTransform");
+    c.method<&DropdownItem::set_rectTransform>("set_rectTransform");
+    c.method<&DropdownItem::get_toggle>("get_toggle");
+    c.method<&DropdownItem::set_toggle>("set_toggle");
+    c.virtual_method<&DropdownItem::OnPointerEnter_impl>("OnPointerEnter");
+    c.virtual_method<&DropdownItem::OnCancel_impl>("OnCancel");
+}
+
+void DropdownItemSelection::RegisterClass(srt::ClassBuilder<DropdownItemSelection>& c)
+{
+    c.field<&DropdownItemSelection::dropdown>("dropdown");
+    c.field<&DropdownItemSelection::toggle>("toggle");
+    c.method<&DropdownItemSelection::OnValueChanged>("OnValueChanged");
+}
+
+void Dropdown::RegisterClass(srt::ClassBuilder<Dropdown>& c)
+{
+    c.extends<Selectable>()
+        .implements<EventSystems::IPointerClickHandler>()
+        .implements<EventSystems::ISubmitHandler>()
+        .implements<EventSystems::ICancelHandler>();
+    c.attribute<ComponentMenuPathAttribute>(AttributeFactory<ComponentMenuPathAttribute>("UI/Dropdown", 35));
+    c.field<&Dropdown::m_Template>("m_Template", srt::Private).attribute<SerializeField>();
+    c.field<&Dropdown::m_CaptionText>("m_CaptionText", srt::Private).attribute<SerializeField>();
+    c.field<&Dropdown::m_CaptionImage>("m_CaptionImage", srt::Private).attribute<SerializeField>();
+    c.field<&Dropdown::m_ItemText>("m_ItemText", srt::Private).attribute<SerializeField>();
+    c.field<&Dropdown::m_ItemImage>("m_ItemImage", srt::Private).attribute<SerializeField>();
+    c.field<&Dropdown::m_Value>("m_Value", srt::Private).attribute<SerializeField>();
+    c.field<&Dropdown::m_Options>("m_Options", srt::Private).attribute<SerializeField>();
+    c.field<&Dropdown::m_OnValueChanged>("m_OnValueChanged", srt::Private).attribute<SerializeField>();
+    c.field<&Dropdown::m_Dropdown>("m_Dropdown", srt::Private | srt::NotSerialized);
+    c.field<&Dropdown::m_Blocker>("m_Blocker", srt::Private | srt::NotSerialized);
+    c.field<&Dropdown::m_Items>("m_Items", srt::Private | srt::NotSerialized);
+    c.field<&Dropdown::m_AlphaTweenRunner>("m_AlphaTweenRunner", srt::Private | srt::NotSerialized);
+    c.field<&Dropdown::validTemplate>("validTemplate", srt::Private | srt::NotSerialized);
+    c.static_field<&Dropdown::s_NoOptionData>("s_NoOptionData", srt::Private);
+    c.constructor<&Dropdown::ctor>(srt::Family);
+    c.method<&Dropdown::get_template>("get_template");
+    c.method<&Dropdown::set_template>("set_template");
+    c.method<&Dropdown::get_captionText>("get_captionText");
+    c.method<&Dropdown::set_captionText>("set_captionText");
+    c.method<&Dropdown::get_captionImage>("get_captionImage");
+    c.method<&Dropdown::set_captionImage>("set_captionImage");
+    c.method<&Dropdown::get_itemText>("get_itemText");
+    c.method<&Dropdown::set_itemText>("set_itemText");
+    c.method<&Dropdown::get_itemImage>("get_itemImage");
+    c.method<&Dropdown::set_itemImage>("set_itemImage");
+    c.method<&Dropdown::get_options>("get_options");
+    c.method<&Dropdown::set_options>("set_options");
+    c.method<&Dropdown::get_onValueChanged>("get_onValueChanged");
+    c.method<&Dropdown::set_onValueChanged>("set_onValueChanged");
+    c.method<&Dropdown::get_value>("get_value");
+    c.method<&Dropdown::set_value>("set_value");
+    c.method<static_cast<void (Dropdown::*)(srt::List<OptionData*>*)>(&Dropdown::AddOptions)>("AddOptions");
+    c.method<static_cast<void (Dropdown::*)(srt::List<srt::String*>*)>(&Dropdown::AddOptions)>("AddOptions");
+    c.method<static_cast<void (Dropdown::*)(srt::List<Ref<Sprite>>*)>(&Dropdown::AddOptions)>("AddOptions");
+    c.method<&Dropdown::ClearOptions>("ClearOptions");
+    c.method<&Dropdown::RefreshShownValue>("RefreshShownValue");
+    c.method<&Dropdown::SetupTemplate>("SetupTemplate", srt::Private);
+    c.method<&Dropdown::OnPointerClick>("OnPointerClick");
+    c.method<&Dropdown::OnSubmit>("OnSubmit");
+    c.method<&Dropdown::OnCancel>("OnCancel");
+    c.method<&Dropdown::Show>("Show");
+    c.method<&Dropdown::Hide>("Hide");
+    c.method<&Dropdown::AddItem>("AddItem", srt::Private);
+    c.method<static_cast<void (Dropdown::*)(float, float)>(&Dropdown::AlphaFadeList)>("AlphaFadeList", srt::Private);
+    c.method<static_cast<void (Dropdown::*)(float, float, float)>(&Dropdown::AlphaFadeList)>("AlphaFadeList",
+                                                                                          srt::Private);
+    c.method<&Dropdown::SetAlpha>("SetAlpha", srt::Private);
+    c.method<&Dropdown::DelayedDestroyDropdownList>("DelayedDestroyDropdownList", srt::Private);
+    c.method<&Dropdown::OnSelectItem>("OnSelectItem", srt::Private);
+    c.virtual_method<&Dropdown::CreateBlocker_impl>("CreateBlocker", srt::Family);
+    c.virtual_method<&Dropdown::DestroyBlocker_impl>("DestroyBlocker", srt::Family);
+    c.virtual_method<&Dropdown::CreateDropdownList_impl>("CreateDropdownList", srt::Family);
+    c.virtual_method<&Dropdown::DestroyDropdownList_impl>("DestroyDropdownList", srt::Family);
+    c.virtual_method<&Dropdown::CreateItem_impl>("CreateItem", srt::Family);
+    c.virtual_method<&Dropdown::DestroyItem_impl>("DestroyItem", srt::Family);
+    c.virtual_method<&Dropdown::Awake_impl>("Awake", srt::Family);
+}
 } // namespace KavelEngine::UI
 
 namespace kvui
@@ -258,6 +384,15 @@ void RegisterControlTypes(srt::ImageBuilder& image)
     image.add_nested<Toggle, ToggleEvent>("ToggleEvent");
     image.add<ToggleGroup>(ns, "ToggleGroup");
     image.add_generic<srt::List<Toggle*>>();
+    image.add<Dropdown>(ns, "Dropdown");
+    image.add_nested<Dropdown, DropdownItem>("DropdownItem");
+    image.add_nested<Dropdown, OptionData>("OptionData");
+    image.add_nested<Dropdown, OptionDataList>("OptionDataList");
+    image.add_nested<Dropdown, DropdownEvent>("DropdownEvent");
+    image.add_nested<Dropdown, DropdownItemSelection>("ItemSelection");
+    image.add_generic<srt::List<OptionData*>>();
+    image.add_generic<srt::List<DropdownItem*>>();
+    image.add_generic<srt::List<KavelEngine::Ref<KavelEngine::Sprite>>>();
     image.add_generic<srt::List<Selectable*>>();
     image.add_generic<srt::List<KavelEngine::Ref<KavelEngine::CanvasGroup>>>();
 }

@@ -872,6 +872,9 @@ void Graphic::RegisterClass(srt::ClassBuilder<Graphic>& c)
 {
     c.extends<EventSystems::UIBehaviour>().implements<ICanvasElement>();
     c.flags(srt::TypeAbstract);
+    // A graphic draws through the canvas renderer beside it, in its rect transform.
+    c.attribute<RequiredComponentAttribute>(kvapi::AttributeFactory<RequiredComponentAttribute>(srt::ClassOf<CanvasRenderer>()));
+    c.attribute<RequiredComponentAttribute>(kvapi::AttributeFactory<RequiredComponentAttribute>(srt::ClassOf<RectTransform>()));
     c.field<&Graphic::m_Material>("m_Material", srt::Family)
         .attribute<SerializeField>()
         .attribute<Serialization::FormerlySerializedAsAttribute>(

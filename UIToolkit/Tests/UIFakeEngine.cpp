@@ -1,7 +1,12 @@
 #include "UIToolkit/Tests/UIFakeEngine.h"
 
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/YieldInstructions.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Math/Matrix4x4.h"
 #include "ScriptAPI/Math/ValueHandles.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
@@ -9,6 +14,9 @@
 #include "UIToolkit/UIToolkitImage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
 
 // The engine's record names the bindings exchange by address.
 struct Rectf;
@@ -116,15 +124,236 @@ void UiFakeComponentFastPath(ScriptingObject* component, ScriptingObject* type, 
 {
     UiFakeFastPath(kvapi::ToBinding(Ui().nodeOf.at(FromBinding(component))->gameObject), type, oneFurther);
 }
-ScriptingObject* UiFakeAdd(ScriptingObject* go, ScriptingObject* type)
+// A script method without arguments, when the class has one.
+void UiFakeSend(srt::Object* target, const char* method)
 {
-    UiNode* node = Ui().nodeOf.at(FromBinding(go));
-    auto* component = UiKeep(static_cast<Component*>(srt::ObjectNew(srt::ClassFromSystemType(FromBinding(type)))));
+    if (const srt::Method* m = srt::ClassGetMethodByName(target->klass, method, 0))
+    {
+        srt::Object* exception = nullptr;
+        srt::MethodInvoke(m, target, nullptr, &exception, false);
+        if (exception != nullptr)
+            Ui().logged.push_back("exception:" + srt::ExceptionGetMessage(exception));
+    }
+}
+Component* UiFakeNewComponent(UiNode* node, const srt::Class* klass)
+{
+    auto* component = UiKeep(static_cast<Component*>(srt::ObjectNew(klass)));
     component->m_NativePtr.value = reinterpret_cast<intptr_t>(&g_UiNativeObject);
     node->components.push_back(component);
     Ui().nodeOf[component] = node;
+    Ui().names[component] = Ui().names[node->gameObject];
     Ui().enabled[component] = true;
+    return component;
+}
+// A rect transform takes the place of a plain transform; a script component
+// gets its field initialisers and, on an active object, Awake and OnEnable.
+ScriptingObject* UiFakeAdd(ScriptingObject* go, ScriptingObject* type)
+{
+    UiNode* node = Ui().nodeOf.at(FromBinding(go));
+    const srt::Class* klass = srt::ClassFromSystemType(FromBinding(type));
+    if (klass == srt::ClassOf<KavelEngine::RectTransform>())
+    {
+        auto* rect = UiKeep(scriptapi_test::NewWrapper<KavelEngine::RectTransform>(UiNative()));
+        Ui().nodeOf.erase(node->transform);
+        node->transform->m_NativePtr.value = 0;
+        node->transform = rect;
+        node->components.insert(node->components.begin(), rect);
+        node->layout = true;
+        Ui().nodeOf[rect] = node;
+        Ui().names[rect] = Ui().names[node->gameObject];
+        return kvapi::ToBinding(rect);
+    }
+    if (srt::ClassIsSubclassOf(klass, srt::ClassOf<KavelEngine::MonoBehaviour>()))
+        if (srt::Array<srt::SystemType*>* required = KavelEngine::AttributeHelperEngine::GetRequiredComponents(
+                kvapi::TypeObjectOf(klass)))
+            for (intptr_t i = 0; i < required->Length(); ++i)
+            {
+                srt::SystemType* type = (*required)[i];
+                const srt::Class* need = type != nullptr ? srt::ClassFromSystemType(type) : nullptr;
+                const bool present = std::any_of(node->components.begin(), node->components.end(), [&](Component* c)
+                                                 { return need != nullptr && srt::ClassIsSubclassOf(c->klass, need); });
+                if (need != nullptr && !present)
+                    UiFakeAdd(go, kvapi::ToBinding(type));
+            }
+    Component* component = UiFakeNewComponent(node, klass);
+    if (srt::ClassIsSubclassOf(klass, srt::ClassOf<KavelEngine::MonoBehaviour>()))
+    {
+        UiFakeSend(component, ".ctor");
+        if (UiFakeActiveInHierarchyOf(node))
+        {
+            UiFakeSend(component, "Awake");
+            UiFakeSend(component, "OnEnable");
+        }
+    }
     return kvapi::ToBinding(component);
+}
+ScriptingObject* UiFakeComponentInChildren(ScriptingObject* go, ScriptingObject* type, bool includeInactive)
+{
+    auto* list = kvapi::NewObject<srt::List<KavelEngine::Ref<Component>>>();
+    list->ctor();
+    UiFakeComponents(go, type, false, true, includeInactive, false, kvapi::ToBinding(list));
+    return list->get_Count() > 0 ? kvapi::ToBinding(list->get_Item(0).object()) : nullptr;
+}
+ScriptingObject* UiFakeComponentInParent(ScriptingObject* go, ScriptingObject* type)
+{
+    auto* list = kvapi::NewObject<srt::List<KavelEngine::Ref<Component>>>();
+    list->ctor();
+    UiFakeComponents(go, type, false, true, false, true, kvapi::ToBinding(list));
+    return list->get_Count() > 0 ? kvapi::ToBinding(list->get_Item(0).object()) : nullptr;
+}
+void UiFakeCreateGameObject(ScriptingObject* mono, ScriptingObject* name)
+{
+    auto* go = FromBinding<KavelEngine::GameObject>(mono);
+    go->m_NativePtr.value = reinterpret_cast<intptr_t>(&g_UiNativeObject);
+    auto* node = new UiNode();
+    node->gameObject = UiKeep(go);
+    node->transform = UiKeep(scriptapi_test::NewWrapper<KavelEngine::Transform>(UiNative()));
+    node->components.push_back(node->transform);
+    const std::string text = name != nullptr ? srt::StringToUTF8(FromBinding<srt::String>(name)) : "New Game Object";
+    Ui().nodeOf[go] = node;
+    Ui().nodeOf[node->transform] = node;
+    Ui().names[go] = text;
+    Ui().names[node->transform] = text;
+}
+void UiFakeDetach(UiNode* node)
+{
+    if (node->parent == nullptr)
+        return;
+    auto& siblings = node->parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+    node->parent = nullptr;
+}
+void UiFakeSetParent(ScriptingObject* transform, ScriptingObject* parent, bool)
+{
+    UiNode* node = Ui().nodeOf.at(FromBinding(transform));
+    UiFakeDetach(node);
+    if (parent == nullptr)
+        return;
+    node->parent = Ui().nodeOf.at(FromBinding(parent));
+    node->parent->children.push_back(node);
+}
+bool UiFakeIsChildOf(ScriptingObject* transform, ScriptingObject* parent)
+{
+    const UiNode* target = Ui().nodeOf.at(FromBinding(parent));
+    for (const UiNode* at = Ui().nodeOf.at(FromBinding(transform)); at != nullptr; at = at->parent)
+        if (at == target)
+            return true;
+    return false;
+}
+
+// ---- Cloning ------------------------------------------------------------------------------
+
+// Reference fields the engine's clone makes anew: everything but engine
+// objects and strings.
+bool UiFakeClonesFresh(const srt::Field* field)
+{
+    const srt::Class* klass = field->type->klass;
+    if (klass == nullptr || klass->IsValueType() || field->type->code != srt::kTypeClass)
+        return false;
+    return !srt::ClassIsSubclassOf(klass, srt::ClassOf<KavelEngine::Object>());
+}
+UiNode* UiFakeCloneNode(const UiNode* source, UiNode* parent, std::map<srt::Object*, srt::Object*>& copies)
+{
+    const bool rect = srt::ClassIsSubclassOf(source->transform->klass, srt::ClassOf<KavelEngine::RectTransform>());
+    const std::string& name = Ui().names[source->gameObject];
+    UiNode* node = rect ? UiMakeRectNode(name.c_str(), parent, source->active)
+                        : UiMakeNode(name.c_str(), parent, source->active);
+    std::copy(std::begin(source->rect), std::end(source->rect), node->rect);
+    std::copy(std::begin(source->position), std::end(source->position), node->position);
+    node->layout = source->layout;
+    std::copy(std::begin(source->anchorMin), std::end(source->anchorMin), node->anchorMin);
+    std::copy(std::begin(source->anchorMax), std::end(source->anchorMax), node->anchorMax);
+    std::copy(std::begin(source->anchoredPosition), std::end(source->anchoredPosition), node->anchoredPosition);
+    std::copy(std::begin(source->sizeDelta), std::end(source->sizeDelta), node->sizeDelta);
+    std::copy(std::begin(source->pivot), std::end(source->pivot), node->pivot);
+    copies[source->gameObject] = node->gameObject;
+    copies[source->transform] = node->transform;
+    for (Component* component : source->components)
+    {
+        if (component == source->transform)
+            continue;
+        Component* copy = UiFakeNewComponent(node, component->klass);
+        std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
+                    reinterpret_cast<const char*>(component) + sizeof(srt::Object),
+                    component->klass->instanceSize - sizeof(srt::Object));
+        copy->m_NativePtr.value = reinterpret_cast<intptr_t>(&g_UiNativeObject);
+        Ui().enabled[copy] = Ui().enabled[component];
+        if (Ui().canvases.count(component) != 0)
+            Ui().canvases[copy] = Ui().canvases[component];
+        if (Ui().groups.count(component) != 0)
+            Ui().groups[copy] = Ui().groups[component];
+        copies[component] = copy;
+    }
+    for (const UiNode* child : source->children)
+        UiFakeCloneNode(child, node, copies);
+    return node;
+}
+// The copy's own managed records, and its references into the copied
+// hierarchy moved to the copies.
+void UiFakeFixCopy(srt::Object* copy, const std::map<srt::Object*, srt::Object*>& copies)
+{
+    srt::Object* fresh = nullptr;
+    if (srt::ClassIsSubclassOf(copy->klass, srt::ClassOf<KavelEngine::MonoBehaviour>()))
+    {
+        fresh = UiKeep(srt::ObjectNew(copy->klass));
+        UiFakeSend(fresh, ".ctor");
+    }
+    for (const srt::Class* k = copy->klass; k != nullptr; k = k->parent)
+        for (const srt::Field* field : k->fields)
+        {
+            if (field->offset < 0)
+                continue;
+            auto** slot = reinterpret_cast<srt::Object**>(reinterpret_cast<char*>(copy) + field->offset);
+            if (UiFakeClonesFresh(field))
+            {
+                if (fresh != nullptr)
+                    *slot = *reinterpret_cast<srt::Object**>(reinterpret_cast<char*>(fresh) + field->offset);
+                continue;
+            }
+            if (field->type->code != srt::kTypeClass || field->type->klass == nullptr)
+                continue;
+            auto found = copies.find(*slot);
+            if (found != copies.end())
+                *slot = found->second;
+        }
+}
+ScriptingObject* UiFakeClone(ScriptingObject* original)
+{
+    srt::Object* source = FromBinding(original);
+    const UiNode* node = Ui().nodeOf.at(source);
+    std::map<srt::Object*, srt::Object*> copies;
+    UiFakeCloneNode(node, nullptr, copies);
+    for (auto& [from, to] : copies)
+        if (from != node->gameObject && Ui().nodeOf.at(from)->transform != from)
+            UiFakeFixCopy(to, copies);
+    for (auto& [from, to] : copies)
+        if (srt::ClassIsSubclassOf(to->klass, srt::ClassOf<KavelEngine::MonoBehaviour>()) &&
+            UiFakeActiveInHierarchyOf(Ui().nodeOf.at(to)))
+        {
+            UiFakeSend(to, "Awake");
+            UiFakeSend(to, "OnEnable");
+        }
+    return kvapi::ToBinding(copies.at(source));
+}
+void UiFakeSetEnabled(ScriptingObject* behaviour, bool value)
+{
+    Ui().enabled[FromBinding(behaviour)] = value;
+}
+template <auto Member> void UiFakeSetCanvas(ScriptingObject* c, std::remove_cvref_t<decltype(UiCanvasState{}.*Member)> value)
+{
+    Ui().canvases[FromBinding(c)].*Member = value;
+}
+float UiFakeGroupAlpha(ScriptingObject* g)
+{
+    return Ui().groups[FromBinding(g)].alpha;
+}
+void UiFakeSetGroupAlpha(ScriptingObject* g, float value)
+{
+    Ui().groups[FromBinding(g)].alpha = value;
+}
+float UiFakeRealtime()
+{
+    return Ui().realtime;
 }
 bool UiFakeEnabled(ScriptingObject* behaviour)
 {
@@ -484,7 +713,10 @@ ScriptingObject* UiFakeExtractArray(ScriptingObject* list)
 {
     return kvapi::ToBinding(FromBinding<srt::List<int32_t>>(list)->_items);
 }
-void UiFakeSetName(ScriptingObject*, ScriptingObject*) {}
+void UiFakeSetName(ScriptingObject* object, ScriptingObject* name)
+{
+    Ui().names[FromBinding(object)] = srt::StringToUTF8(FromBinding<srt::String>(name));
+}
 void UiFakeSetHideFlags(ScriptingObject*, int32_t) {}
 int32_t UiFakeSubMeshCount(ScriptingObject*)
 {
@@ -656,6 +888,25 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.GameObject::get_activeSelf()", &UiFakeActiveSelf);
     srt::RegisterInternalCall("KavelEngine.Quaternion::INTERNAL_CALL_Inverse", &UiFakeInverse);
     srt::RegisterInternalCall("KavelEngine.GameObject::SetActive(System.Boolean)", &UiFakeSetActive);
+    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)",
+                              &UiFakeComponentInChildren);
+    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentInParent(System.Type)", &UiFakeComponentInParent);
+    srt::RegisterInternalCall("KavelEngine.GameObject::Internal_CreateGameObject(KavelEngine.GameObject,System.String)",
+                              &UiFakeCreateGameObject);
+    srt::RegisterInternalCall("KavelEngine.Transform::SetParent(KavelEngine.Transform,System.Boolean)",
+                              &UiFakeSetParent);
+    srt::RegisterInternalCall("KavelEngine.Transform::IsChildOf(KavelEngine.Transform)", &UiFakeIsChildOf);
+    srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle(KavelEngine.Object)", &UiFakeClone);
+    srt::RegisterInternalCall("KavelEngine.Behaviour::set_enabled(System.Boolean)", &UiFakeSetEnabled);
+    srt::RegisterInternalCall("KavelEngine.Canvas::set_overrideSorting(System.Boolean)",
+                              &UiFakeSetCanvas<&UiCanvasState::overrideSorting>);
+    srt::RegisterInternalCall("KavelEngine.Canvas::set_sortingOrder(System.Int32)",
+                              &UiFakeSetCanvas<&UiCanvasState::sortingOrder>);
+    srt::RegisterInternalCall("KavelEngine.Canvas::set_sortingLayerID(System.Int32)",
+                              &UiFakeSetCanvas<&UiCanvasState::sortingLayerID>);
+    srt::RegisterInternalCall("KavelEngine.CanvasGroup::get_alpha()", &UiFakeGroupAlpha);
+    srt::RegisterInternalCall("KavelEngine.CanvasGroup::set_alpha(System.Single)", &UiFakeSetGroupAlpha);
+    srt::RegisterInternalCall("KavelEngine.Time::get_realtimeSinceStartup()", &UiFakeRealtime);
 }
 } // namespace
 
@@ -777,12 +1028,45 @@ UiNode* UiMakeRectNode(const char* name, UiNode* parent, bool active)
     return node;
 }
 
+// A coroutine waiting on a polling instruction stays where it is while the
+// instruction still waits.
 void UiStepCoroutines()
 {
     std::vector<srt::ScriptIterator*> running = Ui().coroutines;
     Ui().coroutines.clear();
     for (srt::ScriptIterator* iterator : running)
-        if (iterator->MoveNext())
+    {
+        srt::Object* current = iterator->get_Current();
+        if (current != nullptr && srt::ObjectIsInstanceOf(current, srt::ClassOf<KavelEngine::PollingYield>()) &&
+            static_cast<KavelEngine::PollingYield*>(current)->get_stillWaiting())
             Ui().coroutines.push_back(iterator);
+        else if (iterator->MoveNext())
+            Ui().coroutines.push_back(iterator);
+    }
+}
+
+void UiDestroyObject(srt::Object* object)
+{
+    auto found = Ui().nodeOf.find(object);
+    if (found == Ui().nodeOf.end())
+        return;
+    UiNode* node = found->second;
+    if (object != node->gameObject)
+    {
+        auto& list = node->components;
+        list.erase(std::remove(list.begin(), list.end(), object), list.end());
+        return;
+    }
+    UiFakeDetach(node);
+    std::vector<UiNode*> pending{node};
+    while (!pending.empty())
+    {
+        UiNode* at = pending.back();
+        pending.pop_back();
+        at->gameObject->m_NativePtr.value = 0;
+        for (Component* component : at->components)
+            component->m_NativePtr.value = 0;
+        pending.insert(pending.end(), at->children.begin(), at->children.end());
+    }
 }
 } // namespace uitest

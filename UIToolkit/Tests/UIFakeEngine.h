@@ -75,6 +75,7 @@ struct UiGroupState
 {
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
+    float alpha = 1.0f;
 };
 
 // What the fake engine saw and answers; tests read and set these.
@@ -108,6 +109,7 @@ struct UiFakeState
     std::map<srt::Object*, bool> nestedCanvas; // canvases that are not roots
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;
+    float realtime = 0.0f; // real seconds since start-up
 };
 UiFakeState& Ui();
 
@@ -146,4 +148,8 @@ void UiLocalOffset(const UiNode* node, float out[3]);
 void UiWorldOffset(const UiNode* node, float out[3]);
 // Runs every started coroutine one step; finished ones are dropped.
 void UiStepCoroutines();
+// The engine's destruction: a game object leaves its parent and it, its
+// components and its descendants count as destroyed; a component leaves its
+// object.
+void UiDestroyObject(srt::Object* object);
 } // namespace uitest

@@ -57,6 +57,7 @@ void FakeDisableKeyword(ScriptingObject* self, ScriptingObject* keyword)
 void FakeDestroy(ScriptingObject* object, float)
 {
     UiMasks().destroyed.push_back(FromBinding(object));
+    UiDestroyObject(FromBinding(object));
     FromBinding<KavelEngine::Object>(object)->m_NativePtr.value = 0;
 }
 void FakeDestroyImmediate(ScriptingObject* object, bool)

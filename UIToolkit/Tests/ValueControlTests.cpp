@@ -5,6 +5,7 @@
 #include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Tests/UIFakeEngine.h"
+#include "UIToolkit/Tests/UIValueRecorder.h"
 #include "UIToolkit/Tests/UIInputFakes.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +22,11 @@ using uitest::UiNode;
 
 namespace
 {
-std::vector<float> g_VcValues;
-
-struct VcListener : srt::Object
-{
-    KV_CLASS(VcListener);
-    void OnValue(float value) { g_VcValues.push_back(value); }
-};
-void VcListener::RegisterClass(srt::ClassBuilder<VcListener>& c)
-{
-    c.method<&VcListener::OnValue>("OnValue");
-}
-const srt::ImageRegistration kVcTestImage[] = {
-    [](srt::ImageBuilder& image) { image.add<VcListener>("UiValueControlTest", "VcListener"); },
-};
-const bool g_VcImage = (srt::DeclareImage("UIToolkitValueControlTests.dll", kVcTestImage, 1), true);
+std::vector<float>& g_VcValues = uitest::UiRecordedFloats();
 
 EventAction<float>* VcRecorder()
 {
-    return static_cast<EventAction<float>*>(
-        srt::DelegateNew(srt::ClassOf<EventAction<float>>(), UiKeep(kvapi::NewObject<VcListener>()),
-                         srt::ClassGetMethodByName(srt::ClassOf<VcListener>(), "OnValue", -1)));
+    return uitest::UiFloatRecorder();
 }
 
 // A full-size child: anchors at the parent's corners, no size of its own.
@@ -59,7 +44,6 @@ class UIValueControlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(g_VcImage);
         ASSERT_TRUE(uitest::StartUiFakeEngine());
         uitest::ResetUiFakeLog();
         g_VcValues.clear();
