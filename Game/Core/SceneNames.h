@@ -263,4 +263,21 @@ inline constexpr const char* kAchievementIds[] = {
     "vorlane.generations_20", "vorlane.generations_30", "vorlane.generations_50"};
 inline constexpr char kLeaderboardId[] = "vorlane.best_score";
 inline constexpr char kGameServiceAddress[] = "https://vorlane.example.org/service";
+// The HUD's map panels: the pickup panel's companion, the tile icon's
+// picture, the tile info panel's parts, the map cursor's parts and the
+// scene objects it finds.
+inline constexpr char kPickupCompanion[] = "Pickup Companion";
+inline constexpr char kItemButtonImage[] = "Picture";
+inline constexpr char kTileIconImage[] = "Frame/Picture";
+inline constexpr char kTileInfoImage[] = "Frame/Picture";
+inline constexpr char kTileInfoName[] = "Name";
+inline constexpr char kTileInfoDescription[] = "Description";
+inline constexpr char kLifespanBarType[] = "LifespanBar";
+inline constexpr char kLifespanLabelType[] = "LifespanLabel";
+inline constexpr char kCharacterPanelType[] = "CharacterPanel";
+inline constexpr char kMapCursorPanels[] = "Panels";
+inline constexpr char kMapCursorIcons[] = "Icons";
+inline constexpr char kMapCursorMarker[] = "Cursor Marker";
+inline constexpr char kCharacterSideBounce[] = "Character Side";
+inline constexpr char kTileSideBounce[] = "Tile Side";
 } // namespace kvgame::names
