@@ -1,5 +1,6 @@
 #include "Game/Tests/HudPanelFakes.h"
 
+#include "Game/Core/SceneNames.h"
 #include "Game/Tests/GoalFakes.h"
 #include "UIToolkit/Graphics/Image.h"
 
@@ -7,6 +8,7 @@ namespace game_test
 {
 std::vector<KavelEngine::Vector3> g_CameraMoves;
 std::vector<kvgame::SelectableIcon*> g_IconEvents;
+std::vector<std::string> g_ServiceHooks;
 
 namespace
 {
@@ -35,6 +37,34 @@ void FakeCharacterPanel::RegisterClass(srt::ClassBuilder<FakeCharacterPanel>& c)
     c.field<&FakeCharacterPanel::character>("character");
     c.method<&FakeCharacterPanel::SetCharacter>("SetCharacter");
 }
+void SpriteTile::RegisterClass(srt::ClassBuilder<SpriteTile>& c)
+{
+    c.extends<kvgame::MapTile>();
+    c.field<&SpriteTile::shown>("shown");
+    c.virtual_method<&SpriteTile::GetSprite_impl>("GetSprite");
+}
+void FakeLifespanView::RegisterClass(srt::ClassBuilder<FakeLifespanView>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&FakeLifespanView::source>("source");
+    c.field<&FakeLifespanView::binds>("binds");
+    c.method<&FakeLifespanView::SetSource>("SetSource");
+}
+void FakeLifespanBar::RegisterClass(srt::ClassBuilder<FakeLifespanBar>& c)
+{
+    c.extends<FakeLifespanView>();
+}
+void FakeLifespanLabel::RegisterClass(srt::ClassBuilder<FakeLifespanLabel>& c)
+{
+    c.extends<FakeLifespanView>();
+}
+void HookTracker::RegisterClass(srt::ClassBuilder<HookTracker>& c)
+{
+    c.extends<kvgame::AchievementTracker>();
+    c.virtual_method<&HookTracker::ServiceHookA_impl>("ServiceHookA");
+    c.virtual_method<&HookTracker::ServiceHookB_impl>("ServiceHookB");
+    c.virtual_method<&HookTracker::OpenService_impl>("OpenService");
+}
 void RecordingCamera::RegisterClass(srt::ClassBuilder<RecordingCamera>& c)
 {
     c.extends<kvgame::MapCamera>();
@@ -52,6 +82,11 @@ const srt::ImageRegistration kHudPanelImage[] = {
     {
         image.add<FakeCharacterIcon>("GameTest", "FakeCharacterIcon");
         image.add<FakeCharacterPanel>("GameTest", "CharacterPanel");
+        image.add<SpriteTile>("GameTest", "SpriteTile");
+        image.add<FakeLifespanView>("GameTest", "FakeLifespanView");
+        image.add<FakeLifespanBar>("GameTest", kvgame::names::kLifespanBarType);
+        image.add<FakeLifespanLabel>("GameTest", kvgame::names::kLifespanLabelType);
+        image.add<HookTracker>("GameTest", "HookTracker");
         image.add<RecordingCamera>("GameTest", "RecordingCamera");
         image.add<HudIconListener>("GameTest", "HudIconListener");
     },
@@ -75,6 +110,7 @@ bool HudGame::Start()
         return false;
     g_CameraMoves.clear();
     g_IconEvents.clear();
+    g_ServiceHooks.clear();
     world.Build(3, 3);
     for (int32_t x = 0; x < 3; ++x)
         for (int32_t y = 0; y < 3; ++y)

@@ -6,10 +6,12 @@
 // fakes.
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tests/UiFakes.h"
+#include "Game/Menus/AchievementTracker.h"
 #include "Game/Views/HudIcons.h"
 #include "Game/World/MapCamera.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace game_test
@@ -26,6 +28,42 @@ struct FakeCharacterPanel : KavelEngine::MonoBehaviour
     KV_CLASS(FakeCharacterPanel);
     kvgame::Character* character;
     void SetCharacter(kvgame::Character* value) { character = value; }
+};
+// A tile whose sprite is the one given.
+struct SpriteTile : kvgame::MapTile
+{
+    KV_CLASS(SpriteTile);
+    KavelEngine::Sprite* shown;
+    KavelEngine::Sprite* GetSprite_impl() { return shown; }
+};
+// The two lifespan views: they record what they are bound to.
+struct FakeLifespanView : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(FakeLifespanView);
+    srt::Object* source;
+    int32_t binds;
+    void SetSource(srt::Object* value)
+    {
+        source = value;
+        ++binds;
+    }
+};
+struct FakeLifespanBar : FakeLifespanView
+{
+    KV_CLASS(FakeLifespanBar);
+};
+struct FakeLifespanLabel : FakeLifespanView
+{
+    KV_CLASS(FakeLifespanLabel);
+};
+// A tracker that records the service hooks called: "A", "B", "open".
+extern std::vector<std::string> g_ServiceHooks;
+struct HookTracker : kvgame::AchievementTracker
+{
+    KV_CLASS(HookTracker);
+    void ServiceHookA_impl() { g_ServiceHooks.push_back("A"); }
+    void ServiceHookB_impl() { g_ServiceHooks.push_back("B"); }
+    void OpenService_impl() { g_ServiceHooks.push_back("open"); }
 };
 struct RecordingCamera : kvgame::MapCamera
 {
