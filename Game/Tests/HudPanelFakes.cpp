@@ -9,13 +9,21 @@ namespace game_test
 std::vector<KavelEngine::Vector3> g_CameraMoves;
 std::vector<kvgame::SelectableIcon*> g_IconEvents;
 std::vector<std::string> g_ServiceHooks;
+std::vector<TileSelection> g_TileSelections;
 
 namespace
 {
+kvgame::MapCursor* g_WatchedCursor = nullptr;
+
 struct HudIconListener : srt::Object
 {
     KV_CLASS(HudIconListener);
     static void OnIcon(kvgame::SelectableIcon* icon) { g_IconEvents.push_back(icon); }
+    static void OnTileSelected(kvgame::MapTile* tile)
+    {
+        g_TileSelections.push_back(
+            {tile, g_WatchedCursor->occupantIcons->get_Count(), g_WatchedCursor->GetSelectedIcon()});
+    }
 };
 } // namespace
 
@@ -73,6 +81,7 @@ void RecordingCamera::RegisterClass(srt::ClassBuilder<RecordingCamera>& c)
 void HudIconListener::RegisterClass(srt::ClassBuilder<HudIconListener>& c)
 {
     c.method<&HudIconListener::OnIcon>("OnIcon");
+    c.method<&HudIconListener::OnTileSelected>("OnTileSelected");
 }
 
 namespace
@@ -101,6 +110,14 @@ kvgame::IconHandler* IconRecorder()
                          srt::ClassGetMethodByName(srt::ClassOf<HudIconListener>(), "OnIcon", 1)));
 }
 
+kvgame::TileHandler* TileSelectionRecorder(kvgame::MapCursor* cursor)
+{
+    g_WatchedCursor = cursor;
+    return static_cast<kvgame::TileHandler*>(
+        srt::DelegateNew(srt::ClassOf<kvgame::TileHandler>(), nullptr,
+                         srt::ClassGetMethodByName(srt::ClassOf<HudIconListener>(), "OnTileSelected", 1)));
+}
+
 bool HudGame::Start()
 {
     if (!g_HudPanelImage || !StartTileTestEngine())
@@ -111,6 +128,7 @@ bool HudGame::Start()
     g_CameraMoves.clear();
     g_IconEvents.clear();
     g_ServiceHooks.clear();
+    g_TileSelections.clear();
     world.Build(3, 3);
     for (int32_t x = 0; x < 3; ++x)
         for (int32_t y = 0; y < 3; ++y)

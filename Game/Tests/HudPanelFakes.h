@@ -8,6 +8,7 @@
 #include "Game/Tests/UiFakes.h"
 #include "Game/Menus/AchievementTracker.h"
 #include "Game/Views/HudIcons.h"
+#include "Game/Views/MapCursor.h"
 #include "Game/World/MapCamera.h"
 
 #include <deque>
@@ -65,6 +66,16 @@ struct HookTracker : kvgame::AchievementTracker
     void ServiceHookB_impl() { g_ServiceHooks.push_back("B"); }
     void OpenService_impl() { g_ServiceHooks.push_back("open"); }
 };
+// The tiles a map cursor raised as selected, with its number of occupant
+// icons and its selected icon at that moment.
+struct TileSelection
+{
+    kvgame::MapTile* tile;
+    int32_t icons;
+    kvgame::SelectableIcon* selected;
+};
+extern std::vector<TileSelection> g_TileSelections;
+kvgame::TileHandler* TileSelectionRecorder(kvgame::MapCursor* cursor);
 struct RecordingCamera : kvgame::MapCamera
 {
     KV_CLASS(RecordingCamera);

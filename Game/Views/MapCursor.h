@@ -83,10 +83,12 @@ struct MapCursor : KavelEngine::MonoBehaviour
 
     // The character a character icon shows, or none.
     static Character* CharacterOf(SelectableIcon* icon);
+    // The cursor listens to the icon's click and change.
+    void Subscribe(SelectableIcon* icon);
+    // The fly-to targets under the character info panel, by their kinds.
+    void CollectTargets();
 
 private:
-    void Subscribe(SelectableIcon* icon);
-    void CollectTargets();
     MapTile* PlayerTile();
 };
 
