@@ -64,6 +64,10 @@ void EngineSetLocalPosition(ScriptingObject* transform, const Vector3f* value)
 {
     EngineTransform(transform).localPosition = *reinterpret_cast<const Vector3*>(value);
 }
+void EngineGetLocalPosition(ScriptingObject* transform, Vector3f* value)
+{
+    *reinterpret_cast<Vector3*>(value) = EngineTransform(transform).localPosition;
+}
 void EngineGetPosition(ScriptingObject* transform, Vector3f* value)
 {
     *reinterpret_cast<Vector3*>(value) = EngineTransform(transform).position;
@@ -351,6 +355,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Component::get_transform", &EngineGetTransform);
     srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &EngineGetGameObject);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition", &EngineSetLocalPosition);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localPosition", &EngineGetLocalPosition);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position", &EngineGetPosition);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_position", &EngineSetPosition);
     srt::RegisterInternalCall("KavelEngine.Time::get_time", &EngineGetTime);

@@ -9,6 +9,8 @@
 #include "Game/Views/PropertyChanged.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
+#include "Game/Views/SpriteHelpers.h"
+#include "Game/Views/TextValueView.h"
 #include "Game/Views/TileWidgets.h"
 #include "Game/Views/ToastPanel.h"
 #include "UIToolkit/Graphics/Image.h"
@@ -193,5 +195,7 @@ void RegisterViewTypes(srt::ImageBuilder& image)
     RegisterHudIcons(image);
     RegisterTileWidgets(image);
     RegisterMapCursor(image);
+    RegisterSpriteHelpers(image);
+    RegisterTextValueView(image);
 }
 } // namespace kvgame
