@@ -36,6 +36,8 @@ inline constexpr char kScorePanel[] = "Score Panel";
 inline constexpr char kEnterButton[] = "Enter Button";
 inline constexpr char kInventoryPanel[] = "Inventory";
 inline constexpr char kPauseMenu[] = "Pause Menu";
+// The pause menu's child that holds its buttons.
+inline constexpr char kPauseButtons[] = "Buttons";
 inline constexpr char kRoundPanel[] = "Round Panel";
 // The notice at the player's age of 150: its title and text terms.
 inline constexpr char kAgeNoticeTitleTerm[] = "Notice/AgeTitle";

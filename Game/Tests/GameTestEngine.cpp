@@ -5,6 +5,7 @@
 #include "UIToolkit/UIToolkitImage.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Core/AsyncOperation.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
@@ -240,10 +241,18 @@ int32_t EngineSceneBuildIndex(int32_t handle)
 {
     return handle == 77 ? g_Engine.activeBuildIndex : -1;
 }
+// Every load answers an operation of its own, done when the test says so.
 ScriptingObject* EngineLoadScene(ScriptingObject*, int32_t index, bool additive, bool)
 {
     g_Engine.sceneLoads.emplace_back(index, additive);
-    return nullptr;
+    g_Engine.sceneLoadDone = false;
+    auto* operation = static_cast<KavelEngine::AsyncOperation*>(srt::ObjectNew(srt::ClassOf<KavelEngine::AsyncOperation>()));
+    operation->m_NativeHandle.value = 1;
+    return kvapi::ToBinding(operation);
+}
+bool EngineSceneLoadDone(ScriptingObject*)
+{
+    return g_Engine.sceneLoadDone;
 }
 void EngineSetParent(ScriptingObject* transform, ScriptingObject* parent, bool worldPositionStays)
 {
@@ -386,6 +395,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.SceneManagement.Scene::GetBuildIndexInternal", &EngineSceneBuildIndex);
     srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
                               &EngineLoadScene);
+    srt::RegisterInternalCall("KavelEngine.AsyncOperation::get_isDone", &EngineSceneLoadDone);
     srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &EngineSetParent);
     srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &EngineClone);
     srt::RegisterInternalCall("KavelEngine.GameObject::Internal_CreateGameObject", &EngineCreateGameObject);
