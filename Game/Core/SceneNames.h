@@ -282,4 +282,31 @@ inline constexpr char kMapCursorIcons[] = "Icons";
 inline constexpr char kMapCursorMarker[] = "Cursor Marker";
 inline constexpr char kCharacterSideBounce[] = "Character Side";
 inline constexpr char kTileSideBounce[] = "Tile Side";
+// The title scene: its menu's looked-up children, the slot views' type, the
+// logo's animator state, its terms and the two addresses it opens.
+inline constexpr char kSaveSlotViewType[] = "SaveSlotButton";
+inline constexpr char kTitleHiddenChild[] = "Back Button";
+inline constexpr char kTitleWelcomeLabel[] = "Panel/Welcome";
+inline constexpr char kPage3HiddenChild[] = "Detail";
+inline constexpr char kLogoState[] = "Logo";
+inline constexpr char kTitleWelcomeTerm[] = "Title/Welcome";
+inline constexpr char kTitleSlotsTerm[] = "Title/Slots";
+inline constexpr char kTitlePage3Term[] = "Title/Page3";
+inline constexpr char kTitlePage4Term[] = "Title/Page4";
+inline constexpr char kTitlePage5Term[] = "Title/Page5";
+inline constexpr char kTitlePage8Term[] = "Title/Page8";
+inline constexpr char kTitleLoadingTerm[] = "Title/Loading";
+inline constexpr char kLoadFailedTitleTerm[] = "Title/LoadFailedTitle";
+inline constexpr char kLoadFailedTextTerm[] = "Title/LoadFailedText";
+inline constexpr char kLoadFailedSupportTerm[] = "Title/Support";
+inline constexpr char kTermCancel[] = "Dialog/Cancel";
+inline constexpr char kUnlockNoticeTitleTerm[] = "Title/UnlockTitle";
+inline constexpr char kUnlockNoticeATerm[] = "Title/UnlockA";
+inline constexpr char kUnlockNoticeBTerm[] = "Title/UnlockB";
+inline constexpr char kHalloweenTitleTerm[] = "Title/HalloweenTitle";
+inline constexpr char kHalloweenTextTerm[] = "Title/HalloweenText";
+inline constexpr char kChristmasTitleTerm[] = "Title/ChristmasTitle";
+inline constexpr char kChristmasTextTerm[] = "Title/ChristmasText";
+inline constexpr char kHomePageAddress[] = "https://vorlane.example.org";
+inline constexpr char kSupportAddress[] = "https://vorlane.example.org/support";
 } // namespace kvgame::names

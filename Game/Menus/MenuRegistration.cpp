@@ -2,6 +2,7 @@
 
 #include "Game/Menus/GameServiceButtons.h"
 #include "Game/Menus/PauseMenu.h"
+#include "Game/Menus/TitleMenu.h"
 
 namespace kvgame
 {
@@ -9,5 +10,6 @@ void RegisterMenuTypes(srt::ImageBuilder& image)
 {
     RegisterGameServiceButtons(image);
     RegisterPauseMenu(image);
+    RegisterTitleMenu(image);
 }
 } // namespace kvgame

@@ -254,6 +254,10 @@ bool EngineSceneLoadDone(ScriptingObject*)
 {
     return g_Engine.sceneLoadDone;
 }
+void EngineOpenUrl(ScriptingObject* url)
+{
+    g_Engine.openedUrls.push_back(srt::StringToUTF8(FromBinding<srt::String>(url)));
+}
 void EngineSetParent(ScriptingObject* transform, ScriptingObject* parent, bool worldPositionStays)
 {
     g_Engine.parents[transform] = FromBinding<KavelEngine::Transform>(parent);
@@ -396,6 +400,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
                               &EngineLoadScene);
     srt::RegisterInternalCall("KavelEngine.AsyncOperation::get_isDone", &EngineSceneLoadDone);
+    srt::RegisterInternalCall("KavelEngine.Application::OpenURL", &EngineOpenUrl);
     srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &EngineSetParent);
     srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &EngineClone);
     srt::RegisterInternalCall("KavelEngine.GameObject::Internal_CreateGameObject", &EngineCreateGameObject);
