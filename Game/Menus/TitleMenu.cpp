@@ -406,21 +406,9 @@ void TitleMenu::RefreshSaveSlots()
 {
     if (Ref<GameObject>(slotGroup) == nullptr)
         return;
-    srt::Array<Ref<KavelEngine::Component>>* found =
-        slotGroup->GetComponentsInChildren<KavelEngine::Component>(true);
-    const int32_t count = found != nullptr ? found->Length() : 0;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        KavelEngine::Component* component = found->data()[i].object();
-        if (component == nullptr)
-            continue;
-        for (const srt::Class* klass = component->klass; klass != nullptr; klass = klass->parent)
-            if (klass->name == names::kSaveSlotViewType)
-            {
-                CallByName(component, "Refresh");
-                break;
-            }
-    }
+    for (KavelEngine::Component* view :
+         ComponentsOfTypeName(slotGroup->GetComponentsInChildren<KavelEngine::Component>(true), names::kSaveSlotViewType))
+        CallByName(view, "Refresh");
 }
 
 void TitleMenu::RegisterClass(srt::ClassBuilder<TitleMenu>& c)

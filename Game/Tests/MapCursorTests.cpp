@@ -159,6 +159,13 @@ TEST_F(MapCursorTest, OccupantIconsAreReusedFromTheFrontMadeWhenMissingAndDestro
               m_Cursor->occupantIconParent);
     EXPECT_FALSE(g_Engine.keptWorldPose);
 
+    // A panel without its prefab lists what it has icons for, and no more.
+    m_Cursor->occupantIconPrefab = nullptr;
+    Stand(four);
+    m_Cursor->SelectTile(four);
+    EXPECT_EQ(m_Cursor->occupantIcons->get_Count(), 4);
+    m_Cursor->occupantIconPrefab = m_Prefab;
+
     const size_t destroyedBefore = g_Engine.destroyed.size();
     m_Cursor->SelectTile(one);
     EXPECT_EQ(g_Engine.clones.size(), 4u);

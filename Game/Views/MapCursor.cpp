@@ -185,8 +185,11 @@ void MapCursor::Refresh()
             icon = occupantIcons->get_Item(used);
         else
         {
+            // A panel without its icon prefab lists what it has icons for.
+            if (!CursorAlive(occupantIconPrefab))
+                break;
             Ref<KavelEngine::GameObject> made = kvapi::GenericCast<KavelEngine::GameObject>(
-                KavelEngine::Object::Instantiate(srt::Checked(occupantIconPrefab)->get_gameObject().object()));
+                KavelEngine::Object::Instantiate(occupantIconPrefab->get_gameObject().object()));
             icon = srt::Checked(made.object())->GetComponent<SelectableIcon>().object();
             srt::Checked(icon)->get_transform()->SetParent(occupantIconParent, false);
             Subscribe(icon);
