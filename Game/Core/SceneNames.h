@@ -309,4 +309,11 @@ inline constexpr char kChristmasTitleTerm[] = "Title/ChristmasTitle";
 inline constexpr char kChristmasTextTerm[] = "Title/ChristmasText";
 inline constexpr char kHomePageAddress[] = "https://vorlane.example.org";
 inline constexpr char kSupportAddress[] = "https://vorlane.example.org/support";
+// A market stall's children: the good's and the price's pictures (each with
+// its amount text below it), the highlight and the label.
+inline constexpr char kStallGood[] = "Good";
+inline constexpr char kStallPrice[] = "Price";
+inline constexpr char kStallAmount[] = "Amount";
+inline constexpr char kStallHighlight[] = "Highlight";
+inline constexpr char kStallLabel[] = "Label";
 } // namespace kvgame::names
