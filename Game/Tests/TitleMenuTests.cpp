@@ -281,6 +281,26 @@ TEST_F(TitleMenuTest, AFinishedGameOnADesktopPostsEachNoticeOnceAndSavesItsFlag)
     g_Engine.platform = 1;
 }
 
+// Flags not yet in memory come from the record, so its unlocks are neither
+// shown again nor lost by the notice's save.
+TEST_F(TitleMenuTest, TheNoticeReadsTheRecordWhenTheFlagsAreNotYetKnown)
+{
+    auto* stored = srt::Array<bool>::New(10);
+    (*stored)[0] = true;
+    (*stored)[5] = true;
+    kvgame::GameSettings::SetUnlockFlags(stored);
+    ASSERT_TRUE(kvgame::SaveSlots::saveRecord());
+    kvgame::GameSettings::SetUnlockFlags(nullptr);
+    m_Options->returnToEndPage = true;
+    m_Menu->page = 0;
+    m_Menu->Start();
+    EXPECT_EQ(ToastTexts(), std::vector<std::string>{"B"});
+    kvgame::GameSettings::SetUnlockFlags(nullptr);
+    kvgame::SaveSlots::loadRecord();
+    EXPECT_TRUE((*kvgame::GameSettings::GetUnlockFlags())[1]);
+    EXPECT_TRUE((*kvgame::GameSettings::GetUnlockFlags())[5]);
+}
+
 TEST_F(TitleMenuTest, ALoadFailureShowsOnlyTheBoxAndItsAnswerLeadsToTheGameOverPage)
 {
     InstallMessageBox();
