@@ -5,6 +5,7 @@
 #include "Game/Items/ItemsRegistration.h"
 #include "Game/Localization/LocalizationRegistration.h"
 #include "Game/Marriage/MarriageRegistration.h"
+#include "Game/Menus/MenuRegistration.h"
 #include "Game/Menus/MessageBoxRegistration.h"
 #include "Game/Quests/GoalRegistration.h"
 #include "Game/Saves/SaveRegistration.h"
@@ -38,6 +39,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterGoalTypes,
     // The message box.
     &RegisterMessageBoxTypes,
+    // The game-service buttons, the pause menu and the title menu.
+    &RegisterMenuTypes,
     // The marriage screens and the generation gallery.
     &RegisterMarriageTypes,
 };

@@ -713,7 +713,7 @@ void MainGameController::SubscribeStatistics()
     if (kvapi::Ref<BoundView>(playerStatsView) != nullptr)
         playerStatsView->SetSource(player);
     if (kvapi::Ref<MapCursor>(mapCursor) != nullptr)
-        mapCursor->BindPlayer(player);
+        mapCursor->ShowPlayer();
     if (kvapi::Ref<Character>(player) != nullptr)
     {
         player->AddLootReceivedHandler(ControllerHandler<LootReceivedHandler>(this, "CountLoot", 1));

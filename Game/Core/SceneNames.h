@@ -36,6 +36,8 @@ inline constexpr char kScorePanel[] = "Score Panel";
 inline constexpr char kEnterButton[] = "Enter Button";
 inline constexpr char kInventoryPanel[] = "Inventory";
 inline constexpr char kPauseMenu[] = "Pause Menu";
+// The pause menu's child that holds its buttons.
+inline constexpr char kPauseButtons[] = "Buttons";
 inline constexpr char kRoundPanel[] = "Round Panel";
 // The notice at the player's age of 150: its title and text terms.
 inline constexpr char kAgeNoticeTitleTerm[] = "Notice/AgeTitle";
@@ -263,4 +265,55 @@ inline constexpr const char* kAchievementIds[] = {
     "vorlane.generations_20", "vorlane.generations_30", "vorlane.generations_50"};
 inline constexpr char kLeaderboardId[] = "vorlane.best_score";
 inline constexpr char kGameServiceAddress[] = "https://vorlane.example.org/service";
+// The HUD's map panels: the pickup panel's companion, the tile icon's
+// picture, the tile info panel's parts, the map cursor's parts and the
+// scene objects it finds.
+inline constexpr char kPickupCompanion[] = "Pickup Companion";
+inline constexpr char kItemButtonImage[] = "Picture";
+inline constexpr char kTileIconImage[] = "Frame/Picture";
+inline constexpr char kTileInfoImage[] = "Frame/Picture";
+inline constexpr char kTileInfoName[] = "Name";
+inline constexpr char kTileInfoDescription[] = "Description";
+inline constexpr char kLifespanBarType[] = "LifespanBar";
+inline constexpr char kLifespanLabelType[] = "LifespanLabel";
+inline constexpr char kCharacterPanelType[] = "CharacterPanel";
+inline constexpr char kMapCursorPanels[] = "Panels";
+inline constexpr char kMapCursorIcons[] = "Icons";
+inline constexpr char kMapCursorMarker[] = "Cursor Marker";
+inline constexpr char kCharacterSideBounce[] = "Character Side";
+inline constexpr char kTileSideBounce[] = "Tile Side";
+// The title scene: its menu's looked-up children, the slot views' type, the
+// logo's animator state, its terms and the two addresses it opens.
+inline constexpr char kSaveSlotViewType[] = "SaveSlotButton";
+inline constexpr char kTitleHiddenChild[] = "Back Button";
+inline constexpr char kTitleWelcomeLabel[] = "Panel/Welcome";
+inline constexpr char kPage3HiddenChild[] = "Detail";
+inline constexpr char kLogoState[] = "Logo";
+inline constexpr char kTitleWelcomeTerm[] = "Title/Welcome";
+inline constexpr char kTitleSlotsTerm[] = "Title/Slots";
+inline constexpr char kTitlePage3Term[] = "Title/Page3";
+inline constexpr char kTitlePage4Term[] = "Title/Page4";
+inline constexpr char kTitlePage5Term[] = "Title/Page5";
+inline constexpr char kTitlePage8Term[] = "Title/Page8";
+inline constexpr char kTitleLoadingTerm[] = "Title/Loading";
+inline constexpr char kLoadFailedTitleTerm[] = "Title/LoadFailedTitle";
+inline constexpr char kLoadFailedTextTerm[] = "Title/LoadFailedText";
+inline constexpr char kLoadFailedSupportTerm[] = "Title/Support";
+inline constexpr char kTermCancel[] = "Dialog/Cancel";
+inline constexpr char kUnlockNoticeTitleTerm[] = "Title/UnlockTitle";
+inline constexpr char kUnlockNoticeATerm[] = "Title/UnlockA";
+inline constexpr char kUnlockNoticeBTerm[] = "Title/UnlockB";
+inline constexpr char kHalloweenTitleTerm[] = "Title/HalloweenTitle";
+inline constexpr char kHalloweenTextTerm[] = "Title/HalloweenText";
+inline constexpr char kChristmasTitleTerm[] = "Title/ChristmasTitle";
+inline constexpr char kChristmasTextTerm[] = "Title/ChristmasText";
+inline constexpr char kHomePageAddress[] = "https://vorlane.example.org";
+inline constexpr char kSupportAddress[] = "https://vorlane.example.org/support";
+// A market stall's children: the good's and the price's pictures (each with
+// its amount text below it), the highlight and the label.
+inline constexpr char kStallGood[] = "Good";
+inline constexpr char kStallPrice[] = "Price";
+inline constexpr char kStallAmount[] = "Amount";
+inline constexpr char kStallHighlight[] = "Highlight";
+inline constexpr char kStallLabel[] = "Label";
 } // namespace kvgame::names

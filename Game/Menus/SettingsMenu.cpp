@@ -152,8 +152,9 @@ void SettingsMenu::Init()
         toggle->set_interactable(effectsOn);
         toggle->get_gameObject()->SetActive(FlagSet(flags, i));
     }
-    for (int32_t i = 0; flags != nullptr && i < flags->Length(); ++i)
-        anyFlag = anyFlag || (*flags)[i];
+    // Only the flags of the choices the panel has count.
+    for (int32_t i = 0; i < ToggleCount(filterToggles); ++i)
+        anyFlag = anyFlag || FlagSet(flags, i);
     // This also shows the group on a phone once a flag is set; its filters
     // stay off there.
     if (Ref<ToggleGroup>(filterGroup) != nullptr)

@@ -65,9 +65,6 @@ void RegisterServiceFakes()
         name("Internal_ShowAchievementsUI").c_str(), +[] { g_ServiceCalls.push_back("ShowAchievements"); });
     RegisterInternalCall(
         name("Internal_ShowLeaderboardUI").c_str(), +[] { g_ServiceCalls.push_back("ShowLeaderboard"); });
-    RegisterInternalCall(
-        "KavelEngine.Application::OpenURL",
-        +[](ScriptingObject* url) { g_ServiceCalls.push_back("Open " + ServiceText(url)); });
 }
 
 class AchievementTrackerTest : public ::testing::Test
@@ -262,6 +259,6 @@ TEST_F(AchievementTrackerTest, TheHooksOpenTheServicesScreensAndItsAddress)
     tracker->ServiceHookB();
     tracker->ServiceHookC();
     tracker->OpenService();
-    EXPECT_EQ(g_ServiceCalls, (std::vector<std::string>{"ShowAchievements", "ShowLeaderboard",
-                                                        std::string("Open ") + kvgame::names::kGameServiceAddress}));
+    EXPECT_EQ(g_ServiceCalls, (std::vector<std::string>{"ShowAchievements", "ShowLeaderboard"}));
+    EXPECT_EQ(game_test::g_Engine.openedUrls, std::vector<std::string>{kvgame::names::kGameServiceAddress});
 }

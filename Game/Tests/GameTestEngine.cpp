@@ -5,6 +5,7 @@
 #include "UIToolkit/UIToolkitImage.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Core/AsyncOperation.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
@@ -63,6 +64,10 @@ ScriptingObject* EngineGetGameObject(ScriptingObject* component)
 void EngineSetLocalPosition(ScriptingObject* transform, const Vector3f* value)
 {
     EngineTransform(transform).localPosition = *reinterpret_cast<const Vector3*>(value);
+}
+void EngineGetLocalPosition(ScriptingObject* transform, Vector3f* value)
+{
+    *reinterpret_cast<Vector3*>(value) = EngineTransform(transform).localPosition;
 }
 void EngineGetPosition(ScriptingObject* transform, Vector3f* value)
 {
@@ -236,10 +241,22 @@ int32_t EngineSceneBuildIndex(int32_t handle)
 {
     return handle == 77 ? g_Engine.activeBuildIndex : -1;
 }
+// Every load answers an operation of its own, done when the test says so.
 ScriptingObject* EngineLoadScene(ScriptingObject*, int32_t index, bool additive, bool)
 {
     g_Engine.sceneLoads.emplace_back(index, additive);
-    return nullptr;
+    g_Engine.sceneLoadDone = false;
+    auto* operation = static_cast<KavelEngine::AsyncOperation*>(srt::ObjectNew(srt::ClassOf<KavelEngine::AsyncOperation>()));
+    operation->m_NativeHandle.value = 1;
+    return kvapi::ToBinding(operation);
+}
+bool EngineSceneLoadDone(ScriptingObject*)
+{
+    return g_Engine.sceneLoadDone;
+}
+void EngineOpenUrl(ScriptingObject* url)
+{
+    g_Engine.openedUrls.push_back(srt::StringToUTF8(FromBinding<srt::String>(url)));
 }
 void EngineSetParent(ScriptingObject* transform, ScriptingObject* parent, bool worldPositionStays)
 {
@@ -351,6 +368,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Component::get_transform", &EngineGetTransform);
     srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &EngineGetGameObject);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localPosition", &EngineSetLocalPosition);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localPosition", &EngineGetLocalPosition);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_position", &EngineGetPosition);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_position", &EngineSetPosition);
     srt::RegisterInternalCall("KavelEngine.Time::get_time", &EngineGetTime);
@@ -381,6 +399,8 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.SceneManagement.Scene::GetBuildIndexInternal", &EngineSceneBuildIndex);
     srt::RegisterInternalCall("KavelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
                               &EngineLoadScene);
+    srt::RegisterInternalCall("KavelEngine.AsyncOperation::get_isDone", &EngineSceneLoadDone);
+    srt::RegisterInternalCall("KavelEngine.Application::OpenURL", &EngineOpenUrl);
     srt::RegisterInternalCall("KavelEngine.Transform::SetParent", &EngineSetParent);
     srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &EngineClone);
     srt::RegisterInternalCall("KavelEngine.GameObject::Internal_CreateGameObject", &EngineCreateGameObject);

@@ -117,6 +117,8 @@ struct FakeEngine
     std::vector<const void*> createdGameObjects;
     int32_t activeBuildIndex = 1;
     std::vector<std::pair<int32_t, bool>> sceneLoads; // (build index, additive)
+    bool sceneLoadDone = false;                       // of the last load's operation
+    std::vector<std::string> openedUrls;              // Application.OpenURL
     std::vector<int32_t> actorStarts;                 // test actor ids, in start order
     std::vector<kvgame::WorldMap*> startedMaps;
     std::vector<int32_t> years;

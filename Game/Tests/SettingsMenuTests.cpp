@@ -348,6 +348,18 @@ TEST_F(SettingsMenuTest, AStoredFilterBeyondTheTogglesChoosesNone)
     EXPECT_EQ(GameSettings::GetFilter(), -1);
 }
 
+// A flag without a choice on the panel shows no group.
+TEST_F(SettingsMenuTest, OnlyTheFlagsOfThePanelsChoicesShowTheGroup)
+{
+    UnlockFlags({9});
+    auto* fewer = srt::Array<Ref<Toggle>>::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*fewer)[i] = m_Filters[i];
+    g_Engine.children = fewer;
+    m_Menu->Init();
+    EXPECT_FALSE(Shown(m_Group));
+}
+
 TEST_F(SettingsMenuTest, TheFlagsAreReadFromTheProgressFileWhenNotYetKnown)
 {
     // No progress file: ten false flags, so a stored filter is dropped.

@@ -13,6 +13,12 @@ void TileFakeSetRendererEnabled(ScriptingObject* renderer, bool value)
 {
     g_Tiles.rendererEnabled[renderer] = value;
 }
+// Renderers are enabled until set otherwise.
+bool TileFakeRendererEnabled(ScriptingObject* renderer)
+{
+    const auto found = g_Tiles.rendererEnabled.find(renderer);
+    return found == g_Tiles.rendererEnabled.end() || found->second;
+}
 
 // The wrapper is made alive first, so the engine has nothing to add.
 void TileFakeCreateScriptableObject(ScriptingObject*) {}
@@ -22,6 +28,7 @@ void RegisterTileFakes()
     srt::RegisterInternalCall("KavelEngine.ScriptableObject::Internal_CreateScriptableObject",
                               &TileFakeCreateScriptableObject);
     srt::RegisterInternalCall("KavelEngine.Renderer::set_enabled", &TileFakeSetRendererEnabled);
+    srt::RegisterInternalCall("KavelEngine.Renderer::get_enabled", &TileFakeRendererEnabled);
 }
 } // namespace
 

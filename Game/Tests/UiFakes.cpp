@@ -48,6 +48,10 @@ float UiTimeScale()
 {
     return g_Ui.timeScale;
 }
+void UiSetTimeScale(float value)
+{
+    g_Ui.timeScale = value;
+}
 void UiGetAnchorMin(ScriptingObject* rect, Vector2f* value)
 {
     *reinterpret_cast<KavelEngine::Vector2*>(value) = g_Ui.anchors[rect].first;
@@ -67,6 +71,7 @@ void UiSetAnchorMax(ScriptingObject* rect, const Vector2f* value)
 void RegisterUiFakes()
 {
     srt::RegisterInternalCall("KavelEngine.Time::get_timeScale", &UiTimeScale);
+    srt::RegisterInternalCall("KavelEngine.Time::set_timeScale", &UiSetTimeScale);
     srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_anchorMin", &UiGetAnchorMin);
     srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_anchorMin", &UiSetAnchorMin);
     srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_anchorMax", &UiGetAnchorMax);

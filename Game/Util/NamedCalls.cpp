@@ -37,12 +37,10 @@ KavelEngine::Ref<KavelEngine::Transform> ChildByName(KavelEngine::Component* own
     return owner->get_transform()->Find(srt::StringNew(name));
 }
 
-KavelEngine::Component* ComponentInChildrenByName(KavelEngine::Component* owner, const char* type)
+std::vector<KavelEngine::Component*> ComponentsOfTypeName(srt::Array<KavelEngine::Ref<KavelEngine::Component>>* found,
+                                                          const char* type)
 {
-    if (KavelEngine::Ref<KavelEngine::Component>(owner) == nullptr)
-        return nullptr;
-    srt::Array<KavelEngine::Ref<KavelEngine::Component>>* found =
-        owner->GetComponentsInChildren<KavelEngine::Component>(true);
+    std::vector<KavelEngine::Component*> matches;
     const int32_t count = found != nullptr ? found->Length() : 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -51,8 +49,20 @@ KavelEngine::Component* ComponentInChildrenByName(KavelEngine::Component* owner,
             continue;
         for (const srt::Class* klass = component->klass; klass != nullptr; klass = klass->parent)
             if (klass->name == type)
-                return component;
+            {
+                matches.push_back(component);
+                break;
+            }
     }
-    return nullptr;
+    return matches;
+}
+
+KavelEngine::Component* ComponentInChildrenByName(KavelEngine::Component* owner, const char* type)
+{
+    if (KavelEngine::Ref<KavelEngine::Component>(owner) == nullptr)
+        return nullptr;
+    std::vector<KavelEngine::Component*> matches =
+        ComponentsOfTypeName(owner->GetComponentsInChildren<KavelEngine::Component>(true), type);
+    return matches.empty() ? nullptr : matches.front();
 }
 } // namespace kvgame

@@ -3,6 +3,8 @@
 #include "ScriptAPI/Core/Component.h"
 #include "ScriptAPI/Core/Transform.h"
 
+#include <vector>
+
 namespace kvgame
 {
 // Calls an operation of a component by its scripting name, for the
@@ -17,6 +19,10 @@ KavelEngine::Component* ComponentByName(KavelEngine::Component* owner, const cha
 // The first component on the object of `owner` or its children, inactive
 // ones included, whose class or a base class has the type name; or none.
 KavelEngine::Component* ComponentInChildrenByName(KavelEngine::Component* owner, const char* type);
+// The components of `found` whose class or a base class has the type name,
+// in their order.
+std::vector<KavelEngine::Component*> ComponentsOfTypeName(srt::Array<KavelEngine::Ref<KavelEngine::Component>>* found,
+                                                          const char* type);
 // A child of the object of `owner` by name, and a component of it; or none.
 KavelEngine::Ref<KavelEngine::Transform> ChildByName(KavelEngine::Component* owner, const char* name);
 template <class T> KavelEngine::Ref<T> ChildComponentByName(KavelEngine::Component* owner, const char* name)

@@ -1,11 +1,13 @@
 #pragma once
 
-// The cursor on the selected tile with its info panel: the tile's and the
-// player's icons and the widgets loot and equipment fly to. Scaffolding:
-// its fields and the calls made of it so far; the issue on the HUD's map
-// panels completes it.
+// The HUD panel of the tile the player tapped: the marker on the map, the
+// icons of what stands there, the info panel of the selected icon and the
+// widgets received items fly to.
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
+
+#include <cstdint>
 
 namespace KavelEngine
 {
@@ -16,36 +18,78 @@ struct Transform;
 namespace kvgame
 {
 struct Character;
+struct IconHandler;
+struct Item;
+struct LootTarget;
 struct MapTile;
 struct PanelAnimator;
+struct SelectableIcon;
 struct TileHandler;
+struct TileIcon;
+struct TileInfoPanel;
+struct TilePickupPanel;
 
 struct MapCursor : KavelEngine::MonoBehaviour
 {
     KV_CLASS(MapCursor);
+    static constexpr int32_t kFirstLootTargetKind = 2;
+    static constexpr int32_t kLootTargetCount = 4; // kinds 2 to 5
     MapTile* selectedTile;
-    KavelEngine::Component* selectedIcon;
+    SelectableIcon* selectedIcon;
     KavelEngine::GameObject* cursorMarker;
-    KavelEngine::Component* tileIcon;
-    KavelEngine::Component* playerIcon;
-    KavelEngine::Component* occupantIconPrefab;
-    srt::Object* occupantIcons; // the list of occupant icons, typed with the panels' issue
-    srt::Array<KavelEngine::Component*>* lootTargets;
-    srt::Array<KavelEngine::Component*>* specialEquipmentTargets;
-    srt::Array<KavelEngine::Component*>* equipmentTargets;
+    TileIcon* tileIcon;
+    SelectableIcon* playerIcon;
+    SelectableIcon* occupantIconPrefab; // a character icon, set in the scene
+    srt::List<SelectableIcon*>* occupantIcons;
+    srt::Array<LootTarget*>* lootTargets;
+    srt::Array<LootTarget*>* specialEquipmentTargets;
+    srt::Array<LootTarget*>* equipmentTargets;
     KavelEngine::Transform* occupantIconParent;
     KavelEngine::GameObject* characterBounce;
     KavelEngine::GameObject* tileBounce;
-    KavelEngine::Component* tilePickupPanel;
+    TilePickupPanel* tilePickupPanel;
     TileHandler* TileSelected;
     PanelAnimator* panel;
     KavelEngine::Component* characterInfoPanel;
-    KavelEngine::Component* tileInfoPanel;
+    TileInfoPanel* tileInfoPanel;
+    IconHandler* iconClickedHandler; // OnIconClicked, made once
+    IconHandler* iconChangedHandler; // OnIconChanged, made once
 
-    void SelectTile(MapTile*) {}
+    void ctor();
+    void Awake();
+    void SelectTile(MapTile* tile);
     MapTile* GetSelectedTile() { return selectedTile; }
+    void Refresh();
+    void SelectIcon(SelectableIcon* icon);
+    SelectableIcon* GetSelectedIcon() { return selectedIcon; }
+    void SelectDefaultIcon();
+    void OnIconClicked(SelectableIcon* icon);
+    void OnIconChanged(SelectableIcon* icon);
+    void ShowPlayer();
+    void RefreshPickupPanel();
+    // The widget an item flies to: the score view's for score loot, the
+    // panel's for the other loot kinds and the equipment slots; or none.
+    KavelEngine::Component* GetItemTarget(Item* item);
+    KavelEngine::Component* GetLootTarget(int32_t kind);
+    void AddTileSelectedHandler(TileHandler* handler);
+    void RemoveTileSelectedHandler(TileHandler* handler);
+
     PanelAnimator* GetPanelAnimator() { return panel; }
-    void BindPlayer(Character*) {}
+    void SetPanelAnimator(PanelAnimator* value) { panel = value; }
+    KavelEngine::Component* GetCharacterPanel() { return characterInfoPanel; }
+    void SetCharacterPanel(KavelEngine::Component* value) { characterInfoPanel = value; }
+    TileInfoPanel* GetTileInfoPanel() { return tileInfoPanel; }
+    void SetTileInfoPanel(TileInfoPanel* value) { tileInfoPanel = value; }
+
+    // The character a character icon shows, or none.
+    static Character* CharacterOf(SelectableIcon* icon);
+    // The cursor listens to the icon's click and change.
+    void Subscribe(SelectableIcon* icon);
+    // The fly-to targets under the character info panel, by their kinds.
+    void CollectTargets();
+
+private:
+    MapTile* PlayerTile();
 };
 
 void RegisterMapCursor(srt::ImageBuilder& image);

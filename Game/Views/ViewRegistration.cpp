@@ -2,12 +2,16 @@
 
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Util/XmlDocument.h"
+#include "Game/Views/HudIcons.h"
 #include "Game/Views/MapCursor.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/PropertyChanged.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
+#include "Game/Views/SpriteHelpers.h"
+#include "Game/Views/TextValueView.h"
+#include "Game/Views/TileWidgets.h"
 #include "Game/Views/ToastPanel.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
@@ -188,6 +192,10 @@ void RegisterViewTypes(srt::ImageBuilder& image)
     image.add<ToastInfo>("", "ToastInfo");
     image.add_generic<ToastQueue>();
     image.add<ToastPanel>("", "ToastPanel");
+    RegisterHudIcons(image);
+    RegisterTileWidgets(image);
     RegisterMapCursor(image);
+    RegisterSpriteHelpers(image);
+    RegisterTextValueView(image);
 }
 } // namespace kvgame

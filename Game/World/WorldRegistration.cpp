@@ -11,6 +11,7 @@
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/GridCoord.h"
 #include "Game/World/MapCamera.h"
+#include "Game/World/MarketStall.h"
 #include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -318,5 +319,6 @@ void RegisterQuestTypes(srt::ImageBuilder& image)
     image.add<SaveSlots>("", "SaveSlots");
     image.add_generic<srt::List<Quest*>>();
     image.add_generic<srt::List<bool>>();
+    RegisterMarketStall(image);
 }
 } // namespace kvgame

@@ -758,6 +758,9 @@ GameContent MakeGameContent(bool debugBuild)
     {
         ContentObject part = Object(partName, hud, {0, 0, 0});
         part.behaviours.push_back({behaviour, {}});
+        // The cursor's occupant icon prefab joins once the tool writes UI objects.
+        if (std::string(behaviour) == "MapCursor")
+            part.behaviours.back().fields.push_back(Reference("occupantIconPrefab", "SelectableIcon", {}, false));
         game.objects.push_back(part);
     }
     const int secondaryUi = static_cast<int>(game.objects.size());
