@@ -26,6 +26,20 @@ srt::Object* CallByName(KavelEngine::Component* target, const char* method, void
     return result;
 }
 
+srt::Object* CallIfDefined(srt::Object* target, const char* method, void** args, int argCount)
+{
+    if (target == nullptr)
+        return nullptr;
+    const srt::Method* found = srt::ClassGetMethodByName(target->klass, method, argCount, srt::kLookupInstanceOnly);
+    if (found == nullptr)
+        return nullptr;
+    srt::Object* exception = nullptr;
+    srt::Object* result = srt::MethodInvoke(found, target, args, &exception, false);
+    if (exception != nullptr)
+        srt::RaiseException(exception);
+    return result;
+}
+
 KavelEngine::Component* ComponentByName(KavelEngine::Component* owner, const char* type)
 {
     if (KavelEngine::Ref<KavelEngine::Component>(owner) == nullptr)
