@@ -8,6 +8,7 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Math/Random.h"
 #include "UIToolkit/Graphics/Text.h"
 
@@ -80,8 +81,14 @@ void CountWidgetList::Awake()
     widgets->ctor();
 }
 
+// A list without its prefab adds nothing, so a fight goes on without rows.
 CountWidget* CountWidgetList::AddWidget()
 {
+    if (Ref<KavelEngine::GameObject>(widgetPrefab) == nullptr)
+    {
+        KavelEngine::Debug::LogWarning(srt::StringNew("The count widget list has no widget prefab."));
+        return nullptr;
+    }
     Ref<KavelEngine::GameObject> made = KavelEngine::Object::Instantiate(srt::Checked(widgetPrefab));
     CountWidget* widget = srt::Checked(made->GetComponent<CountWidget>().object());
     widget->get_transform()->SetParent(get_transform().object(), true);

@@ -307,10 +307,11 @@ void FightPanel::Show_impl(srt::Object* value)
     Character* fighter = FightAs<Character>(value);
     if (fighter == nullptr)
     {
-        // The content named something that cannot fight: nothing to stage.
+        // The content named something that cannot fight: nothing is
+        // borrowed, and the panel is closed at once.
         KavelEngine::Debug::LogError(srt::StringNew("The fight panel was shown without a character to fight."));
-        StagePanel::Show_impl(value);
-        Close();
+        if (Closed != nullptr)
+            Closed->Invoke();
         return;
     }
     StagePanel::Show_impl(value);
@@ -507,6 +508,8 @@ void FightPanel::AddEquipmentBonusRows(Character* character, int32_t kind, Count
         if (low == 0 && high == 0)
             continue;
         CountWidget* row = rows->AddWidget();
+        if (row == nullptr)
+            return;
         if (Ref<KavelEngine::UI::Image> icon = ChildComponentByName<KavelEngine::UI::Image>(row, names::kToastIcon))
             icon->set_sprite(piece->GetIcon());
         Marker::SetSprite(row->GetMarker(), ItemDatabase::GetLootSprite(kind));
@@ -519,6 +522,11 @@ srt::Enumerator FightPanel::HandToWinner(Character* winner, Character* loser, It
 {
     LootPresenter* presenter = srt::Checked(MainGameController::GetInstance())->GetLootPresenter();
     KavelEngine::Behaviour* view = srt::Checked(presenter)->CreateItemIcon(item);
+    if (view == nullptr)
+    {
+        winner->ReceiveItem(item);
+        co_return;
+    }
     co_yield static_cast<srt::Object*>(Flight::GrowIn(view, loser->get_transform().object()));
     if (clip >= 0)
         FightPlay(clip);
@@ -665,11 +673,13 @@ srt::Enumerator FightPanel::FightRoutine()
         FightSetText(resultText, crushing);
         if (FightAlive(winnerAttackRows))
         {
-            CountWidget* row = winnerAttackRows->AddWidget();
-            row->SetLabelText(crushing);
+            if (CountWidget* row = winnerAttackRows->AddWidget())
+            {
+                row->SetLabelText(crushing);
             Marker::SetSprite(row->GetMarker(), ItemDatabase::GetLootSprite(4));
-            row->SetCount(5);
-            row->SetMax(5);
+                row->SetCount(5);
+                row->SetMax(5);
+            }
         }
     }
     // 11.

@@ -153,6 +153,11 @@ void LootPresenter::Awake()
 
 KavelEngine::Behaviour* LootPresenter::CreateIcon()
 {
+    if (!LootAlive(iconPrefab))
+    {
+        KavelEngine::Debug::LogWarning(srt::StringNew("The loot presenter has no icon prefab."));
+        return nullptr;
+    }
     Ref<KavelEngine::GameObject> made = KavelEngine::Object::Instantiate(srt::Checked(iconPrefab));
     return static_cast<KavelEngine::Behaviour*>(
         ComponentByName(srt::Checked(made.object())->get_transform().object(), names::kFocusHighlightType));
@@ -171,6 +176,8 @@ void LootPresenter::AttachIcon(KavelEngine::Behaviour* icon)
 KavelEngine::Behaviour* LootPresenter::CreateItemIcon(Item* item)
 {
     KavelEngine::Behaviour* icon = CreateIcon();
+    if (icon == nullptr)
+        return nullptr;
     LayerUtil::SetLayerRecursively(icon->get_transform().object(), get_gameObject()->get_layer());
     void* args[] = {item};
     CallByName(icon, "ShowItem", args, 1);
@@ -181,6 +188,8 @@ KavelEngine::Behaviour* LootPresenter::CreateItemIcon(Item* item)
 KavelEngine::Behaviour* LootPresenter::ShowIcon(KavelEngine::Sprite* sprite, srt::String* text)
 {
     KavelEngine::Behaviour* icon = CreateIcon();
+    if (icon == nullptr)
+        return nullptr;
     Marker::SetSprite(icon, sprite);
     Marker::SetText(icon, text);
     AttachIcon(icon);
@@ -233,8 +242,12 @@ Coroutine* LootPresenter::GiveLoot(Item* item, Transform* source)
         source = srt::Checked(player)->get_transform().object();
     srt::Checked(item);
     ApplyTileBonus(player, LootAs<Loot>(item));
-    if (get_gameObject()->get_activeInHierarchy())
+    // Without its icon the presenter has nothing to fly: the item is not
+    // lost but handed over at once.
+    if (get_gameObject()->get_activeInHierarchy() && LootAlive(iconPrefab))
         return StartCoroutine(Present(item, source));
+    if (!LootAlive(iconPrefab))
+        KavelEngine::Debug::LogWarning(srt::StringNew("The loot presenter has no icon prefab."));
     return HandOver(player, item);
 }
 
@@ -244,6 +257,11 @@ srt::Enumerator LootPresenter::Present(Item* item, Transform* source)
     Loot* loot = LootAs<Loot>(item);
     Equipment* equipment = LootAs<Equipment>(item);
     KavelEngine::Behaviour* icon = CreateItemIcon(item);
+    if (icon == nullptr)
+    {
+        HandOver(srt::Checked(MainGameController::GetInstance())->GetPlayerCharacter(), item);
+        co_return;
+    }
     Flight::SetOffset(icon, KavelEngine::Vector2{0.0f, 1.0f});
     if (loot != nullptr)
         SoundPlayer::PlayLootSound(loot);
@@ -302,7 +320,8 @@ srt::Enumerator LootPresenter::Present(Item* item, Transform* source)
             player->ReceiveItem(item);
     }
 
-    KavelEngine::Object::Destroy(icon->get_gameObject().object());
+    if (LootAlive(icon))
+        KavelEngine::Object::Destroy(icon->get_gameObject().object());
     DialogManager* dialogs = controller->GetDialogManager();
     if (LootAlive(dialogs) && dialogs->IsOpen())
     {

@@ -158,6 +158,11 @@ void StagePanel::EnsurePrepared()
 
 void StagePanel::Show_impl(srt::Object* value)
 {
+    // A new generation brings a new player character: the panel borrows the
+    // one the controller holds now.
+    if (MainGameController* controller = MainGameController::GetInstance(); StageAlive(controller))
+        if (Character* current = controller->GetPlayerCharacter(); StageAlive(current))
+            player = current;
     EnsurePrepared();
     subject = value;
     (void)StartCoroutine(OpeningRoutine());
