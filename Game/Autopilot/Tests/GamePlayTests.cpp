@@ -18,6 +18,8 @@
 #include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FightPanel.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/World/TownTile.h"
@@ -760,6 +762,111 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
             EXPECT_EQ(player->GetTile(), map->GetTile(6, 5));
             EXPECT_TRUE(map->GetTile(6, 5)->GetOccupants()->Contains(player));
             EXPECT_FALSE(start->GetOccupants()->Contains(player));
+            ExpectNoErrorButTheStartUpReports(log);
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// A monster whose turn brings it onto the player's tile opens the fight
+// panel, which borrows both onto its stage; the fight runs to its end, the
+// panel closes, and the player (and the monster, when it lives) stands on
+// the map again as before.
+TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+            ASSERT_NE(load, nullptr);
+            StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+            load->Release();
+            Step();
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            // The played world's first map, with an open tile at (5, 5).
+            kvgame::WorldMap* map = nullptr;
+            {
+                dynamic_array<Object*> objects;
+                Object::FindObjectsOfType(GameObject::kClassID, objects);
+                for (Object* object : objects)
+                    if (auto* candidate = static_cast<GameObject*>(object);
+                        candidate->GetName() == std::string("Map 0") && candidate->IsActiveInHierarchy())
+                        map = reinterpret_cast<kvgame::WorldMap*>(
+                            static_cast<MonoBehaviour*>(candidate->QueryComponentExactClassID(MonoBehaviour::kClassID))
+                                ->GetInstance());
+            }
+            ASSERT_NE(map, nullptr);
+            auto* cell = kvapi::NewObject<KavelEngine::GameObject>();
+            cell->ctor(srt::StringNew("Test Tile"));
+            auto* tile = static_cast<kvgame::MapTile*>(cell->AddComponent<kvgame::MapTile>().object());
+            ASSERT_NE(tile, nullptr);
+            map->PlaceTile(tile, 5, 5, false);
+            // The player from its prefab, as the controller's player.
+            kvapi::Ref<KavelEngine::Object> playerPrefab =
+                KavelEngine::Resources::Load(srt::StringNew(names::kPlayerPrefabPath));
+            ASSERT_NE(playerPrefab, nullptr);
+            auto* playerCopy =
+                static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(playerPrefab.object()).object());
+            auto* player = static_cast<kvgame::Character*>(playerCopy->GetComponent<kvgame::PlayerCharacter>().object());
+            ASSERT_NE(player, nullptr);
+            controller->player = player;
+            kvgame::DialogManager* dialogs = controller->GetDialogManager();
+            auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetDialog(kvgame::DialogId::Fight));
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(srt::ClassIsSubclassOf(panel->klass, srt::ClassOf<kvgame::FightPanel>()));
+
+            kvapi::Ref<KavelEngine::Object> prefab =
+                KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
+            ASSERT_NE(prefab, nullptr);
+            auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
+            ASSERT_NE(copy, nullptr);
+            auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
+            ASSERT_NE(monster, nullptr);
+            Step(); // the copies wake and start
+            for (kvgame::Character* fighter : {player, monster})
+            {
+                fighter->get_transform()->SetParent(map->get_transform().object(), true);
+                fighter->get_transform()->set_position(tile->get_transform()->get_position());
+                tile->AddOccupant(fighter, false, true);
+            }
+            monster->SetMonster(true);
+            monster->SetPower(player->GetPower());
+
+            KavelEngine::Transform* playerParent = player->get_transform()->get_parent().object();
+            KavelEngine::Transform* monsterParent = monster->get_transform()->get_parent().object();
+            const KavelEngine::Vector3 playerAt = player->get_transform()->get_position();
+            const KavelEngine::Vector3 monsterAt = monster->get_transform()->get_position();
+            const int32_t playerLayer = player->get_gameObject()->get_layer();
+
+            monster->TakeTurn();
+            EXPECT_TRUE(dialogs->IsOpen());
+            EXPECT_EQ(dialogs->GetCurrentDialog(), panel);
+            EXPECT_EQ(panel->GetOpponent(), monster);
+            EXPECT_EQ(player->get_transform()->get_parent().object(), panel->stageRoot);
+            EXPECT_EQ(monster->get_transform()->get_parent().object(), panel->stageRoot);
+            EXPECT_EQ(player->get_gameObject()->get_layer(), 8);
+            StepUntil([panel] { return panel->IsOpen(); }, 120, "the panel open");
+            panel->DefaultAction(); // the fight button
+            EXPECT_FALSE(panel->IsOpen());
+            StepUntil([dialogs] { return !dialogs->IsOpen(); }, 1200, "the fight's end");
+
+            EXPECT_EQ(player->get_transform()->get_parent().object(), playerParent);
+            EXPECT_EQ(player->get_transform()->get_position().x, playerAt.x);
+            EXPECT_EQ(player->get_transform()->get_position().y, playerAt.y);
+            EXPECT_EQ(player->get_gameObject()->get_layer(), playerLayer);
+            EXPECT_TRUE(player->GetTile()->GetOccupants()->Contains(player));
+            EXPECT_EQ(panel->GetWalkingCount(), 0);
+            if (!monster->IsOutOfYears())
+            {
+                EXPECT_EQ(monster->get_transform()->get_parent().object(), monsterParent);
+                EXPECT_EQ(monster->get_transform()->get_position().x, monsterAt.x);
+                EXPECT_EQ(monster->get_transform()->get_position().y, monsterAt.y);
+            }
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },
