@@ -8,6 +8,7 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Items/ItemIds.h"
+#include "Game/Items/Lifespan.h"
 #include "Game/Items/ItemPickup.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
@@ -47,6 +48,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -648,6 +650,15 @@ struct WalkRecord
 };
 WalkRecord g_Walk;
 
+// A fighter as the fight panel's close left it.
+struct Placed
+{
+    KavelEngine::Transform* parent = nullptr;
+    KavelEngine::Vector3 position{};
+    int32_t layer = 0;
+    bool onTile = false;
+};
+
 // The player's choice starts its step, as the world turn will.
 struct WalkListener : srt::Object
 {
@@ -659,6 +670,20 @@ struct WalkListener : srt::Object
     }
     static void OnStarted(kvgame::Character*) { g_Walk.started.push_back(g_Walk.frame); }
     static void OnFinished(kvgame::Character*) { g_Walk.finished.push_back(g_Walk.frame); }
+    static void OnKilled(kvgame::Character*) { ++*g_Killed; }
+    static inline int* g_Killed = nullptr;
+    // The fighters as the panel's close left them, before the map's own
+    // steps that follow an encounter move them on.
+    static inline kvgame::Character* g_Fighters[2] = {nullptr, nullptr};
+    static inline Placed g_Placed[2];
+    static void OnPanelClosed()
+    {
+        for (int i = 0; i < 2; ++i)
+            g_Placed[i] = {g_Fighters[i]->get_transform()->get_parent().object(),
+                           g_Fighters[i]->get_transform()->get_position(), g_Fighters[i]->get_gameObject()->get_layer(),
+                           g_Fighters[i]->GetTile() != nullptr &&
+                               g_Fighters[i]->GetTile()->GetOccupants()->Contains(g_Fighters[i])};
+    }
 };
 } // namespace
 
@@ -667,6 +692,8 @@ void WalkListener::RegisterClass(srt::ClassBuilder<WalkListener>& c)
     c.method<&WalkListener::OnChosen>("OnChosen");
     c.method<&WalkListener::OnStarted>("OnStarted");
     c.method<&WalkListener::OnFinished>("OnFinished");
+    c.method<&WalkListener::OnKilled>("OnKilled");
+    c.method<&WalkListener::OnPanelClosed>("OnPanelClosed");
 }
 
 namespace
@@ -771,7 +798,9 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
 // A monster whose turn brings it onto the player's tile opens the fight
 // panel, which borrows both onto its stage; the fight runs to its end, the
 // panel closes, and the player (and the monster, when it lives) stands on
-// the map again as before.
+// the map again as before. Three fights: as the prefabs make the fighters,
+// a tie of two powerless fighters, and a sure win that kills and takes half
+// the loser's gold.
 TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
 {
     ExpectInFreshProcess(
@@ -801,11 +830,16 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                                 ->GetInstance());
             }
             ASSERT_NE(map, nullptr);
-            auto* cell = kvapi::NewObject<KavelEngine::GameObject>();
-            cell->ctor(srt::StringNew("Test Tile"));
-            auto* tile = static_cast<kvgame::MapTile*>(cell->AddComponent<kvgame::MapTile>().object());
-            ASSERT_NE(tile, nullptr);
-            map->PlaceTile(tile, 5, 5, false);
+            for (int32_t x = 4; x <= 6; ++x)
+                for (int32_t y = 4; y <= 6; ++y)
+                {
+                    auto* cell = kvapi::NewObject<KavelEngine::GameObject>();
+                    cell->ctor(srt::StringNew("Test Tile"));
+                    auto* open = static_cast<kvgame::MapTile*>(cell->AddComponent<kvgame::MapTile>().object());
+                    ASSERT_NE(open, nullptr);
+                    map->PlaceTile(open, x, y, false);
+                }
+            kvgame::MapTile* tile = map->GetTile(5, 5);
             // The player from its prefab, as the controller's player.
             kvapi::Ref<KavelEngine::Object> playerPrefab =
                 KavelEngine::Resources::Load(srt::StringNew(names::kPlayerPrefabPath));
@@ -820,53 +854,115 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             ASSERT_NE(panel, nullptr);
             EXPECT_TRUE(srt::ClassIsSubclassOf(panel->klass, srt::ClassOf<kvgame::FightPanel>()));
 
+            Step(); // the player wakes and starts
+            player->get_transform()->SetParent(map->get_transform().object(), true);
+            tile->AddOccupant(player, true, true);
+            KavelEngine::Transform* playerParent = player->get_transform()->get_parent().object();
+            const KavelEngine::Vector3 playerAt = player->get_transform()->get_position();
+            const int32_t playerLayer = player->get_gameObject()->get_layer();
+            int killed = 0;
+            panel->AddOpponentKilledHandler(static_cast<kvgame::OpponentHandler*>(srt::DelegateNew(
+                srt::ClassOf<kvgame::OpponentHandler>(), nullptr,
+                srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), "OnKilled", 1))));
+            WalkListener::g_Killed = &killed;
+
             kvapi::Ref<KavelEngine::Object> prefab =
                 KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
             ASSERT_NE(prefab, nullptr);
-            auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
-            ASSERT_NE(copy, nullptr);
-            auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
-            ASSERT_NE(monster, nullptr);
-            Step(); // the copies wake and start
-            for (kvgame::Character* fighter : {player, monster})
+            auto fight = [&](const std::function<void(kvgame::Character*)>& arrange) -> kvgame::Character*
             {
-                fighter->get_transform()->SetParent(map->get_transform().object(), true);
-                fighter->get_transform()->set_position(tile->get_transform()->get_position());
-                tile->AddOccupant(fighter, false, true);
-            }
-            monster->SetMonster(true);
-            monster->SetPower(player->GetPower());
+                auto* copy =
+                    static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
+                auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
+                EXPECT_NE(monster, nullptr);
+                if (monster == nullptr)
+                    return nullptr;
+                Step(); // the copy wakes and starts
+                // The player back on the middle tile after the steps the last
+                // encounter ended with.
+                StepUntil([player] { return player->walkRoutine == nullptr; }, 60, "the player's step");
+                if (player->GetTile() != tile)
+                {
+                    player->GetTile()->RemoveOccupant(player);
+                    tile->AddOccupant(player, true, true);
+                }
+                monster->get_transform()->SetParent(map->get_transform().object(), true);
+                tile->AddOccupant(monster, true, true);
+                monster->SetMonster(true);
+                arrange(monster);
+                KavelEngine::Transform* monsterParent = monster->get_transform()->get_parent().object();
+                const KavelEngine::Vector3 monsterAt = monster->get_transform()->get_position();
 
-            KavelEngine::Transform* playerParent = player->get_transform()->get_parent().object();
-            KavelEngine::Transform* monsterParent = monster->get_transform()->get_parent().object();
-            const KavelEngine::Vector3 playerAt = player->get_transform()->get_position();
-            const KavelEngine::Vector3 monsterAt = monster->get_transform()->get_position();
-            const int32_t playerLayer = player->get_gameObject()->get_layer();
+                WalkListener::g_Fighters[0] = player;
+                WalkListener::g_Fighters[1] = monster;
+                    monster->TakeTurn();
+                    panel->AddClosedHandler(static_cast<kvgame::PanelEventHandler*>(
+                    srt::DelegateNew(srt::ClassOf<kvgame::PanelEventHandler>(), nullptr,
+                                     srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), "OnPanelClosed", 0))));
+                EXPECT_TRUE(dialogs->IsOpen());
+                EXPECT_EQ(dialogs->GetCurrentDialog(), panel);
+                EXPECT_EQ(panel->GetOpponent(), monster);
+                EXPECT_EQ(player->get_transform()->get_parent().object(), panel->stageRoot);
+                EXPECT_EQ(monster->get_transform()->get_parent().object(), panel->stageRoot);
+                EXPECT_EQ(player->get_gameObject()->get_layer(), 8);
+                StepUntil([panel] { return panel->IsOpen(); }, 120, "the panel open");
+                panel->DefaultAction(); // the fight button
+                EXPECT_FALSE(panel->IsOpen());
+                StepUntil([dialogs] { return !dialogs->IsOpen(); }, 1200, "the fight's end");
 
-            monster->TakeTurn();
-            EXPECT_TRUE(dialogs->IsOpen());
-            EXPECT_EQ(dialogs->GetCurrentDialog(), panel);
-            EXPECT_EQ(panel->GetOpponent(), monster);
-            EXPECT_EQ(player->get_transform()->get_parent().object(), panel->stageRoot);
-            EXPECT_EQ(monster->get_transform()->get_parent().object(), panel->stageRoot);
-            EXPECT_EQ(player->get_gameObject()->get_layer(), 8);
-            StepUntil([panel] { return panel->IsOpen(); }, 120, "the panel open");
-            panel->DefaultAction(); // the fight button
-            EXPECT_FALSE(panel->IsOpen());
-            StepUntil([dialogs] { return !dialogs->IsOpen(); }, 1200, "the fight's end");
+                const Placed* placed = WalkListener::g_Placed;
+                EXPECT_EQ(placed[0].parent, playerParent);
+                EXPECT_EQ(placed[0].position.x, playerAt.x);
+                EXPECT_EQ(placed[0].position.y, playerAt.y);
+                EXPECT_EQ(placed[0].layer, playerLayer);
+                EXPECT_TRUE(placed[0].onTile);
+                EXPECT_EQ(panel->GetWalkingCount(), 0);
+                if (!monster->IsOutOfYears())
+                {
+                    EXPECT_EQ(placed[1].parent, monsterParent);
+                    EXPECT_EQ(placed[1].position.x, monsterAt.x);
+                    EXPECT_EQ(placed[1].position.y, monsterAt.y);
+                }
+                else
+                    EXPECT_EQ(placed[1].parent, panel->stageRoot);
+                return monster;
+            };
 
-            EXPECT_EQ(player->get_transform()->get_parent().object(), playerParent);
-            EXPECT_EQ(player->get_transform()->get_position().x, playerAt.x);
-            EXPECT_EQ(player->get_transform()->get_position().y, playerAt.y);
-            EXPECT_EQ(player->get_gameObject()->get_layer(), playerLayer);
-            EXPECT_TRUE(player->GetTile()->GetOccupants()->Contains(player));
-            EXPECT_EQ(panel->GetWalkingCount(), 0);
-            if (!monster->IsOutOfYears())
-            {
-                EXPECT_EQ(monster->get_transform()->get_parent().object(), monsterParent);
-                EXPECT_EQ(monster->get_transform()->get_position().x, monsterAt.x);
-                EXPECT_EQ(monster->get_transform()->get_position().y, monsterAt.y);
-            }
+            fight([](kvgame::Character*) {});
+
+            // Powerless fighters both roll 0: nothing changes hands.
+            player->SetPower(0);
+            const int32_t score = player->GetScore();
+            const int32_t years = player->GetLifespan()->GetYearsLeft();
+            kvgame::Character* even = fight([](kvgame::Character* monster) { monster->SetPower(0); });
+            ASSERT_NE(even, nullptr);
+            EXPECT_EQ(player->GetScore(), score);
+            EXPECT_EQ(player->GetLifespan()->GetYearsLeft(), years);
+            EXPECT_FALSE(even->IsOutOfYears());
+
+            // A rigged first fight: the player rolls its whole power, the
+            // monster below it; the strike kills, the reward is the loser's
+            // power times ten and half of its 7 gold, rounded to even, is 4.
+            player->SetPower(10);
+            player->SetAttack(100);
+            player->GetStatBonus()->goldTakenOnWin = 0.5f;
+            panel->SetFirstFightRigged(true);
+            const int32_t gold = player->GetGold();
+            const int32_t before = player->GetScore();
+            kvgame::Character* loser = fight(
+                [](kvgame::Character* monster)
+                {
+                    monster->SetPower(1);
+                    monster->SetGold(7);
+                    monster->SetDefense(0);
+                });
+            ASSERT_NE(loser, nullptr);
+            EXPECT_FALSE(panel->IsFirstFightRigged());
+            EXPECT_TRUE(loser->IsOutOfYears());
+            EXPECT_EQ(loser->GetGold(), 3);
+            EXPECT_EQ(player->GetGold(), gold + 4);
+            EXPECT_EQ(player->GetScore(), before + 10);
+            EXPECT_GE(killed, 1);
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },
