@@ -215,6 +215,65 @@ TEST_F(EncounterTest, AnInactivePresenterGivesAtOnceOrOffers)
     g_Feedback.underInactiveParent.clear();
 }
 
+// A piece's range by stat kind; a restricted piece counts only on its
+// fighter's tile class (locations for the player, towns for the others).
+TEST_F(EncounterTest, TheBonusRowsTakeEachPiecesRangeForTheStat)
+{
+    auto* town = m_World.Put<kvgame::TownTile>(0, 0, 1);
+    auto* location = m_World.Put<kvgame::LocationTile>(1, 0, 2);
+    Character* player = game_test::NewCharacter<PlayerCharacter>(m_World, location);
+    Character* other = game_test::NewCharacter<Character>(m_World, location);
+    player->power = 10;
+    player->attack = 3;
+    other->power = 0;
+    Equipment* piece = game_test::NewEquipment(5);
+    piece->powerMin = 1;
+    piece->powerMax = 2;
+    piece->powerScale = 0.25f;
+    piece->attackMin = 0;
+    piece->attackMax = 0;
+    piece->attackScale = 0.5f;
+    piece->defenseMin = 0;
+    piece->defenseMax = 0;
+    const struct
+    {
+        Character* fighter;
+        bool restricted;
+        kvgame::MapTile* tile;
+        int32_t kind;
+        bool counts;
+        int32_t low, high;
+    } cases[] = {
+        {player, false, location, 3, true, 1, 5},   // 2 + ceil(2.5)
+        {player, false, location, 4, true, 2, 2},   // ceil(1.5) on both ends
+        {player, false, location, 6, false, 0, 0},  // (0, 0): no row
+        {player, false, location, 5, false, 0, 0},  // no such stat
+        {player, true, location, 3, true, 1, 5},    // the player's tile class
+        {player, true, town, 3, false, 0, 0},       // off it
+        {other, true, town, 3, true, 1, 2},         // the others' tile class
+        {other, true, location, 3, false, 0, 0},
+        {player, false, nullptr, 3, true, 1, 5},
+        {player, true, nullptr, 3, false, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        piece->restricted = c.restricted;
+        c.fighter->tile = c.tile;
+        int32_t low = -1;
+        int32_t high = -1;
+        EXPECT_EQ(kvgame::FightBonusRange(c.fighter, c.kind, piece, low, high), c.counts)
+            << c.kind << (c.restricted ? " restricted" : "");
+        if (c.counts)
+        {
+            EXPECT_EQ(low, c.low);
+            EXPECT_EQ(high, c.high);
+        }
+    }
+    int32_t low = 0;
+    int32_t high = 0;
+    EXPECT_FALSE(kvgame::FightBonusRange(player, 3, nullptr, low, high));
+}
+
 // Before the panel is open neither button acts, but a flee is still asked
 // for, so the tutorial can explain a refusal.
 TEST_F(EncounterTest, FightAndFleeWaitForTheOpenPanel)

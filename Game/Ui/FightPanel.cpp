@@ -221,6 +221,36 @@ int32_t FightPowerRatio(int32_t playerPower, int32_t opponentPower)
     return opponentPower == 0 ? 0 : playerPower / opponentPower;
 }
 
+bool FightBonusRange(Character* character, int32_t kind, Equipment* piece, int32_t& low, int32_t& high)
+{
+    low = 0;
+    high = 0;
+    if (piece == nullptr || (piece->restricted && !FightRestrictionMet(character)))
+        return false;
+    switch (kind)
+    {
+    case 3:
+        low = piece->powerMin;
+        high = piece->powerMax +
+               static_cast<int32_t>(std::ceil(piece->powerScale * static_cast<float>(character->GetPower())));
+        break;
+    case 4: {
+        const int32_t scaled =
+            static_cast<int32_t>(std::ceil(piece->attackScale * static_cast<float>(character->GetAttack())));
+        low = piece->attackMin + scaled;
+        high = piece->attackMax + scaled;
+        break;
+    }
+    case 6:
+        low = piece->defenseMin;
+        high = piece->defenseMax;
+        break;
+    default:
+        break;
+    }
+    return low != 0 || high != 0;
+}
+
 int32_t FightFleePenalty(int32_t score, float discount)
 {
     const float u = std::floor(static_cast<float>(score) * -0.1f);
@@ -478,39 +508,14 @@ void FightPanel::AddEquipmentBonusRows(Character* character, int32_t kind, Count
     for (int32_t i = 0; i < pieces->Length(); ++i)
     {
         Equipment* piece = (*pieces)[i];
-        if (piece == nullptr)
-            continue;
-        if (piece->restricted && !FightRestrictionMet(character))
-            continue;
         int32_t low = 0;
         int32_t high = 0;
-        switch (kind)
-        {
-        case 3:
-            low = piece->powerMin;
-            high = piece->powerMax + static_cast<int32_t>(
-                                         std::ceil(piece->powerScale * static_cast<float>(character->GetPower())));
-            break;
-        case 4: {
-            const int32_t scaled =
-                static_cast<int32_t>(std::ceil(piece->attackScale * static_cast<float>(character->GetAttack())));
-            low = piece->attackMin + scaled;
-            high = piece->attackMax + scaled;
-            break;
-        }
-        case 6:
-            low = piece->defenseMin;
-            high = piece->defenseMax;
-            break;
-        default:
-            break;
-        }
-        if (low == 0 && high == 0)
+        if (!FightBonusRange(character, kind, piece, low, high))
             continue;
         CountWidget* row = rows->AddWidget();
         if (row == nullptr)
             return;
-        if (Ref<KavelEngine::UI::Image> icon = ChildComponentByName<KavelEngine::UI::Image>(row, names::kToastIcon))
+        if (Ref<KavelEngine::UI::Image> icon = ChildComponentByName<KavelEngine::UI::Image>(row, names::kCountIcon))
             icon->set_sprite(piece->GetIcon());
         Marker::SetSprite(row->GetMarker(), ItemDatabase::GetLootSprite(kind));
         row->SetCount(low);

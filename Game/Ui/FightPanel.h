@@ -18,6 +18,7 @@ namespace kvgame
 {
 struct Character;
 struct CountWidgetList;
+struct Equipment;
 struct Item;
 struct Loot;
 
@@ -31,6 +32,10 @@ struct OpponentHandler : srt::MulticastDelegate
 // The verdict of the stakes: 2 or more is an advantage, 1 an even match,
 // 0 a disadvantage.
 int32_t FightPowerRatio(int32_t playerPower, int32_t opponentPower);
+// The bonus range a worn piece gives a fighter for stat kind 3, 4 or 6;
+// false when it gives none there (an empty slot, a restricted piece off its
+// tile class, a range of (0, 0)).
+bool FightBonusRange(Character* character, int32_t kind, Equipment* piece, int32_t& low, int32_t& high);
 // The score a flee costs: never positive.
 int32_t FightFleePenalty(int32_t score, float discount);
 

@@ -49,5 +49,6 @@ inline constexpr char kFocusHighlightType[] = "FocusHighlight";
 inline constexpr char kCameraShakeType[] = "CameraShake";
 // The count widget's label child and the separator between count and maximum.
 inline constexpr char kCountLabel[] = "Label";
+inline constexpr char kCountIcon[] = "Icon";
 inline constexpr char kCountSeparator[] = " - ";
 } // namespace kvgame::names
