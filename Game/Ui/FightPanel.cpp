@@ -485,6 +485,7 @@ srt::Enumerator FightPanel::FleeRoutine()
 void FightPanel::ReleaseCharacters_impl()
 {
     StagePanel::ReleaseCharacters_impl();
+    introRoutine = nullptr; // stopped with the panel's other routines
     canFlee = true;
     if (FightAlive(opponent) && !opponent->IsOutOfYears())
         RestoreCharacter(opponent, opponentSavedParent, opponentSavedLayer, opponentSavedSortingLayer,

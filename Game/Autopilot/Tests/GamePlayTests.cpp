@@ -869,7 +869,8 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             kvapi::Ref<KavelEngine::Object> prefab =
                 KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
             ASSERT_NE(prefab, nullptr);
-            auto fight = [&](const std::function<void(kvgame::Character*)>& arrange) -> kvgame::Character*
+            auto fight = [&](const std::function<void(kvgame::Character*)>& arrange,
+                             const std::function<void()>& whileOpen = {}) -> kvgame::Character*
             {
                 auto* copy =
                     static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
@@ -905,8 +906,12 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                 EXPECT_EQ(player->get_transform()->get_parent().object(), panel->stageRoot);
                 EXPECT_EQ(monster->get_transform()->get_parent().object(), panel->stageRoot);
                 EXPECT_EQ(player->get_gameObject()->get_layer(), 8);
-                StepUntil([panel] { return panel->IsOpen(); }, 120, "the panel open");
-                panel->DefaultAction(); // the fight button
+                StepUntil([panel] { return panel->IsOpen() && panel->GetWalkingCount() == 0; }, 120,
+                          "the panel open");
+                if (whileOpen)
+                    whileOpen();
+                else
+                    panel->DefaultAction(); // the fight button
                 EXPECT_FALSE(panel->IsOpen());
                 StepUntil([dialogs] { return !dialogs->IsOpen(); }, 1200, "the fight's end");
 
@@ -928,6 +933,9 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                 return monster;
             };
 
+            // The player's defense keeps every strike at 0 damage, so the
+            // player lives through all four fights.
+            player->SetDefense(1000);
             fight([](kvgame::Character*) {});
 
             // Powerless fighters both roll 0: nothing changes hands.
@@ -963,6 +971,43 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             EXPECT_EQ(player->GetGold(), gold + 4);
             EXPECT_EQ(player->GetScore(), before + 10);
             EXPECT_GE(killed, 1);
+
+            // The stage's walks, on an open panel that is then closed
+            // instead of fought: a walk to where the walker stands ends in
+            // its first step and leaves no entry; a second walk replaces the
+            // first; a close stops a walk, and a second close while closing
+            // changes nothing.
+            fight(
+                [&](kvgame::Character* monster)
+                {
+                    monster->SetPower(0);
+                    player->SetPower(0);
+                },
+                [&]
+                {
+                    const KavelEngine::Vector3 here = player->get_transform()->get_localPosition();
+                    panel->WalkFromHere(player, here.x, here.y, 8.0f);
+                    EXPECT_EQ(panel->GetWalkingCount(), 0);
+                    EXPECT_FALSE(panel->walks->ContainsKey(player));
+                    panel->WalkFromHere(player, here.x + 1.0f, here.y, 8.0f);
+                    panel->WalkFromHere(player, here.x + 2.0f, here.y, 8.0f);
+                    EXPECT_EQ(panel->GetWalkingCount(), 1);
+                    StepUntil([panel] { return panel->GetWalkingCount() == 0; }, 120, "the second walk");
+                    EXPECT_FALSE(panel->walks->ContainsKey(player));
+                    EXPECT_NEAR(player->get_transform()->get_localPosition().x, here.x + 2.0f, 1e-4);
+                    panel->WalkFromHere(player, here.x - 40.0f, here.y, 1.0f);
+                    Step();
+                    EXPECT_EQ(panel->GetWalkingCount(), 1);
+                    dialogs->CloseCurrent();
+                    KavelEngine::Coroutine* closing = panel->closeRoutine;
+                    EXPECT_NE(closing, nullptr);
+                    dialogs->CloseCurrent();
+                    EXPECT_EQ(panel->closeRoutine, closing);
+                });
+            EXPECT_EQ(panel->walks->get_Count(), 0);
+            EXPECT_EQ(panel->closeRoutine, nullptr);
+            Step();
+            Step();
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },
