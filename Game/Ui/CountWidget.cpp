@@ -3,6 +3,9 @@
 #include "Game/Ui/StageNames.h"
 #include "Game/Util/NamedCalls.h"
 #include "Game/Views/PanelAnimator.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
@@ -20,10 +23,29 @@ using KavelEngine::Ref;
 using KavelEngine::UI::Text;
 } // namespace
 
+// Rolls write every row's text each tick: the operation is looked up once
+// per marker class.
 void Marker::SetText(KavelEngine::Component* marker, srt::String* text)
 {
+    static const srt::Class* s_Class = nullptr;
+    static const srt::Method* s_Method = nullptr;
     void* args[] = {text};
-    CallByName(marker, "SetText", args, 1);
+    if (Ref<KavelEngine::Component>(marker) == nullptr)
+        return;
+    if (marker->klass != s_Class)
+    {
+        s_Method = srt::ClassGetMethodByName(marker->klass, "SetText", 1, srt::kLookupInstanceOnly);
+        s_Class = marker->klass;
+    }
+    if (s_Method == nullptr)
+    {
+        CallByName(marker, "SetText", args, 1); // reports the missing operation
+        return;
+    }
+    srt::Object* exception = nullptr;
+    srt::MethodInvoke(s_Method, marker, args, &exception, false);
+    if (exception != nullptr)
+        srt::RaiseException(exception);
 }
 
 void Marker::SetSprite(KavelEngine::Component* marker, KavelEngine::Sprite* sprite)

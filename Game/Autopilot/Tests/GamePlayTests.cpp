@@ -708,6 +708,34 @@ template <class D> D* WalkHandler(const char* method)
     return static_cast<D*>(srt::DelegateNew(srt::ClassOf<D>(), nullptr,
                                             srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), method, 1)));
 }
+
+// The played world's first map (a map keeps its characters under it, so the
+// inactive world's namesake would stop a walker), with open tiles on the
+// cells around (5, 5); null when it is missing.
+kvgame::WorldMap* PlayedMapWithOpenPatch()
+{
+    kvgame::WorldMap* map = nullptr;
+    dynamic_array<Object*> objects;
+    Object::FindObjectsOfType(GameObject::kClassID, objects);
+    for (Object* object : objects)
+        if (auto* candidate = static_cast<GameObject*>(object);
+            candidate->GetName() == std::string("Map 0") && candidate->IsActiveInHierarchy())
+            if (auto* behaviour = static_cast<MonoBehaviour*>(candidate->QueryComponentExactClassID(MonoBehaviour::kClassID)))
+                map = reinterpret_cast<kvgame::WorldMap*>(behaviour->GetInstance());
+    if (map == nullptr)
+        return nullptr;
+    for (int32_t x = 4; x <= 6; ++x)
+        for (int32_t y = 4; y <= 6; ++y)
+        {
+            auto* cell = kvapi::NewObject<KavelEngine::GameObject>();
+            cell->ctor(srt::StringNew("Test Tile"));
+            auto* tile = static_cast<kvgame::MapTile*>(cell->AddComponent<kvgame::MapTile>().object());
+            if (tile == nullptr)
+                return nullptr;
+            map->PlaceTile(tile, x, y, false);
+        }
+    return map;
+}
 } // namespace
 
 // The tool's player prefab, placed on a patch of tiles of the game scene's
@@ -728,31 +756,8 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
             StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
             load->Release();
             Step();
-            // The played world's first map: a map keeps its characters under it, so
-            // the inactive world's namesake would stop the walker.
-            GameObject* mapObject = nullptr;
-            {
-                dynamic_array<Object*> objects;
-                Object::FindObjectsOfType(GameObject::kClassID, objects);
-                for (Object* object : objects)
-                    if (auto* candidate = static_cast<GameObject*>(object);
-                        candidate->GetName() == std::string("Map 0") && candidate->IsActiveInHierarchy())
-                        mapObject = candidate;
-            }
-            ASSERT_NE(mapObject, nullptr);
-            auto* mapBehaviour = static_cast<MonoBehaviour*>(mapObject->QueryComponentExactClassID(MonoBehaviour::kClassID));
-            ASSERT_NE(mapBehaviour, nullptr);
-            auto* map = reinterpret_cast<kvgame::WorldMap*>(mapBehaviour->GetInstance());
-            // Open tiles on the cells around (5, 5).
-            for (int32_t x = 4; x <= 6; ++x)
-                for (int32_t y = 4; y <= 6; ++y)
-                {
-                    auto* cell = kvapi::NewObject<KavelEngine::GameObject>();
-                    cell->ctor(srt::StringNew("Test Tile"));
-                    auto* tile = static_cast<kvgame::MapTile*>(cell->AddComponent<kvgame::MapTile>().object());
-                    ASSERT_NE(tile, nullptr);
-                    map->PlaceTile(tile, x, y, false);
-                }
+            kvgame::WorldMap* map = PlayedMapWithOpenPatch();
+            ASSERT_NE(map, nullptr);
             kvapi::Ref<KavelEngine::Object> prefab =
                 KavelEngine::Resources::Load(srt::StringNew(names::kPlayerPrefabPath));
             ASSERT_NE(prefab, nullptr);
@@ -817,28 +822,8 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             Step();
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
-            // The played world's first map, with an open tile at (5, 5).
-            kvgame::WorldMap* map = nullptr;
-            {
-                dynamic_array<Object*> objects;
-                Object::FindObjectsOfType(GameObject::kClassID, objects);
-                for (Object* object : objects)
-                    if (auto* candidate = static_cast<GameObject*>(object);
-                        candidate->GetName() == std::string("Map 0") && candidate->IsActiveInHierarchy())
-                        map = reinterpret_cast<kvgame::WorldMap*>(
-                            static_cast<MonoBehaviour*>(candidate->QueryComponentExactClassID(MonoBehaviour::kClassID))
-                                ->GetInstance());
-            }
+            kvgame::WorldMap* map = PlayedMapWithOpenPatch();
             ASSERT_NE(map, nullptr);
-            for (int32_t x = 4; x <= 6; ++x)
-                for (int32_t y = 4; y <= 6; ++y)
-                {
-                    auto* cell = kvapi::NewObject<KavelEngine::GameObject>();
-                    cell->ctor(srt::StringNew("Test Tile"));
-                    auto* open = static_cast<kvgame::MapTile*>(cell->AddComponent<kvgame::MapTile>().object());
-                    ASSERT_NE(open, nullptr);
-                    map->PlaceTile(open, x, y, false);
-                }
             kvgame::MapTile* tile = map->GetTile(5, 5);
             // The player from its prefab, as the controller's player.
             kvapi::Ref<KavelEngine::Object> playerPrefab =
