@@ -19,6 +19,7 @@
 #include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Ui/CountWidget.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
 #include "Game/Items/YearCountdown.h"
@@ -803,9 +804,9 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
 // A monster whose turn brings it onto the player's tile opens the fight
 // panel, which borrows both onto its stage; the fight runs to its end, the
 // panel closes, and the player (and the monster, when it lives) stands on
-// the map again as before. Three fights: as the prefabs make the fighters,
-// a tie of two powerless fighters, and a sure win that kills and takes half
-// the loser's gold.
+// the map again as before. Four fights: as the prefabs make the fighters,
+// a flee, a tie of two powerless fighters (the monster a boss, which shows
+// no flee button), and a sure win that kills and takes half the loser's gold.
 TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
 {
     ExpectInFreshProcess(
@@ -838,6 +839,17 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetDialog(kvgame::DialogId::Fight));
             ASSERT_NE(panel, nullptr);
             EXPECT_TRUE(srt::ClassIsSubclassOf(panel->klass, srt::ClassOf<kvgame::FightPanel>()));
+            // The six row lists, in the panel's order.
+            const std::pair<kvgame::CountWidgetList*, const char*> rows[] = {
+                {panel->playerPowerRows, "Player Power Rows"},     {panel->playerAttackRows, "Player Attack Rows"},
+                {panel->playerDefenseRows, "Player Defense Rows"}, {panel->opponentPowerRows, "Opponent Power Rows"},
+                {panel->opponentAttackRows, "Opponent Attack Rows"},
+                {panel->opponentDefenseRows, "Opponent Defense Rows"}};
+            for (const auto& [list, name] : rows)
+            {
+                ASSERT_NE(list, nullptr) << name;
+                EXPECT_EQ(srt::StringToUTF8(list->get_gameObject()->get_name()), name);
+            }
 
             Step(); // the player wakes and starts
             player->get_transform()->SetParent(map->get_transform().object(), true);
@@ -893,6 +905,8 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                 EXPECT_EQ(player->get_gameObject()->get_layer(), 8);
                 StepUntil([panel] { return panel->IsOpen() && panel->GetWalkingCount() == 0; }, 120,
                           "the panel open");
+                Step(); // the intro's end: a boss must be fought
+                EXPECT_EQ(panel->fleeButton->get_activeSelf(), !monster->isBoss);
                 if (whileOpen)
                     whileOpen();
                 else
@@ -919,15 +933,25 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             };
 
             // The player's defense keeps every strike at 0 damage, so the
-            // player lives through all four fights.
+            // player lives through every fight.
             player->SetDefense(1000);
             fight([](kvgame::Character*) {});
+
+            // A flee costs a tenth of the score, rounded down.
+            player->SetScore(1234);
+            fight([](kvgame::Character*) {}, [panel] { panel->Flee(); });
+            EXPECT_EQ(player->GetScore(), 1234 - 124);
 
             // Powerless fighters both roll 0: nothing changes hands.
             player->SetPower(0);
             const int32_t score = player->GetScore();
             const int32_t years = player->GetLifespan()->GetYearsLeft();
-            kvgame::Character* even = fight([](kvgame::Character* monster) { monster->SetPower(0); });
+            kvgame::Character* even = fight(
+                [](kvgame::Character* monster)
+                {
+                    monster->SetPower(0);
+                    monster->isBoss = true;
+                });
             ASSERT_NE(even, nullptr);
             EXPECT_EQ(player->GetScore(), score);
             EXPECT_EQ(player->GetLifespan()->GetYearsLeft(), years);
