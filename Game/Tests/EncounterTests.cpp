@@ -179,6 +179,19 @@ TEST_F(EncounterTest, TheTileBonusRaisesOnlyAPositiveAmountOnItsOwnTileClass)
     }
 }
 
+TEST_F(EncounterTest, AnIconSoundsByTheItemsKind)
+{
+    const struct
+    {
+        kvgame::Item* item;
+        int32_t clip;
+    } cases[] = {{game_test::NewLoot(1, 5), 15},  {game_test::NewLoot(2, 5), 32}, {game_test::NewLoot(3, 5), 12},
+                 {game_test::NewLoot(4, 5), -1},  {game_test::NewLoot(5, 5), 13}, {game_test::NewLoot(6, 5), 3},
+                 {game_test::NewLoot(5, -5), -1}, {game_test::NewEquipment(25), 22}, {game_test::NewEquipment(61), 20}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LootPresenter::PickupClip(c.item), c.clip) << c.item->id;
+}
+
 // An inactive presenter hands items over at once: a full pair of main
 // slots turns equipment into an offer, a pack gives its first equipment.
 TEST_F(EncounterTest, AnInactivePresenterGivesAtOnceOrOffers)

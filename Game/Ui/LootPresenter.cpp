@@ -226,6 +226,14 @@ void LootPresenter::ApplyTileBonus(Character* player, Loot* loot)
         loot->SetAmount(amount + static_cast<int32_t>(static_cast<float>(amount) * share));
 }
 
+int32_t LootPresenter::PickupClip(Item* item)
+{
+    if (Loot* loot = LootAs<Loot>(item))
+        return SoundPlayer::LootClip(loot);
+    Equipment* equipment = LootAs<Equipment>(item);
+    return equipment != nullptr && equipment->id == 25 ? 22 : 20;
+}
+
 Coroutine* LootPresenter::HandOver(Character* player, Item* item)
 {
     item = LootOpenPack(item, true);
@@ -263,10 +271,8 @@ srt::Enumerator LootPresenter::Present(Item* item, Transform* source)
         co_return;
     }
     Flight::SetOffset(icon, KavelEngine::Vector2{0.0f, 1.0f});
-    if (loot != nullptr)
-        SoundPlayer::PlayLootSound(loot);
-    else
-        SoundPlayer::PlayClip(equipment != nullptr && equipment->id == 25 ? 22 : 20, 1.0f, 1.0f);
+    if (const int32_t clip = PickupClip(item); clip >= 0)
+        SoundPlayer::PlayClip(clip, 1.0f, 1.0f);
     co_yield static_cast<srt::Object*>(Flight::GrowIn(icon, source));
     co_yield static_cast<srt::Object*>(Flight::Bounce(icon));
 

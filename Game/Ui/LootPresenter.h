@@ -43,6 +43,8 @@ struct LootPresenter : KavelEngine::MonoBehaviour
     // The player's tile-bound bonus on a loot's amount (the amount is changed
     // in the loot itself).
     static void ApplyTileBonus(Character* player, Loot* loot);
+    // The clip an item's icon plays as it appears; -1 for none.
+    static int32_t PickupClip(Item* item);
     // The item given at once, as an inactive presenter does: a pack's first
     // equipment, an offer when both main slots are taken.
     static KavelEngine::Coroutine* HandOver(Character* player, Item* item);
