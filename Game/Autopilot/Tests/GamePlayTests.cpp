@@ -3,6 +3,7 @@
 #include "Game/Autopilot/Autopilot.h"
 #include "Game/Autopilot/GameStateDump.h"
 #include "Game/Views/SoundPlayer.h"
+#include "Game/Views/SpriteGroup.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
@@ -1007,11 +1008,18 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                     panel->WalkFromHere(player, here.x - 40.0f, here.y, 1.0f);
                     Step();
                     EXPECT_EQ(panel->GetWalkingCount(), 1);
+                    // Every close shows the player whole again.
+                    kvgame::SpriteGroup* looks = player->GetSpriteGroup();
+                    ASSERT_NE(looks, nullptr);
+                    looks->SetAlpha(0.5f);
                     dialogs->CloseCurrent();
+                    EXPECT_EQ(looks->GetAlpha(), 1.0f);
                     KavelEngine::Coroutine* closing = panel->closeRoutine;
                     EXPECT_NE(closing, nullptr);
+                    looks->SetAlpha(0.5f);
                     dialogs->CloseCurrent();
                     EXPECT_EQ(panel->closeRoutine, closing);
+                    EXPECT_EQ(looks->GetAlpha(), 1.0f);
                 });
             EXPECT_EQ(panel->walks->get_Count(), 0);
             EXPECT_EQ(panel->closeRoutine, nullptr);
