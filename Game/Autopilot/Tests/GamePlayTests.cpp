@@ -807,7 +807,8 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
 // panel closes, and the player (and the monster, when it lives) stands on
 // the map again as before. Four fights: as the prefabs make the fighters,
 // a flee, a tie of two powerless fighters (the monster a boss, which shows
-// no flee button), and a sure win that kills and takes half the loser's gold.
+// no flee button), and a sure win that kills, takes half the loser's gold
+// and its one piece of equipment.
 TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
 {
     ExpectInFreshProcess(
@@ -964,15 +965,19 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             player->SetPower(10);
             player->SetAttack(100);
             player->GetStatBonus()->goldTakenOnWin = 0.5f;
+            player->GetStatBonus()->equipmentTakeChance = 1.0f;
+            kvgame::Equipment* spoil = kvgame::ItemDatabase::CreateEquipment(5);
+            ASSERT_NE(spoil, nullptr);
             panel->SetFirstFightRigged(true);
             const int32_t gold = player->GetGold();
             const int32_t before = player->GetScore();
             kvgame::Character* loser = fight(
-                [](kvgame::Character* monster)
+                [spoil](kvgame::Character* monster)
                 {
                     monster->SetPower(1);
                     monster->SetGold(7);
                     monster->SetDefense(0);
+                    monster->SetSlot3(spoil); // its only piece: the one taken
                 });
             ASSERT_NE(loser, nullptr);
             EXPECT_FALSE(panel->IsFirstFightRigged());
@@ -980,6 +985,8 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             EXPECT_EQ(loser->GetGold(), 3);
             EXPECT_EQ(player->GetGold(), gold + 4);
             EXPECT_EQ(player->GetScore(), before + 10);
+            EXPECT_EQ(loser->GetSlot3(), nullptr);
+            EXPECT_TRUE(player->HasEquipment(5));
             EXPECT_GE(killed, 1);
 
             // The stage's walks, on an open panel that is then closed
