@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Diagnostics/Debug.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,18 @@ TEST_F(EncounterTest, FightAndFleeWaitForTheOpenPanel)
     panel->Flee();
     EXPECT_TRUE(g_Feedback.routines.empty());
     EXPECT_EQ(g_MarkerCalls, (std::vector<std::string>{"event"}));
+
+    // Shown for something that cannot fight, the panel reports it and is
+    // closed at once, having borrowed nothing.
+    panel->AddClosedHandler(static_cast<kvgame::PanelEventHandler*>(
+        srt::DelegateNew(srt::ClassOf<kvgame::PanelEventHandler>(), nullptr,
+                         srt::ClassGetMethodByName(srt::ClassOf<TextMarker>(), "OnPanelEvent", 0))));
+    const int errors = g_Engine.LogsOfType(static_cast<int>(KavelEngine::LogType::Error));
+    panel->Show(game_test::NewLoot(1, 1));
+    EXPECT_EQ(g_Engine.LogsOfType(static_cast<int>(KavelEngine::LogType::Error)), errors + 1);
+    EXPECT_EQ(g_MarkerCalls, (std::vector<std::string>{"event", "event"}));
+    EXPECT_TRUE(g_Feedback.routines.empty());
+    EXPECT_EQ(panel->GetOpponent(), nullptr);
     EXPECT_FALSE(panel->IsOpen());
 }
 } // namespace
