@@ -165,9 +165,9 @@ TEST_F(EncounterTest, TheTileBonusRaisesOnlyAPositiveAmountOnItsOwnTileClass)
         kvgame::MapTile* tile;
         int32_t after;
     } cases[] = {
-        {0, 0.5f, 0.0f, town, 0},         {1, 0.5f, 0.0f, town, 1},      {10, 0.15f, 0.0f, town, 11},
-        {7, 0.25f, 0.0f, town, 8},        {7, 0.0f, 0.25f, location, 8}, {7, 0.25f, 0.5f, location, 7},
-        {7, 0.0f, 0.25f, town, 7},        {7, 0.25f, 0.0f, nullptr, 7},  {-4, 0.5f, 0.0f, town, -4},
+        {0, 0.5f, 0.0f, town, 0},  {1, 0.5f, 0.0f, town, 1},      {10, 0.15f, 0.0f, town, 11},
+        {7, 0.25f, 0.0f, town, 8}, {7, 0.0f, 0.25f, location, 8}, {7, 0.25f, 0.5f, location, 7},
+        {7, 0.0f, 0.25f, town, 7}, {7, 0.25f, 0.0f, nullptr, 7},  {-4, 0.5f, 0.0f, town, -4},
     };
     for (const auto& c : cases)
     {
@@ -186,8 +186,8 @@ TEST_F(EncounterTest, AnIconSoundsByTheItemsKind)
     {
         kvgame::Item* item;
         int32_t clip;
-    } cases[] = {{game_test::NewLoot(1, 5), 15},  {game_test::NewLoot(2, 5), 32}, {game_test::NewLoot(3, 5), 12},
-                 {game_test::NewLoot(4, 5), -1},  {game_test::NewLoot(5, 5), 13}, {game_test::NewLoot(6, 5), 3},
+    } cases[] = {{game_test::NewLoot(1, 5), 15},  {game_test::NewLoot(2, 5), 32},    {game_test::NewLoot(3, 5), 12},
+                 {game_test::NewLoot(4, 5), -1},  {game_test::NewLoot(5, 5), 13},    {game_test::NewLoot(6, 5), 3},
                  {game_test::NewLoot(5, -5), -1}, {game_test::NewEquipment(25), 22}, {game_test::NewEquipment(61), 20}};
     for (const auto& c : cases)
         EXPECT_EQ(LootPresenter::PickupClip(c.item), c.clip) << c.item->id;
@@ -258,15 +258,14 @@ TEST_F(EncounterTest, TheBonusRowsTakeEachPiecesRangeForTheStat)
         bool counts;
         int32_t low, high;
     } cases[] = {
-        {player, false, location, 3, true, 1, 5},   // 2 + ceil(2.5)
-        {player, false, location, 4, true, 2, 2},   // ceil(1.5) on both ends
-        {player, false, location, 6, false, 0, 0},  // (0, 0): no row
-        {player, false, location, 5, false, 0, 0},  // no such stat
-        {player, true, location, 3, true, 1, 5},    // the player's tile class
-        {player, true, town, 3, false, 0, 0},       // off it
-        {other, true, town, 3, true, 1, 2},         // the others' tile class
-        {other, true, location, 3, false, 0, 0},
-        {player, false, nullptr, 3, true, 1, 5},
+        {player, false, location, 3, true, 1, 5},  // 2 + ceil(2.5)
+        {player, false, location, 4, true, 2, 2},  // ceil(1.5) on both ends
+        {player, false, location, 6, false, 0, 0}, // (0, 0): no row
+        {player, false, location, 5, false, 0, 0}, // no such stat
+        {player, true, location, 3, true, 1, 5},   // the player's tile class
+        {player, true, town, 3, false, 0, 0},      // off it
+        {other, true, town, 3, true, 1, 2},        // the others' tile class
+        {other, true, location, 3, false, 0, 0},   {player, false, nullptr, 3, true, 1, 5},
         {player, true, nullptr, 3, false, 0, 0},
     };
     for (const auto& c : cases)

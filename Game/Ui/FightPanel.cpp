@@ -63,7 +63,7 @@ template <class T> bool FightAlive(T* object)
 template <class T> T* FightAs(srt::Object* object)
 {
     return object != nullptr && srt::ClassIsSubclassOf(object->klass, srt::ClassOf<T>()) ? static_cast<T*>(object)
-                                                                                        : nullptr;
+                                                                                         : nullptr;
 }
 
 srt::Object* FightWait(float seconds)
@@ -234,7 +234,8 @@ bool FightBonusRange(Character* character, int32_t kind, Equipment* piece, int32
         high = piece->powerMax +
                static_cast<int32_t>(std::ceil(piece->powerScale * static_cast<float>(character->GetPower())));
         break;
-    case 4: {
+    case 4:
+    {
         const int32_t scaled =
             static_cast<int32_t>(std::ceil(piece->attackScale * static_cast<float>(character->GetAttack())));
         low = piece->attackMin + scaled;
@@ -364,8 +365,8 @@ void FightPanel::Show_impl(srt::Object* value)
     FightSetYearsMax(opponentYearsView, fighter);
     me->NotifyAllProperties();
     fighter->NotifyAllProperties();
-    Marker::SetText(playerLabel, srt::StringOps::Concat(FightTerm(names::kTermStakePrefix),
-                                                        srt::NumberToString(me->GetPower())));
+    Marker::SetText(playerLabel,
+                    srt::StringOps::Concat(FightTerm(names::kTermStakePrefix), srt::NumberToString(me->GetPower())));
     Marker::SetSprite(playerLabel, ItemDatabase::GetLootSprite(3));
     Marker::SetText(opponentLabel, srt::StringOps::Concat(FightTerm(names::kTermStakePrefix),
                                                           srt::NumberToString(fighter->GetPower())));
@@ -437,8 +438,7 @@ srt::Enumerator FightPanel::IntroRoutine()
                                   opponentAttackRows, opponentDefenseRows})
         FightSetActive(rows, true);
     Walk(player, standPoint.x, standPoint.y, playerFightPoint.x, playerFightPoint.y, kIntroSpeed);
-    Walk(opponent, opponentEntryPoint.x, opponentEntryPoint.y, opponentFightPoint.x, opponentFightPoint.y,
-         kIntroSpeed);
+    Walk(opponent, opponentEntryPoint.x, opponentEntryPoint.y, opponentFightPoint.x, opponentFightPoint.y, kIntroSpeed);
     while (walkingCount > 0)
         co_yield nullptr;
     if (!opponent->isBoss)
@@ -682,7 +682,7 @@ srt::Enumerator FightPanel::FightRoutine()
             if (CountWidget* row = winnerAttackRows->AddWidget())
             {
                 row->SetLabelText(crushing);
-            Marker::SetSprite(row->GetMarker(), ItemDatabase::GetLootSprite(4));
+                Marker::SetSprite(row->GetMarker(), ItemDatabase::GetLootSprite(4));
                 row->SetCount(5);
                 row->SetMax(5);
             }

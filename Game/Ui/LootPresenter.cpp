@@ -45,8 +45,7 @@ template <class T> bool LootAlive(T* object)
 
 template <class T> T* LootAs(srt::Object* item)
 {
-    return item != nullptr && srt::ClassIsSubclassOf(item->klass, srt::ClassOf<T>()) ? static_cast<T*>(item)
-                                                                                      : nullptr;
+    return item != nullptr && srt::ClassIsSubclassOf(item->klass, srt::ClassOf<T>()) ? static_cast<T*>(item) : nullptr;
 }
 
 Coroutine* LootCoroutine(srt::Object* value)
@@ -65,8 +64,8 @@ Item* LootOpenPack(Item* item, bool equipmentOnly)
     if (contents != nullptr && contents->get_Count() > 0 &&
         (!equipmentOnly || LootAs<Equipment>(contents->get_Item(0)) != nullptr))
         return contents->get_Item(0);
-    KavelEngine::Debug::LogWarning(srt::StringNew(equipmentOnly ? "The loot pack holds no equipment to hand over."
-                                                                : "The loot pack is empty."));
+    KavelEngine::Debug::LogWarning(
+        srt::StringNew(equipmentOnly ? "The loot pack holds no equipment to hand over." : "The loot pack is empty."));
     return item;
 }
 
@@ -237,7 +236,8 @@ int32_t LootPresenter::PickupClip(Item* item)
 Coroutine* LootPresenter::HandOver(Character* player, Item* item)
 {
     item = LootOpenPack(item, true);
-    if (Equipment* equipment = LootAs<Equipment>(item); equipment != nullptr && player->GetSlot0() != nullptr && player->GetSlot1() != nullptr)
+    if (Equipment* equipment = LootAs<Equipment>(item);
+        equipment != nullptr && player->GetSlot0() != nullptr && player->GetSlot1() != nullptr)
         return LootOffer(player, equipment);
     player->ReceiveItem(item);
     return nullptr;

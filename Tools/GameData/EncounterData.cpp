@@ -28,12 +28,11 @@ void AddEncounterContent(ContentScene& scene, int dialogs)
 {
     const int panel = static_cast<int>(scene.objects.size());
     ContentObject fight = EncounterObject(kFightPanelObject, dialogs);
-    fight.behaviours.push_back({"FightPanel",
-                                {Int("id", 2), Float("cameraZoom", 3.0), EncounterColour("dimColour", {0, 0, 0, 0.6}),
-                                 EncounterColour("strongColour", {0, 1, 0, 1}),
-                                 EncounterColour("evenColour", {1, 0.92156863, 0.015686275, 1}),
-                                 EncounterColour("weakColour", {1, 0, 0, 1}),
-                                 Reference("hitClips", "AudioClip", {}, true)}});
+    fight.behaviours.push_back(
+        {"FightPanel",
+         {Int("id", 2), Float("cameraZoom", 3.0), EncounterColour("dimColour", {0, 0, 0, 0.6}),
+          EncounterColour("strongColour", {0, 1, 0, 1}), EncounterColour("evenColour", {1, 0.92156863, 0.015686275, 1}),
+          EncounterColour("weakColour", {1, 0, 0, 1}), Reference("hitClips", "AudioClip", {}, true)}});
     scene.objects.push_back(fight);
     scene.objects.push_back(EncounterObject(kvgame::names::kStageRoot, panel));
     scene.objects.push_back(EncounterObject(kvgame::names::kPlayerBoard, panel));
