@@ -127,6 +127,15 @@ int64_t LootWrites(CountWidgetList* list)
     return writes;
 }
 
+// Every iteration wrote all six rows, and each sum is at least the six lower ends.
+void LootCheck(benchmark::State& state, CountWidgetList* list, int64_t before, int64_t sum)
+{
+    if (LootWrites(list) - before != static_cast<int64_t>(state.iterations()) * kLootRows ||
+        sum < static_cast<int64_t>(state.iterations()) * 11)
+        state.SkipWithError("the rows were not all rolled and shown");
+    state.SetItemsProcessed(state.iterations() * kLootRows);
+}
+
 void BM_CountWidgetListRoll(benchmark::State& state)
 {
     if (!LootStart())
@@ -137,10 +146,7 @@ void BM_CountWidgetListRoll(benchmark::State& state)
     for (auto _ : state)
         sum += list->Roll();
     benchmark::DoNotOptimize(sum);
-    if (LootWrites(list) - before != static_cast<int64_t>(state.iterations()) * kLootRows ||
-        sum < static_cast<int64_t>(state.iterations()) * 11)
-        state.SkipWithError("the rows were not all rolled and shown");
-    state.SetItemsProcessed(state.iterations() * kLootRows);
+    LootCheck(state, list, before, sum);
 }
 
 void BM_ReferenceRoll(benchmark::State& state)
@@ -162,10 +168,7 @@ void BM_ReferenceRoll(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sum);
-    if (LootWrites(list) - before != static_cast<int64_t>(state.iterations()) * kLootRows ||
-        sum < static_cast<int64_t>(state.iterations()) * 11)
-        state.SkipWithError("the reference did not roll and show every row");
-    state.SetItemsProcessed(state.iterations() * kLootRows);
+    LootCheck(state, list, before, sum);
 }
 } // namespace
 
