@@ -659,6 +659,9 @@ struct Placed
     KavelEngine::Vector3 position{};
     int32_t layer = 0;
     bool onTile = false;
+    int32_t sortingLayer = 0;
+    int32_t sortingOrder = 0;
+    bool facingLeft = false;
 };
 
 // The player's choice starts its step, as the world turn will.
@@ -684,7 +687,9 @@ struct WalkListener : srt::Object
             g_Placed[i] = {g_Fighters[i]->get_transform()->get_parent().object(),
                            g_Fighters[i]->get_transform()->get_position(), g_Fighters[i]->get_gameObject()->get_layer(),
                            g_Fighters[i]->GetTile() != nullptr &&
-                               g_Fighters[i]->GetTile()->GetOccupants()->Contains(g_Fighters[i])};
+                               g_Fighters[i]->GetTile()->GetOccupants()->Contains(g_Fighters[i]),
+                           g_Fighters[i]->GetSpriteGroup()->GetSortingLayerID(),
+                           g_Fighters[i]->GetSpriteGroup()->GetSortingOrder(), g_Fighters[i]->IsFacingLeft()};
     }
 };
 } // namespace
@@ -864,6 +869,9 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                 srt::ClassOf<kvgame::OpponentHandler>(), nullptr,
                 srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), "OnKilled", 1))));
             WalkListener::g_Killed = &killed;
+            panel->AddClosedHandler(static_cast<kvgame::PanelEventHandler*>(
+                srt::DelegateNew(srt::ClassOf<kvgame::PanelEventHandler>(), nullptr,
+                                 srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), "OnPanelClosed", 0))));
 
             kvapi::Ref<KavelEngine::Object> prefab =
                 KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
@@ -895,10 +903,13 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
 
                 WalkListener::g_Fighters[0] = player;
                 WalkListener::g_Fighters[1] = monster;
-                    monster->TakeTurn();
-                    panel->AddClosedHandler(static_cast<kvgame::PanelEventHandler*>(
-                    srt::DelegateNew(srt::ClassOf<kvgame::PanelEventHandler>(), nullptr,
-                                     srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), "OnPanelClosed", 0))));
+                player->SetFacing(true);
+                player->GetSpriteGroup()->SetSortingOrder(7);
+                const int32_t playerSortingLayer = player->GetSpriteGroup()->GetSortingLayerID();
+                monster->TakeTurn();
+                // On the stage the player draws above the opponent.
+                EXPECT_EQ(player->GetSpriteGroup()->GetSortingOrder(), 100);
+                EXPECT_EQ(monster->GetSpriteGroup()->GetSortingOrder(), 1);
                 EXPECT_TRUE(dialogs->IsOpen());
                 EXPECT_EQ(dialogs->GetCurrentDialog(), panel);
                 EXPECT_EQ(panel->GetOpponent(), monster);
@@ -921,6 +932,9 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                 EXPECT_EQ(placed[0].position.x, playerAt.x);
                 EXPECT_EQ(placed[0].position.y, playerAt.y);
                 EXPECT_EQ(placed[0].layer, playerLayer);
+                EXPECT_EQ(placed[0].sortingLayer, playerSortingLayer);
+                EXPECT_EQ(placed[0].sortingOrder, 7);
+                EXPECT_TRUE(placed[0].facingLeft);
                 EXPECT_TRUE(placed[0].onTile);
                 EXPECT_EQ(panel->GetWalkingCount(), 0);
                 if (!monster->IsOutOfYears())
