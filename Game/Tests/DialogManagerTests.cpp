@@ -13,16 +13,42 @@ using kvgame::StagePanel;
 
 namespace
 {
+// A panel whose showing only records what it was shown for: the manager's
+// part ends where the panel's own opening begins.
+struct QuietPanel : StagePanel
+{
+    KV_CLASS(QuietPanel);
+    void Show_impl(srt::Object* value) { subject = value; }
+};
+} // namespace
+
+void QuietPanel::RegisterClass(srt::ClassBuilder<QuietPanel>& c)
+{
+    c.extends<StagePanel>();
+    c.virtual_method<&QuietPanel::Show_impl>("Show");
+}
+
+namespace
+{
+const srt::ImageRegistration kDialogTestImage[] = {
+    [](srt::ImageBuilder& image) { image.add<QuietPanel>("GameTest", "QuietPanel"); },
+};
+const bool g_DialogTestImage = (srt::DeclareImage("DialogManagerTests.dll", kDialogTestImage, 1), true);
+
 constexpr int kDialogWarning = static_cast<int>(KavelEngine::LogType::Warning);
 
 class DialogManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(game_test::StartGameTestEngine()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_DialogTestImage);
+        ASSERT_TRUE(game_test::StartGameTestEngine());
+    }
 
     static StagePanel* NewPanel(DialogId id)
     {
-        auto* panel = game_test::NewAlive<StagePanel>();
+        auto* panel = game_test::NewAlive<QuietPanel>();
         panel->id = id;
         return panel;
     }
@@ -101,6 +127,7 @@ TEST_F(DialogManagerTest, OpeningAndClosingAPanel)
     EXPECT_EQ(manager->GetCurrentDialog(), fight);
     EXPECT_TRUE(g_Engine.active.at(fight));
     ASSERT_NE(fight->Closed, nullptr);
+    EXPECT_EQ(fight->GetSubject(), nullptr);
 
     fight->Closed->Invoke();
     EXPECT_EQ(g_Engine.openChanges, (std::vector<bool>{true, false}));

@@ -27,24 +27,9 @@ srt::String* DialogIdName(DialogId id)
 }
 } // namespace
 
-void PanelEventHandler::Invoke()
-{
-    KavelEngine::EventAction<>::InvokeAll(this);
-}
-
 void OpenChangedHandler::Invoke(bool open)
 {
     KavelEngine::EventAction<bool>::InvokeAll(this, open);
-}
-
-void StagePanel::AddClosedHandler(PanelEventHandler* handler)
-{
-    Closed = static_cast<PanelEventHandler*>(srt::Delegate::Combine(Closed, handler));
-}
-
-void StagePanel::RemoveClosedHandler(PanelEventHandler* handler)
-{
-    Closed = static_cast<PanelEventHandler*>(srt::Delegate::Remove(Closed, handler));
 }
 
 // Every panel among the children, inactive ones too; a repeated id fails here.

@@ -10,20 +10,6 @@
 
 namespace kvgame
 {
-void OpponentHandler::Invoke(Character* opponent)
-{
-    KavelEngine::EventAction<Character*>::InvokeAll(this, opponent);
-}
-
-void FightPanel::AddOpponentKilledHandler(OpponentHandler* handler)
-{
-    CombineHandler(OpponentKilled, handler);
-}
-void FightPanel::RemoveOpponentKilledHandler(OpponentHandler* handler)
-{
-    RemoveHandler(OpponentKilled, handler);
-}
-
 void BuildMenu::AddBuiltHandler(PanelEventHandler* handler)
 {
     CombineHandler(Built, handler);
@@ -71,44 +57,6 @@ void ScoreRankView::RegisterClass(srt::ClassBuilder<ScoreRankView>& c)
     c.method<&ScoreRankView::SetBestScore>("SetBestScore");
 }
 
-void LootPresenter::RegisterClass(srt::ClassBuilder<LootPresenter>& c)
-{
-    c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&LootPresenter::iconPrefab>("iconPrefab", srt::Private);
-    c.field<&LootPresenter::uiCamera>("uiCamera", srt::Private);
-}
-
-void OpponentHandler::RegisterClass(srt::ClassBuilder<OpponentHandler>& c)
-{
-    RegisterHandlerClass(c);
-}
-
-void FightPanel::RegisterClass(srt::ClassBuilder<FightPanel>& c)
-{
-    c.extends<StagePanel>();
-    c.field<&FightPanel::playerFightPoint>("playerFightPoint", srt::Private);
-    c.field<&FightPanel::markerA>("markerA", srt::Private);
-    c.field<&FightPanel::opponent>("opponent", srt::Private);
-    c.field<&FightPanel::opponentEntryPoint>("opponentEntryPoint", srt::Private);
-    c.field<&FightPanel::markerB>("markerB", srt::Private);
-    c.field<&FightPanel::opponentFightPoint>("opponentFightPoint", srt::Private);
-    c.field<&FightPanel::markerC>("markerC", srt::Private);
-    c.field<&FightPanel::playerYearsView>("playerYearsView", srt::Private);
-    c.field<&FightPanel::playerLabel>("playerLabel", srt::Private);
-    c.field<&FightPanel::opponentLabel>("opponentLabel", srt::Private);
-    c.field<&FightPanel::opponentYearsView>("opponentYearsView", srt::Private);
-    c.field<&FightPanel::verdictText>("verdictText", srt::Private);
-    c.field<&FightPanel::verdictBounce>("verdictBounce", srt::Private);
-    c.field<&FightPanel::resultText>("resultText", srt::Private);
-    c.field<&FightPanel::stakesGroup>("stakesGroup", srt::Private);
-    c.field<&FightPanel::penaltyLabel>("penaltyLabel", srt::Private);
-    c.field<&FightPanel::fightButton>("fightButton", srt::Private);
-    c.field<&FightPanel::fleePenalty>("fleePenalty", srt::Private);
-    c.field<&FightPanel::OpponentKilled>("OpponentKilled", srt::Private);
-    c.method<&FightPanel::AddOpponentKilledHandler>("AddOpponentKilledHandler");
-    c.method<&FightPanel::RemoveOpponentKilledHandler>("RemoveOpponentKilledHandler");
-}
-
 void BuildMenu::RegisterClass(srt::ClassBuilder<BuildMenu>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -126,9 +74,6 @@ void RegisterHudParts(srt::ImageBuilder& image)
     image.add<ScreenFader>("", "ScreenFader");
     image.add<BoundView>("", "BoundView");
     image.add<ScoreRankView>("", "ScoreRankView");
-    image.add<LootPresenter>("", "LootPresenter");
-    image.add<OpponentHandler>("", "OpponentHandler");
-    image.add<FightPanel>("", "FightPanel");
     image.add<BuildMenu>("", "BuildMenu");
 }
 } // namespace kvgame

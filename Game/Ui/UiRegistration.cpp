@@ -1,6 +1,9 @@
 #include "Game/Ui/UiRegistration.h"
 
+#include "Game/Ui/CountWidget.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FightPanel.h"
+#include "Game/Ui/LootPresenter.h"
 #include "Game/Ui/HudParts.h"
 #include "Game/Ui/StagePanel.h"
 #include "Game/Util/HandlerRegistration.h"
@@ -16,16 +19,57 @@ void OpenChangedHandler::RegisterClass(srt::ClassBuilder<OpenChangedHandler>& c)
     RegisterHandlerClass(c);
 }
 
-// The id is set in the scene data.
+// The id, the zoom and the dim colour are set in the scene data.
 void StagePanel::RegisterClass(srt::ClassBuilder<StagePanel>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
     c.field<&StagePanel::id>("id");
+    c.field<&StagePanel::player>("player", srt::Private);
+    c.field<&StagePanel::subject>("subject", srt::Private);
+    c.field<&StagePanel::standPoint>("standPoint", srt::Private);
+    c.field<&StagePanel::cameraZoom>("cameraZoom");
+    c.field<&StagePanel::walkingCount>("walkingCount", srt::Private);
+    c.field<&StagePanel::walks>("walks", srt::Private);
+    c.field<&StagePanel::isOpen>("isOpen", srt::Private);
+    c.field<&StagePanel::stageRoot>("stageRoot", srt::Private);
+    c.field<&StagePanel::backdropImages>("backdropImages", srt::Private);
+    c.field<&StagePanel::animator>("animator", srt::Private);
+    c.field<&StagePanel::savedParent>("savedParent", srt::Private);
+    c.field<&StagePanel::savedPosition>("savedPosition", srt::Private);
+    c.field<&StagePanel::savedLayer>("savedLayer", srt::Private);
+    c.field<&StagePanel::savedSortingLayer>("savedSortingLayer", srt::Private);
+    c.field<&StagePanel::savedSortingOrder>("savedSortingOrder", srt::Private);
+    c.field<&StagePanel::savedFacing>("savedFacing", srt::Private);
+    c.field<&StagePanel::dimColour>("dimColour");
+    c.field<&StagePanel::prepared>("prepared", srt::Private);
+    c.field<&StagePanel::closeRoutine>("closeRoutine", srt::Private);
+    c.field<&StagePanel::Shown>("Shown", srt::Private);
     c.field<&StagePanel::Closed>("Closed", srt::Private);
+    c.field<&StagePanel::tag>("tag", srt::Private);
+    c.constructor<&StagePanel::ctor>();
+    c.method<&StagePanel::Awake>("Awake", srt::Private);
+    c.virtual_method<&StagePanel::Prepare_impl>("Prepare");
+    c.virtual_method<&StagePanel::Show_impl>("Show");
+    c.virtual_method<&StagePanel::OnOpened_impl>("OnOpened");
+    c.virtual_method<&StagePanel::ReleaseCharacters_impl>("ReleaseCharacters");
+    c.virtual_method<&StagePanel::ClearHandlers_impl>("ClearHandlers");
+    c.virtual_method<&StagePanel::DefaultAction_impl>("DefaultAction");
+    c.method<&StagePanel::EnsurePrepared>("EnsurePrepared");
+    c.method<&StagePanel::SetBackdrop>("SetBackdrop");
+    c.method<&StagePanel::Close>("Close");
+    c.method<&StagePanel::AttachCharacter>("AttachCharacter");
+    c.method<&StagePanel::RestoreCharacter>("RestoreCharacter");
+    c.method<&StagePanel::Walk>("Walk");
+    c.method<&StagePanel::WalkFromHere>("WalkFromHere");
+    c.method<&StagePanel::WalkPlayer>("WalkPlayer");
+    c.method<&StagePanel::WalkPlayerFromHere>("WalkPlayerFromHere");
+    c.method<&StagePanel::IsOpen>("IsOpen");
+    c.method<&StagePanel::GetTag>("GetTag");
+    c.method<&StagePanel::SetTag>("SetTag");
+    c.method<&StagePanel::AddShownHandler>("AddShownHandler");
+    c.method<&StagePanel::RemoveShownHandler>("RemoveShownHandler");
     c.method<&StagePanel::AddClosedHandler>("AddClosedHandler");
     c.method<&StagePanel::RemoveClosedHandler>("RemoveClosedHandler");
-    c.virtual_method<&StagePanel::Show_impl>("Show");
-    c.method<&StagePanel::Close>("Close");
 }
 
 void DialogManager::RegisterClass(srt::ClassBuilder<DialogManager>& c)
@@ -61,9 +105,13 @@ void RegisterUiTypes(srt::ImageBuilder& image)
                              });
     image.add<PanelEventHandler>("", "PanelEventHandler");
     image.add<OpenChangedHandler>("", "OpenChangedHandler");
+    image.add_generic<WalkTable>();
     image.add<StagePanel>("", "StagePanel");
     image.add<DialogManager>("", "DialogManager");
     image.add_generic<DialogTable>();
+    RegisterCountWidgets(image);
+    RegisterLootPresenter(image);
+    RegisterFightPanel(image);
     RegisterHudParts(image);
 }
 } // namespace kvgame

@@ -9,21 +9,38 @@
 
 namespace kvgame
 {
-srt::Object* CallByName(KavelEngine::Component* target, const char* method, void** args, int argCount)
+namespace
 {
-    if (KavelEngine::Ref<KavelEngine::Component>(target) == nullptr)
-        return nullptr;
+// The call, or null with `*missing` set when the class has no such operation.
+srt::Object* InvokeByName(srt::Object* target, const char* method, void** args, int argCount, bool* missing)
+{
     const srt::Method* found = srt::ClassGetMethodByName(target->klass, method, argCount, srt::kLookupInstanceOnly);
+    *missing = found == nullptr;
     if (found == nullptr)
-    {
-        KavelEngine::Debug::LogWarning(srt::StringOps::Concat(srt::StringNew("No operation "), srt::StringNew(method)));
         return nullptr;
-    }
     srt::Object* exception = nullptr;
     srt::Object* result = srt::MethodInvoke(found, target, args, &exception, false);
     if (exception != nullptr)
         srt::RaiseException(exception);
     return result;
+}
+} // namespace
+
+srt::Object* CallByName(KavelEngine::Component* target, const char* method, void** args, int argCount)
+{
+    if (KavelEngine::Ref<KavelEngine::Component>(target) == nullptr)
+        return nullptr;
+    bool missing = false;
+    srt::Object* result = InvokeByName(target, method, args, argCount, &missing);
+    if (missing)
+        KavelEngine::Debug::LogWarning(srt::StringOps::Concat(srt::StringNew("No operation "), srt::StringNew(method)));
+    return result;
+}
+
+srt::Object* CallIfDefined(srt::Object* target, const char* method, void** args, int argCount)
+{
+    bool missing = false;
+    return target != nullptr ? InvokeByName(target, method, args, argCount, &missing) : nullptr;
 }
 
 KavelEngine::Component* ComponentByName(KavelEngine::Component* owner, const char* type)

@@ -14,6 +14,9 @@ namespace kvgame
 // warning. An exception the operation raises reaches the caller.
 srt::Object* CallByName(KavelEngine::Component* target, const char* method, void** args = nullptr,
                         int argCount = 0);
+// The same for an operation that the target's class may not have yet: a
+// class without it is left alone and null is returned, silently.
+srt::Object* CallIfDefined(srt::Object* target, const char* method, void** args = nullptr, int argCount = 0);
 // The component of the named type on the object of `owner`, or none.
 KavelEngine::Component* ComponentByName(KavelEngine::Component* owner, const char* type);
 // The first component on the object of `owner` or its children, inactive

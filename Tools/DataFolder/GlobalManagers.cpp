@@ -193,6 +193,8 @@ BuiltObject TagManagerObject()
     layers[2] = "Ignore Raycast";
     layers[4] = "Water";
     layers[5] = "UI";
+    // Where the game's full-screen panels stage the characters they borrow.
+    layers[8] = "Stage";
     struct SortingLayer
     {
         std::string name;
@@ -201,7 +203,7 @@ BuiltObject TagManagerObject()
     FieldWriter w(78, "TagManager", 2);
     w.StringVector("tags", {}, kManagersNotEditable);
     w.StringVector("layers", layers, kManagersNotEditable);
-    w.Vector("m_SortingLayers", std::vector<SortingLayer>{{"Default", 0}},
+    w.Vector("m_SortingLayers", std::vector<SortingLayer>{{"Default", 0}, {"Stage", 1}},
              [](FieldWriter& f, const SortingLayer& s)
              { f.Begin("SortingLayerEntry", "data").String("name", s.name).UInt("uniqueID", s.id).Align().End(); });
     return w.Finish();

@@ -761,21 +761,25 @@ GameContent MakeGameContent(bool debugBuild)
         // The cursor's occupant icon prefab joins once the tool writes UI objects.
         if (std::string(behaviour) == "MapCursor")
             part.behaviours.back().fields.push_back(Reference("occupantIconPrefab", "SelectableIcon", {}, false));
+        if (std::string(behaviour) == "LootPresenter")
+            part.behaviours.back().fields.push_back(Reference("iconPrefab", "GameObject", {}, false));
         game.objects.push_back(part);
     }
     const int secondaryUi = static_cast<int>(game.objects.size());
     game.objects.push_back(Object(names::kSecondaryUi, -1, {0, 0, 0}));
     ContentObject worldLoot = Object(names::kHudLoot, secondaryUi, {0, 0, 0});
-    worldLoot.behaviours.push_back({"LootPresenter", {}});
+    worldLoot.behaviours.push_back({"LootPresenter", {Reference("iconPrefab", "GameObject", {}, false)}});
     game.objects.push_back(worldLoot);
     ContentObject scorePanel = Object(names::kScorePanel, -1, {0, 0, 0});
     scorePanel.behaviours.push_back({"ScoreRankView", {}});
     game.objects.push_back(scorePanel);
     for (const char* panel : {names::kActionBar, names::kInventoryPanel, names::kPauseMenu})
         game.objects.push_back(Object(panel, -1, {0, 0, 0}));
+    const int dialogsIndex = static_cast<int>(game.objects.size());
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});
     game.objects.push_back(dialogs);
+    AddEncounterContent(game, dialogsIndex);
     // The worlds, away from the tile row: maps on a grid three wide, 11 units
     // apart; maps have no sprites of their own.
     const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps},

@@ -167,6 +167,9 @@ void AddSprites(GameContent& content, uint32_t& random, const std::string& catal
 // place or a town counts, the town types and the map types' prefabs; the
 // term keys they name.
 std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random);
+// The fight panel under the scene's dialogs object (an index into its objects).
+inline constexpr char kFightPanelObject[] = "Fight Panel";
+void AddEncounterContent(ContentScene& scene, int dialogs);
 // The names of the town types, each loaded from "TownTypes/<name>".
 const std::vector<std::string>& TownTypeNames();
 // Refuses a map asking for more than four towns or more cells than it has

@@ -3,11 +3,13 @@
 #include "Game/Autopilot/Autopilot.h"
 #include "Game/Autopilot/GameStateDump.h"
 #include "Game/Views/SoundPlayer.h"
+#include "Game/Views/SpriteGroup.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Items/ItemIds.h"
+#include "Game/Items/Lifespan.h"
 #include "Game/Items/ItemPickup.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
@@ -18,6 +20,9 @@
 #include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Ui/CountWidget.h"
+#include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FightPanel.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/World/TownTile.h"
@@ -45,6 +50,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -646,6 +652,18 @@ struct WalkRecord
 };
 WalkRecord g_Walk;
 
+// A fighter as the fight panel's close left it.
+struct Placed
+{
+    KavelEngine::Transform* parent = nullptr;
+    KavelEngine::Vector3 position{};
+    int32_t layer = 0;
+    bool onTile = false;
+    int32_t sortingLayer = 0;
+    int32_t sortingOrder = 0;
+    bool facingLeft = false;
+};
+
 // The player's choice starts its step, as the world turn will.
 struct WalkListener : srt::Object
 {
@@ -657,6 +675,22 @@ struct WalkListener : srt::Object
     }
     static void OnStarted(kvgame::Character*) { g_Walk.started.push_back(g_Walk.frame); }
     static void OnFinished(kvgame::Character*) { g_Walk.finished.push_back(g_Walk.frame); }
+    static void OnKilled(kvgame::Character*) { ++*g_Killed; }
+    static inline int* g_Killed = nullptr;
+    // The fighters as the panel's close left them, before the map's own
+    // steps that follow an encounter move them on.
+    static inline kvgame::Character* g_Fighters[2] = {nullptr, nullptr};
+    static inline Placed g_Placed[2];
+    static void OnPanelClosed()
+    {
+        for (int i = 0; i < 2; ++i)
+            g_Placed[i] = {g_Fighters[i]->get_transform()->get_parent().object(),
+                           g_Fighters[i]->get_transform()->get_position(), g_Fighters[i]->get_gameObject()->get_layer(),
+                           g_Fighters[i]->GetTile() != nullptr &&
+                               g_Fighters[i]->GetTile()->GetOccupants()->Contains(g_Fighters[i]),
+                           g_Fighters[i]->GetSpriteGroup()->GetSortingLayerID(),
+                           g_Fighters[i]->GetSpriteGroup()->GetSortingOrder(), g_Fighters[i]->IsFacingLeft()};
+    }
 };
 } // namespace
 
@@ -665,6 +699,8 @@ void WalkListener::RegisterClass(srt::ClassBuilder<WalkListener>& c)
     c.method<&WalkListener::OnChosen>("OnChosen");
     c.method<&WalkListener::OnStarted>("OnStarted");
     c.method<&WalkListener::OnFinished>("OnFinished");
+    c.method<&WalkListener::OnKilled>("OnKilled");
+    c.method<&WalkListener::OnPanelClosed>("OnPanelClosed");
 }
 
 namespace
@@ -678,6 +714,34 @@ template <class D> D* WalkHandler(const char* method)
 {
     return static_cast<D*>(srt::DelegateNew(srt::ClassOf<D>(), nullptr,
                                             srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), method, 1)));
+}
+
+// The played world's first map (a map keeps its characters under it, so the
+// inactive world's namesake would stop a walker), with open tiles on the
+// cells around (5, 5); null when it is missing.
+kvgame::WorldMap* PlayedMapWithOpenPatch()
+{
+    kvgame::WorldMap* map = nullptr;
+    dynamic_array<Object*> objects;
+    Object::FindObjectsOfType(GameObject::kClassID, objects);
+    for (Object* object : objects)
+        if (auto* candidate = static_cast<GameObject*>(object);
+            candidate->GetName() == std::string("Map 0") && candidate->IsActiveInHierarchy())
+            if (auto* behaviour = static_cast<MonoBehaviour*>(candidate->QueryComponentExactClassID(MonoBehaviour::kClassID)))
+                map = reinterpret_cast<kvgame::WorldMap*>(behaviour->GetInstance());
+    if (map == nullptr)
+        return nullptr;
+    for (int32_t x = 4; x <= 6; ++x)
+        for (int32_t y = 4; y <= 6; ++y)
+        {
+            auto* cell = kvapi::NewObject<KavelEngine::GameObject>();
+            cell->ctor(srt::StringNew("Test Tile"));
+            auto* tile = static_cast<kvgame::MapTile*>(cell->AddComponent<kvgame::MapTile>().object());
+            if (tile == nullptr)
+                return nullptr;
+            map->PlaceTile(tile, x, y, false);
+        }
+    return map;
 }
 } // namespace
 
@@ -699,31 +763,8 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
             StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
             load->Release();
             Step();
-            // The played world's first map: a map keeps its characters under it, so
-            // the inactive world's namesake would stop the walker.
-            GameObject* mapObject = nullptr;
-            {
-                dynamic_array<Object*> objects;
-                Object::FindObjectsOfType(GameObject::kClassID, objects);
-                for (Object* object : objects)
-                    if (auto* candidate = static_cast<GameObject*>(object);
-                        candidate->GetName() == std::string("Map 0") && candidate->IsActiveInHierarchy())
-                        mapObject = candidate;
-            }
-            ASSERT_NE(mapObject, nullptr);
-            auto* mapBehaviour = static_cast<MonoBehaviour*>(mapObject->QueryComponentExactClassID(MonoBehaviour::kClassID));
-            ASSERT_NE(mapBehaviour, nullptr);
-            auto* map = reinterpret_cast<kvgame::WorldMap*>(mapBehaviour->GetInstance());
-            // Open tiles on the cells around (5, 5).
-            for (int32_t x = 4; x <= 6; ++x)
-                for (int32_t y = 4; y <= 6; ++y)
-                {
-                    auto* cell = kvapi::NewObject<KavelEngine::GameObject>();
-                    cell->ctor(srt::StringNew("Test Tile"));
-                    auto* tile = static_cast<kvgame::MapTile*>(cell->AddComponent<kvgame::MapTile>().object());
-                    ASSERT_NE(tile, nullptr);
-                    map->PlaceTile(tile, x, y, false);
-                }
+            kvgame::WorldMap* map = PlayedMapWithOpenPatch();
+            ASSERT_NE(map, nullptr);
             kvapi::Ref<KavelEngine::Object> prefab =
                 KavelEngine::Resources::Load(srt::StringNew(names::kPlayerPrefabPath));
             ASSERT_NE(prefab, nullptr);
@@ -760,6 +801,251 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
             EXPECT_EQ(player->GetTile(), map->GetTile(6, 5));
             EXPECT_TRUE(map->GetTile(6, 5)->GetOccupants()->Contains(player));
             EXPECT_FALSE(start->GetOccupants()->Contains(player));
+            ExpectNoErrorButTheStartUpReports(log);
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// A monster whose turn brings it onto the player's tile opens the fight
+// panel, which borrows both onto its stage; the fight runs to its end, the
+// panel closes, and the player (and the monster, when it lives) stands on
+// the map again as before. Four fights: as the prefabs make the fighters,
+// a flee, a tie of two powerless fighters (the monster a boss, which shows
+// no flee button), and a sure win that kills, takes half the loser's gold
+// and its one piece of equipment.
+TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+            ASSERT_NE(load, nullptr);
+            StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+            load->Release();
+            Step();
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            kvgame::WorldMap* map = PlayedMapWithOpenPatch();
+            ASSERT_NE(map, nullptr);
+            kvgame::MapTile* tile = map->GetTile(5, 5);
+            // The player from its prefab, as the controller's player.
+            kvapi::Ref<KavelEngine::Object> playerPrefab =
+                KavelEngine::Resources::Load(srt::StringNew(names::kPlayerPrefabPath));
+            ASSERT_NE(playerPrefab, nullptr);
+            auto* playerCopy =
+                static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(playerPrefab.object()).object());
+            auto* player = static_cast<kvgame::Character*>(playerCopy->GetComponent<kvgame::PlayerCharacter>().object());
+            ASSERT_NE(player, nullptr);
+            controller->player = player;
+            kvgame::DialogManager* dialogs = controller->GetDialogManager();
+            auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetDialog(kvgame::DialogId::Fight));
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(srt::ClassIsSubclassOf(panel->klass, srt::ClassOf<kvgame::FightPanel>()));
+            // The six row lists, in the panel's order.
+            const std::pair<kvgame::CountWidgetList*, const char*> rows[] = {
+                {panel->playerPowerRows, "Player Power Rows"},     {panel->playerAttackRows, "Player Attack Rows"},
+                {panel->playerDefenseRows, "Player Defense Rows"}, {panel->opponentPowerRows, "Opponent Power Rows"},
+                {panel->opponentAttackRows, "Opponent Attack Rows"},
+                {panel->opponentDefenseRows, "Opponent Defense Rows"}};
+            for (const auto& [list, name] : rows)
+            {
+                ASSERT_NE(list, nullptr) << name;
+                EXPECT_EQ(srt::StringToUTF8(list->get_gameObject()->get_name()), name);
+            }
+
+            Step(); // the player wakes and starts
+            player->get_transform()->SetParent(map->get_transform().object(), true);
+            tile->AddOccupant(player, true, true);
+            KavelEngine::Transform* playerParent = player->get_transform()->get_parent().object();
+            const KavelEngine::Vector3 playerAt = player->get_transform()->get_position();
+            const int32_t playerLayer = player->get_gameObject()->get_layer();
+            int killed = 0;
+            panel->AddOpponentKilledHandler(static_cast<kvgame::OpponentHandler*>(srt::DelegateNew(
+                srt::ClassOf<kvgame::OpponentHandler>(), nullptr,
+                srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), "OnKilled", 1))));
+            WalkListener::g_Killed = &killed;
+            panel->AddClosedHandler(static_cast<kvgame::PanelEventHandler*>(
+                srt::DelegateNew(srt::ClassOf<kvgame::PanelEventHandler>(), nullptr,
+                                 srt::ClassGetMethodByName(srt::ClassOf<WalkListener>(), "OnPanelClosed", 0))));
+
+            kvapi::Ref<KavelEngine::Object> prefab =
+                KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
+            ASSERT_NE(prefab, nullptr);
+            auto fight = [&](const std::function<void(kvgame::Character*)>& arrange,
+                             const std::function<void()>& whileOpen = {}) -> kvgame::Character*
+            {
+                auto* copy =
+                    static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
+                auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
+                EXPECT_NE(monster, nullptr);
+                if (monster == nullptr)
+                    return nullptr;
+                Step(); // the copy wakes and starts
+                // The player back on the middle tile after the steps the last
+                // encounter ended with.
+                StepUntil([player] { return player->walkRoutine == nullptr; }, 60, "the player's step");
+                if (player->GetTile() != tile)
+                {
+                    player->GetTile()->RemoveOccupant(player);
+                    tile->AddOccupant(player, true, true);
+                }
+                monster->get_transform()->SetParent(map->get_transform().object(), true);
+                tile->AddOccupant(monster, true, true);
+                monster->SetMonster(true);
+                arrange(monster);
+                KavelEngine::Transform* monsterParent = monster->get_transform()->get_parent().object();
+                const KavelEngine::Vector3 monsterAt = monster->get_transform()->get_position();
+
+                WalkListener::g_Fighters[0] = player;
+                WalkListener::g_Fighters[1] = monster;
+                player->SetFacing(true);
+                player->GetSpriteGroup()->SetSortingOrder(7);
+                const int32_t playerSortingLayer = player->GetSpriteGroup()->GetSortingLayerID();
+                monster->TakeTurn();
+                // On the stage the player draws above the opponent.
+                EXPECT_EQ(player->GetSpriteGroup()->GetSortingOrder(), 100);
+                EXPECT_EQ(monster->GetSpriteGroup()->GetSortingOrder(), 1);
+                EXPECT_TRUE(dialogs->IsOpen());
+                EXPECT_EQ(dialogs->GetCurrentDialog(), panel);
+                EXPECT_EQ(panel->GetOpponent(), monster);
+                EXPECT_EQ(player->get_transform()->get_parent().object(), panel->stageRoot);
+                EXPECT_EQ(monster->get_transform()->get_parent().object(), panel->stageRoot);
+                EXPECT_EQ(player->get_gameObject()->get_layer(), 8);
+                StepUntil([panel] { return panel->IsOpen() && panel->GetWalkingCount() == 0; }, 120,
+                          "the panel open");
+                Step(); // the intro's end: a boss must be fought
+                EXPECT_EQ(panel->fleeButton->get_activeSelf(), !monster->isBoss);
+                if (whileOpen)
+                    whileOpen();
+                else
+                    panel->DefaultAction(); // the fight button
+                EXPECT_FALSE(panel->IsOpen());
+                StepUntil([dialogs] { return !dialogs->IsOpen(); }, 1200, "the fight's end");
+
+                const Placed* placed = WalkListener::g_Placed;
+                EXPECT_EQ(placed[0].parent, playerParent);
+                EXPECT_EQ(placed[0].position.x, playerAt.x);
+                EXPECT_EQ(placed[0].position.y, playerAt.y);
+                EXPECT_EQ(placed[0].layer, playerLayer);
+                EXPECT_EQ(placed[0].sortingLayer, playerSortingLayer);
+                EXPECT_EQ(placed[0].sortingOrder, 7);
+                EXPECT_TRUE(placed[0].facingLeft);
+                EXPECT_TRUE(placed[0].onTile);
+                EXPECT_EQ(panel->GetWalkingCount(), 0);
+                if (!monster->IsOutOfYears())
+                {
+                    EXPECT_EQ(placed[1].parent, monsterParent);
+                    EXPECT_EQ(placed[1].position.x, monsterAt.x);
+                    EXPECT_EQ(placed[1].position.y, monsterAt.y);
+                }
+                else
+                    EXPECT_EQ(placed[1].parent, panel->stageRoot);
+                return monster;
+            };
+
+            // The player's defense keeps every strike at 0 damage, so the
+            // player lives through every fight.
+            player->SetDefense(1000);
+            fight([](kvgame::Character*) {});
+
+            // A flee costs a tenth of the score, rounded down.
+            player->SetScore(1234);
+            fight([](kvgame::Character*) {}, [panel] { panel->Flee(); });
+            EXPECT_EQ(player->GetScore(), 1234 - 124);
+
+            // Powerless fighters both roll 0: nothing changes hands.
+            player->SetPower(0);
+            const int32_t score = player->GetScore();
+            const int32_t years = player->GetLifespan()->GetYearsLeft();
+            kvgame::Character* even = fight(
+                [](kvgame::Character* monster)
+                {
+                    monster->SetPower(0);
+                    monster->isBoss = true;
+                });
+            ASSERT_NE(even, nullptr);
+            EXPECT_EQ(player->GetScore(), score);
+            EXPECT_EQ(player->GetLifespan()->GetYearsLeft(), years);
+            EXPECT_FALSE(even->IsOutOfYears());
+
+            // A rigged first fight: the player rolls its whole power, the
+            // monster below it; the strike kills, the reward is the loser's
+            // power times ten and half of its 7 gold, rounded to even, is 4.
+            player->SetPower(10);
+            player->SetAttack(100);
+            player->GetStatBonus()->goldTakenOnWin = 0.5f;
+            player->GetStatBonus()->equipmentTakeChance = 1.0f;
+            kvgame::Equipment* spoil = kvgame::ItemDatabase::CreateEquipment(5);
+            ASSERT_NE(spoil, nullptr);
+            panel->SetFirstFightRigged(true);
+            const int32_t gold = player->GetGold();
+            const int32_t before = player->GetScore();
+            kvgame::Character* loser = fight(
+                [spoil](kvgame::Character* monster)
+                {
+                    monster->SetPower(1);
+                    monster->SetGold(7);
+                    monster->SetDefense(0);
+                    monster->SetSlot3(spoil); // its only piece: the one taken
+                });
+            ASSERT_NE(loser, nullptr);
+            EXPECT_FALSE(panel->IsFirstFightRigged());
+            EXPECT_TRUE(loser->IsOutOfYears());
+            EXPECT_EQ(loser->GetGold(), 3);
+            EXPECT_EQ(player->GetGold(), gold + 4);
+            EXPECT_EQ(player->GetScore(), before + 10);
+            EXPECT_EQ(loser->GetSlot3(), nullptr);
+            EXPECT_TRUE(player->HasEquipment(5));
+            EXPECT_GE(killed, 1);
+
+            // The stage's walks, on an open panel that is then closed
+            // instead of fought: a walk to where the walker stands ends in
+            // its first step and leaves no entry; a second walk replaces the
+            // first; a close stops a walk, and a second close while closing
+            // changes nothing.
+            fight(
+                [&](kvgame::Character* monster)
+                {
+                    monster->SetPower(0);
+                    player->SetPower(0);
+                },
+                [&]
+                {
+                    const KavelEngine::Vector3 here = player->get_transform()->get_localPosition();
+                    panel->WalkFromHere(player, here.x, here.y, 8.0f);
+                    EXPECT_EQ(panel->GetWalkingCount(), 0);
+                    EXPECT_FALSE(panel->walks->ContainsKey(player));
+                    panel->WalkFromHere(player, here.x + 1.0f, here.y, 8.0f);
+                    panel->WalkFromHere(player, here.x + 2.0f, here.y, 8.0f);
+                    EXPECT_EQ(panel->GetWalkingCount(), 1);
+                    StepUntil([panel] { return panel->GetWalkingCount() == 0; }, 120, "the second walk");
+                    EXPECT_FALSE(panel->walks->ContainsKey(player));
+                    EXPECT_NEAR(player->get_transform()->get_localPosition().x, here.x + 2.0f, 1e-4);
+                    panel->WalkFromHere(player, here.x - 40.0f, here.y, 1.0f);
+                    Step();
+                    EXPECT_EQ(panel->GetWalkingCount(), 1);
+                    // Every close shows the player whole again.
+                    kvgame::SpriteGroup* looks = player->GetSpriteGroup();
+                    ASSERT_NE(looks, nullptr);
+                    looks->SetAlpha(0.5f);
+                    dialogs->CloseCurrent();
+                    EXPECT_EQ(looks->GetAlpha(), 1.0f);
+                    KavelEngine::Coroutine* closing = panel->closeRoutine;
+                    EXPECT_NE(closing, nullptr);
+                    looks->SetAlpha(0.5f);
+                    dialogs->CloseCurrent();
+                    EXPECT_EQ(panel->closeRoutine, closing);
+                    EXPECT_EQ(looks->GetAlpha(), 1.0f);
+                });
+            EXPECT_EQ(panel->walks->get_Count(), 0);
+            EXPECT_EQ(panel->closeRoutine, nullptr);
+            Step();
+            Step();
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },
