@@ -21,16 +21,42 @@ void TileChosenHandler::RegisterClass(srt::ClassBuilder<TileChosenHandler>& c)
     RegisterHandlerClass(c);
 }
 
+void AppearanceChangedHandler::RegisterClass(srt::ClassBuilder<AppearanceChangedHandler>& c)
+{
+    RegisterHandlerClass(c);
+}
+
 void CharacterAppearance::RegisterClass(srt::ClassBuilder<CharacterAppearance>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&CharacterAppearance::kind>("kind");
-    c.field<&CharacterAppearance::hairColor>("hairColor");
-    c.field<&CharacterAppearance::partSprites>("partSprites", srt::Private);
-    c.field<&CharacterAppearance::partShown>("partShown", srt::Private);
-    c.method<&CharacterAppearance::IsOfKind>("IsOfKind");
+    c.field<&CharacterAppearance::renderers>("renderers", srt::Private);
+    c.field<&CharacterAppearance::blinking>("blinking", srt::Private);
+    c.field<&CharacterAppearance::blinkRoutine>("blinkRoutine", srt::Private);
+    c.field<&CharacterAppearance::Changed>("Changed", srt::Private);
+    c.method<&CharacterAppearance::Awake>("Awake", srt::Private);
+    c.method<&CharacterAppearance::OnEnable>("OnEnable", srt::Private);
+    c.method<&CharacterAppearance::OnDisable>("OnDisable", srt::Private);
+    c.method<&CharacterAppearance::GetPart>("GetPart");
     c.method<&CharacterAppearance::SetPartSprite>("SetPartSprite");
+    c.method<&CharacterAppearance::SetPartColor>("SetPartColor");
+    c.method<&CharacterAppearance::GetSkinColor>("GetSkinColor");
+    c.method<&CharacterAppearance::SetSkinColor>("SetSkinColor");
+    c.method<&CharacterAppearance::GetHairColor>("GetHairColor");
+    c.method<&CharacterAppearance::SetHairColor>("SetHairColor");
+    c.method<&CharacterAppearance::IsBlinking>("IsBlinking");
+    c.method<&CharacterAppearance::SetBlinking>("SetBlinking");
+    c.method<&CharacterAppearance::SetAllBlack>("SetAllBlack");
+    c.method<&CharacterAppearance::SetAllWhite>("SetAllWhite");
+    c.method<&CharacterAppearance::IsOfKind>("IsOfKind");
     c.method<&CharacterAppearance::CopyFrom>("CopyFrom");
+    c.method<&CharacterAppearance::GetPartSpriteIds>("GetPartSpriteIds");
+    c.method<&CharacterAppearance::GetPartColors>("GetPartColors");
+    c.method<&CharacterAppearance::ApplySaved>("ApplySaved");
+    c.method<&CharacterAppearance::Write>("Write");
+    c.method<&CharacterAppearance::Read>("Read");
+    c.method<&CharacterAppearance::AddChangedHandler>("AddChangedHandler");
+    c.method<&CharacterAppearance::RemoveChangedHandler>("RemoveChangedHandler");
+    c.method<&CharacterAppearance::BlinkLoop>("BlinkLoop", srt::Private);
 }
 
 void StatBonus::RegisterClass(srt::ClassBuilder<StatBonus>& c)
@@ -326,6 +352,31 @@ void RelocatingMover::RegisterClass(srt::ClassBuilder<RelocatingMover>& c)
 }
 
 
+void AppearanceSpriteSet::RegisterClass(srt::ClassBuilder<AppearanceSpriteSet>& c)
+{
+    c.extends<KavelEngine::ScriptableObject>();
+    c.field<&AppearanceSpriteSet::part2>("part2");
+    c.field<&AppearanceSpriteSet::part25>("part25");
+    c.field<&AppearanceSpriteSet::part23>("part23");
+    c.field<&AppearanceSpriteSet::part3>("part3");
+    c.field<&AppearanceSpriteSet::part27>("part27");
+    c.field<&AppearanceSpriteSet::part14>("part14");
+    c.field<&AppearanceSpriteSet::part13>("part13");
+    c.field<&AppearanceSpriteSet::part11>("part11");
+    c.field<&AppearanceSpriteSet::part12>("part12");
+    c.field<&AppearanceSpriteSet::part22>("part22");
+    c.field<&AppearanceSpriteSet::part4>("part4");
+    c.field<&AppearanceSpriteSet::part10>("part10");
+    c.field<&AppearanceSpriteSet::part5>("part5");
+    c.field<&AppearanceSpriteSet::part8>("part8");
+    c.field<&AppearanceSpriteSet::part18>("part18");
+    c.field<&AppearanceSpriteSet::part21>("part21");
+    c.field<&AppearanceSpriteSet::part7>("part7");
+    c.field<&AppearanceSpriteSet::part6>("part6");
+    c.method<&AppearanceSpriteSet::GetSprites>("GetSprites");
+    c.method<&AppearanceSpriteSet::SetSprites>("SetSprites");
+}
+
 void AppearanceLibrary::RegisterClass(srt::ClassBuilder<AppearanceLibrary>& c)
 {
     c.flags(srt::TypeAbstract | srt::TypeSealed);
@@ -337,8 +388,21 @@ void AppearanceLibrary::RegisterClass(srt::ClassBuilder<AppearanceLibrary>& c)
     c.static_field<&AppearanceLibrary::kindSevenPrefab>("kindSevenPrefab", srt::Private);
     c.static_field<&AppearanceLibrary::generatedParts>("generatedParts", srt::Private);
     c.static_field<&AppearanceLibrary::spriteIds>("spriteIds", srt::Private);
+    c.method<&AppearanceLibrary::CreatePlainCharacter>("CreatePlainCharacter");
+    c.method<&AppearanceLibrary::CreateCharacterWithLook>("CreateCharacterWithLook");
+    c.method<&AppearanceLibrary::CreateKindCharacter>("CreateKindCharacter");
+    c.method<&AppearanceLibrary::CreatePoweredCharacter>("CreatePoweredCharacter");
+    c.method<&AppearanceLibrary::CreateFixedCharacter>("CreateFixedCharacter");
     c.method<&AppearanceLibrary::RandomizeAppearance>("RandomizeAppearance");
     c.method<&AppearanceLibrary::BuildAppearance>("BuildAppearance");
+    c.method<&AppearanceLibrary::GetSpritesWithPrefix>("GetSpritesWithPrefix");
+    c.method<&AppearanceLibrary::ApplyRandomSprites>("ApplyRandomSprites");
+    c.method<&AppearanceLibrary::FindSprite>("FindSprite");
+    c.method<&AppearanceLibrary::GetSprite>("GetSprite");
+    c.method<&AppearanceLibrary::GetSpriteId>("GetSpriteId");
+    c.method<&AppearanceLibrary::GetStageSprite>("GetStageSprite");
+    c.method<&AppearanceLibrary::RandomSkinColor>("RandomSkinColor");
+    c.method<&AppearanceLibrary::RandomHairColor>("RandomHairColor");
 }
 
 void RegisterCharacterTypes(srt::ImageBuilder& image)
@@ -346,7 +410,9 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<CharacterHandler>("", "CharacterHandler");
     image.add<LootReceivedHandler>("", "LootReceivedHandler");
     image.add<TileChosenHandler>("", "TileChosenHandler");
+    image.add<AppearanceChangedHandler>("", "AppearanceChangedHandler");
     image.add<CharacterAppearance>("", "CharacterAppearance");
+    image.add<AppearanceSpriteSet>("", "AppearanceSpriteSet");
     image.add<StatBonus>("", "StatBonus");
     image.add<Equipment>("", "Equipment");
     image.add<Character>("", "Character");
@@ -357,5 +423,7 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<RelocatingMover>("", "RelocatingMover");
     image.add<AppearanceLibrary>("", "AppearanceLibrary");
     image.add_generic<srt::List<Character*>>();
+    image.add_generic<srt::List<KavelEngine::Sprite*>>();
+    image.add_generic<srt::Dictionary<KavelEngine::Sprite*, int8_t>>();
 }
 } // namespace kvgame

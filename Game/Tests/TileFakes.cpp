@@ -9,11 +9,6 @@ TileEngine g_Tiles;
 
 namespace
 {
-void TileFakeSetRendererEnabled(ScriptingObject* renderer, bool value)
-{
-    g_Tiles.rendererEnabled[renderer] = value;
-}
-
 // The wrapper is made alive first, so the engine has nothing to add.
 void TileFakeCreateScriptableObject(ScriptingObject*) {}
 
@@ -21,7 +16,6 @@ void RegisterTileFakes()
 {
     srt::RegisterInternalCall("KavelEngine.ScriptableObject::Internal_CreateScriptableObject",
                               &TileFakeCreateScriptableObject);
-    srt::RegisterInternalCall("KavelEngine.Renderer::set_enabled", &TileFakeSetRendererEnabled);
 }
 } // namespace
 
