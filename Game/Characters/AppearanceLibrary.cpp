@@ -3,6 +3,7 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterAppearance.h"
 #include "Game/Characters/Equipment.h"
+#include "Game/Characters/GrowingCharacter.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/Lifespan.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -257,6 +258,9 @@ void AppearanceLibrary::BuildAppearance(Character* character, int32_t gender, in
     srt::Checked(character)->SetGender(gender);
     srt::String* genderText = GenderText(gender);
     CharacterAppearance* looks = srt::Checked(character->GetAppearance());
+    GrowingCharacter* grower = srt::ObjectIsInstanceOf(character, srt::ClassOf<GrowingCharacter>())
+                                   ? static_cast<GrowingCharacter*>(character)
+                                   : nullptr;
     for (int32_t i = 0; i < generatedParts->Length(); ++i)
     {
         const int32_t part = generatedParts->data()[i];
@@ -325,10 +329,33 @@ void AppearanceLibrary::BuildAppearance(Character* character, int32_t gender, in
             looks->SetPartSprite(12, nullptr);
             const float r = KavelEngine::Random::get_value();
             if (gender == 0 && r > 1.0f / 7.0f)
-                ApplyPartSprites(looks, prefix, 12);
+            {
+                // A growing man's beard waits for its stage; it is kept by id.
+                if (kind == 0 && grower != nullptr)
+                {
+                    SpriteList* beards = GetSpritesWithPrefix(12, prefix);
+                    const int32_t pick = KavelEngine::Random::Range(0, beards->get_Count());
+                    grower->SetStoredPart(12, pick < beards->get_Count() ? GetSpriteId(beards->get_Item(pick)) : -1);
+                }
+                else
+                    ApplyPartSprites(looks, prefix, 12);
+            }
             break;
         }
-        default: // 7, 10, 13, 18, 21, 22, 23
+        case 10:
+        case 21:
+        case 22:
+            // A growing character keeps which look it grows into, and wears
+            // the young look of its head and hair until then.
+            if (kind == 0 && grower != nullptr)
+            {
+                grower->SetStoredPart(part, KavelEngine::Random::Range(0, GetSpritesWithPrefix(part, prefix)->get_Count()));
+                if (part != 21)
+                    prefix = LookText(names::kLookYoungText);
+            }
+            ApplyPartSprites(looks, prefix, part);
+            break;
+        default: // 7, 13, 18, 23
             ApplyPartSprites(looks, prefix, part);
             break;
         }

@@ -2,6 +2,7 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
+#include "Game/Characters/GrowingCharacter.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldRegistration.h"
@@ -295,6 +296,36 @@ void PlayerCharacter::RegisterClass(srt::ClassBuilder<PlayerCharacter>& c)
     c.method<&PlayerCharacter::SetHomeTown>("SetHomeTown");
 }
 
+void GrowingCharacter::RegisterClass(srt::ClassBuilder<GrowingCharacter>& c)
+{
+    c.extends<Character>();
+    c.field<&GrowingCharacter::stage>("stage", srt::Private);
+    c.field<&GrowingCharacter::stagePowerBonus>("stagePowerBonus", srt::Private);
+    c.field<&GrowingCharacter::stageAges>("stageAges", srt::Private);
+    c.field<&GrowingCharacter::hairColor>("hairColor", srt::Private);
+    c.field<&GrowingCharacter::storedHead>("storedHead", srt::Private);
+    c.field<&GrowingCharacter::storedBeard>("storedBeard", srt::Private);
+    c.field<&GrowingCharacter::storedPart21>("storedPart21", srt::Private);
+    c.field<&GrowingCharacter::storedPart22>("storedPart22", srt::Private);
+    c.constructor<&GrowingCharacter::ctor>();
+    c.virtual_method<&GrowingCharacter::GetStage_impl>("GetStage");
+    c.virtual_method<&GrowingCharacter::SetStage_impl>("SetStage");
+    c.virtual_method<&GrowingCharacter::GetHairColor_impl>("GetHairColor");
+    c.virtual_method<&GrowingCharacter::SetHairColor_impl>("SetHairColor");
+    c.virtual_method<&GrowingCharacter::Awake_impl>("Awake", srt::Family);
+    c.virtual_method<&GrowingCharacter::Initialize_impl>("Initialize");
+    c.virtual_method<&GrowingCharacter::OnYearsLeftChanged_impl>("OnYearsLeftChanged");
+    c.virtual_method<&GrowingCharacter::Die_impl>("Die");
+    c.virtual_method<&GrowingCharacter::SaveRecord_impl>("SaveRecord");
+    c.virtual_method<&GrowingCharacter::LoadRecord_impl>("LoadRecord");
+    c.method<&GrowingCharacter::SetStoredPart>("SetStoredPart");
+    c.method<&GrowingCharacter::GetStoredPart>("GetStoredPart");
+    c.method<&GrowingCharacter::UpdateStage>("UpdateStage");
+    c.method<&GrowingCharacter::ApplyStageLook>("ApplyStageLook");
+    c.method<&GrowingCharacter::ApplyHairColor>("ApplyHairColor");
+    c.method<&GrowingCharacter::PlayStageEffect>("PlayStageEffect");
+}
+
 void CharacterMover::RegisterClass(srt::ClassBuilder<CharacterMover>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -417,6 +448,7 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<Equipment>("", "Equipment");
     image.add<Character>("", "Character");
     image.add<PlayerCharacter>("", "PlayerCharacter");
+    image.add<GrowingCharacter>("", "GrowingCharacter");
     image.add<CharacterMover>("", "CharacterMover");
     image.add<DestinationMover>("", "DestinationMover");
     image.add<PlayerMover>("", "PlayerMover");

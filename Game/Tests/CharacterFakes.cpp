@@ -368,7 +368,8 @@ kvgame::AppearanceSpriteSet* InstallTestLooks()
 {
     namespace names = kvgame::names;
     kvgame::AppearanceLibrary::Reset();
-    auto* set = NewGameObject<kvgame::AppearanceSpriteSet>();
+    // Made as the engine loads it; the set runs no constructor of its own.
+    auto* set = NewAlive<kvgame::AppearanceSpriteSet>();
     g_Engine.resources[names::kAppearanceSpriteSetPath] = set;
     for (const char* path : {names::kCharacterPrefabPath, names::kKindCharacterPrefabPath,
                              names::kPoweredCharacterPrefabPath, names::kFixedCharacterPrefabPath,

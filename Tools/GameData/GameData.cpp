@@ -801,7 +801,9 @@ GameContent MakeGameContent(bool debugBuild)
 
     content.prefabs.push_back(
         {names::kTilePrefabPath, {Object(names::kTileObject, -1, {0, 0, 0}, names::kTileSpriteNames[0])}});
-    content.prefabs.push_back({names::kCharacterPrefabPath, CharacterObjects("Character", names::kCharacterObject)});
+    // The appearance library's ordinary people grow up and grow old.
+    content.prefabs.push_back(
+        {names::kCharacterPrefabPath, CharacterObjects("GrowingCharacter", names::kCharacterObject)});
     content.prefabs.push_back({names::kPlayerPrefabPath, CharacterObjects("PlayerCharacter", names::kPlayerObject)});
     content.prefabs.push_back(
         {names::kGroundCellPrefabPath, {Object(names::kGroundCellObject, -1, {0, 0, 0}, names::kGroundSprite)}});

@@ -85,6 +85,12 @@ void AddLooksContent(GameContent& content)
         content.prefabs.push_back({path, CharacterObjects("Character", name)});
         content.lookups.push_back({Lookup::kResource, "", path});
     }
+    // The short flash a growing character shows when its life stage changes.
+    ContentObject effect;
+    effect.name = "Stage Up";
+    effect.sprite = names::kMarkerSprite;
+    content.prefabs.push_back({names::kStageEffectPath, {effect}});
+    content.lookups.push_back({Lookup::kResource, "", names::kStageEffectPath});
 }
 
 // Ids are signed bytes and name one sprite each, so a part holds at most 127
