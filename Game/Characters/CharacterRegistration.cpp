@@ -1,6 +1,7 @@
 #include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
+#include "Game/Characters/CharacterPortrait.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Characters/GrowingCharacter.h"
 #include "Game/Util/HandlerRegistration.h"
@@ -326,6 +327,44 @@ void GrowingCharacter::RegisterClass(srt::ClassBuilder<GrowingCharacter>& c)
     c.method<&GrowingCharacter::PlayStageEffect>("PlayStageEffect");
 }
 
+void CharacterPortrait::RegisterClass(srt::ClassBuilder<CharacterPortrait>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&CharacterPortrait::size>("size");
+    c.field<&CharacterPortrait::copyScale>("copyScale", srt::Private);
+    c.field<&CharacterPortrait::character>("character", srt::Private);
+    c.field<&CharacterPortrait::rect>("rect", srt::Private);
+    c.field<&CharacterPortrait::shownCopy>("shownCopy", srt::Private);
+    c.field<&CharacterPortrait::changedHandler>("changedHandler", srt::Private);
+    c.constructor<&CharacterPortrait::ctor>();
+    c.method<&CharacterPortrait::Awake>("Awake", srt::Private);
+    c.method<&CharacterPortrait::OnDestroy>("OnDestroy", srt::Private);
+    c.method<&CharacterPortrait::GetCharacter>("GetCharacter");
+    c.method<&CharacterPortrait::SetCharacter>("SetCharacter");
+    c.method<&CharacterPortrait::OnAppearanceChanged>("OnAppearanceChanged", srt::Private);
+    c.method<&CharacterPortrait::RefreshAtEndOfFrame>("RefreshAtEndOfFrame", srt::Private);
+    c.method<&CharacterPortrait::Refresh>("Refresh");
+}
+
+void CharacterPanel::RegisterClass(srt::ClassBuilder<CharacterPanel>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&CharacterPanel::character>("character", srt::Private);
+    c.field<&CharacterPanel::views>("views", srt::Private);
+    c.field<&CharacterPanel::portrait>("portrait", srt::Private);
+    c.field<&CharacterPanel::equipmentIndicator>("equipmentIndicator", srt::Private);
+    c.field<&CharacterPanel::slotIndicators>("slotIndicators", srt::Private);
+    c.field<&CharacterPanel::propertyHandler>("propertyHandler", srt::Private);
+    c.field<&CharacterPanel::diedHandler>("diedHandler", srt::Private);
+    c.method<&CharacterPanel::Awake>("Awake", srt::Private);
+    c.method<&CharacterPanel::OnDestroy>("OnDestroy", srt::Private);
+    c.method<&CharacterPanel::GetCharacter>("GetCharacter");
+    c.method<&CharacterPanel::SetCharacter>("SetCharacter");
+    c.method<&CharacterPanel::OnCharacterDied>("OnCharacterDied", srt::Private);
+    c.method<&CharacterPanel::OnPropertyChanged>("OnPropertyChanged", srt::Private);
+    c.method<&CharacterPanel::DropEquipmentSlot>("DropEquipmentSlot");
+}
+
 void CharacterMover::RegisterClass(srt::ClassBuilder<CharacterMover>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -449,6 +488,8 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<Character>("", "Character");
     image.add<PlayerCharacter>("", "PlayerCharacter");
     image.add<GrowingCharacter>("", "GrowingCharacter");
+    image.add<CharacterPortrait>("", "CharacterPortrait");
+    image.add<CharacterPanel>("", "CharacterPanel");
     image.add<CharacterMover>("", "CharacterMover");
     image.add<DestinationMover>("", "DestinationMover");
     image.add<PlayerMover>("", "PlayerMover");

@@ -178,6 +178,10 @@ inline constexpr char kPoweredCharacterPrefabPath[] = "Looks/PoweredCharacter";
 inline constexpr char kFixedCharacterPrefabPath[] = "Looks/FixedCharacter";
 inline constexpr char kKindSevenPrefabPath[] = "Looks/KindSevenCharacter";
 inline constexpr char kStageEffectPath[] = "Effects/StageUp";
+// The character panel's indicators of the first two equipment slots and of
+// either.
+inline constexpr const char* kSlotIndicatorNames[] = {"Slot Indicator 0", "Slot Indicator 1"};
+inline constexpr char kEquipmentIndicatorName[] = "Equipment Indicator";
 inline constexpr const char* kCharacterKindNames[] = {"human", "goblin",   "elf",    "ghost", "troll", "dwarf",
                                                       "orc",   "wraith",   "beast",  "villager", "spirit", "hero"};
 inline constexpr int kCharacterKindCount = 12;

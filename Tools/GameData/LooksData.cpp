@@ -51,9 +51,9 @@ std::vector<std::string> LookSpriteNames(int part)
             for (const char* stage : {names::kLookBodyText, names::kLookHeadText, names::kLookOldText})
                 sprites.push_back(stage + std::to_string(n));
         if (part == 10 || part == 22)
-            sprites.push_back(names::kLookYoungText + ("p" + std::to_string(part) + "_") + std::to_string(n));
+            sprites.push_back(std::string(names::kLookYoungText) + "p" + std::to_string(part) + "_" + std::to_string(n));
         if (part == 11)
-            sprites.push_back(names::kLookExtraText + ("p11_") + std::to_string(n));
+            sprites.push_back(std::string(names::kLookExtraText) + "p11_" + std::to_string(n));
     }
     return sprites;
 }
