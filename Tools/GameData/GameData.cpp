@@ -826,6 +826,9 @@ GameContent MakeGameContent(bool debugBuild)
     for (const std::string& term : AddWorldContent(content, random))
         tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
+    // The looks' sprites come after every other sprite, so the art before
+    // them stays as it is.
+    AddLooksContent(content);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -870,7 +873,6 @@ GameContent MakeGameContent(bool debugBuild)
     content.lookups.push_back({Lookup::kPrefabObject, names::kPickupPrefabPath, names::kPickupObject});
     content.texts.push_back({"Names", names::kNameListsPath, NameListsXml()});
     content.lookups.push_back({Lookup::kResource, "", names::kNameListsPath});
-    AddLooksContent(content);
     return content;
 }
 
