@@ -295,7 +295,8 @@ bool LooksDidItsWork(int64_t setCallsBefore)
            g_LooksColors.count(character->appearance->renderers->data()[22].object()) != 0;
 }
 
-void BM_BuildAppearance(benchmark::State& state)
+// Builds a look per iteration, the genders taking turns, and checks each.
+template <class Build> void RunLooks(benchmark::State& state, Build build)
 {
     if (!LooksBenchStart())
         return state.SkipWithError("the script runtime did not start");
@@ -305,33 +306,25 @@ void BM_BuildAppearance(benchmark::State& state)
     for (auto _ : state)
     {
         const int64_t before = g_LooksSetCalls;
-        AppearanceLibrary::BuildAppearance(character, gender, 0);
+        build(character, gender);
         if (!LooksDidItsWork(before))
             return state.SkipWithError("the look was not built");
         gender ^= 1;
     }
-    if (AppearanceLibrary::setUpCount != 1)
-        return state.SkipWithError("the sprite ids were built more than once");
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_BuildAppearance(benchmark::State& state)
+{
+    RunLooks(state, [](Character* c, int32_t gender) { AppearanceLibrary::BuildAppearance(c, gender, 0); });
+    if (AppearanceLibrary::setUpCount != 1)
+        state.SkipWithError("the sprite ids were built more than once");
 }
 BENCHMARK(BM_BuildAppearance);
 
 void BM_BuildAppearanceReference(benchmark::State& state)
 {
-    if (!LooksBenchStart())
-        return state.SkipWithError("the script runtime did not start");
-    Character* character = LooksBenchRoots::s_Character;
-    g_LooksRandom = 7;
-    int32_t gender = 0;
-    for (auto _ : state)
-    {
-        const int64_t before = g_LooksSetCalls;
-        ReferenceBuild(character, gender);
-        if (!LooksDidItsWork(before))
-            return state.SkipWithError("the reference built no look");
-        gender ^= 1;
-    }
-    state.SetItemsProcessed(state.iterations());
+    RunLooks(state, &ReferenceBuild);
 }
 BENCHMARK(BM_BuildAppearanceReference);
 } // namespace
