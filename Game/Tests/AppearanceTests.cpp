@@ -1,5 +1,6 @@
 #include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/CharacterAppearance.h"
+#include "Game/Characters/CharacterPortrait.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/FeedbackFakes.h"
@@ -127,9 +128,16 @@ TEST_F(AppearanceTest, TheRecordRoundTripsIdsAndColoursAndKeepsPartZero)
 TEST_F(AppearanceTest, SkinAndHairTintTheirThreePartsAndKindIsANameTest)
 {
     CharacterAppearance* looks = game_test::NewTestAppearance();
+    // A portrait's handler counts the raises: each starts one refresh.
+    auto* watcher = game_test::NewGameObject<kvgame::CharacterPortrait>();
+    looks->AddChangedHandler(static_cast<kvgame::AppearanceChangedHandler*>(
+        srt::DelegateNew(srt::ClassOf<kvgame::AppearanceChangedHandler>(), watcher,
+                         srt::ClassGetMethodByName(srt::ClassOf<kvgame::CharacterPortrait>(), "OnAppearanceChanged", 0,
+                                                   srt::kLookupInstanceOnly))));
     const KavelEngine::Color skin{0.2f, 0.3f, 0.4f, 1.0f};
     const KavelEngine::Color hair{0.6f, 0.5f, 0.4f, 1.0f};
     looks->SetSkinColor(skin);
+    EXPECT_EQ(game_test::g_Feedback.routines.size(), 3u);
     looks->SetHairColor(hair);
     for (int32_t part : {10, 23, 21})
         EXPECT_FLOAT_EQ(looks->GetPart(part)->get_color().b, 0.4f) << part;
@@ -142,6 +150,9 @@ TEST_F(AppearanceTest, SkinAndHairTintTheirThreePartsAndKindIsANameTest)
     EXPECT_FALSE(looks->IsOfKind(2));
     looks->SetAllBlack();
     EXPECT_FLOAT_EQ(looks->GetPart(22)->get_color().r, 0.0f);
+    // Whole-look changes raise nothing.
+    looks->CopyFrom(game_test::NewTestAppearance());
+    EXPECT_EQ(game_test::g_Feedback.routines.size(), 6u);
 }
 
 TEST_F(AppearanceTest, IdsCountWithinTheirPartAndSavedIdsAreClamped)
