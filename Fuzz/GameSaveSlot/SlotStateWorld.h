@@ -211,6 +211,8 @@ inline kvgame::MainGameController* NewGame(bool withTiles)
     auto* player = Alive<kvgame::PlayerCharacter>("Player");
     player->equipment = srt::Array<kvgame::Equipment*>::New(4);
     player->appearance = Alive<kvgame::CharacterAppearance>("Looks");
+    // Looks without part renderers: their record is empty, as before the looks had parts.
+    player->appearance->renderers = kvgame::CharacterAppearance::RendererArray::New(0);
     auto* lifespan = Alive<kvgame::Lifespan>("Lifespan");
     lifespan->birthYear = 1;
     lifespan->totalYears = 30;
