@@ -249,7 +249,7 @@ TEST_F(AppearanceTest, AWomanOfThePeopleHasNoBeardAndKeepsPartFourOneTimeInSix)
     }
 }
 
-TEST_F(AppearanceTest, KindSevenCharactersDrainTenYearsAndAreMonsters)
+TEST_F(AppearanceTest, KindSevenCharactersDrainTenYearsPoweredOnesAndVillagersKeepAbsoluteYears)
 {
     for (int32_t part : AppearanceSpriteSet::kParts)
         SetPart(part, {"wraith_" + std::to_string(part)});
@@ -259,6 +259,10 @@ TEST_F(AppearanceTest, KindSevenCharactersDrainTenYearsAndAreMonsters)
     EXPECT_EQ(made->GetCharacterType(), 7);
     EXPECT_TRUE(made->IsMonster());
     EXPECT_EQ(made->GetStatBonus()->yearsDrained, 10);
+    g_Engine.draws = {5};
+    Character* powered = AppearanceLibrary::CreatePoweredCharacter(8, 100);
+    EXPECT_EQ(powered->GetPower(), 105);
+    EXPECT_TRUE(powered->GetLifespan()->absolute);
     Character* villager = AppearanceLibrary::CreateFixedCharacter();
     EXPECT_EQ(villager->GetCharacterType(), 9);
     EXPECT_EQ(villager->GetAttack(), 5);
