@@ -7,6 +7,8 @@
 #pragma once
 
 #include "Fuzz/GameSaveSlot/ItemRecordEngine.h"
+#include "Game/Characters/AppearanceLibrary.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Core/HolidayCalendar.h"
@@ -22,7 +24,10 @@
 #include "ScriptAPI/Core/Transform.h"
 
 #include <cstring>
+#include <map>
 #include <string>
+
+struct ColorRGBA;
 
 namespace slot_state_fuzz
 {
@@ -100,10 +105,64 @@ inline void PrefabComponent(ScriptingObject* self, ScriptingObject*, void* oneFu
         found = LastCopyTile();
     static_cast<srt::Object**>(oneFurther)[-1] = found;
 }
+// The looks' part renderers: what each holds.
+inline std::map<const void*, srt::Object*>& RendererSprites()
+{
+    static std::map<const void*, srt::Object*> sprites;
+    return sprites;
+}
+inline std::map<const void*, KavelEngine::Color>& RendererColors()
+{
+    static std::map<const void*, KavelEngine::Color> colors;
+    return colors;
+}
+inline void SetRendererSprite(ScriptingObject* renderer, ScriptingObject* sprite)
+{
+    RendererSprites()[renderer] = kvapi::FromBinding<srt::Object>(sprite);
+}
+inline ScriptingObject* GetRendererSprite(ScriptingObject* renderer)
+{
+    return kvapi::ToBinding(RendererSprites()[renderer]);
+}
+inline void SetRendererColor(ScriptingObject* renderer, ColorRGBA* value)
+{
+    RendererColors()[renderer] = *reinterpret_cast<KavelEngine::Color*>(value);
+}
+inline void GetRendererColor(ScriptingObject* renderer, ColorRGBA* value)
+{
+    *reinterpret_cast<KavelEngine::Color*>(value) = RendererColors()[renderer];
+}
+// The appearance library's content: three sprites for each part of the set
+// and its five prefabs. The library keeps what it loads.
+inline srt::Object* LooksResource(const std::string& path)
+{
+    namespace names = kvgame::names;
+    if (path == names::kAppearanceSpriteSetPath)
+    {
+        auto* set = item_record_fuzz::NewLiveAsset<kvgame::AppearanceSpriteSet>("SpriteSet");
+        for (int32_t part : kvgame::AppearanceSpriteSet::kParts)
+        {
+            auto* sprites = kvgame::AppearanceSpriteSet::Sprites::New(3);
+            for (int32_t i = 0; i < 3; ++i)
+                sprites->data()[i] = item_record_fuzz::NewLiveAsset<KavelEngine::Sprite>(
+                    "human_" + std::to_string(part) + "_" + std::to_string(i));
+            set->SetSprites(part, sprites);
+        }
+        return set;
+    }
+    for (const char* prefab : {names::kCharacterPrefabPath, names::kKindCharacterPrefabPath,
+                               names::kPoweredCharacterPrefabPath, names::kFixedCharacterPrefabPath,
+                               names::kKindSevenPrefabPath})
+        if (path == prefab)
+            return item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Looks Prefab");
+    return nullptr;
+}
 // Kinds 0 and 3 are plain tiles and kind 7 a gate; no other kind has a prefab.
 inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
 {
     const std::string text = srt::StringToUTF8(kvapi::FromBinding<srt::String>(path));
+    if (srt::Object* looks = LooksResource(text))
+        return kvapi::ToBinding(looks);
     if (text.rfind("Tiles/Kind", 0) != 0)
         return item_record_fuzz::FakeLoad(path, type);
     const int32_t kind = std::atoi(text.c_str() + 10);
@@ -156,6 +215,10 @@ inline bool Start()
         srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &PrefInt);
         srt::RegisterInternalCall("KavelEngine.Resources::Load", &Load);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &Clone);
+        srt::RegisterInternalCall("KavelEngine.SpriteRenderer::SetSprite_INTERNAL", &SetRendererSprite);
+        srt::RegisterInternalCall("KavelEngine.SpriteRenderer::GetSprite_INTERNAL", &GetRendererSprite);
+        srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_set_color", &SetRendererColor);
+        srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_get_color", &GetRendererColor);
         State().prefabs = srt::Array<KavelEngine::GameObject*>::New(kKinds);
         State().prefabTiles = srt::Array<srt::Object*>::New(kKinds);
         State().transform = item_record_fuzz::NewLiveAsset<KavelEngine::Transform>("Transform");
@@ -211,6 +274,10 @@ inline kvgame::MainGameController* NewGame(bool withTiles)
     auto* player = Alive<kvgame::PlayerCharacter>("Player");
     player->equipment = srt::Array<kvgame::Equipment*>::New(4);
     player->appearance = Alive<kvgame::CharacterAppearance>("Looks");
+    // The looks' 28 part renderers, as the character prefab has them.
+    player->appearance->renderers = kvgame::CharacterAppearance::RendererArray::New(28);
+    for (int32_t part = 0; part < 28; ++part)
+        player->appearance->renderers->data()[part] = Alive<KavelEngine::SpriteRenderer>("Part");
     auto* lifespan = Alive<kvgame::Lifespan>("Lifespan");
     lifespan->birthYear = 1;
     lifespan->totalYears = 30;

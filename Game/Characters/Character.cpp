@@ -1,5 +1,7 @@
 #include "Game/Characters/Character.h"
 
+#include "Game/Characters/AppearanceLibrary.h"
+
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/HolidayCalendar.h"
@@ -130,30 +132,6 @@ void CharacterAnimator::Stop(KavelEngine::Component* animator)
     (ToBinding(srt::Checked(animator)));
 }
 
-// --- The appearance shell ---------------------------------------------------
-
-void CharacterAppearance::SetPartSprite(int32_t part, KavelEngine::Sprite* sprite)
-{
-    if (partSprites == nullptr)
-        partSprites = kvapi::NewArray<KavelEngine::Sprite*>(28);
-    (*partSprites)[part] = sprite;
-}
-void CharacterAppearance::SetPartEnabled(int32_t part, bool enabled)
-{
-    if (partShown == nullptr)
-    {
-        partShown = kvapi::NewArray<bool>(28);
-        for (int32_t i = 0; i < 28; ++i)
-            partShown->data()[i] = true;
-    }
-    (*partShown)[part] = enabled;
-}
-void CharacterAppearance::CopyFrom(CharacterAppearance* other)
-{
-    kind = srt::Checked(other)->kind;
-    hairColor = other->hairColor;
-}
-
 // --- State and lifecycle ----------------------------------------------------
 
 void Character::ctor()
@@ -220,8 +198,7 @@ void Character::Initialize_impl()
 }
 
 // Monster kinds 4 and 7 keep their looks; the others dress as kind 3 at
-// Halloween. The new looks are those of the appearance library's character
-// of the kind, which the looks issue brings; until then the kind is noted.
+// Halloween, in the looks of a made character of the kind.
 void Character::ApplyHolidayOutfit()
 {
     if (!isMonster || characterType == 4 || characterType == 7)
@@ -230,7 +207,9 @@ void Character::ApplyHolidayOutfit()
     CharacterAppearance* looks = srt::Checked(appearance);
     if (looks->IsOfKind(kind))
         return;
-    looks->kind = kind;
+    Character* model = AppearanceLibrary::CreateKindCharacter(kind, 1);
+    looks->CopyFrom(srt::Checked(model->GetAppearance()));
+    KavelEngine::Object::Destroy(model->get_gameObject().object());
 }
 
 void Character::Start_impl()
@@ -309,7 +288,7 @@ void Character::SaveRecord_impl(srt::BinaryWriter* writer)
     writer->Write(static_cast<int16_t>(arrivalYear));
     writer->Write(static_cast<uint8_t>(rank));
     if (CharacterAlive(appearance))
-        appearance->Save(writer);
+        appearance->Write(writer);
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
         ItemDatabase::WriteItem(writer, equipment->data()[slot]);
     srt::Checked(lifespan)->Save(writer);
@@ -332,7 +311,7 @@ void Character::LoadRecord_impl(srt::BinaryReader* reader, int32_t version)
     rank = reader->ReadByte();
     if (CharacterAlive(appearance))
     {
-        appearance->Load(reader, version);
+        appearance->Read(reader);
         ApplyHolidayOutfit();
     }
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
@@ -630,7 +609,7 @@ void Character::SetSlot(int32_t slot, Equipment* value)
             appearance->SetPartSprite(slot == 0 ? 24 : 9, sprite);
         break;
     case 2:
-        srt::Checked(appearance)->SetPartEnabled(27, value == nullptr || !value->hideFlag);
+        srt::Checked(appearance)->GetPart(27)->set_enabled(value == nullptr || !value->hideFlag);
         appearance->SetPartSprite(26, sprite);
         break;
     default:

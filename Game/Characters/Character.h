@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Game/Characters/CharacterAppearance.h"
 #include "Game/Core/TurnTaker.h"
 #include "Game/World/GridCoord.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
@@ -16,7 +17,6 @@ namespace kvgame
 {
 struct Character;
 struct CharacterMover;
-struct CharacterAppearance;
 struct Equipment;
 struct Item;
 struct Loot;
@@ -45,26 +45,6 @@ struct LootReceivedHandler : srt::MulticastDelegate
 {
     KV_CLASS(LootReceivedHandler);
     void Invoke(Loot* loot);
-};
-
-// The layered looks of a character. Scaffolding: the slots' sprites are
-// recorded; the issue on character looks completes it.
-struct CharacterAppearance : KavelEngine::MonoBehaviour
-{
-    KV_CLASS(CharacterAppearance);
-    int32_t kind;
-    KavelEngine::Color hairColor;
-    srt::Array<KavelEngine::Sprite*>* partSprites; // by part number, 28 parts
-    srt::Array<bool>* partShown;
-
-    bool IsOfKind(int32_t value) { return kind == value; }
-    KavelEngine::Color GetHairColor() { return hairColor; }
-    void SetHairColor(KavelEngine::Color value) { hairColor = value; }
-    void SetPartSprite(int32_t part, KavelEngine::Sprite* sprite);
-    void SetPartEnabled(int32_t part, bool enabled);
-    void CopyFrom(CharacterAppearance* other);
-    void Save(srt::BinaryWriter*) {}          // completed by the character looks issue
-    void Load(srt::BinaryReader*, int32_t) {} // completed by the character looks issue
 };
 
 // The animator's members the character drives, reached by their scripting

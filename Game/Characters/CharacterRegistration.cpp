@@ -1,7 +1,9 @@
 #include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
+#include "Game/Characters/CharacterPortrait.h"
 #include "Game/Characters/Equipment.h"
+#include "Game/Characters/GrowingCharacter.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldRegistration.h"
@@ -21,16 +23,42 @@ void TileChosenHandler::RegisterClass(srt::ClassBuilder<TileChosenHandler>& c)
     RegisterHandlerClass(c);
 }
 
+void AppearanceChangedHandler::RegisterClass(srt::ClassBuilder<AppearanceChangedHandler>& c)
+{
+    RegisterHandlerClass(c);
+}
+
 void CharacterAppearance::RegisterClass(srt::ClassBuilder<CharacterAppearance>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&CharacterAppearance::kind>("kind");
-    c.field<&CharacterAppearance::hairColor>("hairColor");
-    c.field<&CharacterAppearance::partSprites>("partSprites", srt::Private);
-    c.field<&CharacterAppearance::partShown>("partShown", srt::Private);
-    c.method<&CharacterAppearance::IsOfKind>("IsOfKind");
+    c.field<&CharacterAppearance::renderers>("renderers", srt::Private);
+    c.field<&CharacterAppearance::blinking>("blinking", srt::Private);
+    c.field<&CharacterAppearance::blinkRoutine>("blinkRoutine", srt::Private);
+    c.field<&CharacterAppearance::Changed>("Changed", srt::Private);
+    c.method<&CharacterAppearance::Awake>("Awake", srt::Private);
+    c.method<&CharacterAppearance::OnEnable>("OnEnable", srt::Private);
+    c.method<&CharacterAppearance::OnDisable>("OnDisable", srt::Private);
+    c.method<&CharacterAppearance::GetPart>("GetPart");
     c.method<&CharacterAppearance::SetPartSprite>("SetPartSprite");
+    c.method<&CharacterAppearance::SetPartColor>("SetPartColor");
+    c.method<&CharacterAppearance::GetSkinColor>("GetSkinColor");
+    c.method<&CharacterAppearance::SetSkinColor>("SetSkinColor");
+    c.method<&CharacterAppearance::GetHairColor>("GetHairColor");
+    c.method<&CharacterAppearance::SetHairColor>("SetHairColor");
+    c.method<&CharacterAppearance::IsBlinking>("IsBlinking");
+    c.method<&CharacterAppearance::SetBlinking>("SetBlinking");
+    c.method<&CharacterAppearance::SetAllBlack>("SetAllBlack");
+    c.method<&CharacterAppearance::SetAllWhite>("SetAllWhite");
+    c.method<&CharacterAppearance::IsOfKind>("IsOfKind");
     c.method<&CharacterAppearance::CopyFrom>("CopyFrom");
+    c.method<&CharacterAppearance::GetPartSpriteIds>("GetPartSpriteIds");
+    c.method<&CharacterAppearance::GetPartColors>("GetPartColors");
+    c.method<&CharacterAppearance::ApplySaved>("ApplySaved");
+    c.method<&CharacterAppearance::Write>("Write");
+    c.method<&CharacterAppearance::Read>("Read");
+    c.method<&CharacterAppearance::AddChangedHandler>("AddChangedHandler");
+    c.method<&CharacterAppearance::RemoveChangedHandler>("RemoveChangedHandler");
+    c.method<&CharacterAppearance::BlinkLoop>("BlinkLoop", srt::Private);
 }
 
 void StatBonus::RegisterClass(srt::ClassBuilder<StatBonus>& c)
@@ -269,6 +297,74 @@ void PlayerCharacter::RegisterClass(srt::ClassBuilder<PlayerCharacter>& c)
     c.method<&PlayerCharacter::SetHomeTown>("SetHomeTown");
 }
 
+void GrowingCharacter::RegisterClass(srt::ClassBuilder<GrowingCharacter>& c)
+{
+    c.extends<Character>();
+    c.field<&GrowingCharacter::stage>("stage", srt::Private);
+    c.field<&GrowingCharacter::stagePowerBonus>("stagePowerBonus", srt::Private);
+    c.field<&GrowingCharacter::stageAges>("stageAges", srt::Private);
+    c.field<&GrowingCharacter::hairColor>("hairColor", srt::Private);
+    c.field<&GrowingCharacter::storedHead>("storedHead", srt::Private);
+    c.field<&GrowingCharacter::storedBeard>("storedBeard", srt::Private);
+    c.field<&GrowingCharacter::storedPart21>("storedPart21", srt::Private);
+    c.field<&GrowingCharacter::storedPart22>("storedPart22", srt::Private);
+    c.constructor<&GrowingCharacter::ctor>();
+    c.virtual_method<&GrowingCharacter::GetStage_impl>("GetStage");
+    c.virtual_method<&GrowingCharacter::SetStage_impl>("SetStage");
+    c.virtual_method<&GrowingCharacter::GetHairColor_impl>("GetHairColor");
+    c.virtual_method<&GrowingCharacter::SetHairColor_impl>("SetHairColor");
+    c.virtual_method<&GrowingCharacter::Awake_impl>("Awake", srt::Family);
+    c.virtual_method<&GrowingCharacter::Initialize_impl>("Initialize");
+    c.virtual_method<&GrowingCharacter::OnYearsLeftChanged_impl>("OnYearsLeftChanged");
+    c.virtual_method<&GrowingCharacter::Die_impl>("Die");
+    c.virtual_method<&GrowingCharacter::SaveRecord_impl>("SaveRecord");
+    c.virtual_method<&GrowingCharacter::LoadRecord_impl>("LoadRecord");
+    c.method<&GrowingCharacter::SetStoredPart>("SetStoredPart");
+    c.method<&GrowingCharacter::GetStoredPart>("GetStoredPart");
+    c.method<&GrowingCharacter::UpdateStage>("UpdateStage");
+    c.method<&GrowingCharacter::ApplyStageLook>("ApplyStageLook");
+    c.method<&GrowingCharacter::ApplyHairColor>("ApplyHairColor");
+    c.method<&GrowingCharacter::PlayStageEffect>("PlayStageEffect");
+}
+
+void CharacterPortrait::RegisterClass(srt::ClassBuilder<CharacterPortrait>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&CharacterPortrait::size>("size");
+    c.field<&CharacterPortrait::copyScale>("copyScale", srt::Private);
+    c.field<&CharacterPortrait::character>("character", srt::Private);
+    c.field<&CharacterPortrait::rect>("rect", srt::Private);
+    c.field<&CharacterPortrait::shownCopy>("shownCopy", srt::Private);
+    c.field<&CharacterPortrait::changedHandler>("changedHandler", srt::Private);
+    c.constructor<&CharacterPortrait::ctor>();
+    c.method<&CharacterPortrait::Awake>("Awake", srt::Private);
+    c.method<&CharacterPortrait::OnDestroy>("OnDestroy", srt::Private);
+    c.method<&CharacterPortrait::GetCharacter>("GetCharacter");
+    c.method<&CharacterPortrait::SetCharacter>("SetCharacter");
+    c.method<&CharacterPortrait::OnAppearanceChanged>("OnAppearanceChanged", srt::Private);
+    c.method<&CharacterPortrait::RefreshAtEndOfFrame>("RefreshAtEndOfFrame", srt::Private);
+    c.method<&CharacterPortrait::Refresh>("Refresh");
+}
+
+void CharacterPanel::RegisterClass(srt::ClassBuilder<CharacterPanel>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&CharacterPanel::character>("character", srt::Private);
+    c.field<&CharacterPanel::views>("views", srt::Private);
+    c.field<&CharacterPanel::portrait>("portrait", srt::Private);
+    c.field<&CharacterPanel::equipmentIndicator>("equipmentIndicator", srt::Private);
+    c.field<&CharacterPanel::slotIndicators>("slotIndicators", srt::Private);
+    c.field<&CharacterPanel::propertyHandler>("propertyHandler", srt::Private);
+    c.field<&CharacterPanel::diedHandler>("diedHandler", srt::Private);
+    c.method<&CharacterPanel::Awake>("Awake", srt::Private);
+    c.method<&CharacterPanel::OnDestroy>("OnDestroy", srt::Private);
+    c.method<&CharacterPanel::GetCharacter>("GetCharacter");
+    c.method<&CharacterPanel::SetCharacter>("SetCharacter");
+    c.method<&CharacterPanel::OnCharacterDied>("OnCharacterDied", srt::Private);
+    c.method<&CharacterPanel::OnPropertyChanged>("OnPropertyChanged", srt::Private);
+    c.method<&CharacterPanel::DropEquipmentSlot>("DropEquipmentSlot");
+}
+
 void CharacterMover::RegisterClass(srt::ClassBuilder<CharacterMover>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -326,6 +422,31 @@ void RelocatingMover::RegisterClass(srt::ClassBuilder<RelocatingMover>& c)
 }
 
 
+void AppearanceSpriteSet::RegisterClass(srt::ClassBuilder<AppearanceSpriteSet>& c)
+{
+    c.extends<KavelEngine::ScriptableObject>();
+    c.field<&AppearanceSpriteSet::part2>("part2");
+    c.field<&AppearanceSpriteSet::part25>("part25");
+    c.field<&AppearanceSpriteSet::part23>("part23");
+    c.field<&AppearanceSpriteSet::part3>("part3");
+    c.field<&AppearanceSpriteSet::part27>("part27");
+    c.field<&AppearanceSpriteSet::part14>("part14");
+    c.field<&AppearanceSpriteSet::part13>("part13");
+    c.field<&AppearanceSpriteSet::part11>("part11");
+    c.field<&AppearanceSpriteSet::part12>("part12");
+    c.field<&AppearanceSpriteSet::part22>("part22");
+    c.field<&AppearanceSpriteSet::part4>("part4");
+    c.field<&AppearanceSpriteSet::part10>("part10");
+    c.field<&AppearanceSpriteSet::part5>("part5");
+    c.field<&AppearanceSpriteSet::part8>("part8");
+    c.field<&AppearanceSpriteSet::part18>("part18");
+    c.field<&AppearanceSpriteSet::part21>("part21");
+    c.field<&AppearanceSpriteSet::part7>("part7");
+    c.field<&AppearanceSpriteSet::part6>("part6");
+    c.method<&AppearanceSpriteSet::GetSprites>("GetSprites");
+    c.method<&AppearanceSpriteSet::SetSprites>("SetSprites");
+}
+
 void AppearanceLibrary::RegisterClass(srt::ClassBuilder<AppearanceLibrary>& c)
 {
     c.flags(srt::TypeAbstract | srt::TypeSealed);
@@ -337,8 +458,21 @@ void AppearanceLibrary::RegisterClass(srt::ClassBuilder<AppearanceLibrary>& c)
     c.static_field<&AppearanceLibrary::kindSevenPrefab>("kindSevenPrefab", srt::Private);
     c.static_field<&AppearanceLibrary::generatedParts>("generatedParts", srt::Private);
     c.static_field<&AppearanceLibrary::spriteIds>("spriteIds", srt::Private);
+    c.method<&AppearanceLibrary::CreatePlainCharacter>("CreatePlainCharacter");
+    c.method<&AppearanceLibrary::CreateCharacterWithLook>("CreateCharacterWithLook");
+    c.method<&AppearanceLibrary::CreateKindCharacter>("CreateKindCharacter");
+    c.method<&AppearanceLibrary::CreatePoweredCharacter>("CreatePoweredCharacter");
+    c.method<&AppearanceLibrary::CreateFixedCharacter>("CreateFixedCharacter");
     c.method<&AppearanceLibrary::RandomizeAppearance>("RandomizeAppearance");
     c.method<&AppearanceLibrary::BuildAppearance>("BuildAppearance");
+    c.method<&AppearanceLibrary::GetSpritesWithPrefix>("GetSpritesWithPrefix");
+    c.method<&AppearanceLibrary::ApplyRandomSprites>("ApplyRandomSprites");
+    c.method<&AppearanceLibrary::FindSprite>("FindSprite");
+    c.method<&AppearanceLibrary::GetSprite>("GetSprite");
+    c.method<&AppearanceLibrary::GetSpriteId>("GetSpriteId");
+    c.method<&AppearanceLibrary::GetStageSprite>("GetStageSprite");
+    c.method<&AppearanceLibrary::RandomSkinColor>("RandomSkinColor");
+    c.method<&AppearanceLibrary::RandomHairColor>("RandomHairColor");
 }
 
 void RegisterCharacterTypes(srt::ImageBuilder& image)
@@ -346,16 +480,23 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<CharacterHandler>("", "CharacterHandler");
     image.add<LootReceivedHandler>("", "LootReceivedHandler");
     image.add<TileChosenHandler>("", "TileChosenHandler");
+    image.add<AppearanceChangedHandler>("", "AppearanceChangedHandler");
     image.add<CharacterAppearance>("", "CharacterAppearance");
+    image.add<AppearanceSpriteSet>("", "AppearanceSpriteSet");
     image.add<StatBonus>("", "StatBonus");
     image.add<Equipment>("", "Equipment");
     image.add<Character>("", "Character");
     image.add<PlayerCharacter>("", "PlayerCharacter");
+    image.add<GrowingCharacter>("", "GrowingCharacter");
+    image.add<CharacterPortrait>("", "CharacterPortrait");
+    image.add<CharacterPanel>("", "CharacterPanel");
     image.add<CharacterMover>("", "CharacterMover");
     image.add<DestinationMover>("", "DestinationMover");
     image.add<PlayerMover>("", "PlayerMover");
     image.add<RelocatingMover>("", "RelocatingMover");
     image.add<AppearanceLibrary>("", "AppearanceLibrary");
     image.add_generic<srt::List<Character*>>();
+    image.add_generic<srt::List<KavelEngine::Sprite*>>();
+    image.add_generic<srt::Dictionary<KavelEngine::Sprite*, int8_t>>();
 }
 } // namespace kvgame

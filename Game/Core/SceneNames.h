@@ -170,6 +170,31 @@ inline constexpr char kArrowPrefix[] = "Arrow ";
 inline constexpr char kCharacterPartPrefix[] = "Part ";
 inline constexpr int kCharacterPartCount = 28;
 inline constexpr char kFlipRoot[] = "Flip";
+// Character looks: the sprite set and the prefabs of the appearance library
+// (the plain character's is the character prefab), the stage-up effect, the
+// kind and gender names that begin the sprites' names, and the fixed texts
+// of their names.
+inline constexpr char kAppearanceSpriteSetPath[] = "Looks/SpriteSet";
+inline constexpr char kKindCharacterPrefabPath[] = "Looks/KindCharacter";
+inline constexpr char kPoweredCharacterPrefabPath[] = "Looks/PoweredCharacter";
+inline constexpr char kFixedCharacterPrefabPath[] = "Looks/FixedCharacter";
+inline constexpr char kKindSevenPrefabPath[] = "Looks/KindSevenCharacter";
+inline constexpr char kStageEffectPath[] = "Effects/StageUp";
+// The character panel's indicators of the first two equipment slots and of
+// either.
+inline constexpr const char* kSlotIndicatorNames[] = {"Slot Indicator 0", "Slot Indicator 1"};
+inline constexpr char kEquipmentIndicatorName[] = "Equipment Indicator";
+inline constexpr const char* kCharacterKindNames[] = {"human", "goblin",   "elf",    "ghost", "troll", "dwarf",
+                                                      "orc",   "wraith",   "beast",  "villager", "spirit", "hero"};
+inline constexpr int kCharacterKindCount = 12;
+inline constexpr const char* kGenderNames[] = {"boy", "girl"};
+inline constexpr char kLookHeadText[] = "head_";
+inline constexpr char kLookBodyText[] = "body_";
+inline constexpr char kLookYoungText[] = "young_";
+inline constexpr char kLookExtraText[] = "extra_";
+inline constexpr char kLookChildText[] = "child_";
+inline constexpr char kLookOldText[] = "old_";
+inline constexpr char kLookSeparator[] = "_";
 inline constexpr char kAnimatorType[] = "Animator";
 inline constexpr char kWalkingParameter[] = "walking";
 inline constexpr char kTriggerA[] = "act";

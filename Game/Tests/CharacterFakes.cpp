@@ -1,5 +1,9 @@
 #include "Game/Tests/CharacterFakes.h"
 
+#include <deque>
+
+#include "Game/Characters/AppearanceLibrary.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Items/ItemIds.h"
 #include "Game/Items/ItemPickup.h"
@@ -147,6 +151,7 @@ bool StartCharacterTestEngine()
     static const bool registered = (RegisterCharacterFakes(), true);
     g_Characters = CharacterEngine{};
     InstallItemPrototypes();
+    (void)InstallTestLooks();
     return registered;
 }
 
@@ -321,7 +326,7 @@ void SetUpCharacter(kvgame::Character* character, kvgame::CharacterMover* mover,
     lifespan->totalYears = years;
     lifespan->maxTotalYears = years;
     character->lifespan = lifespan;
-    character->appearance = NewGameObject<kvgame::CharacterAppearance>();
+    character->appearance = NewTestAppearance();
     character->spriteGroup = NewGameObject<kvgame::SpriteGroup>();
     character->spriteGroup->color = KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f};
     character->RecalculateBonuses();
@@ -335,6 +340,51 @@ void SetUpCharacter(kvgame::Character* character, kvgame::CharacterMover* mover,
         tile->AddOccupant(character, true, true);
         character->initialized = false;
     }
+}
+
+kvgame::CharacterAppearance* NewTestAppearance(int32_t parts)
+{
+    static std::deque<FakeSpritePart> s_Parts;
+    auto* looks = NewGameObject<kvgame::CharacterAppearance>();
+    looks->renderers = kvgame::CharacterAppearance::RendererArray::New(parts);
+    for (int32_t i = 0; i < parts; ++i)
+    {
+        s_Parts.emplace_back();
+        looks->renderers->data()[i] = NewSpriteRenderer(s_Parts.back());
+    }
+    return looks;
+}
+
+KavelEngine::Sprite* NewNamedSprite(const std::string& name)
+{
+    static std::deque<scriptapi_test::FakeNativeObject> s_Natives;
+    s_Natives.push_back({0, static_cast<int32_t>(5000 + s_Natives.size())});
+    auto* sprite = scriptapi_test::NewWrapper<KavelEngine::Sprite>(&s_Natives.back());
+    g_Engine.names[sprite] = name;
+    return sprite;
+}
+
+kvgame::AppearanceSpriteSet* InstallTestLooks()
+{
+    namespace names = kvgame::names;
+    kvgame::AppearanceLibrary::Reset();
+    // Made as the engine loads it; the set runs no constructor of its own.
+    auto* set = NewAlive<kvgame::AppearanceSpriteSet>();
+    g_Engine.resources[names::kAppearanceSpriteSetPath] = set;
+    for (const char* path : {names::kCharacterPrefabPath, names::kKindCharacterPrefabPath,
+                             names::kPoweredCharacterPrefabPath, names::kFixedCharacterPrefabPath,
+                             names::kKindSevenPrefabPath})
+    {
+        auto* character = NewGameObject<kvgame::Character>();
+        character->equipment = srt::Array<kvgame::Equipment*>::New(4);
+        character->lifespan = NewGameObject<kvgame::Lifespan>();
+        character->appearance = NewTestAppearance();
+        character->RecalculateBonuses();
+        auto* prefab = NewAlive<KavelEngine::GameObject>();
+        g_Engine.components[prefab] = {character, character->lifespan};
+        g_Engine.resources[path] = prefab;
+    }
+    return set;
 }
 
 kvgame::MainGameController* StartCharacterGame(int32_t year)

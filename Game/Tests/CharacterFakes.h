@@ -17,6 +17,11 @@ namespace kvgame
 struct Item;
 }
 
+namespace kvgame
+{
+struct AppearanceSpriteSet;
+}
+
 namespace game_test
 {
 struct CharacterEngine
@@ -107,6 +112,15 @@ void SetUpCharacter(kvgame::Character* character, kvgame::CharacterMover* mover,
 // The fakes started and the events cleared, with a controller at `year` as
 // the game's one controller; null when the engine did not start.
 kvgame::MainGameController* StartCharacterGame(int32_t year);
+// An appearance whose renderers are `parts` fake sprite renderers (their
+// parts live as long as the test process).
+kvgame::CharacterAppearance* NewTestAppearance(int32_t parts = 28);
+// A sprite of its own (it equals no other) named `name`.
+KavelEngine::Sprite* NewNamedSprite(const std::string& name);
+// The appearance library's content: an empty sprite set and the five
+// prefabs, each a character with its own looks, lifespan and slots; the
+// library starts anew. Returns the set.
+kvgame::AppearanceSpriteSet* InstallTestLooks();
 // Listens to every event of the character.
 void Listen(kvgame::Character* character);
 kvgame::Equipment* NewEquipment(int32_t id);

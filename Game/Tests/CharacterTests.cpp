@@ -1,3 +1,4 @@
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Tests/CharacterFakes.h"
@@ -128,12 +129,17 @@ TEST_F(CharacterTest, AtHalloweenMonstersOfMostTypesDressAsTypeThree)
     {
         SCOPED_TRACE(c.type);
         kvgame::HolidayCalendar::s_Holiday = c.holiday;
+        (void)game_test::InstallTestLooks();
         Character* character = NewOnTile();
         character->SetMonster(c.monster);
         character->SetCharacterType(c.type);
-        character->GetAppearance()->kind = c.holiday == 0 ? 3 : c.type;
+        // The looks show the kind they are dressed in by their body's name.
+        character->GetAppearance()->GetPart(10)->set_sprite(game_test::NewNamedSprite(
+            srt::StringToUTF8(kvgame::AppearanceLibrary::KindText(c.holiday == 0 ? 3 : c.type)) + "_body"));
+        const size_t made = g_Engine.clones.size();
         character->ApplyHolidayOutfit();
-        EXPECT_EQ(character->GetAppearance()->kind, c.kind);
+        // A new dress is copied from a made character of the kind.
+        EXPECT_EQ(g_Engine.clones.size() - made, c.kind == (c.holiday == 0 ? 3 : c.type) ? 0u : 1u);
     }
 }
 

@@ -337,9 +337,24 @@ ScriptingObject* EngineNoChildComponent(ScriptingObject* gameObject, ScriptingOb
             return kvapi::ToBinding(component);
     return nullptr;
 }
-void EngineSetSprite(ScriptingObject*, ScriptingObject* sprite)
+void EngineSetSprite(ScriptingObject* renderer, ScriptingObject* sprite)
 {
     g_Engine.spritesSet.push_back(FromBinding<srt::Object>(sprite));
+    g_Engine.rendererSprites[renderer] = FromBinding<srt::Object>(sprite);
+}
+ScriptingObject* EngineGetSprite(ScriptingObject* renderer)
+{
+    const auto found = g_Engine.rendererSprites.find(renderer);
+    return found != g_Engine.rendererSprites.end() ? kvapi::ToBinding(found->second) : nullptr;
+}
+void EngineSetRendererEnabled(ScriptingObject* renderer, bool value)
+{
+    g_Engine.rendererEnabled[renderer] = value;
+}
+bool EngineGetRendererEnabled(ScriptingObject* renderer)
+{
+    const auto found = g_Engine.rendererEnabled.find(renderer);
+    return found == g_Engine.rendererEnabled.end() || found->second;
 }
 bool EngineIsEditor()
 {
@@ -409,6 +424,9 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Transform::Find", &EngineTransformFind);
     srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentInChildren", &EngineNoChildComponent);
     srt::RegisterInternalCall("KavelEngine.SpriteRenderer::SetSprite_INTERNAL", &EngineSetSprite);
+    srt::RegisterInternalCall("KavelEngine.SpriteRenderer::GetSprite_INTERNAL", &EngineGetSprite);
+    srt::RegisterInternalCall("KavelEngine.Renderer::set_enabled", &EngineSetRendererEnabled);
+    srt::RegisterInternalCall("KavelEngine.Renderer::get_enabled", &EngineGetRendererEnabled);
     srt::RegisterInternalCall("KavelEngine.Application::get_isEditor", &EngineIsEditor);
     srt::RegisterInternalCall("KavelEngine.Application::get_platform", &EnginePlatform);
     srt::RegisterInternalCall("KavelEngine.Debug::get_isDebugBuild", &EngineIsDebugBuild);

@@ -114,6 +114,10 @@ struct FakeEngine
     // sprite renderers; the game objects made by script code.
     std::vector<const void*> clones;
     std::vector<srt::Object*> spritesSet;
+    // Sprite renderers' sprites and enabled flags as set; an unset renderer
+    // holds no sprite and is enabled.
+    std::map<const void*, srt::Object*> rendererSprites;
+    std::map<const void*, bool> rendererEnabled;
     std::vector<const void*> createdGameObjects;
     int32_t activeBuildIndex = 1;
     std::vector<std::pair<int32_t, bool>> sceneLoads; // (build index, additive)

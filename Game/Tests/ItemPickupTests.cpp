@@ -119,7 +119,7 @@ TEST_F(ItemPickupTest, AnEquipmentWithoutRoomStaysVisible)
     EXPECT_EQ(Run(pickup), 0);
     EXPECT_EQ(g_Collected, 1);
     EXPECT_EQ(m_Tile->GetPickups()->get_Count(), 1);
-    EXPECT_EQ(game_test::g_Tiles.rendererEnabled.count(pickup->spriteRenderer), 0u);
+    EXPECT_EQ(game_test::g_Engine.rendererEnabled.count(pickup->spriteRenderer), 0u);
 }
 
 TEST_F(ItemPickupTest, APackHandsWhatFitsAndLeavesTheRestOnTheTile)
@@ -135,7 +135,7 @@ TEST_F(ItemPickupTest, APackHandsWhatFitsAndLeavesTheRestOnTheTile)
     EXPECT_EQ(m_Player->GetGold(), 30);
     EXPECT_EQ(TileItems(), (std::vector<kvgame::Item*>{piece}));
     EXPECT_EQ(g_Collected, 1);
-    EXPECT_FALSE(game_test::g_Tiles.rendererEnabled.at(pickup->spriteRenderer));
+    EXPECT_FALSE(game_test::g_Engine.rendererEnabled.at(pickup->spriteRenderer));
 }
 
 TEST_F(ItemPickupTest, APurseGetsThePackBonusTruncated)

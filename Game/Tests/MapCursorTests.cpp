@@ -196,7 +196,7 @@ TEST_F(MapCursorTest, TheTileIconAndMarkerFollowTheKindAndTheSpriteAndAGateKeeps
         kvgame::MapTile* tile = m_Game.world.Put<game_test::RecordingTile>(x % 3, x < 3 ? 0 : 2, c.kind);
         ++x;
         tile->spriteRenderer = game_test::NewSpriteRenderer(m_Game.parts.emplace_back());
-        game_test::g_Tiles.rendererEnabled[tile->spriteRenderer] = c.spriteShown;
+        game_test::g_Engine.rendererEnabled[tile->spriteRenderer] = c.spriteShown;
         if (c.someoneStands)
             Stand(tile);
         m_Cursor->SelectTile(tile);

@@ -9,17 +9,6 @@ TileEngine g_Tiles;
 
 namespace
 {
-void TileFakeSetRendererEnabled(ScriptingObject* renderer, bool value)
-{
-    g_Tiles.rendererEnabled[renderer] = value;
-}
-// Renderers are enabled until set otherwise.
-bool TileFakeRendererEnabled(ScriptingObject* renderer)
-{
-    const auto found = g_Tiles.rendererEnabled.find(renderer);
-    return found == g_Tiles.rendererEnabled.end() || found->second;
-}
-
 // The wrapper is made alive first, so the engine has nothing to add.
 void TileFakeCreateScriptableObject(ScriptingObject*) {}
 
@@ -27,8 +16,6 @@ void RegisterTileFakes()
 {
     srt::RegisterInternalCall("KavelEngine.ScriptableObject::Internal_CreateScriptableObject",
                               &TileFakeCreateScriptableObject);
-    srt::RegisterInternalCall("KavelEngine.Renderer::set_enabled", &TileFakeSetRendererEnabled);
-    srt::RegisterInternalCall("KavelEngine.Renderer::get_enabled", &TileFakeRendererEnabled);
 }
 } // namespace
 

@@ -10,7 +10,6 @@ namespace game_test
 {
 struct TileEngine
 {
-    std::map<const void*, bool> rendererEnabled; // Renderer.enabled as set
 };
 extern TileEngine g_Tiles;
 

@@ -719,8 +719,8 @@ protected:
     WorldMap* Map(int32_t i) { return (*m_Layout->maps)[i]; }
     bool Shown(MapTile* tile)
     {
-        const auto found = game_test::g_Tiles.rendererEnabled.find(kvapi::ToBinding(tile->GetSpriteRenderer()));
-        return found == game_test::g_Tiles.rendererEnabled.end() || found->second;
+        const auto found = game_test::g_Engine.rendererEnabled.find(kvapi::ToBinding(tile->GetSpriteRenderer()));
+        return found == game_test::g_Engine.rendererEnabled.end() || found->second;
     }
     void PutPlayerOn(WorldMap* map)
     {

@@ -502,9 +502,9 @@ int32_t MapTileOldOccupantKind(uint8_t stored, MapTile* tile)
 void MapTileRepairLegacy(Character* character)
 {
     CharacterAppearance* looks = character->GetAppearance();
-    if (!MapTileAlive(looks) || looks->partSprites == nullptr || looks->partSprites->Length() <= 10)
+    if (!MapTileAlive(looks) || looks->GetPartCount() <= 10)
         return;
-    KavelEngine::Sprite* body = looks->partSprites->data()[10];
+    KavelEngine::Sprite* body = looks->GetPart(10)->get_sprite().object();
     if (!MapTileAlive(body) || TileTextUtf8(body->get_name()) != kLegacyBodySprite)
         return;
     character->RefreshMover();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Tiles/MapTile.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
 #include "ScriptAPI/Math/Color.h"
@@ -188,9 +189,10 @@ struct TownTile : MapTile
 
     // Makes a character of the appearance library for a town: gender 0 or
     // 1 builds an appearance of that gender, -1 a random appearance of the
-    // kind. The appearance library fills it in; null makes nobody.
+    // kind. The appearance library makes them; tests may put their own in,
+    // and null makes nobody.
     using CharacterMaker = Character* (*)(int32_t gender, int32_t appearanceKind);
-    static inline CharacterMaker s_CharacterMaker = nullptr;
+    static inline CharacterMaker s_CharacterMaker = &AppearanceLibrary::MakeTownCharacter;
     // Shows a numbered hint anchored at the town and calls OnHintClosed when
     // it closes; false when it shows nothing. The controller's hint manager
     // shows it; tests may put their own in.

@@ -3,6 +3,7 @@
 #include "Game/World/WorldGeneration.h"
 
 #include "Game/Characters/Character.h"
+#include "Game/Characters/Equipment.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestKinds.h"

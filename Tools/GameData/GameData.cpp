@@ -252,13 +252,8 @@ std::string CheckNameLists(const std::string& xml)
     return {};
 }
 
-namespace
-{
-// A character prefab: the root with the character of `className`, its
-// lifespan and its mover (the player's own mover for the player); the body;
-// the flip root with the sprite group, the looks and the 28 part renderers
-// in part order; and for the player the six arrows around it. The animator
-// joins when the engine has one for scripts.
+// The player's own mover and the six arrows around it come with the player.
+// The animator joins when the engine has one for scripts.
 std::vector<ContentObject> CharacterObjects(const std::string& className, const std::string& rootName)
 {
     const bool player = className == "PlayerCharacter";
@@ -276,7 +271,7 @@ std::vector<ContentObject> CharacterObjects(const std::string& className, const 
     ContentObject flip = Object(names::kFlipRoot, 0, {0, 0, 0});
     flip.behaviours.push_back(
         {"SpriteGroup", {{"ColorRGBA", "color", 0, {1, 1, 1, 1}}, {"int", "sortingOrder", 0}}});
-    flip.behaviours.push_back({"CharacterAppearance", {{"int", "kind", 0}, {"ColorRGBA", "hairColor", 0, {1, 1, 1, 1}}}});
+    flip.behaviours.push_back({"CharacterAppearance", {}});
     const int flipIndex = static_cast<int>(objects.size());
     objects.push_back(flip);
     for (int part = 0; part < names::kCharacterPartCount; ++part)
@@ -297,7 +292,6 @@ std::vector<ContentObject> CharacterObjects(const std::string& className, const 
     }
     return objects;
 }
-} // namespace
 
 namespace
 {
@@ -814,7 +808,9 @@ GameContent MakeGameContent(bool debugBuild)
 
     content.prefabs.push_back(
         {names::kTilePrefabPath, {Object(names::kTileObject, -1, {0, 0, 0}, names::kTileSpriteNames[0])}});
-    content.prefabs.push_back({names::kCharacterPrefabPath, CharacterObjects("Character", names::kCharacterObject)});
+    // The appearance library's ordinary people grow up and grow old.
+    content.prefabs.push_back(
+        {names::kCharacterPrefabPath, CharacterObjects("GrowingCharacter", names::kCharacterObject)});
     content.prefabs.push_back({names::kPlayerPrefabPath, CharacterObjects("PlayerCharacter", names::kPlayerObject)});
     content.prefabs.push_back(
         {names::kGroundCellPrefabPath, {Object(names::kGroundCellObject, -1, {0, 0, 0}, names::kGroundSprite)}});
@@ -837,6 +833,9 @@ GameContent MakeGameContent(bool debugBuild)
     for (const std::string& term : AddWorldContent(content, random))
         tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
+    // The looks' sprites come after every other sprite, so the art before
+    // them stays as it is.
+    AddLooksContent(content);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -1038,6 +1037,8 @@ std::string CheckGameContent(const GameContent& content)
                 return error;
     }
     if (std::string error = CheckWorldContent(content); !error.empty())
+        return error;
+    if (std::string error = CheckLooksContent(content); !error.empty())
         return error;
     for (const Lookup& l : content.lookups)
     {

@@ -170,6 +170,16 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
+// A character prefab: the root with the character of `className`, its
+// lifespan and mover, the body, and the flip root with the sprite group, the
+// looks and the 28 part renderers in part order.
+std::vector<ContentObject> CharacterObjects(const std::string& className, const std::string& rootName);
+// The characters' looks: the sprite set with its per-part catalogues and the
+// appearance library's prefabs.
+void AddLooksContent(GameContent& content);
+// Refuses a sprite set whose part holds more sprites than an id numbers, or
+// that lists a sprite twice; empty when fine.
+std::string CheckLooksContent(const GameContent& content);
 // The names of the town types, each loaded from "TownTypes/<name>".
 const std::vector<std::string>& TownTypeNames();
 // Refuses a map asking for more than four towns or more cells than it has

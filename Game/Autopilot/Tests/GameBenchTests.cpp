@@ -151,7 +151,7 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
          "languages"},
         {"a record field short of a member",
          [](gamedata::GameContent& c) { c.prefabs[1].objects[0].behaviours[0].fields[0].parts.pop_back(); },
-         "field \"stageSize\" of Character on object \"Character\" of prefab \"Prefabs/Character\" has the type "
+         "field \"stageSize\" of GrowingCharacter on object \"Character\" of prefab \"Prefabs/Character\" has the type "
          "\"Vector2f\", which the tool cannot write"},
         {"a piece whose name is no equipment id",
          [](gamedata::GameContent& c)
@@ -204,6 +204,22 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
         {"an empty name list",
          [](gamedata::GameContent& c) { c.texts[0].text = "<names><list1/><list2/><list3/><list4/><list5/></names>"; },
          "the name list \"list1\" holds no names"},
+        {"a looks part past a signed byte",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentAsset& a : c.assets)
+                 if (a.behaviour.className == "AppearanceSpriteSet")
+                     a.behaviour.fields[0].refs.resize(128, a.behaviour.fields[0].refs[0]);
+         },
+         "sprite set part part2 holds 128 sprites"},
+        {"a looks sprite in two parts",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentAsset& a : c.assets)
+                 if (a.behaviour.className == "AppearanceSpriteSet")
+                     a.behaviour.fields[1].refs.push_back(a.behaviour.fields[0].refs[0]);
+         },
+         "stands more than once in the sprite set"},
     };
     for (const auto& c : cases)
     {
