@@ -159,8 +159,11 @@ TEST_F(DataFolderRead, QualityTagAndTimeManagersReadTheirDefaults)
     ASSERT_NE(tags, nullptr);
     EXPECT_EQ(tags->LayerToString(4), "Water");
     EXPECT_EQ(tags->StringToLayer("UI"), 5);
-    ASSERT_EQ(tags->GetSortingLayers().size(), 1u);
+    // The game's stage, where its panels show the characters they borrow.
+    EXPECT_EQ(tags->StringToLayer("Stage"), 8);
+    ASSERT_EQ(tags->GetSortingLayers().size(), 2u);
     EXPECT_EQ(tags->GetSortingLayerNameFromUniqueID(0), "Default");
+    EXPECT_EQ(tags->GetSortingLayerNameFromUniqueID(1), "Stage");
 
     TimeManager* time = Load<TimeManager>(Managers(), kDataSlotTimeManager + 1);
     ASSERT_NE(time, nullptr);
