@@ -11,6 +11,7 @@
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Util/HandlerRegistration.h"
+#include "Game/World/WorldMap.h"
 
 namespace kvgame
 {
