@@ -1,5 +1,7 @@
 #include "Game/Characters/Character.h"
 
+#include "Game/Ui/BoundView.h"
+
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/HolidayCalendar.h"
@@ -396,9 +398,13 @@ void Character::SetDefense(int32_t value)
 {
     SetStat(defense, value, names::kDefenseProperty);
 }
+// The gender goes out as its enumeration, as the gender views take it.
 void Character::SetGender(int32_t value)
 {
-    SetStat(gender, value, names::kGenderProperty);
+    if (gender == value)
+        return;
+    gender = value;
+    RaisePropertyChanged(names::kGenderProperty, srt::Box(static_cast<Gender>(value)));
 }
 
 srt::String* Character::GetName()
@@ -429,7 +435,7 @@ void Character::NotifyAllProperties()
         RaisePropertyChanged(names::kPowerProperty, srt::Box(power));
         RaisePropertyChanged(names::kAttackProperty, srt::Box(attack));
         RaisePropertyChanged(names::kDefenseProperty, srt::Box(defense));
-        RaisePropertyChanged(names::kGenderProperty, srt::Box(gender));
+        RaisePropertyChanged(names::kGenderProperty, srt::Box(static_cast<Gender>(gender)));
         RaisePropertyChanged(names::kLifespanProperty, lifespan);
     }
     if (CharacterAlive(lifespan))

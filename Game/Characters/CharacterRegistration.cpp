@@ -1,3 +1,4 @@
+#include "Game/Ui/BoundView.h"
 #include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
@@ -125,6 +126,7 @@ void Character::RegisterClass(srt::ClassBuilder<Character>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
     c.implements<ITurnTaker>();
+    c.implements<IPropertyChangedSource>();
     c.field<&Character::initialized>("initialized", srt::Private);
     c.field<&Character::stageSize>("stageSize");
     c.field<&Character::isBoss>("isBoss");

@@ -36,6 +36,9 @@ struct StagePanel : KavelEngine::MonoBehaviour
     void RemoveClosedHandler(PanelEventHandler* handler);
     void Show_impl(srt::Object*) {} // completed by the stage panel issue
     KV_VIRTUAL(void, Show, (srt::Object * subject), (subject));
+    // What Return does while the panel is open; nothing in the base.
+    void DefaultAction_impl() {}
+    KV_VIRTUAL(void, DefaultAction, (), ());
     void Close() {} // completed by the stage panel issue
 };
 } // namespace kvgame

@@ -25,6 +25,7 @@ void StagePanel::RegisterClass(srt::ClassBuilder<StagePanel>& c)
     c.method<&StagePanel::AddClosedHandler>("AddClosedHandler");
     c.method<&StagePanel::RemoveClosedHandler>("RemoveClosedHandler");
     c.virtual_method<&StagePanel::Show_impl>("Show");
+    c.virtual_method<&StagePanel::DefaultAction_impl>("DefaultAction");
     c.method<&StagePanel::Close>("Close");
 }
 

@@ -1,3 +1,4 @@
+#include "Game/Util/AspectViewport.h"
 #include "Game/Util/UtilRegistration.h"
 
 #include "Game/Util/DirectionArrows.h"
@@ -63,6 +64,7 @@ void RegisterUtilTypes(srt::ImageBuilder& image)
     image.add<LayerUtil>("", "LayerUtil");
     image.add<DirectionArrows>("", "DirectionArrows");
     image.add<ResourceCache>("", "ResourceCache");
+    image.add<AspectViewport>("", "AspectViewport");
     // ResourceCache::Table is the localization asset cache's table, registered with it.
 }
 } // namespace kvgame
