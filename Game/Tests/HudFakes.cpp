@@ -5,6 +5,8 @@
 #include "ScriptAPI/Math/Bounds.h"
 #include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Platform/Input.h"
+#include "ScriptAPI/Rendering/Renderer.h"
+#include "ScriptAPI/Rendering/Texture.h"
 #include "UIToolkit/EventSystem/EventSystem.h"
 #include "UIToolkit/EventSystem/Raycasters.h"
 
@@ -16,6 +18,7 @@ struct Vector2f;
 struct Quaternionf;
 struct Rectf;
 struct AABB;
+struct Vector4f;
 
 namespace game_test
 {
@@ -203,6 +206,25 @@ void HudSetRect(ScriptingObject* camera, const Rectf* value)
 {
     g_Hud.cameraRects[camera] = *reinterpret_cast<const KavelEngine::Rect*>(value);
 }
+void HudGetSizeDelta(ScriptingObject* rect, Vector2f* value)
+{
+    *reinterpret_cast<Vector2*>(value) = g_Hud.sizeDeltas[rect];
+}
+void HudSetSizeDelta(ScriptingObject* rect, const Vector2f* value)
+{
+    g_Hud.sizeDeltas[rect] = *reinterpret_cast<const Vector2*>(value);
+}
+ScriptingObject* HudWhiteTexture()
+{
+    return kvapi::ToBinding(g_Hud.whiteTexture);
+}
+ScriptingObject* HudCreateSprite(ScriptingObject* texture, const Rectf* rect, const Vector2f* pivot, float pixelsPerUnit,
+                                 uint32_t, int32_t, const Vector4f*)
+{
+    g_Hud.spritesMade.push_back({texture, *reinterpret_cast<const KavelEngine::Rect*>(rect),
+                                 *reinterpret_cast<const Vector2*>(pivot), pixelsPerUnit});
+    return kvapi::ToBinding(NewAlive<KavelEngine::Sprite>());
+}
 void HudQuit()
 {
     ++g_Hud.quits;
@@ -241,6 +263,10 @@ void RegisterHudFakes()
     srt::RegisterInternalCall("KavelEngine.LayerMask::NameToLayer", &HudNameToLayer);
     srt::RegisterInternalCall("KavelEngine.Transform::get_root", &HudRoot);
     srt::RegisterInternalCall("KavelEngine.Application::Quit", &HudQuit);
+    srt::RegisterInternalCall("KavelEngine.Texture2D::get_whiteTexture", &HudWhiteTexture);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_sizeDelta", &HudGetSizeDelta);
+    srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_sizeDelta", &HudSetSizeDelta);
+    srt::RegisterInternalCall("KavelEngine.Sprite::INTERNAL_CALL_Create", &HudCreateSprite);
 }
 
 const srt::ImageRegistration kHudTestImage[] = {
@@ -262,6 +288,7 @@ bool StartHudTestEngine()
     if (!registered || !g_HudTestImage || !StartUiTestEngine())
         return false;
     g_Hud = HudEngine{};
+    g_Hud.whiteTexture = NewAlive<KavelEngine::Texture2D>();
     using namespace KavelEngine::EventSystems;
     auto* events = NewGameObject<EventSystem>();
     EventSystem::set_current(events);

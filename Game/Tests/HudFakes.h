@@ -8,6 +8,7 @@
 #include "Game/Tests/UiFakes.h"
 
 #include "ScriptAPI/Math/Quaternion.h"
+#include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Math/Vector2.h"
 #include "ScriptAPI/Math/Vector3.h"
 
@@ -47,7 +48,18 @@ struct HudEngine
     std::map<const void*, int32_t> layers;    // game objects' layers; others 0
     std::map<const void*, KavelEngine::Transform*> roots;
     std::map<const void*, KavelEngine::Rect> cameraRects;
+    std::map<const void*, KavelEngine::Vector2> sizeDeltas; // rect transforms'
     int quits = 0;
+    // Sprite.Create: the texture, rectangle, pivot and pixels per unit asked for.
+    KavelEngine::Object* whiteTexture = nullptr;
+    struct SpriteMade
+    {
+        const void* texture;
+        KavelEngine::Rect rect;
+        KavelEngine::Vector2 pivot;
+        float pixelsPerUnit;
+    };
+    std::vector<SpriteMade> spritesMade;
     // What the raycast hits, in order (game objects).
     std::vector<KavelEngine::GameObject*> hits;
     std::vector<KavelEngine::Vector2> raycastAt;
