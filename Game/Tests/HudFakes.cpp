@@ -1,6 +1,7 @@
 #include "Game/Tests/HudFakes.h"
 
 #include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Math/Bounds.h"
 #include "ScriptAPI/Math/Rect.h"
@@ -225,6 +226,33 @@ ScriptingObject* HudCreateSprite(ScriptingObject* texture, const Rectf* rect, co
                                  *reinterpret_cast<const Vector2*>(pivot), pixelsPerUnit});
     return kvapi::ToBinding(NewAlive<KavelEngine::Sprite>());
 }
+ScriptingObject* HudGetClip(ScriptingObject*)
+{
+    return kvapi::ToBinding(g_Hud.clip);
+}
+void HudSetClip(ScriptingObject*, ScriptingObject* clip)
+{
+    g_Hud.clip = FromBinding<srt::Object>(clip);
+}
+bool HudIsPlaying(ScriptingObject*)
+{
+    return g_Hud.playing;
+}
+void HudPlay(ScriptingObject*, uint64_t)
+{
+    g_Hud.playing = true;
+    ++g_Hud.plays;
+}
+ScriptingObject* HudStartNamed(ScriptingObject*, ScriptingObject* name, ScriptingObject* value)
+{
+    g_Hud.namedRoutines.push_back(srt::StringToUTF8(FromBinding<srt::String>(name)));
+    g_Hud.namedValues.push_back(FromBinding<srt::Object>(value));
+    return kvapi::ToBinding(srt::ObjectNew(srt::ClassOf<KavelEngine::Coroutine>()));
+}
+void HudStopNamed(ScriptingObject*, ScriptingObject* name)
+{
+    g_Hud.namedRoutines.push_back("stop " + srt::StringToUTF8(FromBinding<srt::String>(name)));
+}
 void HudQuit()
 {
     ++g_Hud.quits;
@@ -263,6 +291,12 @@ void RegisterHudFakes()
     srt::RegisterInternalCall("KavelEngine.LayerMask::NameToLayer", &HudNameToLayer);
     srt::RegisterInternalCall("KavelEngine.Transform::get_root", &HudRoot);
     srt::RegisterInternalCall("KavelEngine.Application::Quit", &HudQuit);
+    srt::RegisterInternalCall("KavelEngine.AudioSource::get_clip", &HudGetClip);
+    srt::RegisterInternalCall("KavelEngine.AudioSource::set_clip", &HudSetClip);
+    srt::RegisterInternalCall("KavelEngine.AudioSource::get_isPlaying", &HudIsPlaying);
+    srt::RegisterInternalCall("KavelEngine.AudioSource::Play", &HudPlay);
+    srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StartCoroutine", &HudStartNamed);
+    srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StopCoroutine", &HudStopNamed);
     srt::RegisterInternalCall("KavelEngine.Texture2D::get_whiteTexture", &HudWhiteTexture);
     srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_sizeDelta", &HudGetSizeDelta);
     srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_set_sizeDelta", &HudSetSizeDelta);

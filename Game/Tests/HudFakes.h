@@ -50,6 +50,13 @@ struct HudEngine
     std::map<const void*, KavelEngine::Rect> cameraRects;
     std::map<const void*, KavelEngine::Vector2> sizeDeltas; // rect transforms'
     int quits = 0;
+    // The music source: its clip, whether it plays, its plays; the volume is the feedback fakes'.
+    srt::Object* clip = nullptr;
+    bool playing = false;
+    int plays = 0;
+    // Coroutines started and stopped by name ("<name>" and "stop <name>"), with the values given.
+    std::vector<std::string> namedRoutines;
+    std::vector<srt::Object*> namedValues;
     // Sprite.Create: the texture, rectangle, pivot and pixels per unit asked for.
     KavelEngine::Object* whiteTexture = nullptr;
     struct SpriteMade
