@@ -167,6 +167,19 @@ TEST_F(ScreenFaderTest, TheFillIsOneWhitePixelAtItsCorner)
     EXPECT_NE(m_Image->get_sprite(), nullptr);
 }
 
+// Without an image nothing waits on the fader.
+TEST_F(ScreenFaderTest, AFaderWithoutAnImageEndsItsFadesAtOnce)
+{
+    auto* bare = game_test::NewGameObject<kvgame::ScreenFader>();
+    game_test::NewObjectWith({bare});
+    bare->Awake();
+    bare->SetColor(Color{1.0f, 1.0f, 1.0f, 1.0f});
+    KavelEngine::Coroutine* fade = bare->FadeTo(Color{1.0f, 1.0f, 1.0f, 0.0f}, 1.0f);
+    game_test::SettleRoutines();
+    EXPECT_TRUE(game_test::RoutineEnded(fade));
+    EXPECT_EQ(bare->GetColor().a, 0.0f);
+}
+
 // Alpha rises linearly; the fade ends in the first frame at or after 4 s.
 TEST_F(ScreenFaderTest, AFadeMovesLinearlyAndEndsAtItsTarget)
 {

@@ -1,6 +1,7 @@
 #include "Game/Ui/ScreenFader.h"
 
 #include "ScriptAPI/Core/Coroutine.h"
+#include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Math/Rect.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/Rendering/Renderer.h"
@@ -12,10 +13,17 @@ namespace kvgame
 using KavelEngine::Ref;
 using KavelEngine::Color;
 
-// A plain fill of the image's colour, whatever sprite the scene gave it.
+// A plain fill of the image's colour, whatever sprite the scene gave it. A
+// fader without an image has nothing to colour: it reads clear, ignores
+// colours and its fades end at once, so no sequence waits on it for ever.
 void ScreenFader::Awake()
 {
     image = GetComponent<KavelEngine::UI::Image>();
+    if (image == nullptr)
+    {
+        KavelEngine::Debug::LogWarning(srt::StringNew("The screen fader has no image to colour."));
+        return;
+    }
     Ref<KavelEngine::Sprite> fill = KavelEngine::Sprite::Create(KavelEngine::Texture2D::get_whiteTexture().object(),
                                                                 KavelEngine::Rect{0.0f, 0.0f, 1.0f, 1.0f},
                                                                 KavelEngine::Vector2{0.0f, 0.0f});
@@ -24,12 +32,13 @@ void ScreenFader::Awake()
 
 Color ScreenFader::GetColor()
 {
-    return image->get_color();
+    return image != nullptr ? image->get_color() : Color{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 void ScreenFader::SetColor(Color value)
 {
-    image->set_color(value);
+    if (image != nullptr)
+        image->set_color(value);
 }
 
 KavelEngine::Coroutine* ScreenFader::FadeTo(Color target, float duration)
@@ -46,7 +55,7 @@ srt::Enumerator ScreenFader::FadeRoutine(Color target, float duration)
 {
     const float start = KavelEngine::Time::get_time();
     const Color from = GetColor();
-    while (Color::op_Inequality(GetColor(), target))
+    while (image != nullptr && Color::op_Inequality(GetColor(), target))
     {
         co_yield nullptr;
         const float t = (KavelEngine::Time::get_time() - start) / duration;
