@@ -1,5 +1,7 @@
 #include "Game/Tiles/MapTile.h"
 
+#include "Game/Ui/ScaleBounce.h"
+
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
@@ -105,6 +107,15 @@ void MapTile::Awake_impl()
     pickups = kvapi::NewObject<srt::List<ItemPickup*>>();
     if (hasGeneratedName)
         get_gameObject()->set_name(NameGenerator::Generate(1));
+}
+
+void MapTile::PlayBounce()
+{
+    if (kvapi::Ref<KavelEngine::Behaviour>(scaleBounce) == nullptr)
+        scaleBounce = GetComponent<ScaleBounce>().object();
+    if (kvapi::Ref<KavelEngine::Behaviour> bounce = scaleBounce;
+        bounce != nullptr && srt::ClassIsSubclassOf(bounce.object()->klass, srt::ClassOf<ScaleBounce>()))
+        (void)static_cast<ScaleBounce*>(bounce.object())->Play();
 }
 
 void MapTile::Setup_impl()
