@@ -1,7 +1,5 @@
 #include "Game/Characters/Character.h"
 
-#include "Game/Ui/BoundView.h"
-
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/HolidayCalendar.h"
@@ -10,6 +8,7 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Ui/BoundView.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/NameGenerator.h"

@@ -160,9 +160,9 @@ void MainGameController::StartMusicChange(int32_t kind, float fadeIn)
 {
     if (Ref<KavelEngine::Component>(musicSource) == nullptr)
         return;
-    const srt::String* name = srt::StringNew(names::kMusicChangeRoutine);
-    StopCoroutine(const_cast<srt::String*>(name));
-    (void)StartCoroutine(const_cast<srt::String*>(name), srt::Box(MusicChange{kind, fadeIn}));
+    srt::String* name = srt::StringNew(names::kMusicChangeRoutine);
+    StopCoroutine(name);
+    (void)StartCoroutine(name, srt::Box(MusicChange{kind, fadeIn}));
 }
 
 void MainGameController::PlayMusic(int32_t kind)

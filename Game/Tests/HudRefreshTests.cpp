@@ -1,15 +1,19 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
+#include "Game/Core/InputController.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/HudFakes.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FocusHighlight.h"
 #include "Game/World/MapCamera.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Audio/Audio.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Rendering/Camera.h"
 
 #include <gtest/gtest.h>
@@ -271,5 +275,39 @@ TEST_F(HudRefreshTest, TheRandomPitchSoundDrawsItsPitchOnOne)
     m_Controller->PlayRandomPitchSound();
     ASSERT_EQ(g_Feedback.floatRanges.size(), 1u);
     EXPECT_EQ(g_Feedback.floatRanges[0], (std::pair<float, float>{0.95f, 1.05f}));
+}
+
+// The controller, the map camera and the map input idle, and a marker on the
+// HUD following a world target: after a first frame, none allocates.
+TEST_F(HudRefreshTest, AFrameAtRestAllocatesNothingOnTheScriptHeap)
+{
+    auto* input = game_test::NewGameObject<kvgame::InputController>();
+    input->Awake();
+    input->Start();
+    auto* marker = game_test::NewGameObject<kvgame::FocusHighlight>();
+    KavelEngine::GameObject* markerObject = game_test::NewObjectWith({marker});
+    g_Hud.layers[kvapi::ToBinding(markerObject)] = 5;
+    auto* main = game_test::NewAlive<KavelEngine::Camera>();
+    g_Engine.mainCamera = main;
+    marker->SetUiCamera(main);
+    game_test::FakeTransform place;
+    place.position = Vector3{2.0f, 2.0f, 0.0f};
+    KavelEngine::Transform* target = game_test::NewTransform(place);
+    (void)marker->FollowTarget(target);
+    game_test::SettleRoutines();
+    const auto frame = [&]
+    {
+        g_Engine.deltaTime = 1.0f / 60.0f;
+        m_Controller->Update();
+        m_Camera->Update();
+        input->Update();
+        game_test::RunFrame(1.0f / 60.0f);
+    };
+    frame();
+    const uint64_t before = srt::GCAllocationCount();
+    frame();
+    frame();
+    EXPECT_EQ(srt::GCAllocationCount(), before);
+    EXPECT_FLOAT_EQ(marker->get_transform()->get_position().y, 2.25f);
 }
 } // namespace

@@ -1,6 +1,6 @@
-#include "Game/Util/AspectViewport.h"
 #include "Game/Util/UtilRegistration.h"
 
+#include "Game/Util/AspectViewport.h"
 #include "Game/Util/DirectionArrows.h"
 #include "Game/Util/FloatMotion.h"
 #include "Game/Util/HoverBob.h"

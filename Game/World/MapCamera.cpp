@@ -120,13 +120,41 @@ void MapCamera::Update()
     }
 }
 
+namespace
+{
+enum MapCameraKey : int
+{
+    kFocusKeyName,
+    kRefreshKeyName,
+    kLeftKeyName,
+    kRightKeyName,
+    kDownKeyName,
+    kUpKeyName,
+    kKeyNameCount,
+};
+
+srt::String* MapCameraKeyName(int key)
+{
+    if (MapCamera::s_KeyNames == nullptr)
+    {
+        const char* texts[kKeyNameCount] = {names::kFocusKey,   names::kRefreshKey,  names::kPanLeftKey,
+                                            names::kPanRightKey, names::kPanDownKey, names::kPanUpKey};
+        auto* made = srt::Array<srt::String*>::New(kKeyNameCount);
+        for (int i = 0; i < kKeyNameCount; ++i)
+            (*made)[i] = srt::StringNew(texts[i]);
+        MapCamera::s_KeyNames = made;
+    }
+    return (*MapCamera::s_KeyNames)[key];
+}
+} // namespace
+
 void MapCamera::HandleKeys()
 {
     if (Input::GetKeyInt(306) || Input::GetKeyInt(305))
         return;
     const float s = 3.0f * camera->get_orthographicSize();
     bool seen = false;
-    if (Input::GetKeyDownString(srt::StringNew(names::kFocusKey)))
+    if (Input::GetKeyDownString(MapCameraKeyName(kFocusKeyName)))
     {
         seen = true;
         MainGameController* controller = MainGameController::GetInstance();
@@ -136,27 +164,27 @@ void MapCamera::HandleKeys()
     }
     float x = 0.0f;
     float y = 0.0f;
-    if (Input::GetKeyString(srt::StringNew(names::kPanLeftKey)))
+    if (Input::GetKeyString(MapCameraKeyName(kLeftKeyName)))
     {
         x -= s;
         seen = true;
     }
-    if (Input::GetKeyString(srt::StringNew(names::kPanRightKey)))
+    if (Input::GetKeyString(MapCameraKeyName(kRightKeyName)))
     {
         x += s;
         seen = true;
     }
-    if (Input::GetKeyString(srt::StringNew(names::kPanDownKey)))
+    if (Input::GetKeyString(MapCameraKeyName(kDownKeyName)))
     {
         y -= s;
         seen = true;
     }
-    if (Input::GetKeyString(srt::StringNew(names::kPanUpKey)))
+    if (Input::GetKeyString(MapCameraKeyName(kUpKeyName)))
     {
         y += s;
         seen = true;
     }
-    if (Input::GetKeyDownString(srt::StringNew(names::kRefreshKey)))
+    if (Input::GetKeyDownString(MapCameraKeyName(kRefreshKeyName)))
         seen = true;
     if (seen)
     {
@@ -207,6 +235,7 @@ void MapCamera::RegisterClass(srt::ClassBuilder<MapCamera>& c)
     c.field<&MapCamera::bounds>("bounds", srt::Private);
     c.field<&MapCamera::camera>("camera", srt::Private);
     c.field<&MapCamera::inputLocked>("inputLocked", srt::Private);
+    c.static_field<&MapCamera::s_KeyNames>("keyNames", srt::Private);
     c.constructor<&MapCamera::ctor>();
     c.method<&MapCamera::Awake>("Awake", srt::Private);
     c.method<&MapCamera::Update>("Update", srt::Private);

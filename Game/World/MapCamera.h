@@ -48,6 +48,9 @@ struct MapCamera : KavelEngine::MonoBehaviour
     KavelEngine::Bounds bounds;
     KavelEngine::Ref<KavelEngine::Camera> camera;
     bool inputLocked;
+    // The input names of the focus, refresh and four pan keys, made once so
+    // that a frame at rest allocates nothing.
+    static inline srt::Array<srt::String*>* s_KeyNames = nullptr;
 
     void ctor();
     void Awake();
