@@ -121,8 +121,9 @@ void MainGameController::UpdateHud()
     HudShow(enterButton, canAct && enterable && !inputLocked);
     HudEnable(inputHandler, canAct);
     HudEnable(playerMover, canAct);
+    // The arrows fade in while the player may act and out otherwise.
     if (Ref<DirectionArrows>(playerMarker) != nullptr)
-        playerMarker->get_gameObject()->SetActive(canAct);
+        playerMarker->Fade(canAct);
     if (Ref<MapCamera>(mapCamera) != nullptr)
     {
         mapCamera->SetInputLocked(!canAct);
