@@ -52,13 +52,12 @@ void BoundView::BindAllInChildren(KavelEngine::Transform* root, srt::Object* new
             view->SetSource(newSource);
 }
 
-bool BoundView::Accepts(srt::String* name, srt::Object* value, const srt::Class* valueClass, bool reference)
+bool BoundView::Accepts(srt::String* name, srt::Object* value, const srt::Class* valueClass)
 {
     if (name == nullptr || propertyName == nullptr || !srt::EqualStrings(name, propertyName, false))
         return false;
     if (value == nullptr || srt::ClassIsSubclassOf(value->klass, valueClass))
         return true;
-    (void)reference;
     const std::string text = "A bound view got a value of type " + value->klass->nameSpace +
                              (value->klass->nameSpace.empty() ? "" : ".") + value->klass->name +
                              " where it shows " + valueClass->nameSpace + (valueClass->nameSpace.empty() ? "" : ".") +

@@ -11,6 +11,7 @@
 #include "ScriptAPI/Math/Color.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace KavelEngine
 {
@@ -58,7 +59,7 @@ struct BoundView : KavelEngine::MonoBehaviour
 
 protected:
     // Whether the notification is this view's; logs a value of another type.
-    bool Accepts(srt::String* name, srt::Object* value, const srt::Class* valueClass, bool reference);
+    bool Accepts(srt::String* name, srt::Object* value, const srt::Class* valueClass);
     // The bounce and the flash that follow every shown update.
     void AfterUpdate();
 
@@ -75,10 +76,9 @@ template <class T> struct BoundViewOf : BoundView
     KV_VIRTUAL(void, UpdateView, (T value), (value));
     void OnPropertyChanged_impl(srt::String* name, srt::Object* value)
     {
-        constexpr bool reference = srt::kIsManagedReference<T>;
-        if (!Accepts(name, value, srt::ClassOf<std::remove_pointer_t<T>>(), reference))
+        if (!Accepts(name, value, srt::ClassOf<std::remove_pointer_t<T>>()))
             return;
-        if constexpr (reference)
+        if constexpr (srt::kIsManagedReference<T>)
             UpdateView(static_cast<T>(value));
         else
             UpdateView(value != nullptr ? srt::Unbox<T>(value) : T{});
