@@ -740,6 +740,8 @@ GameContent MakeGameContent(bool debugBuild)
     ContentObject controller = Object(names::kGameController, -1, {0, 0, 0});
     for (const char* behaviour : {"MainGameController", "QuestManager", "HintManager", "InputController"})
         controller.behaviours.push_back({behaviour, {}});
+    // The controller's own music source; the maps hold no music clips yet.
+    controller.audioSource = true;
     game.objects.push_back(controller);
     game.objects.push_back(Object(names::kWorld, -1, {0, 0, 0}));
     // One of each tile in a row, so a frame of the game scene shows the set.
