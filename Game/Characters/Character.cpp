@@ -10,6 +10,7 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Ui/BoundView.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/NameGenerator.h"
@@ -375,9 +376,13 @@ void Character::SetDefense(int32_t value)
 {
     SetStat(defense, value, names::kDefenseProperty);
 }
+// The gender goes out as its enumeration, as the gender views take it.
 void Character::SetGender(int32_t value)
 {
-    SetStat(gender, value, names::kGenderProperty);
+    if (gender == value)
+        return;
+    gender = value;
+    RaisePropertyChanged(names::kGenderProperty, srt::Box(static_cast<Gender>(value)));
 }
 
 srt::String* Character::GetName()
@@ -408,7 +413,7 @@ void Character::NotifyAllProperties()
         RaisePropertyChanged(names::kPowerProperty, srt::Box(power));
         RaisePropertyChanged(names::kAttackProperty, srt::Box(attack));
         RaisePropertyChanged(names::kDefenseProperty, srt::Box(defense));
-        RaisePropertyChanged(names::kGenderProperty, srt::Box(gender));
+        RaisePropertyChanged(names::kGenderProperty, srt::Box(static_cast<Gender>(gender)));
         RaisePropertyChanged(names::kLifespanProperty, lifespan);
     }
     if (CharacterAlive(lifespan))

@@ -4,6 +4,7 @@
 #include "Game/Characters/CharacterPortrait.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Characters/GrowingCharacter.h"
+#include "Game/Ui/BoundView.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldRegistration.h"
@@ -153,6 +154,7 @@ void Character::RegisterClass(srt::ClassBuilder<Character>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
     c.implements<ITurnTaker>();
+    c.implements<IPropertyChangedSource>();
     c.field<&Character::initialized>("initialized", srt::Private);
     c.field<&Character::stageSize>("stageSize");
     c.field<&Character::isBoss>("isBoss");

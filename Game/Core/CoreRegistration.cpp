@@ -3,6 +3,8 @@
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/HolidayCalendar.h"
+#include "Game/Core/InputController.h"
+#include "Game/Core/SmallBehaviours.h"
 #include "Game/Core/MainGameController.h"
 
 namespace kvgame
@@ -75,7 +77,10 @@ void RegisterCoreTypes(srt::ImageBuilder& image)
     image.add<DebugOptions>("", "DebugOptions");
     image.add<GameSettings>("", "GameSettings");
     image.add<HolidayCalendar>("", "HolidayCalendar");
+    image.add<MusicChange>("", "MusicChange");
     image.add<MainGameController>("", "MainGameController");
+    RegisterInputController(image);
+    RegisterSmallBehaviours(image);
     image.add_generic<TurnQueue>();
     image.add_generic<srt::List<TurnQueue*>>();
 }

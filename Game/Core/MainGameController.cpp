@@ -7,6 +7,8 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/ImageEffects/ArtefactEffects.h"
+#include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Marriage/GenerationGallery.h"
 #include "Game/Menus/AchievementTracker.h"
@@ -30,6 +32,7 @@
 #include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
+#include "ScriptAPI/Audio/Audio.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Object.h"
@@ -169,6 +172,7 @@ void MainGameController::Awake()
     if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
     {
         mapCamera = camera->GetComponent<MapCamera>().object();
+        tintEffect = camera->GetComponent<kvfx::FastVignette>().object();
         camera->set_orthographicSize(GameSettings::GetZoom());
     }
     // Today's holiday is known before any tile or character asks.
@@ -195,7 +199,7 @@ void MainGameController::FindSceneParts()
     hudLootPresenter = ControllerChildComponent<LootPresenter>(hudRoot);
     worldLootPresenter = ControllerChildComponent<LootPresenter>(secondaryUiRoot);
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
-        scorePanel->Refresh();
+        scorePanel->RefreshTutorialState();
     buildMenu = KavelEngine::Object::FindObjectOfType<BuildMenu>().object();
     generationGallery = KavelEngine::Object::FindObjectOfType<GenerationGallery>().object();
     inputHandler = GetComponent<InputController>().object();
@@ -607,7 +611,7 @@ void MainGameController::OnDialogClosedResume(bool open)
     if (open)
         return;
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
-        scorePanel->Refresh();
+        scorePanel->RefreshTutorialState();
     srt::Checked(dialogManager)->RemoveOpenChangedHandler(dialogClosedHandler);
     DebugOptions* options = DebugOptions::GetInstance();
     if ((options == nullptr || !options->tutorialActive) && kvapi::Ref<HintManager>(hintManager) != nullptr)
@@ -635,12 +639,25 @@ void MainGameController::OnPlayerDied(Character* character)
     GameOverSequence();
 }
 
-// The fade to white, then the menu on its end page. Waiting for the fade
-// joins with the fader's issue.
+// The fade to white, waited for, then the menu on its end page.
 void MainGameController::GameOverSequence()
 {
     if (kvapi::Ref<ScreenFader>(screenFader) != nullptr)
-        (void)screenFader->FadeTo(KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f}, 4.0f);
+    {
+        (void)StartCoroutine(GameOverRoutine());
+        return;
+    }
+    LeaveAfterGameOver();
+}
+
+srt::Enumerator MainGameController::GameOverRoutine()
+{
+    co_yield static_cast<srt::Object*>(screenFader->FadeTo(KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f}, 4.0f));
+    LeaveAfterGameOver();
+}
+
+void MainGameController::LeaveAfterGameOver()
+{
     if (DebugOptions* options = DebugOptions::GetInstance())
         options->returnToEndPage = true;
     ControllerLoadPreviousScene();
@@ -650,10 +667,14 @@ void MainGameController::GameOverSequence()
 // for the score view.
 void MainGameController::Start()
 {
+    musicSource = GetComponent<KavelEngine::AudioSource>().object();
     SubscribeStatistics();
+    if (kvapi::Ref<Character>(player) != nullptr && kvapi::Ref<Lifespan>(player->GetLifespan()) != nullptr)
+        player->GetLifespan()->AddYearsLeftChangedHandler(
+            ControllerHandler<YearsLeftChangedHandler>(this, "OnYearsLeftChanged", 1));
     EnterGame();
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
-        scorePanel->SetBestScore(SaveSlots::GetBestScore());
+        scorePanel->SetBest(SaveSlots::GetBestScore());
 }
 
 // The tutorial, the chosen slot or a new game. A slot that fails to load
@@ -774,10 +795,11 @@ void MainGameController::ResetGame(WorldMapManager* world)
             questManager->AddQuests((*maps)[i]->GetQuests(), (*maps)[i]);
     if (!overviewMode)
         MoveCameraToPlayer();
+    RefreshMapMusic();
     if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
         currentWorld->RunTileTurns();
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
-        scorePanel->Refresh();
+        scorePanel->RefreshTutorialState();
     if (yearChanged != nullptr)
         yearChanged->Invoke(year);
     ClearTurnQueues();
@@ -833,6 +855,8 @@ void MainGameController::MoveCameraToPlayer()
     }
 }
 
+// The flash of white clears before the first round starts; without a
+// fader the round starts at once.
 void MainGameController::OpeningSequence()
 {
     UpdateHud();
@@ -841,14 +865,32 @@ void MainGameController::OpeningSequence()
         mapCamera->MoveTo(player->get_transform()->get_position());
     if (kvapi::Ref<ScreenFader>(screenFader) != nullptr)
     {
-        screenFader->SetColor(KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f});
-        (void)screenFader->FadeTo(KavelEngine::Color{1.0f, 1.0f, 1.0f, 0.0f}, 1.0f);
+        (void)StartCoroutine(OpeningRoutine());
+        return;
     }
+    OpeningRest();
+}
+
+srt::Enumerator MainGameController::OpeningRoutine()
+{
+    screenFader->SetColor(KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f});
+    co_yield static_cast<srt::Object*>(screenFader->FadeTo(KavelEngine::Color{1.0f, 1.0f, 1.0f, 0.0f}, 1.0f));
+    OpeningRest();
+}
+
+void MainGameController::OpeningRest()
+{
     if (kvapi::Ref<PanelAnimator>(roundPanel) != nullptr)
         roundPanel->SetVisible(true);
     if (WorldMap* map = GetPlayerWorldMap(); kvapi::Ref<WorldMap>(map) != nullptr)
         map->Begin();
     StartRound();
+}
+
+void MusicChange::RegisterClass(srt::ClassBuilder<MusicChange>& c)
+{
+    c.field<&MusicChange::kind>("kind");
+    c.field<&MusicChange::fadeIn>("fadeIn");
 }
 
 void YearChangedHandler::RegisterClass(srt::ClassBuilder<YearChangedHandler>& c)
@@ -991,6 +1033,21 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.method<&MainGameController::GetEnterButton>("GetEnterButton");
     c.method<&MainGameController::GetBuildMenu>("GetBuildMenu");
     c.method<&MainGameController::GetScreenFader>("GetScreenFader");
+    c.method<&MainGameController::UpdateHud>("UpdateHud");
+    c.method<&MainGameController::HideMapCursorWidgets>("HideMapCursorWidgets");
+    c.method<&MainGameController::SetOverviewMode>("SetOverviewMode");
+    c.method<&MainGameController::PlayMusic>("PlayMusic");
+    c.method<&MainGameController::RefreshMapMusic>("RefreshMapMusic");
+    c.method<&MainGameController::OnYearsLeftChanged>("OnYearsLeftChanged");
+    c.method<&MainGameController::StartMusicFade>("StartMusicFade");
+    c.method<&MainGameController::SetMusicClip>("SetMusicClip");
+    c.method<&MainGameController::EnterPlayerTile>("EnterPlayerTile");
+    c.method<&MainGameController::PlayRandomPitchSound>("PlayRandomPitchSound");
+    c.method<&MainGameController::Update>("Update", srt::Private);
+    c.method<&MainGameController::ChangeMusic>(names::kMusicChangeRoutine, srt::Private);
+    c.method<&MainGameController::MusicFade>("MusicFade", srt::Private);
+    c.method<&MainGameController::OpeningRoutine>("OpeningRoutine", srt::Private);
+    c.method<&MainGameController::GameOverRoutine>("GameOverRoutine", srt::Private);
     c.method<&MainGameController::GetScoreCollected>("GetScoreCollected");
     c.method<&MainGameController::SetScoreCollected>("SetScoreCollected");
     c.method<&MainGameController::GetGoldCollected>("GetGoldCollected");

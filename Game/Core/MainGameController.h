@@ -2,6 +2,7 @@
 
 #include "Game/Core/TurnTaker.h"
 #include "Platform/ScriptRuntime/Collections.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
@@ -19,6 +20,15 @@ struct Object;
 
 namespace kvgame
 {
+// A request to change the music: the piece and the fade-in's seconds. One
+// value, so that the change can run under a name and be stopped by it.
+struct MusicChange
+{
+    KV_CLASS(MusicChange);
+    int32_t kind;
+    float fadeIn;
+};
+
 // The phases of the yearly cycle.
 enum GamePhase : int32_t
 {
@@ -217,7 +227,28 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void FindSceneParts();
     void EnterGame();
     void MoveCameraToPlayer();
-    // The HUD's refresh; the HUD issue completes it.
-    void UpdateHud() {}
+    void UpdateHud();
+    void HideMapCursorWidgets();
+    void SetOverviewMode(bool on);
+    void PlayMusic(int32_t kind);
+    void RefreshMapMusic();
+    void OnYearsLeftChanged(int32_t yearsLeft);
+    KavelEngine::Coroutine* StartMusicFade(bool fadeOut, float duration);
+    void SetMusicClip(int32_t kind);
+    void EnterPlayerTile();
+    void PlayRandomPitchSound();
+    void Update();
+    srt::Enumerator ChangeMusic(MusicChange change);
+    srt::Enumerator MusicFade(bool fadeOut, float duration);
+    srt::Enumerator OpeningRoutine();
+    srt::Enumerator GameOverRoutine();
+
+private:
+    void OpeningRest();
+    void LeaveAfterGameOver();
+    void StartMusicChange(int32_t kind, float fadeIn);
+    void DeveloperKeys();
+    void Shortcuts();
+    bool DialogOpen();
 };
 } // namespace kvgame

@@ -134,11 +134,32 @@ inline constexpr char kSoundClipPrefix[] = "clip ";
 inline constexpr int kSoundClipCount = 49;
 // The game scene's music source.
 inline constexpr char kMusicSource[] = "Music";
+// The map's view: the UI layer presses over which never reach the map, the
+// input names of the camera's keys, and the name the music change runs under
+// so that the next change can stop it.
+inline constexpr char kUiLayer[] = "UI";
+inline constexpr char kFocusKey[] = "f";
+inline constexpr char kRefreshKey[] = "r";
+inline constexpr char kPanLeftKey[] = "left";
+inline constexpr char kPanRightKey[] = "right";
+inline constexpr char kPanUpKey[] = "up";
+inline constexpr char kPanDownKey[] = "down";
+inline constexpr char kMusicChangeRoutine[] = "ChangeMusic";
+// The score panel's parts under its transform: the rank emblem, the score,
+// the best-score group with its value, the news badge and the widget score
+// loot flies to.
+inline constexpr char kScoreRankImage[] = "Rank";
+inline constexpr char kScoreValue[] = "Score";
+inline constexpr char kBestGroup[] = "Best";
+inline constexpr char kBestValue[] = "Best/Value";
+inline constexpr char kScoreBadge[] = "Badge";
+inline constexpr char kScoreLootTarget[] = "Target";
 // The behaviours of the HUD that the game reaches by their type names.
 inline constexpr char kScaleBounceType[] = "ScaleBounce";
 inline constexpr char kFaderType[] = "SpriteFlasher";
 inline constexpr char kIconSetType[] = "IconSet";
 inline constexpr char kInputFieldType[] = "InputField";
+inline constexpr char kOutlineType[] = "Outline";
 // The toast banner's children: title, body text, icon (with the caption in
 // its own children) and the highlight picture.
 inline constexpr char kToastTitle[] = "Title";

@@ -6,6 +6,7 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Items/ItemIds.h"
+#include "Game/Ui/BoundView.h"
 #include "Game/Items/ItemPickup.h"
 #include "Game/Localization/LanguageSource.h"
 #include "Game/Localization/LocalizationCore.h"
@@ -217,7 +218,7 @@ struct CharacterListener : srt::Object
     static void OnProperty(srt::String* name, srt::Object* value)
     {
         std::string text = srt::StringToUTF8(name);
-        if (value != nullptr && value->klass == srt::ClassOf<int32_t>())
+        if (value != nullptr && (value->klass == srt::ClassOf<int32_t>() || value->klass == srt::ClassOf<kvgame::Gender>()))
             text += "=" + std::to_string(*static_cast<int32_t*>(srt::ObjectUnbox(value)));
         g_CharacterEvents.push_back(text);
     }

@@ -274,13 +274,13 @@ TEST_F(MapCursorTest, ItemsFlyToTheirKindsWidgetOrTheSlotTheyWouldTake)
     scoreView->targetWidget = game_test::NewGameObject<LootTarget>();
     m_Game.controller->scorePanel = scoreView;
 
-    EXPECT_EQ(m_Cursor->GetLootTarget(1), scoreView->targetWidget);
+    EXPECT_EQ(m_Cursor->GetLootTarget(1), scoreView->targetWidget.object());
     for (int32_t kind = 2; kind <= 5; ++kind)
         EXPECT_EQ(m_Cursor->GetLootTarget(kind), targets[kind]) << kind;
     for (int32_t kind : {0, 6, 7, -1})
         EXPECT_EQ(m_Cursor->GetLootTarget(kind), nullptr) << kind;
     EXPECT_EQ(m_Cursor->GetItemTarget(ItemDatabase::CreateLoot(3, 2)), targets[3]);
-    EXPECT_EQ(m_Cursor->GetItemTarget(ItemDatabase::CreateLoot(1, 20)), scoreView->targetWidget);
+    EXPECT_EQ(m_Cursor->GetItemTarget(ItemDatabase::CreateLoot(1, 20)), scoreView->targetWidget.object());
     EXPECT_EQ(m_Cursor->GetItemTarget(ItemDatabase::CreateLoot(6, 1)), nullptr);
     EXPECT_EQ(m_Cursor->GetItemTarget(nullptr), nullptr);
 

@@ -1,5 +1,7 @@
 #include "Game/Tiles/MapTile.h"
 
+#include "Game/Ui/ScaleBounce.h"
+
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
@@ -83,14 +85,18 @@ void PickupsChangedHandler::Invoke()
 
 // ---- Slots -------------------------------------------------------------------------------------
 
+// A tile the prefab cache made plain has no renderer: it sorts at 0, so what
+// is dropped or played on it still shows (a dying character's drop raised
+// here before).
 int32_t MapTile::GetSortingOrder_impl()
 {
-    return srt::Checked(spriteRenderer)->get_sortingOrder();
+    return MapTileAlive(spriteRenderer) ? spriteRenderer->get_sortingOrder() : 0;
 }
 
 void MapTile::SetSortingOrder_impl(int32_t order)
 {
-    srt::Checked(spriteRenderer)->set_sortingOrder(order);
+    if (MapTileAlive(spriteRenderer))
+        spriteRenderer->set_sortingOrder(order);
 }
 
 KavelEngine::Sprite* MapTile::GetSprite_impl()
@@ -105,6 +111,15 @@ void MapTile::Awake_impl()
     pickups = kvapi::NewObject<srt::List<ItemPickup*>>();
     if (hasGeneratedName)
         get_gameObject()->set_name(NameGenerator::Generate(1));
+}
+
+void MapTile::PlayBounce()
+{
+    if (kvapi::Ref<KavelEngine::Behaviour>(scaleBounce) == nullptr)
+        scaleBounce = GetComponent<ScaleBounce>().object();
+    if (kvapi::Ref<KavelEngine::Behaviour> bounce = scaleBounce;
+        bounce != nullptr && srt::ClassIsSubclassOf(bounce.object()->klass, srt::ClassOf<ScaleBounce>()))
+        (void)static_cast<ScaleBounce*>(bounce.object())->Play();
 }
 
 void MapTile::Setup_impl()

@@ -137,8 +137,8 @@ struct MapTile : KavelEngine::MonoBehaviour
     void SetPickups(srt::List<ItemPickup*>* value) { pickups = value; }
     KavelEngine::Behaviour* GetScaleBounce() { return scaleBounce; }
     void SetScaleBounce(KavelEngine::Behaviour* value) { scaleBounce = value; }
-    // Plays the tile's scale bounce; none plays until the scale bounce lands.
-    void PlayBounce() {}
+    // Plays the tile's scale bounce, the one on its object unless one was set.
+    void PlayBounce();
     Quest* GetQuest() { return quest; }
     void SetQuest(Quest* value) { quest = value; }
     GridCoord GetGridPosition();

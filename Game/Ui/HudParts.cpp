@@ -1,5 +1,10 @@
 #include "Game/Ui/HudParts.h"
 
+#include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/ScaleBounce.h"
+#include "Game/Ui/ScrollbarStepper.h"
+#include "Game/Ui/SpriteFlasher.h"
+
 #include "Game/Characters/Character.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Util/HandlerRegistration.h"
@@ -19,44 +24,6 @@ void BuildMenu::RemoveBuiltHandler(PanelEventHandler* handler)
     RemoveHandler(Built, handler);
 }
 
-void ScreenFader::RegisterClass(srt::ClassBuilder<ScreenFader>& c)
-{
-    c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&ScreenFader::image>("image", srt::Private);
-    c.field<&ScreenFader::fadeRoutine>("fadeRoutine", srt::Private);
-    c.method<&ScreenFader::SetColor>("SetColor");
-    c.method<&ScreenFader::FadeTo>("FadeTo");
-}
-
-void BoundView::RegisterClass(srt::ClassBuilder<BoundView>& c)
-{
-    c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&BoundView::source>("source", srt::Private);
-    c.field<&BoundView::propertyName>("propertyName", srt::Private);
-    c.field<&BoundView::bounce>("bounce", srt::Private);
-    c.field<&BoundView::flasher>("flasher", srt::Private);
-    c.field<&BoundView::flashTarget>("flashTarget", srt::Private);
-    c.field<&BoundView::flashColour>("flashColour", srt::Private);
-    c.constructor<&BoundView::ctor>();
-    c.method<&BoundView::SetSource>("SetSource");
-}
-
-void ScoreRankView::RegisterClass(srt::ClassBuilder<ScoreRankView>& c)
-{
-    c.extends<BoundView>();
-    c.field<&ScoreRankView::rankImage>("rankImage", srt::Private);
-    c.field<&ScoreRankView::scoreText>("scoreText", srt::Private);
-    c.field<&ScoreRankView::badge>("badge", srt::Private);
-    c.field<&ScoreRankView::bestText>("bestText", srt::Private);
-    c.field<&ScoreRankView::bestShown>("bestShown", srt::Private);
-    c.field<&ScoreRankView::rankSprites>("rankSprites", srt::Private);
-    c.field<&ScoreRankView::targetWidget>("targetWidget", srt::Private);
-    c.field<&ScoreRankView::panel>("panel", srt::Private);
-    c.constructor<&ScoreRankView::ctor>();
-    c.method<&ScoreRankView::Refresh>("Refresh");
-    c.method<&ScoreRankView::SetBestScore>("SetBestScore");
-}
-
 void BuildMenu::RegisterClass(srt::ClassBuilder<BuildMenu>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -71,9 +38,14 @@ void BuildMenu::RegisterClass(srt::ClassBuilder<BuildMenu>& c)
 
 void RegisterHudParts(srt::ImageBuilder& image)
 {
+    RegisterBoundViews(image);
+    image.add<ScaleBounce>("", "ScaleBounce");
     image.add<ScreenFader>("", "ScreenFader");
-    image.add<BoundView>("", "BoundView");
+    image.add<SpriteFlasher>("", "SpriteFlasher");
     image.add<ScoreRankView>("", "ScoreRankView");
+    image.add<FocusHighlight>("", "FocusHighlight");
+    image.add<ScrollbarStepper>("", "ScrollbarStepper");
+    image.add_generic<OriginalColors>();
     image.add<BuildMenu>("", "BuildMenu");
 }
 } // namespace kvgame

@@ -1,10 +1,12 @@
 #pragma once
 
-// The HUD parts the controller holds. Scaffolding: each has its fields and
-// the calls made of it so far; the issues named below complete them. The
-// loot presenter and the fight panel have their own files.
+// The HUD parts the controller holds; the build menu is scaffolding, with its
+// fields and the calls made of it so far. The others have files of their own.
+#include "Game/Ui/BoundView.h"
 #include "Game/Ui/FightPanel.h"
 #include "Game/Ui/LootPresenter.h"
+#include "Game/Ui/ScoreRankView.h"
+#include "Game/Ui/ScreenFader.h"
 #include "Game/Ui/StagePanel.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
@@ -27,58 +29,6 @@ struct Character;
 struct Item;
 struct Loot;
 struct PanelAnimator;
-
-// Fades a full-screen image between colours. The issue on the player's view
-// of the map completes it.
-struct ScreenFader : KavelEngine::MonoBehaviour
-{
-    KV_CLASS(ScreenFader);
-    KavelEngine::Component* image; // the UI image on the same object
-    KavelEngine::Coroutine* fadeRoutine;
-
-    void SetColor(KavelEngine::Color) {}
-    // The running fade, to wait on; none until the fade is built.
-    KavelEngine::Coroutine* FadeTo(KavelEngine::Color, float) { return nullptr; }
-};
-
-// The base of the views bound to a model's property. The issue on the
-// player's view of the map completes it.
-struct BoundView : KavelEngine::MonoBehaviour
-{
-    KV_CLASS(BoundView);
-    srt::Object* source; // an IPropertyChangedSource
-    srt::String* propertyName;
-    KavelEngine::Behaviour* bounce;
-    KavelEngine::Behaviour* flasher;
-    KavelEngine::Component* flashTarget;
-    KavelEngine::Color flashColour;
-
-    void ctor() { flashColour = KavelEngine::Color{1.0f, 0.0f, 0.0f, 1.0f}; }
-    void SetSource(srt::Object* value) { source = value; }
-};
-
-// The score with its rank emblem and the best score shown. The issue on the
-// player's view of the map completes it.
-struct ScoreRankView : BoundView
-{
-    KV_CLASS(ScoreRankView);
-    KavelEngine::Component* rankImage;
-    KavelEngine::Component* scoreText;
-    KavelEngine::GameObject* badge;
-    KavelEngine::Component* bestText;
-    int32_t bestShown;
-    srt::Array<KavelEngine::Sprite*>* rankSprites;
-    KavelEngine::Component* targetWidget;
-    PanelAnimator* panel;
-
-    void ctor()
-    {
-        BoundView::ctor();
-        bestShown = INT32_MIN;
-    }
-    void Refresh() {}
-    void SetBestScore(int32_t) {}
-};
 
 // The build options on keys 1-6. The economy issue completes it.
 struct BuildMenu : KavelEngine::MonoBehaviour

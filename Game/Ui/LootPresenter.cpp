@@ -290,8 +290,8 @@ srt::Enumerator LootPresenter::Present(Item* item, Transform* source)
     {
         if (LootAlive(scoreView))
         {
-            LootShowPanel(scoreView->panel, true);
-            target = scoreView->targetWidget;
+            LootShowPanel(scoreView->panel.object(), true);
+            target = scoreView->targetWidget.object();
         }
     }
     else if (LootAlive(cursor))
@@ -333,7 +333,7 @@ srt::Enumerator LootPresenter::Present(Item* item, Transform* source)
     {
         co_yield static_cast<srt::Object*>(LootWait(0.4f));
         if (LootAlive(scoreView))
-            LootShowPanel(scoreView->panel, false);
+            LootShowPanel(scoreView->panel.object(), false);
         if (LootAlive(cursor))
             LootShowPanel(cursor->GetPanelAnimator(), false);
     }

@@ -43,12 +43,6 @@ template <class T> bool StageAlive(T* object)
 
 // The camera's view stack and zoom come with the camera's own work; until
 // then a camera without them is simply not pushed or zoomed.
-void StageCameraCall(MapCamera* camera, const char* method, void** args = nullptr, int count = 0)
-{
-    if (StageAlive(camera))
-        CallIfDefined(camera, method, args, count);
-}
-
 MapCamera* StageMapCamera()
 {
     MainGameController* controller = MainGameController::GetInstance();
@@ -57,7 +51,7 @@ MapCamera* StageMapCamera()
 
 StageEffect* StageEffectOf(MapCamera* camera)
 {
-    if (!StageAlive(camera) || !StageAlive(camera->camera))
+    if (!StageAlive(camera) || !StageAlive(camera->camera.object()))
         return nullptr;
     return camera->camera->GetComponent<StageEffect>().object();
 }
@@ -325,14 +319,13 @@ srt::Enumerator StagePanel::OpeningRoutine()
     if (StageAlive(effect))
         effect->set_enabled(!DebugOptions::IsMobile() && GameSettings::GetEffectsOn());
     KavelEngine::UI::Graphic* dim = StageDim(this);
-    StageCameraCall(camera, "PushView");
     if (StageAlive(camera))
     {
+        camera->PushView();
         camera->SetPanelOffset(false);
         camera->MoveTo(Vector3{savedPosition.x, savedPosition.y, 0.0f});
+        camera->SetZoom(cameraZoom);
     }
-    void* zoom[] = {&cameraZoom};
-    StageCameraCall(camera, "SetZoom", zoom, 1);
     const float start = KavelEngine::Time::get_time();
     for (;;)
     {
@@ -356,7 +349,8 @@ srt::Enumerator StagePanel::ClosingRoutine()
     MapCamera* camera = StageMapCamera();
     StageEffect* effect = StageEffectOf(camera);
     KavelEngine::UI::Graphic* dim = StageDim(this);
-    StageCameraCall(camera, "PopView");
+    if (StageAlive(camera))
+        camera->PopView();
     if (StageAlive(camera) && StageAlive(player) && player->IsOutOfYears())
         camera->SetPanelOffset(false);
     const float start = KavelEngine::Time::get_time();

@@ -1,5 +1,6 @@
 #include "Game/Util/UtilRegistration.h"
 
+#include "Game/Util/AspectViewport.h"
 #include "Game/Util/DirectionArrows.h"
 #include "Game/Util/FloatMotion.h"
 #include "Game/Util/HoverBob.h"
@@ -63,6 +64,7 @@ void RegisterUtilTypes(srt::ImageBuilder& image)
     image.add<LayerUtil>("", "LayerUtil");
     image.add<DirectionArrows>("", "DirectionArrows");
     image.add<ResourceCache>("", "ResourceCache");
+    image.add<AspectViewport>("", "AspectViewport");
     // ResourceCache::Table is the localization asset cache's table, registered with it.
 }
 } // namespace kvgame

@@ -298,6 +298,7 @@ void MapCursor::OnIconClicked(SelectableIcon* icon)
     MainGameController* controller = MainGameController::GetInstance();
     if (!CursorAlive(subject) || !CursorAlive(controller))
         return;
+    // By name: the camera's class may hide the move with one of its own.
     KavelEngine::Vector3 position = subject->get_transform()->get_position();
     void* args[] = {&position};
     CallByName(controller->GetMapCamera(), "MoveTo", args, 1);
@@ -327,7 +328,7 @@ KavelEngine::Component* MapCursor::GetLootTarget(int32_t kind)
     {
         MainGameController* controller = MainGameController::GetInstance();
         ScoreRankView* scoreView = CursorAlive(controller) ? controller->GetScoreView() : nullptr;
-        return CursorAlive(scoreView) ? scoreView->targetWidget : nullptr;
+        return CursorAlive(scoreView) ? scoreView->targetWidget.object() : nullptr;
     }
     if (kind >= kFirstLootTargetKind && kind < kFirstLootTargetKind + kLootTargetCount && lootTargets != nullptr)
         return lootTargets->data()[kind - kFirstLootTargetKind];

@@ -1,10 +1,13 @@
 #pragma once
 
-// The camera over the maps and the pointer and key input on them.
-// Scaffolding: their fields and the calls made of them so far; the issue on
-// the player's view of the map completes them.
+// The camera over the maps: it eases to a goal position and zoom, keeps a
+// stack of saved views, and in builds with a keyboard pans with keys.
+#include "Platform/ScriptRuntime/Collections.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Core/Ref.h"
 #include "ScriptAPI/Math/Bounds.h"
+#include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Math/Vector2.h"
 #include "ScriptAPI/Math/Vector3.h"
 
@@ -13,18 +16,29 @@
 namespace KavelEngine
 {
 struct Camera;
-}
+struct Coroutine;
+} // namespace KavelEngine
 
 namespace kvgame
 {
-struct MapTile;
+// A saved view: where the camera looked (z always 0), its zoom and whether
+// the panel offset was on.
+struct CameraView
+{
+    KV_CLASS(CameraView);
+    KavelEngine::Vector3 position;
+    float zoom;
+    bool panelOffsetMode;
+};
+
+using CameraViewStack = srt::GenericStack<CameraView>;
 
 struct MapCamera : KavelEngine::MonoBehaviour
 {
     KV_CLASS(MapCamera);
     float minZoom;
     float maxZoom;
-    srt::Object* views; // the stack of saved views, typed with the camera's issue
+    CameraViewStack* views;
     KavelEngine::Vector2 panelOffset;
     bool panelOffsetMode;
     KavelEngine::Vector3 target;
@@ -32,33 +46,49 @@ struct MapCamera : KavelEngine::MonoBehaviour
     float goalZoom;
     float cameraZ;
     KavelEngine::Bounds bounds;
-    KavelEngine::Camera* camera;
+    KavelEngine::Ref<KavelEngine::Camera> camera;
     bool inputLocked;
+    // The input names of the focus, refresh and four pan keys, made once so
+    // that a frame at rest allocates nothing.
+    static inline srt::Array<srt::String*>* s_KeyNames = nullptr;
 
     void ctor();
-    void MoveTo(KavelEngine::Vector3) {}
-    void SetPanelOffset(bool) {}
-    bool IsMoving() { return false; }
+    void Awake();
+    void Update();
+    KavelEngine::Camera* GetCamera() { return camera.object(); }
+    void SetCamera(KavelEngine::Camera* value) { camera = value; }
+    bool IsPanelOffsetOn() { return panelOffsetMode; }
+    void SetPanelOffset(bool value);
+    KavelEngine::Vector2 GetGoalPosition() { return KavelEngine::Vector2{goal.x, goal.y}; }
+    void MoveTo(KavelEngine::Vector2 position);
+    void Pan(KavelEngine::Vector2 offset);
+    float GetZoom() { return goalZoom; }
+    void SetZoom(float value);
+    void SetZoomImmediate(float value);
+    bool IsInputLocked() { return inputLocked; }
+    void SetInputLocked(bool value) { inputLocked = value; }
+    bool IsMoving();
+    void PushView();
+    KavelEngine::Coroutine* PopView();
+    void UpdateTarget();
+    void HandleKeys();
+    srt::Enumerator WaitUntilArrived();
 };
 
-// The map's pointer and wheel input: taps choose tiles, drags pan, pinches
-// and the wheel zoom.
-struct InputController : KavelEngine::MonoBehaviour
+// Jitters its object's local pose around the rest pose, with a strength
+// that drops by `decay` every frame.
+struct CameraShake : KavelEngine::MonoBehaviour
 {
-    KV_CLASS(InputController);
-    MapCamera* mapCamera;
-    KavelEngine::Vector2 startPosition;
-    KavelEngine::Vector2 lastPosition;
-    bool gestureActive;
-    bool simulatedSecondPointer;
-    bool dragging;
-    float gestureStartTime;
-    MapTile* tileUnderPointer;
-    float startZoom;
-    float startPinchDistance;
-    float dragThresholdSquared;
-    int32_t uiLayer;
-    KavelEngine::Vector2 screenCentre;
+    KV_CLASS(CameraShake);
+    KavelEngine::Vector3 restPosition;
+    KavelEngine::Quaternion restRotation;
+    float decay;
+    float strength;
+
+    void Start();
+    void Shake(float newStrength, float newDecay);
+    void Stop();
+    void Update();
 };
 
 void RegisterMapCamera(srt::ImageBuilder& image);

@@ -83,6 +83,8 @@ struct WorldMap : KavelEngine::MonoBehaviour
     // The map's own handlers on its characters' died and step-finished events.
     CharacterHandler* diedHandler;
     CharacterHandler* stepFinishedHandler;
+    // The piece that plays while the player is on this map (scene data).
+    KavelEngine::Object* musicClip;
 
     // Makes the fixed character SpawnCharacters places; the appearance
     // library fills it in. Null: nothing is spawned.
@@ -109,6 +111,7 @@ struct WorldMap : KavelEngine::MonoBehaviour
     MapTile* CreateTileAt(int32_t kind, int32_t x, int32_t y, bool runSetup);
     MapTile* CreateTileAt(int32_t kind, GridCoord c, bool runSetup) { return CreateTileAt(kind, c.x, c.y, runSetup); }
     KavelEngine::Vector2 GetCenterPoint();
+    KavelEngine::Object* GetMusicClip() { return musicClip; }
     bool IsStarted() { return started; }
     void SetStarted(bool value);
     void AddStartedHandler(MapStartedHandler* handler);

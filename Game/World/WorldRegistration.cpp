@@ -100,6 +100,7 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.field<&WorldMap::manager>("manager", srt::Private);
     c.field<&WorldMap::diedHandler>("diedHandler", srt::Private | srt::NotSerialized);
     c.field<&WorldMap::stepFinishedHandler>("stepFinishedHandler", srt::Private | srt::NotSerialized);
+    c.field<&WorldMap::musicClip>("musicClip");
     c.constructor<&WorldMap::ctor>();
     c.method<&WorldMap::Awake>("Awake", srt::Private);
     c.method<&WorldMap::GetTile>("GetTile");

@@ -734,6 +734,8 @@ GameContent MakeGameContent(bool debugBuild)
     ContentObject controller = Object(names::kGameController, -1, {0, 0, 0});
     for (const char* behaviour : {"MainGameController", "QuestManager", "HintManager", "InputController"})
         controller.behaviours.push_back({behaviour, {}});
+    // The controller's own music source; the maps hold no music clips yet.
+    controller.audioSource = true;
     game.objects.push_back(controller);
     game.objects.push_back(Object(names::kWorld, -1, {0, 0, 0}));
     // One of each tile in a row, so a frame of the game scene shows the set.
@@ -765,7 +767,15 @@ GameContent MakeGameContent(bool debugBuild)
     worldLoot.behaviours.push_back({"LootPresenter", {Reference("iconPrefab", "GameObject", {}, false)}});
     game.objects.push_back(worldLoot);
     ContentObject scorePanel = Object(names::kScorePanel, -1, {0, 0, 0});
-    scorePanel.behaviours.push_back({"ScoreRankView", {}});
+    // The score panel shows the player's score; its emblems join once the
+    // tool writes UI objects.
+    scorePanel.behaviours.push_back({"ScoreRankView",
+                                     {Text("propertyName", names::kScoreProperty),
+                                      Reference("bounce", "ScaleBounce", {}, false),
+                                      Reference("flasher", "SpriteFlasher", {}, false),
+                                      Reference("flashTarget", "Component", {}, false),
+                                      {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}},
+                                      Reference("rankSprites", "Sprite", {}, true)}});
     game.objects.push_back(scorePanel);
     for (const char* panel : {names::kActionBar, names::kInventoryPanel, names::kPauseMenu})
         game.objects.push_back(Object(panel, -1, {0, 0, 0}));
@@ -794,7 +804,8 @@ GameContent MakeGameContent(bool debugBuild)
                                       {{"int", "townCount", 4},
                                        {"bool", "hasTilePair", 1},
                                        {"int", "width", names::kMapSize},
-                                       {"int", "height", names::kMapSize}}});
+                                       {"int", "height", names::kMapSize},
+                                       Reference("musicClip", "Object", {}, false)}});
             game.objects.push_back(map);
         }
         worldY += 100.0f;
