@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 using game_test::g_Engine;
@@ -165,6 +167,23 @@ TEST_F(MapCameraTest, WithThePanelOffsetTheTargetShiftsWhileTheZoomEases)
     EXPECT_FLOAT_EQ(camera->target.x, 8.0f);
     camera->SetPanelOffset(false);
     EXPECT_EQ(camera->target.x, 5.0f);
+}
+
+// A camera without a view maps viewport points to no number: the offset is
+// left out, so the camera still arrives and stops moving.
+TEST_F(MapCameraTest, APanelOffsetWithoutAViewLeavesTheTargetAtTheGoal)
+{
+    MapCamera* camera = m_Rig.mapCamera;
+    camera->panelOffset = Vector2{0.25f, 0.0f};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    g_Feedback.screens[camera->GetCamera()] = {Vector3{nan, nan, 0.0f}, Vector3{nan, nan, 0.0f}};
+    camera->SetPanelOffset(true);
+    camera->MoveTo(Vector2{1.0f, 2.0f});
+    EXPECT_EQ(camera->target.x, 1.0f);
+    EXPECT_EQ(camera->target.y, 2.0f);
+    for (int frame = 0; frame < 200 && camera->IsMoving(); ++frame)
+        m_Rig.Frame(0.1f);
+    EXPECT_FALSE(camera->IsMoving());
 }
 
 TEST_F(MapCameraTest, PanAndTheImmediateZoomActInTheSameFrame)
