@@ -1031,10 +1031,4 @@ void Character::OnLifespanDepleted(Lifespan* depleted)
     CharacterLog("Out of years: ", this);
     Die();
 }
-
-// Until the player character's issue lands, the player's own turn ends at once.
-void PlayerCharacter::TakeTurn_impl()
-{
-    EndTurn();
-}
 } // namespace kvgame

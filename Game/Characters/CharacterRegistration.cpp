@@ -263,10 +263,35 @@ void Character::RegisterClass(srt::ClassBuilder<Character>& c)
 void PlayerCharacter::RegisterClass(srt::ClassBuilder<PlayerCharacter>& c)
 {
     c.extends<Character>();
+    c.field<&PlayerCharacter::stage>("stage", srt::Private);
+    c.field<&PlayerCharacter::stagePowerBonus>("stagePowerBonus", srt::Private);
+    c.field<&PlayerCharacter::levelTarget>("levelTarget", srt::Private | srt::NotSerialized);
+    c.field<&PlayerCharacter::pendingItem>("pendingItem", srt::Private | srt::NotSerialized);
     c.field<&PlayerCharacter::homeTown>("homeTown", srt::Private | srt::NotSerialized);
+    c.field<&PlayerCharacter::hintClosedHandler>("hintClosedHandler", srt::Private | srt::NotSerialized);
+    c.field<&PlayerCharacter::itemChoiceHandler>("itemChoiceHandler", srt::Private | srt::NotSerialized);
+    c.constructor<&PlayerCharacter::ctor>();
     c.virtual_method<&PlayerCharacter::TakeTurn_impl>("TakeTurn");
+    c.virtual_method<&PlayerCharacter::LoadRecord_impl>("LoadRecord");
+    c.virtual_method<&PlayerCharacter::SaveState_impl>("SaveState");
+    c.virtual_method<&PlayerCharacter::LoadState_impl>("LoadState");
     c.method<&PlayerCharacter::GetHomeTown>("GetHomeTown");
     c.method<&PlayerCharacter::SetHomeTown>("SetHomeTown");
+    c.method<&PlayerCharacter::GetStage>("GetStage");
+    c.method<&PlayerCharacter::GetLevelTarget>("GetLevelTarget");
+    c.method<&PlayerCharacter::SetLevelTarget>("SetLevelTarget");
+    c.method<&PlayerCharacter::MakePlayer>("MakePlayer");
+    c.method<&PlayerCharacter::ResetStats>("ResetStats");
+    c.method<&PlayerCharacter::HasTurnAction>("HasTurnAction");
+    c.method<&PlayerCharacter::ResolvePendingItem>("ResolvePendingItem");
+    c.method<&PlayerCharacter::StartCollect>("StartCollect");
+    c.method<&PlayerCharacter::OnHintClosed>("OnHintClosed");
+    c.method<&PlayerCharacter::InheritFrom>("InheritFrom");
+    c.method<&PlayerCharacter::LevelUpRoutine>("LevelUpRoutine");
+    c.method<&PlayerCharacter::CollectRoutine>("CollectRoutine");
+    c.method<&PlayerCharacter::ModeThreeRoutine>("ModeThreeRoutine");
+    c.method<&PlayerCharacter::EquipmentRoutineA>("EquipmentRoutineA");
+    c.method<&PlayerCharacter::EquipmentRoutineB>("EquipmentRoutineB");
 }
 
 void CharacterMover::RegisterClass(srt::ClassBuilder<CharacterMover>& c)
