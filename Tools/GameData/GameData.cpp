@@ -798,6 +798,14 @@ GameContent MakeGameContent(bool debugBuild)
         }
         worldY += 100.0f;
     }
+    // The player's character, whom the controller finds in the scene.
+    const int playerBase = static_cast<int>(game.objects.size());
+    for (ContentObject part : CharacterObjects("PlayerCharacter", names::kPlayerObject))
+    {
+        if (part.parent >= 0)
+            part.parent += playerBase;
+        game.objects.push_back(part);
+    }
     // The music source, faded in from silence at the scene's start.
     ContentObject music = Object(names::kMusicSource, -1, {0, 0, 0});
     music.audioSource = true;
