@@ -11,6 +11,7 @@
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/Views/ViewRegistration.h"
+#include "Game/World/LairTile.h"
 #include "Game/World/TownRegistration.h"
 #include "Game/World/WorldRegistration.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
@@ -40,6 +41,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterMessageBoxTypes,
     // The marriage screens and the generation gallery.
     &RegisterMarriageTypes,
+    // The world's special places.
+    &RegisterPlaceTiles,
 };
 } // namespace
 

@@ -132,6 +132,15 @@ struct Character : KavelEngine::MonoBehaviour
     CharacterHandler* walkerHandler;
     YearChangedHandler* destroyHandler;
 
+    // Makes a new character of a kind at a level; the character factory
+    // fills it in. Null: nothing is made.
+    using CharacterFactory = Character* (*)(int32_t kind, int32_t level);
+    static inline CharacterFactory s_Factory = nullptr;
+    static Character* CreateCharacter(int32_t kind, int32_t level)
+    {
+        return s_Factory != nullptr ? s_Factory(kind, level) : nullptr;
+    }
+
     void ctor();
 
     // The overridable slots, in order.

@@ -793,7 +793,8 @@ GameContent MakeGameContent(bool debugBuild)
                                       {{"int", "townCount", 4},
                                        {"bool", "hasTilePair", 1},
                                        {"int", "width", names::kMapSize},
-                                       {"int", "height", names::kMapSize}}});
+                                       {"int", "height", names::kMapSize},
+                                       {"int", "spawnLimit", names::kMapSpawnLimit}}});
             game.objects.push_back(map);
         }
         worldY += 100.0f;

@@ -180,7 +180,8 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
                                                   {Int("townCount", 4),
                                                    Bool("hasTilePair", true),
                                                    Int("width", names::kMapSize),
-                                                   Int("height", names::kMapSize)}});
+                                                   Int("height", names::kMapSize),
+                                                   Int("spawnLimit", names::kMapSpawnLimit)}});
         content.prefabs.push_back({std::string("Maps/") + mapClass, {map}});
     }
     return terms;
