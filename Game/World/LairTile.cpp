@@ -13,6 +13,7 @@
 #include "Game/Util/NamedCalls.h"
 #include "Game/World/GridCoord.h"
 #include "Game/World/MapCamera.h"
+#include "Game/World/PlaceTiles.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Metadata.h"
@@ -402,5 +403,6 @@ void LairTile::RegisterClass(srt::ClassBuilder<LairTile>& c)
 void RegisterPlaceTiles(srt::ImageBuilder& image)
 {
     image.add<LairTile>("", "LairTile");
+    RegisterSmallPlaceTiles(image);
 }
 } // namespace kvgame

@@ -14,6 +14,7 @@
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/ToastPanel.h"
 #include "Game/World/MapCamera.h"
+#include "Game/World/PlaceSupport.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Metadata.h"
@@ -58,12 +59,6 @@ srt::String* PlayerTerm(const char* key)
 {
     return TermLookup::Get(srt::StringNew(key));
 }
-srt::Object* PlayerWait(float seconds)
-{
-    auto* wait = kvapi::NewObject<KavelEngine::WaitForSeconds>();
-    wait->ctor(seconds);
-    return wait;
-}
 template <class D> D* PlayerBound(PlayerCharacter* player, const char* method, int argCount)
 {
     return static_cast<D*>(srt::DelegateNew(
@@ -74,29 +69,6 @@ bool HasOperation(KavelEngine::Component* target, const char* method, int argCou
 {
     return PlayerAlive(target) &&
            srt::ClassGetMethodByName(target->klass, method, argCount, srt::kLookupInstanceOnly) != nullptr;
-}
-// What a routine waits on for a started presentation: a routine handle as
-// it is, a bare routine started on `owner`.
-srt::Object* AsWait(PlayerCharacter* owner, srt::Object* routine)
-{
-    if (routine == nullptr || PlayerAs<KavelEngine::Coroutine>(routine) != nullptr)
-        return routine;
-    return owner->StartCoroutine(routine);
-}
-// Hands an item over through the presenter's fly-in; a presenter without
-// it hands the item over at once. The presentation to wait for, or none.
-srt::Object* GiveThroughPresenter(PlayerCharacter* player, Item* item)
-{
-    MainGameController* game = MainGameController::GetInstance();
-    LootPresenter* presenter = game != nullptr ? game->GetLootPresenter() : nullptr;
-    if (!HasOperation(presenter, "GiveLoot", 2))
-    {
-        player->ReceiveItem(item);
-        return nullptr;
-    }
-    srt::Object* source = nullptr;
-    void* args[] = {item, source};
-    return AsWait(player, CallByName(presenter, "GiveLoot", args, 2));
 }
 // Operations of parts that may not hold them (the growing base's stage
 // refreshes, the HUD's hiding), by their names; a part without one skips it.
@@ -348,11 +320,11 @@ srt::Enumerator PlayerCharacter::LevelUpRoutine()
         toasts->Show(title, PlayerTerm(kLevelUpTextTerm), ItemDatabase::GetLootSprite(3),
                      srt::StringNew(std::to_string(reward).c_str()), false);
     }
-    co_yield PlayerWait(1.5f);
+    co_yield SecondsWait(1.5f);
     if (srt::Object* arrival = CallIfPresent(camera, "PopView"))
         co_yield arrival;
     game->UpdateHud();
-    if (srt::Object* presentation = GiveThroughPresenter(this, ItemDatabase::CreateLoot(3, reward)))
+    if (srt::Object* presentation = GiveLootToPlayer(this, ItemDatabase::CreateLoot(3, reward)))
         co_yield presentation;
     EndTurn();
 }
@@ -403,14 +375,14 @@ srt::Enumerator PlayerCharacter::ModeThreeRoutine()
                        : nullptr;
     SetAnimatorTriggerB();
     SoundPlayer::PlayClip(39, 1.0f, 1.0f);
-    co_yield PlayerWait(0.25f);
+    co_yield SecondsWait(0.25f);
     if (HasOperation(marker, "FlyTo", 1))
     {
         void* flyArgs[] = {influence->get_transform().object()};
-        if (srt::Object* flight = AsWait(this, CallByName(marker, "FlyTo", flyArgs, 1)))
-            co_yield flight;
+        if (srt::Object* flight = CallByName(marker, "FlyTo", flyArgs, 1))
+            co_yield PlayerAs<KavelEngine::Coroutine>(flight) != nullptr ? flight : StartCoroutine(flight);
     }
-    co_yield PlayerWait(0.4f);
+    co_yield SecondsWait(0.4f);
     if (PlayerAlive(marker))
         KavelEngine::Object::Destroy(marker->get_gameObject().object());
     if (influence != nullptr && PlayerAlive(influence->GetLifespan()))
@@ -443,7 +415,7 @@ srt::Enumerator PlayerCharacter::EquipmentRoutineA(int32_t slot)
     else if (WorldMap* map = GetWorldMap())
         map->RevealAll();
     TakeEquipmentAt(slot);
-    co_yield PlayerWait(1.0f);
+    co_yield SecondsWait(1.0f);
     EndTurn();
 }
 
@@ -466,6 +438,6 @@ srt::Enumerator PlayerCharacter::EquipmentRoutineB(int32_t slot)
         hintClosedHandler = PlayerBound<TurnEndedHandler>(this, "OnHintClosed", 1);
     hints->AddClosedHandler(hintClosedHandler);
     hints->ShowHint(3, get_gameObject().object());
-    co_yield PlayerWait(1.0f);
+    co_yield SecondsWait(1.0f);
 }
 } // namespace kvgame

@@ -1,0 +1,240 @@
+#include "Game/Characters/Character.h"
+#include "Game/Characters/Equipment.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Quests/MapQuests.h"
+#include "Game/Quests/Quest.h"
+#include "Game/Tests/CharacterFakes.h"
+#include "Game/Tests/GoalFakes.h"
+#include "Game/Tests/TileFakes.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Tiles/LocationSprites.h"
+#include "Game/World/PlaceTiles.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
+#include "ScriptAPI/Core/YieldInstructions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+using game_test::g_Characters;
+using game_test::g_Engine;
+using game_test::g_Feedback;
+using kvgame::Character;
+using kvgame::Equipment;
+
+namespace
+{
+// A 10 x 10 map with the player at (5, 5), a sound player, and the turn
+// ends of the tiles recorded; items reach the player at once.
+class PlaceTileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(game_test::StartTileTestEngine());
+        m_Controller = game_test::StartCharacterGame(30);
+        ASSERT_NE(m_Controller, nullptr);
+        game_test::InstallSoundPlayer();
+        game_test::g_TurnEnds.clear();
+        m_World.Build(10, 10);
+        m_Player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, m_World.Tile(5, 5));
+        m_Player->animator = game_test::NewAlive<KavelEngine::Component>();
+        m_Controller->player = m_Player;
+        g_Characters.animatorCalls.clear();
+    }
+    void TearDown() override { kvgame::MainGameController::s_Instance = nullptr; }
+
+    template <class T> T* NewPlace(int32_t x, int32_t y)
+    {
+        T* tile = m_World.Put<T>(x, y, 30);
+        tile->AddTurnEndedHandler(game_test::TurnEndRecorder());
+        return tile;
+    }
+    kvgame::LocationSprites* GiveSprites(kvgame::MapTile* tile)
+    {
+        auto* sprites = game_test::NewGameObject<kvgame::LocationSprites>();
+        sprites->owner = tile;
+        return sprites;
+    }
+    Equipment* Wear(int32_t slot, int32_t id, bool key)
+    {
+        Equipment* piece = game_test::NewEquipment(id);
+        piece->isKey = key;
+        m_Player->SetSlot(slot, piece);
+        return piece;
+    }
+    // Runs a routine's own steps to its end; the waits it yielded.
+    std::vector<std::string> Run(srt::Object* routine)
+    {
+        std::vector<std::string> waits;
+        auto* steps = static_cast<srt::ScriptIterator*>(routine);
+        for (int i = 0; i < 100 && steps->MoveNext(); ++i)
+        {
+            srt::Object* wait = steps->get_Current();
+            if (wait == nullptr)
+                waits.push_back("frame");
+            else if (srt::ObjectIsInstanceOf(wait, srt::ClassOf<KavelEngine::WaitForSeconds>()))
+                waits.push_back(std::to_string(static_cast<KavelEngine::WaitForSeconds*>(wait)->m_Duration).substr(0, 3));
+            else
+                waits.push_back("handle");
+        }
+        return waits;
+    }
+    size_t Finishes() const { return game_test::g_TurnEnds.size(); }
+
+    kvgame::MainGameController* m_Controller = nullptr;
+    game_test::TestWorld m_World;
+    Character* m_Player = nullptr;
+};
+} // namespace
+
+TEST_F(PlaceTileTest, AVaultIsNotableOnlyWhileLockedAndThePlayerCarriesAKey)
+{
+    const struct
+    {
+        bool unlocked;
+        int32_t keySlot; // -1: no key
+        bool notable;
+    } cases[] = {{true, 2, false}, {false, -1, false}, {false, 2, true}, {false, 0, true}};
+    for (const auto& c : cases)
+    {
+        SetUp();
+        auto* vault = NewPlace<kvgame::KeyVaultTile>(1, 1);
+        vault->sprites = GiveSprites(vault);
+        vault->sprites->unlocked = c.unlocked;
+        Wear(3, 20, false);
+        if (c.keySlot >= 0)
+            Wear(c.keySlot, c.keySlot < 2 ? 61 : 21, true);
+        EXPECT_EQ(vault->IsNotable(), c.notable) << c.unlocked << " " << c.keySlot;
+    }
+}
+
+// The first key decides: a special key stays, a regular one is used up.
+TEST_F(PlaceTileTest, OpeningAVaultUsesTheFirstKeyAndGivesTheReward)
+{
+    const struct
+    {
+        std::vector<std::pair<int32_t, int32_t>> keys; // (slot, id)
+        std::vector<int32_t> leftSlots;                // slots emptied
+    } cases[] = {{{{0, 61}}, {}}, {{{2, 21}}, {2}}, {{{1, 62}, {2, 21}}, {}}, {{{2, 21}, {3, 22}}, {2}}};
+    for (const auto& c : cases)
+    {
+        SetUp();
+        auto* vault = NewPlace<kvgame::KeyVaultTile>(1, 1);
+        vault->sprites = GiveSprites(vault);
+        std::vector<Equipment*> worn;
+        for (const auto& [slot, id] : c.keys)
+            worn.push_back(Wear(slot, id, true));
+        vault->CreateReward();
+        kvgame::Item* reward = vault->GetRewardItem();
+        ASSERT_NE(reward, nullptr);
+        EXPECT_EQ(Run(vault->OpenRoutine()), (std::vector<std::string>{"0.3"}));
+        EXPECT_TRUE(vault->IsUnlocked());
+        EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{31}));
+        EXPECT_EQ(g_Characters.animatorCalls, (std::vector<std::string>{"trigger hit"}));
+        for (size_t k = 0; k < c.keys.size(); ++k)
+        {
+            const int32_t slot = c.keys[k].first;
+            const bool left = std::find(c.leftSlots.begin(), c.leftSlots.end(), slot) != c.leftSlots.end();
+            EXPECT_EQ((*m_Player->GetEquipment())[slot] != worn[k], left) << slot;
+        }
+        EXPECT_TRUE(m_Player->GetEquipment()->data()[2] == reward || m_Player->GetEquipment()->data()[3] == reward ||
+                    !srt::ObjectIsInstanceOf(reward, srt::ClassOf<Equipment>()));
+        EXPECT_EQ(Finishes(), 0u); // the open routine leaves the finish to the interaction
+    }
+}
+
+TEST_F(PlaceTileTest, TheVaultsInteractionFinishesAfterItsOpenRoutine)
+{
+    for (bool alt : {false, true})
+    {
+        SetUp();
+        kvgame::KeyVaultTile* vault =
+            alt ? NewPlace<kvgame::KeyVaultTileAlt>(1, 1) : NewPlace<kvgame::KeyVaultTile>(1, 1);
+        vault->sprites = GiveSprites(vault);
+        auto* steps = vault->InteractRoutine().object();
+        ASSERT_TRUE(steps->MoveNext()); // waits on the open routine
+        EXPECT_EQ(Finishes(), 0u);
+        // The alternative's open routine runs the base one to its end.
+        auto* open = static_cast<srt::ScriptIterator*>(g_Feedback.routines.back());
+        EXPECT_EQ(Run(open), alt ? std::vector<std::string>{"handle"} : std::vector<std::string>{"0.3"});
+        EXPECT_FALSE(steps->MoveNext());
+        EXPECT_EQ(Finishes(), 1u);
+    }
+}
+
+TEST_F(PlaceTileTest, ATowerRevealsTheInGridPartOfItsDisc)
+{
+    const struct
+    {
+        int32_t radius, x, y, reveals;
+    } cases[] = {{2, 0, 4, 9}, {2, 5, 5, 13}, {0, 3, 3, 1}};
+    for (const auto& c : cases)
+    {
+        SetUp();
+        auto* tower = NewPlace<kvgame::RevealTowerTile>(c.x, c.y);
+        tower->revealRadius = c.radius;
+        EXPECT_TRUE(tower->IsNotable());
+        const int32_t before = m_World.map->tileReveals;
+        tower->Interact();
+        EXPECT_EQ(m_World.map->tileReveals - before, c.reveals);
+        EXPECT_EQ(Finishes(), 1u);
+    }
+}
+
+TEST_F(PlaceTileTest, AChestRollsItsRewardLockedAndGivesItWhenOpened)
+{
+    auto* chest = NewPlace<kvgame::ChestTile>(2, 2);
+    chest->sprites = GiveSprites(chest);
+    chest->sprites->unlocked = true;
+    EXPECT_FALSE(chest->IsNotable());
+    const struct
+    {
+        float value;
+        std::vector<int32_t> draws;
+        int32_t id;
+    } cases[] = {{0.3f, {}, 26}, {0.5f, {4}, 40}, {0.9f, {0}, 16}};
+    for (const auto& c : cases)
+    {
+        g_Engine.values = {c.value};
+        g_Engine.draws = c.draws;
+        chest->RollReward();
+        ASSERT_NE(chest->GetReward(), nullptr);
+        EXPECT_EQ(chest->GetReward()->id, c.id) << c.value;
+        EXPECT_TRUE(chest->IsNotable());
+    }
+    kvgame::Quest* quest = game_test::NewAsset<kvgame::PlainQuest>();
+    chest->SetQuest(quest);
+    EXPECT_EQ(Run(chest->OpenRoutine()), (std::vector<std::string>{"0.3"}));
+    EXPECT_EQ(g_Characters.animatorCalls, (std::vector<std::string>{"trigger act"}));
+    EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{31}));
+    EXPECT_FALSE(chest->IsNotable());
+    EXPECT_TRUE(m_Player->HasEquipment(16));
+    EXPECT_TRUE(quest->completed);
+    EXPECT_EQ(Finishes(), 1u);
+}
+
+TEST_F(PlaceTileTest, ALookoutRevealsThreeHiddenCellsOrAllThatRemain)
+{
+    for (int32_t hidden : {5, 2, 0})
+    {
+        SetUp();
+        game_test::GiveClosedFog(m_World.map);
+        kvgame::FogOfWar* fog = m_World.map->GetFog();
+        ASSERT_NE(fog, nullptr);
+        int32_t left = hidden;
+        for (int32_t x = 0; x < 10; ++x)
+            for (int32_t y = 0; y < 10; ++y)
+                if (left-- <= 0)
+                    fog->SetRevealed(kvgame::GridCoord{x, y}, true);
+        auto* lookout = NewPlace<kvgame::LookoutTile>(4, 4);
+        EXPECT_TRUE(lookout->IsNotable());
+        const int32_t before = m_World.map->tileReveals;
+        EXPECT_EQ(Run(lookout->RevealRoutine()), (std::vector<std::string>{"frame"}));
+        EXPECT_EQ(m_World.map->tileReveals - before, std::min(hidden, 3)) << hidden;
+        EXPECT_EQ(Finishes(), 1u);
+    }
+}

@@ -1,0 +1,260 @@
+#include "Game/World/PlaceTiles.h"
+
+#include "Game/Characters/Character.h"
+#include "Game/Characters/Equipment.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Quests/Quest.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Tiles/LocationSprites.h"
+#include "Game/Views/SoundPlayer.h"
+#include "Game/World/GridCoord.h"
+#include "Game/World/PlaceSupport.h"
+#include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Core/Coroutine.h"
+#include "ScriptAPI/Diagnostics/Debug.h"
+#include "ScriptAPI/Math/Random.h"
+
+#include <string>
+#include <vector>
+
+namespace kvgame
+{
+namespace
+{
+template <class T> bool PlaceAlive(T* object)
+{
+    return kvapi::Ref<T>(object) != nullptr;
+}
+Character* PlacePlayer()
+{
+    MainGameController* game = MainGameController::GetInstance();
+    Character* player = game != nullptr ? game->GetPlayerCharacter() : nullptr;
+    return PlaceAlive(player) ? player : nullptr;
+}
+// The first slot whose piece is a key, or -1.
+int32_t FirstKeySlot(Character* player)
+{
+    srt::Array<Equipment*>* slots = PlaceAlive(player) ? player->GetEquipment() : nullptr;
+    for (intptr_t slot = 0; slots != nullptr && slot < slots->Length(); ++slot)
+        if (Equipment* piece = (*slots)[slot]; PlaceAlive(piece) && piece->isKey)
+            return static_cast<int32_t>(slot);
+    return -1;
+}
+constexpr int32_t kChestPieces[] = {16, 7, 23, 26, 40, 55};
+} // namespace
+
+// ---- Key vaults -------------------------------------------------------------
+
+bool KeyVaultTile::IsNotable_impl()
+{
+    return PlaceAlive(sprites) && IsLocked() && FirstKeySlot(PlacePlayer()) >= 0;
+}
+
+void KeyVaultTile::Interact_impl()
+{
+    StartCoroutine(InteractRoutine());
+}
+
+srt::Enumerator KeyVaultTile::InteractRoutine()
+{
+    if (srt::Object* open = OpenRoutine())
+        co_yield StartCoroutine(open);
+    FinishInteraction();
+}
+
+srt::Object* KeyVaultTile::OpenRoutine_impl()
+{
+    return OpenSteps();
+}
+
+void KeyVaultTile::CreateReward_impl()
+{
+    SetRewardItem(ItemDatabase::PickRegularEquipmentOfLevel(2, 2));
+}
+
+srt::Enumerator KeyVaultTile::OpenSteps()
+{
+    Character* player = PlacePlayer();
+    if (player != nullptr)
+        player->SetAnimatorTriggerB();
+    co_yield SecondsWait(0.3f);
+    SoundPlayer::PlayClip(31, 1.0f, 1.0f);
+    if (PlaceAlive(sprites))
+        sprites->SetUnlocked(true);
+    PlayBounce();
+    if (const int32_t slot = FirstKeySlot(player); slot >= 0 && !(*player->GetEquipment())[slot]->IsSpecial())
+        player->TakeEquipmentAt(slot);
+    if (srt::Object* handOver = GiveLootToPlayer(this, GetRewardItem()))
+        co_yield handOver;
+}
+
+srt::Object* KeyVaultTileAlt::OpenRoutine_impl()
+{
+    return OpenToTheEnd();
+}
+
+srt::Enumerator KeyVaultTileAlt::OpenToTheEnd()
+{
+    co_yield StartCoroutine(KeyVaultTile::OpenRoutine_impl());
+}
+
+// ---- Reveal towers ----------------------------------------------------------
+
+void RevealTowerTile::Interact_impl()
+{
+    RevealSurroundings();
+    FinishInteraction();
+}
+
+// The disc of squared radius revealRadius^2, rows outside; cells off the
+// map are left out.
+void RevealTowerTile::RevealSurroundings()
+{
+    if (!PlaceAlive(worldMap))
+        return;
+    const GridCoord centre = GetGridPosition();
+    const int32_t r = revealRadius;
+    for (int32_t y = centre.y - r; y <= centre.y + r; ++y)
+        for (int32_t x = centre.x - r; x <= centre.x + r; ++x)
+            if ((x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y) <= r * r && worldMap->IsInBounds(x, y))
+                worldMap->RevealTile(GridCoord{x, y});
+}
+
+// ---- Chests -----------------------------------------------------------------
+
+void ChestTile::Awake_impl()
+{
+    MapTile::Awake_impl();
+    if (kvapi::Ref<LocationSprites> found = GetComponent<LocationSprites>())
+        sprites = found.object();
+}
+
+void ChestTile::Setup_impl()
+{
+    if (PlaceAlive(sprites))
+        sprites->RandomizeVariant();
+    MapTile::Setup_impl();
+}
+
+bool ChestTile::IsNotable_impl()
+{
+    return PlaceAlive(sprites) && !sprites->IsUnlocked();
+}
+
+void ChestTile::RollReward()
+{
+    if (PlaceAlive(sprites))
+        sprites->SetUnlocked(false);
+    const float r = KavelEngine::Random::get_value();
+    const int32_t id =
+        r < 0.4f ? 26 : kChestPieces[KavelEngine::Random::RandomRangeInt(0, static_cast<int32_t>(std::size(kChestPieces)))];
+    Equipment* piece = ItemDatabase::CreateEquipment(id);
+    if (PlaceAlive(piece) && piece->IsSpecial())
+        KavelEngine::Debug::Log(srt::StringNew(("A chest holds special piece " + std::to_string(id)).c_str()));
+    reward = piece;
+}
+
+void ChestTile::Interact_impl()
+{
+    StartCoroutine(OpenRoutine());
+}
+
+srt::Enumerator ChestTile::OpenRoutine()
+{
+    if (Character* player = PlacePlayer())
+        player->SetAnimatorTriggerA();
+    co_yield SecondsWait(0.3f);
+    SoundPlayer::PlayClip(31, 1.0f, 1.0f);
+    if (PlaceAlive(sprites))
+        sprites->SetUnlocked(true);
+    if (srt::Object* handOver = GiveLootToPlayer(this, reward))
+        co_yield handOver;
+    if (Quest* own = GetQuest(); PlaceAlive(own))
+        own->SetCompleted(true);
+    FinishInteraction();
+}
+
+// ---- Lookouts ---------------------------------------------------------------
+
+void LookoutTile::Interact_impl()
+{
+    StartCoroutine(RevealRoutine());
+}
+
+srt::Enumerator LookoutTile::RevealRoutine()
+{
+    co_yield nullptr;
+    std::vector<GridCoord> hidden;
+    FogOfWar* fog = PlaceAlive(worldMap) ? worldMap->GetFog() : nullptr;
+    if (PlaceAlive(fog))
+        for (int32_t x = 0; x < worldMap->width; ++x)
+            for (int32_t y = 0; y < worldMap->height; ++y)
+                if (!fog->IsRevealed(GridCoord{x, y}))
+                    hidden.push_back(GridCoord{x, y});
+    for (int32_t i = 0; i < 3 && !hidden.empty(); ++i)
+    {
+        const int32_t pick = KavelEngine::Random::RandomRangeInt(0, static_cast<int32_t>(hidden.size()));
+        worldMap->RevealTile(hidden[static_cast<size_t>(pick)]);
+        hidden.erase(hidden.begin() + pick);
+    }
+    FinishInteraction();
+}
+
+void KeyVaultTile::RegisterClass(srt::ClassBuilder<KeyVaultTile>& c)
+{
+    c.extends<LocationTile>();
+    c.virtual_method<&KeyVaultTile::IsNotable_impl>("IsNotable");
+    c.virtual_method<&KeyVaultTile::Interact_impl>("Interact");
+    c.virtual_method<&KeyVaultTile::OpenRoutine_impl>("OpenRoutine");
+    c.virtual_method<&KeyVaultTile::CreateReward_impl>("CreateReward");
+    c.method<&KeyVaultTile::InteractRoutine>("InteractRoutine", srt::Private);
+    c.method<&KeyVaultTile::OpenSteps>("OpenSteps", srt::Private);
+}
+void KeyVaultTileAlt::RegisterClass(srt::ClassBuilder<KeyVaultTileAlt>& c)
+{
+    c.extends<KeyVaultTile>();
+    c.virtual_method<&KeyVaultTileAlt::OpenRoutine_impl>("OpenRoutine");
+    c.method<&KeyVaultTileAlt::OpenToTheEnd>("OpenToTheEnd", srt::Private);
+}
+void RevealTowerTile::RegisterClass(srt::ClassBuilder<RevealTowerTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&RevealTowerTile::revealRadius>("revealRadius");
+    c.virtual_method<&RevealTowerTile::IsNotable_impl>("IsNotable");
+    c.virtual_method<&RevealTowerTile::Interact_impl>("Interact");
+    c.method<&RevealTowerTile::RevealSurroundings>("RevealSurroundings");
+}
+void ChestTile::RegisterClass(srt::ClassBuilder<ChestTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&ChestTile::sprites>("sprites", srt::Private | srt::NotSerialized);
+    c.field<&ChestTile::owner>("owner", srt::Private | srt::NotSerialized);
+    c.field<&ChestTile::reward>("reward", srt::Private | srt::NotSerialized);
+    c.virtual_method<&ChestTile::Awake_impl>("Awake");
+    c.virtual_method<&ChestTile::Setup_impl>("Setup");
+    c.virtual_method<&ChestTile::IsNotable_impl>("IsNotable");
+    c.virtual_method<&ChestTile::Interact_impl>("Interact");
+    c.method<&ChestTile::RollReward>("RollReward");
+    c.method<&ChestTile::GetReward>("GetReward");
+    c.method<&ChestTile::SetReward>("SetReward");
+    c.method<&ChestTile::GetOwner>("GetOwner");
+    c.method<&ChestTile::OpenRoutine>("OpenRoutine", srt::Private);
+}
+void LookoutTile::RegisterClass(srt::ClassBuilder<LookoutTile>& c)
+{
+    c.extends<MapTile>();
+    c.virtual_method<&LookoutTile::IsNotable_impl>("IsNotable");
+    c.virtual_method<&LookoutTile::Interact_impl>("Interact");
+    c.method<&LookoutTile::RevealRoutine>("RevealRoutine", srt::Private);
+}
+
+void RegisterSmallPlaceTiles(srt::ImageBuilder& image)
+{
+    image.add<KeyVaultTile>("", "KeyVaultTile");
+    image.add<KeyVaultTileAlt>("", "KeyVaultTileAlt");
+    image.add<RevealTowerTile>("", "RevealTowerTile");
+    image.add<ChestTile>("", "ChestTile");
+    image.add<LookoutTile>("", "LookoutTile");
+}
+} // namespace kvgame
