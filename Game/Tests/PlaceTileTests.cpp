@@ -6,9 +6,15 @@
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/GoalFakes.h"
 #include "Game/Tests/TileFakes.h"
+#include "Game/Tests/UiFakes.h"
+#include "ScriptAPI/UI/RectTransform.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/LocationSprites.h"
 #include "Game/World/PlaceTiles.h"
+#include "Game/Items/YearCountdown.h"
+#include "Game/Menus/MessageBox.h"
+#include "Platform/ScriptRuntime/Text.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
 
@@ -236,5 +242,99 @@ TEST_F(PlaceTileTest, ALookoutRevealsThreeHiddenCellsOrAllThatRemain)
         EXPECT_EQ(Run(lookout->RevealRoutine()), (std::vector<std::string>{"frame"}));
         EXPECT_EQ(m_World.map->tileReveals - before, std::min(hidden, 3)) << hidden;
         EXPECT_EQ(Finishes(), 1u);
+    }
+}
+
+TEST_F(PlaceTileTest, AKeyLockedPlaceOpensWithPiece25BeforePiece1)
+{
+    const struct
+    {
+        std::vector<int32_t> held;
+        bool notable;
+        int32_t paid; // 0: none
+    } cases[] = {{{}, false, 0}, {{1}, true, 1}, {{25, 1}, true, 25}};
+    for (const auto& c : cases)
+    {
+        SetUp();
+        auto* place = NewPlace<kvgame::KeyLockedTile>(1, 1);
+        place->sprites = GiveSprites(place);
+        int32_t slot = 2;
+        for (int32_t id : c.held)
+            Wear(slot++, id, false);
+        EXPECT_EQ(place->IsNotable(), c.notable);
+        const size_t before = g_Feedback.routines.size();
+        place->Interact();
+        if (c.paid == 0)
+        {
+            EXPECT_EQ(g_Feedback.routines.size(), before);
+            EXPECT_EQ(Finishes(), 1u); // nothing to open with
+            continue;
+        }
+        ASSERT_EQ(g_Feedback.routines.size(), before + 1);
+        EXPECT_EQ(Run(g_Feedback.routines.back()), (std::vector<std::string>{"0.3"}));
+        EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{34}));
+        EXPECT_TRUE(place->IsUnlocked());
+        EXPECT_FALSE(m_Player->HasEquipment(c.paid));
+        EXPECT_EQ(m_Player->HasEquipment(1), c.paid != 1 && c.held.size() > 1);
+        EXPECT_EQ(Finishes(), 1u);
+        EXPECT_FALSE(place->IsNotable());
+    }
+}
+
+// A delivery takes piece 28, completes its quest and says so; closing the
+// message finishes the interaction.
+TEST_F(PlaceTileTest, ADeliveryTakesThePieceAndFinishesWhenItsMessageCloses)
+{
+    for (bool withTerms : {false, true})
+    {
+        SetUp();
+        ASSERT_TRUE(game_test::StartUiTestEngine());
+        game_test::UseTerms({{"Tiles/DeliveryText", "Thanks"}, {"Said", "Well done"}});
+        auto* box = game_test::NewGameObject<kvgame::MessageBox>();
+        box->queue = kvapi::NewObject<kvgame::MessageBoxQueue>();
+        box->queue->ctor();
+        box->panel = game_test::NewAlive<KavelEngine::RectTransform>();
+        box->anchorMinNoButtons = KavelEngine::Vector2{5.0f, 5.0f}; // not showing a notice
+        g_Engine.active[box] = true; // the message waits in the queue
+        kvgame::MessageBox::s_Instance = box;
+        auto* place = NewPlace<kvgame::DeliveryTile>(1, 1);
+        if (withTerms)
+        {
+            place->messageTerms = srt::Array<srt::String*>::New(1);
+            (*place->messageTerms)[0] = srt::StringNew("Said");
+        }
+        EXPECT_FALSE(place->IsNotable());
+        Equipment* piece = Wear(2, 28, false);
+        kvgame::Quest* quest = game_test::NewAsset<kvgame::PlainQuest>();
+        piece->SetQuest(quest);
+        EXPECT_TRUE(place->IsNotable());
+        place->Interact();
+        EXPECT_FALSE(m_Player->HasEquipment(28));
+        EXPECT_EQ(piece->GetHolder(), place);
+        EXPECT_TRUE(quest->completed);
+        EXPECT_EQ(Finishes(), 0u);
+        ASSERT_EQ(box->queue->get_Count(), 1);
+        kvgame::MessageBoxInfo message = box->queue->Dequeue();
+        EXPECT_EQ(srt::StringToUTF8(message.message), withTerms ? "Well done" : "Thanks");
+        ASSERT_NE(message.onClose, nullptr);
+        message.onClose->Invoke();
+        EXPECT_EQ(Finishes(), 1u);
+        kvgame::MessageBox::ResetForTests();
+    }
+}
+
+TEST_F(PlaceTileTest, CountdownPlacesDescribeTheirCountdownsYears)
+{
+    auto* countdown = game_test::NewGameObject<kvgame::YearCountdown>();
+    countdown->years = 12;
+    auto* place = NewPlace<kvgame::CountdownTile>(1, 1);
+    place->countdown = countdown;
+    auto* delivery = NewPlace<kvgame::DeliveryTile>(2, 1);
+    delivery->countdown = countdown;
+    for (srt::Array<srt::String*>* args : {place->GetDescriptionArgs(), delivery->GetDescriptionArgs()})
+    {
+        ASSERT_NE(args, nullptr);
+        ASSERT_EQ(args->Length(), 1);
+        EXPECT_EQ(srt::StringToUTF8((*args)[0]), "12");
     }
 }

@@ -3,6 +3,9 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Items/YearCountdown.h"
+#include "Game/Localization/LocalizationCore.h"
+#include "Game/Menus/MessageBox.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/LocationSprites.h"
@@ -11,7 +14,10 @@
 #include "Game/World/PlaceSupport.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Platform/ScriptRuntime/Metadata.h"
+#include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/Coroutine.h"
+#include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Math/Random.h"
 
@@ -42,6 +48,8 @@ int32_t FirstKeySlot(Character* player)
     return -1;
 }
 constexpr int32_t kChestPieces[] = {16, 7, 23, 26, 40, 55};
+constexpr char kDeliveryTitleTerm[] = "Tiles/DeliveryTitle";
+constexpr char kDeliveryDefaultTerm[] = "Tiles/DeliveryText";
 } // namespace
 
 // ---- Key vaults -------------------------------------------------------------
@@ -201,6 +209,123 @@ srt::Enumerator LookoutTile::RevealRoutine()
     FinishInteraction();
 }
 
+// ---- Key-locked places, deliveries and countdowns -------------------------------
+
+bool KeyLockedTile::IsNotable_impl()
+{
+    Character* player = PlacePlayer();
+    return PlaceAlive(sprites) && !sprites->IsUnlocked() && player != nullptr &&
+           (player->HasEquipment(25) || player->HasEquipment(1));
+}
+
+void KeyLockedTile::Interact_impl()
+{
+    Character* player = PlacePlayer();
+    Equipment* key = player != nullptr ? player->FindEquipment(25) : nullptr;
+    if (!PlaceAlive(key) && player != nullptr)
+        key = player->FindEquipment(1);
+    if (!PlaceAlive(key))
+    {
+        FinishInteraction();
+        return;
+    }
+    StartCoroutine(OpenRoutine(key));
+}
+
+srt::Enumerator KeyLockedTile::OpenRoutine(Equipment* key)
+{
+    Character* player = PlacePlayer();
+    if (player != nullptr)
+        player->SetAnimatorTriggerB();
+    co_yield SecondsWait(0.3f);
+    SoundPlayer::PlayClip(34, 1.0f, 1.0f);
+    if (PlaceAlive(sprites))
+        sprites->SetUnlocked(true);
+    PlayBounce();
+    if (player != nullptr)
+        player->Pay(key);
+    FinishInteraction();
+}
+
+bool DeliveryTile::IsNotable_impl()
+{
+    Character* player = PlacePlayer();
+    return player != nullptr && player->HasEquipment(kDeliveredId);
+}
+
+void DeliveryTile::Interact_impl()
+{
+    Character* player = PlacePlayer();
+    Equipment* piece = player != nullptr ? player->FindEquipment(kDeliveredId) : nullptr;
+    if (!PlaceAlive(piece))
+    {
+        FinishInteraction();
+        return;
+    }
+    piece->SetHolder(this);
+    if (Quest* its = piece->GetQuest(); PlaceAlive(its))
+        its->SetCompleted(true);
+    player->Pay(piece);
+    const int32_t count = messageTerms != nullptr ? static_cast<int32_t>(messageTerms->Length()) : 0;
+    srt::String* term = count > 0 ? (*messageTerms)[KavelEngine::Random::RandomRangeInt(0, count)]
+                                  : srt::StringNew(kDeliveryDefaultTerm);
+    if (closedHandler == nullptr)
+        closedHandler = static_cast<MessageBoxCloseHandler*>(srt::DelegateNew(
+            srt::ClassOf<MessageBoxCloseHandler>(), this,
+            srt::ClassGetMethodByName(srt::ClassOf<DeliveryTile>(), "OnMessageClosed", 0, srt::kLookupInstanceOnly)));
+    KavelEngine::Sprite* icon = PlaceAlive(spriteRenderer) ? spriteRenderer->get_sprite().object() : nullptr;
+    MessageBox::Show(TermLookup::Get(srt::StringNew(kDeliveryTitleTerm)), TermLookup::Get(term), closedHandler, icon,
+                     nullptr);
+}
+
+namespace
+{
+srt::Array<srt::String*>* YearsArgument(YearCountdown*& countdown, MapTile* tile)
+{
+    if (!PlaceAlive(countdown))
+        if (kvapi::Ref<YearCountdown> found = tile->GetComponent<YearCountdown>())
+            countdown = found.object();
+    auto* args = srt::Array<srt::String*>::New(1);
+    (*args)[0] = srt::StringNew(std::to_string(PlaceAlive(countdown) ? countdown->GetYears() : 0).c_str());
+    return args;
+}
+} // namespace
+
+srt::Array<srt::String*>* DeliveryTile::GetDescriptionArgs_impl()
+{
+    return YearsArgument(countdown, this);
+}
+
+srt::Array<srt::String*>* CountdownTile::GetDescriptionArgs_impl()
+{
+    return YearsArgument(countdown, this);
+}
+
+void KeyLockedTile::RegisterClass(srt::ClassBuilder<KeyLockedTile>& c)
+{
+    c.extends<LocationTile>();
+    c.virtual_method<&KeyLockedTile::IsNotable_impl>("IsNotable");
+    c.virtual_method<&KeyLockedTile::Interact_impl>("Interact");
+    c.method<&KeyLockedTile::OpenRoutine>("OpenRoutine", srt::Private);
+}
+void DeliveryTile::RegisterClass(srt::ClassBuilder<DeliveryTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&DeliveryTile::messageTerms>("messageTerms");
+    c.field<&DeliveryTile::countdown>("countdown", srt::Private | srt::NotSerialized);
+    c.field<&DeliveryTile::closedHandler>("closedHandler", srt::Private | srt::NotSerialized);
+    c.virtual_method<&DeliveryTile::IsNotable_impl>("IsNotable");
+    c.virtual_method<&DeliveryTile::Interact_impl>("Interact");
+    c.virtual_method<&DeliveryTile::GetDescriptionArgs_impl>("GetDescriptionArgs");
+    c.method<&DeliveryTile::OnMessageClosed>("OnMessageClosed");
+}
+void CountdownTile::RegisterClass(srt::ClassBuilder<CountdownTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&CountdownTile::countdown>("countdown", srt::Private | srt::NotSerialized);
+    c.virtual_method<&CountdownTile::GetDescriptionArgs_impl>("GetDescriptionArgs");
+}
+
 void KeyVaultTile::RegisterClass(srt::ClassBuilder<KeyVaultTile>& c)
 {
     c.extends<LocationTile>();
@@ -256,5 +381,8 @@ void RegisterSmallPlaceTiles(srt::ImageBuilder& image)
     image.add<RevealTowerTile>("", "RevealTowerTile");
     image.add<ChestTile>("", "ChestTile");
     image.add<LookoutTile>("", "LookoutTile");
+    image.add<KeyLockedTile>("", "KeyLockedTile");
+    image.add<DeliveryTile>("", "DeliveryTile");
+    image.add<CountdownTile>("", "CountdownTile");
 }
 } // namespace kvgame

@@ -9,6 +9,9 @@
 
 namespace kvgame
 {
+struct MessageBoxCloseHandler;
+struct YearCountdown;
+
 // A location that stays locked until the player brings a key; opening it
 // uses the key up (a special key stays) and hands out the vault's reward.
 struct KeyVaultTile : LocationTile
@@ -67,6 +70,38 @@ struct LookoutTile : MapTile
     bool IsNotable_impl() { return true; }
     void Interact_impl();
     srt::Enumerator RevealRoutine();
+};
+
+// A location that the player opens by handing over a key piece (25, else 1).
+struct KeyLockedTile : LocationTile
+{
+    KV_CLASS(KeyLockedTile);
+    bool IsNotable_impl();
+    void Interact_impl();
+    srt::Enumerator OpenRoutine(Equipment* key);
+};
+
+// Takes the delivered piece (28) from the player, completes its quest and
+// says so; the message's close runs the interaction again, which finishes.
+struct DeliveryTile : MapTile
+{
+    KV_CLASS(DeliveryTile);
+    static constexpr int32_t kDeliveredId = 28;
+    srt::Array<srt::String*>* messageTerms;
+    YearCountdown* countdown;
+    MessageBoxCloseHandler* closedHandler; // OnMessageClosed, made once
+    bool IsNotable_impl();
+    void Interact_impl();
+    void OnMessageClosed() { Interact(); }
+    srt::Array<srt::String*>* GetDescriptionArgs_impl();
+};
+
+// A tile whose description shows the years of its countdown.
+struct CountdownTile : MapTile
+{
+    KV_CLASS(CountdownTile);
+    YearCountdown* countdown;
+    srt::Array<srt::String*>* GetDescriptionArgs_impl();
 };
 
 void RegisterSmallPlaceTiles(srt::ImageBuilder& image);
