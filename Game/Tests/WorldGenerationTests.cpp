@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Menus/AchievementTracker.h"
@@ -188,6 +189,10 @@ protected:
         auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
         auto* tile = game_test::NewAlive<T>();
         tile->kind = kind;
+        // The fake engine's tables are not seen by the collector: the
+        // prefabs are held for the whole run, as loaded resources are.
+        (void)srt::GCHandleNew(prefab);
+        (void)srt::GCHandleNew(tile);
         g_Engine.components[prefab] = {tile};
         g_Engine.resources["Tiles/Kind" + std::to_string(kind)] = prefab;
         return tile;
