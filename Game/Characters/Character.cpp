@@ -844,7 +844,7 @@ void Character::TakeStep()
     else
         self->SetActive(CharacterAlive(next) && next->get_gameObject()->get_activeSelf());
 
-    auto* relocating = CharacterAs<RelocatingMover>(own);
+    auto* relocating = CharacterAs<TileKindWanderer>(own);
     if (relocating == nullptr && next != nullptr && next != tile && self->get_activeSelf())
     {
         if (flipRoot != nullptr)
@@ -862,7 +862,7 @@ void Character::TakeStep()
     }
     if (next != nullptr)
     {
-        if (relocating != nullptr && relocating->JustRelocated())
+        if (relocating != nullptr && relocating->IsCountdownFull())
         {
             srt::String* key = srt::StringNew(names::kRelocateAnimation);
             if (CharacterAlive(tile))

@@ -343,13 +343,23 @@ void PlayerMover::RegisterClass(srt::ClassBuilder<PlayerMover>& c)
     c.method<&PlayerMover::Update>("Update", srt::Private);
 }
 
-void RelocatingMover::RegisterClass(srt::ClassBuilder<RelocatingMover>& c)
+void TileKindWanderer::RegisterClass(srt::ClassBuilder<TileKindWanderer>& c)
 {
     c.extends<DestinationMover>();
-    c.field<&RelocatingMover::countdown>("countdown");
-    c.field<&RelocatingMover::period>("period");
+    c.field<&TileKindWanderer::targets>("targets", srt::Private | srt::NotSerialized);
+    c.field<&TileKindWanderer::player>("player", srt::Private | srt::NotSerialized);
+    c.field<&TileKindWanderer::targetKind>("targetKind");
+    c.field<&TileKindWanderer::moveInterval>("moveInterval");
+    c.field<&TileKindWanderer::turnsLeft>("turnsLeft", srt::Private | srt::NotSerialized);
+    c.virtual_method<&TileKindWanderer::OnCharacterInitialized_impl>("OnCharacterInitialized", srt::Family);
+    c.virtual_method<&TileKindWanderer::Start_impl>("Start", srt::Family);
+    c.virtual_method<&TileKindWanderer::PlanMove_impl>("PlanMove", srt::Family);
+    c.virtual_method<&TileKindWanderer::SaveState_impl>("SaveState", srt::Family);
+    c.virtual_method<&TileKindWanderer::LoadState_impl>("LoadState", srt::Family);
+    c.method<&TileKindWanderer::FindTargets>("FindTargets");
+    c.method<&TileKindWanderer::RefreshTargets>("RefreshTargets");
+    c.method<&TileKindWanderer::IsCountdownFull>("IsCountdownFull");
 }
-
 
 void AppearanceLibrary::RegisterClass(srt::ClassBuilder<AppearanceLibrary>& c)
 {
@@ -379,7 +389,7 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<CharacterMover>("", "CharacterMover");
     image.add<DestinationMover>("", "DestinationMover");
     image.add<PlayerMover>("", "PlayerMover");
-    image.add<RelocatingMover>("", "RelocatingMover");
+    image.add<TileKindWanderer>("", "TileKindWanderer");
     image.add<AppearanceLibrary>("", "AppearanceLibrary");
     image.add_generic<srt::List<Character*>>();
 }
