@@ -162,6 +162,9 @@ protected:
         kvgame::MainGameController::s_Instance = m_Controller;
         g_Engine.ownTransforms = true;
         kvgame::TilePrefabCache::Clear();
+        // Each test starts from a collected heap, so what earlier suites
+        // allocated does not decide where a collection falls inside it.
+        srt::GCCollect();
         g_Made.clear();
         g_Kills.clear();
         g_StartTiles.clear();
