@@ -351,11 +351,11 @@ void TileKindWanderer::RegisterClass(srt::ClassBuilder<TileKindWanderer>& c)
     c.field<&TileKindWanderer::targetKind>("targetKind");
     c.field<&TileKindWanderer::moveInterval>("moveInterval");
     c.field<&TileKindWanderer::turnsLeft>("turnsLeft", srt::Private | srt::NotSerialized);
-    c.virtual_method<&TileKindWanderer::OnCharacterInitialized_impl>("OnCharacterInitialized", srt::Family);
+    c.virtual_method<&TileKindWanderer::OnCharacterInitialized_impl>("OnCharacterInitialized");
     c.virtual_method<&TileKindWanderer::Start_impl>("Start", srt::Family);
-    c.virtual_method<&TileKindWanderer::PlanMove_impl>("PlanMove", srt::Family);
-    c.virtual_method<&TileKindWanderer::SaveState_impl>("SaveState", srt::Family);
-    c.virtual_method<&TileKindWanderer::LoadState_impl>("LoadState", srt::Family);
+    c.virtual_method<&TileKindWanderer::PlanMove_impl>("PlanMove");
+    c.virtual_method<&TileKindWanderer::SaveState_impl>("SaveState");
+    c.virtual_method<&TileKindWanderer::LoadState_impl>("LoadState");
     c.method<&TileKindWanderer::FindTargets>("FindTargets");
     c.method<&TileKindWanderer::RefreshTargets>("RefreshTargets");
     c.method<&TileKindWanderer::IsCountdownFull>("IsCountdownFull");

@@ -15,6 +15,7 @@
 #include "Game/World/MapCamera.h"
 #include "Game/World/PlaceTiles.h"
 #include "Game/World/WorldMap.h"
+#include "Game/World/YearTaker.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Runtime.h"
@@ -404,5 +405,6 @@ void RegisterPlaceTiles(srt::ImageBuilder& image)
 {
     image.add<LairTile>("", "LairTile");
     RegisterSmallPlaceTiles(image);
+    image.add<YearTaker>("", "YearTaker");
 }
 } // namespace kvgame
