@@ -331,10 +331,80 @@ TEST_F(PlaceTileTest, CountdownPlacesDescribeTheirCountdownsYears)
     place->countdown = countdown;
     auto* delivery = NewPlace<kvgame::DeliveryTile>(2, 1);
     delivery->countdown = countdown;
-    for (srt::Array<srt::String*>* args : {place->GetDescriptionArgs(), delivery->GetDescriptionArgs()})
+    auto* yearly = NewPlace<kvgame::YearCountdownTile>(3, 1);
+    yearly->countdown = countdown;
+    for (srt::Array<srt::String*>* args :
+         {place->GetDescriptionArgs(), delivery->GetDescriptionArgs(), yearly->GetDescriptionArgs()})
     {
         ASSERT_NE(args, nullptr);
         ASSERT_EQ(args->Length(), 1);
         EXPECT_EQ(srt::StringToUTF8((*args)[0]), "12");
     }
+}
+
+TEST_F(PlaceTileTest, ARewardPlaceOpensForAStrongPlayerAndRestocksEverySecondRebuild)
+{
+    auto* place = NewPlace<kvgame::RewardLocation>(1, 1);
+    place->sprites = GiveSprites(place);
+    const struct
+    {
+        int32_t power;
+        bool unlocked, notable;
+    } cases[] = {{70, false, true}, {69, false, false}, {90, true, false}};
+    for (const auto& c : cases)
+    {
+        m_Player->power = c.power;
+        place->sprites->unlocked = c.unlocked;
+        EXPECT_EQ(place->IsNotable(), c.notable) << c.power;
+    }
+    place->sprites->unlocked = false;
+    std::vector<bool> drawn;
+    for (int32_t call = 0; call < 5; ++call)
+    {
+        place->SetRewardItem(nullptr);
+        place->OnMapBuilt();
+        drawn.push_back(place->GetRewardItem() != nullptr);
+    }
+    EXPECT_EQ(drawn, (std::vector<bool>{true, false, true, false, true}));
+    kvgame::Item* reward = place->GetRewardItem();
+    EXPECT_EQ(Run(place->InteractRoutine()), (std::vector<std::string>{"0.3"}));
+    EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{20}));
+    EXPECT_TRUE(place->IsUnlocked());
+    EXPECT_EQ(place->restockCounter, 2);
+    EXPECT_TRUE(!srt::ObjectIsInstanceOf(reward, srt::ClassOf<Equipment>()) ||
+                m_Player->HasEquipment(reward->id));
+    EXPECT_EQ(Finishes(), 1u);
+}
+
+// Neighbouring towns of the counted type raise the income; towns are
+// collected once, so one placed later is not counted.
+TEST_F(PlaceTileTest, ATownBonusTilePaysMoreForEachNeighbouringTownOfItsType)
+{
+    auto* income = game_test::NewGameObject<kvgame::LootCountdown>();
+    income->lootKind = 5;
+    income->lootAmount = 25;
+    auto* tile = NewPlace<kvgame::TownBonusTile>(4, 4);
+    g_Engine.components[tile] = {tile, income};
+    tile->Awake();
+    tile->bonusPerTown = 3;
+    auto typeNamed = [](const char* name)
+    {
+        auto* type = game_test::NewAsset<kvgame::TownType>();
+        g_Engine.names[type] = name;
+        return type;
+    };
+    kvgame::TownType* counted = typeNamed(kvgame::TownBonusTile::kCountedTownType);
+    const std::pair<int32_t, int32_t> around[] = {{3, 4}, {4, 5}, {5, 4}};
+    for (const auto& [x, y] : around)
+        m_World.Put<kvgame::TownTile>(x, y, 52)->townType = counted;
+    m_World.Put<kvgame::TownTile>(4, 3, 52)->townType = typeNamed("Other");
+    tile->UpdateIncome();
+    EXPECT_EQ(income->GetAmount(), 34);
+    m_World.Put<kvgame::TownTile>(4, 3, 52)->townType = counted; // placed after the collection
+    tile->UpdateIncome();
+    EXPECT_EQ(income->GetAmount(), 34);
+    srt::Array<srt::String*>* args = tile->GetDescriptionArgs();
+    ASSERT_EQ(args->Length(), 3);
+    EXPECT_EQ(srt::StringToUTF8((*args)[0]), "34");
+    EXPECT_EQ(srt::StringToUTF8((*args)[2]), "3");
 }

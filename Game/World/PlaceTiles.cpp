@@ -12,6 +12,7 @@
 #include "Game/Views/SoundPlayer.h"
 #include "Game/World/GridCoord.h"
 #include "Game/World/PlaceSupport.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Platform/ScriptRuntime/Metadata.h"
@@ -301,6 +302,165 @@ srt::Array<srt::String*>* CountdownTile::GetDescriptionArgs_impl()
     return YearsArgument(countdown, this);
 }
 
+// ---- Town bonuses, reward places and plain places ---------------------------------
+
+void TownBonusTile::Awake_impl()
+{
+    MapTile::Awake_impl();
+    if (kvapi::Ref<LootCountdown> found = GetComponent<LootCountdown>())
+        income = found.object();
+    baseAmount = PlaceAlive(income) ? income->GetAmount() : 0;
+    neighbourTowns = kvapi::NewObject<srt::List<TownTile*>>();
+    neighbourTowns->ctor();
+}
+
+void TownBonusTile::Setup_impl()
+{
+    UpdateIncome();
+    MapTile::Setup_impl();
+}
+
+void TownBonusTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
+{
+    UpdateIncome();
+    MapTile::LoadLinks_impl(reader, version);
+}
+
+// The towns are collected once: a town placed next to the tile later does
+// not count.
+void TownBonusTile::UpdateIncome()
+{
+    if (neighbourTowns == nullptr)
+    {
+        neighbourTowns = kvapi::NewObject<srt::List<TownTile*>>();
+        neighbourTowns->ctor();
+    }
+    if (neighbourTowns->get_Count() == 0 && PlaceAlive(worldMap))
+        if (srt::List<MapTile*>* around = worldMap->GetNeighbourTiles(this))
+            for (int32_t i = 0; i < around->get_Count(); ++i)
+            {
+                MapTile* tile = around->get_Item(i);
+                if (!PlaceAlive(tile) || !srt::ObjectIsInstanceOf(tile, srt::ClassOf<TownTile>()))
+                    continue;
+                auto* town = static_cast<TownTile*>(tile);
+                neighbourTowns->Add(town);
+                if (townHandler == nullptr)
+                    townHandler = static_cast<TownTypeChangedHandler*>(srt::DelegateNew(
+                        srt::ClassOf<TownTypeChangedHandler>(), this,
+                        srt::ClassGetMethodByName(srt::ClassOf<TownBonusTile>(), "OnTownChanged", 1,
+                                                  srt::kLookupInstanceOnly)));
+                town->AddTypeChangedHandler(townHandler);
+            }
+    int32_t count = 0;
+    for (int32_t i = 0; i < neighbourTowns->get_Count(); ++i)
+        if (TownTile* town = neighbourTowns->get_Item(i); PlaceAlive(town))
+            if (TownType* type = town->GetTownType(); PlaceAlive(type) &&
+                                                     srt::StringToUTF8(type->get_name()) == kCountedTownType)
+                ++count;
+    if (PlaceAlive(income))
+        income->SetAmount(baseAmount + bonusPerTown * count);
+}
+
+void TownBonusTile::RaiseChanged_impl()
+{
+    for (int32_t i = 0; neighbourTowns != nullptr && i < neighbourTowns->get_Count(); ++i)
+        if (TownTile* town = neighbourTowns->get_Item(i); PlaceAlive(town) && townHandler != nullptr)
+            town->RemoveTypeChangedHandler(townHandler);
+    MapTile::RaiseChanged_impl();
+}
+
+srt::Array<srt::String*>* TownBonusTile::GetDescriptionArgs_impl()
+{
+    auto* args = srt::Array<srt::String*>::New(3);
+    (*args)[0] = srt::StringNew(std::to_string(PlaceAlive(income) ? income->GetAmount() : 0).c_str());
+    (*args)[1] = srt::StringNew(std::to_string(PlaceAlive(income) ? income->GetYears() : 0).c_str());
+    (*args)[2] = srt::StringNew(std::to_string(bonusPerTown).c_str());
+    return args;
+}
+
+bool RewardLocation::IsNotable_impl()
+{
+    Character* player = PlacePlayer();
+    return PlaceAlive(sprites) && IsLocked() && player != nullptr && player->GetPower() >= kRequiredPower;
+}
+
+void RewardLocation::Interact_impl()
+{
+    StartCoroutine(InteractRoutine());
+}
+
+srt::Object* RewardLocation::InteractRoutine_impl()
+{
+    return InteractSteps();
+}
+
+srt::Enumerator RewardLocation::InteractSteps()
+{
+    if (Character* player = PlacePlayer())
+        player->SetAnimatorTriggerA();
+    co_yield SecondsWait(0.3f);
+    SoundPlayer::PlayClip(20, 1.0f, 1.0f);
+    if (PlaceAlive(sprites))
+        sprites->SetUnlocked(true);
+    restockCounter = 2;
+    PlayBounce();
+    if (srt::Object* handOver = GiveLootToPlayer(this, GetRewardItem()))
+        co_yield handOver;
+    FinishInteraction();
+}
+
+void RewardLocation::Restock()
+{
+    if (restockCounter-- > 1)
+        return;
+    restockCounter = 2;
+    SetRewardItem(ItemDatabase::PickRegularEquipmentOfLevel(3, KavelEngine::Random::RandomRangeInt(1, 3)));
+}
+
+srt::Array<srt::String*>* YearCountdownTile::GetDescriptionArgs_impl()
+{
+    return YearsArgument(countdown, this);
+}
+
+void TownBonusTile::RegisterClass(srt::ClassBuilder<TownBonusTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&TownBonusTile::bonusPerTown>("bonusPerTown");
+    c.field<&TownBonusTile::income>("income", srt::Private | srt::NotSerialized);
+    c.field<&TownBonusTile::neighbourTowns>("neighbourTowns", srt::Private | srt::NotSerialized);
+    c.field<&TownBonusTile::baseAmount>("baseAmount", srt::Private | srt::NotSerialized);
+    c.field<&TownBonusTile::townHandler>("townHandler", srt::Private | srt::NotSerialized);
+    c.constructor<&TownBonusTile::ctor>();
+    c.virtual_method<&TownBonusTile::Awake_impl>("Awake");
+    c.virtual_method<&TownBonusTile::Setup_impl>("Setup");
+    c.virtual_method<&TownBonusTile::RaiseChanged_impl>("RaiseChanged");
+    c.virtual_method<&TownBonusTile::GetDescriptionArgs_impl>("GetDescriptionArgs");
+    c.virtual_method<&TownBonusTile::LoadLinks_impl>("LoadLinks");
+    c.method<&TownBonusTile::UpdateIncome>("UpdateIncome");
+    c.method<&TownBonusTile::OnTownChanged>("OnTownChanged");
+}
+void RewardLocation::RegisterClass(srt::ClassBuilder<RewardLocation>& c)
+{
+    c.extends<LocationTile>();
+    c.field<&RewardLocation::restockCounter>("restockCounter", srt::Private | srt::NotSerialized);
+    c.virtual_method<&RewardLocation::IsNotable_impl>("IsNotable");
+    c.virtual_method<&RewardLocation::Interact_impl>("Interact");
+    c.virtual_method<&RewardLocation::OnMapBuilt_impl>("OnMapBuilt");
+    c.virtual_method<&RewardLocation::InteractRoutine_impl>("InteractRoutine");
+    c.method<&RewardLocation::Restock>("Restock");
+    c.method<&RewardLocation::InteractSteps>("InteractSteps", srt::Private);
+}
+void YearCountdownTile::RegisterClass(srt::ClassBuilder<YearCountdownTile>& c)
+{
+    c.extends<MapTile>();
+    c.field<&YearCountdownTile::countdown>("countdown", srt::Private | srt::NotSerialized);
+    c.virtual_method<&YearCountdownTile::GetDescriptionArgs_impl>("GetDescriptionArgs");
+}
+void SimpleTile::RegisterClass(srt::ClassBuilder<SimpleTile>& c)
+{
+    c.extends<MapTile>();
+}
+
 void KeyLockedTile::RegisterClass(srt::ClassBuilder<KeyLockedTile>& c)
 {
     c.extends<LocationTile>();
@@ -384,5 +544,10 @@ void RegisterSmallPlaceTiles(srt::ImageBuilder& image)
     image.add<KeyLockedTile>("", "KeyLockedTile");
     image.add<DeliveryTile>("", "DeliveryTile");
     image.add<CountdownTile>("", "CountdownTile");
+    image.add<TownBonusTile>("", "TownBonusTile");
+    image.add<RewardLocation>("", "RewardLocation");
+    image.add<YearCountdownTile>("", "YearCountdownTile");
+    image.add<SimpleTile>("", "SimpleTile");
+    image.add_generic<srt::List<TownTile*>>();
 }
 } // namespace kvgame

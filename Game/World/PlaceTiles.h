@@ -11,6 +11,10 @@ namespace kvgame
 {
 struct MessageBoxCloseHandler;
 struct YearCountdown;
+struct LootCountdown;
+struct TownTile;
+struct TownType;
+struct TownTypeChangedHandler;
 
 // A location that stays locked until the player brings a key; opening it
 // uses the key up (a special key stays) and hands out the vault's reward.
@@ -102,6 +106,56 @@ struct CountdownTile : MapTile
     KV_CLASS(CountdownTile);
     YearCountdown* countdown;
     srt::Array<srt::String*>* GetDescriptionArgs_impl();
+};
+
+// Pays a yearly loot that grows with its neighbouring towns of one type.
+struct TownBonusTile : MapTile
+{
+    KV_CLASS(TownBonusTile);
+    static constexpr const char* kCountedTownType = "Trading";
+    int32_t bonusPerTown;
+    LootCountdown* income;
+    srt::List<TownTile*>* neighbourTowns;
+    int32_t baseAmount;
+    TownTypeChangedHandler* townHandler; // OnTownChanged, made once
+    void ctor() { bonusPerTown = 1; }
+    void Awake_impl();
+    void Setup_impl();
+    void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
+    void RaiseChanged_impl();
+    srt::Array<srt::String*>* GetDescriptionArgs_impl();
+    void UpdateIncome();
+    void OnTownChanged(TownType*) { UpdateIncome(); }
+};
+
+// A location that opens for a strong player and hands out an equipment
+// reward, drawn anew at every second rebuild of its map.
+struct RewardLocation : LocationTile
+{
+    KV_CLASS(RewardLocation);
+    static constexpr int32_t kRequiredPower = 70;
+    int32_t restockCounter;
+    bool IsNotable_impl();
+    void Interact_impl();
+    srt::Object* InteractRoutine_impl();
+    KV_VIRTUAL(srt::Object*, InteractRoutine, (), ());
+    void OnMapBuilt_impl() { Restock(); }
+    void Restock();
+    srt::Enumerator InteractSteps();
+};
+
+// Shows its countdown's years in its description.
+struct YearCountdownTile : MapTile
+{
+    KV_CLASS(YearCountdownTile);
+    YearCountdown* countdown;
+    srt::Array<srt::String*>* GetDescriptionArgs_impl();
+};
+
+// A tile whose prefab supplies everything it shows.
+struct SimpleTile : MapTile
+{
+    KV_CLASS(SimpleTile);
 };
 
 void RegisterSmallPlaceTiles(srt::ImageBuilder& image);
