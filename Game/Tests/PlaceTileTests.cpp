@@ -1,6 +1,7 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Quests/HintManager.h"
 #include "Game/Quests/MapQuests.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tests/CharacterFakes.h"
@@ -407,4 +408,50 @@ TEST_F(PlaceTileTest, ATownBonusTilePaysMoreForEachNeighbouringTownOfItsType)
     ASSERT_EQ(args->Length(), 3);
     EXPECT_EQ(srt::StringToUTF8((*args)[0]), "34");
     EXPECT_EQ(srt::StringToUTF8((*args)[2]), "3");
+}
+
+// The rival's place unlocks at a year change once the player has the
+// required power on an activated map.
+TEST_F(PlaceTileTest, TheRivalsLocationUnlocksOnAnActivatedMapAtTheRequiredPower)
+{
+    const struct
+    {
+        int32_t power;
+        bool activated, unlocks;
+    } cases[] = {{30, true, true}, {29, true, false}, {60, false, false}};
+    for (const auto& c : cases)
+    {
+        SetUp();
+        auto* place = NewPlace<kvgame::RivalLocationTile>(1, 1);
+        place->sprites = GiveSprites(place);
+        place->Awake();
+        place->sprites = GiveSprites(place);
+        place->requiredPower = 30;
+        m_World.map->started = c.activated;
+        m_Player->power = c.power;
+        m_Controller->SetYear(31);
+        EXPECT_EQ(place->IsUnlocked(), c.unlocks) << c.power;
+        place->OnDestroy();
+    }
+}
+
+// At the round's start the turn shows hint 12 and finishes on its close,
+// once; in another phase it finishes at once.
+TEST_F(PlaceTileTest, TheRivalsLocationFinishesItsTurnWhenItsHintCloses)
+{
+    game_test::UseTerms({{"Tiles/DeliveryText", "Thanks"}});
+    auto* hints = game_test::NewGameObject<kvgame::HintManager>();
+    m_Controller->hintManager = hints;
+    auto* place = NewPlace<kvgame::RivalLocationTile>(1, 1);
+    place->sprites = GiveSprites(place);
+    m_Controller->phase = 1;
+    place->Interact();
+    EXPECT_EQ(Finishes(), 0u);
+    hints->RaiseClosed();
+    EXPECT_EQ(Finishes(), 1u);
+    hints->RaiseClosed();
+    EXPECT_EQ(Finishes(), 1u);
+    m_Controller->phase = 2;
+    place->Interact();
+    EXPECT_EQ(Finishes(), 2u);
 }

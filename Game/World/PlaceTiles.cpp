@@ -6,7 +6,11 @@
 #include "Game/Items/YearCountdown.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Menus/MessageBox.h"
+#include "Game/Quests/HintManager.h"
 #include "Game/Quests/Quest.h"
+#include "Game/Quests/QuestFactory.h"
+#include "Game/Quests/QuestKinds.h"
+#include "Game/Quests/QuestManager.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/LocationSprites.h"
 #include "Game/Views/SoundPlayer.h"
@@ -18,6 +22,8 @@
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/Coroutine.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Math/Random.h"
@@ -422,6 +428,95 @@ srt::Array<srt::String*>* YearCountdownTile::GetDescriptionArgs_impl()
     return YearsArgument(countdown, this);
 }
 
+// ---- The rival's location ----------------------------------------------------
+
+void RivalLocationTile::Awake_impl()
+{
+    LocationTile::Awake_impl();
+    if (MainGameController* game = MainGameController::GetInstance())
+    {
+        if (yearHandler == nullptr)
+            yearHandler = static_cast<YearChangedHandler*>(srt::DelegateNew(
+                srt::ClassOf<YearChangedHandler>(), this,
+                srt::ClassGetMethodByName(srt::ClassOf<RivalLocationTile>(), "OnYearChanged", 1,
+                                          srt::kLookupInstanceOnly)));
+        game->AddYearChangedHandler(yearHandler);
+    }
+}
+
+void RivalLocationTile::OnDestroy()
+{
+    MapTile::OnDestroy();
+    if (MainGameController* game = MainGameController::GetInstance(); game != nullptr && yearHandler != nullptr)
+        game->RemoveYearChangedHandler(yearHandler);
+}
+
+void RivalLocationTile::OnYearChanged(int32_t)
+{
+    Character* player = PlacePlayer();
+    if (!PlaceAlive(sprites) || IsUnlocked() || player == nullptr || player->GetPower() < requiredPower ||
+        !PlaceAlive(worldMap) || !worldMap->started)
+        return;
+    SetUnlocked(true);
+    worldMap->SpawnRival();
+    Character* rival = worldMap->GetRival();
+    MainGameController* game = MainGameController::GetInstance();
+    if (PlaceAlive(rival))
+    {
+        rival->SetTile(this);
+        rival->get_transform()->set_position(get_transform()->get_position());
+        rival->get_gameObject()->SetActive(true);
+        if (KillQuest* quest = QuestFactory::CreateKillQuest(rival, worldMap->GetLevel(), kKillBonus);
+            PlaceAlive(quest))
+        {
+            quest->SetStarted(true);
+            if (QuestManager* quests = game != nullptr ? game->GetQuestManager() : nullptr; PlaceAlive(quests))
+                quests->AddQuest(quest, worldMap);
+        }
+    }
+    if (game != nullptr)
+        game->EnqueueTurn(this, 0);
+}
+
+// Outside the round's start the interaction finishes at once, so the queue
+// the tile put itself into goes on.
+void RivalLocationTile::Interact_impl()
+{
+    MainGameController* game = MainGameController::GetInstance();
+    HintManager* hints = game != nullptr ? game->GetHintManager() : nullptr;
+    if (game == nullptr || game->GetPhase() != 1 || !PlaceAlive(hints))
+    {
+        FinishInteraction();
+        return;
+    }
+    if (hintClosedHandler == nullptr)
+        hintClosedHandler = static_cast<TurnEndedHandler*>(srt::DelegateNew(
+            srt::ClassOf<TurnEndedHandler>(), this,
+            srt::ClassGetMethodByName(srt::ClassOf<RivalLocationTile>(), "OnHintClosed", 1, srt::kLookupInstanceOnly)));
+    hints->AddClosedHandler(hintClosedHandler);
+    hints->ShowHint(12, get_gameObject().object());
+}
+
+void RivalLocationTile::OnHintClosed(srt::Object*)
+{
+    MainGameController* game = MainGameController::GetInstance();
+    if (HintManager* hints = game != nullptr ? game->GetHintManager() : nullptr; PlaceAlive(hints))
+        hints->RemoveClosedHandler(hintClosedHandler);
+    FinishInteraction();
+}
+
+void RivalLocationTile::RegisterClass(srt::ClassBuilder<RivalLocationTile>& c)
+{
+    c.extends<LocationTile>();
+    c.field<&RivalLocationTile::yearHandler>("yearHandler", srt::Private | srt::NotSerialized);
+    c.field<&RivalLocationTile::hintClosedHandler>("hintClosedHandler", srt::Private | srt::NotSerialized);
+    c.virtual_method<&RivalLocationTile::Awake_impl>("Awake");
+    c.virtual_method<&RivalLocationTile::Interact_impl>("Interact");
+    c.method<&RivalLocationTile::OnDestroy>("OnDestroy", srt::Private);
+    c.method<&RivalLocationTile::OnYearChanged>("OnYearChanged");
+    c.method<&RivalLocationTile::OnHintClosed>("OnHintClosed");
+}
+
 void TownBonusTile::RegisterClass(srt::ClassBuilder<TownBonusTile>& c)
 {
     c.extends<MapTile>();
@@ -548,6 +643,7 @@ void RegisterSmallPlaceTiles(srt::ImageBuilder& image)
     image.add<RewardLocation>("", "RewardLocation");
     image.add<YearCountdownTile>("", "YearCountdownTile");
     image.add<SimpleTile>("", "SimpleTile");
+    image.add<RivalLocationTile>("", "RivalLocationTile");
     image.add_generic<srt::List<TownTile*>>();
 }
 } // namespace kvgame

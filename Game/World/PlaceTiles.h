@@ -15,6 +15,7 @@ struct LootCountdown;
 struct TownTile;
 struct TownType;
 struct TownTypeChangedHandler;
+struct YearChangedHandler;
 
 // A location that stays locked until the player brings a key; opening it
 // uses the key up (a special key stays) and hands out the vault's reward.
@@ -156,6 +157,22 @@ struct YearCountdownTile : MapTile
 struct SimpleTile : MapTile
 {
     KV_CLASS(SimpleTile);
+};
+
+// The place where the map's rival shows up once the player is strong enough
+// on an activated map; its turn presents the rival with a hint.
+struct RivalLocationTile : LocationTile
+{
+    KV_CLASS(RivalLocationTile);
+    static constexpr int32_t kKillBonus = 1000;
+    YearChangedHandler* yearHandler;      // OnYearChanged, made once
+    TurnEndedHandler* hintClosedHandler;   // OnHintClosed, made once
+    void Awake_impl();
+    // A released tile leaves the year's event, so a change never reaches it.
+    void OnDestroy();
+    void OnYearChanged(int32_t year);
+    void Interact_impl();
+    void OnHintClosed(srt::Object* sender);
 };
 
 void RegisterSmallPlaceTiles(srt::ImageBuilder& image);
