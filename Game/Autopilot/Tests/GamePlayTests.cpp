@@ -345,10 +345,14 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_NE(controller->GetMapCamera(), nullptr);
             EXPECT_NE(controller->GetQuestManager(), nullptr);
             EXPECT_NE(controller->GetHintManager(), nullptr);
-            // Without a slot file the game opened as a new game and handed
-            // the first turn to the player.
+            // Without a slot file the game opened as a new game and, once
+            // the round's start has run its actors (a town the player starts
+            // on presents itself with a hint), handed the first turn to the
+            // player.
             EXPECT_EQ(controller->GetGeneration(), 1);
             EXPECT_EQ(controller->GetWorldMapManager(), controller->mainWorld);
+            StepUntil([controller] { return controller->GetPhase() != kvgame::GamePhaseRoundStart; }, 1200,
+                      "the end of the round's start");
             EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn);
             // The scene's player stands on a start tile of the first map and
             // took the round's first turn, which ended at once with nothing
