@@ -455,3 +455,11 @@ TEST_F(PlaceTileTest, TheRivalsLocationFinishesItsTurnWhenItsHintCloses)
     place->Interact();
     EXPECT_EQ(Finishes(), 2u);
 }
+
+// A missing effect prefab shows nothing and breaks nothing.
+TEST_F(PlaceTileTest, AMissingEffectPrefabSpawnsNothing)
+{
+    auto* tile = NewPlace<game_test::RecordingTile>(1, 1);
+    EXPECT_EQ(tile->SpawnEffect(srt::StringNew("Effects/None"), true, 1.5f), nullptr);
+    EXPECT_EQ(g_Engine.LogsOfType(2), 1);
+}

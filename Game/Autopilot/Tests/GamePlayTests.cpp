@@ -353,7 +353,8 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_EQ(controller->GetWorldMapManager(), controller->mainWorld);
             StepUntil([controller] { return controller->GetPhase() != kvgame::GamePhaseRoundStart; }, 1200,
                       "the end of the round's start");
-            EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn);
+            EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn)
+                << "the turn of " << (controller->currentActor != nullptr ? srt::StringToUTF8(srt::ObjectToString(controller->currentActor)) : std::string("none"));
             // The scene's player stands on a start tile of the first map and
             // took the round's first turn, which ended at once with nothing
             // to do.
