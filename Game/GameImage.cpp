@@ -12,6 +12,7 @@
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/Views/ViewRegistration.h"
+#include "Game/World/LairTile.h"
 #include "Game/World/TownRegistration.h"
 #include "Game/World/WorldRegistration.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
@@ -43,6 +44,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterMenuTypes,
     // The marriage screens and the generation gallery.
     &RegisterMarriageTypes,
+    // The world's special places.
+    &RegisterPlaceTiles,
 };
 } // namespace
 

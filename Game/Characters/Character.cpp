@@ -828,7 +828,7 @@ void Character::TakeStep()
     else
         self->SetActive(CharacterAlive(next) && next->get_gameObject()->get_activeSelf());
 
-    auto* relocating = CharacterAs<RelocatingMover>(own);
+    auto* relocating = CharacterAs<TileKindWanderer>(own);
     if (relocating == nullptr && next != nullptr && next != tile && self->get_activeSelf())
     {
         if (flipRoot != nullptr)
@@ -846,7 +846,7 @@ void Character::TakeStep()
     }
     if (next != nullptr)
     {
-        if (relocating != nullptr && relocating->JustRelocated())
+        if (relocating != nullptr && relocating->IsCountdownFull())
         {
             srt::String* key = srt::StringNew(names::kRelocateAnimation);
             if (CharacterAlive(tile))
@@ -1014,11 +1014,5 @@ void Character::OnLifespanDepleted(Lifespan* depleted)
     srt::Checked(depleted)->RemoveDepletedHandler(depletedHandler);
     CharacterLog("Out of years: ", this);
     Die();
-}
-
-// Until the player character's issue lands, the player's own turn ends at once.
-void PlayerCharacter::TakeTurn_impl()
-{
-    EndTurn();
 }
 } // namespace kvgame

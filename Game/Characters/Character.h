@@ -32,6 +32,7 @@ struct YearChangedHandler;
 struct YearsLeftChangedHandler;
 struct LifespanHandler;
 struct OpenChangedHandler;
+struct MessageBoxButtonHandler;
 
 // A character's events that carry the character.
 struct CharacterHandler : srt::MulticastDelegate
@@ -110,6 +111,15 @@ struct Character : KavelEngine::MonoBehaviour
     OpenChangedHandler* dialogHandler;
     CharacterHandler* walkerHandler;
     YearChangedHandler* destroyHandler;
+
+    // Makes a new character of a kind at a level; the character factory
+    // fills it in. Null: nothing is made.
+    using CharacterFactory = Character* (*)(int32_t kind, int32_t level);
+    static inline CharacterFactory s_Factory = nullptr;
+    static Character* CreateCharacter(int32_t kind, int32_t level)
+    {
+        return s_Factory != nullptr ? s_Factory(kind, level) : nullptr;
+    }
 
     void ctor();
 
@@ -272,14 +282,52 @@ private:
     YearChangedHandler* DestroyHandler();
 };
 
-// The player's character. Its own turn is completed by the player
-// character's issue; until then the turn ends as soon as it starts.
+// The player's character: its turn decision, the pending level-up, the
+// item waiting for the player's choice, the home town, and the looks an
+// heir inherits from two parents. Its routines end the turn they run in.
 struct PlayerCharacter : Character
 {
     KV_CLASS(PlayerCharacter);
-    TownTile* homeTown; // the town the character belongs to
+    static constexpr int32_t kStageCount = 5;
+    static constexpr int32_t kPlayerKind = 10;
+    // The life stage and the power each stage is worth. The growing base
+    // holds these; until it is there the player keeps them itself.
+    int32_t stage;
+    srt::Array<int32_t>* stagePowerBonus;
+    int32_t levelTarget;  // the stage the character is to reach
+    Item* pendingItem;    // an item waiting for the player's choice
+    TownTile* homeTown;   // the town the character belongs to
+    TurnEndedHandler* hintClosedHandler;       // OnHintClosed, made once
+    MessageBoxButtonHandler* itemChoiceHandler; // ResolvePendingItem, made once
+
+    void ctor();
     void TakeTurn_impl();
+    void LoadRecord_impl(srt::BinaryReader* reader, int32_t version);
+    void SaveState_impl(srt::BinaryWriter* writer);
+    void LoadState_impl(srt::BinaryReader* reader, int32_t version);
+
     TownTile* GetHomeTown() { return homeTown; }
     void SetHomeTown(TownTile* value) { homeTown = value; }
+    int32_t GetStage() { return stage; }
+    int32_t GetLevelTarget() { return levelTarget; }
+    void SetLevelTarget(int32_t value);
+    Item* GetPendingItem() { return pendingItem; }
+    int32_t GetStagePower(int32_t which);
+    void MakePlayer();
+    void ResetStats();
+    bool HasTurnAction();
+    void ResolvePendingItem(int32_t choice);
+    KavelEngine::Coroutine* StartCollect(Item* item);
+    void OnHintClosed(srt::Object* sender);
+    void InheritFrom(Character* first, Character* second);
+
+    srt::Enumerator LevelUpRoutine();
+    srt::Enumerator CollectRoutine(Item* item);
+    srt::Enumerator ModeThreeRoutine();
+    srt::Enumerator EquipmentRoutineA(int32_t slot);
+    srt::Enumerator EquipmentRoutineB(int32_t slot);
+
+private:
+    int32_t FindFlaggedSlot(bool second);
 };
 } // namespace kvgame

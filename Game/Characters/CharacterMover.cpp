@@ -228,4 +228,58 @@ void PlayerMover::Update()
     if (DestinationChosen != nullptr)
         DestinationChosen->Invoke(nextTile);
 }
+
+// ---- Tile-kind wanderers ----------------------------------------------------
+
+void TileKindWanderer::OnCharacterInitialized_impl()
+{
+    DestinationMover::OnCharacterInitialized_impl();
+    if (MainGameController* game = MainGameController::GetInstance())
+        player = game->GetPlayerCharacter();
+}
+
+void TileKindWanderer::Start_impl()
+{
+    DestinationMover::Start_impl();
+    RefreshTargets();
+    turnsLeft = moveInterval;
+}
+
+srt::List<MapTile*>* TileKindWanderer::FindTargets(int32_t kind)
+{
+    WorldMap* map = kvapi::Ref<Character>(character) != nullptr ? character->GetWorldMap() : nullptr;
+    return kvapi::Ref<WorldMap>(map) != nullptr ? map->GetTilesOfKind(kind) : nullptr;
+}
+
+// Stays until the countdown runs out, then jumps to a random target. With
+// no target to jump to it keeps its destination and counts down again.
+void TileKindWanderer::PlanMove_impl(int32_t, bool)
+{
+    SetNextTile(kvapi::Ref<Character>(character) != nullptr ? character->GetTile() : nullptr);
+    if (turnsLeft-- > 1)
+        return;
+    const int32_t count = targets != nullptr ? targets->get_Count() : 0;
+    if (count > 0)
+    {
+        MapTile* target = targets->get_Item(KavelEngine::Random::RandomRangeInt(0, count));
+        if (kvapi::Ref<MapTile>(target) != nullptr)
+            SetDestination(target->GetGridPosition());
+    }
+    turnsLeft = moveInterval;
+    if (count > 0)
+        SetNextTile(TileAt(destination));
+}
+
+void TileKindWanderer::SaveState_impl(srt::BinaryWriter* writer)
+{
+    DestinationMover::SaveState_impl(writer);
+    writer->Write(turnsLeft);
+}
+
+void TileKindWanderer::LoadState_impl(srt::BinaryReader* reader, int32_t version)
+{
+    RefreshTargets();
+    DestinationMover::LoadState_impl(reader, version);
+    turnsLeft = reader->ReadInt32();
+}
 } // namespace kvgame

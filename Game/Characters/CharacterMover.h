@@ -94,13 +94,25 @@ struct PlayerMover : CharacterMover
     void Update();
 };
 
-// Stands in for the movers that jump to a tile of one kind every few turns;
-// completed by the seeking movers' issue.
-struct RelocatingMover : DestinationMover
+// Roams between the tiles of one kind on its character's map: every few
+// turns it jumps to a random one of them.
+struct TileKindWanderer : DestinationMover
 {
-    KV_CLASS(RelocatingMover);
-    int32_t countdown;
-    int32_t period;
-    bool JustRelocated() { return countdown == period; }
+    KV_CLASS(TileKindWanderer);
+    srt::List<MapTile*>* targets;
+    Character* player;
+    int32_t targetKind;
+    int32_t moveInterval;
+    int32_t turnsLeft;
+
+    void OnCharacterInitialized_impl();
+    void Start_impl();
+    void PlanMove_impl(int32_t firstDirection, bool allowGates);
+    void SaveState_impl(srt::BinaryWriter* writer);
+    void LoadState_impl(srt::BinaryReader* reader, int32_t version);
+    srt::List<MapTile*>* FindTargets(int32_t kind);
+    void RefreshTargets() { targets = FindTargets(targetKind); }
+    // True right after the start and right after each jump.
+    bool IsCountdownFull() { return turnsLeft == moveInterval; }
 };
 } // namespace kvgame

@@ -293,10 +293,35 @@ void Character::RegisterClass(srt::ClassBuilder<Character>& c)
 void PlayerCharacter::RegisterClass(srt::ClassBuilder<PlayerCharacter>& c)
 {
     c.extends<Character>();
+    c.field<&PlayerCharacter::stage>("stage", srt::Private);
+    c.field<&PlayerCharacter::stagePowerBonus>("stagePowerBonus", srt::Private);
+    c.field<&PlayerCharacter::levelTarget>("levelTarget", srt::Private | srt::NotSerialized);
+    c.field<&PlayerCharacter::pendingItem>("pendingItem", srt::Private | srt::NotSerialized);
     c.field<&PlayerCharacter::homeTown>("homeTown", srt::Private | srt::NotSerialized);
+    c.field<&PlayerCharacter::hintClosedHandler>("hintClosedHandler", srt::Private | srt::NotSerialized);
+    c.field<&PlayerCharacter::itemChoiceHandler>("itemChoiceHandler", srt::Private | srt::NotSerialized);
+    c.constructor<&PlayerCharacter::ctor>();
     c.virtual_method<&PlayerCharacter::TakeTurn_impl>("TakeTurn");
+    c.virtual_method<&PlayerCharacter::LoadRecord_impl>("LoadRecord");
+    c.virtual_method<&PlayerCharacter::SaveState_impl>("SaveState");
+    c.virtual_method<&PlayerCharacter::LoadState_impl>("LoadState");
     c.method<&PlayerCharacter::GetHomeTown>("GetHomeTown");
     c.method<&PlayerCharacter::SetHomeTown>("SetHomeTown");
+    c.method<&PlayerCharacter::GetStage>("GetStage");
+    c.method<&PlayerCharacter::GetLevelTarget>("GetLevelTarget");
+    c.method<&PlayerCharacter::SetLevelTarget>("SetLevelTarget");
+    c.method<&PlayerCharacter::MakePlayer>("MakePlayer");
+    c.method<&PlayerCharacter::ResetStats>("ResetStats");
+    c.method<&PlayerCharacter::HasTurnAction>("HasTurnAction");
+    c.method<&PlayerCharacter::ResolvePendingItem>("ResolvePendingItem");
+    c.method<&PlayerCharacter::StartCollect>("StartCollect");
+    c.method<&PlayerCharacter::OnHintClosed>("OnHintClosed");
+    c.method<&PlayerCharacter::InheritFrom>("InheritFrom");
+    c.method<&PlayerCharacter::LevelUpRoutine>("LevelUpRoutine");
+    c.method<&PlayerCharacter::CollectRoutine>("CollectRoutine");
+    c.method<&PlayerCharacter::ModeThreeRoutine>("ModeThreeRoutine");
+    c.method<&PlayerCharacter::EquipmentRoutineA>("EquipmentRoutineA");
+    c.method<&PlayerCharacter::EquipmentRoutineB>("EquipmentRoutineB");
 }
 
 void GrowingCharacter::RegisterClass(srt::ClassBuilder<GrowingCharacter>& c)
@@ -416,11 +441,22 @@ void PlayerMover::RegisterClass(srt::ClassBuilder<PlayerMover>& c)
     c.method<&PlayerMover::Update>("Update", srt::Private);
 }
 
-void RelocatingMover::RegisterClass(srt::ClassBuilder<RelocatingMover>& c)
+void TileKindWanderer::RegisterClass(srt::ClassBuilder<TileKindWanderer>& c)
 {
     c.extends<DestinationMover>();
-    c.field<&RelocatingMover::countdown>("countdown");
-    c.field<&RelocatingMover::period>("period");
+    c.field<&TileKindWanderer::targets>("targets", srt::Private | srt::NotSerialized);
+    c.field<&TileKindWanderer::player>("player", srt::Private | srt::NotSerialized);
+    c.field<&TileKindWanderer::targetKind>("targetKind");
+    c.field<&TileKindWanderer::moveInterval>("moveInterval");
+    c.field<&TileKindWanderer::turnsLeft>("turnsLeft", srt::Private | srt::NotSerialized);
+    c.virtual_method<&TileKindWanderer::OnCharacterInitialized_impl>("OnCharacterInitialized");
+    c.virtual_method<&TileKindWanderer::Start_impl>("Start", srt::Family);
+    c.virtual_method<&TileKindWanderer::PlanMove_impl>("PlanMove");
+    c.virtual_method<&TileKindWanderer::SaveState_impl>("SaveState");
+    c.virtual_method<&TileKindWanderer::LoadState_impl>("LoadState");
+    c.method<&TileKindWanderer::FindTargets>("FindTargets");
+    c.method<&TileKindWanderer::RefreshTargets>("RefreshTargets");
+    c.method<&TileKindWanderer::IsCountdownFull>("IsCountdownFull");
 }
 
 
@@ -495,7 +531,7 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<CharacterMover>("", "CharacterMover");
     image.add<DestinationMover>("", "DestinationMover");
     image.add<PlayerMover>("", "PlayerMover");
-    image.add<RelocatingMover>("", "RelocatingMover");
+    image.add<TileKindWanderer>("", "TileKindWanderer");
     image.add<AppearanceLibrary>("", "AppearanceLibrary");
     image.add_generic<srt::List<Character*>>();
     image.add_generic<srt::List<KavelEngine::Sprite*>>();

@@ -248,6 +248,8 @@ inline constexpr const char* kLootKindNames[] = {"Score", "Years", "Power", "Fou
 inline constexpr char kTileNamePatternTerm[] = "Tiles/NamedPattern";
 inline constexpr char kTileCategoryTerm[] = "Tiles/Category";
 // A tile kind's prefab: this prefix and the kind's number.
+// The monsters lairs keep on a map at most.
+inline constexpr int kMapSpawnLimit = 6;
 inline constexpr char kTileKindPrefabPrefix[] = "Tiles/Kind";
 // The player's goals.
 // Quests: one asset per type code 1-18 under its path, of its code's class

@@ -11,7 +11,9 @@
 #include "Game/Tiles/TileText.h"
 #include "Game/Util/GenericHelpers.h"
 #include "Game/Views/SoundPlayer.h"
+#include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
+#include "Game/World/LairTile.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldLayout.h"
 #include "Game/Views/ToastPanel.h"
@@ -24,6 +26,7 @@
 #include "ScriptAPI/Diagnostics/Debug.h"
 
 #include <string>
+#include <vector>
 
 namespace kvgame
 {
@@ -138,7 +141,7 @@ void HintManager::ShowNextHint()
 }
 
 // Hints whose world change belongs to classes the game does not hold yet
-// (markets, lairs) do not apply.
+// (markets) do not apply.
 void HintManager::ShowHint(int32_t hint, KavelEngine::GameObject* anchor)
 {
     const bool hasAnchor = kvapi::Ref<KavelEngine::GameObject>(anchor) != nullptr;
@@ -179,6 +182,11 @@ void HintManager::ShowHint(int32_t hint, KavelEngine::GameObject* anchor)
             toast.icon = ItemDatabase::GetLootSpriteVariant(2, 2);
             return StartFocus(anchor, toast, 3.5f);
         }
+        break;
+    case 15:
+    case 18:
+        if (ShowLairHint(hint))
+            return;
         break;
     case 6:
     case 7:
@@ -257,6 +265,67 @@ bool HintManager::ShowWorldChange(int32_t hint, bool moved, KavelEngine::GameObj
               HintTerm(moved ? kMovedTextTerms[hint - 2] : names::kHintTextTerms[hint - 1]));
     SoundPlayer::PlayClip(clip, 1.0f, 1.0f);
     StartFocus(target, NoticeToast(), 5.0f);
+    return true;
+}
+
+namespace
+{
+std::vector<LairTile*> LairsOf(WorldMap* map)
+{
+    std::vector<LairTile*> lairs;
+    if (kvapi::Ref<WorldMap>(map) == nullptr || map->tiles == nullptr)
+        return lairs;
+    for (intptr_t i = 0; i < map->tiles->Length(); ++i)
+        if (MapTile* tile = map->tiles->data()[i];
+            kvapi::Ref<MapTile>(tile) != nullptr && srt::ObjectIsInstanceOf(tile, srt::ClassOf<LairTile>()))
+            lairs.push_back(static_cast<LairTile*>(tile));
+    return lairs;
+}
+} // namespace
+
+// Late generations make the lairs stronger: from generation 10 the current
+// map's lairs breed the strongest kind and the map's people die; from
+// generation 5 every lair of the world rises. The world changes even when
+// the current map has no lair to show.
+bool HintManager::ShowLairHint(int32_t hint)
+{
+    MainGameController* controller = MainGameController::GetInstance();
+    if (controller == nullptr || controller->GetGeneration() <= (hint == 15 ? 9 : 4))
+        return false;
+    WorldMap* current = controller->GetPlayerWorldMap();
+    if (hint == 15)
+    {
+        const std::vector<LairTile*> lairs = LairsOf(current);
+        for (LairTile* lair : lairs)
+        {
+            lair->AddLevelOffset(10);
+            lair->SetMonsterKind(7);
+        }
+        std::vector<Character*> people;
+        if (srt::List<Character*>* characters = kvapi::Ref<WorldMap>(current) != nullptr ? current->GetCharacters() : nullptr)
+            for (int32_t i = 0; i < characters->get_Count(); ++i)
+                people.push_back(characters->get_Item(i));
+        for (Character* person : people)
+            if (kvapi::Ref<Character>(person) != nullptr &&
+                !srt::ObjectIsInstanceOf(person, srt::ClassOf<PlayerCharacter>()) && !person->IsMonster() &&
+                kvapi::Ref<Lifespan>(person->GetLifespan()) != nullptr)
+                person->GetLifespan()->SetTotalYears(0);
+        for (LairTile* lair : lairs)
+            lair->Update(controller->GetYear(), true);
+    }
+    else if (WorldMapManager* world = controller->GetWorldMapManager(); kvapi::Ref<WorldMapManager>(world) != nullptr)
+    {
+        srt::Array<WorldMap*>* maps = world->GetMaps();
+        for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
+            for (LairTile* lair : LairsOf((*maps)[i]))
+                lair->AddLevelOffset(8);
+    }
+    const std::vector<LairTile*> shown = LairsOf(current);
+    if (shown.empty())
+        return false;
+    SetNotice(HintTerm(names::kHintTitleTerms[hint - 1]), HintTerm(names::kHintTextTerms[hint - 1]));
+    SoundPlayer::PlayClip(hint == 15 ? 46 : 12, 1.0f, 1.0f);
+    StartFocus(shown.front()->get_gameObject().object(), NoticeToast(), 3.5f);
     return true;
 }
 

@@ -53,6 +53,7 @@ private:
     ToastInfo NoticeToast() const;
     // The world's hints: the roaming tile and the portal pair.
     bool ShowRoamingHint();
+    bool ShowLairHint(int32_t hint);
     bool ShowPortalHint(KavelEngine::GameObject* anchor);
     bool ShowWorldChange(int32_t hint, bool moved, KavelEngine::GameObject* target, int32_t clip);
     // Hints 9 and 11: about the town on the anchor.

@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "Game/Tests/CharacterFakes.h"
 
 #include <deque>
@@ -187,8 +188,17 @@ void InstallItemPrototypes(const std::function<void(std::vector<kvgame::Item*>&)
         all->data()[i] = items[i];
     g_Engine.resourceSets[kvgame::ItemDatabase::kItemsFolder] = all;
     auto* pickupPrefab = NewAlive<KavelEngine::GameObject>();
-    g_Engine.componentOf[pickupPrefab] = NewAlive<kvgame::ItemPickup>();
+    auto* pickup = NewAlive<kvgame::ItemPickup>();
+    g_Engine.componentOf[pickupPrefab] = pickup;
     g_Engine.resources[kvgame::ItemDatabase::kPickupPrefabPath] = pickupPrefab;
+    // The fake engine's tables are not seen by the collector: the installed
+    // resources are held until the next install.
+    static std::vector<uint32_t> held;
+    for (uint32_t handle : held)
+        srt::GCHandleFree(handle);
+    held = {srt::GCHandleNew(all), srt::GCHandleNew(pickupPrefab), srt::GCHandleNew(pickup)};
+    for (kvgame::Item* item : items)
+        held.push_back(srt::GCHandleNew(item));
     kvgame::ItemDatabase::ResetForTests();
 }
 } // namespace game_test

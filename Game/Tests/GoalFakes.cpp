@@ -96,6 +96,8 @@ std::vector<kvgame::Quest*> InstallQuestAssets(int32_t reward)
         asset->questType = static_cast<uint8_t>(type);
         asset->rewardScore = reward;
         asset->titleTerm = srt::StringNew(("Q" + std::to_string(type)).c_str());
+        // Held for the run: the fake engine's tables are not seen by the collector.
+        (void)srt::GCHandleNew(asset);
         g_Engine.resources[kvgame::QuestFactory::AssetPath(type)] = asset;
         assets[type] = asset;
     }

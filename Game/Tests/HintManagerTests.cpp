@@ -7,7 +7,11 @@
 #include "Game/Tests/GoalFakes.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Views/SoundPlayer.h"
+#include "Game/World/LairTile.h"
 #include "Game/World/TownTile.h"
+#include "Game/Tiles/LocationSprites.h"
+#include "Game/Items/Lifespan.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "Game/Views/ToastPanel.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -434,4 +438,50 @@ TEST_F(HintManagerTest, ATownsTypeChangeWaitsForHintElevenOnTheControllersManage
     EXPECT_EQ(game_test::g_TurnEnds.size(), 4u);
     EXPECT_EQ(game_test::g_TurnEnds.back(), town);
     game_test::UseTerms({});
+}
+
+// Late generations strengthen the lairs: hint 15 the current map's (and its
+// people die), hint 18 every map's; earlier generations change nothing.
+TEST_F(HintManagerTest, TheLairHintsStrengthenTheLairsOfLateGenerations)
+{
+    const struct
+    {
+        int32_t hint, generation;
+        int32_t offset;
+        bool applies;
+    } cases[] = {{15, 9, 3, false}, {15, 10, 13, true}, {18, 4, 3, false}, {18, 5, 11, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.hint << " in generation " << c.generation);
+        SetUp();
+        m_Game.controller->generation = c.generation;
+        auto* lair = m_Game.grid.Put<kvgame::LairTile>(1, 1, 8);
+        lair->sprites = game_test::NewGameObject<kvgame::LocationSprites>();
+        lair->sprites->owner = lair;
+        lair->levelOffset = 3;
+        lair->monsterKind = 2;
+        Character* player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_Game.grid, m_Game.grid.Tile(0, 0));
+        m_Game.controller->player = player;
+        Character* villager = game_test::NewCharacter<Character>(m_Game.grid, m_Game.grid.Tile(2, 2), 30);
+        Character* monster = game_test::NewCharacter<Character>(m_Game.grid, m_Game.grid.Tile(2, 1), 30);
+        monster->SetMonster(true);
+        m_Game.grid.map->characters = kvapi::NewObject<srt::List<Character*>>();
+        m_Game.grid.map->characters->ctor();
+        for (Character* person : {player, villager, monster})
+            m_Game.grid.map->characters->Add(person);
+        const size_t before = Closes();
+        m_Hints->ShowHint(c.hint, nullptr);
+        EXPECT_EQ(lair->GetLevelOffset(), c.offset);
+        EXPECT_EQ(lair->GetMonsterKind(), c.applies && c.hint == 15 ? 7 : 2);
+        const bool dies = c.applies && c.hint == 15;
+        EXPECT_EQ(villager->GetLifespan()->GetTotalYears() == 0, dies);
+        EXPECT_NE(monster->GetLifespan()->GetTotalYears(), 0);
+        EXPECT_NE(player->GetLifespan()->GetTotalYears(), 0);
+        EXPECT_EQ(Closes(), before + (c.applies ? 0 : 1));
+        if (!c.applies)
+            continue;
+        EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{c.hint == 15 ? 46 : 12}));
+        RunFocus();
+        EXPECT_EQ(Closes(), before + 1);
+    }
 }

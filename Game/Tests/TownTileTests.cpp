@@ -640,6 +640,20 @@ TEST_F(TownTileTest, TheLinkRecordBringsBackItsCandidatesHidden)
     EXPECT_EQ(g_TownMakerCalls.back(), (std::pair<int32_t, int32_t>{-1, 0}));
 }
 
+// A place whose candidate could not be made is left out of the record.
+TEST_F(TownTileTest, AnEmptyCandidatePlaceIsNotSaved)
+{
+    m_Town->candidateSlots = 2;
+    m_Town->RefreshCandidates(false);
+    Character* kept = m_Town->GetCandidates()->get_Item(1);
+    m_Town->GetCandidates()->set_Item(0, nullptr);
+    const std::vector<uint8_t> bytes = game_test::Written([&](srt::BinaryWriter* w) { m_Town->SaveLinks(w); });
+    const std::vector<uint8_t> one = game_test::Written([&](srt::BinaryWriter* w) { kept->SaveRecord(w); });
+    m_Town->GetCandidates()->RemoveAt(0);
+    EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { m_Town->SaveLinks(w); }), bytes);
+    EXPECT_GT(bytes.size(), one.size());
+}
+
 TEST_F(TownTileTest, ANewTypeShowsItsSpriteOrItsHolidaySpriteAtChristmas)
 {
     (void)kvgame::HolidayCalendar::GetCurrentHoliday(); // today's holiday found first

@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Menus/AchievementTracker.h"
@@ -161,6 +162,9 @@ protected:
         kvgame::MainGameController::s_Instance = m_Controller;
         g_Engine.ownTransforms = true;
         kvgame::TilePrefabCache::Clear();
+        // Each test starts from a collected heap, so what earlier suites
+        // allocated does not decide where a collection falls inside it.
+        srt::GCCollect();
         g_Made.clear();
         g_Kills.clear();
         g_StartTiles.clear();
@@ -188,6 +192,10 @@ protected:
         auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
         auto* tile = game_test::NewAlive<T>();
         tile->kind = kind;
+        // The fake engine's tables are not seen by the collector: the
+        // prefabs are held for the whole run, as loaded resources are.
+        (void)srt::GCHandleNew(prefab);
+        (void)srt::GCHandleNew(tile);
         g_Engine.components[prefab] = {tile};
         g_Engine.resources["Tiles/Kind" + std::to_string(kind)] = prefab;
         return tile;

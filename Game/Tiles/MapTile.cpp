@@ -209,6 +209,13 @@ KavelEngine::GameObject* MapTile::SpawnEffect_impl(srt::String* path, bool destr
 {
     auto* prefab = static_cast<KavelEngine::GameObject*>(
         KavelEngine::Resources::Load<KavelEngine::GameObject>(path).object());
+    // A missing effect shows nothing: the routine that asked for it (a hint's
+    // focus, a gate's passage) goes on and ends its turn.
+    if (!MapTileAlive(prefab))
+    {
+        KavelEngine::Debug::LogWarning(srt::StringOps::Concat(srt::StringNew("No effect prefab at "), path));
+        return nullptr;
+    }
     auto* effect = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab).object());
     KavelEngine::Transform* place = effect->get_transform().object();
     place->set_position(get_transform()->get_position());

@@ -489,13 +489,18 @@ void TownTile::SaveLinks_impl(srt::BinaryWriter* writer)
     }
     else
         head.leftYear = championLeftYear == INT32_MIN ? int16_t{0} : CutToInt16(championLeftYear);
-    const int32_t count = candidates != nullptr ? candidates->get_Count() : 0;
-    head.candidates = CutToByte(count);
+    // An empty candidate place (one that could not be filled, or whose
+    // candidate left) has nothing to save.
+    std::vector<Character*> present;
+    for (int32_t i = 0; candidates != nullptr && i < candidates->get_Count(); ++i)
+        if (Character* c = candidates->get_Item(i); TownAlive(c))
+            present.push_back(c);
+    head.candidates = CutToByte(static_cast<int32_t>(present.size()));
     TownRecords::WriteLinkHead(writer, head);
     // A candidate's whole record: its price, arrival, level, years and looks
     // are what make it; its link record would need a tile it never stands on.
-    for (int32_t i = 0; i < count; ++i)
-        candidates->get_Item(i)->SaveRecord(writer);
+    for (Character* c : present)
+        c->SaveRecord(writer);
 }
 
 void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)

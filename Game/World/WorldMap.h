@@ -76,6 +76,7 @@ struct WorldMap : KavelEngine::MonoBehaviour
     int32_t level;
     int32_t generationValue;
     int32_t monsterCount;
+    int32_t spawnLimit; // lairs spawn only while the count is below it
     srt::List<Quest*>* quests;
     Character* player;
     srt::List<MapTile*>* portalTiles;
@@ -166,6 +167,8 @@ struct WorldMap : KavelEngine::MonoBehaviour
     srt::List<Quest*>* GetQuests() { return quests; }
     FogOfWar* GetFog() { return fog; }
     int32_t GetLevel() { return level; }
+    int32_t GetSpawnCount() { return monsterCount; }
+    int32_t GetSpawnLimit() { return spawnLimit; }
     void SetLevel(int32_t value) { level = value; }
     srt::Array<WorldMap*>* GetNeighbours() { return neighbours; }
     MapBorder* GetBorder() { return border; }

@@ -94,6 +94,7 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.field<&WorldMap::level>("level", srt::Private);
     c.field<&WorldMap::generationValue>("generationValue", srt::Private);
     c.field<&WorldMap::monsterCount>("monsterCount", srt::Private);
+    c.field<&WorldMap::spawnLimit>("spawnLimit");
     c.field<&WorldMap::quests>("quests", srt::Private);
     c.field<&WorldMap::player>("player", srt::Private);
     c.field<&WorldMap::portalTiles>("portalTiles", srt::Private);

@@ -805,10 +805,19 @@ GameContent MakeGameContent(bool debugBuild)
                                        {"bool", "hasTilePair", 1},
                                        {"int", "width", names::kMapSize},
                                        {"int", "height", names::kMapSize},
-                                       Reference("musicClip", "Object", {}, false)}});
+                                       Reference("musicClip", "Object", {}, false),
+                                       {"int", "spawnLimit", names::kMapSpawnLimit}}});
             game.objects.push_back(map);
         }
         worldY += 100.0f;
+    }
+    // The player's character, whom the controller finds in the scene.
+    const int playerBase = static_cast<int>(game.objects.size());
+    for (ContentObject part : CharacterObjects("PlayerCharacter", names::kPlayerObject))
+    {
+        if (part.parent >= 0)
+            part.parent += playerBase;
+        game.objects.push_back(part);
     }
     // The music source, faded in from silence at the scene's start.
     ContentObject music = Object(names::kMusicSource, -1, {0, 0, 0});

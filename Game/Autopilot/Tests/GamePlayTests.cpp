@@ -231,6 +231,20 @@ void ExpectResourcesResolve(const gamedata::GameContent& content)
     EXPECT_EQ(LoadAllResources(names::kTileSpritesPath, 213).size(), std::size(names::kTileSpriteNames));
 }
 
+// The content with either only the tile prefabs or all but them. The world
+// generation of the game scene loads the tile prefabs and keeps them; what a
+// scene loads and does not keep is unloaded with it, so the tile prefabs are
+// looked at in the game scene and the rest in the menu scene.
+gamedata::GameContent WithTilePrefabs(const gamedata::GameContent& content, bool tiles)
+{
+    gamedata::GameContent part = content;
+    part.prefabs.clear();
+    for (const gamedata::ContentPrefab& prefab : content.prefabs)
+        if ((prefab.resourcePath.rfind(names::kTileKindPrefabPrefix, 0) == 0) == tiles)
+            part.prefabs.push_back(prefab);
+    return part;
+}
+
 // The menu's own language source says its four terms, the global source
 // loaded by name every other term, in the language chosen at start-up.
 void ExpectTermsOfTheMenu()
@@ -295,8 +309,9 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_EQ(ActiveBuildIndex(), names::kMenuSceneIndex);
             ExpectObjectsPresent(content.scenes[0]);
             ExpectBehavioursAsWritten(content.scenes[0]);
-            ExpectResourcesResolve(content);
-            ExpectPrefabsAsWritten(content);
+            const gamedata::GameContent menuPart = WithTilePrefabs(content, false);
+            ExpectResourcesResolve(menuPart);
+            ExpectPrefabsAsWritten(menuPart);
             ExpectTermsOfTheMenu();
             Step();
 
@@ -305,8 +320,16 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
             load->Release();
             EXPECT_EQ(FindLiveGameObject(names::kMenuTitle), nullptr);
-            ExpectObjectsPresent(content.scenes[1]);
-            ExpectBehavioursAsWritten(content.scenes[1]);
+            // The player's character took a generated name at its set-up.
+            gamedata::ContentScene game = content.scenes[1];
+            if (kvgame::MainGameController* started = kvgame::MainGameController::GetInstance())
+                if (kvgame::Character* player = started->GetPlayerCharacter())
+                    for (gamedata::ContentObject& o : game.objects)
+                        if (o.name == names::kPlayerObject)
+                            o.name = srt::StringToUTF8(player->GetName());
+            ExpectObjectsPresent(game);
+            ExpectBehavioursAsWritten(game);
+            ExpectPrefabsAsWritten(WithTilePrefabs(content, true));
             Step();
             // The game scene woke and started its controller, which found
             // its worlds and dialogs; the menu's options came along.
@@ -328,11 +351,25 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_NE(controller->GetMapCamera(), nullptr);
             EXPECT_NE(controller->GetQuestManager(), nullptr);
             EXPECT_NE(controller->GetHintManager(), nullptr);
-            // Without a slot file the game opened as a new game and handed
-            // the first turn to the player.
+            // Without a slot file the game opened as a new game and, once
+            // the round's start has run its actors (a town the player starts
+            // on presents itself with a hint), handed the first turn to the
+            // player.
             EXPECT_EQ(controller->GetGeneration(), 1);
             EXPECT_EQ(controller->GetWorldMapManager(), controller->mainWorld);
-            EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn);
+            StepUntil([controller] { return controller->GetPhase() != kvgame::GamePhaseRoundStart; }, 1200,
+                      "the end of the round's start");
+            EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn)
+                << "the turn of " << (controller->currentActor != nullptr ? srt::StringToUTF8(srt::ObjectToString(controller->currentActor)) : std::string("none"));
+            // The scene's player stands on a start tile of the first map and
+            // took the round's first turn, which ended at once with nothing
+            // to do.
+            auto* player = static_cast<kvgame::PlayerCharacter*>(controller->GetPlayerCharacter());
+            ASSERT_NE(player, nullptr);
+            EXPECT_FALSE(player->HasTurnAction());
+            EXPECT_EQ(player->GetWorldMap(), controller->mainWorld->GetMaps()->data()[0]);
+            ASSERT_NE(player->GetTile(), nullptr);
+            EXPECT_TRUE(player->GetWorldMap()->GetLocationTiles()->Contains(player->GetTile()));
             // The maps laid their ground, and the new game generated them.
             EXPECT_NE(FindLiveGameObject(names::kGroundContainer), nullptr);
             EXPECT_TRUE(controller->mainWorld->generated);
