@@ -83,12 +83,13 @@ void BeginBatchDelete(BatchDelete& batch, uint32_t wantedCount)
         static_cast<Object**>(stream.GetWritePointer(batch.capacity * static_cast<uint32_t>(sizeof(Object*)), 8));
 }
 
-void AddToBatchDelete(Object* object, BatchDelete& batch)
+void AddToBatchDelete(Object* object, BatchDelete& batch, bool keepFileIdentity)
 {
     if (object->IsPersistent())
     {
-        if (IPersistentManager* manager = GetPersistentManagerInterface())
-            manager->MakeObjectUnpersistent(object->GetInstanceID(), kDontDestroyFromFile);
+        if (!keepFileIdentity)
+            if (IPersistentManager* manager = GetPersistentManagerInterface())
+                manager->MakeObjectUnpersistent(object->GetInstanceID(), kDontDestroyFromFile);
         object->SetIsPersistent(false);
     }
     if (batch.count == batch.capacity)
@@ -132,7 +133,7 @@ void BatchDeleteObjects(const InstanceID* ids, int32_t count)
         {
             Object* object = Object::FindInIDMap(ids[start + i]);
             if (object != nullptr)
-                AddToBatchDelete(object, batch);
+                AddToBatchDelete(object, batch, true);
         }
         CommitBatchDelete(batch);
     }

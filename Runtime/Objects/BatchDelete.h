@@ -28,11 +28,14 @@ bool IsBatchDeleteRunning();
 // Main thread only. Without a running deletion thread the batch is deleted on
 // the committing thread instead, so that nothing leaks.
 void BeginBatchDelete(BatchDelete& batch, uint32_t wantedCount);
-// Persistent objects are forgotten by the persistent manager first; a full
-// batch is committed and a new one of 256 begun.
-void AddToBatchDelete(Object* object, BatchDelete& batch);
+// Persistent objects are forgotten by the persistent manager first, unless
+// `keepFileIdentity`: an unloaded asset keeps its id's place in its file, so
+// a reference to it loads it again. A full batch is committed and a new one
+// of 256 begun.
+void AddToBatchDelete(Object* object, BatchDelete& batch, bool keepFileIdentity = false);
 // Takes the batch's objects out of the id map under its lock and hands them
 // to the deletion thread.
 void CommitBatchDelete(BatchDelete& batch);
-// Deletes the objects of the ids that are still loaded, in batches.
+// Unloads the objects of the ids that are still loaded, in batches; their
+// files keep them (what the unused-asset collection unloads loads again).
 void BatchDeleteObjects(const InstanceID* ids, int32_t count);

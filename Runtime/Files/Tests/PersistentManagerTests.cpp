@@ -3,6 +3,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Files/Persistent/AwakeOrderQueue.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Files/SerializedFile/SerializedFileReader.h"
 
 #include <set>
@@ -409,6 +410,26 @@ TEST_F(Streams, DestroyedObjectsStayUnloadableWhileTheFileIsOpen)
     EXPECT_EQ(ToVector(loadable), std::vector<int64_t>{2});
     manager().UnloadUnusedStreams();
     EXPECT_TRUE(manager().IsStreamLoaded(file.c_str())) << "kept for its destroyed list";
+}
+
+// What the unused-asset collection unloads keeps its id's place in its
+// file, also once the file itself is closed: a reference loads it again (a
+// resource used by one scene and unloaded with it is found by the next).
+TEST_F(Streams, AnUnloadedAssetLoadsAgainThroughItsId)
+{
+    const std::string file = Write("f", AssetFile({{1, 1}}));
+    TestAsset* asset = Load(file, 1);
+    ASSERT_NE(asset, nullptr);
+    const InstanceID id = asset->GetInstanceID();
+    BatchDeleteObjects(&id, 1);
+    EXPECT_EQ(Object::FindInIDMap(id), nullptr);
+    manager().UnloadUnusedStreams();
+    EXPECT_FALSE(manager().IsStreamLoaded(file.c_str()));
+    Object* again = Object::IDToPointer(id);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetInstanceID(), id);
+    EXPECT_TRUE(again->IsPersistent());
+    EXPECT_EQ(manager().InstanceIDForPathAndLocalID(file.c_str(), 1), id);
 }
 
 TEST_F(Streams, FileQueriesSeeLoadableAndLoadedObjects)
