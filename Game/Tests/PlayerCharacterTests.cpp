@@ -548,7 +548,8 @@ TEST_F(PlayerCharacterTest, ThePortalItemEndsTheTurnWhenItsHintCloses)
 // parts 23 and 21 and the two colours in that order.
 TEST_F(PlayerCharacterTest, AnHeirInheritsItsLooksFromTwoParents)
 {
-    auto part = [](Character* character, int32_t n) { return (*character->GetAppearance()->partSprites)[n]; };
+    auto part = [](Character* character, int32_t n)
+    { return character->GetAppearance()->GetPart(n)->get_sprite().object(); };
     auto* first = game_test::NewCharacter<Character>(m_World, nullptr);
     auto* second = game_test::NewCharacter<Character>(m_World, nullptr);
     for (int32_t n : {10, 13, 18, 21, 23})

@@ -1,4 +1,5 @@
 #include "Game/World/PlaceTiles.h"
+#include "ScriptAPI/Core/NewObject.h"
 
 #include "Game/Characters/Character.h"
 #include "Game/Characters/Equipment.h"

@@ -97,9 +97,10 @@ KavelEngine::Color SkinColorOf(Character* character)
 KavelEngine::Sprite* PartSprite(Character* character, int32_t part)
 {
     CharacterAppearance* looks = character->GetAppearance();
-    if (!PlayerAlive(looks) || looks->partSprites == nullptr || part >= looks->partSprites->Length())
+    if (!PlayerAlive(looks) || part < 0 || part >= looks->GetPartCount())
         return nullptr;
-    return (*looks->partSprites)[part];
+    KavelEngine::SpriteRenderer* renderer = looks->GetPart(part);
+    return PlayerAlive(renderer) ? renderer->get_sprite().object() : nullptr;
 }
 void CopyPart(Character* to, Character* from, int32_t part)
 {

@@ -805,8 +805,8 @@ GameContent MakeGameContent(bool debugBuild)
                                        {"bool", "hasTilePair", 1},
                                        {"int", "width", names::kMapSize},
                                        {"int", "height", names::kMapSize},
-                                       Reference("musicClip", "Object", {}, false),
-                                       {"int", "spawnLimit", names::kMapSpawnLimit}}});
+                                       {"int", "spawnLimit", names::kMapSpawnLimit},
+                                       Reference("musicClip", "Object", {}, false)}});
             game.objects.push_back(map);
         }
         worldY += 100.0f;

@@ -181,8 +181,8 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
                                                    Bool("hasTilePair", true),
                                                    Int("width", names::kMapSize),
                                                    Int("height", names::kMapSize),
-                                                   Reference("musicClip", "Object", {}, false),
-                                                   Int("spawnLimit", names::kMapSpawnLimit)}});
+                                                   Int("spawnLimit", names::kMapSpawnLimit),
+                                                   Reference("musicClip", "Object", {}, false)}});
         content.prefabs.push_back({std::string("Maps/") + mapClass, {map}});
     }
     return terms;
