@@ -320,13 +320,21 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
             load->Release();
             EXPECT_EQ(FindLiveGameObject(names::kMenuTitle), nullptr);
-            // The player's character took a generated name at its set-up.
+            // The player's character took a generated name at its set-up,
+            // which the towns' people may share: it is found through the
+            // controller instead of by name.
             gamedata::ContentScene game = content.scenes[1];
+            game.objects.erase(std::remove_if(game.objects.begin(), game.objects.end(),
+                                              [](const gamedata::ContentObject& o)
+                                              { return o.name == names::kPlayerObject; }),
+                               game.objects.end());
             if (kvgame::MainGameController* started = kvgame::MainGameController::GetInstance())
-                if (kvgame::Character* player = started->GetPlayerCharacter())
-                    for (gamedata::ContentObject& o : game.objects)
-                        if (o.name == names::kPlayerObject)
-                            o.name = srt::StringToUTF8(player->GetName());
+            {
+                kvgame::Character* player = started->GetPlayerCharacter();
+                ASSERT_NE(player, nullptr);
+                EXPECT_TRUE(srt::ClassIsSubclassOf(player->klass, srt::ClassOf<kvgame::PlayerCharacter>()));
+                EXPECT_EQ(srt::StringToUTF8(player->get_gameObject()->get_name()), srt::StringToUTF8(player->GetName()));
+            }
             ExpectObjectsPresent(game);
             ExpectBehavioursAsWritten(game);
             ExpectPrefabsAsWritten(WithTilePrefabs(content, true));
@@ -403,6 +411,10 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             EXPECT_GT(musicSource->get_volume(), 0.0f);
             EXPECT_LT(musicSource->get_volume(), 1.0f);
             ExpectNoErrorButTheStartUpReports(log);
+            // The game's music change runs out before the player quits: a
+            // routine still running at the quit is left unfreed.
+            for (int frame = 0; frame < 60; ++frame)
+                Step();
             Finish();
         },
         [this] { TearDown(); });

@@ -88,6 +88,10 @@ protected:
                 // refers to sprites only), so every quest shown in the log
                 // reports the missing page.
                 ExpectNoErrorBut(log, "No quest log page could be made");
+                // The opening's music fade runs out before the player quits:
+                // a routine still running at the quit is left unfreed.
+                for (int frame = 0; frame < 60; ++frame)
+                    Step();
                 Finish();
             },
             [this] { TearDown(); });
