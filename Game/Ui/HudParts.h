@@ -17,20 +17,16 @@
 
 namespace KavelEngine
 {
-struct Coroutine;
 struct GameObject;
-struct Sprite;
 struct Transform;
 } // namespace KavelEngine
 
 namespace kvgame
 {
-struct Character;
-struct Item;
-struct Loot;
 struct PanelAnimator;
 
-// The build options on keys 1-6. The economy issue completes it.
+// The build options on keys 1-6; the build menu's own behaviour comes with
+// the economy tiles.
 struct BuildMenu : KavelEngine::MonoBehaviour
 {
     KV_CLASS(BuildMenu);
