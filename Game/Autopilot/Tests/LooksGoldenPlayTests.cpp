@@ -3,7 +3,7 @@
 // the appearance library with a fixed seed, drawn at 64 x 64 (one world unit)
 // and matching the golden image kept beside the tests.
 #include "Classes/ShellOptions.h"
-#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Autopilot/Tests/FramePlaySupport.h"
 #include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/SceneNames.h"
@@ -36,18 +36,7 @@ constexpr uint32_t kLooksSeed = 142;
 constexpr char kLooksGolden[] = "CharacterLook";
 constexpr char kLooksDate[] = "2024-05-14";
 
-gfxtest::RGBAImage ReadLooksFrame()
-{
-    Image frame(kLooksSide, kLooksSide, kTexFormatRGBA32);
-    EXPECT_TRUE(GetGfxDevice()->ReadbackImage(frame, 0, 0, kLooksSide, kLooksSide, 0, 0));
-    gfxtest::RGBAImage image =
-        gfxtest::FromBottomUpRows(frame.GetImageData(), kLooksSide, kLooksSide, size_t(frame.GetRowBytes()));
-    for (size_t alpha = 3; alpha < image.pixels.size(); alpha += 4)
-        image.pixels[alpha] = 255;
-    return image;
-}
-
-class LooksGoldenPlay : public GamePlay
+class LooksGoldenPlay : public FramePlay
 {
 };
 } // namespace
@@ -57,28 +46,8 @@ TEST_F(LooksGoldenPlay, ACharacterWithAFixedLookDrawsTheGoldenFrame)
     ExpectInFreshProcess(
         [this]
         {
-            const std::string screen = std::to_string(kLooksSide) + "x" + std::to_string(kLooksSide);
-            const char* const arguments[] = {"kavel", "-kavel-screen", screen.c_str(), "-kavel-date", kLooksDate};
-            sys::DriverOptions options;
-            std::string error;
-            ASSERT_TRUE(sys::ParseDriverOptions(5, arguments, options, error)) << error;
-            const std::string data = m_Bundle + "/Data";
-            ASSERT_TRUE(MakeGameData(data));
-
             PlayerOnGLES player;
-            sys::Device::Current().Configure(options.device);
-            ApplyShellOptions(options);
-            SetApplicationRootFolder(m_Root);
-            InstallScreenManagerIPhone();
-            PlayFrames() = 0;
-            TimeManager::SetRealtimeFunction(&PlayClock);
-            ASSERT_NO_FATAL_FAILURE(player.Start(data, m_Bundle, true));
-            KavelOrientationChanged(kLooksSide, kLooksSide, 1);
-            ++PlayFrames();
-            PlayerLoop(true);
-            kvapi::Ref<KavelEngine::GameObject> menu = KavelEngine::GameObject::Find(srt::StringNew(names::kMenuRoot));
-            ASSERT_NE(menu, nullptr);
-            menu->SetActive(false);
+            ASSERT_NO_FATAL_FAILURE(StartOnGLES(player, kLooksSide, kLooksDate));
 
             SeedRandomState(GetGlobalRandom(), kLooksSeed);
             kvgame::Character* character = kvgame::AppearanceLibrary::CreateCharacterWithLook(0, 0, true);
@@ -106,13 +75,10 @@ TEST_F(LooksGoldenPlay, ACharacterWithAFixedLookDrawsTheGoldenFrame)
                 ++GamePlay::PlayFrames();
                 PlayerLoop(true);
             }
-            const gfxtest::RGBAImage frame = ReadLooksFrame();
+            const gfxtest::RGBAImage frame = ReadFrame(kLooksSide);
             EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, frame, kLooksGolden));
 
-            player.Stop();
-            TimeManager::SetRealtimeFunction(nullptr);
-            SetScreenManagerFactory(nullptr);
-            sys::ClearPresentedFrames();
+            StopOnGLES(player);
         },
         [this] { TearDown(); });
 }

@@ -5,7 +5,7 @@
 // colour and index pattern, so a generation that puts another tile in any
 // cell no longer matches.
 #include "Classes/ShellOptions.h"
-#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Autopilot/Tests/FramePlaySupport.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/MapTypes.h"
@@ -45,18 +45,6 @@ constexpr char kGoldenName[] = "GeneratedOuterMap";
 // A plain day: no holiday ground or holiday town sprites.
 constexpr char kPlainDate[] = "2024-05-14";
 
-// The frame as the display shows it: rows from the top, no alpha.
-gfxtest::RGBAImage ReadFrame()
-{
-    Image frame(kFrameSide, kFrameSide, kTexFormatRGBA32);
-    EXPECT_TRUE(GetGfxDevice()->ReadbackImage(frame, 0, 0, kFrameSide, kFrameSide, 0, 0));
-    gfxtest::RGBAImage image =
-        gfxtest::FromBottomUpRows(frame.GetImageData(), kFrameSide, kFrameSide, size_t(frame.GetRowBytes()));
-    for (size_t alpha = 3; alpha < image.pixels.size(); alpha += 4)
-        image.pixels[alpha] = 255;
-    return image;
-}
-
 // The scene's camera over the whole map: its centre, half the map's height
 // as orthographic size, a fixed clear colour.
 void FrameTheMap(kvgame::WorldMap* map)
@@ -83,7 +71,7 @@ gfxtest::RGBAImage DrawFrames()
         ++GamePlay::PlayFrames();
         PlayerLoop(true);
     }
-    return ReadFrame();
+    return FramePlay::ReadFrame(kFrameSide);
 }
 
 // Cells whose 16 x 16 pixels differ from the sprite the map's tile there
@@ -133,7 +121,7 @@ int CellsNotShowingTheirTiles(const gfxtest::RGBAImage& frame, kvgame::WorldMap*
     return cells;
 }
 
-class WorldGoldenPlay : public GamePlay
+class WorldGoldenPlay : public FramePlay
 {
 };
 } // namespace
@@ -149,32 +137,9 @@ TEST_F(WorldGoldenPlay, AGeneratedOuterMapDrawsTheGoldenFrame)
     ExpectInFreshProcess(
         [this]
         {
-            const std::string screen = std::to_string(kFrameSide) + "x" + std::to_string(kFrameSide);
-            const char* const arguments[] = {"kavel", "-kavel-screen", screen.c_str(), "-kavel-date", kPlainDate};
-            sys::DriverOptions options;
-            std::string error;
-            ASSERT_TRUE(sys::ParseDriverOptions(5, arguments, options, error)) << error;
-            const std::string data = m_Bundle + "/Data";
-            ASSERT_TRUE(MakeGameData(data));
-
+            // The menu's camera frames the map.
             PlayerOnGLES player;
-            sys::Device::Current().Configure(options.device);
-            ApplyShellOptions(options);
-            SetApplicationRootFolder(m_Root);
-            // As in the player program: cameras on the display take the screen's size.
-            InstallScreenManagerIPhone();
-            // Game time follows the frames, as in the other plays.
-            PlayFrames() = 0;
-            TimeManager::SetRealtimeFunction(&PlayClock);
-            ASSERT_NO_FATAL_FAILURE(player.Start(data, m_Bundle, true));
-            KavelOrientationChanged(kFrameSide, kFrameSide, 1);
-            ++PlayFrames();
-            PlayerLoop(true);
-
-            // The menu's pictures out of the way; its camera frames the map.
-            kvapi::Ref<KavelEngine::GameObject> menu = KavelEngine::GameObject::Find(srt::StringNew(names::kMenuRoot));
-            ASSERT_NE(menu, nullptr);
-            menu->SetActive(false);
+            ASSERT_NO_FATAL_FAILURE(StartOnGLES(player, kFrameSide, kPlainDate));
 
             kvapi::Ref<KavelEngine::GameObject> prefab =
                 KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew("Maps/OuterMap"));
@@ -207,6 +172,7 @@ TEST_F(WorldGoldenPlay, AGeneratedOuterMapDrawsTheGoldenFrame)
 
             // One ground cell becomes a ring cell: the frame leaves the golden.
             gfxtest::RGBAImage golden;
+            std::string error;
             ASSERT_TRUE(gfxtest::ReadPngImage(std::string(KAVEL_GAME_GOLDEN_FOLDER) + "/" + kGoldenName + ".png",
                                               golden, error))
                 << error;
@@ -216,10 +182,7 @@ TEST_F(WorldGoldenPlay, AGeneratedOuterMapDrawsTheGoldenFrame)
             ASSERT_NE(map->CreateTileAt(8, cell.x, cell.y, true), nullptr);
             EXPECT_FALSE(gfxtest::ImagesMatch(DrawFrames(), golden)) << cell.x << ", " << cell.y;
 
-            player.Stop();
-            TimeManager::SetRealtimeFunction(nullptr);
-            SetScreenManagerFactory(nullptr);
-            sys::ClearPresentedFrames();
+            StopOnGLES(player);
         },
         [this] { TearDown(); });
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+// Plays that draw: the game's data on the player with the OpenGL ES device on
+// a square screen of a given side and date, the menu's pictures out of the
+// way, and the frame read back as the display shows it.
+#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Core/SceneNames.h"
+#include "Platform/System/PresentedFrames.h"
+#include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iOS/Tests/PlayerOnGLES.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "ScriptAPI/Core/GameObject.h"
+
+#include <string>
+
+class FramePlay : public GamePlay
+{
+protected:
+    // The player started on the game's data, one frame played, the menu hidden.
+    void StartOnGLES(PlayerOnGLES& player, int side, const char* date)
+    {
+        const std::string screen = std::to_string(side) + "x" + std::to_string(side);
+        const char* const arguments[] = {"kavel", "-kavel-screen", screen.c_str(), "-kavel-date", date};
+        sys::DriverOptions options;
+        std::string error;
+        ASSERT_TRUE(sys::ParseDriverOptions(5, arguments, options, error)) << error;
+        const std::string data = m_Bundle + "/Data";
+        ASSERT_TRUE(MakeGameData(data));
+        sys::Device::Current().Configure(options.device);
+        ApplyShellOptions(options);
+        SetApplicationRootFolder(m_Root);
+        // As in the player program: cameras on the display take the screen's size.
+        InstallScreenManagerIPhone();
+        // Game time follows the frames, as in the other plays.
+        PlayFrames() = 0;
+        TimeManager::SetRealtimeFunction(&PlayClock);
+        ASSERT_NO_FATAL_FAILURE(player.Start(data, m_Bundle, true));
+        KavelOrientationChanged(side, side, 1);
+        ++PlayFrames();
+        PlayerLoop(true);
+        // The menu's pictures out of the way.
+        KavelEngine::Ref<KavelEngine::GameObject> menu =
+            KavelEngine::GameObject::Find(srt::StringNew(kvgame::names::kMenuRoot));
+        ASSERT_NE(menu, nullptr);
+        menu->SetActive(false);
+    }
+
+    static void StopOnGLES(PlayerOnGLES& player)
+    {
+        player.Stop();
+        TimeManager::SetRealtimeFunction(nullptr);
+        SetScreenManagerFactory(nullptr);
+        sys::ClearPresentedFrames();
+    }
+
+public:
+    // The side x side frame as the display shows it: rows from the top, no alpha.
+    static gfxtest::RGBAImage ReadFrame(int side)
+    {
+        Image frame(side, side, kTexFormatRGBA32);
+        EXPECT_TRUE(GetGfxDevice()->ReadbackImage(frame, 0, 0, side, side, 0, 0));
+        gfxtest::RGBAImage image =
+            gfxtest::FromBottomUpRows(frame.GetImageData(), side, side, size_t(frame.GetRowBytes()));
+        for (size_t alpha = 3; alpha < image.pixels.size(); alpha += 4)
+            image.pixels[alpha] = 255;
+        return image;
+    }
+};
