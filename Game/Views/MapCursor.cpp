@@ -298,7 +298,6 @@ void MapCursor::OnIconClicked(SelectableIcon* icon)
     MainGameController* controller = MainGameController::GetInstance();
     if (!CursorAlive(subject) || !CursorAlive(controller))
         return;
-    // By name: the camera's class may hide the move with one of its own.
     KavelEngine::Vector3 position = subject->get_transform()->get_position();
     void* args[] = {&position};
     CallByName(controller->GetMapCamera(), "MoveTo", args, 1);
