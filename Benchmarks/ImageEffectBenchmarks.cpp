@@ -18,9 +18,14 @@
 //   No target: the recording device's work per vertex call is a few
 //   nanoseconds, so the ratio mostly measures the binding calls. Reports
 //   the vertices per frame.
+// - one DepthOfFieldEffect frame at half resolution on a 256 x 256 source,
+//   the behaviour on a camera's game object: the compute bokeh path beside
+//   the disc blur. No target: the bokeh path's cost per frame is reported
+//   against the disc path's.
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/BlurEffects.h"
+#include "Game/ImageEffects/DepthOfFieldEffects.h"
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/ImageEffects/NoiseEffects.h"
 #include "Runtime/Core/Math/GlobalRandom.h"
@@ -28,6 +33,13 @@
 #include "Game/ImageEffects/LookupFilters.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Runtime/Assets/TextAsset.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
@@ -98,18 +110,6 @@ template <class T> T* EffectBenchWrapper(Object* object)
     return wrapper;
 }
 
-// Finds the engine's script classes in "KavelEngine.dll", as the player's script manager does.
-class EffectBenchAssemblies : public ScriptingManager
-{
-public:
-    EffectBenchAssemblies() : ScriptingManager(kMemBaseObject, kCreateObjectDefault)
-    {
-        m_AssemblyImages.push_back(ScriptingImageOpen("KavelEngine.dll"));
-        m_AssemblyImages.push_back(ScriptingImageOpen(kEffectBenchImage));
-        SetupCommonClasses();
-        RebuildClassIDMaps();
-    }
-};
 
 struct EffectBenchWorld
 {
@@ -121,6 +121,9 @@ struct EffectBenchWorld
         caps.renderTextureFormatSupported[0] = true;
         caps.shaderPlatformKeywords[0] = "gles3 ";
         caps.shaderPlatformKeywordCount = 1;
+        // Display-sized targets are made for real.
+        savedMaxTargetSize = caps.maxRenderTextureSize;
+        caps.maxRenderTextureSize = 4096;
         SetGfxDevice(&device);
         InstallShaderTextBuilder();
         CreateSharedPassContext();
@@ -162,6 +165,7 @@ struct EffectBenchWorld
         DestroySharedPassContext();
         SetShaderTextBuilder(nullptr);
         SetGfxDevice(nullptr);
+        GetGraphicsCaps().maxRenderTextureSize = savedMaxTargetSize;
     }
     static RenderTexture* MakeTarget()
     {
@@ -183,6 +187,7 @@ struct EffectBenchWorld
     }
 
     EffectBenchDevice device;
+    int32_t savedMaxTargetSize = 0;
     Shader* blitCopy = nullptr;
     Shader* blurShader = nullptr;
     ScriptMapper* mapper = nullptr;
@@ -702,11 +707,145 @@ BENCHMARK(BM_ConvertStripToVolumeDirect);
 // bench-target: BM_ConvertStripToVolumeThroughScript <= 2x BM_ConvertStripToVolumeDirect
 } // namespace
 
+namespace
+{
+// A behaviour of class T on the game object, its fields set by `configure`
+// before it wakes.
+template <class T, class Configure> T* AddBenchBehaviour(GameObject* gameObject, Configure configure)
+{
+    const srt::Class* klass = srt::ClassOf<T>();
+    auto* scripting = reinterpret_cast<ScriptingClassPtr>(const_cast<srt::Class*>(klass));
+    auto* script = static_cast<MonoScript*>(Object::Produce(MonoScript::kClassID));
+    script->ResetToDefaults();
+    script->Init("", ScriptingClassGetName(scripting), ScriptingClassGetNamespace(scripting), kEffectBenchImage, false);
+    script->AwakeAfterLoad(4);
+    auto* behaviour = static_cast<MonoBehaviour*>(Object::Produce(MonoBehaviour::kClassID));
+    behaviour->ResetToDefaults();
+    behaviour->SetEnabled(true);
+    behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
+    auto* made = reinterpret_cast<T*>(behaviour->GetInstance());
+    if (made != nullptr)
+        configure(*made);
+    gameObject->AddComponentInternal(behaviour);
+    return made;
+}
+
+// A camera's game object with two depths of field on it, one per blur path,
+// both at half resolution; compute is on while the world lives.
+struct DepthOfFieldBenchWorld
+{
+    DepthOfFieldBenchWorld()
+    {
+        EffectBenchWorld& base = g_EffectWorld.Get();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        savedLevel = caps.shaderLevel;
+        savedCompute = caps.hasComputeShaders;
+        savedDepthFormat = caps.renderTextureFormatSupported[1];
+        savedInstancing = caps.hasInstancing;
+        caps.shaderLevel = 50;
+        caps.hasComputeShaders = true;
+        caps.hasInstancing = true; // the sprites' indirect draw
+        caps.renderTextureFormatSupported[1] = true; // the depth texture both paths read
+        shaders[0] = EffectBenchShader("Hidden/Bench/DepthOfField", 22);
+        shaders[1] = EffectBenchShader("Hidden/Bench/DepthOfFieldBokeh", 3);
+        eye = static_cast<GameObject*>(Object::Produce(GameObject::kClassID));
+        eye->ResetToDefaults();
+        eye->AwakeAfterLoad(4);
+        auto* transform = static_cast<Component*>(Object::Produce(Transform::kClassID));
+        transform->ResetToDefaults();
+        eye->AddComponentInternal(transform);
+        camera = static_cast<Camera*>(Object::Produce(Camera::kClassID));
+        camera->ResetToDefaults();
+        eye->AddComponentInternal(camera);
+        camera->SetTargetTexture(base.destination);
+        for (int variant = 0; variant < 2; ++variant)
+            effects[variant] = AddBenchBehaviour<kvfx::DepthOfFieldEffect>(
+                eye,
+                [&](kvfx::DepthOfFieldEffect& e)
+                {
+                    e.mainShader = reinterpret_cast<KavelEngine::Shader*>(GetOrCreateScriptingWrapper(shaders[0]));
+                    e.bokehShader = reinterpret_cast<KavelEngine::Shader*>(GetOrCreateScriptingWrapper(shaders[1]));
+                    e.blurVariant = variant;
+                });
+        eye->Activate();
+    }
+    ~DepthOfFieldBenchWorld()
+    {
+        for (kvfx::DepthOfFieldEffect* effect : effects)
+            if (effect != nullptr)
+                effect->OnDisable();
+        kvfx::EffectQuadMeshes::DestroyQuadMeshes();
+        std::vector<Object*> scripts;
+        for (int i = 0; i < eye->GetComponentCount(); ++i)
+            if (auto* behaviour = dynamic_cast<MonoBehaviour*>(eye->GetComponentPtrAtIndex(i)))
+                scripts.push_back(behaviour->GetScript());
+        DestroyGameObject(eye);
+        for (Object* object : scripts)
+            DestroySingleObject(object);
+        for (Shader* shader : shaders)
+            DestroySingleObject(shader);
+        GetGraphicsCaps().shaderLevel = savedLevel;
+        GetGraphicsCaps().hasComputeShaders = savedCompute;
+        GetGraphicsCaps().renderTextureFormatSupported[1] = savedDepthFormat;
+        GetGraphicsCaps().hasInstancing = savedInstancing;
+    }
+    int32_t savedLevel = 0;
+    bool savedCompute = false;
+    bool savedDepthFormat = false;
+    bool savedInstancing = false;
+    Shader* shaders[2] = {};
+    GameObject* eye = nullptr;
+    Camera* camera = nullptr;
+    kvfx::DepthOfFieldEffect* effects[2] = {};
+};
+LazyFixture<DepthOfFieldBenchWorld> g_DepthOfFieldWorld;
+
+// The bokeh path binds the points as a write target and draws the sprites
+// indirectly; the disc path does neither.
+void RunDepthOfFieldFrames(benchmark::State& state, int variant)
+{
+    EffectBenchWorld& world = g_EffectWorld.Get();
+    kvfx::DepthOfFieldEffect* effect = g_DepthOfFieldWorld.Get().effects[variant];
+    if (effect == nullptr || !effect->get_enabled())
+    {
+        state.SkipWithError("the depth of field did not wake on the camera");
+        return;
+    }
+    RunScriptFrames(state, world, [&] { effect->OnRenderImage(world.sourceWrapper, world.destinationWrapper); });
+    int64_t indirect = 0;
+    for (const std::string& call : world.device.calls)
+        indirect += call.rfind("DrawNullGeometryIndirect", 0) == 0 ? 1 : 0;
+    if (indirect != (variant == 1 ? 1 : 0))
+        state.SkipWithError("the frame did not take its blur path");
+}
+
+void BM_DepthOfFieldBokehFrame(benchmark::State& state)
+{
+    RunDepthOfFieldFrames(state, 1);
+}
+BENCHMARK(BM_DepthOfFieldBokehFrame);
+
+void BM_DepthOfFieldDiscFrame(benchmark::State& state)
+{
+    RunDepthOfFieldFrames(state, 0);
+}
+BENCHMARK(BM_DepthOfFieldDiscFrame);
+// Reported, no target: BM_DepthOfFieldBokehFrame against BM_DepthOfFieldDiscFrame.
+} // namespace
+
 int main(int argc, char** argv)
 {
     StartObjectModel({
         {NamedObject::kClassID, &NamedObject::RegisterClass, nullptr, nullptr},
         {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
+        {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
+        {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
+         &MonoBehaviour::CleanupClass},
+        {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
+        {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
+        {Camera::kClassID, &Camera::RegisterClass, nullptr, nullptr},
+        {TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr},
+        {DelayedCallManager::kClassID, &DelayedCallManager::RegisterClass, nullptr, nullptr},
         {Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr},
         {ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr},
         {Material::kClassID, &Material::RegisterClass, &Material::InitializeClass, &Material::CleanupClass},
@@ -723,11 +862,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the script runtime did not start\n");
         return 1;
     }
-    // Lives until the process ends.
-    new EffectBenchAssemblies();
     RegisterBindingList();
+    RuntimeScene* scene = GetRuntimeSceneManager().CreateScene("Assets/Effects.scene", "Effects", 0);
+    scene->SetLoadState(kSceneLoaded);
+    GetRuntimeSceneManager().SetActiveScene(scene);
+    // Behaviours register their calls with these when they wake; they live until the end.
+    SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
+    SetManagerInContext(ManagerContext::kDelayedCallManager, Object::Produce(DelayedCallManager::kClassID));
+    // Finds the engine's script classes and the effects' as the player's script manager does; lives until the end.
+    auto* scripts = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID));
+    scripts->SetAssemblyNames({"KavelEngine.dll", kEffectBenchImage});
+    scripts->AwakeAfterLoad(0);
     InstallScriptingObjectHooks();
     const bool ran = RunBenchmarks(argc, argv);
+    g_DepthOfFieldWorld.Reset();
     g_GrainWorld.Reset();
     g_BloomWorld.Reset();
     g_StripWorld.Reset();
