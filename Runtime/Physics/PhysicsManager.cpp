@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
@@ -424,6 +425,7 @@ void PhysicsManager::InitializeClass()
     hooks.slots[kLoopHookPhysicsSyncTransforms] = &RestoreBodyPosesHook;
     hooks.slots[kLoopHookPhysicsPostSimulation] = &InterpolateBodiesHook;
     hooks.slots[kLoopHookTimeStopped] = &TimeStoppedHook;
+    InstallClothFrameHook();
     GlobalCallbacks::Get().didUnloadSceneObjects.Register(&ResetEmptySceneAfterUnload);
 }
 

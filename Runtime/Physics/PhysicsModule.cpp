@@ -1,8 +1,11 @@
 #include "Runtime/Physics/PhysicsModule.h"
 
+#include "Runtime/Physics/Cloth.h"
+
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMesh.h"
 #include "Runtime/Physics/KitConversion.h"
@@ -102,9 +105,14 @@ void PhysicsModule::BakeCollisionMesh(Mesh& mesh, bool convex, uint32_t targetPl
 void PhysicsModule::UpdateCloth(PhysicsCloth* cloth, void* vertexData, const void* positions, const void* normals,
                                 int32_t vertexCount, int32_t stride, bool readBack)
 {
-    // No cloth component exists in this program: the skinned renderers
-    // carry none, so nothing reaches here.
-    (void)cloth, (void)vertexData, (void)positions, (void)normals, (void)vertexCount, (void)stride, (void)readBack;
+    // The positions lie in the vertex data the cloth later writes back into.
+    (void)positions, (void)vertexCount;
+    if (cloth == nullptr)
+        return;
+    auto* component = reinterpret_cast<Cloth*>(cloth);
+    component->UpdateFromRenderer(vertexData, const_cast<void*>(normals), stride);
+    if (readBack)
+        component->ReadBack();
 }
 
 void PhysicsModule::ReleaseKitObject(void* object)
@@ -150,8 +158,9 @@ void PhysicsModule::FreeMemory(void* block)
 
 AABB PhysicsModule::GetClothBounds(PhysicsCloth* cloth)
 {
-    (void)cloth;
-    return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    if (cloth == nullptr)
+        return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    return reinterpret_cast<Cloth*>(cloth)->GetLocalBounds();
 }
 
 void CreatePhysicsModule()
