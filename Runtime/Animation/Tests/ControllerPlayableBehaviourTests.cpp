@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Kinetra/StateMachineBehaviourSender.h"
+#include "Runtime/Animation/Tests/AnimationScriptImage.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Assets/TextAsset.h"
@@ -29,23 +30,10 @@ namespace controller_behaviour_scripts
 {
 using namespace srt;
 
-struct EngineObject : srt::Object
-{
-    KV_CLASS(EngineObject);
-    IntPtr m_CachedPtr;
-};
-struct ComponentClass : EngineObject
-{
-    KV_CLASS(ComponentClass);
-};
-struct BehaviourClass : ComponentClass
-{
-    KV_CLASS(BehaviourClass);
-};
-struct MonoBehaviourClass : BehaviourClass
-{
-    KV_CLASS(MonoBehaviourClass);
-};
+using animation_scripts::BehaviourClass;
+using animation_scripts::ComponentClass;
+using animation_scripts::EngineObject;
+using animation_scripts::MonoBehaviourClass;
 struct StateMachineBehaviourClass : MonoBehaviourClass
 {
     KV_CLASS(StateMachineBehaviourClass);
@@ -161,22 +149,6 @@ struct Signatures : StateMachineBehaviourClass
     void OnStateMachineExit(AnimatorClass*, StateInfo) {}
 };
 
-void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
-{
-    c.field<&EngineObject::m_CachedPtr>("m_CachedPtr", Private);
-}
-void ComponentClass::RegisterClass(ClassBuilder<ComponentClass>& c)
-{
-    c.extends<EngineObject>();
-}
-void BehaviourClass::RegisterClass(ClassBuilder<BehaviourClass>& c)
-{
-    c.extends<ComponentClass>();
-}
-void MonoBehaviourClass::RegisterClass(ClassBuilder<MonoBehaviourClass>& c)
-{
-    c.extends<BehaviourClass>();
-}
 void StateMachineBehaviourClass::RegisterClass(ClassBuilder<StateMachineBehaviourClass>& c)
 {
     c.extends<MonoBehaviourClass>();
