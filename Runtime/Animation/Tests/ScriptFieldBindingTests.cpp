@@ -6,16 +6,9 @@
 #include "Runtime/Animation/Tests/AnimationScriptImage.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Animation/Tests/BindingTestSupport.h"
-#include "Runtime/Assets/TextAsset.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ObjectScriptingHooks.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Scripting/MonoManager.h"
-#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace binding_scripts
@@ -107,27 +100,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(binding_scripts::g_Image && StartScriptRuntime());
-        const struct
-        {
-            int32_t id;
-            ClassCallbackFunction reg, init, cleanup;
-        } classes[] = {
-            {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
-            {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
-             &MonoBehaviour::CleanupClass},
-            {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
-            {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
-            {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
-            {GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
-            {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
-        };
-        for (const auto& c : classes)
-            RegisterClassCallbacks(c.id, c.reg, c.init, nullptr, c.cleanup);
+        RegisterClassCallbacks(Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr,
+                               &Behaviour::CleanupClass);
+        animation_scripts::RegisterScriptAssetClasses();
         BindingTest::SetUp();
-        auto* scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
-        scripts->SetAssemblyNames({"KavelEngine.dll", "BindingScripts.dll"});
-        scripts->AwakeAfterLoad(0);
-        InstallScriptingObjectHooks();
+        animation_scripts::StartTestScripts("BindingScripts.dll");
         cache = PropertyBindingCache::Get();
         ASSERT_NE(cache, nullptr);
         cache->DropAllFieldTables();
@@ -141,28 +118,17 @@ protected:
         DestroyClipSetBindings(set, allocator);
         cache->DropAllFieldTables();
         BindingTest::TearDown();
-        RemoveScriptBehaviourHooks();
-        SetObjectScriptingHooks(nullptr);
+        animation_scripts::StopTestScripts();
     }
 
-    MonoScript* Script(const char* className)
+    static MonoScript* Script(const char* className)
     {
-        ScriptingClassPtr klass = FindScriptingClass("BindingScripts.dll", "BindingTest", className);
-        if (MonoScript* script = FindScriptByClass(klass))
-            return script;
-        auto* script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
-        script->ResetToDefaults();
-        script->Init("", className, "BindingTest", "BindingScripts.dll", false);
-        script->AwakeAfterLoad(4);
-        return script;
+        return animation_scripts::TestScript("BindingScripts.dll", "BindingTest", className);
     }
 
-    MonoBehaviour* AddScript(GameObject* gameObject, const char* className)
+    static MonoBehaviour* AddScript(GameObject* gameObject, const char* className)
     {
-        auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
-        behaviour->ResetToDefaults();
-        behaviour->SetEnabled(true);
-        behaviour->SetScript(PPtr<MonoScript>(Script(className)), nullptr);
+        MonoBehaviour* behaviour = animation_scripts::NewTestBehaviour(Script(className));
         gameObject->AddComponentInternal(behaviour);
         return behaviour;
     }
