@@ -402,6 +402,26 @@ TEST_F(AnimatorBindingTest, CurveDrivenParametersStartFromTheControllersDefaults
     kinetra::DeleteAvatarConstant(avatar, skeleton.allocator);
 }
 
+// A custom binding's property starts from what the binding reads and takes
+// the writes with its own word; custom writes notify no one.
+TEST_F(AnimatorBindingTest, CustomPropertiesCaptureAndWriteThroughTheirBinding)
+{
+    TestCustomBinding custom;
+    cache->RegisterCustomBinding(254, 27, &custom);
+    Bind({FieldCurve(254, Hash("A"), 1, false, 27), FieldCurve(254, Hash("A"), 2, false, 27)}, 2);
+    ASSERT_EQ(bindings->floatCount, 2u);
+    EXPECT_EQ(bindings->floatBindings[0].kind, 27);
+    EXPECT_EQ(bindings->floatBindings[1].kind, 0);
+    EXPECT_EQ(Defaults().m_FloatValues[0], 0.5f);
+    Fields(a).awakes.clear();
+    Defaults().m_FloatValues[0] = 0.75f;
+    WriteFloatProperties(*bindings, Defaults());
+    EXPECT_EQ(custom.value, 0.75f);
+    EXPECT_EQ(custom.lastWord, 7u);
+    EXPECT_TRUE(Fields(a).awakes.empty());
+    cache->RegisterCustomBinding(254, 27, nullptr);
+}
+
 // Euler constants are in degrees; the scene's rotation is compared in them.
 TEST_F(AnimatorBindingTest, ConstantEulerCurvesCompareInDegrees)
 {
