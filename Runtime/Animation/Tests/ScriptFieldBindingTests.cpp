@@ -105,6 +105,8 @@ protected:
         animation_scripts::RegisterScriptAssetClasses();
         BindingTest::SetUp();
         animation_scripts::StartTestScripts("BindingScripts.dll");
+        // The engine image is declared with the controller behaviour tests.
+        ASSERT_NE(FindScriptingClass("KavelEngine.dll", "KavelEngine", "Object"), nullptr);
         cache = PropertyBindingCache::Get();
         ASSERT_NE(cache, nullptr);
         cache->DropAllFieldTables();
