@@ -74,8 +74,41 @@ int32_t FieldKindOf(const TypeTreeIterator& field)
     return 0;
 }
 
+// Where the fields of one level of a script's layout sit in the managed
+// instance: the class declaring them and the offset of their container
+// (0 for the instance itself, a struct's place for the fields of a struct
+// held in place). No class where the level has no fixed place.
+struct ManagedLevel
+{
+    ScriptingClassPtr klass = nullptr;
+    int32_t base = 0;
+};
+
+constexpr int32_t kManagedValueTypeCode = 17;
+constexpr int32_t kManagedClassTypeCode = 18;
+
+ScriptingFieldPtr FindManagedField(ScriptingClassPtr klass, const char* name)
+{
+    for (; klass != nullptr; klass = ScriptingClassGetParent(klass))
+        if (ScriptingFieldPtr field = ScriptingClassGetFieldByName(klass, name))
+            return field;
+    return nullptr;
+}
+
+// The engine class a script's object-reference field declares, or -1 where
+// it binds nothing: not a class, no engine class, or one as general as
+// Object or any script.
+int32_t DeclaredReferenceClassID(ScriptingFieldPtr field)
+{
+    ScriptingTypePtr type = ScriptingFieldGetType(field);
+    if (type == nullptr || ScriptingTypeGetTypeCode(type) != kManagedClassTypeCode)
+        return -1;
+    const int32_t classID = GetClassIDFromScriptingClass(ScriptingClassFromType(type));
+    return classID == 0 || classID == MonoBehaviour::kClassID ? -1 : classID;
+}
+
 void CollectFieldTableEntries(const TypeTreeIterator& first, uint32_t parentState, bool script,
-                              std::vector<FieldTableEntry>& entries)
+                              const ManagedLevel& level, std::vector<FieldTableEntry>& entries)
 {
     for (TypeTreeIterator field = first; field; field = field.Next())
     {
@@ -95,7 +128,23 @@ void CollectFieldTableEntries(const TypeTreeIterator& first, uint32_t parentStat
                     FieldTableEntry{CrcFinish(state),
                                     static_cast<int32_t>(offset & ~TypeTreeNode::kScriptInstanceOffsetBit), kind, -1});
         }
-        CollectFieldTableEntries(field.Children(), state, script, entries);
+        ManagedLevel nested;
+        if (ScriptingFieldPtr managed = level.klass != nullptr ? FindManagedField(level.klass, name) : nullptr)
+        {
+            // A script's object reference holds the wrapper, so the layout
+            // gives it no offset: the managed field does.
+            const int32_t fieldOffset = level.base + ScriptingFieldGetOffset(managed);
+            const TypeTreeIterator firstChild = field.Children();
+            if (firstChild && !firstChild.Children())
+                if (const int32_t classID = DeclaredReferenceClassID(managed); classID != -1)
+                    entries.push_back(
+                        FieldTableEntry{CrcFinish(state), fieldOffset, kBoundObjectReferenceField, classID});
+            ScriptingTypePtr type = ScriptingFieldGetType(managed);
+            if (type != nullptr && ScriptingTypeGetTypeCode(type) == kManagedValueTypeCode)
+                nested = ManagedLevel{ScriptingClassFromType(type),
+                                      fieldOffset - static_cast<int32_t>(kScriptingObjectHeaderSize)};
+        }
+        CollectFieldTableEntries(field.Children(), state, script, nested, entries);
     }
 }
 
@@ -106,7 +155,8 @@ FieldTable* BuildFieldTable(const TypeTree& tree, int32_t classID, const void* s
     std::vector<FieldTableEntry> entries;
     const TypeTreeIterator root = tree.Root();
     if (root)
-        CollectFieldTableEntries(root.Children(), CrcBegin(), scriptClass != nullptr, entries);
+        CollectFieldTableEntries(root.Children(), CrcBegin(), scriptClass != nullptr,
+                                 ManagedLevel{static_cast<ScriptingClassPtr>(scriptClass), 0}, entries);
     std::sort(entries.begin(), entries.end(),
               [](const FieldTableEntry& a, const FieldTableEntry& b) { return a.hash < b.hash; });
     void* block =
@@ -301,6 +351,9 @@ int32_t BindTableField(const FieldTable* table, uint32_t attribute, uint8_t* bas
     bound.address = base + entry->offset;
     bound.kind = entry->kind;
     bound.targetObject = &target;
+    // The write checks what it stores against the field's declared class.
+    if (entry->kind == kBoundObjectReferenceField)
+        bound.boundAttribute = static_cast<uint32_t>(entry->referencedClassID);
     return type;
 }
 
@@ -992,7 +1045,12 @@ void WriteObjectReferenceProperties(const AnimatorPropertyBindings& bindings, co
             continue;
         if (record.kind == kBoundObjectReferenceField)
         {
-            ScriptingObjectPtr wrapper = id != 0 ? ScriptingWrapperForInstanceID(id) : nullptr;
+            // An object the field's declared class does not admit (clip data
+            // is read from files) is stored as none, as a missing one is.
+            Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+            if (object != nullptr && !object->IsDerivedFrom(static_cast<int32_t>(record.boundAttribute)))
+                object = nullptr;
+            ScriptingObjectPtr wrapper = object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
             ScriptingObjectPtr& field = *static_cast<ScriptingObjectPtr*>(record.address);
             if (field != wrapper)
             {

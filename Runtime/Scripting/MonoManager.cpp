@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectScriptingHooks.h"
+#include "Runtime/Objects/ObjectTypeTree.h"
 #include "Runtime/Scripting/ApplicationScriptCalls.h"
 #include "Runtime/Scripting/AssetSceneBindings.h"
 #include "Runtime/Scripting/RegisterBindings.h"
@@ -119,6 +120,16 @@ bool StartScriptingRuntime(const std::string& configFolder, const std::string& d
     return true;
 }
 
+namespace
+{
+// Where a behaviour's script fields lie, for the layouts made of live objects.
+size_t ManagedInstanceSize(void* managedObject)
+{
+    ScriptingClassPtr klass = ScriptingObjectGetClass(static_cast<ScriptingObjectPtr>(managedObject));
+    return klass != nullptr ? static_cast<size_t>(ScriptingClassGetInstanceSize(klass)) : 0;
+}
+} // namespace
+
 void InstallScriptingObjectHooks()
 {
     // From here on engine objects can keep handles of their wrappers.
@@ -129,6 +140,7 @@ void InstallScriptingObjectHooks()
     SetObjectScriptingHooks(&hooks);
     InstallScriptBehaviourHooks();
     InstallSceneManagerScriptHooks();
+    SetScriptInstanceSizeFunction(&ManagedInstanceSize);
 }
 
 void StopScriptingRuntime()
@@ -137,6 +149,7 @@ void StopScriptingRuntime()
     RemoveScriptLogCallback();
     RemoveSceneManagerScriptHooks();
     RemoveScriptBehaviourHooks();
+    SetScriptInstanceSizeFunction(nullptr);
     SetObjectScriptingHooks(nullptr);
     ScriptingShutdown();
 }

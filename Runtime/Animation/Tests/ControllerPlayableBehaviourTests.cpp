@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Kinetra/StateMachineBehaviourSender.h"
+#include "Runtime/Animation/Tests/AnimationScriptImage.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Animation/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Assets/TextAsset.h"
@@ -29,23 +30,10 @@ namespace controller_behaviour_scripts
 {
 using namespace srt;
 
-struct EngineObject : srt::Object
-{
-    KV_CLASS(EngineObject);
-    IntPtr m_CachedPtr;
-};
-struct ComponentClass : EngineObject
-{
-    KV_CLASS(ComponentClass);
-};
-struct BehaviourClass : ComponentClass
-{
-    KV_CLASS(BehaviourClass);
-};
-struct MonoBehaviourClass : BehaviourClass
-{
-    KV_CLASS(MonoBehaviourClass);
-};
+using animation_scripts::BehaviourClass;
+using animation_scripts::ComponentClass;
+using animation_scripts::EngineObject;
+using animation_scripts::MonoBehaviourClass;
 struct StateMachineBehaviourClass : MonoBehaviourClass
 {
     KV_CLASS(StateMachineBehaviourClass);
@@ -161,22 +149,6 @@ struct Signatures : StateMachineBehaviourClass
     void OnStateMachineExit(AnimatorClass*, StateInfo) {}
 };
 
-void EngineObject::RegisterClass(ClassBuilder<EngineObject>& c)
-{
-    c.field<&EngineObject::m_CachedPtr>("m_CachedPtr", Private);
-}
-void ComponentClass::RegisterClass(ClassBuilder<ComponentClass>& c)
-{
-    c.extends<EngineObject>();
-}
-void BehaviourClass::RegisterClass(ClassBuilder<BehaviourClass>& c)
-{
-    c.extends<ComponentClass>();
-}
-void MonoBehaviourClass::RegisterClass(ClassBuilder<MonoBehaviourClass>& c)
-{
-    c.extends<BehaviourClass>();
-}
 void StateMachineBehaviourClass::RegisterClass(ClassBuilder<StateMachineBehaviourClass>& c)
 {
     c.extends<MonoBehaviourClass>();
@@ -288,16 +260,10 @@ void RegisterScriptClasses(bool withAnimator)
         {Behaviour::kClassID, &Behaviour::RegisterClass, &Behaviour::InitializeClass, &Behaviour::CleanupClass},
         {DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr},
         {Animator::kClassID, &Animator::RegisterClass, &Animator::InitializeClass, &Animator::CleanupClass},
-        {MonoBehaviour::kClassID, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
-         &MonoBehaviour::CleanupClass},
-        {TextAsset::kClassID, &TextAsset::RegisterClass, nullptr, nullptr},
-        {MonoScript::kClassID, &MonoScript::RegisterClass, nullptr, nullptr},
-        {GlobalGameManager::kClassID, &GlobalGameManager::RegisterClass, nullptr, nullptr},
-        {GameManager::kClassID, &GameManager::RegisterClass, nullptr, nullptr},
-        {MonoManager::kClassID, &MonoManager::RegisterClass, nullptr, nullptr},
     };
-    for (size_t i = withAnimator ? 0 : 3; i < std::size(classes); ++i)
+    for (size_t i = 0; withAnimator && i < std::size(classes); ++i)
         RegisterClassCallbacks(classes[i].id, classes[i].reg, classes[i].init, nullptr, classes[i].cleanup);
+    animation_scripts::RegisterScriptAssetClasses();
     // The names of the behaviour messages in the script method cache.
     kinetra::InitializeAnimationRuntime();
 }
@@ -308,35 +274,18 @@ void RegisterScriptClasses(bool withAnimator)
 MonoManager* StartBehaviourScripts()
 {
     kinetra::RegisterStateMachineBehaviourMethods();
-    auto* scripts = static_cast<MonoManager*>(::Object::Produce(MonoManager::kClassID));
-    scripts->SetAssemblyNames({"KavelEngine.dll", "ControllerPlayableScripts.dll"});
-    scripts->AwakeAfterLoad(0);
-    InstallScriptingObjectHooks();
-    return scripts;
+    return animation_scripts::StartTestScripts("ControllerPlayableScripts.dll");
 }
 
 void StopBehaviourScripts()
 {
-    RemoveScriptBehaviourHooks();
-    SetObjectScriptingHooks(nullptr);
+    animation_scripts::StopTestScripts();
 }
 
 MonoBehaviour* NewBehaviour(const char* className)
 {
-    ScriptingClassPtr klass = FindScriptingClass("ControllerPlayableScripts.dll", "ControllerTest", className);
-    MonoScript* script = FindScriptByClass(klass);
-    if (script == nullptr)
-    {
-        script = static_cast<MonoScript*>(::Object::Produce(MonoScript::kClassID));
-        script->ResetToDefaults();
-        script->Init("", className, "ControllerTest", "ControllerPlayableScripts.dll", false);
-        script->AwakeAfterLoad(4);
-    }
-    auto* behaviour = static_cast<MonoBehaviour*>(::Object::Produce(MonoBehaviour::kClassID));
-    behaviour->ResetToDefaults();
-    behaviour->SetEnabled(true);
-    behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
-    return behaviour;
+    return animation_scripts::NewTestBehaviour(
+        animation_scripts::TestScript("ControllerPlayableScripts.dll", "ControllerTest", className));
 }
 
 // Gives the behaviour to the state of layer 0 with the full path id.

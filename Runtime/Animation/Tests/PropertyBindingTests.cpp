@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimatorPropertyBindings.h"
 
+#include "Runtime/Animation/Kinetra/HumanMuscles.h"
+#include "Runtime/Animation/Kinetra/Tests/Support/HumanoidBuilders.h"
 #include "Runtime/Animation/Kinetra/ValueArrayOperations.h"
 #include "Runtime/Animation/Tests/BindingTestSupport.h"
 #include "Runtime/Objects/ComponentRules.h"
@@ -398,6 +400,110 @@ TEST_F(AnimatorBindingTest, CurveDrivenParametersStartFromTheControllersDefaults
     DestroyAnimatorPropertyBindings(bindings, allocator);
     bindings = nullptr;
     kinetra::DeleteAvatarConstant(avatar, skeleton.allocator);
+}
+
+// A custom binding's property starts from what the binding reads and takes
+// the writes with its own word; custom writes notify no one.
+TEST_F(AnimatorBindingTest, CustomPropertiesCaptureAndWriteThroughTheirBinding)
+{
+    TestCustomBinding custom;
+    cache->RegisterCustomBinding(254, 27, &custom);
+    Bind({FieldCurve(254, Hash("A"), 1, false, 27), FieldCurve(254, Hash("A"), 2, false, 27)}, 2);
+    ASSERT_EQ(bindings->floatCount, 2u);
+    EXPECT_EQ(bindings->floatBindings[0].kind, 27);
+    EXPECT_EQ(bindings->floatBindings[1].kind, 0);
+    EXPECT_EQ(Defaults().m_FloatValues[0], 0.5f);
+    Fields(a).awakes.clear();
+    Defaults().m_FloatValues[0] = 0.75f;
+    WriteFloatProperties(*bindings, Defaults());
+    EXPECT_EQ(custom.value, 0.75f);
+    EXPECT_EQ(custom.lastWord, 7u);
+    EXPECT_TRUE(Fields(a).awakes.empty());
+    cache->RegisterCustomBinding(254, 27, nullptr);
+}
+
+// Euler constants are in degrees; the scene's rotation is compared in them.
+TEST_F(AnimatorBindingTest, ConstantEulerCurvesCompareInDegrees)
+{
+    TransformOf(a).SetLocalRotation(Quaternionf(0, 0.70710677f, 0, 0.70710677f));
+    struct Case
+    {
+        const char* label;
+        float y;
+        uint32_t kept;
+    };
+    const Case cases[] = {{"degrees", 90.0f, 1}, {"radians", 1.5707964f, 2}, {"half a degree off", 90.5f, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Bind({TransformCurve(Hash("B"), 1), TransformCurve(Hash("A"), 4, 10 + 4)}, 3, {0, c.y, 0}, true);
+        ASSERT_EQ(set->animatedTransformCount, 1u);
+        EXPECT_EQ(bindings->transformCount, c.kept);
+        DestroyAnimatorPropertyBindings(bindings, allocator);
+        DestroyClipSetBindings(set, allocator);
+        bindings = nullptr;
+        set = nullptr;
+    }
+}
+
+// Of two objects on one path the first in the walk takes the curves.
+TEST_F(AnimatorBindingTest, APathSharedByTwoObjectsBindsTheFirst)
+{
+    GameObject* second = MakeChild("A", root, {BoundFields::kClassID});
+    Bind({TransformCurve(Hash("A"), 1), FieldCurve(254, Hash("A"), Hash("m_Speed"))}, 4);
+    EXPECT_EQ(bindings->transformBindings[0].targetObject, &TransformOf(a));
+    EXPECT_EQ(bindings->floatBindings[0].targetObject, &Fields(a));
+    EXPECT_NE(bindings->floatBindings[0].targetObject, &Fields(second));
+}
+
+// With a humanoid avatar the human bones follow the humanoid pose, so their
+// curves bind nothing; they still give the bones' nodes their value slots.
+// A generic avatar over the same skeleton binds them.
+TEST_F(AnimatorBindingTest, HumanBoneCurvesAreLeftToTheHumanoidPose)
+{
+    kinetra::memory::ChainedAllocator humanAllocator(kMemAnimation);
+    kinetra_test::Humanoid humanoid = kinetra_test::BuildHumanoid(kinetra_test::HumanoidOptions(), humanAllocator);
+    const int32_t hipsNode = humanoid.node[kinetra::kBoneHips], spineNode = humanoid.node[kinetra::kBoneSpine];
+    uint32_t* ids = humanoid.skeleton->m_ID.Get();
+    ids[0] = 0;
+    ids[hipsNode] = Hash("A");
+    ids[spineNode] = Hash("A/Spine");
+    GameObject* spine = MakeChild("Spine", a);
+    AnimationClip* clip =
+        MakeClip({TransformCurve(Hash("A"), 1), TransformCurve(Hash("A/Spine"), 2), TransformCurve(Hash("B"), 1)}, 10);
+    set = BuildPlayableClipSetBindings(&clip, 1, allocator);
+    const int32_t slotOfA = Hash("A") < Hash("B") ? 0 : 1;
+    kinetra::AvatarConstant* generic = kinetra::NewAvatarConstant(humanoid.skeleton, nullptr, nullptr, nullptr, nullptr,
+                                                                  -1, kinetra::xform(), humanAllocator);
+    struct Case
+    {
+        const char* label;
+        const kinetra::AvatarConstant* avatar;
+        bool bonesBound;
+    };
+    const Case cases[] = {{"humanoid", humanoid.avatar, false}, {"generic", generic, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        bindings = BindAnimatorProperties(*set, TransformOf(root), c.avatar, nullptr, false, allocator);
+        ASSERT_EQ(bindings->transformCount, 3u);
+        std::vector<Object*> targets;
+        for (uint32_t i = 0; i < 3; ++i)
+            targets.push_back(bindings->transformBindings[i].targetObject);
+        Object* const bone = c.bonesBound ? &TransformOf(a) : nullptr;
+        Object* const spineBone = c.bonesBound ? &TransformOf(spine) : nullptr;
+        const std::vector<Object*> positions = slotOfA == 0 ? std::vector<Object*>{bone, &TransformOf(b)}
+                                                            : std::vector<Object*>{&TransformOf(b), bone};
+        EXPECT_EQ(targets, (std::vector<Object*>{positions[0], positions[1], spineBone}));
+        const int32_t* slots = bindings->valueSet->nodeValueSlots;
+        ASSERT_NE(slots, nullptr);
+        EXPECT_EQ(slots[3 * hipsNode], slotOfA);
+        EXPECT_EQ(slots[3 * spineNode + 1], 0);
+        EXPECT_EQ(slots[3 * spineNode], -1);
+        DestroyAnimatorPropertyBindings(bindings, allocator);
+        bindings = nullptr;
+    }
+    kinetra::DeleteAvatarConstant(generic, humanAllocator);
 }
 
 } // namespace
