@@ -70,11 +70,6 @@ struct TestLocation : kvgame::LocationTile
     KV_CLASS(TestLocation);
     void Setup_impl() { MapTile::Setup_impl(); }
 };
-// Stand-ins of map types that have not landed, by the names the rules test.
-struct WorldMapLayoutC : WorldMap
-{
-    KV_CLASS(WorldMapLayoutC);
-};
 } // namespace
 
 void QuestPlaceTile::RegisterClass(srt::ClassBuilder<QuestPlaceTile>& c)
@@ -97,17 +92,12 @@ void TestShownTile::RegisterClass(srt::ClassBuilder<TestShownTile>& c)
     c.extends<MapTile>();
     c.virtual_method<&TestShownTile::Setup_impl>("Setup");
 }
-void WorldMapLayoutC::RegisterClass(srt::ClassBuilder<WorldMapLayoutC>& c)
-{
-    c.extends<WorldMap>();
-}
 
 namespace
 {
 const srt::ImageRegistration kGenerationTestImage[] = {
     [](srt::ImageBuilder& image) {
         image.add<QuestPlaceTile>("GameTest", "QuestPlaceTile");
-        image.add<WorldMapLayoutC>("GameTest", "WorldMapLayoutC");
         image.add<TestLocation>("GameTest", "TestLocation");
         image.add<TestPortal>("GameTest", "TestPortal");
         image.add<TestShownTile>("GameTest", "TestShownTile");
@@ -471,7 +461,7 @@ TEST_F(WorldGenerationTest, NeighboursAreLeftUpRightDownAndMissingOnesAreSkipped
 TEST_F(WorldGenerationTest, DesignatedMapTypesAreFourClassesTestedByName)
 {
     WorldMap* maps[] = {NewMap<kvgame::OuterMap>(), NewMap<kvgame::RivalHuntMap>(), NewMap<kvgame::WorldMapB>(),
-                        NewMap<WorldMapLayoutC>(), NewMap<WorldMap>()};
+                        NewMap<kvgame::WorldMapLayoutC>(), NewMap<WorldMap>()};
     using kvgame::DesignatedMapTypes;
     const bool expected[5][4] = {{false, false, true, false},
                                  {false, true, false, false},
@@ -687,6 +677,82 @@ TEST_F(WorldGenerationTest, TheMapTypeBRecipe)
         EXPECT_EQ(CountKind(map, kind), count) << kind;
 }
 
+// The three generated layouts: their places in number and kind, their
+// quests in order (Q1 started), the kill quest on the rival with its extra.
+TEST_F(WorldGenerationTest, TheGeneratedLayoutsPlaceTheirTilesAndQuests)
+{
+    const struct
+    {
+        WorldMap* map;
+        std::vector<int32_t> codes; // 42: the numbered places', 99: the kill quest
+        std::vector<std::pair<int32_t, int32_t>> counts;
+        int32_t placedAfterBase;
+        std::vector<std::pair<int32_t, int32_t>> kills;
+    } cases[] = {
+        {NewMap<kvgame::WorldMapLayoutA>(2),
+         {6, 10, 42, 7, 12, 2, 99},
+         {{42, 1}, {53, 1}, {45, 1}, {21, 3}, {41, 8}, {43, 8}, {28, 1}, {29, 1}, {33, 1}, {24, 1}, {56, 4}},
+         30,
+         {{2, 500}}},
+        {NewMap<kvgame::WorldMapLayoutB>(3),
+         {6, 5, 42, 42, 42, 3, 99},
+         {{17, 8}, {42, 3}, {43, 1}, {21, 2}, {56, 6}, {45, 2}},
+         22,
+         {{3, 0}}},
+        {NewMap<kvgame::WorldMapLayoutC>(1),
+         {11, 6, 10},
+         {{41, 6}, {28, 3}, {36, 1}, {43, 1}, {21, 2}, {55, 2}, {56, 9}, {45, 1}},
+         25,
+         {}},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.map->klass->name);
+        g_Kills.clear();
+        GiveRival(k.map);
+        auto* twin = NewMap<WorldMap>(k.map->level);
+        twin->singleStart = srt::ObjectIsInstanceOf(k.map, srt::ClassOf<kvgame::WorldMapLayoutC>());
+        twin->WorldMap::Generate_impl();
+        k.map->Generate();
+        EXPECT_EQ(Codes(k.map), k.codes);
+        for (const auto& [kind, count] : k.counts)
+            EXPECT_EQ(CountKind(k.map, kind), count) << kind;
+        EXPECT_EQ(k.map->freeCells->get_Count(), twin->freeCells->get_Count() - k.placedAfterBase);
+        EXPECT_EQ(g_Kills, k.kills);
+        for (int32_t i = 0; i < k.map->quests->get_Count(); ++i)
+            if (k.map->quests->get_Item(i)->questType == 10)
+                EXPECT_TRUE(k.map->quests->get_Item(i)->IsStarted());
+    }
+    // A: the eight kind-43 places share Q2 and the rival stands on one of them.
+    WorldMap* a = cases[0].map;
+    srt::List<MapTile*>* shared = a->GetTilesOfKind(43);
+    for (int32_t i = 0; i < shared->get_Count(); ++i)
+        EXPECT_EQ(shared->get_Item(i)->GetQuest(), a->quests->get_Item(3));
+    ASSERT_NE(a->GetRival(), nullptr);
+    ASSERT_NE(a->GetRival()->GetTile(), nullptr);
+    EXPECT_EQ(a->GetRival()->GetTile()->kind, 43);
+    EXPECT_EQ(a->GetTilesOfKind(33)->get_Item(0)->GetQuest(), a->quests->get_Item(4));
+    // C spawns no rival: its player comes from the single start.
+    EXPECT_EQ(cases[2].map->GetRival(), nullptr);
+}
+
+// The tutorial map takes its tiles, characters and quests from the scene
+// below it; without any the base pass makes it all, and it has no linked pair.
+TEST_F(WorldGenerationTest, TheTutorialMapTakesItsContentFromTheScene)
+{
+    auto* empty = NewMap<kvgame::TutorialMap>(1);
+    empty->Awake();
+    EXPECT_FALSE(empty->hasTilePair);
+    empty->Generate();
+    auto* twin = NewMap<WorldMap>(1);
+    twin->hasTilePair = false;
+    twin->WorldMap::Generate_impl();
+    EXPECT_EQ(Codes(empty), Codes(twin));
+    EXPECT_EQ(empty->freeCells->get_Count(), twin->freeCells->get_Count());
+    const std::vector<int32_t> codes = Codes(empty);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 6), 0); // the linked pair's quest
+}
+
 TEST_F(WorldGenerationTest, RevealAroundACornerReachesOnlyTheGrid)
 {
     auto* map = NewMap<WorldMap>(2);
@@ -712,7 +778,7 @@ protected:
         m_Layout->maps = srt::Array<WorldMap*>::New(4);
         (*m_Layout->maps)[0] = NewMap<kvgame::OuterMap>();   // no portals
         (*m_Layout->maps)[1] = NewMap<WorldMap>();
-        (*m_Layout->maps)[2] = NewMap<WorldMapLayoutC>();    // no roaming tile
+        (*m_Layout->maps)[2] = NewMap<kvgame::WorldMapLayoutC>();    // no roaming tile
         (*m_Layout->maps)[3] = NewMap<WorldMap>();
         for (int32_t i = 0; i < 4; ++i)
         {

@@ -2,7 +2,9 @@
 // map: a map restored from a save keeps what it had.
 #include "Game/World/MapTypes.h"
 
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterMover.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/TownTile.h"
@@ -32,6 +34,26 @@ void PlaceKinds(WorldMap* map, std::initializer_list<std::pair<int32_t, int32_t>
 {
     for (const auto& [kind, count] : kinds)
         (void)map->PlaceTilesOfKind(kind, count);
+}
+
+// The recipes' quests: Q1 started, the ones places share, and Q7, the kill
+// quest on the map's rival.
+constexpr int32_t kQuestQ1 = 10, kQuestQ2 = 7, kQuestQ3 = 12, kQuestQ5 = 2, kQuestQ6 = 3;
+
+void AddStartedQuest(WorldMap* map, int32_t code)
+{
+    Quest* quest = GenerationServices::MakeQuest(code, map);
+    if (!RecipeAlive(quest))
+        return;
+    quest->SetStarted(true);
+    AddMapQuest(map, quest);
+}
+
+void AddRivalKillQuest(WorldMap* map, int32_t extra)
+{
+    Character* rival = map->GetRival();
+    if (RecipeAlive(rival))
+        AddMapQuest(map, GenerationServices::MakeKillQuest(rival, map->GetLevel(), extra));
 }
 } // namespace
 
@@ -106,5 +128,107 @@ void WorldMapB::Generate_impl()
     (void)PlaceTilesOfKind(46, 1);
     AddMapQuest(this, GenerationServices::MakeQuest(4, this));
     (void)PlaceTilesOfKind(28, 1);
+}
+
+void WorldMapLayoutA::Generate_impl()
+{
+    WorldMap::Generate_impl();
+    if (isLoaded)
+        return;
+    AddStartedQuest(this, kQuestQ1);
+    (void)PlaceNumberedQuestTiles(1);
+    PlaceKinds(this, {{53, 1}, {45, 1}, {21, 3}, {41, 8}});
+    srt::List<MapTile*>* shared = PlaceTilesOfKind(43, 8);
+    Quest* q2 = GenerationServices::MakeQuest(kQuestQ2, this);
+    for (int32_t i = 0; i < shared->get_Count(); ++i)
+        shared->get_Item(i)->SetQuest(q2);
+    AddMapQuest(this, q2);
+    PlaceKinds(this, {{28, 1}, {29, 1}});
+    srt::List<MapTile*>* lone = PlaceTilesOfKind(33, 1);
+    if (lone->get_Count() == 1)
+    {
+        lone->get_Item(0)->SetQuest(GenerationServices::MakeQuest(kQuestQ3, this));
+        AddMapQuest(this, lone->get_Item(0)->GetQuest());
+    }
+    (void)PlaceTilesOfKind(24, 1);
+    AddMapQuest(this, GenerationServices::MakeQuest(kQuestQ5, this));
+    (void)PlaceTilesOfKind(56, 4);
+    SpawnRival();
+    // The rival starts on one of the shared places, never on a free cell.
+    Character* rival = GetRival();
+    if (shared->get_Count() > 0 && RecipeAlive(rival))
+        shared->get_Item(KavelEngine::Random::RandomRangeInt(0, shared->get_Count()))->AddOccupant(rival, true, true);
+    AddRivalKillQuest(this, 500);
+}
+
+void WorldMapLayoutB::Generate_impl()
+{
+    WorldMap::Generate_impl();
+    if (isLoaded)
+        return;
+    (void)PlaceSharedQuestTiles(8);
+    (void)PlaceNumberedQuestTiles(3);
+    PlaceKinds(this, {{43, 1}, {21, 2}, {56, 6}, {45, 2}});
+    AddMapQuest(this, GenerationServices::MakeQuest(kQuestQ6, this));
+    SpawnRival();
+    AddRivalKillQuest(this, 0);
+}
+
+void WorldMapLayoutC::Generate_impl()
+{
+    singleStart = true;
+    WorldMap::Generate_impl();
+    if (isLoaded)
+        return;
+    AddStartedQuest(this, kQuestQ1);
+    PlaceKinds(this, {{41, 6}, {28, 3}, {36, 1}, {43, 1}, {21, 2}, {55, 2}, {56, 9}, {45, 1}});
+    SpawnCharacters(3);
+}
+
+void TutorialMap::Awake()
+{
+    WorldMap::Awake();
+    hasTilePair = false;
+}
+
+void TutorialMap::Generate_impl()
+{
+    srt::Array<Ref<MapTile>>* placed = GetComponentsInChildren<MapTile>(true);
+    const intptr_t tileCount = placed != nullptr ? placed->Length() : 0;
+    for (intptr_t i = 0; i < tileCount; ++i)
+    {
+        MapTile* tile = (*placed)[i].object();
+        if (!RecipeAlive(tile))
+            continue;
+        PlaceTile(tile, WorldToGrid(tile->get_transform()->get_position()), true);
+        if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()))
+            srt::Checked(locationTiles)->Add(tile);
+    }
+    if (RecipeAlive(border))
+        (void)border->Decorate();
+    WorldMap::Generate_impl();
+    srt::Array<Ref<Character>>* people = GetComponentsInChildren<Character>(true);
+    const intptr_t peopleCount = people != nullptr ? people->Length() : 0;
+    for (intptr_t i = 0; i < peopleCount; ++i)
+    {
+        Character* character = (*people)[i].object();
+        if (!RecipeAlive(character))
+            continue;
+        AppearanceLibrary::RandomizeAppearance(character, 1);
+        AddCharacter(character, true);
+        CharacterMover* mover = character->GetMover();
+        if (RecipeAlive(mover) && srt::ObjectIsInstanceOf(mover, srt::ClassOf<DestinationMover>()))
+        {
+            auto* stay = static_cast<DestinationMover*>(mover);
+            stay->SetHasDestination(true);
+            stay->SetDestination(WorldToGrid(character->get_transform()->get_position()));
+        }
+    }
+    for (intptr_t i = 0; i < tileCount; ++i)
+    {
+        MapTile* tile = (*placed)[i].object();
+        if (RecipeAlive(tile) && RecipeAlive(tile->GetQuest()))
+            AddMapQuest(this, tile->GetQuest());
+    }
 }
 } // namespace kvgame

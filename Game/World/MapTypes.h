@@ -25,4 +25,32 @@ struct WorldMapB : WorldMap
     KV_CLASS(WorldMapB);
     void Generate_impl();
 };
+
+// Generated layouts: the base pass, then their own places and quests in a
+// fixed order. Quests Q1-Q7 of the recipes are the factory's codes 10, 7,
+// 12, 5, 2, 3 and the kill quest on the map's rival.
+struct WorldMapLayoutA : WorldMap
+{
+    KV_CLASS(WorldMapLayoutA);
+    void Generate_impl();
+};
+struct WorldMapLayoutB : WorldMap
+{
+    KV_CLASS(WorldMapLayoutB);
+    void Generate_impl();
+};
+// A single start instead of towns.
+struct WorldMapLayoutC : WorldMap
+{
+    KV_CLASS(WorldMapLayoutC);
+    void Generate_impl();
+};
+// A map whose content lies in the scene below it: its tiles go into their
+// cells, its characters join the map, and the base pass fills the rest.
+struct TutorialMap : WorldMap
+{
+    KV_CLASS(TutorialMap);
+    void Awake();
+    void Generate_impl();
+};
 } // namespace kvgame

@@ -181,6 +181,28 @@ void WorldMapB::RegisterClass(srt::ClassBuilder<WorldMapB>& c)
     c.virtual_method<&WorldMapB::Generate_impl>("Generate");
 }
 
+void WorldMapLayoutA::RegisterClass(srt::ClassBuilder<WorldMapLayoutA>& c)
+{
+    c.extends<WorldMap>();
+    c.virtual_method<&WorldMapLayoutA::Generate_impl>("Generate");
+}
+void WorldMapLayoutB::RegisterClass(srt::ClassBuilder<WorldMapLayoutB>& c)
+{
+    c.extends<WorldMap>();
+    c.virtual_method<&WorldMapLayoutB::Generate_impl>("Generate");
+}
+void WorldMapLayoutC::RegisterClass(srt::ClassBuilder<WorldMapLayoutC>& c)
+{
+    c.extends<WorldMap>();
+    c.virtual_method<&WorldMapLayoutC::Generate_impl>("Generate");
+}
+void TutorialMap::RegisterClass(srt::ClassBuilder<TutorialMap>& c)
+{
+    c.extends<WorldMap>();
+    c.method<&TutorialMap::Awake>("Awake", srt::Private);
+    c.virtual_method<&TutorialMap::Generate_impl>("Generate");
+}
+
 void HomeTile::RegisterClass(srt::ClassBuilder<HomeTile>& c)
 {
     c.extends<TownTile>();
@@ -201,5 +223,9 @@ void RegisterTownTypes(srt::ImageBuilder& image)
     image.add<OuterMap>("", "OuterMap");
     image.add<RivalHuntMap>("", "RivalHuntMap");
     image.add<WorldMapB>("", "WorldMapB");
+    image.add<WorldMapLayoutA>("", "WorldMapLayoutA");
+    image.add<WorldMapLayoutB>("", "WorldMapLayoutB");
+    image.add<WorldMapLayoutC>("", "WorldMapLayoutC");
+    image.add<TutorialMap>("", "TutorialMap");
 }
 } // namespace kvgame
