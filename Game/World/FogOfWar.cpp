@@ -94,4 +94,45 @@ bool FogOfWar::IsRevealedAt(KavelEngine::Vector3 position)
 {
     return IsRevealed(srt::Checked(worldMap)->WorldToGrid(position));
 }
+
+void FogParticleFader::ctor()
+{
+    MonoBehaviour::ctor();
+    workColour = KavelEngine::Color32{255, 255, 255, 255};
+    fadeOutStep = 18;
+}
+
+void FogParticleFader::Awake()
+{
+    particleSystem = GetComponent<KavelEngine::ParticleSystem>().object();
+    kvapi::Ref<Transform> parent = get_transform()->get_parent();
+    mapManager = parent ? parent->GetComponent<WorldMapManager>().object() : nullptr;
+}
+
+void FogParticleFader::EnsureBuffer()
+{
+    const int32_t capacity = srt::Checked(particleSystem)->get_maxParticles();
+    if (buffer == nullptr || buffer->Length() < capacity)
+        buffer = kvapi::NewArray<KavelEngine::ParticleSystem::Particle>(capacity);
+}
+
+void FogParticleFader::Update()
+{
+    EnsureBuffer();
+    const int32_t count = particleSystem->GetParticles(buffer);
+    kvapi::Ref<Transform> self = get_transform();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        KavelEngine::ParticleSystem::Particle& particle = (*buffer)[i];
+        workColour = particle.get_startColor();
+        const KavelEngine::Vector3 at = self->TransformPoint(particle.get_position());
+        if (srt::Checked(mapManager)->IsRevealedAtPosition(at))
+            workAlpha = workColour.a > fadeOutStep ? uint8_t(workColour.a - fadeOutStep) : uint8_t(0);
+        else
+            workAlpha = workColour.a < 250 ? uint8_t(workColour.a + 5) : uint8_t(255);
+        workColour.a = workAlpha;
+        particle.set_startColor(workColour);
+    }
+    particleSystem->SetParticles(buffer, count);
+}
 } // namespace kvgame

@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Math/Vector3.h" // brings Vector2 as well
+#include "ScriptAPI/Particles/ParticleSystem.h"
 
 #include <cstdint>
 
@@ -230,6 +231,22 @@ struct FogOfWar : KavelEngine::MonoBehaviour
     void SetRevealed(GridCoord c, bool revealed);
     bool IsRevealed(GridCoord c);
     bool IsRevealedAt(KavelEngine::Vector3 position);
+};
+// The cloud above the maps: each frame its particles fade out over revealed
+// ground and back in over fog.
+struct FogParticleFader : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(FogParticleFader);
+    KavelEngine::ParticleSystem* particleSystem;
+    srt::Array<KavelEngine::ParticleSystem::Particle>* buffer;
+    KavelEngine::Color32 workColour;
+    uint8_t workAlpha;
+    uint8_t fadeOutStep;
+    WorldMapManager* mapManager;
+    void ctor();
+    void Awake();
+    void Update();
+    void EnsureBuffer();
 };
 // The set of maps of a game on a grid of world cells 11 units apart: their
 // world turns, reveals, the layout's position queries and the save passes.

@@ -241,6 +241,20 @@ void FogOfWar::RegisterClass(srt::ClassBuilder<FogOfWar>& c)
     c.method<&FogOfWar::IsRevealed>("IsRevealed");
     c.method<&FogOfWar::IsRevealedAt>("IsRevealedAt");
 }
+void FogParticleFader::RegisterClass(srt::ClassBuilder<FogParticleFader>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&FogParticleFader::particleSystem>("particleSystem", srt::Private);
+    c.field<&FogParticleFader::buffer>("buffer", srt::Private);
+    c.field<&FogParticleFader::workColour>("workColour", srt::Private);
+    c.field<&FogParticleFader::workAlpha>("workAlpha", srt::Private);
+    c.field<&FogParticleFader::fadeOutStep>("fadeOutStep");
+    c.field<&FogParticleFader::mapManager>("mapManager", srt::Private);
+    c.constructor<&FogParticleFader::ctor>();
+    c.method<&FogParticleFader::Awake>("Awake", srt::Private);
+    c.method<&FogParticleFader::Update>("Update", srt::Private);
+    c.method<&FogParticleFader::EnsureBuffer>("EnsureBuffer");
+}
 void WorldMapManager::RegisterClass(srt::ClassBuilder<WorldMapManager>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -293,6 +307,7 @@ void RegisterWorldTypes(srt::ImageBuilder& image)
     image.add<MapBorder>("", "MapBorder");
     image.add<FogCell>("", "FogCell");
     image.add<FogOfWar>("", "FogOfWar");
+    image.add<FogParticleFader>("", "FogParticleFader");
     image.add<WorldMapManager>("", "WorldMapManager");
     image.add<WorldLayout>("", "WorldLayout");
     image.add<WorldMap>("", "WorldMap");
