@@ -1,6 +1,7 @@
 #include "ScriptAPI/IMGUI/IMGUIRegistration.h"
 
 #include "ScriptAPI/IMGUI/Event.h"
+#include "ScriptAPI/IMGUI/GUIElements.h"
 
 namespace srt
 {
@@ -19,5 +20,6 @@ void RegisterIMGUITypes(srt::ImageBuilder& image)
     RegisterGUIStyleTypes(image);
     RegisterGUISkinTypes(image);
     RegisterGUIPassStateTypes(image);
+    RegisterGUIElementTypes(image);
 }
 } // namespace kvapi
