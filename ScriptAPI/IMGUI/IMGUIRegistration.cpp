@@ -13,6 +13,8 @@ namespace kvapi
 void RegisterGUIStyleTypes(srt::ImageBuilder& image);
 void RegisterGUISkinTypes(srt::ImageBuilder& image);
 void RegisterGUIPassStateTypes(srt::ImageBuilder& image);
+void RegisterGUILayoutTypes(srt::ImageBuilder& image);
+void RegisterGUIPassTypes(srt::ImageBuilder& image);
 
 void RegisterIMGUITypes(srt::ImageBuilder& image)
 {
@@ -21,5 +23,7 @@ void RegisterIMGUITypes(srt::ImageBuilder& image)
     RegisterGUISkinTypes(image);
     RegisterGUIPassStateTypes(image);
     RegisterGUIElementTypes(image);
+    RegisterGUILayoutTypes(image);
+    RegisterGUIPassTypes(image);
 }
 } // namespace kvapi
