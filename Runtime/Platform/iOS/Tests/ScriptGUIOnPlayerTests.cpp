@@ -4,6 +4,7 @@
 #include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/View.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Objects/ComponentRules.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -103,11 +104,24 @@ void OnPlayerCursorProbe::RegisterClass(srt::ClassBuilder<OnPlayerCursorProbe>& 
     c.method<&OnPlayerCursorProbe::Exit>(kExit, srt::Private);
 }
 
+// A handler that fails: the engine's message send catches and logs it.
+struct OnPlayerFailingCursorProbe : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(OnPlayerFailingCursorProbe);
+    void Enter() { srt::RaiseInvalidOperation("cursor handler failed"); }
+};
+void OnPlayerFailingCursorProbe::RegisterClass(srt::ClassBuilder<OnPlayerFailingCursorProbe>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.method<&OnPlayerFailingCursorProbe::Enter>(KavelEngine::MouseMessages::kEnter, srt::Private);
+}
+
 const srt::ImageRegistration kOnPlayerGUIImage[] = {
     [](srt::ImageBuilder& image)
     {
         image.add<OnPlayerGUIProbe>("", "OnPlayerGUIProbe");
         image.add<OnPlayerCursorProbe>("", "OnPlayerCursorProbe");
+        image.add<OnPlayerFailingCursorProbe>("", "OnPlayerFailingCursorProbe");
     },
 };
 const PlayerTestImage kOnPlayerGUITestImage{"PlayerGUIScriptTests.dll", kOnPlayerGUIImage, std::size(kOnPlayerGUIImage)};
@@ -190,11 +204,13 @@ TEST_F(SandboxFixture, GUIPassesRunThroughTheScriptFrameAndTouchesReachAGUITextu
             button->QueryTransform()->SetLocalScale(Vector3f(0, 0, 1));
             auto* texture = static_cast<GUITexture*>(button->QueryComponentExactClassID(GUITexture::kClassID));
             texture->m_PixelInset = Rectf(-40, -40, 80, 80);
+            AddScript(button, srt::ClassOf<OnPlayerFailingCursorProbe>());
             AddScript(button, srt::ClassOf<OnPlayerCursorProbe>());
             ShellFrame();
 
             const double x = bounds.width / 2, y = bounds.height / 2;
             g_CursorMessages.clear();
+            LogCapture log;
             sys::HeadlessDriver::DeliverInputEvent(TouchEvent(sys::kTouchBegan, x, y));
             ShellFrame();
             sys::HeadlessDriver::DeliverInputEvent(TouchEvent(sys::kTouchEnded, x, y));
@@ -203,7 +219,9 @@ TEST_F(SandboxFixture, GUIPassesRunThroughTheScriptFrameAndTouchesReachAGUITextu
             // The mouse comes to the touch as the button goes down; the release
             // over the same element is a click. It stays over the element after.
             EXPECT_EQ(g_CursorMessages, (std::vector<std::string>{"press", "enter", "over", "click", "release", "over",
-                                                                  "over"}));
+                                                                  "over"}))
+                << "a failing handler before it on the same object stops nothing";
+            EXPECT_EQ(log.Count("cursor handler failed"), 1);
             view->RemoveFromSuperview();
             player.Stop();
             SetScreenManagerFactory(nullptr);
