@@ -69,6 +69,11 @@ struct GUI : srt::Object
     {
         KV_CLASS(WindowCallback);
         void Invoke(int32_t id);
+        // The runtime has no worker for delegate calls: the window code runs
+        // at once, then the callback (when given) gets the state, which is
+        // also the call's result object.
+        srt::Object* BeginInvoke(int32_t id, srt::Delegate* callback, srt::Object* state);
+        void EndInvoke(srt::Object* result) { (void)result; }
     };
 
     // The skin of the pass in progress.

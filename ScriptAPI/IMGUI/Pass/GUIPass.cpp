@@ -88,6 +88,17 @@ void GUI::WindowCallback::Invoke(int32_t id)
     EventAction<int32_t>::InvokeAll(this, id);
 }
 
+srt::Object* GUI::WindowCallback::BeginInvoke(int32_t id, srt::Delegate* callback, srt::Object* state)
+{
+    Invoke(id);
+    if (callback != nullptr)
+    {
+        void* block[1] = {state};
+        callback->DynamicInvoke(block);
+    }
+    return state;
+}
+
 void GUI::StaticInitializer()
 {
     s_ScrollStepSize = 10.0f;
@@ -175,6 +186,8 @@ void GUI::WindowCallback::RegisterClass(srt::ClassBuilder<WindowCallback>& c)
     c.extends<srt::MulticastDelegate>();
     c.flags(srt::TypeSealed);
     c.method<&WindowCallback::Invoke>("Invoke");
+    c.method<&WindowCallback::BeginInvoke>("BeginInvoke");
+    c.method<&WindowCallback::EndInvoke>("EndInvoke");
 }
 
 void GUITextEditState::RegisterClass(srt::ClassBuilder<GUITextEditState>& c)
