@@ -20,6 +20,7 @@
 #include "ScriptAPI/Physics/Physics.h"
 #include "ScriptAPI/Playables/Playables.h"
 #include "ScriptAPI/Platform/PlatformRegistration.h"
+#include "ScriptAPI/Platform/SendMouseEvents.h"
 #include "ScriptAPI/Platform/TouchScreenKeyboard.h"
 #include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Rendering/CullingGroup.h"
@@ -74,6 +75,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterMemberAnnotationTypes,
     &RegisterPhysicsTypes,
     &RegisterParticleTypes,
+    &RegisterMouseEventTypes,
 };
 } // namespace
 

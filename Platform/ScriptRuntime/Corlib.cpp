@@ -127,6 +127,7 @@ SRT_EXCEPTION_BODY(FormatException, SystemException)
 SRT_EXCEPTION_BODY(MissingMethodException, SystemException)
 SRT_EXCEPTION_BODY(KeyNotFoundException, SystemException)
 SRT_EXCEPTION_BODY(SecurityException, SystemException)
+SRT_EXCEPTION_BODY(TargetInvocationException, Exception)
 
 // ---- Delegates -------------------------------------------------------------------------------
 
@@ -1209,6 +1210,7 @@ void RegisterCorlib(ImageBuilder& image)
     image.add<MissingMethodException>("System", "MissingMethodException");
     image.add<KeyNotFoundException>("System.Collections.Generic", "KeyNotFoundException");
     image.add<SecurityException>("System.Security", "SecurityException");
+    image.add<TargetInvocationException>("System.Reflection", "TargetInvocationException");
 
     image.add<Delegate>("System", "Delegate");
     image.add<MulticastDelegate>("System", "MulticastDelegate");

@@ -79,6 +79,8 @@ SRT_EXCEPTION_CLASS(FormatException, SystemException);
 SRT_EXCEPTION_CLASS(MissingMethodException, SystemException);
 SRT_EXCEPTION_CLASS(KeyNotFoundException, SystemException);
 SRT_EXCEPTION_CLASS(SecurityException, SystemException);
+// System.Reflection.TargetInvocationException: wraps what a method called through reflection raised.
+SRT_EXCEPTION_CLASS(TargetInvocationException, Exception);
 
 // Delegates: an immutable invocation list of {target, method record}.
 struct Delegate : Object

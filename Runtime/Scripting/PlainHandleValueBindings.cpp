@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Scripting/RectOffsetRecord.h"
 #include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptOwnedRecords.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
 #include <algorithm>
@@ -114,9 +115,23 @@ RectOffsetRecord& RectOffsetOf(ScriptingObjectPtr self)
     return *static_cast<RectOffsetRecord*>(GetPlainHandleOrRaise(self));
 }
 
+void DeleteRectOffsetRecord(RectOffsetRecord* record)
+{
+    KavelDelete(record, kMemDefault);
+}
+// Owned insets of script objects that live for the whole run (the layout's
+// containers keep theirs) stay reachable until the process ends.
+using OwnedRectOffsets = ScriptOwnedRecords<RectOffsetRecord, &DeleteRectOffsetRecord>;
+
 void RectOffset_Init(ScriptingObjectPtr self)
 {
-    SetHandleOfReceiver(self, KavelNew<RectOffsetRecord>(kMemDefault, RectOffsetRecord{0, 0, 0, 0}));
+    if (self == nullptr)
+        RaiseNullException("%s", "");
+    OwnedRectOffsets::Get().Own(self, KavelNew<RectOffsetRecord>(kMemDefault, RectOffsetRecord{0, 0, 0, 0}));
+}
+void RectOffset_Cleanup(ScriptingObjectPtr self)
+{
+    OwnedRectOffsets::Get().Free(self);
 }
 
 template <int32_t RectOffsetRecord::*Side> int32_t RectOffset_Get(ScriptingObjectPtr self)
@@ -160,7 +175,7 @@ void RegisterGradientBindings()
 void RegisterRectOffsetBindings()
 {
     RegisterInternalCall("KavelEngine.RectOffset::Init", &RectOffset_Init);
-    RegisterInternalCall("KavelEngine.RectOffset::Cleanup", &FreeHandle<RectOffsetRecord>);
+    RegisterInternalCall("KavelEngine.RectOffset::Cleanup", &RectOffset_Cleanup);
     RegisterInternalCall("KavelEngine.RectOffset::get_left", &RectOffset_Get<&RectOffsetRecord::left>);
     RegisterInternalCall("KavelEngine.RectOffset::set_left", &RectOffset_Set<&RectOffsetRecord::left>);
     RegisterInternalCall("KavelEngine.RectOffset::get_right", &RectOffset_Get<&RectOffsetRecord::right>);

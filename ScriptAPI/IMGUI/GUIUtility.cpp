@@ -73,6 +73,10 @@ void GUIUtility::RegisterClass(srt::ClassBuilder<GUIUtility>& c)
     c.method<&GUIUtility::get_pixelsPerPoint>("get_pixelsPerPoint", srt::Private);
     c.method<&GUIUtility::get_hotControl>("get_hotControl");
     c.method<&GUIUtility::set_passExiting>("set_passExiting", srt::Private);
+    c.method<&GUIUtility::BeginGUI>("BeginGUI", srt::Private);
+    c.method<&GUIUtility::EndGUI>("EndGUI", srt::Private);
+    c.method<&GUIUtility::EndGUIFromException>("EndGUIFromException", srt::Private);
+    c.method<&GUIUtility::Internal_ExitGUI>("Internal_ExitGUI", srt::Private);
 }
 
 void GUI::RegisterClass(srt::ClassBuilder<GUI>& c)
@@ -80,6 +84,21 @@ void GUI::RegisterClass(srt::ClassBuilder<GUI>& c)
     c.static_field<&GUI::s_Skin>("s_Skin", srt::Private);
     c.method<&GUI::set_changed>("set_changed");
     c.method<&GUI::get_skin>("get_skin");
+    c.static_field<&GUI::s_ScrollStates>("s_ScrollStates", srt::Private);
+    c.static_field<&GUI::s_ScrollRepeatTime>("s_ScrollRepeatTime", srt::Private);
+    c.static_field<&GUI::s_ScrollStepSize>("s_ScrollStepSize", srt::Private);
+    c.static_field<&GUI::s_HotTextField>("s_HotTextField", srt::Private);
+    c.static_field<&GUI::s_RepeatButtonHash>("s_RepeatButtonHash", srt::Private);
+    c.static_field<&GUI::s_ToggleHash>("s_ToggleHash", srt::Private);
+    c.static_field<&GUI::s_ButtonGridHash>("s_ButtonGridHash", srt::Private);
+    c.static_field<&GUI::s_SliderHash>("s_SliderHash", srt::Private);
+    c.static_field<&GUI::s_BeginGroupHash>("s_BeginGroupHash", srt::Private);
+    c.static_field<&GUI::s_ScrollViewHash>("s_ScrollViewHash", srt::Private);
+    c.static_field<&GUI::s_WindowHash>("s_WindowHash", srt::Private);
+    c.method<&GUI::set_skin>("set_skin");
+    c.method<&GUI::ApplySkin>("ApplySkin", srt::Private);
+    c.method<&GUI::set_scrollRepeatTime>("set_scrollRepeatTime", srt::Private);
+    c.method<&GUI::CallWindowDelegate>("CallWindowDelegate", srt::Private);
 }
 } // namespace KavelEngine
 

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptOwnedRecords.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -104,47 +105,6 @@ int32_t FilteredType(const InputEvent& event)
     }
     return type == kGUIRepaint || type == kGUILayout || type == kGUIUsed ? type : kGUIIgnore;
 }
-
-// The records script objects own. The script side keeps its master event
-// and its skins' styles for the whole run, and live script objects are never
-// finalized, so the set, never destroyed itself, keeps those records
-// reachable until the process ends. Styles are also made on the loading
-// thread while it reads a skin: the set has a lock.
-template <class R> class ScriptOwnedRecords
-{
-public:
-    static ScriptOwnedRecords& Get()
-    {
-        static auto* records = new ScriptOwnedRecords;
-        return *records;
-    }
-    // Stores the record into the script object.
-    void Own(Obj self, R* record)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Records.insert(record);
-        }
-        SetPlainHandle(self, record);
-    }
-    // Frees the script object's record (none: nothing) and clears its handle.
-    void Free(Obj self)
-    {
-        auto* record = static_cast<R*>(GetPlainHandle(self));
-        if (record != nullptr)
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Records.erase(record);
-        }
-        delete record;
-        if (self != nullptr)
-            SetPlainHandle(self, nullptr);
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::unordered_set<R*> m_Records;
-};
 
 // ---- KavelEngine.Event ----
 

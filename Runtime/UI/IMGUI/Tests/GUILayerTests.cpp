@@ -46,14 +46,41 @@ void GUIElementObject::RegisterClass(srt::ClassBuilder<GUIElementObject>& c)
 {
     c.field<&GUIElementObject::m_CachedPtr>("m_CachedPtr");
 }
+struct GUITextureObject : srt::Object
+{
+    KV_CLASS(GUITextureObject);
+    srt::IntPtr m_CachedPtr;
+};
+struct TextureObject : srt::Object
+{
+    KV_CLASS(TextureObject);
+    srt::IntPtr m_CachedPtr;
+};
+void GUITextureObject::RegisterClass(srt::ClassBuilder<GUITextureObject>& c)
+{
+    c.field<&GUITextureObject::m_CachedPtr>("m_CachedPtr");
+}
+void TextureObject::RegisterClass(srt::ClassBuilder<TextureObject>& c)
+{
+    c.field<&TextureObject::m_CachedPtr>("m_CachedPtr");
+}
 void RegisterGUILayerTestImage(srt::ImageBuilder& image)
 {
     image.add<GUILayerObject>("KavelEngine", "GUILayer");
     image.add<GUIElementObject>("KavelEngine", "GUIElement");
+    image.add<GUITextureObject>("KavelEngine", "GUITexture");
+    image.add<TextureObject>("KavelEngine", "Texture");
 }
 // The suite's one engine image also holds the GUI pass's classes.
 const srt::ImageRegistration kGUILayerTestImage[] = {&RegisterGUILayerTestImage, &imgui_test::RegisterIMGUIEngineClasses};
 const bool g_GUILayerImageDeclared = (srt::DeclareImage("KavelEngine.dll", kGUILayerTestImage, 2), true);
+// The script runtime with the element bindings, started once for the suite.
+bool StartScripts()
+{
+    static const bool started =
+        (RegisterGUILayerBindings(), RegisterGUITextureBindings(), ScriptingStart("Kavel Root Domain"));
+    return started;
+}
 } // namespace gui_layer_test
 
 namespace
@@ -220,8 +247,7 @@ TEST_F(GUILayerTest, RegistryChangesWaitForTheNextRender)
 
 TEST_F(GUILayerTest, TheHitTestBindingReadsXAndYAndGivesTheElementsWrapper)
 {
-    static const bool started = (RegisterGUILayerBindings(), ScriptingStart("Kavel Root Domain"));
-    ASSERT_TRUE(gui_layer_test::g_GUILayerImageDeclared && started);
+    ASSERT_TRUE(gui_layer_test::g_GUILayerImageDeclared && gui_layer_test::StartScripts());
     using Obj = ScriptingObjectPtr;
     auto* hitTest = reinterpret_cast<Obj (*)(Obj, const Vector3f*)>(srt::ResolveInternalCallRaw(
         "KavelEngine.GUILayer::INTERNAL_CALL_HitTest", &typeid(Obj(Obj, const Vector3f*))));
@@ -351,5 +377,54 @@ TEST_F(GUITextureTest, ATextureSizeOrMipSkipChangeRebuildsTheSheetAtTheNextRende
     element->SetTexture(nullptr);
     element->RenderGUIElement(Rectf(0, 0, 640, 480));
     EXPECT_NE(element->GetPropertySheet(), nullptr);
+}
+
+// The texture bindings: null removes the texture; a missing or destroyed
+// element raises the null-reference exception with an empty message.
+TEST_F(GUITextureTest, TheTextureBindingsSetGetAndRemoveTheTextureOfALiveElement)
+{
+    ASSERT_TRUE(gui_layer_test::g_GUILayerImageDeclared && gui_layer_test::StartScripts());
+    using Obj = ScriptingObjectPtr;
+    auto* setTexture = reinterpret_cast<void (*)(Obj, Obj)>(
+        srt::ResolveInternalCallRaw("KavelEngine.GUITexture::set_texture", &typeid(void(Obj, Obj))));
+    auto* getTexture = reinterpret_cast<Obj (*)(Obj)>(
+        srt::ResolveInternalCallRaw("KavelEngine.GUITexture::get_texture", &typeid(Obj(Obj))));
+    ASSERT_NE(setTexture, nullptr);
+    ASSERT_NE(getTexture, nullptr);
+    ScriptingImagePtr image = ScriptingImageOpen("KavelEngine.dll");
+    GUITexture* element = MakeTextureElement(Vector3f(0.5f, 0.5f, 0), Vector3f(1, 1, 1));
+    Obj elementWrapper =
+        BindScriptingWrapper(ScriptingObjectNew(ScriptingClassFromName(image, "KavelEngine", "GUITexture")), element);
+    Texture2D* texture = MakeTexture(8, 8, false);
+    Obj textureWrapper =
+        BindScriptingWrapper(ScriptingObjectNew(ScriptingClassFromName(image, "KavelEngine", "Texture")), texture);
+
+    setTexture(elementWrapper, textureWrapper);
+    EXPECT_EQ(element->GetTexture(), texture);
+    EXPECT_EQ(getTexture(elementWrapper), textureWrapper);
+    setTexture(elementWrapper, nullptr);
+    EXPECT_EQ(element->GetTexture(), nullptr);
+    EXPECT_EQ(getTexture(elementWrapper), nullptr);
+
+    Obj gone = ScriptingObjectNew(ScriptingClassFromName(image, "KavelEngine", "GUITexture"));
+    for (Obj receiver : {Obj(nullptr), gone})
+    {
+        for (int call = 0; call < 2; ++call)
+        {
+            std::string raised = "nothing";
+            try
+            {
+                if (call == 0)
+                    setTexture(receiver, textureWrapper);
+                else
+                    getTexture(receiver);
+            }
+            catch (const srt::ScriptException& e)
+            {
+                raised = srt::ClassGetFullName(e.Get()->klass) + ":" + srt::ExceptionGetMessage(e.Get());
+            }
+            EXPECT_EQ(raised, "System.NullReferenceException:") << call;
+        }
+    }
 }
 } // namespace
