@@ -4,6 +4,7 @@
 #include "Tools/Audio/AudioClipWriter.h"
 #include "Tools/Audio/AudioSettingsWriter.h"
 #include "Tools/Bundle/BundleBuilder.h"
+#include "Tools/DataFolder/UIObjects.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
 #include <filesystem>
@@ -35,7 +36,7 @@ namespace
 // Files whose objects refer to the scripts list the scripts' file first.
 void DataFolderReferToScripts(SerializedFileBuilder& file, const DataFolderOptions& options)
 {
-    if (options.behaviours.empty())
+    if (DataFolderScripts(options).empty())
         return;
     SerializedFileBuilder::External scripts;
     scripts.path = kScriptsFile;
@@ -125,9 +126,17 @@ std::vector<uint8_t> BuildAssetFile(const std::vector<SceneObject>& assets, cons
     return file.Build();
 }
 
+std::vector<ScriptBehaviourOption> DataFolderScripts(const DataFolderOptions& options)
+{
+    std::vector<ScriptBehaviourOption> scripts = DistinctScripts(options.behaviours);
+    if (options.canvasScene && ScriptIndexOf(scripts, CanvasSceneScript()) == scripts.size())
+        scripts.push_back(CanvasSceneScript());
+    return scripts;
+}
+
 std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& options)
 {
-    const std::vector<ScriptBehaviourOption> scripts = DistinctScripts(options.behaviours);
+    const std::vector<ScriptBehaviourOption> scripts = DataFolderScripts(options);
     std::vector<SceneObject> assets;
     for (size_t i = 0; i < scripts.size(); ++i)
         assets.push_back({ScriptLocalID(i), MonoScriptObject(scripts[i])});
@@ -240,8 +249,17 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
         nextLocalID = objects.back().localID + 1;
     }
     if (index == 0 && options.animatorScene)
+    {
         for (SceneObject& o : AnimatorSceneObjects(nextLocalID, assetsFileID))
             objects.push_back(std::move(o));
+        nextLocalID = objects.back().localID + 1;
+    }
+    if (index == 0 && options.canvasScene)
+    {
+        const size_t image = ScriptIndexOf(DataFolderScripts(options), CanvasSceneScript());
+        for (SceneObject& o : CanvasSceneObjects(nextLocalID, ScriptLocalID(image)))
+            objects.push_back(std::move(o));
+    }
     for (const SceneObject& o : objects)
         AddBuiltObject(file, o.localID, o.object);
     return file.Build();

@@ -76,6 +76,11 @@ struct DataFolderOptions
     // Animator playing a two-state controller (kAnimatorScene* below) and a
     // child "Hand" that the clips move, outside the scene's tree.
     bool animatorScene = false;
+    // Whether the first scene shows a canvas: an overlay canvas of three UI
+    // toolkit images over a camera of its own (CanvasSceneObjects in
+    // Tools/DataFolder/UIObjects.h), outside the scene's tree. The toolkit's
+    // image script joins the scripts.
+    bool canvasScene = false;
     // The build settings' debug-build flag.
     bool debugBuild = true;
     // The resource manager's container; the assets lie in kResourcesFile,
@@ -186,12 +191,19 @@ BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneCom
                              uint16_t tag = 0);
 BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
                             const std::vector<int64_t>& children = {}, int64_t father = 0);
+// The transform's fields, with which a rect transform begins.
+void TransformFields(FieldWriter& w, int64_t gameObjectID, const std::array<float, 3>& position,
+                     const std::vector<int64_t>& children = {}, int64_t father = 0,
+                     const std::array<float, 3>& scale = {1, 1, 1});
 std::string SceneObjectName(int index);
 int64_t SceneBehaviourID(int count, size_t behaviour);
 
 // The scripts of the behaviours, one per class (class, namespace and
 // assembly alike), in order of first use, and each behaviour's script index.
 std::vector<ScriptBehaviourOption> DistinctScripts(const std::vector<ScriptBehaviourOption>& behaviours);
+// The scripts of the folder: those of the behaviours, then the canvas
+// scene's when it is asked for.
+std::vector<ScriptBehaviourOption> DataFolderScripts(const DataFolderOptions& options);
 size_t ScriptIndexOf(const std::vector<ScriptBehaviourOption>& scripts, const ScriptBehaviourOption& behaviour);
 // Scripts live in "globalgamemanagers.assets" after its preload data; files
 // that refer to them list that file as their first external.

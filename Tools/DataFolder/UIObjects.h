@@ -1,0 +1,129 @@
+#pragma once
+
+// The UI's components as scenes store them: rect transforms, canvases,
+// canvas renderers and canvas groups, and the stored fields of the UI
+// toolkit's images; with the canvas of the first scene
+// (DataFolderOptions::canvasScene).
+
+#include "Tools/DataFolder/DataFolderBuilder.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace tools
+{
+inline constexpr int32_t kCanvasRendererClassID = 222;
+inline constexpr int32_t kCanvasClassID = 223;
+inline constexpr int32_t kRectTransformClassID = 224;
+inline constexpr int32_t kCanvasGroupClassID = 225;
+
+// The transform of a UI element: a transform (children and father link as
+// transforms do) whose rectangle is laid out against its parent's. The
+// layout drives the local position's x and y; z is kept.
+struct RectTransformSource
+{
+    int64_t gameObjectID = 0;
+    std::array<float, 2> anchorMin = {0.5f, 0.5f};
+    std::array<float, 2> anchorMax = {0.5f, 0.5f};
+    std::array<float, 2> anchoredPosition = {0, 0};
+    std::array<float, 2> sizeDelta = {100, 100};
+    std::array<float, 2> pivot = {0.5f, 0.5f};
+    float z = 0;
+    std::array<float, 3> scale = {1, 1, 1};
+    std::vector<int64_t> children;
+    int64_t father = 0;
+};
+BuiltObject RectTransformObject(const RectTransformSource& rect);
+
+// How a canvas reaches the screen.
+enum CanvasRenderMode : int32_t
+{
+    kCanvasScreenSpaceOverlay = 0,
+    kCanvasScreenSpaceCamera = 1,
+    kCanvasWorldSpace = 2,
+};
+struct CanvasSource
+{
+    int64_t gameObjectID = 0;
+    bool enabled = true;
+    int32_t renderMode = kCanvasScreenSpaceOverlay;
+    // The camera of a camera-mode canvas; none when both are 0.
+    int32_t cameraFileID = 0;
+    int64_t cameraID = 0;
+    float planeDistance = 100;
+    bool pixelPerfect = false;
+    bool receivesEvents = true;
+    bool overrideSorting = false;
+    bool overridePixelPerfect = false;
+    float sortingBucketNormalizedSize = 0;
+    int32_t sortingLayerID = 0;
+    int16_t sortingOrder = 0;
+    int8_t targetDisplay = 0;
+};
+BuiltObject CanvasObject(const CanvasSource& canvas);
+// A canvas renderer stores nothing of its own.
+BuiltObject CanvasRendererObject(int64_t gameObjectID);
+struct CanvasGroupSource
+{
+    int64_t gameObjectID = 0;
+    bool enabled = true;
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
+};
+BuiltObject CanvasGroupObject(const CanvasGroupSource& group);
+
+// The UI toolkit's image (assembly kUIToolkitAssembly, namespace
+// kUIToolkitNamespace): the graphic's material, colour and raycast flag, the
+// maskable flag with an empty cull-state event, and the image's sprite and
+// how it is drawn. No sprite draws a white quad in the colour.
+inline constexpr char kUIToolkitAssembly[] = "KavelEngine.UI.dll";
+inline constexpr char kUIToolkitNamespace[] = "KavelEngine.UI";
+struct UIImageSource
+{
+    std::pair<int32_t, int64_t> material = {0, 0};
+    std::array<float, 4> color = {1, 1, 1, 1};
+    bool raycastTarget = true;
+    bool maskable = true;
+    std::pair<int32_t, int64_t> sprite = {0, 0};
+    int32_t type = 0; // simple, sliced, tiled, filled
+    bool preserveAspect = false;
+    bool fillCenter = true;
+    int32_t fillMethod = 4; // radial 360
+    float fillAmount = 1;
+    bool fillClockwise = true;
+    int32_t fillOrigin = 0;
+};
+void UIImageFields(FieldWriter& w, const UIImageSource& image);
+// A stored event without persistent listeners, of the event class `type`.
+void EmptyPersistentEvent(FieldWriter& w, std::string_view name, std::string_view type);
+
+// The canvas of the first scene: a screen-space overlay canvas on a game
+// object "Canvas" over a camera "UI Camera" clearing to
+// kCanvasSceneClearColor, with three toolkit images in the canvas's centre
+// frame, each a child game object with a canvas renderer. They are drawn
+// in this order (later ones over earlier ones): red and green overlap,
+// blue stands apart. Rects are pixels from the screen's centre.
+struct CanvasSceneGraphic
+{
+    const char* name;
+    std::array<float, 2> position; // of the rect's centre
+    std::array<float, 2> size;
+    std::array<float, 4> color;
+};
+inline constexpr CanvasSceneGraphic kCanvasSceneGraphics[] = {
+    {"Red", {-16, -16}, {48, 48}, {1, 0, 0, 1}},
+    {"Green", {8, 8}, {48, 48}, {0, 1, 0, 1}},
+    {"Blue", {36, -36}, {32, 32}, {0, 0, 1, 1}},
+};
+inline constexpr float kCanvasSceneClearColor[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+// The script the images use.
+ScriptBehaviourOption CanvasSceneScript();
+// The scene objects, numbered from firstLocalID; the image script lies at
+// (kScriptsFileID, imageScriptLocalID).
+std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageScriptLocalID);
+
+} // namespace tools
