@@ -129,7 +129,7 @@ std::vector<uint8_t> BuildAssetFile(const std::vector<SceneObject>& assets, cons
 std::vector<ScriptBehaviourOption> DataFolderScripts(const DataFolderOptions& options)
 {
     std::vector<ScriptBehaviourOption> scripts = DistinctScripts(options.behaviours);
-    if (options.canvasScene && ScriptIndexOf(scripts, CanvasSceneScript()) == scripts.size())
+    if (!options.canvases.empty() && ScriptIndexOf(scripts, CanvasSceneScript()) == scripts.size())
         scripts.push_back(CanvasSceneScript());
     return scripts;
 }
@@ -254,10 +254,10 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
             objects.push_back(std::move(o));
         nextLocalID = objects.back().localID + 1;
     }
-    if (index == 0 && options.canvasScene)
+    if (index == 0 && !options.canvases.empty())
     {
         const size_t image = ScriptIndexOf(DataFolderScripts(options), CanvasSceneScript());
-        for (SceneObject& o : CanvasSceneObjects(nextLocalID, ScriptLocalID(image)))
+        for (SceneObject& o : CanvasSceneObjects(nextLocalID, ScriptLocalID(image), options.canvases))
             objects.push_back(std::move(o));
     }
     for (const SceneObject& o : objects)

@@ -38,6 +38,16 @@ struct ResourceEntry
 };
 inline constexpr char kResourcesFile[] = "resources.assets";
 
+// An image of a canvas of the first scene: its rect (pixels from the
+// canvas's centre) and colour.
+struct CanvasSceneGraphic
+{
+    std::string name;
+    std::array<float, 2> position = {0, 0}; // of the rect's centre
+    std::array<float, 2> size = {100, 100};
+    std::array<float, 4> color = {1, 1, 1, 1};
+};
+
 // What goes into a player Data folder.
 struct DataFolderOptions
 {
@@ -76,11 +86,12 @@ struct DataFolderOptions
     // Animator playing a two-state controller (kAnimatorScene* below) and a
     // child "Hand" that the clips move, outside the scene's tree.
     bool animatorScene = false;
-    // Whether the first scene shows a canvas: an overlay canvas of three UI
-    // toolkit images over a camera of its own (CanvasSceneObjects in
-    // Tools/DataFolder/UIObjects.h), outside the scene's tree. The toolkit's
-    // image script joins the scripts.
-    bool canvasScene = false;
+    // The canvases of the first scene: each an overlay canvas of UI toolkit
+    // images (CanvasSceneObjects in Tools/DataFolder/UIObjects.h; its
+    // CanvasSceneGraphics are three), sorted in list order over a camera of
+    // their own, outside the scene's tree. With any, the toolkit's image
+    // script joins the scripts.
+    std::vector<std::vector<CanvasSceneGraphic>> canvases;
     // The build settings' debug-build flag.
     bool debugBuild = true;
     // The resource manager's container; the assets lie in kResourcesFile,

@@ -143,29 +143,28 @@ void UIImageFields(FieldWriter& w, const UIImageSource& i)
     w.Int("m_FillOrigin", i.fillOrigin);
 }
 
+std::vector<CanvasSceneGraphic> CanvasSceneGraphics()
+{
+    return {
+        {"Red", {-16, -16}, {48, 48}, {1, 0, 0, 1}},
+        {"Green", {8, 8}, {48, 48}, {0, 1, 0, 1}},
+        {"Blue", {36, -36}, {32, 32}, {0, 0, 1, 1}},
+    };
+}
+
 ScriptBehaviourOption CanvasSceneScript()
 {
     return {0, "Image", kUIToolkitNamespace, kUIToolkitAssembly};
 }
 
-std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageScriptLocalID)
+std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageScriptLocalID,
+                                            const std::vector<std::vector<CanvasSceneGraphic>>& canvases)
 {
     constexpr int32_t kTransformClassID = 4;
     int64_t next = firstLocalID;
     const int64_t cameraObject = next++;
     const int64_t cameraTransform = next++;
     const int64_t camera = next++;
-    const int64_t canvasObject = next++;
-    const int64_t canvasRect = next++;
-    const int64_t canvas = next++;
-    struct Ids
-    {
-        int64_t object, rect, renderer, image;
-    };
-    std::vector<Ids> graphics;
-    for (size_t g = 0; g < std::size(kCanvasSceneGraphics); ++g)
-        graphics.push_back({next++, next++, next++, next++});
-
     CameraSource cameraSource;
     cameraSource.gameObjectID = cameraObject;
     cameraSource.clearColor = {kCanvasSceneClearColor[0], kCanvasSceneClearColor[1], kCanvasSceneClearColor[2],
@@ -175,37 +174,52 @@ std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageS
          GameObjectObject("UI Camera", {{kTransformClassID, cameraTransform}, {kUICameraClassID, camera}})},
         {cameraTransform, TransformObject(cameraObject, {0, 0, -10})},
         {camera, CameraObject(cameraSource)},
-        {canvasObject,
-         GameObjectObject("Canvas", {{kRectTransformClassID, canvasRect}, {kCanvasClassID, canvas}})},
     };
-    // The root canvas's rectangle follows the screen; what is stored is kept
-    // until the first fit.
-    RectTransformSource root;
-    root.gameObjectID = canvasObject;
-    for (const Ids& g : graphics)
-        root.children.push_back(g.rect);
-    out.push_back({canvasRect, RectTransformObject(root)});
-    CanvasSource canvasSource;
-    canvasSource.gameObjectID = canvasObject;
-    out.push_back({canvas, CanvasObject(canvasSource)});
-    for (size_t g = 0; g < graphics.size(); ++g)
+    struct Ids
     {
-        const CanvasSceneGraphic& source = kCanvasSceneGraphics[g];
-        const Ids& ids = graphics[g];
-        out.push_back({ids.object, GameObjectObject(source.name, {{kRectTransformClassID, ids.rect},
-                                                                  {kCanvasRendererClassID, ids.renderer},
-                                                                  {kUIBehaviourClassID, ids.image}})});
-        RectTransformSource rect;
-        rect.gameObjectID = ids.object;
-        rect.anchoredPosition = source.position;
-        rect.sizeDelta = source.size;
-        rect.father = canvasRect;
-        out.push_back({ids.rect, RectTransformObject(rect)});
-        out.push_back({ids.renderer, CanvasRendererObject(ids.object)});
-        UIImageSource image;
-        image.color = source.color;
-        out.push_back({ids.image, MonoBehaviourObject(ids.object, imageScriptLocalID,
-                                                      [&image](FieldWriter& w) { UIImageFields(w, image); })});
+        int64_t object, rect, renderer, image;
+    };
+    for (size_t c = 0; c < canvases.size(); ++c)
+    {
+        const int64_t canvasObject = next++;
+        const int64_t canvasRect = next++;
+        const int64_t canvas = next++;
+        std::vector<Ids> graphics;
+        for (size_t g = 0; g < canvases[c].size(); ++g)
+            graphics.push_back({next++, next++, next++, next++});
+        const std::string name = c == 0 ? "Canvas" : "Canvas " + std::to_string(c);
+        out.push_back({canvasObject,
+                       GameObjectObject(name, {{kRectTransformClassID, canvasRect}, {kCanvasClassID, canvas}})});
+        // The root canvas's rectangle follows the screen; what is stored is
+        // kept until the first fit.
+        RectTransformSource root;
+        root.gameObjectID = canvasObject;
+        for (const Ids& g : graphics)
+            root.children.push_back(g.rect);
+        out.push_back({canvasRect, RectTransformObject(root)});
+        CanvasSource canvasSource;
+        canvasSource.gameObjectID = canvasObject;
+        canvasSource.sortingOrder = static_cast<int16_t>(c);
+        out.push_back({canvas, CanvasObject(canvasSource)});
+        for (size_t g = 0; g < graphics.size(); ++g)
+        {
+            const CanvasSceneGraphic& source = canvases[c][g];
+            const Ids& ids = graphics[g];
+            out.push_back({ids.object, GameObjectObject(source.name, {{kRectTransformClassID, ids.rect},
+                                                                      {kCanvasRendererClassID, ids.renderer},
+                                                                      {kUIBehaviourClassID, ids.image}})});
+            RectTransformSource rect;
+            rect.gameObjectID = ids.object;
+            rect.anchoredPosition = source.position;
+            rect.sizeDelta = source.size;
+            rect.father = canvasRect;
+            out.push_back({ids.rect, RectTransformObject(rect)});
+            out.push_back({ids.renderer, CanvasRendererObject(ids.object)});
+            UIImageSource image;
+            image.color = source.color;
+            out.push_back({ids.image, MonoBehaviourObject(ids.object, imageScriptLocalID,
+                                                          [&image](FieldWriter& w) { UIImageFields(w, image); })});
+        }
     }
     return out;
 }

@@ -2,8 +2,8 @@
 
 // The UI's components as scenes store them: rect transforms, canvases,
 // canvas renderers and canvas groups, and the stored fields of the UI
-// toolkit's images; with the canvas of the first scene
-// (DataFolderOptions::canvasScene).
+// toolkit's images; with the canvases of the first scene
+// (DataFolderOptions::canvases).
 
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
@@ -101,29 +101,19 @@ void UIImageFields(FieldWriter& w, const UIImageSource& image);
 // A stored event without persistent listeners, of the event class `type`.
 void EmptyPersistentEvent(FieldWriter& w, std::string_view name, std::string_view type);
 
-// The canvas of the first scene: a screen-space overlay canvas on a game
-// object "Canvas" over a camera "UI Camera" clearing to
-// kCanvasSceneClearColor, with three toolkit images in the canvas's centre
-// frame, each a child game object with a canvas renderer. They are drawn
-// in this order (later ones over earlier ones): red and green overlap,
-// blue stands apart. Rects are pixels from the screen's centre.
-struct CanvasSceneGraphic
-{
-    const char* name;
-    std::array<float, 2> position; // of the rect's centre
-    std::array<float, 2> size;
-    std::array<float, 4> color;
-};
-inline constexpr CanvasSceneGraphic kCanvasSceneGraphics[] = {
-    {"Red", {-16, -16}, {48, 48}, {1, 0, 0, 1}},
-    {"Green", {8, 8}, {48, 48}, {0, 1, 0, 1}},
-    {"Blue", {36, -36}, {32, 32}, {0, 0, 1, 1}},
-};
+// The canvases of the first scene: screen-space overlay canvases on game
+// objects "Canvas", "Canvas 1", ... (sorting orders 0, 1, ...) over a camera
+// "UI Camera" clearing to kCanvasSceneClearColor, each with its images as
+// child game objects with canvas renderers, drawn in list order (later ones
+// over earlier ones).
 inline constexpr float kCanvasSceneClearColor[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+// Three images in the canvas's middle: red and green overlap, blue stands apart.
+std::vector<CanvasSceneGraphic> CanvasSceneGraphics();
 // The script the images use.
 ScriptBehaviourOption CanvasSceneScript();
 // The scene objects, numbered from firstLocalID; the image script lies at
 // (kScriptsFileID, imageScriptLocalID).
-std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageScriptLocalID);
+std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageScriptLocalID,
+                                            const std::vector<std::vector<CanvasSceneGraphic>>& canvases);
 
 } // namespace tools

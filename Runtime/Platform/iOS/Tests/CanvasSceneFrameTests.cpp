@@ -47,7 +47,7 @@ TEST_F(SandboxFixture, AnOverlayCanvasOfThreeToolkitImagesDrawsTheGoldenFrame)
             const std::string data = m_Bundle + "/Data";
             tools::DataFolderOptions options;
             options.behaviours.clear();
-            options.canvasScene = true;
+            options.canvases = {tools::CanvasSceneGraphics()};
             std::string error;
             ASSERT_TRUE(tools::WriteDataFolder(data, options, error)) << error;
             sys::DriverOptions driver;
@@ -72,9 +72,10 @@ TEST_F(SandboxFixture, AnOverlayCanvasOfThreeToolkitImagesDrawsTheGoldenFrame)
 
             // Points from the screen's centre, y up: each image alone, the
             // overlap (the later sibling on top) and the camera's clear colour.
-            const auto& red = tools::kCanvasSceneGraphics[0];
-            const auto& green = tools::kCanvasSceneGraphics[1];
-            const auto& blue = tools::kCanvasSceneGraphics[2];
+            const std::vector<tools::CanvasSceneGraphic> graphics = tools::CanvasSceneGraphics();
+            const auto& red = graphics[0];
+            const auto& green = graphics[1];
+            const auto& blue = graphics[2];
             const struct
             {
                 int x, y;
