@@ -129,8 +129,9 @@ std::vector<uint8_t> BuildAssetFile(const std::vector<SceneObject>& assets, cons
 std::vector<ScriptBehaviourOption> DataFolderScripts(const DataFolderOptions& options)
 {
     std::vector<ScriptBehaviourOption> scripts = DistinctScripts(options.behaviours);
-    if (!options.canvases.empty() && ScriptIndexOf(scripts, CanvasSceneScript()) == scripts.size())
-        scripts.push_back(CanvasSceneScript());
+    for (const ScriptBehaviourOption& canvasScript : CanvasSceneScripts(options.canvases))
+        if (ScriptIndexOf(scripts, canvasScript) == scripts.size())
+            scripts.push_back(canvasScript);
     return scripts;
 }
 
@@ -256,8 +257,17 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
     }
     if (index == 0 && !options.canvases.empty())
     {
-        const size_t image = ScriptIndexOf(DataFolderScripts(options), CanvasSceneScript());
-        for (SceneObject& o : CanvasSceneObjects(nextLocalID, ScriptLocalID(image), options.canvases))
+        CanvasSceneLinks links;
+        links.scripts = DataFolderScripts(options);
+        if (CanvasSceneHasText(options.canvases))
+        {
+            // The texts' font is the built-in one.
+            SerializedFileBuilder::External resources;
+            resources.path = kDefaultResourcesExternal;
+            file.externals.push_back(resources);
+            links.defaultResourcesFileID = static_cast<int32_t>(file.externals.size());
+        }
+        for (SceneObject& o : CanvasSceneObjects(nextLocalID, links, options.canvases))
             objects.push_back(std::move(o));
     }
     for (const SceneObject& o : objects)

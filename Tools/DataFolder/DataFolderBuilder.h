@@ -43,9 +43,16 @@ inline constexpr char kResourcesFile[] = "resources.assets";
 struct CanvasSceneGraphic
 {
     std::string name;
-    std::array<float, 2> position = {0, 0}; // of the rect's centre
+    std::array<float, 2> position = {0, 0}; // of the rect's centre, from the parent's
     std::array<float, 2> size = {100, 100};
     std::array<float, 4> color = {1, 1, 1, 1};
+    // An earlier image of the same canvas whose rect holds this one; -1: the canvas.
+    int parent = -1;
+    // Whether the image masks what lies below it (showing itself).
+    bool mask = false;
+    // Not empty: a text of the built-in font in place of the image, centred.
+    std::string text;
+    int fontSize = 14;
 };
 
 // What goes into a player Data folder.

@@ -152,14 +152,63 @@ std::vector<CanvasSceneGraphic> CanvasSceneGraphics()
     };
 }
 
-ScriptBehaviourOption CanvasSceneScript()
+void UITextFields(FieldWriter& w, const UITextSource& t)
 {
-    return {0, "Image", kUIToolkitNamespace, kUIToolkitAssembly};
+    constexpr int32_t kMiddleCenter = 4;
+    constexpr int32_t kOverflow = 1;
+    w.PPtr("m_Material", "$Material", 0, 0);
+    UIScriptColor(w, "m_Color", t.color);
+    UIScriptBool(w, "m_RaycastTarget", true);
+    UIScriptBool(w, "m_Maskable", true);
+    EmptyPersistentEvent(w, "m_OnCullStateChanged", "CullStateChangedEvent");
+    w.Begin("FontData", "m_FontData");
+    w.PPtr("m_Font", "$Font", t.font.first, t.font.second);
+    w.Int("m_FontSize", t.fontSize);
+    w.Int("m_FontStyle", 0);
+    UIScriptBool(w, "m_BestFit", false);
+    w.Int("m_MinSize", 10);
+    w.Int("m_MaxSize", 40);
+    w.Int("m_Alignment", kMiddleCenter);
+    UIScriptBool(w, "m_AlignByGeometry", false);
+    UIScriptBool(w, "m_RichText", true);
+    w.Int("m_HorizontalOverflow", kOverflow);
+    w.Int("m_VerticalOverflow", kOverflow);
+    w.Float("m_LineSpacing", 1);
+    w.End();
+    w.String("m_Text", t.text);
 }
 
-std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageScriptLocalID,
+std::vector<ScriptBehaviourOption> CanvasSceneScripts(const std::vector<std::vector<CanvasSceneGraphic>>& canvases)
+{
+    bool image = false, mask = false, text = false;
+    for (const auto& canvas : canvases)
+        for (const CanvasSceneGraphic& g : canvas)
+        {
+            image = image || g.text.empty();
+            mask = mask || g.mask;
+            text = text || !g.text.empty();
+        }
+    std::vector<ScriptBehaviourOption> scripts;
+    for (const auto& [used, name] : {std::pair{image, "Image"}, std::pair{mask, "Mask"}, std::pair{text, "Text"}})
+        if (used)
+            scripts.push_back({0, name, kUIToolkitNamespace, kUIToolkitAssembly});
+    return scripts;
+}
+
+bool CanvasSceneHasText(const std::vector<std::vector<CanvasSceneGraphic>>& canvases)
+{
+    for (const auto& canvas : canvases)
+        for (const CanvasSceneGraphic& g : canvas)
+            if (!g.text.empty())
+                return true;
+    return false;
+}
+
+std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, const CanvasSceneLinks& links,
                                             const std::vector<std::vector<CanvasSceneGraphic>>& canvases)
 {
+    const auto script = [&links](const char* name)
+    { return ScriptLocalID(ScriptIndexOf(links.scripts, {0, name, kUIToolkitNamespace, kUIToolkitAssembly})); };
     constexpr int32_t kTransformClassID = 4;
     int64_t next = firstLocalID;
     const int64_t cameraObject = next++;
@@ -177,7 +226,7 @@ std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageS
     };
     struct Ids
     {
-        int64_t object, rect, renderer, image;
+        int64_t object, rect, renderer, graphic, mask;
     };
     for (size_t c = 0; c < canvases.size(); ++c)
     {
@@ -185,8 +234,13 @@ std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageS
         const int64_t canvasRect = next++;
         const int64_t canvas = next++;
         std::vector<Ids> graphics;
-        for (size_t g = 0; g < canvases[c].size(); ++g)
-            graphics.push_back({next++, next++, next++, next++});
+        for (const CanvasSceneGraphic& g : canvases[c])
+        {
+            Ids ids{next++, next++, next++, next++, 0};
+            if (g.mask)
+                ids.mask = next++;
+            graphics.push_back(ids);
+        }
         const std::string name = c == 0 ? "Canvas" : "Canvas " + std::to_string(c);
         out.push_back({canvasObject,
                        GameObjectObject(name, {{kRectTransformClassID, canvasRect}, {kCanvasClassID, canvas}})});
@@ -194,8 +248,9 @@ std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageS
         // kept until the first fit.
         RectTransformSource root;
         root.gameObjectID = canvasObject;
-        for (const Ids& g : graphics)
-            root.children.push_back(g.rect);
+        for (size_t g = 0; g < graphics.size(); ++g)
+            if (canvases[c][g].parent < 0)
+                root.children.push_back(graphics[g].rect);
         out.push_back({canvasRect, RectTransformObject(root)});
         CanvasSource canvasSource;
         canvasSource.gameObjectID = canvasObject;
@@ -205,20 +260,42 @@ std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageS
         {
             const CanvasSceneGraphic& source = canvases[c][g];
             const Ids& ids = graphics[g];
-            out.push_back({ids.object, GameObjectObject(source.name, {{kRectTransformClassID, ids.rect},
-                                                                      {kCanvasRendererClassID, ids.renderer},
-                                                                      {kUIBehaviourClassID, ids.image}})});
+            std::vector<SceneComponent> components = {{kRectTransformClassID, ids.rect},
+                                                      {kCanvasRendererClassID, ids.renderer},
+                                                      {kUIBehaviourClassID, ids.graphic}};
+            if (ids.mask != 0)
+                components.push_back({kUIBehaviourClassID, ids.mask});
+            out.push_back({ids.object, GameObjectObject(source.name, components)});
             RectTransformSource rect;
             rect.gameObjectID = ids.object;
             rect.anchoredPosition = source.position;
             rect.sizeDelta = source.size;
-            rect.father = canvasRect;
+            rect.father = source.parent < 0 ? canvasRect : graphics[static_cast<size_t>(source.parent)].rect;
+            for (size_t child = 0; child < graphics.size(); ++child)
+                if (canvases[c][child].parent == static_cast<int>(g))
+                    rect.children.push_back(graphics[child].rect);
             out.push_back({ids.rect, RectTransformObject(rect)});
             out.push_back({ids.renderer, CanvasRendererObject(ids.object)});
-            UIImageSource image;
-            image.color = source.color;
-            out.push_back({ids.image, MonoBehaviourObject(ids.object, imageScriptLocalID,
-                                                          [&image](FieldWriter& w) { UIImageFields(w, image); })});
+            if (source.text.empty())
+            {
+                UIImageSource image;
+                image.color = source.color;
+                out.push_back({ids.graphic, MonoBehaviourObject(ids.object, script("Image"), [&image](FieldWriter& w)
+                                                                { UIImageFields(w, image); })});
+            }
+            else
+            {
+                UITextSource text;
+                text.color = source.color;
+                text.font = {links.defaultResourcesFileID, kBuiltinFontLocalID};
+                text.fontSize = source.fontSize;
+                text.text = source.text;
+                out.push_back({ids.graphic, MonoBehaviourObject(ids.object, script("Text"),
+                                                                [&text](FieldWriter& w) { UITextFields(w, text); })});
+            }
+            if (ids.mask != 0)
+                out.push_back({ids.mask, MonoBehaviourObject(ids.object, script("Mask"), [](FieldWriter& w)
+                                                             { UIScriptBool(w, "m_ShowMaskGraphic", true); })});
         }
     }
     return out;

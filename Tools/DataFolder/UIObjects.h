@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,16 @@ struct UIImageSource
     int32_t fillOrigin = 0;
 };
 void UIImageFields(FieldWriter& w, const UIImageSource& image);
+// The toolkit's text: the graphic's and maskable fields, the font data (the
+// font, its size, centred, overflowing both ways, rich text) and the text.
+struct UITextSource
+{
+    std::array<float, 4> color = {1, 1, 1, 1};
+    std::pair<int32_t, int64_t> font = {0, 0};
+    int32_t fontSize = 14;
+    std::string text;
+};
+void UITextFields(FieldWriter& w, const UITextSource& text);
 // A stored event without persistent listeners, of the event class `type`.
 void EmptyPersistentEvent(FieldWriter& w, std::string_view name, std::string_view type);
 
@@ -109,11 +120,19 @@ void EmptyPersistentEvent(FieldWriter& w, std::string_view name, std::string_vie
 inline constexpr float kCanvasSceneClearColor[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 // Three images in the canvas's middle: red and green overlap, blue stands apart.
 std::vector<CanvasSceneGraphic> CanvasSceneGraphics();
-// The script the images use.
-ScriptBehaviourOption CanvasSceneScript();
-// The scene objects, numbered from firstLocalID; the image script lies at
-// (kScriptsFileID, imageScriptLocalID).
-std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, int64_t imageScriptLocalID,
+// The scripts the canvases use, in the order they join the folder's: the
+// image's, then the mask's and the text's when used.
+std::vector<ScriptBehaviourOption> CanvasSceneScripts(const std::vector<std::vector<CanvasSceneGraphic>>& canvases);
+// Whether a canvas holds a text (whose font lies in the default resources).
+bool CanvasSceneHasText(const std::vector<std::vector<CanvasSceneGraphic>>& canvases);
+// Where the canvases' objects find what they refer to.
+struct CanvasSceneLinks
+{
+    std::vector<ScriptBehaviourOption> scripts; // of the scripts file, in order
+    int32_t defaultResourcesFileID = 0;         // for the built-in font
+};
+// The scene objects, numbered from firstLocalID.
+std::vector<SceneObject> CanvasSceneObjects(int64_t firstLocalID, const CanvasSceneLinks& links,
                                             const std::vector<std::vector<CanvasSceneGraphic>>& canvases);
 
 } // namespace tools
