@@ -1113,6 +1113,7 @@ struct FileLinks
     std::map<std::string, int64_t> spriteIDs;
     std::map<std::string, int64_t> clipIDs; // in the sprites' file
     std::vector<tools::ScriptBehaviourOption> scripts;
+    int32_t defaultResourcesFile = 0; // the built-in font's; 0: none referred to
 };
 
 // Game objects with their components, numbered from firstID in list order.
@@ -1143,6 +1144,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
     // What references to the file's own objects point at: the first object
     // of a name, its first component of a class.
     SpriteLinks fileLinks{links.spritesFile, links.spriteIDs, links.clipIDs};
+    fileLinks.defaultResourcesFileID = links.defaultResourcesFile;
     for (size_t i = 0; i < objects.size(); ++i)
     {
         std::map<std::string, int64_t>& found = fileLinks.objectIDs[objects[i].name];
@@ -1324,6 +1326,12 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     FileLinks prefabLinks = links;
     prefabLinks.scriptsFile = tools::kScriptsFileID;
     prefabLinks.materialFile = options.builtinShaders.empty() ? 0 : 2;
+    // The built-in font, when a prefab's text uses it, follows in the externals.
+    bool prefabFont = false;
+    for (const ContentPrefab& prefab : content.prefabs)
+        prefabFont = prefabFont || UsesBuiltinFont(prefab.objects);
+    if (prefabFont)
+        prefabLinks.defaultResourcesFile = options.builtinShaders.empty() ? 2 : 3;
     for (const ContentPrefab& prefab : content.prefabs)
     {
         options.resources.push_back({prefab.resourcePath, next});
@@ -1374,20 +1382,35 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         sceneLinks.scriptsFile = 1;
         sceneLinks.spritesFile = 2;
         sceneLinks.materialFile = shaders.empty() ? 0 : 3;
+        if (UsesBuiltinFont(content.scenes[i].objects))
+        {
+            tools::SerializedFileBuilder::External e;
+            e.path = tools::kDefaultResourcesExternal;
+            level.externals.push_back(e);
+            sceneLinks.defaultResourcesFile = static_cast<int32_t>(level.externals.size());
+        }
         for (const tools::SceneObject& o : WriteObjects(content.scenes[i].objects, 1, sceneLinks))
             tools::AddBuiltObject(level, o.localID, o.object);
         files.push_back({"level" + std::to_string(i), level.Build()});
         files.push_back({"sharedassets" + std::to_string(i) + ".assets", tools::BuildSharedAssets(options, i)});
     }
-    files.push_back(
-        {tools::kResourcesFile,
-         tools::BuildAssetFile(resources, shaders.empty() ? std::vector<std::string>{tools::kScriptsFile}
-                                                          : std::vector<std::string>{tools::kScriptsFile,
-                                                                                     tools::kBuiltinExtraExternal})});
+    std::vector<std::string> resourceExternals = {tools::kScriptsFile};
+    if (!shaders.empty())
+        resourceExternals.push_back(tools::kBuiltinExtraExternal);
+    if (prefabFont)
+        resourceExternals.push_back(tools::kDefaultResourcesExternal);
+    files.push_back({tools::kResourcesFile, tools::BuildAssetFile(resources, resourceExternals)});
     if (!content.clips.empty())
         files.push_back({kClipResourceFile, soundFile});
+    // The built-in font only when a text uses it.
+    bool font = prefabFont;
+    for (const ContentScene& scene : content.scenes)
+        font = font || UsesBuiltinFont(scene.objects);
+    const std::vector<uint8_t> fontBytes = font ? tools::ReadBuiltinFont(options, error) : std::vector<uint8_t>{};
+    if (!error.empty())
+        return {};
     for (const char* file : {tools::kDefaultResourcesFile, tools::kBuiltinExtraFile})
-        files.push_back({file, tools::BuildBuiltinResources(shaders, file)});
+        files.push_back({file, tools::BuildBuiltinResources(shaders, file, fontBytes)});
     return files;
 }
 

@@ -20,7 +20,8 @@ namespace gamedata
 // "bool"; "int[]", whose values are `parts`; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
 // members are `parts`; "string", whose text is `text`; or a reference to an
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
-// of them, "PPtr[]". Sprites and clips are referred to by their names; a
+// of them, "PPtr[]". Sprites and clips are referred to by their names, the
+// built-in font ("Font") by its name "Arial.ttf"; a
 // game object ("GameObject") or a component of the same scene or prefab by
 // its object's name, the component being the object's one of `refClass`
 // (its transform for "Transform", else the engine component or the first
@@ -222,6 +223,8 @@ struct SpriteLinks
     // The objects of the behaviour's own file: object name, then class (as
     // FieldValue::refClass names it), to local id.
     std::map<std::string, std::map<std::string, int64_t>> objectIDs = {};
+    // The file of the default resources, where the built-in font lies (0: none).
+    int32_t defaultResourcesFileID = 0;
 };
 // The behaviour object the content writes for a behaviour (the tests compare its
 // layout with the runtime's); `name` names a script asset.

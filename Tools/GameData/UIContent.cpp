@@ -16,14 +16,18 @@ bool IsReference(const FieldValue& f)
     return f.type == "PPtr" || f.type == "PPtr[]";
 }
 
-// Classes whose objects the content writes in files of their own.
+// Classes whose objects lie in files of their own.
 bool IsAssetClass(const std::string& refClass)
 {
-    return refClass == "Sprite" || refClass == "AudioClip";
+    return refClass == "Sprite" || refClass == "AudioClip" || refClass == "Font";
 }
 
 std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& name, const SpriteLinks& links)
 {
+    if (f.refClass == "Font")
+        return name == kBuiltinFontName && links.defaultResourcesFileID != 0
+                   ? std::pair<int32_t, int64_t>{links.defaultResourcesFileID, tools::kBuiltinFontLocalID}
+                   : std::pair<int32_t, int64_t>{0, 0};
     if (IsAssetClass(f.refClass))
     {
         const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? links.clipIDs : links.ids;
@@ -191,6 +195,42 @@ ContentBehaviour UIToggleGroup(bool allowSwitchOff)
     return ToolkitBehaviour("ToggleGroup", {Bool("m_AllowSwitchOff", allowSwitchOff)});
 }
 
+ContentBehaviour UIMask(bool showMaskGraphic)
+{
+    return ToolkitBehaviour("Mask", {Bool("m_ShowMaskGraphic", showMaskGraphic)});
+}
+
+ContentBehaviour UIText(const std::string& text, int fontSize, const std::array<float, 4>& color, int alignment,
+                        bool raycastTarget)
+{
+    std::vector<FieldValue> fields = GraphicFields(color, raycastTarget);
+    const std::vector<FieldValue> own = {
+        Bool("m_Maskable", true),
+        UIEvent("m_OnCullStateChanged", "CullStateChangedEvent", {}),
+        Record("m_FontData", "FontData",
+               {ObjectReference("m_Font", "Font", kBuiltinFontName), Int("m_FontSize", fontSize), Int("m_FontStyle", 0),
+                Bool("m_BestFit", false), Int("m_MinSize", 10), Int("m_MaxSize", 40), Int("m_Alignment", alignment),
+                Bool("m_AlignByGeometry", false), Bool("m_RichText", true), Int("m_HorizontalOverflow", 0),
+                Int("m_VerticalOverflow", 0), Float("m_LineSpacing", 1)}),
+        Text("m_Text", text),
+    };
+    fields.insert(fields.end(), own.begin(), own.end());
+    return ToolkitBehaviour("Text", std::move(fields));
+}
+
+ContentBehaviour UICanvasScaler(int mode, float scaleFactor, const std::array<float, 2>& referenceResolution,
+                                float matchWidthOrHeight)
+{
+    constexpr int kPoints = 3;
+    return ToolkitBehaviour("CanvasScaler",
+                            {Int("m_UiScaleMode", mode), Float("m_ReferencePixelsPerUnit", 100),
+                             Float("m_ScaleFactor", scaleFactor),
+                             Vector2("m_ReferenceResolution", referenceResolution[0], referenceResolution[1]),
+                             Int("m_ScreenMatchMode", 0), Float("m_MatchWidthOrHeight", matchWidthOrHeight),
+                             Int("m_PhysicalUnit", kPoints), Float("m_FallbackScreenDPI", 96),
+                             Float("m_DefaultSpriteDPI", 96), Float("m_DynamicPixelsPerUnit", 1)});
+}
+
 ContentBehaviour UIEventSystem(int dragThreshold)
 {
     return ToolkitBehaviour("EventSystem",
@@ -284,6 +324,26 @@ void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLin
         w.UInt8(f.name, f.value != 0.0 ? 1 : 0).Align();
 }
 
+namespace
+{
+bool FieldsUseBuiltinFont(const std::vector<FieldValue>& fields)
+{
+    for (const FieldValue& f : fields)
+        if ((f.refClass == "Font" && !f.refs.empty()) || FieldsUseBuiltinFont(f.members))
+            return true;
+    return false;
+}
+} // namespace
+
+bool UsesBuiltinFont(const std::vector<ContentObject>& objects)
+{
+    for (const ContentObject& o : objects)
+        for (const ContentBehaviour& b : o.behaviours)
+            if (FieldsUseBuiltinFont(b.fields))
+                return true;
+    return false;
+}
+
 bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
 {
     if (refClass == "GameObject" || refClass == "Transform")
@@ -362,6 +422,8 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
                 return field + " refers to sprite \"" + r + "\", which no catalogue holds";
             if (f.refClass == "AudioClip" && clips.count(r) == 0)
                 return field + " refers to clip \"" + r + "\", which the content does not hold";
+            if (f.refClass == "Font" && r != kBuiltinFontName)
+                return field + " refers to font \"" + r + "\"; only the built-in \"" + kBuiltinFontName + "\" is there";
             if (IsAssetClass(f.refClass))
                 continue;
             size_t named = objects != nullptr ? objects->size() : 0;

@@ -68,6 +68,18 @@ ContentBehaviour UIButton(const UISelectable& selectable, const std::vector<UILi
 ContentBehaviour UIToggle(const UISelectable& selectable, bool isOn, const std::string& checkmark = {},
                           const std::string& group = {});
 ContentBehaviour UIToggleGroup(bool allowSwitchOff = false);
+// A mask limiting the graphics below its object to its own graphic's shape.
+ContentBehaviour UIMask(bool showMaskGraphic = true);
+// A text of the built-in font (kBuiltinFontName), anchored 0-8 row by row
+// from the upper left, wrapping and overflowing as the toolkit's defaults.
+inline constexpr char kBuiltinFontName[] = "Arial.ttf";
+ContentBehaviour UIText(const std::string& text, int fontSize = 14, const std::array<float, 4>& color = {0, 0, 0, 1},
+                        int alignment = 0, bool raycastTarget = true);
+// A canvas scaler: constant pixel size (mode 0) by scaleFactor, or scaled
+// with the screen size (mode 1) against the reference resolution, matching
+// width (0) to height (1).
+ContentBehaviour UICanvasScaler(int mode = 0, float scaleFactor = 1, const std::array<float, 2>& referenceResolution = {800, 600},
+                                float matchWidthOrHeight = 0);
 ContentBehaviour UIEventSystem(int dragThreshold = 5);
 ContentBehaviour UIStandaloneInputModule();
 ContentBehaviour UIGraphicRaycaster();
@@ -76,6 +88,9 @@ ContentBehaviour UILayoutElement(float minWidth = -1, float minHeight = -1, floa
                                  float preferredHeight = -1);
 
 // What the content writer uses (not for content).
+// Whether a field of the objects' behaviours refers to the built-in font,
+// which lies in the default resources.
+bool UsesBuiltinFont(const std::vector<ContentObject>& objects);
 tools::ScriptBehaviourOption ScriptOf(const ContentBehaviour& b);
 // The rect transform of a UI object and its canvas, canvas renderer and
 // canvas group at their ids (0: none), in that order.

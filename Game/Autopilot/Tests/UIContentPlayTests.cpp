@@ -16,6 +16,7 @@
 #include "UIToolkit/Controls/Selectable.h"
 #include "UIToolkit/Controls/Toggles.h"
 #include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ gd::GameContent UIContent()
     gd::ContentObject* canvas = object("Canvas", -1);
     canvas->rectTransform = tools::RectTransformSource{};
     canvas->canvas = tools::CanvasSource{};
-    canvas->behaviours = {gd::UIGraphicRaycaster()};
+    canvas->behaviours = {gd::UIGraphicRaycaster(), gd::UICanvasScaler()};
     object("EventSystem", -1)->behaviours = {gd::UIEventSystem(), gd::UIStandaloneInputModule()};
     const auto element = [&](const std::string& name, int parent, std::array<float, 2> position,
                              std::array<float, 2> size)
@@ -86,7 +87,11 @@ gd::GameContent UIContent()
             gd::UIImage({0.5f, 0.5f, 0.5f, 1}), gd::UIToggle(toggle, first, name, "Toggles")};
     }
     // After the toggles: a behaviour's references to behaviours read later load as none.
-    element("Button", 1, {0, 0}, {80, 40})->behaviours = {gd::UIImage({1, 1, 1, 1}), gd::UIButton(button, {listener})};
+    element("Button", 1, {0, 0}, {80, 40})->behaviours = {gd::UIImage({1, 1, 1, 1}), gd::UIButton(button, {listener}),
+                                                           gd::UIMask()};
+    // Its label, which lets the touches through to it.
+    element("Label", static_cast<int>(scene.objects.size()) - 1, {0, 0}, {80, 40})->behaviours = {
+        gd::UIText("Go", 20, {0, 0, 0, 1}, 4, false)};
     content.scenes = {scene};
     return content;
 }
@@ -237,6 +242,11 @@ TEST_F(UIContentPlay, ToolkitBehavioursLoadWithTheirLayoutsAndReferencesAndAButt
             EXPECT_EQ(second->m_Group.object(), group);
             EXPECT_TRUE(first->get_isOn());
             EXPECT_FALSE(second->get_isOn());
+            // The label's font is the built-in one, from the default resources.
+            ui::Text* label = ScriptOn<ui::Text>("Label");
+            ASSERT_NE(label, nullptr);
+            ASSERT_NE(label->get_font(), nullptr);
+            EXPECT_EQ(srt::StringToUTF8(label->get_font()->get_name()), "Arial");
 
             // A touch on the button's middle (the screen's), held, then let go.
             const sys::Screen& screen = sys::MainScreen();
