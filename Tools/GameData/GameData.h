@@ -28,7 +28,8 @@ namespace gamedata
 // behaviour of that class); a reference to anything else stays empty. A
 // record of the class `refClass` ("record") holds its fields in `members`,
 // in the record class's declaration order; a list of such records
-// ("record[]") holds them, each a "record", in `members`.
+// ("record[]") holds them, each a "record", in `members` (an empty list
+// describes no element fields: readers need none).
 struct FieldValue
 {
     std::string type;
