@@ -39,6 +39,18 @@ protected:
     }
 };
 
+// "name type flags" of every node, depth first: the flags too are the
+// engine's, though the readers compare only the alignment flag. A field's
+// flags count for its members (the engine's trees repeat them there).
+void ListNodes(TypeTreeIterator node, uint32_t inherited, std::vector<std::string>& out)
+{
+    constexpr uint32_t kNotInherited = 0x4000 | 0x8000; // alignment marks
+    const uint32_t flags = node.GetNode().m_MetaFlag | inherited;
+    out.push_back(std::string(node.Name()) + " " + node.Type() + " " + std::to_string(flags));
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        ListNodes(child, inherited == 0 && node.GetNode().m_Index == 0 ? 0 : flags & ~kNotInherited, out);
+}
+
 struct StoredCase
 {
     const char* what;
@@ -138,6 +150,10 @@ TEST_F(UIStoredObjectsTest, TheToolsUIComponentsHaveTheEnginesLayoutAndTheirValu
         TypeTree generated;
         GenerateTypeTree(*model, generated, kTransferTypeTreeForComparison);
         EXPECT_TRUE(IsSameTypeTree(stored, generated));
+        std::vector<std::string> storedNodes, generatedNodes;
+        ListNodes(stored.Root(), 0, storedNodes);
+        ListNodes(generated.Root(), 0, generatedNodes);
+        EXPECT_EQ(storedNodes, generatedNodes);
         Object* read = Object::Produce(c.classID);
         read->ResetToDefaults();
         EXPECT_EQ(ReadBuilt(*read, built), built.data.size());
