@@ -4,6 +4,7 @@
 #include "Tools/Audio/AudioClipWriter.h"
 #include "Tools/Audio/AudioSettingsWriter.h"
 #include "Tools/Bundle/BundleBuilder.h"
+#include "Tools/DataFolder/UIObjects.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
 
 #include <filesystem>
@@ -35,7 +36,7 @@ namespace
 // Files whose objects refer to the scripts list the scripts' file first.
 void DataFolderReferToScripts(SerializedFileBuilder& file, const DataFolderOptions& options)
 {
-    if (options.behaviours.empty())
+    if (DataFolderScripts(options).empty())
         return;
     SerializedFileBuilder::External scripts;
     scripts.path = kScriptsFile;
@@ -125,9 +126,18 @@ std::vector<uint8_t> BuildAssetFile(const std::vector<SceneObject>& assets, cons
     return file.Build();
 }
 
+std::vector<ScriptBehaviourOption> DataFolderScripts(const DataFolderOptions& options)
+{
+    std::vector<ScriptBehaviourOption> scripts = DistinctScripts(options.behaviours);
+    for (const ScriptBehaviourOption& canvasScript : CanvasSceneScripts(options.canvases))
+        if (ScriptIndexOf(scripts, canvasScript) == scripts.size())
+            scripts.push_back(canvasScript);
+    return scripts;
+}
+
 std::vector<uint8_t> BuildGlobalGameManagersAssets(const DataFolderOptions& options)
 {
-    const std::vector<ScriptBehaviourOption> scripts = DistinctScripts(options.behaviours);
+    const std::vector<ScriptBehaviourOption> scripts = DataFolderScripts(options);
     std::vector<SceneObject> assets;
     for (size_t i = 0; i < scripts.size(); ++i)
         assets.push_back({ScriptLocalID(i), MonoScriptObject(scripts[i])});
@@ -240,8 +250,26 @@ std::vector<uint8_t> BuildLevel(const DataFolderOptions& options, size_t index)
         nextLocalID = objects.back().localID + 1;
     }
     if (index == 0 && options.animatorScene)
+    {
         for (SceneObject& o : AnimatorSceneObjects(nextLocalID, assetsFileID))
             objects.push_back(std::move(o));
+        nextLocalID = objects.back().localID + 1;
+    }
+    if (index == 0 && !options.canvases.empty())
+    {
+        CanvasSceneLinks links;
+        links.scripts = DataFolderScripts(options);
+        if (CanvasSceneHasText(options.canvases))
+        {
+            // The texts' font is the built-in one.
+            SerializedFileBuilder::External resources;
+            resources.path = kDefaultResourcesExternal;
+            file.externals.push_back(resources);
+            links.defaultResourcesFileID = static_cast<int32_t>(file.externals.size());
+        }
+        for (SceneObject& o : CanvasSceneObjects(nextLocalID, links, options.canvases))
+            objects.push_back(std::move(o));
+    }
     for (const SceneObject& o : objects)
         AddBuiltObject(file, o.localID, o.object);
     return file.Build();

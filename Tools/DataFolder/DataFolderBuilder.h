@@ -38,6 +38,23 @@ struct ResourceEntry
 };
 inline constexpr char kResourcesFile[] = "resources.assets";
 
+// An image of a canvas of the first scene: its rect (pixels from the
+// canvas's centre) and colour.
+struct CanvasSceneGraphic
+{
+    std::string name;
+    std::array<float, 2> position = {0, 0}; // of the rect's centre, from the parent's
+    std::array<float, 2> size = {100, 100};
+    std::array<float, 4> color = {1, 1, 1, 1};
+    // An earlier image of the same canvas whose rect holds this one; -1: the canvas.
+    int parent = -1;
+    // Whether the image masks what lies below it (showing itself).
+    bool mask = false;
+    // Not empty: a text of the built-in font in place of the image, centred.
+    std::string text;
+    int fontSize = 14;
+};
+
 // What goes into a player Data folder.
 struct DataFolderOptions
 {
@@ -76,6 +93,12 @@ struct DataFolderOptions
     // Animator playing a two-state controller (kAnimatorScene* below) and a
     // child "Hand" that the clips move, outside the scene's tree.
     bool animatorScene = false;
+    // The canvases of the first scene: each an overlay canvas of UI toolkit
+    // images (CanvasSceneObjects in Tools/DataFolder/UIObjects.h; its
+    // CanvasSceneGraphics are three), sorted in list order over a camera of
+    // their own, outside the scene's tree. With any, the toolkit's image
+    // script joins the scripts.
+    std::vector<std::vector<CanvasSceneGraphic>> canvases;
     // The build settings' debug-build flag.
     bool debugBuild = true;
     // The resource manager's container; the assets lie in kResourcesFile,
@@ -186,12 +209,19 @@ BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneCom
                              uint16_t tag = 0);
 BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
                             const std::vector<int64_t>& children = {}, int64_t father = 0);
+// The transform's fields, with which a rect transform begins.
+void TransformFields(FieldWriter& w, int64_t gameObjectID, const std::array<float, 3>& position,
+                     const std::vector<int64_t>& children = {}, int64_t father = 0,
+                     const std::array<float, 3>& scale = {1, 1, 1});
 std::string SceneObjectName(int index);
 int64_t SceneBehaviourID(int count, size_t behaviour);
 
 // The scripts of the behaviours, one per class (class, namespace and
 // assembly alike), in order of first use, and each behaviour's script index.
 std::vector<ScriptBehaviourOption> DistinctScripts(const std::vector<ScriptBehaviourOption>& behaviours);
+// The scripts of the folder: those of the behaviours, then the canvas
+// scene's when it is asked for.
+std::vector<ScriptBehaviourOption> DataFolderScripts(const DataFolderOptions& options);
 size_t ScriptIndexOf(const std::vector<ScriptBehaviourOption>& scripts, const ScriptBehaviourOption& behaviour);
 // Scripts live in "globalgamemanagers.assets" after its preload data; files
 // that refer to them list that file as their first external.

@@ -212,7 +212,7 @@ BuiltObject TagManagerObject()
 BuiltObject MonoManagerObject(const DataFolderOptions& options)
 {
     std::vector<std::pair<int32_t, int64_t>> scripts;
-    for (size_t i = 0; i < DistinctScripts(options.behaviours).size(); ++i)
+    for (size_t i = 0; i < DataFolderScripts(options).size(); ++i)
         scripts.emplace_back(kScriptsFileID, ScriptLocalID(i));
     FieldWriter w(116, "MonoManager", 2);
     w.PPtrVector("m_Scripts", "MonoScript", scripts, 0, "set");
@@ -223,7 +223,7 @@ BuiltObject MonoManagerObject(const DataFolderOptions& options)
 std::vector<std::string> AssemblyNames(const DataFolderOptions& options)
 {
     std::vector<std::string> names = options.assemblies;
-    for (const ScriptBehaviourOption& b : options.behaviours)
+    for (const ScriptBehaviourOption& b : DataFolderScripts(options))
         if (std::find(names.begin(), names.end(), b.assembly) == names.end())
             names.push_back(b.assembly);
     return names;

@@ -55,10 +55,9 @@ BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneCom
     return w.Finish();
 }
 
-BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
-                            const std::vector<int64_t>& children, int64_t father)
+void TransformFields(FieldWriter& w, int64_t gameObjectID, const std::array<float, 3>& position,
+                     const std::vector<int64_t>& children, int64_t father, const std::array<float, 3>& scale)
 {
-    FieldWriter w(kSceneTransformClassID, "Transform", 1);
     w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
     w.Begin("Quaternionf", "m_LocalRotation", kSceneNotEditable)
         .Float("x", 0)
@@ -71,12 +70,23 @@ BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& po
         .Float("y", position[1])
         .Float("z", position[2])
         .End();
-    w.Begin("Vector3f", "m_LocalScale", kSceneNotEditable).Float("x", 1).Float("y", 1).Float("z", 1).End();
+    w.Begin("Vector3f", "m_LocalScale", kSceneNotEditable)
+        .Float("x", scale[0])
+        .Float("y", scale[1])
+        .Float("z", scale[2])
+        .End();
     std::vector<std::pair<int32_t, int64_t>> references;
     for (int64_t child : children)
         references.emplace_back(0, child);
     w.PPtrVector("m_Children", "Transform", references, kSceneReferenceFlags);
     w.PPtr("m_Father", "Transform", 0, father, 0x10001);
+}
+
+BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
+                            const std::vector<int64_t>& children, int64_t father)
+{
+    FieldWriter w(kSceneTransformClassID, "Transform", 1);
+    TransformFields(w, gameObjectID, position, children, father);
     return w.Finish();
 }
 

@@ -1,4 +1,5 @@
 #include "Tools/GameData/GameData.h"
+#include "Tools/GameData/UIContent.h"
 
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/ItemIds.h"
@@ -914,32 +915,9 @@ bool HoldsObject(const std::vector<ContentObject>& objects, const std::string& n
 }
 
 std::string CheckFields(const ContentBehaviour& b, const std::string& where, const std::set<std::string>& sprites,
-                        const std::set<std::string>& clips = {})
+                        const std::set<std::string>& clips = {}, const std::vector<ContentObject>* objects = nullptr)
 {
-    for (const FieldValue& f : b.fields)
-    {
-        const std::string field = "field \"" + f.name + "\" of " + b.className + " on " + where;
-        const bool reference = f.type == "PPtr" || f.type == "PPtr[]";
-        if (f.type != "float" && f.type != "int" && f.type != "int[]" && f.type != "byte" && f.type != "bool" &&
-            f.type != "string" &&
-            !reference &&
-            !((f.type == "Vector2f" && f.parts.size() == 2) || (f.type == "ColorRGBA" && f.parts.size() == 4)))
-            return field + " has the type \"" + f.type + "\", which the tool cannot write";
-        if (!reference)
-            continue;
-        if (f.refClass.empty() || (f.type == "PPtr" && f.refs.size() > 1))
-            return field + " is a reference without a class or with more than one object";
-        if (f.refClass != "Sprite" && f.refClass != "AudioClip" && !f.refs.empty())
-            return field + " refers to objects of class " + f.refClass + ", of which the tool writes none";
-        for (const std::string& r : f.refs)
-        {
-            if (f.refClass == "Sprite" && sprites.count(r) == 0)
-                return field + " refers to sprite \"" + r + "\", which no catalogue holds";
-            if (f.refClass == "AudioClip" && clips.count(r) == 0)
-                return field + " refers to clip \"" + r + "\", which the content does not hold";
-        }
-    }
-    return std::string();
+    return CheckFieldValues(b.fields, b.className + " on " + where, sprites, clips, objects);
 }
 
 // Whether a name is an enumerator of the game's equipment ids or pack types.
@@ -979,6 +957,8 @@ std::string CheckObjects(const std::vector<ContentObject>& objects, const std::s
         const ContentObject& o = objects[i];
         if (o.parent >= static_cast<int>(i))
             return "object \"" + o.name + "\" of " + where + " names a parent that does not come before it";
+        if (std::string error = CheckUIObject(o, objects, where); !error.empty())
+            return error;
         if (!o.sprite.empty() && sprites.count(o.sprite) == 0)
             return "object \"" + o.name + "\" of " + where + " shows sprite \"" + o.sprite +
                    "\", which no catalogue holds";
@@ -990,7 +970,7 @@ std::string CheckObjects(const std::vector<ContentObject>& objects, const std::s
                                " has " + std::to_string(texts.size()) + " texts for " +
                                std::to_string(b.languageTable->languages.size()) + " languages";
         for (const ContentBehaviour& b : o.behaviours)
-            if (std::string error = CheckFields(b, "object \"" + o.name + "\" of " + where, sprites, clips);
+            if (std::string error = CheckFields(b, "object \"" + o.name + "\" of " + where, sprites, clips, &objects);
                 !error.empty())
                 return error;
     }
@@ -1110,13 +1090,6 @@ std::vector<uint8_t> SpritePixels(const ContentSprite& sprite)
 tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID,
                                    const SpriteLinks& sprites, std::string_view name)
 {
-    const auto reference = [&sprites](const FieldValue& f, const std::string& name) -> std::pair<int32_t, int64_t>
-    {
-        const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? sprites.clipIDs : sprites.ids;
-        const auto found = ids.find(name);
-        return found != ids.end() ? std::pair<int32_t, int64_t>{sprites.fileID, found->second}
-                                  : std::pair<int32_t, int64_t>{0, 0};
-    };
     return tools::MonoBehaviourObject(
         gameObjectID, scriptLocalID,
         [&](tools::FieldWriter& w)
@@ -1124,48 +1097,7 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
             if (behaviour.languageTable)
                 WriteLanguageTable(w, *behaviour.languageTable);
             for (const FieldValue& f : behaviour.fields)
-            {
-                if (f.type == "Vector2f" || f.type == "ColorRGBA")
-                {
-                    static const char* const kMembers[] = {"x", "y"};
-                    static const char* const kChannels[] = {"r", "g", "b", "a"};
-                    const char* const* members = f.type == "Vector2f" ? kMembers : kChannels;
-                    w.Begin(f.type, f.name);
-                    for (size_t m = 0; m < f.parts.size(); ++m)
-                        w.Float(members[m], static_cast<float>(f.parts[m]));
-                    w.End();
-                }
-                else if (f.type == "float")
-                    w.Float(f.name, static_cast<float>(f.value));
-                else if (f.type == "int")
-                    w.Int(f.name, static_cast<int32_t>(f.value));
-                else if (f.type == "int[]")
-                {
-                    std::vector<int32_t> items;
-                    for (double part : f.parts)
-                        items.push_back(static_cast<int32_t>(part));
-                    w.Vector(f.name, items, [](tools::FieldWriter& e, int32_t item) { e.Int("data", item); });
-                }
-                else if (f.type == "byte")
-                    w.UInt8(f.name, static_cast<uint8_t>(f.value)).Align();
-                else if (f.type == "string")
-                    w.String(f.name, f.text);
-                else if (f.type == "PPtr")
-                {
-                    const auto [file, id] =
-                        f.refs.empty() ? std::pair<int32_t, int64_t>{0, 0} : reference(f, f.refs[0]);
-                    w.PPtr(f.name, "$" + f.refClass, file, id);
-                }
-                else if (f.type == "PPtr[]")
-                {
-                    std::vector<std::pair<int32_t, int64_t>> items;
-                    for (const std::string& r : f.refs)
-                        items.push_back(reference(f, r));
-                    w.PPtrVector(f.name, "$" + f.refClass, items);
-                }
-                else // script booleans are stored as bytes
-                    w.UInt8(f.name, f.value != 0.0 ? 1 : 0).Align();
-            }
+                WriteFieldValue(w, f, sprites);
         },
         name);
 }
@@ -1181,6 +1113,7 @@ struct FileLinks
     std::map<std::string, int64_t> spriteIDs;
     std::map<std::string, int64_t> clipIDs; // in the sprites' file
     std::vector<tools::ScriptBehaviourOption> scripts;
+    int32_t defaultResourcesFile = 0; // the built-in font's; 0: none referred to
 };
 
 // Game objects with their components, numbered from firstID in list order.
@@ -1191,6 +1124,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
     {
         int64_t gameObject, transform, camera, renderer, audioSource;
         std::vector<int64_t> behaviours;
+        int64_t canvas = 0, canvasRenderer = 0, canvasGroup = 0;
     };
     std::vector<Ids> ids(objects.size());
     int64_t next = firstID;
@@ -1201,20 +1135,57 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         ids[i].camera = objects[i].camera ? next++ : 0;
         ids[i].renderer = objects[i].sprite.empty() ? 0 : next++;
         ids[i].audioSource = objects[i].audioSource ? next++ : 0;
+        ids[i].canvas = objects[i].canvas ? next++ : 0;
+        ids[i].canvasRenderer = objects[i].canvasRenderer ? next++ : 0;
+        ids[i].canvasGroup = objects[i].canvasGroup ? next++ : 0;
         for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
             ids[i].behaviours.push_back(next++);
+    }
+    // What references to the file's own objects point at: the first object
+    // of a name, its first component of a class.
+    SpriteLinks fileLinks{links.spritesFile, links.spriteIDs, links.clipIDs};
+    fileLinks.defaultResourcesFileID = links.defaultResourcesFile;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        std::map<std::string, int64_t>& found = fileLinks.objectIDs[objects[i].name];
+        if (!found.empty())
+            continue;
+        const auto add = [&found](const std::string& refClass, int64_t id)
+        {
+            if (id != 0)
+                found.emplace(refClass, id);
+        };
+        add("GameObject", ids[i].gameObject);
+        add("Transform", ids[i].transform);
+        if (objects[i].rectTransform)
+            add("RectTransform", ids[i].transform);
+        add("Camera", ids[i].camera);
+        add("SpriteRenderer", ids[i].renderer);
+        add("AudioSource", ids[i].audioSource);
+        add("Canvas", ids[i].canvas);
+        add("CanvasRenderer", ids[i].canvasRenderer);
+        add("CanvasGroup", ids[i].canvasGroup);
+        for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
+            add(objects[i].behaviours[b].className, ids[i].behaviours[b]);
     }
     std::vector<tools::SceneObject> out;
     for (size_t i = 0; i < objects.size(); ++i)
     {
         const ContentObject& o = objects[i];
-        std::vector<tools::SceneComponent> components = {{kTransformClass, ids[i].transform}};
+        std::vector<tools::SceneComponent> components = {
+            {o.rectTransform ? tools::kRectTransformClassID : kTransformClass, ids[i].transform}};
         if (o.camera)
             components.push_back({kCameraClass, ids[i].camera});
         if (!o.sprite.empty())
             components.push_back({kSpriteRendererClass, ids[i].renderer});
         if (o.audioSource)
             components.push_back({kAudioSourceClass, ids[i].audioSource});
+        if (o.canvas)
+            components.push_back({tools::kCanvasClassID, ids[i].canvas});
+        if (o.canvasRenderer)
+            components.push_back({tools::kCanvasRendererClassID, ids[i].canvasRenderer});
+        if (o.canvasGroup)
+            components.push_back({tools::kCanvasGroupClassID, ids[i].canvasGroup});
         for (int64_t b : ids[i].behaviours)
             components.push_back({kBehaviourClass, b});
         out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag)});
@@ -1222,9 +1193,12 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         for (size_t c = 0; c < objects.size(); ++c)
             if (objects[c].parent == static_cast<int>(i))
                 children.push_back(ids[c].transform);
-        out.push_back({ids[i].transform,
-                       tools::TransformObject(ids[i].gameObject, o.position, children,
-                                              o.parent < 0 ? 0 : ids[static_cast<size_t>(o.parent)].transform)});
+        const int64_t father = o.parent < 0 ? 0 : ids[static_cast<size_t>(o.parent)].transform;
+        if (o.rectTransform)
+            out.push_back({ids[i].transform, UIRectTransform(*o.rectTransform, ids[i].gameObject, o.position[2],
+                                                             children, father)});
+        else
+            out.push_back({ids[i].transform, tools::TransformObject(ids[i].gameObject, o.position, children, father)});
         if (o.camera)
         {
             tools::CameraSource camera;
@@ -1250,14 +1224,17 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             source.playOnAwake = false;
             out.push_back({ids[i].audioSource, tools::WriteAudioSource(source)});
         }
+        for (tools::SceneObject& ui : UIComponents(o, ids[i].gameObject, {ids[i].canvas, ids[i].canvasRenderer,
+                                                                          ids[i].canvasGroup},
+                                                   fileLinks))
+            out.push_back(std::move(ui));
         for (size_t b = 0; b < o.behaviours.size(); ++b)
         {
-            tools::ScriptBehaviourOption script;
-            script.className = o.behaviours[b].className;
             out.push_back({ids[i].behaviours[b],
                            BehaviourObject(o.behaviours[b], ids[i].gameObject,
-                                           tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, script)),
-                                           SpriteLinks{links.spritesFile, links.spriteIDs, links.clipIDs})});
+                                           tools::ScriptLocalID(tools::ScriptIndexOf(
+                                               links.scripts, ScriptOf(o.behaviours[b]))),
+                                           fileLinks)});
         }
     }
     return out;
@@ -1270,11 +1247,7 @@ std::vector<tools::ScriptBehaviourOption> ContentScripts(const GameContent& cont
     {
         for (const ContentObject& o : objects)
             for (const ContentBehaviour& b : o.behaviours)
-            {
-                tools::ScriptBehaviourOption script;
-                script.className = b.className;
-                used.push_back(script);
-            }
+                used.push_back(ScriptOf(b));
     };
     for (const ContentScene& scene : content.scenes)
         addScripts(scene.objects);
@@ -1283,9 +1256,7 @@ std::vector<tools::ScriptBehaviourOption> ContentScripts(const GameContent& cont
         addScripts(prefab.objects);
     for (const ContentAsset& asset : content.assets)
     {
-        tools::ScriptBehaviourOption script;
-        script.className = asset.behaviour.className;
-        used.push_back(script);
+        used.push_back(ScriptOf(asset.behaviour));
     }
     return tools::DistinctScripts(used);
 }
@@ -1355,6 +1326,12 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     FileLinks prefabLinks = links;
     prefabLinks.scriptsFile = tools::kScriptsFileID;
     prefabLinks.materialFile = options.builtinShaders.empty() ? 0 : 2;
+    // The built-in font, when a prefab's text uses it, follows in the externals.
+    bool prefabFont = false;
+    for (const ContentPrefab& prefab : content.prefabs)
+        prefabFont = prefabFont || UsesBuiltinFont(prefab.objects);
+    if (prefabFont)
+        prefabLinks.defaultResourcesFile = options.builtinShaders.empty() ? 2 : 3;
     for (const ContentPrefab& prefab : content.prefabs)
     {
         options.resources.push_back({prefab.resourcePath, next});
@@ -1367,11 +1344,9 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     // Script assets: their fields and their name, with no game object.
     for (const ContentAsset& a : content.assets)
     {
-        tools::ScriptBehaviourOption script;
-        script.className = a.behaviour.className;
         options.resources.push_back({a.resourcePath, next});
         resources.push_back(
-            {next++, BehaviourObject(a.behaviour, 0, tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, script)),
+            {next++, BehaviourObject(a.behaviour, 0, tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, ScriptOf(a.behaviour))),
                                      SpriteLinks{0, links.spriteIDs}, a.name)});
     }
 
@@ -1407,20 +1382,35 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         sceneLinks.scriptsFile = 1;
         sceneLinks.spritesFile = 2;
         sceneLinks.materialFile = shaders.empty() ? 0 : 3;
+        if (UsesBuiltinFont(content.scenes[i].objects))
+        {
+            tools::SerializedFileBuilder::External e;
+            e.path = tools::kDefaultResourcesExternal;
+            level.externals.push_back(e);
+            sceneLinks.defaultResourcesFile = static_cast<int32_t>(level.externals.size());
+        }
         for (const tools::SceneObject& o : WriteObjects(content.scenes[i].objects, 1, sceneLinks))
             tools::AddBuiltObject(level, o.localID, o.object);
         files.push_back({"level" + std::to_string(i), level.Build()});
         files.push_back({"sharedassets" + std::to_string(i) + ".assets", tools::BuildSharedAssets(options, i)});
     }
-    files.push_back(
-        {tools::kResourcesFile,
-         tools::BuildAssetFile(resources, shaders.empty() ? std::vector<std::string>{tools::kScriptsFile}
-                                                          : std::vector<std::string>{tools::kScriptsFile,
-                                                                                     tools::kBuiltinExtraExternal})});
+    std::vector<std::string> resourceExternals = {tools::kScriptsFile};
+    if (!shaders.empty())
+        resourceExternals.push_back(tools::kBuiltinExtraExternal);
+    if (prefabFont)
+        resourceExternals.push_back(tools::kDefaultResourcesExternal);
+    files.push_back({tools::kResourcesFile, tools::BuildAssetFile(resources, resourceExternals)});
     if (!content.clips.empty())
         files.push_back({kClipResourceFile, soundFile});
+    // The built-in font only when a text uses it.
+    bool font = prefabFont;
+    for (const ContentScene& scene : content.scenes)
+        font = font || UsesBuiltinFont(scene.objects);
+    const std::vector<uint8_t> fontBytes = font ? tools::ReadBuiltinFont(options, error) : std::vector<uint8_t>{};
+    if (!error.empty())
+        return {};
     for (const char* file : {tools::kDefaultResourcesFile, tools::kBuiltinExtraFile})
-        files.push_back({file, tools::BuildBuiltinResources(shaders, file)});
+        files.push_back({file, tools::BuildBuiltinResources(shaders, file, fontBytes)});
     return files;
 }
 

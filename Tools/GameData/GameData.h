@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tools/DataFolder/DataFolderBuilder.h"
+#include "Tools/DataFolder/UIObjects.h"
 
 #include <array>
 #include <cstdint>
@@ -19,8 +20,16 @@ namespace gamedata
 // "bool"; "int[]", whose values are `parts`; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
 // members are `parts`; "string", whose text is `text`; or a reference to an
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
-// of them, "PPtr[]". Only sprites are referred to, by their names; a list of
-// another class stays empty.
+// of them, "PPtr[]". Sprites and clips are referred to by their names, the
+// built-in font ("Font") by its name "Arial.ttf"; a
+// game object ("GameObject") or a component of the same scene or prefab by
+// its object's name, the component being the object's one of `refClass`
+// (its transform for "Transform", else the engine component or the first
+// behaviour of that class); a reference to anything else stays empty. A
+// record of the class `refClass` ("record") holds its fields in `members`,
+// in the record class's declaration order; a list of such records
+// ("record[]") holds them, each a "record", in `members` (an empty list
+// describes no element fields: readers need none).
 struct FieldValue
 {
     std::string type;
@@ -30,6 +39,7 @@ struct FieldValue
     std::string text = {};
     std::string refClass = {};
     std::vector<std::string> refs = {};
+    std::vector<FieldValue> members = {};
 };
 // The table of a language source: its languages (name, code) and its terms,
 // each with one text per language.
@@ -45,6 +55,10 @@ struct ContentBehaviour
     std::vector<FieldValue> fields; // in the class's declaration order
     // A LanguageSource's fields (its table); fields stays empty.
     std::optional<ContentLanguageTable> languageTable = {};
+    // The script's namespace and assembly: the game's own scripts by
+    // default; the UI toolkit's in tools::kUIToolkitAssembly.
+    std::string nameSpace = {};
+    std::string assembly = srt::kGameImageName;
 };
 // A game object with its transform, and a camera, a sprite renderer and
 // behaviours when asked for; parent is an index into the same list.
@@ -59,6 +73,15 @@ struct ContentObject
     std::string sprite; // the sprite renderer's sprite; empty for none
     bool audioSource = false; // an audio source that plays nothing on its own
     std::vector<ContentBehaviour> behaviours;
+    // A UI element: the transform is a rect transform laid out as given (its
+    // ids, children and father are the writer's; z is position[2]).
+    std::optional<tools::RectTransformSource> rectTransform = {};
+    // A canvas (its game object is the writer's); a camera-mode canvas's
+    // camera is the one on the object named canvasCamera.
+    std::optional<tools::CanvasSource> canvas = {};
+    std::string canvasCamera = {};
+    bool canvasRenderer = false;
+    std::optional<tools::CanvasGroupSource> canvasGroup = {};
 };
 struct ContentScene
 {
@@ -198,6 +221,11 @@ struct SpriteLinks
     int32_t fileID = 0;
     std::map<std::string, int64_t> ids;
     std::map<std::string, int64_t> clipIDs; // audio clips, in the same file
+    // The objects of the behaviour's own file: object name, then class (as
+    // FieldValue::refClass names it), to local id.
+    std::map<std::string, std::map<std::string, int64_t>> objectIDs = {};
+    // The file of the default resources, where the built-in font lies (0: none).
+    int32_t defaultResourcesFileID = 0;
 };
 // The behaviour object the content writes for a behaviour (the tests compare its
 // layout with the runtime's); `name` names a script asset.

@@ -67,6 +67,16 @@ FieldWriter& FieldWriter::UInt16(std::string_view name, uint16_t v, uint32_t fla
     return Scalar("UInt16", name, 2, flags, v, &ByteWriter::U16);
 }
 
+FieldWriter& FieldWriter::Int8(std::string_view name, int8_t v, uint32_t flags)
+{
+    return Scalar("SInt8", name, 1, flags, v, &ByteWriter::I8);
+}
+
+FieldWriter& FieldWriter::Int16(std::string_view name, int16_t v, uint32_t flags)
+{
+    return Scalar("SInt16", name, 2, flags, v, &ByteWriter::I16);
+}
+
 FieldWriter& FieldWriter::String(std::string_view name, std::string_view text, uint32_t flags, uint32_t arrayFlags)
 {
     if (Records())

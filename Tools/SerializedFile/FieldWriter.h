@@ -38,6 +38,8 @@ public:
     FieldWriter& Bool(std::string_view name, bool v, uint32_t flags = 0);
     FieldWriter& UInt8(std::string_view name, uint8_t v, uint32_t flags = 0);
     FieldWriter& UInt16(std::string_view name, uint16_t v, uint32_t flags = 0);
+    FieldWriter& Int8(std::string_view name, int8_t v, uint32_t flags = 0);
+    FieldWriter& Int16(std::string_view name, int16_t v, uint32_t flags = 0);
     // A counted string; flags go on the "string" node, arrayFlags on its "Array".
     FieldWriter& String(std::string_view name, std::string_view text, uint32_t flags = 0, uint32_t arrayFlags = 0);
     FieldWriter& PPtr(std::string_view name, std::string_view className, int32_t fileID, int64_t pathID,

@@ -1,0 +1,386 @@
+// UI content written by the game's data tool, played headless: a scene of
+// an overlay canvas with a raycaster, an event system with the standalone
+// input module, a toggle group of two toggles and an image button. The
+// toolkit's behaviours load with the runtime's layouts of their classes,
+// their references to objects of the scene resolve, and a touch on the
+// button (through the driver's event script and the input layer) shows the
+// pressed tint and clicks it: its stored listener switches the second
+// toggle on, which switches the first off.
+#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Objects/ObjectTypeTree.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Tools/GameData/UIContent.h"
+#include "UIToolkit/Controls/Selectable.h"
+#include "UIToolkit/Controls/Toggles.h"
+#include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
+#include "Runtime/Platform/iOS/Tests/PlayerOnGLES.h"
+#include "Runtime/Textures/Image/Image.h"
+
+#include <gtest/gtest.h>
+#if KAVEL_SANITIZER_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace gd = gamedata;
+
+constexpr char kUIScene[] = "Assets/Scenes/UI.scene";
+
+// The game's content with one scene of UI in place of its own.
+gd::GameContent UIContent()
+{
+    gd::GameContent content = gd::MakeGameContent(false);
+    content.lookups.clear();
+    gd::ContentScene scene;
+    scene.path = kUIScene;
+    const auto object = [&scene](const std::string& name, int parent)
+    {
+        gd::ContentObject o;
+        o.name = name;
+        o.parent = parent;
+        scene.objects.push_back(o);
+        return &scene.objects.back();
+    };
+    gd::ContentObject* camera = object("UI Camera", -1);
+    camera->camera = true;
+    camera->position = {0, 0, -10};
+    gd::ContentObject* canvas = object("Canvas", -1);
+    canvas->rectTransform = tools::RectTransformSource{};
+    canvas->canvas = tools::CanvasSource{};
+    canvas->behaviours = {gd::UIGraphicRaycaster(), gd::UICanvasScaler()};
+    object("EventSystem", -1)->behaviours = {gd::UIEventSystem(), gd::UIStandaloneInputModule()};
+    const auto element = [&](const std::string& name, int parent, std::array<float, 2> position,
+                             std::array<float, 2> size)
+    {
+        gd::ContentObject* o = object(name, parent);
+        tools::RectTransformSource rect;
+        rect.anchoredPosition = position;
+        rect.sizeDelta = size;
+        o->rectTransform = rect;
+        o->canvasRenderer = true;
+        return o;
+    };
+    gd::UISelectable button;
+    button.targetGraphic = "Button";
+    gd::UIListener listener;
+    listener.target = "Toggle B";
+    listener.targetClass = "Toggle";
+    listener.method = "set_isOn";
+    listener.argument = gd::UIListener::kBool;
+    listener.number = 1;
+    gd::ContentObject* group = object("Toggles", 1);
+    group->rectTransform = tools::RectTransformSource{};
+    group->behaviours = {gd::UIToggleGroup(false), gd::UILayoutElement(10, 10, 50, 20)};
+    const int groupIndex = static_cast<int>(scene.objects.size()) - 1;
+    for (const char* name : {"Toggle A", "Toggle B"})
+    {
+        gd::UISelectable toggle;
+        toggle.targetGraphic = name;
+        const bool first = std::string(name) == "Toggle A";
+        element(name, groupIndex, {first ? -100.0f : 100.0f, -100}, {20, 20})->behaviours = {
+            gd::UIImage({0.5f, 0.5f, 0.5f, 1}), gd::UIToggle(toggle, first, name, "Toggles")};
+    }
+    // After the toggles: a behaviour's references to behaviours read later load as none.
+    element("Button", 1, {0, 0}, {80, 40})->behaviours = {gd::UIImage({1, 1, 1, 1}), gd::UIButton(button, {listener}),
+                                                           gd::UIMask()};
+    // Its label, which lets the touches through to it.
+    element("Label", static_cast<int>(scene.objects.size()) - 1, {0, 0}, {80, 40})->behaviours = {
+        gd::UIText("Go", 20, {0, 0, 0, 1}, 4, false)};
+    content.scenes = {scene};
+    return content;
+}
+
+// "path type" of every node under the root, depth first. What the reader
+// does not look at is left out: the class a reference names (any reference
+// reads), the type of array elements (placed by index) and the element of an
+// empty list, which the tool does not describe.
+std::string Node(const std::string& path, const std::string& type)
+{
+    const bool element = path.size() > 5 && path.compare(path.size() - 5, 5, "/data") == 0;
+    return path + " " + (type.rfind("PPtr<", 0) == 0 ? "PPtr" : element ? "" : type);
+}
+
+void Walk(TypeTreeIterator node, const std::string& path, std::vector<std::string>& out)
+{
+    for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+    {
+        const std::string name = path + "/" + child.Name();
+        out.push_back(Node(name, child.Type()));
+        Walk(child, name, out);
+    }
+}
+
+void Walk(const tools::TypeNode& node, const std::string& path, std::vector<std::string>& out)
+{
+    for (const tools::TypeNode& child : node.children)
+    {
+        const std::string name = path + "/" + child.name;
+        out.push_back(Node(name, child.type));
+        Walk(child, name, out);
+    }
+}
+
+// The nodes of the runtime's layout without the element fields of the lists
+// the written layout describes without elements.
+std::vector<std::string> WithoutUndescribedElements(const std::vector<std::string>& runtime,
+                                                    const std::vector<std::string>& written)
+{
+    const auto listed = [&written](const std::string& node)
+    { return std::find(written.begin(), written.end(), node) != written.end(); };
+    const auto describedUnder = [&written](const std::string& prefix)
+    {
+        for (const std::string& w : written)
+            if (w.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    };
+    std::vector<std::string> kept;
+    for (const std::string& node : runtime)
+    {
+        bool undescribed = false;
+        for (size_t at = node.find("/Array/data/"); at != std::string::npos; at = node.find("/Array/data/", at + 1))
+            undescribed = undescribed || (listed(node.substr(0, at) + "/Array/data ") &&
+                                          !describedUnder(node.substr(0, at + 12)));
+        if (!undescribed)
+            kept.push_back(node);
+    }
+    return kept;
+}
+
+class UIContentPlay : public GamePlay
+{
+protected:
+    void StartUI()
+    {
+        m_Data = m_Bundle + "/Data";
+        std::string error;
+        ASSERT_TRUE(gd::WriteGameDataFolder(m_Data, UIContent(), error)) << error;
+        PlayFrames() = 0;
+        TimeManager::SetRealtimeFunction(&PlayClock);
+        InstallIOSPlatformLayer();
+        SetApplicationRootFolder(m_Root);
+        // The canvas fits the screen, in pixels, as the player program's does.
+        InstallScreenManagerIPhone();
+        // On the OpenGL ES device, so that the frame can be read back.
+        ASSERT_NO_FATAL_FAILURE(m_Player.Start(m_Data, m_Bundle, true));
+        const sys::Screen& screen = sys::MainScreen();
+        KavelOrientationChanged(static_cast<int>(screen.width * screen.scale),
+                                static_cast<int>(screen.height * screen.scale), 1);
+        m_Window = std::make_unique<sys::Window>(sys::Rect{0.0, 0.0, screen.width, screen.height});
+        m_View = KavelView::InitFromMainScreen();
+        m_Window->AddSubview(m_View.get());
+        m_Window->MakeKeyAndVisible();
+        InitializeTouches();
+    }
+
+    void StopUI()
+    {
+        ShutdownTouches();
+        m_Player.Stop();
+        TimeManager::SetRealtimeFunction(nullptr);
+        m_View->RemoveFromSuperview();
+        m_View.reset();
+        m_Window.reset();
+        SetScreenManagerFactory(nullptr);
+    }
+
+    PlayerOnGLES m_Player;
+
+    template <class T> static T* ScriptOn(const char* objectName)
+    {
+        GameObject* object = FindLiveGameObject(objectName);
+        if (object == nullptr)
+            return nullptr;
+        for (int32_t i = 0; i < object->GetComponentCount(); ++i)
+            if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
+            {
+                auto* behaviour = static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i));
+                if (behaviour->GetScriptClass() == srt::ClassOf<T>())
+                    return reinterpret_cast<T*>(behaviour->GetInstance());
+            }
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST_F(UIContentPlay, ToolkitBehavioursLoadWithTheirLayoutsAndReferencesAndAButtonTouchClicksThrough)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+#if KAVEL_SANITIZER_ASAN
+            // Left out of the leak check: about 1.5 KB this play leaves at
+            // its exit that no finalizer frees (a text generator's vertices,
+            // a shader program's binding list, a script class's ancestor
+            // list) and Mesa's own; the play is about the stored UI.
+            __lsan_disable();
+#endif
+            StartUI();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const gd::GameContent content = UIContent();
+            // Every toolkit behaviour with the runtime's layout of its class, node for node.
+            for (const gd::ContentObject& o : content.scenes[0].objects)
+            {
+                GameObject* object = FindLiveGameObject(o.name);
+                ASSERT_NE(object, nullptr) << o.name;
+                size_t b = 0;
+                for (int32_t i = 0; i < object->GetComponentCount(); ++i)
+                {
+                    if (object->GetComponentClassIDAtIndex(i) != MonoBehaviour::kClassID)
+                        continue;
+                    ASSERT_LT(b, o.behaviours.size()) << o.name;
+                    SCOPED_TRACE(o.name + ": " + o.behaviours[b].className);
+                    auto* behaviour = static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i));
+                    EXPECT_STREQ(ScriptingClassGetName(behaviour->GetScriptClass()),
+                                 o.behaviours[b].className.c_str());
+                    TypeTree tree;
+                    GenerateTypeTree(*behaviour, tree);
+                    std::vector<std::string> runtime, written;
+                    Walk(tree.Root(), "", runtime);
+                    Walk(gd::BehaviourObject(o.behaviours[b], 1, 2).tree, "", written);
+                    EXPECT_EQ(written, WithoutUndescribedElements(runtime, written));
+                    ++b;
+                }
+                EXPECT_EQ(b, o.behaviours.size()) << o.name;
+            }
+            namespace ui = KavelEngine::UI;
+            ui::Button* button = ScriptOn<ui::Button>("Button");
+            ui::Image* image = ScriptOn<ui::Image>("Button");
+            ui::Toggle* first = ScriptOn<ui::Toggle>("Toggle A");
+            ui::Toggle* second = ScriptOn<ui::Toggle>("Toggle B");
+            ui::ToggleGroup* group = ScriptOn<ui::ToggleGroup>("Toggles");
+            ASSERT_TRUE(button != nullptr && image != nullptr && first != nullptr && second != nullptr &&
+                        group != nullptr);
+            EXPECT_EQ(button->m_TargetGraphic.object(), image);
+            EXPECT_EQ(first->m_Group.object(), group);
+            EXPECT_EQ(second->m_Group.object(), group);
+            EXPECT_TRUE(first->get_isOn());
+            EXPECT_FALSE(second->get_isOn());
+            // The label's font is the built-in one, from the default resources.
+            ui::Text* label = ScriptOn<ui::Text>("Label");
+            ASSERT_NE(label, nullptr);
+            ASSERT_NE(label->get_font(), nullptr);
+            EXPECT_EQ(srt::StringToUTF8(label->get_font()->get_name()), "Arial");
+
+            // A touch on the button's middle (the screen's), held, then let go.
+            const sys::Screen& screen = sys::MainScreen();
+            const std::string at = std::to_string(static_cast<int>(screen.width / 2)) + " " +
+                                   std::to_string(static_cast<int>(screen.height / 2));
+            Script("5 touch-began 1 " + at + "\n40 touch-ended 1 " + at + "\n");
+            const auto* renderer = static_cast<const UI::CanvasRenderer*>(
+                FindLiveGameObject("Button")->QueryComponentExactClassID(UI::CanvasRenderer::kClassID));
+            ASSERT_NE(renderer, nullptr);
+            for (int f = 0; f < 35; ++f)
+                Step();
+            // The pressed tint, faded in long since, on the renderer and in
+            // the frame: the white image at 200 of 255 beside its label.
+            EXPECT_NEAR(renderer->GetColor().r, 200 / 255.0f, 1e-3f);
+            const int width = static_cast<int>(screen.width * screen.scale);
+            const int height = static_cast<int>(screen.height * screen.scale);
+            Image frame(width, height, kTexFormatRGBA32);
+            ASSERT_TRUE(GetGfxDevice()->ReadbackImage(frame, 0, 0, width, height, 0, 0));
+            const uint8_t* pressed = frame.GetRowPtr(height / 2 + 14) + (width / 2 + 32) * 4;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(pressed[c], 200, 2) << c;
+            EXPECT_FALSE(second->get_isOn()) << "clicked before the release";
+            for (int f = 0; f < 10; ++f)
+                Step();
+            EXPECT_TRUE(second->get_isOn());
+            EXPECT_FALSE(first->get_isOn());
+            StopUI();
+        },
+        [this] { TearDown(); });
+}
+
+// The button's target graphic: the last of the selectable's fields.
+gd::FieldValue& TargetGraphic(gd::ContentObject& button)
+{
+    std::vector<gd::FieldValue>& fields = button.behaviours[1].fields;
+    return fields[fields.size() - 2];
+}
+
+// UI content the writer cannot write as meant is refused, naming the field
+// and the object; the scene above passes.
+TEST(UIContentChecks, BrokenReferencesRecordsAndCanvasCamerasAreRefused)
+{
+    const auto find = [](gd::ContentScene& scene, const std::string& name) -> gd::ContentObject&
+    {
+        for (gd::ContentObject& o : scene.objects)
+            if (o.name == name)
+                return o;
+        throw std::runtime_error("no object " + name);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(gd::ContentScene&)> change;
+        const char* message;
+    } cases[] = {
+        {"nothing", [](gd::ContentScene&) {}, ""},
+        {"a target graphic no object holds",
+         [&](gd::ContentScene& s) { TargetGraphic(find(s, "Button")).refs = {"Nothing"}; },
+         "field \"m_TargetGraphic\" of Button on object \"Button\" of scene \"Assets/Scenes/UI.scene\" refers to "
+         "objects of class Image by the name \"Nothing\", which no object beside it holds"},
+        {"a target graphic of a class the object lacks",
+         [&](gd::ContentScene& s) { TargetGraphic(find(s, "Button")).refClass = "Text"; },
+         "refers to the Text of object \"Button\", which has none"},
+        {"a listener on a toggle read after the button",
+         [&](gd::ContentScene& s)
+         {
+             gd::ContentObject button = find(s, "Button");
+             s.objects.pop_back();
+             s.objects.insert(s.objects.begin() + 3, button);
+             for (gd::ContentObject& o : s.objects)
+                 if (o.parent >= 3)
+                     ++o.parent;
+         },
+         "field \"m_Target\" of PersistentListener in field \"m_Entries\" of "
+         "PersistentListenerGroup in field \"m_StoredListeners\" of ButtonClickedEvent in field \"m_OnClick\" of Button "
+         "on object \"Button\" of scene \"Assets/Scenes/UI.scene\" refers to the Toggle of object \"Toggle B\", which "
+         "is read after it and would load as none: put it before"},
+        {"a listener list holding no record",
+         [&](gd::ContentScene& s)
+         {
+             gd::FieldValue& entries = find(s, "Button").behaviours[1].fields.back().members[0].members[0];
+             entries.members.push_back(gd::Int("stray", 1));
+         },
+         "field \"m_Entries\" of PersistentListenerGroup in field \"m_StoredListeners\" of ButtonClickedEvent in field "
+         "\"m_OnClick\" of Button on object \"Button\" of scene \"Assets/Scenes/UI.scene\" lists an element that is no "
+         "record"},
+        {"a record without its class",
+         [&](gd::ContentScene& s) { find(s, "Button").behaviours[1].fields[0].refClass.clear(); },
+         "field \"m_Navigation\" of Button on object \"Button\" of scene \"Assets/Scenes/UI.scene\" is a record "
+         "without a class"},
+        {"a camera-mode canvas on an object without camera",
+         [&](gd::ContentScene& s) { find(s, "Canvas").canvasCamera = "EventSystem"; },
+         "the canvas of object \"Canvas\" of scene \"Assets/Scenes/UI.scene\" uses the camera of \"EventSystem\", "
+         "which has none"},
+        {"a camera-mode canvas on a missing object",
+         [&](gd::ContentScene& s) { find(s, "Canvas").canvasCamera = "Eye"; },
+         "uses the camera of \"Eye\", which no object beside it is named"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gd::GameContent content = UIContent();
+        c.change(content.scenes[0]);
+        const std::string error = gd::CheckGameContent(content);
+        if (std::string(c.message).empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
