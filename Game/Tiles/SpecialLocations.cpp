@@ -273,7 +273,7 @@ srt::Enumerator GuideItemTile::GuideSequence()
     MapTile* goal = FindGoal();
     game->HideMapCursorWidgets();
     srt::Checked(camera)->PushView();
-    camera->panelOffsetMode = false;
+    camera->SetPanelOffset(false);
     camera->SetZoom(std::numeric_limits<float>::max());
     while (camera->IsMoving())
         co_yield nullptr;
