@@ -217,7 +217,9 @@ void BuildOption::Choose()
     }
     if (kind == kEmptyPlot)
         SoundPlayer::PlayClip(5, 1.0f, 1.0f);
-    MapTile* built = TilePrefabCache::CreateTile(kind);
+    // The cache stands a plain tile in for a missing prefab; a kind without
+    // one builds nothing and costs nothing.
+    MapTile* built = TilePrefabCache::GetPrefab(kind) != nullptr ? TilePrefabCache::CreateTile(kind) : nullptr;
     if (!BuildAlive(built))
         return;
     player->SetGold(player->GetGold() - cost);
