@@ -405,3 +405,21 @@ TEST_F(BuildAndChestTest, AChestPanelShowsItsClosedChestEachTimeItBecomesActive)
     rig.panel->OnEnable();
     EXPECT_EQ(rig.chestImage->get_sprite(), rig.panel->closedSprite);
 }
+
+// The player stops at the chest rectangle's lower-left corner moved by
+// (-1, 0.8): moving the chest moves the stop with it.
+TEST_F(BuildAndChestTest, TheWalkToTheChestFollowsTheChestsRectangle)
+{
+    PanelRig rig;
+    rig.Build();
+    rig.chestPlace.position = KavelEngine::Vector3{2.0f, 3.0f, 0.0f};
+    rig.panel->chest = scriptapi_test::NewWrapper<KavelEngine::RectTransform>(&rig.chestPlace);
+    g_Feedback.rects[rig.panel->chest] = KavelEngine::Rect{-0.5f, -0.25f, 1.0f, 0.5f};
+    KavelEngine::Vector2 stop = rig.panel->WalkTarget();
+    EXPECT_FLOAT_EQ(stop.x, 2.0f - 0.5f - 1.0f);
+    EXPECT_FLOAT_EQ(stop.y, 3.0f - 0.25f + 0.8f);
+    rig.chestPlace.position = KavelEngine::Vector3{5.0f, 0.0f, 0.0f};
+    stop = rig.panel->WalkTarget();
+    EXPECT_FLOAT_EQ(stop.x, 5.0f - 0.5f - 1.0f);
+    EXPECT_FLOAT_EQ(stop.y, -0.25f + 0.8f);
+}

@@ -5,6 +5,10 @@
 #include "Game/Items/YearCountdown.h"
 #include "Game/Quests/HintManager.h"
 #include "Game/Tests/GoalFakes.h"
+#include "Game/Tests/HudFakes.h"
+#include "Game/World/MapCamera.h"
+#include "Game/World/PlaceTiles.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/EconomyTiles.h"
@@ -49,8 +53,33 @@ void MarketScreenProbe::RegisterClass(srt::ClassBuilder<MarketScreenProbe>& c)
 
 namespace
 {
+// The guide's goal: it records the highlights played on it.
+struct GoalProbe : kvgame::DeliveryTile
+{
+    KV_CLASS(GoalProbe);
+    static inline std::vector<std::string> s_Highlights;
+    void Highlight_impl(srt::String* name, int32_t count, float seconds)
+    {
+        s_Highlights.push_back(srt::StringToUTF8(name) + " " + std::to_string(count) + " " +
+                               std::to_string(seconds).substr(0, 3));
+    }
+};
+} // namespace
+
+void GoalProbe::RegisterClass(srt::ClassBuilder<GoalProbe>& c)
+{
+    c.extends<kvgame::DeliveryTile>();
+    c.virtual_method<&GoalProbe::Highlight_impl>("Highlight");
+}
+
+namespace
+{
 const srt::ImageRegistration kEconomyTestImage[] = {
-    [](srt::ImageBuilder& image) { image.add<MarketScreenProbe>("GameTest", "MarketScreenProbe"); },
+    [](srt::ImageBuilder& image)
+    {
+        image.add<MarketScreenProbe>("GameTest", "MarketScreenProbe");
+        image.add<GoalProbe>("GameTest", "GoalProbe");
+    },
 };
 const bool g_EconomyTestImage = (srt::DeclareImage("EconomyTileTests.dll", kEconomyTestImage, 1), true);
 
@@ -759,4 +788,87 @@ TEST_F(EconomyTileTest, AGuideVisitFinishesAtOnceWhileItsPieceIsBound)
     guide->Interact();
     EXPECT_EQ(Finishes(), 2u); // the piece lies on the tile
     EXPECT_TRUE(g_Feedback.routines.empty());
+}
+
+namespace
+{
+// The guide's world: a map camera at rest and a goal on the player's map,
+// which the current world holds.
+class GuideTest : public EconomyTileTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(game_test::StartTileTestEngine());
+        ASSERT_TRUE(game_test::StartHudTestEngine());
+        EconomyTileTest::SetUp();
+        m_Camera = game_test::NewGameObject<kvgame::MapCamera>();
+        m_Camera->ctor();
+        auto* camera = game_test::NewAlive<KavelEngine::Camera>();
+        game_test::NewObjectWith({m_Camera, camera});
+        m_Place.position = KavelEngine::Vector3{3.0f, 4.0f, -50.0f};
+        g_Engine.transforms[kvapi::ToBinding(m_Camera->get_gameObject().object())] = game_test::NewTransform(m_Place);
+        game_test::g_Hud.orthographicSize = 4.0f;
+        m_Camera->Awake();
+        m_Camera->SetPanelOffset(false);
+        m_Controller->mapCamera = m_Camera;
+        auto* world = game_test::NewGameObject<kvgame::WorldMapManager>();
+        world->maps = srt::Array<kvgame::WorldMap*>::New(1);
+        (*world->maps)[0] = m_World.map;
+        m_Controller->currentWorld = world;
+        m_Toasts = game_test::InstallToastPanel();
+        m_Controller->toastPanel = m_Toasts;
+        m_Goal = m_World.Put<GoalProbe>(8, 2, 36);
+        GoalProbe::s_Highlights.clear();
+    }
+    // The camera reaches what it was sent to.
+    void Arrive()
+    {
+        m_Place.position = m_Camera->target;
+        game_test::g_Hud.orthographicSize = m_Camera->GetZoom();
+    }
+
+    kvgame::MapCamera* m_Camera = nullptr;
+    game_test::FakeTransform m_Place;
+    kvgame::ToastPanel* m_Toasts = nullptr;
+    GoalProbe* m_Goal = nullptr;
+};
+} // namespace
+
+// The guide zooms out as far as the camera goes, then in to 2.3 on the goal,
+// announces, highlights and reveals it, waits two seconds and goes back to
+// the view it saved.
+TEST_F(GuideTest, TheGuideFliesToItsGoalAndBackToTheViewItSaved)
+{
+    game_test::UseTerms({{kvgame::GuideItemTile::kTitleTerm, "Found"}, {kvgame::GuideItemTile::kTextTerm, "Look"}});
+    auto* guide = NewTile<kvgame::GuideItemTile>(5, 5, 48);
+    const KavelEngine::Vector2 savedGoal = m_Camera->GetGoalPosition();
+    const float savedZoom = m_Camera->GetZoom();
+    auto* steps = guide->GuideSequence().object();
+    ASSERT_TRUE(steps->MoveNext());
+    EXPECT_EQ(steps->get_Current(), nullptr);
+    EXPECT_FLOAT_EQ(m_Camera->GetZoom(), m_Camera->maxZoom);
+    Arrive();
+    ASSERT_TRUE(steps->MoveNext());
+    EXPECT_FLOAT_EQ(m_Camera->GetZoom(), 2.3f);
+    EXPECT_TRUE(GoalProbe::s_Highlights.empty());
+    Arrive();
+    const int32_t reveals = m_World.map->tileReveals;
+    ASSERT_TRUE(steps->MoveNext());
+    ASSERT_TRUE(srt::ObjectIsInstanceOf(steps->get_Current(), srt::ClassOf<KavelEngine::WaitForSeconds>()));
+    EXPECT_FLOAT_EQ(static_cast<KavelEngine::WaitForSeconds*>(steps->get_Current())->m_Duration, 2.0f);
+    EXPECT_EQ(GoalProbe::s_Highlights, (std::vector<std::string>{std::string(kvgame::names::kGuideGoalHighlight) + " 1 1.5"}));
+    EXPECT_EQ(m_World.map->tileReveals, reveals + 1);
+    const std::vector<game_test::PostedToast> toasts = game_test::PostedToasts(m_Toasts);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "Found");
+    EXPECT_EQ(toasts[0].text, "Look");
+    ASSERT_TRUE(steps->MoveNext()); // the camera's way back
+    EXPECT_FLOAT_EQ(m_Camera->GetZoom(), savedZoom);
+    EXPECT_FLOAT_EQ(m_Camera->GetGoalPosition().x, savedGoal.x);
+    EXPECT_FLOAT_EQ(m_Camera->GetGoalPosition().y, savedGoal.y);
+    EXPECT_EQ(Finishes(), 0u);
+    Arrive();
+    EXPECT_FALSE(steps->MoveNext());
+    EXPECT_EQ(Finishes(), 1u);
 }
