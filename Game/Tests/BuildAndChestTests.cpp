@@ -423,3 +423,31 @@ TEST_F(BuildAndChestTest, TheWalkToTheChestFollowsTheChestsRectangle)
     EXPECT_FLOAT_EQ(stop.x, 5.0f - 0.5f - 1.0f);
     EXPECT_FLOAT_EQ(stop.y, -0.25f + 0.8f);
 }
+
+// After the walk the player cheers, the chest opens, the location's reward
+// is handed over, the location unlocks and the panel closes itself.
+TEST_F(BuildAndChestTest, TheChestPanelHandsOverTheRewardUnlocksTheLocationAndCloses)
+{
+    PanelRig rig;
+    rig.Build();
+    rig.panel->Awake();
+    rig.panel->chest = scriptapi_test::NewWrapper<KavelEngine::RectTransform>(&rig.chestPlace);
+    auto* location = game_test::NewAlive<kvgame::LocationTile>();
+    location->sprites = game_test::NewGameObject<kvgame::LocationSprites>();
+    location->SetRewardItem(game_test::NewLoot(5, 70));
+    rig.panel->location = location;
+    rig.panel->player = m_Player;
+    const int32_t gold = m_Player->GetGold();
+    g_Characters.animatorCalls.clear();
+    auto* steps = rig.panel->RewardRoutine().object();
+    ASSERT_TRUE(steps->MoveNext()); // the walk
+    EXPECT_NE(steps->get_Current(), nullptr);
+    EXPECT_FALSE(location->IsUnlocked());
+    EXPECT_EQ(rig.chestImage->get_sprite(), nullptr);
+    EXPECT_FALSE(steps->MoveNext());
+    EXPECT_EQ(g_Characters.animatorCalls, (std::vector<std::string>{"trigger act"}));
+    EXPECT_EQ(rig.chestImage->get_sprite(), rig.panel->openSprite);
+    EXPECT_EQ(m_Player->GetGold(), gold + 70);
+    EXPECT_TRUE(location->IsUnlocked());
+    EXPECT_NE(rig.panel->closeRoutine, nullptr);
+}

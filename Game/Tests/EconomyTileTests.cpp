@@ -688,6 +688,23 @@ TEST_F(EconomyTileTest, TheSecretLocationPaysOnlyThePlayerStandingOnIt)
     }
 }
 
+// Its queued turn at the round's start shows hint 10 and ends when the hint closes.
+TEST_F(EconomyTileTest, TheSecretLocationsQueuedTurnShowsItsHint)
+{
+    auto* hints = game_test::NewGameObject<kvgame::HintManager>();
+    m_Controller->hintManager = hints;
+    auto* secret = NewTile<kvgame::SecretLocation>(1, 1, 46);
+    secret->sprites = NewSprites(secret);
+    m_Controller->phase = 1;
+    secret->Interact();
+    EXPECT_EQ(Finishes(), 0u);
+    hints->RaiseClosed();
+    EXPECT_EQ(Finishes(), 1u);
+    hints->RaiseClosed();
+    EXPECT_EQ(Finishes(), 1u);
+    secret->OnDestroy();
+}
+
 TEST_F(EconomyTileTest, TheSecretLocationsHiddenStateSurvivesASave)
 {
     for (bool hidden : {true, false})

@@ -334,8 +334,10 @@ srt::Enumerator ChestPanel::RewardRoutine()
     MainGameController* game = MainGameController::GetInstance();
     LootPresenter* presenter = ChestAlive(game) ? game->GetLootPresenter() : nullptr;
     Item* reward = srt::Checked(location)->GetRewardItem();
-    if (ChestAlive(presenter) && ChestAlive(reward))
+    if (ChestAlive(reward) && ChestAlive(presenter))
         co_yield static_cast<srt::Object*>(presenter->GiveLoot(reward, chest));
+    else if (ChestAlive(reward) && ChestAlive(player))
+        player->ReceiveItem(reward); // no presenter to fly it: given at once
     location->SetUnlocked(true);
     Close();
 }
