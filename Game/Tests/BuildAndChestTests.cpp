@@ -17,6 +17,7 @@
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/UI/RectTransform.h"
+#include "TestSupport/FreshProcess.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
 
@@ -450,4 +451,101 @@ TEST_F(BuildAndChestTest, TheChestPanelHandsOverTheRewardUnlocksTheLocationAndCl
     EXPECT_EQ(m_Player->GetGold(), gold + 70);
     EXPECT_TRUE(location->IsUnlocked());
     EXPECT_NE(rig.panel->closeRoutine, nullptr);
+}
+
+namespace
+{
+// A transform's children: the transforms set under it, in the order they
+// were set there.
+std::vector<KavelEngine::Transform*> g_ChildOrder;
+std::vector<KavelEngine::Transform*> MenuChildren(ScriptingObject* transform)
+{
+    std::vector<KavelEngine::Transform*> children;
+    for (KavelEngine::Transform* child : g_ChildOrder)
+        if (const auto parent = g_Engine.parents.find(child);
+            parent != g_Engine.parents.end() && parent->second == kvapi::FromBinding<KavelEngine::Transform>(transform))
+            children.push_back(child);
+    return children;
+}
+int32_t MenuChildCount(ScriptingObject* transform)
+{
+    return static_cast<int32_t>(MenuChildren(transform).size());
+}
+ScriptingObject* MenuGetChild(ScriptingObject* transform, int32_t index)
+{
+    return kvapi::ToBinding(MenuChildren(transform).at(static_cast<size_t>(index)));
+}
+} // namespace
+
+// Each activation destroys the options it made before and makes one per
+// buildable kind of the site under the player; a number past the last
+// option chooses nothing.
+TEST_F(BuildAndChestTest, EachActivationRebuildsTheOptionsOfTheSiteUnderThePlayer)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            srt::RegisterInternalCall("KavelEngine.Transform::get_childCount", &MenuChildCount);
+            srt::RegisterInternalCall("KavelEngine.Transform::GetChild", &MenuGetChild);
+            g_Engine.ownTransforms = true;
+            AddPrefab(15, 50, 1);
+            AddPrefab(8, 0, 1);
+            game_test::UseTerms({{kvgame::BuildMenu::kEmptyPlotTitleTerm, "Build here"}});
+            auto* site = game_test::NewGameObject<kvgame::BuildSite>();
+            site->buildableKinds = srt::Array<int32_t>::New(2);
+            (*site->buildableKinds)[0] = 15;
+            (*site->buildableKinds)[1] = 8;
+            auto* plot = m_World.Put<game_test::RecordingTile>(5, 5, 8);
+            site->tile = plot;
+            g_Engine.components[plot] = {plot, site};
+            plot->AddOccupant(m_Player, false, false);
+
+            auto* menu = game_test::NewGameObject<kvgame::BuildMenu>();
+            auto* title = game_test::NewGameObject<Text>();
+            game_test::NewObjectWith({menu});
+            menu->title = title;
+            auto* holder = game_test::NewGameObject<kvgame::ScaleBounce>();
+            game_test::NewObjectWith({holder});
+            menu->container = holder->get_transform().object();
+            auto* prototype = game_test::NewGameObject<BuildOption>();
+            menu->optionPrefab = game_test::NewObjectWith({prototype});
+            const auto activate = [&]
+            {
+                const size_t before = g_Engine.clones.size();
+                menu->OnEnable();
+                for (size_t i = before; i < g_Engine.clones.size(); ++i)
+                {
+                    const void* clone = g_Engine.clones[i];
+                    for (srt::Object* part : g_Engine.components[clone])
+                        if (srt::ObjectIsInstanceOf(part, srt::ClassOf<BuildOption>()))
+                        {
+                            KavelEngine::Transform* place = static_cast<BuildOption*>(part)->get_transform().object();
+                            g_Engine.ownerOf[place] = static_cast<ScriptingObject*>(const_cast<void*>(clone));
+                            g_ChildOrder.push_back(place);
+                        }
+                }
+            };
+            activate();
+            EXPECT_EQ(TextOf(title), "Build here");
+            ASSERT_EQ(menu->container->get_childCount(), 2);
+            std::vector<int32_t> kinds;
+            for (int32_t i = 0; i < 2; ++i)
+                kinds.push_back(menu->container->GetChild(i)->GetComponent<BuildOption>()->GetKind());
+            EXPECT_EQ(kinds, (std::vector<int32_t>{15, 8}));
+            EXPECT_FALSE(g_Engine.keptWorldPose);
+
+            m_Player->gold = 100;
+            menu->ChooseOption(2);
+            EXPECT_EQ(m_Player->GetGold(), 100);
+            EXPECT_TRUE(game_test::PlayedClips().empty());
+
+            const size_t destroyed = g_Engine.destroyed.size();
+            activate();
+            EXPECT_EQ(g_Engine.destroyed.size(), destroyed + 2);
+            // The destroyed two go at the frame's end; two new ones follow them.
+            ASSERT_EQ(menu->container->get_childCount(), 4);
+            EXPECT_EQ(menu->container->GetChild(3)->GetComponent<BuildOption>()->GetKind(), 8);
+            g_ChildOrder.clear();
+        },
+        [this] { TearDown(); });
 }
