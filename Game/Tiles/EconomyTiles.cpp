@@ -313,13 +313,18 @@ void CacheTile::Hold(Equipment* piece)
     LootPack* pack = ItemDatabase::CreateLootPack(kPackType);
     srt::List<Item*>* contents = srt::Checked(pack)->GetContents();
     contents->Clear();
-    contents->Add(piece);
+    if (Alive(piece))
+        contents->Add(piece);
     srt::Checked(holder)->SetItem(pack);
 }
 
+// The draw of category 1 may give a pack; the cache then holds a piece of category 0.
 void CacheTile::Setup_impl()
 {
-    Hold(As<Equipment>(ItemDatabase::PickRegularEquipment(KavelEngine::Random::RandomRangeInt(0, 4), 0, 3)));
+    auto* piece = As<Equipment>(ItemDatabase::PickRegularEquipment(KavelEngine::Random::RandomRangeInt(0, 4), 0, 3));
+    if (!Alive(piece))
+        piece = As<Equipment>(ItemDatabase::PickRegularEquipment(0, 0, 3));
+    Hold(piece);
     MapTile::Setup_impl();
 }
 
