@@ -549,3 +549,27 @@ TEST_F(BuildAndChestTest, EachActivationRebuildsTheOptionsOfTheSiteUnderThePlaye
         },
         [this] { TearDown(); });
 }
+
+// A reveal asked for is the pick panel's to start; the reveal turns the
+// chest over without opening it and says so a second later.
+TEST_F(BuildAndChestTest, ARevealTurnsTheChestOverWithoutOpeningIt)
+{
+    ChestRig rig;
+    rig.Build(1.0f);
+    rig.chest->AddRevealRequestedHandler(Recorder<kvgame::ChestHandler>("OnChest", 1));
+    rig.chest->RequestReveal();
+    EXPECT_EQ(g_Raised, (std::vector<std::string>{"chest"}));
+    g_Raised.clear();
+    rig.chest->AddRevealedHandler(Recorder<kvgame::ChestHandler>("OnChest", 1));
+    (void)rig.chest->StartCoroutine(rig.chest->RevealRoutine());
+    game_test::SettleRoutines();
+    game_test::RunFrames(0.05f, 2);
+    EXPECT_EQ(rig.image->get_sprite(), rig.closed);
+    game_test::RunFrames(0.05f, 3);
+    EXPECT_NEAR(rig.Width(), 1.0f, 1e-3f);
+    EXPECT_TRUE(g_Raised.empty());
+    game_test::RunFrames(0.1f, 11);
+    EXPECT_EQ(g_Raised, (std::vector<std::string>{"chest"}));
+    EXPECT_FALSE(rig.chest->IsOpened());
+    EXPECT_EQ(rig.image->get_sprite(), rig.closed);
+}
