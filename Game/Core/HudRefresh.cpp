@@ -6,6 +6,7 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/InputController.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Tiles/EconomyTiles.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/Items/Lifespan.h"
@@ -119,6 +120,10 @@ void MainGameController::UpdateHud()
     if (Ref<ScoreRankView>(scorePanel) != nullptr)
         HudShow(scorePanel->GetPanel(), panelsFree && !inputLocked);
     HudShow(enterButton, canAct && enterable && !inputLocked);
+    // A building plot is a tile with a build site.
+    const bool plot = tile != nullptr && Ref<BuildSite>(tile->GetComponent<BuildSite>()) != nullptr;
+    if (Ref<BuildMenu>(buildMenu) != nullptr)
+        HudShow(buildMenu->panel, canAct && plot && !inputLocked);
     HudEnable(inputHandler, canAct);
     HudEnable(playerMover, canAct);
     // The arrows fade in while the player may act and out otherwise.

@@ -573,3 +573,24 @@ TEST_F(BuildAndChestTest, ARevealTurnsTheChestOverWithoutOpeningIt)
     EXPECT_FALSE(rig.chest->IsOpened());
     EXPECT_EQ(rig.image->get_sprite(), rig.closed);
 }
+
+// The build menu shows while the player may act on a tile with a build site.
+TEST_F(BuildAndChestTest, TheBuildMenuShowsOnABuildSiteWhileThePlayerMayAct)
+{
+    auto* menu = game_test::NewGameObject<kvgame::BuildMenu>();
+    menu->panel = game_test::NewGameObject<kvgame::PanelAnimator>();
+    m_Controller->buildMenu = menu;
+    m_Controller->phase = kvgame::GamePhasePlayerTurn;
+    m_Player->initialized = true;
+    ASSERT_TRUE(m_Controller->CanPlayerAct());
+    m_Controller->UpdateHud();
+    EXPECT_FALSE(menu->panel->visible);
+    auto* plot = m_World.Put<game_test::RecordingTile>(5, 5, 8);
+    g_Engine.components[plot] = {plot, game_test::NewGameObject<kvgame::BuildSite>()};
+    plot->AddOccupant(m_Player, false, false);
+    m_Controller->UpdateHud();
+    EXPECT_TRUE(menu->panel->visible);
+    m_Controller->inputLocked = true;
+    m_Controller->UpdateHud();
+    EXPECT_FALSE(menu->panel->visible);
+}
