@@ -43,6 +43,7 @@ enum HudKey : int32_t
 {
     kKeyReturn = 13,
     kKeyEscape = 27,
+    kKeyAlpha1 = 49, // to 54 for 6
     kKeyBackQuote = 96,
     kKeyB = 98,
     kKeyC = 99,
@@ -381,6 +382,15 @@ void MainGameController::Shortcuts()
     if (alive && CanPlayerAct() && Ref<MapTile>(player->GetTile()) != nullptr && player->GetTile()->isEnterable &&
         HudPanelVisible(enterButton) && HudReturnDown())
         EnterPlayerTile();
+    // Keys 1 to 6 choose the shown build menu's options (the first key down only).
+    if (alive && phase == GamePhasePlayerTurn && Ref<BuildMenu>(buildMenu) != nullptr &&
+        HudPanelVisible(buildMenu->panel))
+        for (int32_t option = 0; option < 6; ++option)
+            if (Input::GetKeyDownInt(kKeyAlpha1 + option))
+            {
+                buildMenu->ChooseOption(option);
+                break;
+            }
     if (Input::GetKeyDownInt(kKeyQ) && Ref<QuestManager>(questManager) != nullptr &&
         Ref<QuestLog>(questManager->GetQuestLog()) != nullptr)
         if (PanelAnimator* log = questManager->GetQuestLog()->GetPanelAnimator();

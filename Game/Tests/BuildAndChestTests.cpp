@@ -9,6 +9,7 @@
 #include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/Ui/ChestViews.h"
+#include "Game/Ui/DialogManager.h"
 #include "Game/Ui/HudParts.h"
 #include "Game/Ui/ScaleBounce.h"
 #include "Game/Ui/TooltipSource.h"
@@ -545,6 +546,19 @@ TEST_F(BuildAndChestTest, EachActivationRebuildsTheOptionsOfTheSiteUnderThePlaye
             // The destroyed two go at the frame's end; two new ones follow them.
             ASSERT_EQ(menu->container->get_childCount(), 4);
             EXPECT_EQ(menu->container->GetChild(3)->GetComponent<BuildOption>()->GetKind(), 8);
+
+            // In the player's turn key 1 chooses the shown menu's first option.
+            g_Engine.children = srt::Array<kvapi::Ref<kvgame::StagePanel>>::New(0);
+            m_Controller->dialogManager = game_test::NewGameObject<kvgame::DialogManager>();
+            m_Controller->dialogManager->Awake();
+            m_Controller->buildMenu = menu;
+            menu->panel = game_test::NewGameObject<kvgame::PanelAnimator>();
+            menu->panel->visible = true;
+            m_Controller->phase = kvgame::GamePhasePlayerTurn;
+            g_Characters.keysDown = {49};
+            m_Controller->Update();
+            EXPECT_EQ(m_Player->GetGold(), 50);
+            EXPECT_EQ(m_World.map->GetTile(5, 5)->kind, 15);
             g_ChildOrder.clear();
         },
         [this] { TearDown(); });
