@@ -1,7 +1,7 @@
 #pragma once
 
-// The HUD parts the controller holds; the build menu is scaffolding, with its
-// fields and the calls made of it so far. The others have files of their own.
+// The HUD parts the controller holds: here the build menu and its options;
+// the others have files of their own.
 #include "Game/Ui/BoundView.h"
 #include "Game/Ui/FightPanel.h"
 #include "Game/Ui/LootPresenter.h"
