@@ -9,6 +9,7 @@
 #include "Game/Menus/MessageBoxRegistration.h"
 #include "Game/Quests/GoalRegistration.h"
 #include "Game/Saves/SaveRegistration.h"
+#include "Game/Tiles/EconomyTiles.h"
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/Views/ViewRegistration.h"
@@ -46,6 +47,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterMarriageTypes,
     // The world's special places.
     &RegisterPlaceTiles,
+    // Markets, banks, gates and the special locations; building and chests.
+    &RegisterEconomyTypes,
 };
 } // namespace
 

@@ -3,7 +3,9 @@
 // maps of plain tiles (kinds 0 and 3) made from one tile prefab, a gate (kind
 // 7) on each map's edge, and the engine members a load calls, each kept to
 // what the records need: one transform at the origin, a component standing
-// in for its game object, copies of the prefab's tile, logs dropped.
+// in for its game object, copies of the prefab's tile, logs dropped. The top
+// row holds a market (kind 53), a secret location (46), a treasure (47) and
+// an item link (25), whose own records a save adds.
 #pragma once
 
 #include "Fuzz/GameSaveSlot/ItemRecordEngine.h"
@@ -18,12 +20,16 @@
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveData.h"
 #include "Game/Saves/SaveSlots.h"
+#include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/SpecialLocations.h"
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/World/WorldLayout.h"
 #include "ScriptAPI/Core/Transform.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -84,6 +90,11 @@ inline void LogException(ScriptingObject*, ScriptingObject*) {}
 inline int32_t PrefInt(ScriptingObject*, int32_t defaultValue)
 {
     return defaultValue;
+}
+// The scene holds no objects a load looks for (its first map's home tile).
+inline ScriptingObject* NoSceneObjects(ScriptingObject*)
+{
+    return reinterpret_cast<ScriptingObject*>(srt::Array<kvapi::Ref<KavelEngine::Object>>::New(0));
 }
 inline void NoComponent(ScriptingObject*, ScriptingObject*, void* oneFurther)
 {
@@ -157,7 +168,37 @@ inline srt::Object* LooksResource(const std::string& path)
             return item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Looks Prefab");
     return nullptr;
 }
-// Kinds 0 and 3 are plain tiles and kind 7 a gate; no other kind has a prefab.
+// The top row's kinds, left to right.
+constexpr int32_t kTopRowKinds[kMapSize] = {53, 46, 47, 25};
+inline kvgame::MapTile* NewPrefabTile(int32_t kind)
+{
+    switch (kind)
+    {
+    case 7:
+        return item_record_fuzz::NewLiveAsset<kvgame::GateTile>("Gate");
+    case 53:
+    {
+        auto* market = item_record_fuzz::NewLiveAsset<kvgame::SpecialOfferTile>("Market");
+        market->offerSprites = srt::Array<KavelEngine::Sprite*>::New(3);
+        return market;
+    }
+    case 46:
+        return item_record_fuzz::NewLiveAsset<kvgame::SecretLocation>("Secret");
+    case 47:
+        return item_record_fuzz::NewLiveAsset<kvgame::TreasureLocation>("Treasure");
+    case 25:
+    {
+        auto* link = item_record_fuzz::NewLiveAsset<kvgame::ItemLinkTile>("Link");
+        link->itemId = 25;
+        link->linkValue = 52;
+        return link;
+    }
+    default:
+        return item_record_fuzz::NewLiveAsset<kvgame::MapTile>("Tile");
+    }
+}
+// Kinds 0 and 3 are plain tiles, kind 7 a gate and the top row's kinds their
+// classes; no other kind has a prefab.
 inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
 {
     const std::string text = srt::StringToUTF8(kvapi::FromBinding<srt::String>(path));
@@ -166,12 +207,12 @@ inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
     if (text.rfind("Tiles/Kind", 0) != 0)
         return item_record_fuzz::FakeLoad(path, type);
     const int32_t kind = std::atoi(text.c_str() + 10);
-    if (kind != 0 && kind != 3 && kind != 7)
+    if (kind != 0 && kind != 3 && kind != 7 && std::find(std::begin(kTopRowKinds), std::end(kTopRowKinds), kind) ==
+                                                     std::end(kTopRowKinds))
         return nullptr;
     if (State().prefabs->data()[kind] == nullptr)
     {
-        auto* tile = kind == 7 ? static_cast<kvgame::MapTile*>(item_record_fuzz::NewLiveAsset<kvgame::GateTile>("Gate"))
-                               : item_record_fuzz::NewLiveAsset<kvgame::MapTile>("Tile");
+        kvgame::MapTile* tile = NewPrefabTile(kind);
         tile->kind = kind;
         State().prefabTiles->data()[kind] = tile;
         State().prefabs->data()[kind] = item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Prefab");
@@ -213,6 +254,7 @@ inline bool Start()
         srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &NoComponent);
         srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &PrefabComponent);
         srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &PrefInt);
+        srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType(System.Type)", &NoSceneObjects);
         srt::RegisterInternalCall("KavelEngine.Resources::Load", &Load);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &Clone);
         srt::RegisterInternalCall("KavelEngine.SpriteRenderer::SetSprite_INTERNAL", &SetRendererSprite);
@@ -239,10 +281,20 @@ inline kvgame::WorldMap* NewMap(bool withTiles)
     map->width = kMapSize;
     map->height = kMapSize;
     map->tiles = srt::Array<kvgame::MapTile*>::New(kMapSize * kMapSize);
-    if (withTiles)
-        for (int32_t y = 0; y < kMapSize; ++y)
-            for (int32_t x = 0; x < kMapSize; ++x)
-                (void)map->CreateTileAt(x == kMapSize - 1 && y == 1 ? 7 : (x + y) % 3 == 0 ? 0 : 3, x, y, false);
+    if (!withTiles)
+        return map;
+    for (int32_t y = 0; y < kMapSize; ++y)
+        for (int32_t x = 0; x < kMapSize; ++x)
+            (void)map->CreateTileAt(y == kMapSize - 1   ? kTopRowKinds[x]
+                                    : x == kMapSize - 1 && y == 1 ? 7
+                                    : (x + y) % 3 == 0            ? 0
+                                                                  : 3,
+                                    x, y, false);
+    // The market sells one piece for gold; the link holds its piece.
+    auto* market = static_cast<kvgame::MarketTile*>(map->GetTile(0, kMapSize - 1));
+    market->GetOffers()->Add(kvgame::ItemDatabase::CreateLoot(3, 2));
+    market->GetPrices()->Add(kvgame::ItemDatabase::CreateLoot(5, 120));
+    static_cast<kvgame::ItemLinkTile*>(map->GetTile(kMapSize - 1, kMapSize - 1))->RefreshItem();
     return map;
 }
 

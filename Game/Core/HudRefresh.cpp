@@ -6,6 +6,7 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/InputController.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Tiles/EconomyTiles.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/Items/Lifespan.h"
@@ -42,6 +43,7 @@ enum HudKey : int32_t
 {
     kKeyReturn = 13,
     kKeyEscape = 27,
+    kKeyAlpha1 = 49, // to 54 for 6
     kKeyBackQuote = 96,
     kKeyB = 98,
     kKeyC = 99,
@@ -119,6 +121,10 @@ void MainGameController::UpdateHud()
     if (Ref<ScoreRankView>(scorePanel) != nullptr)
         HudShow(scorePanel->GetPanel(), panelsFree && !inputLocked);
     HudShow(enterButton, canAct && enterable && !inputLocked);
+    // A building plot is a tile with a build site.
+    const bool plot = tile != nullptr && Ref<BuildSite>(tile->GetComponent<BuildSite>()) != nullptr;
+    if (Ref<BuildMenu>(buildMenu) != nullptr)
+        HudShow(buildMenu->panel, canAct && plot && !inputLocked);
     HudEnable(inputHandler, canAct);
     HudEnable(playerMover, canAct);
     // The arrows fade in while the player may act and out otherwise.
@@ -376,6 +382,15 @@ void MainGameController::Shortcuts()
     if (alive && CanPlayerAct() && Ref<MapTile>(player->GetTile()) != nullptr && player->GetTile()->isEnterable &&
         HudPanelVisible(enterButton) && HudReturnDown())
         EnterPlayerTile();
+    // Keys 1 to 6 choose the shown build menu's options (the first key down only).
+    if (alive && phase == GamePhasePlayerTurn && Ref<BuildMenu>(buildMenu) != nullptr &&
+        HudPanelVisible(buildMenu->panel))
+        for (int32_t option = 0; option < 6; ++option)
+            if (Input::GetKeyDownInt(kKeyAlpha1 + option))
+            {
+                buildMenu->ChooseOption(option);
+                break;
+            }
     if (Input::GetKeyDownInt(kKeyQ) && Ref<QuestManager>(questManager) != nullptr &&
         Ref<QuestLog>(questManager->GetQuestLog()) != nullptr)
         if (PanelAnimator* log = questManager->GetQuestLog()->GetPanelAnimator();

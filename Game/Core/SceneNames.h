@@ -364,4 +364,14 @@ inline constexpr char kStallPrice[] = "Price";
 inline constexpr char kStallAmount[] = "Amount";
 inline constexpr char kStallHighlight[] = "Highlight";
 inline constexpr char kStallLabel[] = "Label";
+// The highlight the guide tile plays on its goal.
+inline constexpr char kGuideGoalHighlight[] = "GoalFound";
+// The build menu's option container and an option's three children: the
+// icon, the generation tag and the cost tag.
+inline constexpr char kBuildOptions[] = "Options";
+inline constexpr char kBuildOptionIcon[] = "Icon";
+inline constexpr char kBuildOptionGeneration[] = "Generation";
+inline constexpr char kBuildOptionCost[] = "Cost";
+// The chest on the chest panel's stage.
+inline constexpr char kChestPanelChest[] = "Chest";
 } // namespace kvgame::names

@@ -36,6 +36,7 @@ struct Item : KavelEngine::ScriptableObject
     int32_t id; // equipment id, loot kind or loot-pack type
     int32_t level;
     srt::Array<KavelEngine::Sprite*>* sprites;
+    int32_t value; // in gold: what a market asks for it and pays for it
 
     // The overridable slots, in order.
     KavelEngine::Sprite* GetSprite_impl() { return sprite; }
@@ -56,6 +57,7 @@ struct Item : KavelEngine::ScriptableObject
     KV_VIRTUAL(void, Save, (srt::BinaryWriter * writer), (writer));
     KV_VIRTUAL(void, Load, (srt::BinaryReader * reader, int32_t version), (reader, version));
 
+    int32_t GetValue() { return value; }
     srt::Object* GetHolder() { return holder; }
     void SetHolder(srt::Object* value);
     void AddHolderChangedHandler(ItemHandler* handler);

@@ -21,6 +21,7 @@
 #include "Game/Tiles/TileText.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/NameGenerator.h"
+#include "Game/Views/PanelAnimator.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/World/WorldMap.h"
@@ -238,11 +239,13 @@ bool MapTile::CanBeEnteredBy_impl(Character* character)
     return true;
 }
 
-// The controller's enter panel comes with the controller's panels; the
-// sound is the tile's own.
+// The entry's sound, and the controller's enter button leaves the HUD.
 void MapTile::Enter_impl()
 {
     SoundPlayer::PlayClip(31, 1.0f, 1.0f);
+    if (MainGameController* game = MainGameController::GetInstance(); MapTileAlive(game))
+        if (PanelAnimator* button = game->GetEnterButton(); MapTileAlive(button))
+            button->SetVisible(false);
 }
 
 srt::String* MapTile::ToString_impl()

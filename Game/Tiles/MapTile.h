@@ -95,6 +95,9 @@ struct MapTile : KavelEngine::MonoBehaviour
     void Load_impl(srt::BinaryReader* reader, int32_t version);
     void SaveLinks_impl(srt::BinaryWriter* writer);
     void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
+    // Draws the eye to the tile (an effect by name, played count times over
+    // the seconds); kinds that have one override it.
+    void Highlight_impl(srt::String*, int32_t, float) {}
     KV_VIRTUAL(int32_t, GetSortingOrder, (), ());
     KV_VIRTUAL(void, SetSortingOrder, (int32_t order), (order));
     KV_VIRTUAL(KavelEngine::Sprite*, GetSprite, (), ());
@@ -120,6 +123,7 @@ struct MapTile : KavelEngine::MonoBehaviour
     KV_VIRTUAL(void, Load, (srt::BinaryReader * reader, int32_t version), (reader, version));
     KV_VIRTUAL(void, SaveLinks, (srt::BinaryWriter * writer), (writer));
     KV_VIRTUAL(void, LoadLinks, (srt::BinaryReader * reader, int32_t version), (reader, version));
+    KV_VIRTUAL(void, Highlight, (srt::String * name, int32_t count, float seconds), (name, count, seconds));
     srt::String* ToString_impl();
 
     // A replaced or released tile tells its listeners.
@@ -248,7 +252,8 @@ struct LocationTile : MapTile
     Item* GetRewardItem() { return rewardItem; }
     void SetRewardItem(Item* value) { rewardItem = value; }
     bool IsUnlocked();
-    bool IsLocked() { return !IsUnlocked(); }
+    bool IsLocked_impl() { return !IsUnlocked(); }
+    KV_VIRTUAL(bool, IsLocked, (), ());
     void SetUnlocked(bool value);
     void Awake_impl();
     void Setup_impl();
@@ -283,5 +288,13 @@ struct TownSkin : KavelEngine::MonoBehaviour
     srt::Array<KavelEngine::Sprite*>* bottomSprites;
     srt::Array<KavelEngine::Sprite*>* gateSprites;
     KavelEngine::GameObject* playerPrefab; // the map's player, made by WorldMap::CreatePlayer
+    // The looks of the map's own kinds of location: the skinned location's
+    // and the treasure's locked and unlocked pictures, and the backdrop of
+    // the panels that show them.
+    srt::Array<KavelEngine::Sprite*>* locationLockedSprites;
+    srt::Array<KavelEngine::Sprite*>* locationUnlockedSprites;
+    srt::Array<KavelEngine::Sprite*>* treasureLockedSprites;
+    srt::Array<KavelEngine::Sprite*>* treasureUnlockedSprites;
+    KavelEngine::Sprite* panelBackdrop;
 };
 } // namespace kvgame

@@ -86,6 +86,7 @@ void MapTile::RegisterClass(srt::ClassBuilder<MapTile>& c)
     c.virtual_method<&MapTile::Load_impl>("Load");
     c.virtual_method<&MapTile::SaveLinks_impl>("SaveLinks");
     c.virtual_method<&MapTile::LoadLinks_impl>("LoadLinks");
+    c.virtual_method<&MapTile::Highlight_impl>("Highlight");
     c.virtual_method<&MapTile::ToString_impl>("ToString");
     c.method<&MapTile::OnDestroy>("OnDestroy", srt::Private);
     c.method<&MapTile::GetSpriteRenderer>("GetSpriteRenderer");
@@ -185,7 +186,7 @@ void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
     c.method<&LocationTile::GetRewardItem>("GetRewardItem");
     c.method<&LocationTile::SetRewardItem>("SetRewardItem");
     c.method<&LocationTile::IsUnlocked>("IsUnlocked");
-    c.method<&LocationTile::IsLocked>("IsLocked");
+    c.virtual_method<&LocationTile::IsLocked_impl>("IsLocked");
     c.method<&LocationTile::SetUnlocked>("SetUnlocked");
 }
 void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTile>& c)
@@ -205,6 +206,11 @@ void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
     c.field<&TownSkin::bottomSprites>("bottomSprites");
     c.field<&TownSkin::gateSprites>("gateSprites");
     c.field<&TownSkin::playerPrefab>("playerPrefab");
+    c.field<&TownSkin::locationLockedSprites>("locationLockedSprites");
+    c.field<&TownSkin::locationUnlockedSprites>("locationUnlockedSprites");
+    c.field<&TownSkin::treasureLockedSprites>("treasureLockedSprites");
+    c.field<&TownSkin::treasureUnlockedSprites>("treasureUnlockedSprites");
+    c.field<&TownSkin::panelBackdrop>("panelBackdrop");
 }
 void TileSettings::RegisterClass(srt::ClassBuilder<TileSettings>& c)
 {
@@ -265,6 +271,7 @@ void Item::RegisterClass(srt::ClassBuilder<Item>& c)
     c.field<&Item::id>("id");
     c.field<&Item::level>("level");
     c.field<&Item::sprites>("sprites");
+    c.field<&Item::value>("value");
     c.virtual_method<&Item::GetSprite_impl>("GetSprite");
     c.virtual_method<&Item::SetSprite_impl>("SetSprite");
     c.virtual_method<&Item::GetIcon_impl>("GetIcon");

@@ -345,9 +345,9 @@ FieldValue Reference(const std::string& name, const std::string& refClass, std::
 namespace
 {
 // The fields every item declares first: title and name terms, category,
-// picture, icon, id, level and the picture list.
+// picture, icon, id, level, the picture list and the value in gold.
 std::vector<FieldValue> ItemFields(const std::string& titleTerm, const std::string& nameTerm, int category,
-                                   const std::vector<std::string>& pictures, int id, int level)
+                                   const std::vector<std::string>& pictures, int id, int level, int value = 0)
 {
     return {Text("titleTerm", titleTerm),
             Text("nameTerm", nameTerm),
@@ -356,7 +356,8 @@ std::vector<FieldValue> ItemFields(const std::string& titleTerm, const std::stri
             Reference("iconSprite", "Sprite", {pictures[0]}, false),
             Int("id", id),
             Int("level", level),
-            Reference("sprites", "Sprite", pictures, true)};
+            Reference("sprites", "Sprite", pictures, true),
+            Int("value", value)};
 }
 
 // A piece's fields after the item's. Categories 0, 1 and 3 take turns by id,
@@ -377,7 +378,8 @@ std::vector<FieldValue> EquipmentFields(int id, const std::string& name)
     const bool coversPart = category == 3 && id % 12 == 2; // 2, 14, 26, ...
     const bool used = id == 16 || id == 29 || id == 30;
     std::vector<FieldValue> fields =
-        ItemFields("Items/Equipment", "Items/" + name, category, {PieceSprite(id)}, id, level);
+        ItemFields("Items/Equipment", "Items/" + name, category, {PieceSprite(id)}, id, level,
+                   (special ? 400 : 100) * (level + 1));
     const std::vector<FieldValue> own = {
         Bool("hideFlag", coversPart),
         Int("powerMin", powerMin),

@@ -29,6 +29,43 @@ const std::map<std::string, int> kRecipeCells = {
     {"WorldMap", 0},
 };
 constexpr const char* kWorldTileSpritePrefix = "world_tile_";
+// What a town's empty plots (kind 8) can become, with each kind's price in
+// gold and the generation from which it can be built; a built plot can be
+// cleared back to an empty one.
+struct BuildableKind
+{
+    int kind, cost, generation;
+};
+constexpr BuildableKind kBuildableKinds[] = {{15, 100, 1}, {3, 150, 1}, {34, 250, 2},
+                                             {32, 300, 2}, {11, 400, 3}, {51, 500, 3}};
+constexpr int kEmptyPlotKind = 8;
+
+ContentBehaviour BuildSiteBehaviour(const std::vector<int>& kinds)
+{
+    FieldValue buildable{"int[]", "buildableKinds"};
+    for (int kind : kinds)
+        buildable.parts.push_back(kind);
+    return {"BuildSite", {buildable}};
+}
+
+// The build site and cost data of the kinds the build menu deals with.
+void AddBuildParts(int kind, ContentObject& o)
+{
+    if (kind == kEmptyPlotKind)
+    {
+        std::vector<int> kinds;
+        for (const BuildableKind& b : kBuildableKinds)
+            kinds.push_back(b.kind);
+        o.behaviours.push_back(BuildSiteBehaviour(kinds));
+        return;
+    }
+    for (const BuildableKind& b : kBuildableKinds)
+        if (b.kind == kind)
+        {
+            o.behaviours.push_back(BuildSiteBehaviour({kEmptyPlotKind}));
+            o.behaviours.push_back({"TileSettings", {Int("value", b.cost), Int("flag", b.generation)}});
+        }
+}
 
 // A tile class's serialized fields: the tile base's, then the class's own.
 ContentBehaviour WorldTileBehaviour(int kind)
@@ -136,6 +173,7 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
             o.behaviours.push_back({"TileInfluence",
                                     {Int("weight", 1000), Int("rank", 1), Int("group", group),
                                      Int("variant", 0)}});
+        AddBuildParts(kind, o);
         const std::string path = names::kTileKindPrefabPrefix + std::to_string(kind);
         content.prefabs.push_back({path, {o}});
         content.lookups.push_back({Lookup::kResource, "", path});
