@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+class MeshRenderer;
 struct RadiosityData;
+struct ShaderChannelBindings;
 struct TexelIdMap;
 
 // One renderer of a system to draw with its meta pass.
@@ -40,6 +42,9 @@ void SetGIMetaImageRenderer(GIMetaImageRenderer renderer);
 // is as it was and the back buffer active afterwards.
 bool RenderGIMetaToImage(int32_t mode, int32_t width, int32_t height, const std::vector<GIMetaObject>& objects,
                          uint32_t drawFlags, std::vector<uint8_t>& image);
+// One sub-mesh of a mesh renderer's mesh, with its additional vertex
+// streams, under the applied pass.
+void DrawGIRendererSubMesh(const ShaderChannelBindings& channels, const MeshRenderer& renderer, int32_t subMesh);
 // Sets the meta pass's shader globals and draws each object's materials
 // with their meta pass (or the default material's).
 void DrawGIMetaPass(uint32_t drawFlags, const std::vector<GIMetaObject>& objects, int32_t mode);

@@ -24,20 +24,6 @@
 
 namespace
 {
-// One sub-mesh of the mesh with the additional streams, under the applied pass.
-void DrawSubMesh(const ShaderChannelBindings& channels, const Mesh& mesh, const Mesh* additional, int32_t subMesh,
-                 InstanceID renderer)
-{
-    MeshRenderingNodeData data;
-    data.Fill(mesh, additional, renderer);
-    DrawStreams streams;
-    DrawRange range;
-    if (GetDrawStreamsAndRange(data, channels.channelMask, subMesh, streams, range))
-        GetGfxDevice()->DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, &range, 1,
-                                    streams.declaration, channels);
-    data.Release();
-}
-
 void DrawMetaObject(const GIMetaObject& object, int32_t mode, uint32_t drawFlags, Material* fallback,
                     int32_t fallbackPass, ShaderPassContext& passContext)
 {
@@ -78,11 +64,25 @@ void DrawMetaObject(const GIMetaObject& object, int32_t mode, uint32_t drawFlags
             continue;
         const int32_t subShader = drawn->GetShader()->GetActiveSubShaderIndex();
         if (const ShaderChannelBindings* channels = drawn->SetPass(pass, passContext, subShader))
-            DrawSubMesh(*channels, *mesh, renderer->GetCachedAdditionalMesh(), renderer->GetSubMeshIndex(i),
-                        renderer->GetInstanceID());
+            DrawGIRendererSubMesh(*channels, *renderer, renderer->GetSubMeshIndex(i));
     }
 }
 } // namespace
+
+void DrawGIRendererSubMesh(const ShaderChannelBindings& channels, const MeshRenderer& renderer, int32_t subMesh)
+{
+    const Mesh* mesh = renderer.GetCachedMesh();
+    if (mesh == nullptr)
+        return;
+    MeshRenderingNodeData data;
+    data.Fill(*mesh, renderer.GetCachedAdditionalMesh(), renderer.GetInstanceID());
+    DrawStreams streams;
+    DrawRange range;
+    if (GetDrawStreamsAndRange(data, channels.channelMask, subMesh, streams, range))
+        GetGfxDevice()->DrawBuffers(streams.indexBuffer, streams.streams, streams.streamCount, &range, 1,
+                                    streams.declaration, channels);
+    data.Release();
+}
 
 void DrawGIMetaPass(uint32_t drawFlags, const std::vector<GIMetaObject>& objects, int32_t mode)
 {

@@ -1,12 +1,16 @@
-// The GI inputs that draw on the GL device (Mesa): a renderer's meta pass
+// The GI code that draws on the GL device (Mesa): a renderer's meta pass
 // into its lightmap rectangle, read back as RGBA; the sky environment drawn
-// face by face from a six-pass skybox and read back as floats.
+// face by face from a six-pass skybox and read back as floats; the debug
+// overlay's frame, texture, lightmap wireframe and bounds.
 
 #include "Runtime/Camera/Tests/GLESShaderFiles.h"
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
 #include "Runtime/Camera/Tests/SixPassSkyShader.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GI/Enlighten/GIAlbedoEmission.h"
+#include "Runtime/GI/Enlighten/GIDebugOverlay.h"
+#include "Runtime/GI/Enlighten/GITexture.h"
+#include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/Skybox.h"
@@ -16,7 +20,9 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
@@ -103,6 +109,7 @@ protected:
     {
         RegisterMeshRenderingClasses();
         RegisterClassCallbacks(RenderSettings::kClassID, &RenderSettings::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
         GameObjectTest::SetUp();
         SetManagerInContext(ManagerContext::kTagManager, Produce<TagManager>());
         SetManagerInContext(ManagerContext::kTimeManager, Object::Produce(TimeManager::kClassID));
@@ -129,6 +136,7 @@ protected:
         GameObjectTest::TearDown(); // meshes and programs go while the device is current
         SetManagerInContext(ManagerContext::kTagManager, nullptr);
         SetManagerInContext(ManagerContext::kTimeManager, nullptr);
+        SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
         if (!started)
             return;
         DestroySharedPassContext();
@@ -365,4 +373,174 @@ TEST_F(GIMetaRenderGLES, ASixPassSkyboxGivesEachEnvironmentFaceItsPass)
     settings->m_AmbientIntensity = 0.5f;
     ASSERT_TRUE(RenderGIEnvironment(settings, r, faces.data()));
     expectFaces(0.5f);
+}
+
+namespace
+{
+// What the overlay sees: the build's shader table holding the debug
+// shaders it is given, a 64 × 64 target cleared to black.
+class GIDebugOverlayGLES : public GIMetaRenderGLES
+{
+protected:
+    void InstallShaders(const std::vector<const char*>& folders)
+    {
+        auto* mapper = Produce<ScriptMapper>();
+        for (const char* folder : folders)
+        {
+            Shader* shader = ProduceBuiltinShader(folder);
+            ASSERT_NE(shader, nullptr) << folder;
+            ASSERT_TRUE(shader->IsSupported()) << folder;
+            mapper->m_Shaders.m_NameToObject.insert({shader->GetName(), PPtr<Shader>(shader)});
+        }
+        SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+    }
+    void MakeTarget()
+    {
+        target = static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID));
+        target->ResetToDefaults();
+        target->SetWidth(64);
+        target->SetHeight(64);
+        ASSERT_TRUE(target->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(target));
+        device->SetViewport(RectInt{0, 0, 64, 64});
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+    }
+    // (x, y) from the bottom left, as 0xRRGGBBAA.
+    uint32_t Pixel(int32_t x, int32_t y)
+    {
+        Image rgba(1, 1, kTexFormatRGBA32);
+        EXPECT_TRUE(device->ReadbackImage(rgba, x, y, 1, 1, 0, 0));
+        const uint8_t* p = rgba.GetImageData();
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+    // A 4 × 2 albedo texture of one colour.
+    Texture2D* MakeShownTexture(const ColorRGBA32& color)
+    {
+        Texture2D* texture = CreateGITexture(4, 2, 1, "shown");
+        std::vector<ColorRGBA32> texels(8, color);
+        EXPECT_TRUE(texture->SetPixels32(0, texels.data(), 8));
+        texture->Apply(false, false);
+        return texture;
+    }
+
+    RenderTexture* target = nullptr;
+};
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kShown = 0x408020FFu;
+// The wire colour (0.4902, 0.6902, 0.9804, 0.3725) in bytes.
+constexpr uint32_t kWire = 0x7DB0FA5Fu;
+
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 2)
+            return ::testing::AssertionFailure() << std::hex << actual << " is not " << expected;
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST_F(GIDebugOverlayGLES, MaterialsAreMadeOnceFromTheirShaders)
+{
+    InstallShaders({"GIDebug-TextureUV", "Unlit-Color"});
+    GIDebugOverlay overlay;
+    Material* texture = overlay.GetTextureMaterial();
+    Material* color = overlay.GetColorMaterial();
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(texture->GetHideFlags(), 61u);
+    EXPECT_EQ(texture->GetShader()->GetName(), std::string("Hidden/GIDebug/TextureUV"));
+    EXPECT_EQ(color->GetShader()->GetName(), std::string("Unlit/Color"));
+    // The shader missing from the table: no material, and none made later.
+    EXPECT_EQ(overlay.GetUVMaterial(), nullptr);
+    EXPECT_EQ(overlay.GetTextureMaterial(), texture);
+}
+
+TEST_F(GIDebugOverlayGLES, TheTextureIsShownInItsFrameWithTheLightmapWireframeOverIt)
+{
+    InstallShaders({"GIDebug-TextureUV", "Unlit-Color", "GIDebug-UV1sAsPositions"});
+    MakeTarget();
+    ASSERT_FALSE(HasFatalFailure());
+    Texture2D* texture = MakeShownTexture(ColorRGBA32(0x40, 0x80, 0x20, 0xFF));
+    Shader* plain = LoadGLESShaderFiles(
+        "GIDebugOverlayGLES", {{"Test.shader", "Shader \"Test/Plain\" { SubShader { Pass { Cull Off " +
+                                                   GLESProgramsFromFile("white.glsl") + " } } }"},
+                               {"white.glsl", ConstantProgram("vec4(1.0)")}});
+    MeshRenderer* renderer = MakeQuadRenderer(plain, ColorRGBA(1, 1, 1, 1));
+    // Realtime lightmap coordinates over the whole unit square, placed in
+    // its lower left quarter.
+    const float uv[] = {0, 0, 1, 0, 1, 1, 0, 1};
+    renderer->GetCachedMesh()->SetUv(2, uv, 2, 4);
+    renderer->GetCachedMesh()->CreateMesh();
+    renderer->GetRendererData().dynamicLightmapST = Vector4f(0.5f, 0.5f, 0.0f, 0.0f);
+
+    GIDebugOverlay overlay;
+    const Matrix4x4f before = device->GetProjectionMatrix();
+    overlay.DrawTextureView(*texture, renderer, 1, 1.0f);
+    // 4 × 2 fitted into 54 × 54 keeping its aspect: 54 × 27 at (5, 5),
+    // framed in white from (4, 4).
+    EXPECT_TRUE(Near(Pixel(4, 4), kWhite));
+    EXPECT_TRUE(Near(Pixel(59, 32), kWhite));
+    EXPECT_TRUE(Near(Pixel(50, 28), kShown));
+    EXPECT_TRUE(Near(Pixel(10, 10), kWire));
+    EXPECT_TRUE(Near(Pixel(34, 10), kShown));
+    EXPECT_TRUE(Near(Pixel(40, 50), 0x000000FFu));
+    // The device as it was.
+    EXPECT_EQ(device->GetViewport().width, 64);
+    EXPECT_EQ(device->GetViewport().x, 0);
+    EXPECT_EQ(std::memcmp(&before, &device->GetProjectionMatrix(), sizeof(before)), 0);
+    EXPECT_FALSE(device->GetWireframe());
+
+    // Unscaled: the texture's own size in the other frame colour.
+    MakeTarget();
+    overlay.DrawTextureView(*texture, renderer, 1, 0.0f);
+    EXPECT_TRUE(Near(Pixel(4, 4), 0xF2B844FFu));
+    EXPECT_TRUE(Near(Pixel(6, 6), kShown));
+    EXPECT_TRUE(Near(Pixel(10, 10), 0x000000FFu));
+}
+
+TEST_F(GIDebugOverlayGLES, WithoutTheTextureShaderOnlyTheFrameIsDrawn)
+{
+    InstallShaders({"Unlit-Color", "GIDebug-UV1sAsPositions"});
+    MakeTarget();
+    ASSERT_FALSE(HasFatalFailure());
+    Texture2D* texture = MakeShownTexture(ColorRGBA32(0x40, 0x80, 0x20, 0xFF));
+    GIDebugOverlay overlay;
+    overlay.DrawTextureView(*texture, nullptr, 1, 1.0f);
+    EXPECT_TRUE(Near(Pixel(4, 4), kWhite));
+    EXPECT_TRUE(Near(Pixel(30, 15), kWhite));
+    EXPECT_TRUE(Near(Pixel(40, 50), 0x000000FFu));
+}
+
+TEST_F(GIDebugOverlayGLES, BoundsAreTwelveLinesJustOutsideTheBox)
+{
+    InstallShaders({"Unlit-Color"});
+    MakeTarget();
+    ASSERT_FALSE(HasFatalFailure());
+    Matrix4x4f projection, view;
+    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -10.0f, 10.0f);
+    view.SetIdentity();
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.m_Data[12] = 5.0f; // ignored: the box is in world space
+    device->SetWorldMatrix(world);
+
+    GIDebugOverlay overlay;
+    overlay.DrawBounds(AABB(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.25f, 0.25f, 0.25f)));
+    // The vertical edges at 0.5 ± 0.2525 of the 64 pixels: columns 15 and 48.
+    auto wireInColumns = [&](int32_t from, int32_t to, int32_t y)
+    {
+        for (int32_t x = from; x <= to; ++x)
+            if (Near(Pixel(x, y), kWire))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(wireInColumns(14, 17, 32));
+    EXPECT_TRUE(wireInColumns(46, 49, 32));
+    EXPECT_FALSE(wireInColumns(18, 45, 32));
+    EXPECT_TRUE(Near(Pixel(5, 32), 0x000000FFu));
+    EXPECT_EQ(device->GetWorldMatrix().m_Data[12], 5.0f);
 }
