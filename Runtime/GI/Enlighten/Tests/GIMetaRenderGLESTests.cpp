@@ -544,3 +544,18 @@ TEST_F(GIDebugOverlayGLES, BoundsAreTwelveLinesJustOutsideTheBox)
     EXPECT_TRUE(Near(Pixel(5, 32), 0x000000FFu));
     EXPECT_EQ(device->GetWorldMatrix().m_Data[12], 5.0f);
 }
+
+// The debug shaders' OpenGL ES 2 programs compile too.
+TEST_F(GIDebugOverlayGLES, TheShadersHaveProgramsForBothGLESLevels)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const char* saved = caps.shaderPlatformKeywords[0];
+    caps.shaderPlatformKeywords[0] = "gles ";
+    for (const char* folder : {"GIDebug-TextureUV", "Unlit-Color", "GIDebug-UV1sAsPositions"})
+    {
+        Shader* shader = ProduceBuiltinShader(folder);
+        ASSERT_NE(shader, nullptr) << folder;
+        EXPECT_TRUE(shader->IsSupported()) << folder;
+    }
+    caps.shaderPlatformKeywords[0] = saved;
+}
