@@ -107,9 +107,9 @@ void SetSkyboxBuiltinVector(DynamicPropertySheetContext& context, const char* na
 void BuildSkyboxCubeVertices(SkyboxCubeVertex out[kSkyboxCubeVertexCount])
 {
     static const float kFaces[6][4][3] = {
-        {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
-        {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+        {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}, {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+        {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
     };
     static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     static const int32_t kCorners[6] = {0, 1, 2, 0, 2, 3};
@@ -202,8 +202,8 @@ void SelectSkyboxDraws(int32_t passCount, const int32_t* lightModes, const bool*
     for (int32_t i = 0; i < passCount; ++i)
     {
         const int32_t mode = lightModes[i];
-        const bool drawn = mode == kShaderLightModeAlways || mode == kShaderLightModeVertex ||
-                           mode == kShaderLightModeForwardBase;
+        const bool drawn =
+            mode == kShaderLightModeAlways || mode == kShaderLightModeVertex || mode == kShaderLightModeForwardBase;
         if (drawn && !skip[i])
             out.push_back({i, false, 0, -1});
     }
@@ -223,8 +223,8 @@ void SetupSkyboxLighting(const LightData* sun, GfxDevice& device, ShaderPassCont
     SetSkyboxBuiltinVector(context, "_WorldSpaceLightPos0", direction);
     SetSkyboxBuiltinVector(context, "_LightColor0", color);
     SetupVertexLitLights(0, nullptr, passContext, device.GetBuiltinValues());
-    for (const char* name : {"kavel_SHAr", "kavel_SHAg", "kavel_SHAb", "kavel_SHBr", "kavel_SHBg", "kavel_SHBb",
-                             "kavel_SHC"})
+    for (const char* name :
+         {"kavel_SHAr", "kavel_SHAg", "kavel_SHAb", "kavel_SHBr", "kavel_SHBg", "kavel_SHBb", "kavel_SHC"})
         SetSkyboxBuiltinVector(context, name, Vector4f(0, 0, 0, 0));
     ApplyDynamicProperties(context);
 }
@@ -237,7 +237,8 @@ void DrawSkyboxMaterial(Material& material, Shader& shader, const Shadeform::Run
                         ShaderPassContext& passContext, int32_t onlyPass)
 {
     const int32_t subShader = shader.GetActiveSubShaderIndex();
-    const Shadeform::SubShader& active = runtime.GetSubShader(std::clamp(subShader, 0, runtime.GetSubShaderCount() - 1));
+    const Shadeform::SubShader& active =
+        runtime.GetSubShader(std::clamp(subShader, 0, runtime.GetSubShaderCount() - 1));
     const int32_t passCount = material.GetPassCount();
     std::vector<int32_t> lightModes(static_cast<size_t>(std::max(passCount, 0)));
     std::vector<uint8_t> skipBytes(lightModes.size());

@@ -2,22 +2,22 @@
 
 #include "Runtime/Camera/CameraRenderStateBackup.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Files/ShaderWarmUpDevice.h"
 #include "Runtime/GI/DynamicPropertySheet.h"
+#include "Runtime/GI/Enlighten/GILights.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
-#include "Runtime/Core/Utilities/Hash.h"
-#include "Runtime/GI/Enlighten/GILights.h"
-#include "Runtime/GI/RenderSettings.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Shaders/Material.h"
 
 #include <algorithm>
 #include <cmath>

@@ -66,10 +66,12 @@ void SetGIMetaPassGlobals(uint32_t drawFlags, int32_t mode)
         return;
     ShaderPropertySheet& sheet = context->m_Properties;
     const bool vertexX = (drawFlags & kGIMetaVertexControlX) != 0;
-    sheet.SetVector(GIPropertyName("kavel_MetaVertexControl"), Vector4f(vertexX ? 1.0f : 0.0f, vertexX ? 0.0f : 1.0f, 0, 0), 0);
+    sheet.SetVector(GIPropertyName("kavel_MetaVertexControl"),
+                    Vector4f(vertexX ? 1.0f : 0.0f, vertexX ? 0.0f : 1.0f, 0, 0), 0);
     const bool albedo = (drawFlags & kGIMetaDrawAlbedo) != 0 || mode == 0;
     const bool emission = (drawFlags & (kGIMetaRealtimeEmission | kGIMetaBakedEmission)) != 0;
-    sheet.SetVector(GIPropertyName("kavel_MetaFragmentControl"), Vector4f(albedo ? 1.0f : 0.0f, emission ? 1.0f : 0.0f, 0, 0), 0);
+    sheet.SetVector(GIPropertyName("kavel_MetaFragmentControl"),
+                    Vector4f(albedo ? 1.0f : 0.0f, emission ? 1.0f : 0.0f, 0, 0), 0);
     const LightmapSettings* settings = GetLightmapSettingsIfLoaded();
     const float boost = settings != nullptr ? settings->GetGISettings().m_AlbedoBoost : 1.0f;
     sheet.SetFloat(GIPropertyName("kavel_OneOverOutputBoost"), 0, 1.0f / boost);

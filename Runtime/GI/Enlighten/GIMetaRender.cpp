@@ -104,8 +104,8 @@ bool RenderGIMetaToImage(int32_t mode, int32_t width, int32_t height, const std:
     if (device == nullptr || pool == nullptr || width <= 0 || height <= 0)
         return false;
     Image read(width, height, kTexFormatARGB32);
-    RenderTexture* target = pool->Get(width, height, kRTDepthNone, 0, 0,
-                                      mode == 1 ? kRTReadWriteLinear : kRTReadWriteDefault, 0, 1);
+    RenderTexture* target =
+        pool->Get(width, height, kRTDepthNone, 0, 0, mode == 1 ? kRTReadWriteLinear : kRTReadWriteDefault, 0, 1);
     if (target == nullptr)
         return false;
     const bool beganFrame = !device->IsInsideFrame();

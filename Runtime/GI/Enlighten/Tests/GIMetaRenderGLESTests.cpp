@@ -6,25 +6,25 @@
 #include "Runtime/Camera/Tests/GLESShaderFiles.h"
 #include "Runtime/Camera/Tests/MeshRenderingClasses.h"
 #include "Runtime/Camera/Tests/SixPassSkyShader.h"
+#include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GI/Enlighten/GIAlbedoEmission.h"
 #include "Runtime/GI/Enlighten/GIDebugOverlay.h"
-#include "Runtime/GI/Enlighten/GITexture.h"
-#include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/Enlighten/GITexture.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/Skybox.h"
-#include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/Tests/TestDeviceGLES.h"
+#include "Runtime/Meshes/VertexFormat.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
-#include "Runtime/Textures/Texture/Texture2D.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
+#include "Runtime/Textures/Texture/Texture2D.h"
 
 #include <gtest/gtest.h>
 
@@ -216,9 +216,8 @@ using Bytes = std::vector<uint8_t>;
                 const int expected = inside ? rgba[c] : 0;
                 const int actual = image[size_t((y * 8 + x) * 4 + c)];
                 if (std::abs(actual - expected) > 1)
-                    return ::testing::AssertionFailure()
-                           << "texel (" << x << ", " << y << ") channel " << c << " is " << actual << ", not "
-                           << expected;
+                    return ::testing::AssertionFailure() << "texel (" << x << ", " << y << ") channel " << c << " is "
+                                                         << actual << ", not " << expected;
             }
         }
     return ::testing::AssertionSuccess();
@@ -311,10 +310,10 @@ TEST_F(GIMetaRenderGLES, EmissionDrawsOnlyTheMaterialsTheFlagsAskFor)
 
 TEST_F(GIMetaRenderGLES, AMaterialWithoutAMetaPassFallsBackOrIsLeftOut)
 {
-    Shader* plain = LoadGLESShaderFiles(
-        "GIMetaRenderGLESPlain", {{"Test.shader", "Shader \"Test/NoMeta\" { SubShader { Pass { Cull Off " +
-                                                      GLESProgramsFromFile("white.glsl") + " } } }"},
-                                  {"white.glsl", ConstantProgram("vec4(1.0)")}});
+    Shader* plain = LoadGLESShaderFiles("GIMetaRenderGLESPlain",
+                                        {{"Test.shader", "Shader \"Test/NoMeta\" { SubShader { Pass { Cull Off " +
+                                                             GLESProgramsFromFile("white.glsl") + " } } }"},
+                                         {"white.glsl", ConstantProgram("vec4(1.0)")}});
     ASSERT_TRUE(plain->IsSupported());
     MeshRenderer* renderer = MakeQuadRenderer(plain, ColorRGBA(1, 1, 1, 1));
     GIMetaObject object;
@@ -463,10 +462,10 @@ TEST_F(GIDebugOverlayGLES, TheTextureIsShownInItsFrameWithTheLightmapWireframeOv
     MakeTarget();
     ASSERT_FALSE(HasFatalFailure());
     Texture2D* texture = MakeShownTexture(ColorRGBA32(0x40, 0x80, 0x20, 0xFF));
-    Shader* plain = LoadGLESShaderFiles(
-        "GIDebugOverlayGLES", {{"Test.shader", "Shader \"Test/Plain\" { SubShader { Pass { Cull Off " +
-                                                   GLESProgramsFromFile("white.glsl") + " } } }"},
-                               {"white.glsl", ConstantProgram("vec4(1.0)")}});
+    Shader* plain = LoadGLESShaderFiles("GIDebugOverlayGLES",
+                                        {{"Test.shader", "Shader \"Test/Plain\" { SubShader { Pass { Cull Off " +
+                                                             GLESProgramsFromFile("white.glsl") + " } } }"},
+                                         {"white.glsl", ConstantProgram("vec4(1.0)")}});
     MeshRenderer* renderer = MakeQuadRenderer(plain, ColorRGBA(1, 1, 1, 1));
     // Realtime lightmap coordinates over the whole unit square, placed in
     // its lower left quarter.
