@@ -107,9 +107,9 @@ void SetSkyboxBuiltinVector(DynamicPropertySheetContext& context, const char* na
 void BuildSkyboxCubeVertices(SkyboxCubeVertex out[kSkyboxCubeVertexCount])
 {
     static const float kFaces[6][4][3] = {
-        {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
-        {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+        {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}, {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+        {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
     };
     static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     static const int32_t kCorners[6] = {0, 1, 2, 0, 2, 3};
@@ -202,8 +202,8 @@ void SelectSkyboxDraws(int32_t passCount, const int32_t* lightModes, const bool*
     for (int32_t i = 0; i < passCount; ++i)
     {
         const int32_t mode = lightModes[i];
-        const bool drawn = mode == kShaderLightModeAlways || mode == kShaderLightModeVertex ||
-                           mode == kShaderLightModeForwardBase;
+        const bool drawn =
+            mode == kShaderLightModeAlways || mode == kShaderLightModeVertex || mode == kShaderLightModeForwardBase;
         if (drawn && !skip[i])
             out.push_back({i, false, 0, -1});
     }
@@ -223,11 +223,69 @@ void SetupSkyboxLighting(const LightData* sun, GfxDevice& device, ShaderPassCont
     SetSkyboxBuiltinVector(context, "_WorldSpaceLightPos0", direction);
     SetSkyboxBuiltinVector(context, "_LightColor0", color);
     SetupVertexLitLights(0, nullptr, passContext, device.GetBuiltinValues());
-    for (const char* name : {"kavel_SHAr", "kavel_SHAg", "kavel_SHAb", "kavel_SHBr", "kavel_SHBg", "kavel_SHBb",
-                             "kavel_SHC"})
+    for (const char* name :
+         {"kavel_SHAr", "kavel_SHAg", "kavel_SHAb", "kavel_SHBr", "kavel_SHBg", "kavel_SHBb", "kavel_SHC"})
         SetSkyboxBuiltinVector(context, name, Vector4f(0, 0, 0, 0));
     ApplyDynamicProperties(context);
 }
+
+namespace
+{
+// The draws of the material's active sub-shader under the current matrices;
+// with onlyPass >= 0 a six-sided material draws only that pass's face.
+void DrawSkyboxMaterial(Material& material, Shader& shader, const Shadeform::RuntimeShader& runtime, GfxDevice& device,
+                        ShaderPassContext& passContext, int32_t onlyPass)
+{
+    const int32_t subShader = shader.GetActiveSubShaderIndex();
+    const Shadeform::SubShader& active =
+        runtime.GetSubShader(std::clamp(subShader, 0, runtime.GetSubShaderCount() - 1));
+    const int32_t passCount = material.GetPassCount();
+    std::vector<int32_t> lightModes(static_cast<size_t>(std::max(passCount, 0)));
+    std::vector<uint8_t> skipBytes(lightModes.size());
+    for (int32_t i = 0; i < passCount && i < active.GetPassCount(); ++i)
+    {
+        const Shadeform::Pass& pass = active.GetPass(i);
+        lightModes[static_cast<size_t>(i)] = pass.m_State.lightMode;
+        // A pass the device cannot run is the skipped one.
+        skipBytes[static_cast<size_t>(i)] = pass.m_Kind == Shadeform::kPassKindUnsupported ? 1 : 0;
+    }
+    bool skip[64] = {};
+    for (size_t i = 0; i < skipBytes.size() && i < 64; ++i)
+        skip[i] = skipBytes[i] != 0;
+    std::vector<SkyboxDraw> draws;
+    SelectSkyboxDraws(std::min(passCount, 64), lightModes.data(), skip, false, draws);
+
+    if (g_SkyboxCubeBuffer == nullptr)
+    {
+        SkyboxCubeVertex cube[kSkyboxCubeVertexCount];
+        BuildSkyboxCubeVertices(cube);
+        g_SkyboxCubeBuffer = UploadSkyboxBuffer(device, cube, kSkyboxCubeVertexCount);
+    }
+    if (g_SkyboxSphereBuffer == nullptr)
+    {
+        std::vector<SkyboxSphereVertex> sphere;
+        BuildSkyboxSphereVertices(sphere);
+        g_SkyboxSphereBuffer = UploadSkyboxBuffer(device, sphere.data(), sphere.size());
+        g_SkyboxSphereVertexCount = static_cast<int32_t>(sphere.size());
+    }
+    for (const SkyboxDraw& draw : draws)
+    {
+        if (onlyPass >= 0 && draw.cube && draw.pass != onlyPass)
+            continue;
+        const ShaderChannelBindings* channels = material.SetPass(draw.pass, passContext, subShader);
+        if (channels == nullptr)
+            continue;
+        if (draw.cube)
+            DrawSkyboxVertices(device, g_SkyboxCubeBuffer, sizeof(SkyboxCubeVertex), g_SkyboxCubeFormat, *channels,
+                               draw.firstVertex, draw.vertexCount);
+        else
+            DrawSkyboxVertices(device, g_SkyboxSphereBuffer, sizeof(SkyboxSphereVertex), g_SkyboxSphereFormat,
+                               *channels, 0, g_SkyboxSphereVertexCount);
+    }
+    if (ShouldRunNativeTests())
+        ReleaseSkyboxBuffers();
+}
+} // namespace
 
 void DrawCameraSkybox(Material* material, Camera& camera)
 {
@@ -255,56 +313,24 @@ void DrawCameraSkybox(Material* material, Camera& camera)
 
     const RenderSettings* settings = GetRenderSettingsPtr();
     SetupSkyboxLighting(settings != nullptr ? settings->GetSun() : nullptr, *device, *passContext);
-
-    const int32_t subShader = shader->GetActiveSubShaderIndex();
-    const Shadeform::SubShader& active = runtime->GetSubShader(std::clamp(subShader, 0, runtime->GetSubShaderCount() - 1));
-    const int32_t passCount = material->GetPassCount();
-    std::vector<int32_t> lightModes(static_cast<size_t>(std::max(passCount, 0)));
-    std::vector<uint8_t> skipBytes(lightModes.size());
-    for (int32_t i = 0; i < passCount && i < active.GetPassCount(); ++i)
-    {
-        const Shadeform::Pass& pass = active.GetPass(i);
-        lightModes[static_cast<size_t>(i)] = pass.m_State.lightMode;
-        // A pass the device cannot run is the skipped one.
-        skipBytes[static_cast<size_t>(i)] = pass.m_Kind == Shadeform::kPassKindUnsupported ? 1 : 0;
-    }
-    bool skip[64] = {};
-    for (size_t i = 0; i < skipBytes.size() && i < 64; ++i)
-        skip[i] = skipBytes[i] != 0;
-    std::vector<SkyboxDraw> draws;
-    SelectSkyboxDraws(std::min(passCount, 64), lightModes.data(), skip, false, draws);
-
-    if (g_SkyboxCubeBuffer == nullptr)
-    {
-        SkyboxCubeVertex cube[kSkyboxCubeVertexCount];
-        BuildSkyboxCubeVertices(cube);
-        g_SkyboxCubeBuffer = UploadSkyboxBuffer(*device, cube, kSkyboxCubeVertexCount);
-    }
-    if (g_SkyboxSphereBuffer == nullptr)
-    {
-        std::vector<SkyboxSphereVertex> sphere;
-        BuildSkyboxSphereVertices(sphere);
-        g_SkyboxSphereBuffer = UploadSkyboxBuffer(*device, sphere.data(), sphere.size());
-        g_SkyboxSphereVertexCount = static_cast<int32_t>(sphere.size());
-    }
-    for (const SkyboxDraw& draw : draws)
-    {
-        const ShaderChannelBindings* channels = material->SetPass(draw.pass, *passContext, subShader);
-        if (channels == nullptr)
-            continue;
-        if (draw.cube)
-            DrawSkyboxVertices(*device, g_SkyboxCubeBuffer, sizeof(SkyboxCubeVertex), g_SkyboxCubeFormat, *channels,
-                               draw.firstVertex, draw.vertexCount);
-        else
-            DrawSkyboxVertices(*device, g_SkyboxSphereBuffer, sizeof(SkyboxSphereVertex), g_SkyboxSphereFormat,
-                               *channels, 0, g_SkyboxSphereVertexCount);
-    }
-    if (ShouldRunNativeTests())
-        ReleaseSkyboxBuffers();
+    DrawSkyboxMaterial(*material, *shader, *runtime, *device, *passContext, -1);
 
     device->SetWorldMatrix(savedWorld);
     device->SetViewMatrix(savedView);
     device->SetProjectionMatrix(savedProjection);
+}
+
+void DrawSkyboxFace(Material* material, int32_t facePass)
+{
+    GfxDevice* device = GetGfxDevice();
+    ShaderPassContext* passContext = GetSharedPassContext();
+    if (material == nullptr || device == nullptr || passContext == nullptr)
+        return;
+    Shader* shader = material->GetShader();
+    Shadeform::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr || runtime->GetSubShaderCount() == 0)
+        return;
+    DrawSkyboxMaterial(*material, *shader, *runtime, *device, *passContext, facePass);
 }
 
 void ReleaseSkyboxBuffers()

@@ -63,6 +63,9 @@ void SetupSkyboxLighting(const LightData* sun, GfxDevice& device, ShaderPassCont
 
 // Draws nothing without a material.
 void DrawCameraSkybox(Material* material, Camera& camera);
+// Under the current matrices and lighting values: a six-sided material's
+// face of that pass, any other material's whole sphere.
+void DrawSkyboxFace(Material* material, int32_t facePass);
 // Deletes both buffers when a graphics device exists.
 void ReleaseSkyboxBuffers();
 bool SkyboxBuffersExist();

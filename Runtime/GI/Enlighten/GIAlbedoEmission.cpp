@@ -18,7 +18,7 @@
 
 namespace
 {
-GIMetaImageRenderer s_MetaImageRenderer = nullptr;
+GIMetaImageRenderer s_MetaImageRenderer = &RenderGIMetaToImage;
 
 bool RenderGIMeta(int32_t mode, int32_t width, int32_t height, const std::vector<GIMetaObject>& objects,
                   uint8_t* destination, int32_t levels, int32_t dilationPasses, uint32_t drawFlags, bool postProcess,

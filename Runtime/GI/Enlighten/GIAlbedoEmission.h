@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+class MeshRenderer;
 struct RadiosityData;
+struct ShaderChannelBindings;
 struct TexelIdMap;
 
 // One renderer of a system to draw with its meta pass.
@@ -26,12 +28,26 @@ struct GIMetaObject
 };
 
 // Draws the objects' meta passes into a width × height RGBA image (mode 0
-// albedo, 1 emission); false when nothing could be rendered. The device's
-// module installs it; without one every albedo and emission render fails.
+// albedo, 1 emission); false when nothing could be rendered. The render on
+// the current device (RenderGIMetaToImage) is the one in use unless another
+// is set; with none every albedo and emission render fails.
 using GIMetaImageRenderer = bool (*)(int32_t mode, int32_t width, int32_t height,
                                      const std::vector<GIMetaObject>& objects, uint32_t drawFlags,
                                      std::vector<uint8_t>& image);
 void SetGIMetaImageRenderer(GIMetaImageRenderer renderer);
+
+// Into a temporary render texture in lightmap space (an orthographic unit
+// square), every object drawn twice, the second time in wireframe; the
+// pixels read back and reordered from ARGB to RGBA. The device's sRGB write
+// is as it was and the back buffer active afterwards.
+bool RenderGIMetaToImage(int32_t mode, int32_t width, int32_t height, const std::vector<GIMetaObject>& objects,
+                         uint32_t drawFlags, std::vector<uint8_t>& image);
+// One sub-mesh of a mesh renderer's mesh, with its additional vertex
+// streams, under the applied pass.
+void DrawGIRendererSubMesh(const ShaderChannelBindings& channels, const MeshRenderer& renderer, int32_t subMesh);
+// Sets the meta pass's shader globals and draws each object's materials
+// with their meta pass (or the default material's).
+void DrawGIMetaPass(uint32_t drawFlags, const std::vector<GIMetaObject>& objects, int32_t mode);
 
 // Renders and, with postProcess, dilates and reduces into destination
 // ((width >> levels) × (height >> levels) texels, else width × height).

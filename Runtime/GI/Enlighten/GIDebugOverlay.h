@@ -16,8 +16,10 @@
 #include <vector>
 
 class EnlightenRuntimeManager;
+class Material;
 class Object;
 class Texture2D;
+struct AABB;
 
 // Look-ups by instance id that never load: null when the object is missing
 // or of another class.
@@ -63,6 +65,17 @@ public:
     void RefreshTexture(EnlightenRuntimeManager& manager);
     // After each camera has rendered.
     void DrawAfterCamera();
+    // The box grown by 1 % as twelve lines in the wire colour ("Unlit/Color").
+    void DrawBounds(const AABB& bounds);
+    // The texture in its frame at the lower left of the viewport, and with
+    // scale > 0 a mesh renderer's lightmap coordinates over it as a wireframe.
+    void DrawTextureView(Texture2D& texture, Object* object, int32_t kind, float scale);
+    // Made once from "Hidden/GIDebug/TextureUV", "Unlit/Color" and
+    // "Hidden/GIDebug/UV1sAsPositions" (hide flags 61); null where the
+    // shader is missing.
+    Material* GetTextureMaterial();
+    Material* GetColorMaterial();
+    Material* GetUVMaterial();
 
     InstanceID m_SelectedRenderer = 0;
     int32_t m_TextureKind = 3;
@@ -75,6 +88,13 @@ public:
     int32_t m_SelectedIndex = 0;
     float m_CyclingInterval = 2.0f;
     double m_NextCyclingStep = 0.0;
+
+private:
+    void MakeMaterials();
+    bool m_MaterialsMade = false;
+    InstanceID m_TextureMaterial = 0;
+    InstanceID m_ColorMaterial = 0;
+    InstanceID m_UVMaterial = 0;
 };
 
 GIDebugOverlay& GetGIDebugOverlay();

@@ -1,11 +1,23 @@
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 
+#include "Runtime/Camera/CameraRenderStateBackup.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/Files/ShaderWarmUpDevice.h"
+#include "Runtime/GI/DynamicPropertySheet.h"
 #include "Runtime/GI/Enlighten/GILights.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/GI/Skybox.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Texture/RenderTexture.h"
+#include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,12 +202,138 @@ Hash128 ComputeGIEnvironmentHash(const RenderSettings* settings)
     return hash;
 }
 
+namespace
+{
+// Per face: the three rows of the view matrix and the pass of a six-sided
+// skybox that faces that way.
+struct EnvironmentFace
+{
+    float rows[3][3];
+    int32_t skyboxPass;
+};
+const EnvironmentFace kEnvironmentFaces[6] = {
+    {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, 2}, {{{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}, 3},
+    {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, 4},   {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, 5},
+    {{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, 0},  {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, 1},
+};
+
+// A read-back face (format 5 bytes or format 6 floats, both A, R, G, B)
+// into linear (r, g, b, 1), rows in the order given.
+void ConvertFace(const Image& face, bool flip, float intensity, bool linearSpace, float* out)
+{
+    const int32_t width = face.GetWidth(), height = face.GetHeight();
+    const bool floats = face.GetFormat() == kTexFormatARGBFloat;
+    if (!floats && face.GetFormat() != kTexFormatARGB32)
+        return;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        const uint8_t* row = face.GetRowPtr(flip ? height - 1 - y : y);
+        for (int32_t x = 0; x < width; ++x)
+        {
+            float* texel = out + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+            {
+                float value;
+                if (floats)
+                {
+                    std::memcpy(&value, row + size_t(x) * 16 + size_t(c + 1) * 4, 4);
+                    value = linearSpace ? GILinearToGamma(value) : value;
+                }
+                else
+                {
+                    value = float(row[size_t(x) * 4 + size_t(c + 1)]) / 255.0f;
+                }
+                texel[c] = GIGammaToLinear(intensity * value);
+            }
+            texel[3] = 1.0f;
+        }
+    }
+}
+
+bool RenderSkyboxEnvironment(const RenderSettings& settings, int32_t resolution, float* buffer)
+{
+    GfxDevice* device = GetGfxDevice();
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    ShaderPassContext* passContext = GetSharedPassContext();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (device == nullptr || pool == nullptr || passContext == nullptr || !caps.hasRenderTextures)
+        return false;
+    const bool beganFrame = !device->IsInsideFrame();
+    if (beganFrame)
+        device->BeginFrame();
+    if (!device->IsValidState())
+    {
+        if (beganFrame)
+            device->EndFrame();
+        return false;
+    }
+    const bool half = caps.renderTextureFormatSupported[2];
+    RenderTexture* target = pool->Get(resolution, resolution, kRTDepth16, half ? 2 : 0, 0, kRTReadWriteDefault, 0, 1);
+    if (target == nullptr)
+    {
+        if (beganFrame)
+            device->EndFrame();
+        return false;
+    }
+    CameraRenderStateBackup backup;
+    backup.Save(*device, passContext);
+    RenderTexture::SetActive(target);
+    device->SetInvertWinding(true);
+    Matrix4x4f projection;
+    projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+    device->SetProjectionMatrix(projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetWorldMatrix(identity);
+    {
+        float sun[3];
+        SunDirection(settings, sun);
+        DynamicPropertySheetContext context(*device);
+        int32_t index = -1;
+        if (GetBuiltinVectorIndex("_WorldSpaceLightPos0", index))
+            context.SetBuiltinVector(index, Vector4f(sun[0], sun[1], sun[2], 0.0f));
+        if (GetBuiltinVectorIndex("_LightColor0", index))
+            context.SetBuiltinVector(index, Vector4f(0, 0, 0, 0));
+        ApplyDynamicProperties(context);
+    }
+
+    Material* skybox = settings.GetSkyboxMaterial();
+    const Shader* shader = skybox->GetShader();
+    const bool sixPasses = shader != nullptr && skybox->GetPassCount() == 6;
+    const bool flip = device->GetRenderer() != kGfxRendererMetal;
+    const bool linearSpace = GetActiveColorSpace() == 1;
+    Image face(resolution, resolution, half ? kTexFormatARGBFloat : kTexFormatARGB32);
+    const size_t faceFloats = size_t(resolution) * size_t(resolution) * 4;
+    for (int32_t f = 0; f < 6; ++f)
+    {
+        Matrix4x4f view;
+        view.SetIdentity();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                view.Get(r, c) = kEnvironmentFaces[f].rows[r][c];
+        device->SetViewMatrix(view);
+        const float clear[4] = {0, 0, 0, 0};
+        device->Clear(kGfxClearAll, clear, 1.0f, 0);
+        DrawSkyboxFace(skybox, sixPasses ? kEnvironmentFaces[f].skyboxPass : -1);
+        if (device->ReadbackImage(face, 0, 0, resolution, resolution, 0, 0))
+            ConvertFace(face, flip, settings.m_AmbientIntensity, linearSpace, buffer + size_t(f) * faceFloats);
+    }
+
+    device->SetInvertWinding(false);
+    backup.Restore(*device, passContext);
+    pool->Release(target);
+    if (beganFrame)
+        device->EndFrame();
+    return true;
+}
+} // namespace
+
 bool RenderGIEnvironment(const RenderSettings* settings, int32_t resolution, float* buffer)
 {
     if (buffer == nullptr || settings == nullptr || resolution <= 0)
         return false;
     if (IsSkyboxMode(*settings))
-        return false;
+        return RenderSkyboxEnvironment(*settings, resolution, buffer);
     const int32_t texels = resolution * resolution;
     if (settings->m_AmbientMode == 1)
     {

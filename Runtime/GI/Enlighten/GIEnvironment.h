@@ -28,7 +28,8 @@ Hash128 ComputeGIEnvironmentHash(const RenderSettings* settings);
 // textures), the lightmap flags and the keywords.
 Hash128 ComputeGIMaterialHash(const Material* material);
 
-// Fills 6 x resolution² texels of 4 floats (linear r, g, b, 1). False when
-// nothing was written: a null buffer, no settings, or the skybox mode with a
-// skybox material (rendering the skybox into the faces is not done here).
+// Fills 6 x resolution² texels of 4 floats (linear r, g, b, 1): from the
+// ambient colours, or in the skybox mode with a skybox material by drawing
+// the skybox into each face on the current device. False when nothing was
+// written: a null buffer, no settings, or a skybox that cannot be rendered.
 bool RenderGIEnvironment(const RenderSettings* settings, int32_t resolution, float* buffer);

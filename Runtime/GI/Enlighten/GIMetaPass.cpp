@@ -16,13 +16,14 @@ constexpr uint32_t kRealtimeEmissiveFlag = 1u << 0;
 constexpr uint32_t kBakedEmissiveFlag = 1u << 1;
 constexpr uint32_t kEmissiveIsBlackFlag = 1u << 2;
 
-FastPropertyName Name(const char* text)
+} // namespace
+
+FastPropertyName GIPropertyName(const char* text)
 {
     FastPropertyName name;
     name.Init(text);
     return name;
 }
-} // namespace
 
 bool IsRealtimeEmissive(const Material& material)
 {
@@ -65,13 +66,15 @@ void SetGIMetaPassGlobals(uint32_t drawFlags, int32_t mode)
         return;
     ShaderPropertySheet& sheet = context->m_Properties;
     const bool vertexX = (drawFlags & kGIMetaVertexControlX) != 0;
-    sheet.SetVector(Name("kavel_MetaVertexControl"), Vector4f(vertexX ? 1.0f : 0.0f, vertexX ? 0.0f : 1.0f, 0, 0), 0);
+    sheet.SetVector(GIPropertyName("kavel_MetaVertexControl"),
+                    Vector4f(vertexX ? 1.0f : 0.0f, vertexX ? 0.0f : 1.0f, 0, 0), 0);
     const bool albedo = (drawFlags & kGIMetaDrawAlbedo) != 0 || mode == 0;
     const bool emission = (drawFlags & (kGIMetaRealtimeEmission | kGIMetaBakedEmission)) != 0;
-    sheet.SetVector(Name("kavel_MetaFragmentControl"), Vector4f(albedo ? 1.0f : 0.0f, emission ? 1.0f : 0.0f, 0, 0), 0);
+    sheet.SetVector(GIPropertyName("kavel_MetaFragmentControl"),
+                    Vector4f(albedo ? 1.0f : 0.0f, emission ? 1.0f : 0.0f, 0, 0), 0);
     const LightmapSettings* settings = GetLightmapSettingsIfLoaded();
     const float boost = settings != nullptr ? settings->GetGISettings().m_AlbedoBoost : 1.0f;
-    sheet.SetFloat(Name("kavel_OneOverOutputBoost"), 0, 1.0f / boost);
-    sheet.SetFloat(Name("kavel_MaxOutputValue"), 0, 0.97f);
-    sheet.SetFloat(Name("kavel_UseLinearSpace"), 0, GetActiveColorSpace() == 1 ? 1.0f : 0.0f);
+    sheet.SetFloat(GIPropertyName("kavel_OneOverOutputBoost"), 0, 1.0f / boost);
+    sheet.SetFloat(GIPropertyName("kavel_MaxOutputValue"), 0, 0.97f);
+    sheet.SetFloat(GIPropertyName("kavel_UseLinearSpace"), 0, GetActiveColorSpace() == 1 ? 1.0f : 0.0f);
 }

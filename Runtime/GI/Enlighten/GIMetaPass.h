@@ -8,6 +8,10 @@
 
 class Material;
 class Shader;
+struct FastPropertyName;
+
+// A shader property id by name.
+FastPropertyName GIPropertyName(const char* text);
 
 // Draw-flag bits of the meta render.
 enum GIMetaDrawFlags : uint32_t

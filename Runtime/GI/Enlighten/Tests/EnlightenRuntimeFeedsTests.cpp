@@ -725,7 +725,7 @@ TEST_F(GIFeedsTest, AlbedoAndEmissionRenderIntoTheSystemsTextures)
     EXPECT_TRUE(Has(log, kConsoleError, "Error: Global Illumination requires a graphics device to render albedo.\n"));
     EXPECT_TRUE(RenderGIEmission(4, 4, {}, out.data(), 1, 1, 2, true, nullptr));
     SetGfxDevice(&device);
-    SetGIMetaImageRenderer(nullptr);
+    SetGIMetaImageRenderer(&RenderGIMetaToImage);
 }
 
 // A terrain of 2 × 1 chunk systems with 2 × 2 output each: irradiance covers

@@ -293,7 +293,7 @@ TEST_F(GIEnvironmentTest, SkyboxHashTakesTheMaterialsValuesButNotItsTextures)
     EXPECT_EQ(ComputeGIEnvironmentHash(settings), flatBlack);
     settings->m_SkyboxMaterial = material;
 
-    // Rendering the skybox into the faces is not done: nothing is written.
+    // A device that cannot render the skybox into the faces: nothing is written.
     std::vector<float> faces(6 * 4 * 4, -1.0f);
     EXPECT_FALSE(RenderGIEnvironment(settings, 2, faces.data()));
     EXPECT_EQ(faces[0], -1.0f);
@@ -344,7 +344,7 @@ struct Texel
 {
     uint8_t r, g, b, a;
 };
-std::vector<uint8_t> Image(const std::vector<Texel>& texels)
+std::vector<uint8_t> TexelBytes(const std::vector<Texel>& texels)
 {
     std::vector<uint8_t> bytes;
     for (const Texel& t : texels)
@@ -358,16 +358,16 @@ TEST(GIMetaPostProcess, DilationFillsHolesFromTheirNeighbours)
     const Texel o{100, 50, 20, 255}, _{0, 0, 0, 0};
     // A hole surrounded by equal opaque texels takes their colour.
     {
-        const std::vector<uint8_t> source = Image({o, o, o, o, _, o, o, o, o});
+        const std::vector<uint8_t> source = TexelBytes({o, o, o, o, _, o, o, o, o});
         std::vector<uint8_t> target(source.size(), 0);
         DilateGIImage(source.data(), target.data(), 3, 3, nullptr);
-        EXPECT_EQ(target, Image({o, o, o, o, o, o, o, o, o}));
+        EXPECT_EQ(target, TexelBytes({o, o, o, o, o, o, o, o, o}));
     }
     // A corner averages only the texels inside the image, weighted by alpha;
     // alpha is the mean alpha of the non-empty ones.
     {
         const Texel half{200, 0, 0, 128}, full{0, 200, 0, 255};
-        const std::vector<uint8_t> source = Image({_, half, _, full, _, _, _, _, _});
+        const std::vector<uint8_t> source = TexelBytes({_, half, _, full, _, _, _, _, _});
         std::vector<uint8_t> target(source.size(), 0);
         DilateGIImage(source.data(), target.data(), 3, 3, nullptr);
         const float wh = 128.0f / 255.0f, wf = 1.0f;
@@ -379,21 +379,21 @@ TEST(GIMetaPostProcess, DilationFillsHolesFromTheirNeighbours)
     }
     // With ids, a neighbour of another id does not count.
     {
-        const std::vector<uint8_t> source = Image({_, o});
+        const std::vector<uint8_t> source = TexelBytes({_, o});
         const int32_t ids[2] = {1, 2};
         std::vector<uint8_t> target(source.size(), 0);
         DilateGIImage(source.data(), target.data(), 2, 1, ids);
-        EXPECT_EQ(target, Image({_, o}));
+        EXPECT_EQ(target, TexelBytes({_, o}));
         const int32_t same[2] = {3, 3};
         DilateGIImage(source.data(), target.data(), 2, 1, same);
-        EXPECT_EQ(target, Image({o, o}));
+        EXPECT_EQ(target, TexelBytes({o, o}));
     }
 }
 
 TEST(GIMetaPostProcess, DownsamplingAndTheWholeChain)
 {
     int32_t w = 2, h = 2;
-    std::vector<uint8_t> image = Image({{10, 0, 0, 255}, {11, 0, 0, 255}, {12, 1, 0, 255}, {13, 2, 0, 255}});
+    std::vector<uint8_t> image = TexelBytes({{10, 0, 0, 255}, {11, 0, 0, 255}, {12, 1, 0, 255}, {13, 2, 0, 255}});
     DownsampleGIImage(image.data(), w, h);
     EXPECT_EQ(w, 1);
     EXPECT_EQ(h, 1);
@@ -403,12 +403,12 @@ TEST(GIMetaPostProcess, DownsamplingAndTheWholeChain)
     // 4 × 2 with a hole, one pass and one level into 2 × 1. A map of another
     // size is not used (it would be read past its values).
     const Texel o{40, 80, 120, 255}, _{0, 0, 0, 0};
-    const std::vector<uint8_t> source = Image({o, _, o, o, o, o, o, o});
+    const std::vector<uint8_t> source = TexelBytes({o, _, o, o, o, o, o, o});
     int32_t mapValues[2] = {1, 2};
     const TexelIdMap wrongSize{mapValues, 2, 1};
     std::vector<uint8_t> out(8, 0xee);
     ASSERT_TRUE(PostProcessGIImage(source.data(), 4, 2, 1, 1, &wrongSize, out.data()));
-    EXPECT_EQ(out, Image({o, o}));
+    EXPECT_EQ(out, TexelBytes({o, o}));
 
     // A 16 × 16 image (work buffers from the temporary allocator) that is
     // all empty stays zero.
