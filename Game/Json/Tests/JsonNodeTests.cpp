@@ -11,6 +11,7 @@ using namespace kvjson;
 using json_test::Outline;
 using json_test::Text;
 using json_test::Utf8;
+using json_test::Value;
 
 namespace
 {
@@ -31,10 +32,6 @@ JsonArray* NewArray()
     auto* a = kvapi::NewObject<JsonArray>();
     a->ctor();
     return a;
-}
-JsonNode* Value(const std::string& text)
-{
-    return JsonNode::FromText(Text(text));
 }
 bool IsUuidV4(const std::string& key)
 {

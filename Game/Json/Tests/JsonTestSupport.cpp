@@ -30,6 +30,11 @@ std::string Utf8(srt::String* s)
     return s == nullptr ? std::string("<null>") : srt::StringToUTF8(s);
 }
 
+kvjson::JsonNode* Value(const std::string& text)
+{
+    return kvjson::JsonNode::FromText(Text(text));
+}
+
 Raised RaisedBy(const std::function<void()>& action)
 {
     try

@@ -12,6 +12,8 @@ namespace json_test
 bool StartJsonRuntime();
 srt::String* Text(const std::string& utf8);
 std::string Utf8(srt::String* s);
+// A new value node with that text.
+kvjson::JsonNode* Value(const std::string& text);
 struct Raised
 {
     std::string className; // empty when nothing was raised
