@@ -232,7 +232,10 @@ JsonNode* JsonNode::Parse(srt::String* text)
         return nullptr;
     const char16_t* s = text->chars();
     const int32_t length = text->length;
-    std::vector<JsonNode*> stack;
+    // The open containers, in a list the collector sees: a container that was
+    // parsed but not attached is held by nothing else.
+    auto* stack = kvapi::NewObject<JsonNodeList>();
+    stack->ctor();
     JsonNode* current = nullptr;
     std::u16string token;
     std::u16string tokenName;
@@ -267,7 +270,7 @@ JsonNode* JsonNode::Parse(srt::String* text)
                 token.push_back(c);
                 break;
             }
-            if (static_cast<int32_t>(stack.size()) >= kMaxJsonDepth)
+            if (stack->get_Count() >= kMaxJsonDepth)
                 RaiseJsonError(kTextTooDeep);
             JsonNode* container;
             if (c == u'{')
@@ -282,7 +285,7 @@ JsonNode* JsonNode::Parse(srt::String* text)
                 array->ctor();
                 container = array;
             }
-            stack.push_back(container);
+            stack->Add(container);
             if (current != nullptr)
             {
                 Trim(tokenName);
@@ -303,15 +306,15 @@ JsonNode* JsonNode::Parse(srt::String* text)
                 token.push_back(c);
                 break;
             }
-            if (stack.empty())
+            if (stack->get_Count() == 0)
                 RaiseJsonError(kTooManyClosing);
-            stack.pop_back();
+            stack->RemoveAt(stack->get_Count() - 1);
             if (!token.empty())
                 addToken(true);
             tokenName.clear();
             token.clear();
-            if (!stack.empty())
-                current = stack.back();
+            if (stack->get_Count() > 0)
+                current = stack->get_Item(stack->get_Count() - 1);
             break;
         case u':':
             if (quoted)
