@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/List.h"
 
 #include <cstdint>
 
@@ -32,16 +33,34 @@ struct LanguageCodeRow
     srt::String* code;
 };
 
+using CodeList = srt::List<srt::String*>;
+
 // The language-code table: names and codes of 167 languages and regional
-// variants. The matching and web translation operations come with the
-// table's own issue; the localization reads its default language and its
-// right-to-left codes.
+// variants, loosely written names matched to codes, full names with a
+// bracketed code, menu lists of languages and the case helpers.
 struct LanguageCodes : srt::Object
 {
     KV_CLASS(LanguageCodes);
     static LanguageCodeRow GetDefaultLanguage();
     // The 20 codes written right to left.
     static srt::Array<srt::String*>* GetRightToLeftCodes();
+
+    // The code of the first row whose name holds every word of `name`
+    // (a repeated word as often); empty when none does.
+    static srt::String* GetLanguageCode(srt::String* name, bool logWhenUnknown);
+    static srt::String* GetLanguageCode(srt::String* name) { return GetLanguageCode(name, false); }
+    static srt::String* FindLanguageName(srt::String* name);
+    static srt::String* GetFullName(srt::String* name, srt::String* code);
+    static void SplitFullName(srt::String* fullName, srt::String** name, srt::String** code);
+    static srt::String* GetWebServiceCode(srt::String* code);
+    static CodeList* GetAllCodes();
+    static CodeList* GetMenuList(srt::String* filter, srt::String* excludedCodes);
+    static srt::String* GetNameFromMenuPath(srt::String* entry);
+    static srt::String* TitleCase(srt::String* text);
+    static srt::String* UpperFirst(srt::String* text);
+
+    // The table row whose name holds every word of `name`, or -1.
+    static int32_t FindRow(srt::String* name);
 };
 
 void RegisterLanguageCodeTypes(srt::ImageBuilder& image);

@@ -677,6 +677,11 @@ void LanguageSource::RegisterClass(srt::ClassBuilder<LanguageSource>& c)
     c.method<&LanguageSource::ImportFromWeb>("ImportFromWeb");
     c.method<&LanguageSource::AddUpdatedFromWebHandler>("AddUpdatedFromWebHandler");
     c.method<&LanguageSource::RemoveUpdatedFromWebHandler>("RemoveUpdatedFromWebHandler");
+    c.method<&LanguageSource::ExportSimpleCsv>("ExportSimpleCsv");
+    c.method<&LanguageSource::ExportCsv>("ExportCsv");
+    c.method<&LanguageSource::ImportSimpleCsv>("ImportSimpleCsv");
+    c.method<&LanguageSource::ImportCsv>("ImportCsv");
+    c.method<&LanguageSource::ImportRows>("ImportRows");
     c.method<&LanguageSource::NormalizeTerm>("NormalizeTerm");
     c.method<&LanguageSource::GetCategoryFromFullTerm>("GetCategoryFromFullTerm");
     c.method<&LanguageSource::GetKeyFromFullTerm>("GetKeyFromFullTerm");

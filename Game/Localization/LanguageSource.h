@@ -60,6 +60,14 @@ struct LanguageEntry : srt::Object
     void ctor() {}
 };
 
+// How an imported table meets a source's terms.
+enum class ImportMode : int32_t
+{
+    Replace = 1,  // clear the source first
+    Merge = 2,
+    AddNewOnly = 3,
+};
+
 struct LanguageSource;
 // Raised after web data was imported into a source.
 struct SourceUpdatedHandler : srt::MulticastDelegate
@@ -116,6 +124,13 @@ struct LanguageSource : KavelEngine::MonoBehaviour
     // Web synchronisation; filled in by the spreadsheet synchronisation.
     void ImportFromWeb(bool forceUpdate);
     void AddUpdatedFromWebHandler(SourceUpdatedHandler* handler);
+    // Text tables of a category's terms (the empty category: every term).
+    srt::String* ExportSimpleCsv(srt::String* category);
+    srt::String* ExportCsv(srt::String* category, char16_t separator);
+    // The error text, empty on success.
+    srt::String* ImportSimpleCsv(srt::String* category, srt::String* text, ImportMode mode);
+    srt::String* ImportCsv(srt::String* category, srt::String* text, ImportMode mode, char16_t separator);
+    srt::String* ImportRows(srt::String* category, srt::List<srt::Array<srt::String*>*>* table, ImportMode mode);
     void RemoveUpdatedFromWebHandler(SourceUpdatedHandler* handler);
 
     static srt::String* NormalizeTerm(srt::String* term);

@@ -44,6 +44,43 @@ inline constexpr char16_t kSystemLanguageRename1From[] = u"ChineseSimplified";
 inline constexpr char16_t kSystemLanguageRename1To[] = u"Chinese (Simplified)";
 inline constexpr char16_t kSystemLanguageRename2From[] = u"ChineseTraditional";
 inline constexpr char16_t kSystemLanguageRename2To[] = u"Chinese (Traditional)";
+// The language-code table: word separators of name matching, the log line
+// of an unknown name, the code's brackets in a full name ("English [en]",
+// whose opening text ends with the bracket the splitter looks for) and the
+// region brackets of menu paths ("English/Canada" -> "English (Canada)").
+inline constexpr char16_t kNameMatchSeparators[] = u" /\\()[]\"',-._";
+inline constexpr char16_t kUnknownLanguageLog[] = u"Language not found in the language-code table: ";
+inline constexpr char16_t kFullNameOpening[] = u" [";
+inline constexpr char16_t kFullNameBracket = u'[';
+inline constexpr char16_t kFullNameClosing[] = u"]";
+inline constexpr char16_t kMenuRegionOpening[] = u" (";
+inline constexpr char16_t kMenuRegionClosing[] = u")";
+inline constexpr char16_t kMenuPathSeparator[] = u"/";
+
+// The localization's text tables. The simple form (the spreadsheet
+// service's): fixed separators and no quoting.
+inline constexpr char16_t kSimpleColumnSeparator[] = u"[*]";
+inline constexpr char16_t kSimpleRowTerminator[] = u"[ln]";
+inline constexpr char16_t kSimpleHeaderStart[] = u"Key[*]Type[*]Desc";
+// A key with this ending holds the touch texts of its term.
+inline constexpr char16_t kTouchPostfix[] = u"[touch]";
+// A cell starting with this holds a machine-translated text.
+inline constexpr char16_t kMachineTranslationMarker[] = u"[auto]";
+// Header recognition and the table's error.
+inline constexpr char16_t kKeyColumnName[] = u"Key";
+inline constexpr char16_t kTypeColumnName[] = u"Type";
+inline constexpr char16_t kDescriptionColumnName1[] = u"Desc";
+inline constexpr char16_t kDescriptionColumnName2[] = u"Note";
+inline constexpr char16_t kBadTableFormat[] = u"Bad format: the header's first column must be the key column";
+// The quoted form: characters that make a field quoted (besides the
+// separator), and the header template ({0}: the separator).
+inline constexpr char16_t kQuotedSpecialCharacters[] = u"\n\r\"";
+inline constexpr char16_t kQuotedHeaderTemplate[] = u"Key{0}Type{0}Desc";
+// A stored line break in a text line, and the line text readers.
+inline constexpr char16_t kLineBreakEscape[] = u"[br]";
+inline constexpr char16_t kTextLineComment[] = u"//";
+inline constexpr char16_t kTextLineAssignment = u'=';
+
 // Character length of a literal.
 template <unsigned N> constexpr int LiteralLength(const char16_t (&)[N])
 {

@@ -4,6 +4,7 @@
 #include "Game/Localization/LanguageSource.h"
 #include "Game/Localization/LocalizationAssetCache.h"
 #include "Game/Localization/LocalizationCore.h"
+#include "Game/Localization/LocalizationCsv.h"
 #include "Game/Localization/LocalizedComponent.h"
 #include "Game/Localization/RtlTextFixer.h"
 
@@ -17,6 +18,7 @@ void RegisterLocalizationTypes(srt::ImageBuilder& image)
     RegisterAssetCacheTypes(image);
     RegisterLocalizedComponentTypes(image);
     RegisterRtlTypes(image);
+    RegisterLocalizationCsvTypes(image);
 }
 
 void ResetLocalizationState()
