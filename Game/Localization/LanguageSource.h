@@ -2,9 +2,15 @@
 
 #include "Platform/ScriptRuntime/Collections.h"
 #include "Platform/ScriptRuntime/List.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 
 #include <cstdint>
+
+namespace KavelEngine
+{
+struct WWW;
+}
 
 namespace kvgame
 {
@@ -131,6 +137,14 @@ struct LanguageSource : KavelEngine::MonoBehaviour
     srt::String* ImportSimpleCsv(srt::String* category, srt::String* text, ImportMode mode);
     srt::String* ImportCsv(srt::String* category, srt::String* text, ImportMode mode, char16_t separator);
     srt::String* ImportRows(srt::String* category, srt::List<srt::Array<srt::String*>*>* table, ImportMode mode);
+    // The spreadsheet web service.
+    bool HasWebService();
+    KavelEngine::WWW* CreateWebRequest(bool forceUpdate);
+    srt::String* ImportWebResponse(srt::String* text, ImportMode mode);
+    srt::String* GetPreferenceName();
+    KavelEngine::WWW* CreateUploadRequest(ImportMode mode);
+    srt::String* ExportForWeb();
+    srt::Enumerator DownloadRoutine();
     void RemoveUpdatedFromWebHandler(SourceUpdatedHandler* handler);
 
     static srt::String* NormalizeTerm(srt::String* term);

@@ -81,6 +81,47 @@ inline constexpr char16_t kLineBreakEscape[] = u"[br]";
 inline constexpr char16_t kTextLineComment[] = u"//";
 inline constexpr char16_t kTextLineAssignment = u'=';
 
+// Spreadsheet web synchronisation. Player preferences: the last response
+// under the data prefix + spreadsheet key, the last attempt's date under the
+// date prefix + the source's preference name (scene, joining text, object).
+inline constexpr char16_t kWebDataPrefix[] = u"LocalizationWebData_";
+inline constexpr char16_t kWebDatePrefix[] = u"LocalizationWebDate_";
+inline constexpr char16_t kPreferenceNameJoin[] = u"_";
+// The service's request and response: "{url}?action=...&key=...&version=...",
+// answered by the no-change reply or by
+// "version=V,script=S,[category]Name[/category]<simple table>[end]...".
+inline constexpr char16_t kWebUrlTemplate[] = u"{0}?action=GetLanguageSource&key={1}&version={2}";
+inline constexpr char16_t kWebForcedVersion[] = u"0";
+inline constexpr char16_t kWebNoChangeReply[] = u"NoChanges";
+inline constexpr char16_t kWebVersionMarker[] = u"version=";
+inline constexpr char16_t kWebScriptVersionMarker[] = u"script=";
+inline constexpr char16_t kWebFieldTerminator[] = u",";
+inline constexpr char16_t kWebCategoryStart[] = u"[category]";
+inline constexpr char16_t kWebCategoryEnd[] = u"[/category]";
+inline constexpr char16_t kWebDataEnd[] = u"[end]";
+inline constexpr int32_t kWebRequiredScriptVersion = 4;
+inline constexpr char16_t kWebUpToDate[] = u"Localization data is up to date";
+inline constexpr char16_t kWebInvalidResponse[] = u"Invalid response from the localization web service";
+inline constexpr char16_t kWebVersionMismatch[] =
+    u"The localization web service speaks another script version; update the game";
+inline constexpr char16_t kWebDownloadFailed[] = u"Localization data was not downloaded";
+inline constexpr char16_t kWebSuccessPrefix[] = u"Localization data downloaded: ";
+inline constexpr char16_t kWebSuccessSuffix[] = u"";
+// The upload form: field names in order, the action's value, and the
+// separator between the categories of the data.
+inline constexpr char16_t kUploadKeyField[] = u"key";
+inline constexpr char16_t kUploadActionField[] = u"action";
+inline constexpr char16_t kUploadActionValue[] = u"SetLanguageSource";
+inline constexpr char16_t kUploadDataField[] = u"data";
+inline constexpr char16_t kUploadModeField[] = u"updateMode";
+inline constexpr char16_t kUploadSectionSeparator[] = u"[section]";
+// The hidden objects that run the localization's routines.
+inline constexpr char16_t kLocalizationHostName[] = u"LocalizationCoroutineHost";
+inline constexpr char16_t kCoroutineHostName[] = u"CoroutineHost";
+// The longest text the URI-data escaper takes, and its error.
+inline constexpr int32_t kUriDataMaxLength = 32766;
+inline constexpr char kUriDataTooLong[] = "Invalid URI data: the text is longer than 32766 characters";
+
 // Character length of a literal.
 template <unsigned N> constexpr int LiteralLength(const char16_t (&)[N])
 {

@@ -5,6 +5,7 @@
 #include "Game/Localization/LocalizationAssetCache.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Localization/LocalizationCsv.h"
+#include "Game/Localization/LocalizationWeb.h"
 #include "Game/Localization/LocalizedComponent.h"
 #include "Game/Localization/RtlTextFixer.h"
 
@@ -19,6 +20,7 @@ void RegisterLocalizationTypes(srt::ImageBuilder& image)
     RegisterLocalizedComponentTypes(image);
     RegisterRtlTypes(image);
     RegisterLocalizationCsvTypes(image);
+    RegisterLocalizationWebTypes(image);
 }
 
 void ResetLocalizationState()
@@ -27,5 +29,7 @@ void ResetLocalizationState()
     LocalizationAssetCache::s_Instance = nullptr;
     LocalizedComponent::s_CurrentComponent = nullptr;
     RtlTextFixer::InitOptions();
+    LocalizationCoroutineHost::s_Instance = nullptr;
+    CoroutineHost::s_Instance = nullptr;
 }
 } // namespace kvgame
