@@ -565,6 +565,10 @@ String* LanguageSource::ImportRows(String* category, srt::List<CsvRow*>* table, 
         const bool touch = keyCell.size() >= postfix.size() && keyCell.substr(keyCell.size() - postfix.size()) == postfix;
         if (touch)
             keyCell = keyCell.substr(0, keyCell.size() - postfix.size());
+        // A row without a key of its own (the piece after a table's last row
+        // terminator) makes no term, also under a category.
+        if (CsvTrim(keyCell).empty())
+            continue;
         Units fullKey;
         if (hasCategory)
         {

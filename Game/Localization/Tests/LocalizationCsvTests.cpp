@@ -132,9 +132,10 @@ TEST_F(LocalizationCsvTest, CategoriesPrefixOnImportAndSelectOnExport)
     EXPECT_EQ(plain.find("Start"), std::string::npos);
 
     LanguageSource* target = NewSource({{"English", "en"}}, {}, "Target");
-    EXPECT_EQ(Utf8(target->ImportSimpleCsv(Text("Options"), Text("Key[*]English[ln]Sound[*]Sound on"),
+    EXPECT_EQ(Utf8(target->ImportSimpleCsv(Text("Options"), Text("Key[*]English[ln]Sound[*]Sound on[ln]"),
                                            ImportMode::Merge)),
               "");
+    EXPECT_EQ(target->terms->get_Count(), 1); // the empty piece after the last row makes no "Options/" term
     ASSERT_NE(target->GetTermData(Text("Options/Sound"), false), nullptr);
     EXPECT_EQ(Utf8(target->GetTermData(Text("Options/Sound"), false)->texts->data()[0]), "Sound on");
 }
