@@ -280,11 +280,23 @@ void LanguageCodes::RegisterClass(srt::ClassBuilder<LanguageCodes>& c)
     c.method<&LanguageCodes::GetNameFromMenuPath>("GetNameFromMenuPath");
     c.method<&LanguageCodes::TitleCase>("TitleCase");
     c.method<&LanguageCodes::UpperFirst>("UpperFirst");
+    c.method<&LanguageCodes::HasTranslationService>("HasTranslationService");
+    c.method<&LanguageCodes::CreateTranslationRequest>("CreateTranslationRequest");
+    c.method<&LanguageCodes::TranslateAsync>("TranslateAsync");
+    c.method<&LanguageCodes::TranslateBlocking>("TranslateBlocking");
+    c.method<&LanguageCodes::ParseTranslationResult>("ParseTranslationResult");
+    c.method<&LanguageCodes::CreateBatchRequest>("CreateBatchRequest");
+    c.method<&LanguageCodes::TranslateBatchAsync>("TranslateBatchAsync");
+    c.method<&LanguageCodes::ParseBatchResult>("ParseBatchResult");
 }
 
 void RegisterLanguageCodeTypes(srt::ImageBuilder& image)
 {
     image.add<LanguageCodeRow>("", "LanguageCodeRow");
     image.add<LanguageCodes>("", "LanguageCodes");
+    image.add<TranslationRequest>("", "TranslationRequest");
+    image.add<TranslationCallback>("", "TranslationCallback");
+    image.add<BatchTranslationCallback>("", "BatchTranslationCallback");
+    image.add_generic<TranslationRequestList>();
 }
 } // namespace kvgame

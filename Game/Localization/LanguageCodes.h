@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+namespace KavelEngine
+{
+struct WWW;
+}
+
 namespace kvgame
 {
 // One row of the language-code table as plain data.
@@ -35,6 +40,29 @@ struct LanguageCodeRow
 
 using CodeList = srt::List<srt::String*>;
 
+// One text to translate into several languages, with its results.
+struct TranslationRequest
+{
+    KV_CLASS(TranslationRequest);
+    srt::String* requestTag;
+    srt::String* originalText;
+    srt::String* languageCode;
+    srt::Array<srt::String*>* TargetLanguagesCode;
+    srt::Array<srt::String*>* results;
+};
+using TranslationRequestList = srt::List<TranslationRequest>;
+
+struct TranslationCallback : srt::MulticastDelegate
+{
+    KV_CLASS(TranslationCallback);
+    void Invoke(srt::String* result);
+};
+struct BatchTranslationCallback : srt::MulticastDelegate
+{
+    KV_CLASS(BatchTranslationCallback);
+    void Invoke(TranslationRequestList* requests);
+};
+
 // The language-code table: names and codes of 167 languages and regional
 // variants, loosely written names matched to codes, full names with a
 // bracketed code, menu lists of languages and the case helpers.
@@ -58,6 +86,18 @@ struct LanguageCodes : srt::Object
     static srt::String* GetNameFromMenuPath(srt::String* entry);
     static srt::String* TitleCase(srt::String* text);
     static srt::String* UpperFirst(srt::String* text);
+
+    // The translation service.
+    static bool HasTranslationService();
+    static KavelEngine::WWW* CreateTranslationRequest(srt::String* text, srt::String* from, srt::String* to);
+    static void TranslateAsync(srt::String* text, srt::String* from, srt::String* to, TranslationCallback* callback);
+    // Waits for the answer in place, at most s_BlockingDeadlineSeconds.
+    static srt::String* TranslateBlocking(srt::String* text, srt::String* from, srt::String* to);
+    static srt::String* ParseTranslationResult(srt::String* answer, srt::String* original);
+    static KavelEngine::WWW* CreateBatchRequest(TranslationRequestList* requests);
+    static void TranslateBatchAsync(TranslationRequestList* requests, BatchTranslationCallback* callback);
+    static srt::String* ParseBatchResult(srt::String* answer, TranslationRequestList* requests);
+    static inline double s_BlockingDeadlineSeconds = 30.0;
 
     // The table row whose name holds every word of `name`, or -1.
     static int32_t FindRow(srt::String* name);

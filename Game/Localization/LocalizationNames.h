@@ -122,6 +122,22 @@ inline constexpr char16_t kCoroutineHostName[] = u"CoroutineHost";
 inline constexpr int32_t kUriDataMaxLength = 32766;
 inline constexpr char kUriDataTooLong[] = "Invalid URI data: the text is longer than 32766 characters";
 
+// The translation service of the first source's web service URL: one text
+// ("{url}?action=Translate&from=..&to=..&text=..") or a batch
+// ("{url}?action=TranslateBatch&data=" then per request "from:to,to=text",
+// requests apart by the request separator, which also parts the answer's
+// pieces; a piece's results are apart by the result separator).
+inline constexpr char16_t kTranslateUrlTemplate[] = u"{0}?action=Translate&from={1}&to={2}&text={3}";
+inline constexpr char16_t kBatchQueryStart[] = u"?action=TranslateBatch&data=";
+inline constexpr char16_t kBatchRequestSeparator[] = u"[req]";
+inline constexpr char16_t kBatchCodeSeparator[] = u":";
+inline constexpr char16_t kBatchTargetSeparator[] = u",";
+inline constexpr char16_t kBatchTextSeparator[] = u"=";
+inline constexpr char16_t kBatchResultSeparator[] = u"[res]";
+inline constexpr char16_t kTranslateErrorPrefix[] = u"Translation failed: ";
+inline constexpr char16_t kTranslateHeaderSeparator[] = u": ";
+inline constexpr char16_t kTranslateTimedOut[] = u"the translation service did not answer in time";
+
 // Character length of a literal.
 template <unsigned N> constexpr int LiteralLength(const char16_t (&)[N])
 {

@@ -373,3 +373,147 @@ TEST_F(LocalizationWebTest, PreferenceNameOfGlobalAndSceneSources)
     EXPECT_EQ(Utf8(WebSource("Panel")->GetPreferenceName()), "Title_Panel");
     EXPECT_EQ(kvgame::LocalizationCore::GetRequiredScriptVersion(), 4);
 }
+
+// ---- The translation service ---------------------------------------------------------------------
+
+namespace
+{
+std::vector<std::string> g_TranslationCalls;
+
+struct TranslationListener : srt::Object
+{
+    KV_CLASS(TranslationListener);
+    static void OnText(srt::String* result) { g_TranslationCalls.push_back("text:" + Utf8(result)); }
+    static void OnBatch(kvgame::TranslationRequestList* requests)
+    {
+        g_TranslationCalls.push_back("batch:" + std::to_string(requests->get_Count()));
+    }
+};
+void TranslationListener::RegisterClass(srt::ClassBuilder<TranslationListener>& c)
+{
+    c.method<&TranslationListener::OnText>("OnText");
+    c.method<&TranslationListener::OnBatch>("OnBatch");
+}
+const srt::ImageRegistration kTranslationListenerImage[] = {
+    [](srt::ImageBuilder& image) { image.add<TranslationListener>("LocalizationWebTest", "TranslationListener"); },
+};
+const bool g_TranslationImageAtStart =
+    (srt::DeclareImage("LocalizationWebTests.dll", kTranslationListenerImage, 1), true);
+
+template <class D> D* Listener(const char* method)
+{
+    return static_cast<D*>(srt::DelegateNew(srt::ClassOf<D>(), nullptr,
+                                            srt::ClassGetMethodByName(srt::ClassOf<TranslationListener>(), method, 1)));
+}
+
+kvgame::TranslationRequest Request(const std::string& tag, const std::string& text, const std::string& from,
+                                   const std::vector<std::string>& to)
+{
+    kvgame::TranslationRequest r{};
+    r.requestTag = Text(tag);
+    r.originalText = Text(text);
+    r.languageCode = Text(from);
+    r.TargetLanguagesCode = kvapi::NewArray<srt::String*>(static_cast<intptr_t>(to.size()));
+    for (size_t i = 0; i < to.size(); ++i)
+        r.TargetLanguagesCode->data()[i] = Text(to[i]);
+    return r;
+}
+
+class TranslationTest : public LocalizationWebTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_TranslationImageAtStart);
+        LocalizationWebTest::SetUp();
+        g_TranslationCalls.clear();
+        LanguageSource* source = NewSource({{"English", "en"}}, {}, "Languages");
+        source->webServiceUrl = Text("http://127.0.0.1:9/tr");
+        kvgame::LocalizationCore::AddSource(source);
+        kvgame::LanguageCodes::s_BlockingDeadlineSeconds = 30.0;
+    }
+    void TearDown() override
+    {
+        kvgame::LanguageCodes::s_BlockingDeadlineSeconds = 30.0;
+        LocalizationWebTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(TranslationTest, SingleTextsGoLowerCasedAndComeBackInTitleCase)
+{
+    EXPECT_TRUE(kvgame::LanguageCodes::HasTranslationService());
+    kvgame::LanguageCodes::CreateTranslationRequest(Text("New Game"), Text("en-GB"), Text("he"));
+    kvgame::LanguageCodes::CreateTranslationRequest(Text("a b&c"), Text("fr"), Text("xx"));
+    EXPECT_EQ(g_Web.urls, (std::vector<std::string>{"http://127.0.0.1:9/tr?action=Translate&from=en&to=iw&text=new%20game",
+                                                    "http://127.0.0.1:9/tr?action=Translate&from=fr&to=xx&text=a%20b%26c"}));
+    EXPECT_EQ(Utf8(kvgame::LanguageCodes::ParseTranslationResult(Text("nuevo juego"), Text("New Game"))),
+              "Nuevo Juego");
+    EXPECT_EQ(Utf8(kvgame::LanguageCodes::ParseTranslationResult(Text("nuevo juego"), Text("a new game"))),
+              "nuevo juego");
+    EXPECT_THROW(kvgame::LanguageCodes::CreateTranslationRequest(Text(std::string(32767, 'a')), Text("en"), Text("fr")),
+                 srt::ScriptException);
+
+    // Asynchronously: the callback always gets a result, the empty one after an error.
+    g_Web.replies.push_back(FakeReply{true, "", "nuevo juego"});
+    g_Web.replies.push_back(FakeReply{true, "404 Not Found", ""});
+    kvgame::LanguageCodes::TranslateAsync(Text("New Game"), Text("en"), Text("es"),
+                                          Listener<kvgame::TranslationCallback>("OnText"));
+    kvgame::LanguageCodes::TranslateAsync(Text("New Game"), Text("en"), Text("es"),
+                                          Listener<kvgame::TranslationCallback>("OnText"));
+    ASSERT_EQ(g_Web.routines.size(), 2u);
+    g_World.logs.clear();
+    RunRoutine(g_Web.routines[0]);
+    RunRoutine(g_Web.routines[1]);
+    EXPECT_EQ(g_TranslationCalls, (std::vector<std::string>{"text:Nuevo Juego", "text:"}));
+    EXPECT_EQ(g_World.logs, (std::vector<std::string>{"404 Not Found"}));
+}
+
+TEST_F(TranslationTest, BatchesFillWhatTheAnswerHolds)
+{
+    auto* requests = kvapi::NewObject<kvgame::TranslationRequestList>();
+    requests->ctor();
+    requests->Add(Request("t1", "Start Game", "en-GB", {"es-MX", "fr"}));
+    requests->Add(Request("t2", "quit now", "en", {"de"}));
+    requests->Add(Request("t3", "x", "en", {"it"}));
+    kvgame::LanguageCodes::CreateBatchRequest(requests);
+    ASSERT_EQ(g_Web.urls.size(), 1u);
+    EXPECT_EQ(g_Web.urls[0], "http://127.0.0.1:9/tr?action=TranslateBatch&data="
+                             "en-GB:es-MX,fr=start%20game[req]en:de=quit%20now[req]en:it=x");
+
+    g_Web.replies.push_back(FakeReply{true, "", "empezar juego[res]commencer jeu[req]jetzt beenden"});
+    kvgame::LanguageCodes::TranslateBatchAsync(requests, Listener<kvgame::BatchTranslationCallback>("OnBatch"));
+    g_Web.replies.push_back(FakeReply{true, "timeout", ""});
+    kvgame::LanguageCodes::TranslateBatchAsync(requests, Listener<kvgame::BatchTranslationCallback>("OnBatch"));
+    RunRoutine(g_Web.routines.at(0));
+    RunRoutine(g_Web.routines.at(1));
+    EXPECT_EQ(g_TranslationCalls, (std::vector<std::string>{"batch:3", "batch:3"}));
+    const kvgame::TranslationRequest first = requests->get_Item(0);
+    ASSERT_NE(first.results, nullptr);
+    ASSERT_EQ(first.results->Length(), 2);
+    EXPECT_EQ(Utf8(first.results->data()[0]), "Empezar Juego");
+    EXPECT_EQ(Utf8(first.results->data()[1]), "Commencer Jeu");
+    EXPECT_EQ(Utf8(first.requestTag), "t1");
+    ASSERT_NE(requests->get_Item(1).results, nullptr);
+    EXPECT_EQ(Utf8(requests->get_Item(1).results->data()[0]), "jetzt beenden");
+    EXPECT_EQ(requests->get_Item(2).results, nullptr);
+}
+
+TEST_F(TranslationTest, BlockingTranslationWaitsAndGivesUp)
+{
+    g_Web.replies.push_back(FakeReply{true, "", "hola"});
+    EXPECT_EQ(Utf8(kvgame::LanguageCodes::TranslateBlocking(Text("hello"), Text("en"), Text("es"))), "hola");
+    g_World.logs.clear();
+    g_Web.replies.push_back(FakeReply{false, "", ""}); // a service that never answers
+    kvgame::LanguageCodes::s_BlockingDeadlineSeconds = 0.05;
+    EXPECT_EQ(Utf8(kvgame::LanguageCodes::TranslateBlocking(Text("hello"), Text("en"), Text("es"))), "");
+    EXPECT_EQ(g_World.logs,
+              (std::vector<std::string>{"Translation failed: the translation service did not answer in time"}));
+    g_World.logs.clear();
+    g_Web.replies.push_back(FakeReply{true, "500 Internal Server Error", ""});
+    EXPECT_EQ(Utf8(kvgame::LanguageCodes::TranslateBlocking(Text("hello"), Text("en"), Text("es"))), "");
+    // Then every response header as the download machinery reports them.
+    EXPECT_EQ(g_World.logs, (std::vector<std::string>{"Translation failed: 500 Internal Server Error",
+                                                      "STATUS: HTTP/1.1 200 OK",
+                                                      "CONTENT-TYPE: text/plain; charset=utf-8"}));
+}
