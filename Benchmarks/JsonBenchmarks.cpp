@@ -8,6 +8,8 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/KavelEngineImage.h"
 
+#include "Benchmarks/CHeapText.h"
+
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -48,40 +50,16 @@ std::string JsonBenchText()
     return text + "]";
 }
 
-template <class T> struct CHeap
-{
-    using value_type = T;
-    CHeap() = default;
-    template <class U> CHeap(const CHeap<U>&) {}
-    T* allocate(size_t n)
-    {
-        void* p = std::malloc(n * sizeof(T));
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-    bool operator==(const CHeap&) const { return true; }
-};
-using RefText = std::basic_string<char16_t, std::char_traits<char16_t>, CHeap<char16_t>>;
-struct RefTextHash
-{
-    size_t operator()(const RefText& s) const
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (char16_t c : s)
-            h = (h ^ c) * 1099511628211ull;
-        return static_cast<size_t>(h);
-    }
-};
+using RefText = CHeapU16String;
+using RefTextHash = CHeapU16Hash;
 struct RefNode;
 struct RefNode
 {
     RefText text;
-    std::vector<RefNode*, CHeap<RefNode*>> items;
-    std::unordered_map<RefText, RefNode*, RefTextHash, std::equal_to<RefText>, CHeap<std::pair<const RefText, RefNode*>>>
+    std::vector<RefNode*, sys::Allocator<RefNode*>> items;
+    std::unordered_map<RefText, RefNode*, RefTextHash, std::equal_to<RefText>, sys::Allocator<std::pair<const RefText, RefNode*>>>
         members;
-    std::vector<std::pair<RefText, RefNode*>, CHeap<std::pair<RefText, RefNode*>>> order;
+    std::vector<std::pair<RefText, RefNode*>, sys::Allocator<std::pair<RefText, RefNode*>>> order;
 };
 RefNode* NewRefNode()
 {

@@ -264,10 +264,8 @@ srt::Enumerator LanguageSource::DownloadRoutine()
 
 void LanguageSource::ImportFromWeb(bool forceUpdate)
 {
-    if (updateFrequency == UpdateFrequency::Never || !KavelEngine::Application::get_isPlaying())
-        return;
     // Without a service there is nothing cached and nothing to download.
-    if (!HasWebService())
+    if (!HasWebService() || updateFrequency == UpdateFrequency::Never || !KavelEngine::Application::get_isPlaying())
         return;
     String* cached = KavelEngine::PlayerPrefs::GetString(WebDataKey(this), LocalizationCore::EmptyText());
     if (!WebIsEmpty(cached))
