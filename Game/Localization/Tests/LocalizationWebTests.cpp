@@ -384,6 +384,10 @@ struct TranslationListener : srt::Object
 {
     KV_CLASS(TranslationListener);
     static void OnText(srt::String* result) { g_TranslationCalls.push_back("text:" + Utf8(result)); }
+    static void OnUpdated(LanguageSource* source)
+    {
+        g_TranslationCalls.push_back("updated:" + Utf8(source->dataVersion));
+    }
     static void OnBatch(kvgame::TranslationRequestList* requests)
     {
         g_TranslationCalls.push_back("batch:" + std::to_string(requests->get_Count()));
@@ -393,6 +397,7 @@ void TranslationListener::RegisterClass(srt::ClassBuilder<TranslationListener>& 
 {
     c.method<&TranslationListener::OnText>("OnText");
     c.method<&TranslationListener::OnBatch>("OnBatch");
+    c.method<&TranslationListener::OnUpdated>("OnUpdated");
 }
 const srt::ImageRegistration kTranslationListenerImage[] = {
     [](srt::ImageBuilder& image) { image.add<TranslationListener>("LocalizationWebTest", "TranslationListener"); },
@@ -516,4 +521,17 @@ TEST_F(TranslationTest, BlockingTranslationWaitsAndGivesUp)
     EXPECT_EQ(g_World.logs, (std::vector<std::string>{"Translation failed: 500 Internal Server Error",
                                                       "STATUS: HTTP/1.1 200 OK",
                                                       "CONTENT-TYPE: text/plain; charset=utf-8"}));
+}
+
+TEST_F(TranslationTest, ADownloadThatImportedRaisesTheUpdateEventOnce)
+{
+    LanguageSource* source = WebSource();
+    source->AddUpdatedFromWebHandler(Listener<kvgame::SourceUpdatedHandler>("OnUpdated"));
+    g_Web.replies.push_back(FakeReply{true, "", "<html>portal</html>"});
+    g_Web.replies.push_back(FakeReply{true, "", Response(kTwoSections)});
+    source->ImportFromWeb(true);
+    source->ImportFromWeb(true);
+    RunRoutine(g_Web.routines.at(0));
+    RunRoutine(g_Web.routines.at(1));
+    EXPECT_EQ(g_TranslationCalls, (std::vector<std::string>{"updated:v7"}));
 }
