@@ -98,6 +98,10 @@ struct LanguageCodes : srt::Object
     static void TranslateBatchAsync(TranslationRequestList* requests, BatchTranslationCallback* callback);
     static srt::String* ParseBatchResult(srt::String* answer, TranslationRequestList* requests);
     static inline double s_BlockingDeadlineSeconds = 30.0;
+    // What the asynchronous forms do with their finished requests.
+    static void FinishTranslation(KavelEngine::WWW* request, srt::String* original, TranslationCallback* callback);
+    static void FinishBatch(KavelEngine::WWW* request, TranslationRequestList* requests,
+                            BatchTranslationCallback* callback);
 
     // The table row whose name holds every word of `name`, or -1.
     static int32_t FindRow(srt::String* name);

@@ -2,7 +2,6 @@
 
 #include "Platform/ScriptRuntime/Collections.h"
 #include "Platform/ScriptRuntime/List.h"
-#include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 
 #include <cstdint>
@@ -144,7 +143,9 @@ struct LanguageSource : KavelEngine::MonoBehaviour
     srt::String* GetPreferenceName();
     KavelEngine::WWW* CreateUploadRequest(ImportMode mode);
     srt::String* ExportForWeb();
-    srt::Enumerator DownloadRoutine();
+    // The download routine, and what it does with the finished request.
+    srt::Object* DownloadRoutine();
+    void FinishDownload(KavelEngine::WWW* request);
     void RemoveUpdatedFromWebHandler(SourceUpdatedHandler* handler);
 
     static srt::String* NormalizeTerm(srt::String* term);

@@ -55,33 +55,6 @@ template <unsigned N> srt::Array<String*>* TranslateSplit(String* text, const ch
     return pieces->ToArray();
 }
 
-srt::Enumerator TranslateRoutine(KavelEngine::WWW* request, String* original, TranslationCallback* callback)
-{
-    while (!request->get_isDone())
-        co_yield nullptr;
-    String* error = request->get_error();
-    String* result = LocalizationCore::EmptyText();
-    if (error == nullptr || error->length == 0)
-        result = LanguageCodes::ParseTranslationResult(request->get_text(), original);
-    else
-        KavelEngine::Debug::LogError(error);
-    if (callback != nullptr)
-        callback->Invoke(result);
-}
-
-srt::Enumerator TranslateBatchRoutine(KavelEngine::WWW* request, TranslationRequestList* requests,
-                                      BatchTranslationCallback* callback)
-{
-    while (!request->get_isDone())
-        co_yield nullptr;
-    String* error = request->get_error();
-    if (error == nullptr || error->length == 0)
-        LanguageCodes::ParseBatchResult(request->get_text(), requests);
-    else
-        KavelEngine::Debug::LogError(error);
-    if (callback != nullptr)
-        callback->Invoke(requests);
-}
 } // namespace
 
 void TranslationCallback::Invoke(String* result)
@@ -120,7 +93,34 @@ KavelEngine::WWW* LanguageCodes::CreateTranslationRequest(String* text, String* 
 void LanguageCodes::TranslateAsync(String* text, String* from, String* to, TranslationCallback* callback)
 {
     KavelEngine::WWW* request = CreateTranslationRequest(text, from, to);
-    LocalizationCoroutineHost::GetInstance()->StartCoroutine(TranslateRoutine(request, text, callback));
+    WebAnswerRoutine* routine = NewWebAnswerRoutine(request);
+    routine->original = text;
+    routine->callback = callback;
+    LocalizationCoroutineHost::GetInstance()->StartCoroutine(routine);
+}
+
+void LanguageCodes::FinishTranslation(KavelEngine::WWW* request, String* original, TranslationCallback* callback)
+{
+    String* error = request->get_error();
+    String* result = LocalizationCore::EmptyText();
+    if (error == nullptr || error->length == 0)
+        result = ParseTranslationResult(request->get_text(), original);
+    else
+        KavelEngine::Debug::LogError(error);
+    if (callback != nullptr)
+        callback->Invoke(result);
+}
+
+void LanguageCodes::FinishBatch(KavelEngine::WWW* request, TranslationRequestList* requests,
+                                BatchTranslationCallback* callback)
+{
+    String* error = request->get_error();
+    if (error == nullptr || error->length == 0)
+        ParseBatchResult(request->get_text(), requests);
+    else
+        KavelEngine::Debug::LogError(error);
+    if (callback != nullptr)
+        callback->Invoke(requests);
 }
 
 String* LanguageCodes::TranslateBlocking(String* text, String* from, String* to)
@@ -204,7 +204,10 @@ KavelEngine::WWW* LanguageCodes::CreateBatchRequest(TranslationRequestList* requ
 void LanguageCodes::TranslateBatchAsync(TranslationRequestList* requests, BatchTranslationCallback* callback)
 {
     KavelEngine::WWW* request = CreateBatchRequest(requests);
-    LocalizationCoroutineHost::GetInstance()->StartCoroutine(TranslateBatchRoutine(request, requests, callback));
+    WebAnswerRoutine* routine = NewWebAnswerRoutine(request);
+    routine->requests = requests;
+    routine->batchCallback = callback;
+    LocalizationCoroutineHost::GetInstance()->StartCoroutine(routine);
 }
 
 String* LanguageCodes::ParseBatchResult(String* answer, TranslationRequestList* requests)

@@ -231,19 +231,52 @@ String* LanguageSource::ImportWebResponse(String* text, ImportMode mode)
     return LocalizationCore::EmptyText();
 }
 
-srt::Enumerator LanguageSource::DownloadRoutine()
+WebAnswerRoutine* NewWebAnswerRoutine(KavelEngine::WWW* request)
 {
-    KavelEngine::WWW* request = CreateWebRequest(false);
-    if (request == nullptr)
-        co_return;
-    while (!request->get_isDone())
-        co_yield nullptr;
+    auto* routine = kvapi::NewObject<WebAnswerRoutine>();
+    routine->request = request;
+    return routine;
+}
+
+bool WebAnswerRoutine::MoveNext()
+{
+    if (!started)
+    {
+        started = true;
+        if (source != nullptr)
+            request = source->CreateWebRequest(false);
+    }
+    KavelEngine::WWW* finished = request;
+    if (finished == nullptr)
+        return false;
+    if (!finished->get_isDone())
+        return true;
+    request = nullptr;
+    if (source != nullptr)
+        source->FinishDownload(finished);
+    else if (requests != nullptr)
+        LanguageCodes::FinishBatch(finished, requests, batchCallback);
+    else
+        LanguageCodes::FinishTranslation(finished, original, callback);
+    return false;
+}
+
+srt::Object* LanguageSource::DownloadRoutine()
+{
+    // Without a request (no web service) the routine ends at its first step.
+    WebAnswerRoutine* routine = NewWebAnswerRoutine(nullptr);
+    routine->source = this;
+    return routine;
+}
+
+void LanguageSource::FinishDownload(KavelEngine::WWW* request)
+{
     String* error = request->get_error();
     String* response = WebIsEmpty(error) ? request->get_text() : nullptr;
     if (!WebIsEmpty(error) || srt::EqualStrings(response, LocString(names::kWebNoChangeReply), false))
     {
         KavelEngine::Debug::Log(LocString(names::kWebDownloadFailed));
-        co_return;
+        return;
     }
     // Only an answer that imported is kept: a cached page that is no answer
     // would otherwise come back at every start.
@@ -251,7 +284,7 @@ srt::Enumerator LanguageSource::DownloadRoutine()
     if (!WebIsEmpty(failure))
     {
         KavelEngine::Debug::LogError(failure);
-        co_return;
+        return;
     }
     KavelEngine::PlayerPrefs::SetString(WebDataKey(this), response != nullptr ? response : LocalizationCore::EmptyText());
     KavelEngine::PlayerPrefs::Save();
@@ -318,6 +351,21 @@ String* LanguageSource::ExportForWeb()
     return srt::StringOps::Concat(parts->ToArray());
 }
 
+void WebAnswerRoutine::RegisterClass(srt::ClassBuilder<WebAnswerRoutine>& c)
+{
+    c.implements<srt::IEnumerator>();
+    c.field<&WebAnswerRoutine::request>("request", srt::Private);
+    c.field<&WebAnswerRoutine::source>("source", srt::Private);
+    c.field<&WebAnswerRoutine::original>("original", srt::Private);
+    c.field<&WebAnswerRoutine::callback>("callback", srt::Private);
+    c.field<&WebAnswerRoutine::requests>("requests", srt::Private);
+    c.field<&WebAnswerRoutine::batchCallback>("batchCallback", srt::Private);
+    c.field<&WebAnswerRoutine::started>("started", srt::Private);
+    c.virtual_method<&WebAnswerRoutine::get_Current>("get_Current");
+    c.virtual_method<&WebAnswerRoutine::MoveNext>("MoveNext");
+    c.virtual_method<&WebAnswerRoutine::Reset>("Reset");
+}
+
 void LocalizationCoroutineHost::RegisterClass(srt::ClassBuilder<LocalizationCoroutineHost>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -334,6 +382,7 @@ void CoroutineHost::RegisterClass(srt::ClassBuilder<CoroutineHost>& c)
 
 void RegisterLocalizationWebTypes(srt::ImageBuilder& image)
 {
+    image.add<WebAnswerRoutine>("", "WebAnswerRoutine");
     image.add<LocalizationCoroutineHost>("", "LocalizationCoroutineHost");
     image.add<CoroutineHost>("", "CoroutineHost");
 }

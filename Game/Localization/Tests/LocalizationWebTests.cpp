@@ -112,9 +112,8 @@ int32_t WebRandomInt(int32_t min, int32_t)
 // Runs a started routine to its end, a frame a step; the number of frames it took.
 int RunRoutine(srt::Object* routine, int maxFrames = 100)
 {
-    auto* iterator = static_cast<srt::ScriptIterator*>(routine);
     int frames = 0;
-    while (frames < maxFrames && iterator->MoveNext())
+    while (frames < maxFrames && srt::IEnumerator::MoveNext(routine))
         ++frames;
     return frames;
 }
@@ -258,13 +257,13 @@ TEST_F(LocalizationWebTest, ASuccessfulDownloadIsStoredImportedAndLogged)
     g_Web.replies.push_back(FakeReply{false, "", reply});
     source->ImportFromWeb(false);
     ASSERT_EQ(g_Web.routines.size(), 1u);
-    auto* routine = static_cast<srt::ScriptIterator*>(g_Web.routines[0]);
-    EXPECT_TRUE(routine->MoveNext()); // waits a frame while the request runs
-    EXPECT_TRUE(routine->MoveNext());
+    srt::Object* routine = g_Web.routines[0];
+    EXPECT_TRUE(srt::IEnumerator::MoveNext(routine)); // waits a frame while the request runs
+    EXPECT_TRUE(srt::IEnumerator::MoveNext(routine));
     g_Web.requests[0].second.done = true;
     g_World.logs.clear();
     const int savesBefore = g_World.saves;
-    EXPECT_FALSE(routine->MoveNext());
+    EXPECT_FALSE(srt::IEnumerator::MoveNext(routine));
     EXPECT_EQ(g_Web.urls[0], "http://127.0.0.1:9/sheet?action=GetLanguageSource&key=K1&version=v0");
     EXPECT_EQ(g_World.stringPrefs["LocalizationWebData_K1"], reply);
     EXPECT_EQ(g_World.saves, savesBefore + 1);
