@@ -156,17 +156,13 @@ CsvRow* LocalizationCsv::ReadCsvLine(String* text, int32_t& position, char16_t s
 {
     const UnitsView s = CsvView(text);
     const size_t length = s.size();
-    std::vector<String*> tokens;
+    // The row's cells in a list the collector sees.
+    auto* tokens = kvapi::NewObject<StringList>();
+    tokens->ctor();
     size_t start = position < 0 ? 0 : static_cast<size_t>(position);
     size_t i = start;
     bool quoted = false;
-    auto finish = [&]
-    {
-        CsvRow* row = kvapi::NewArray<String*>(static_cast<intptr_t>(tokens.size()));
-        for (size_t k = 0; k < tokens.size(); ++k)
-            row->data()[k] = tokens[k];
-        return row;
-    };
+    auto finish = [&] { return tokens->ToArray(); };
     for (; i < length; ++i)
     {
         const char16_t c = s[i];
@@ -174,7 +170,7 @@ CsvRow* LocalizationCsv::ReadCsvLine(String* text, int32_t& position, char16_t s
         {
             if (c == u'\n' || c == separator)
             {
-                tokens.push_back(CsvCleanToken(s.substr(start, i - start)));
+                tokens->Add(CsvCleanToken(s.substr(start, i - start)));
                 start = i + 1;
                 if (c == u'\n')
                 {
@@ -202,7 +198,7 @@ CsvRow* LocalizationCsv::ReadCsvLine(String* text, int32_t& position, char16_t s
         }
     }
     if (start < length)
-        tokens.push_back(CsvCleanToken(s.substr(start)));
+        tokens->Add(CsvCleanToken(s.substr(start)));
     position = static_cast<int32_t>(length);
     return finish();
 }
