@@ -2,6 +2,9 @@
 #include "Game/Localization/LocalizationCsv.h"
 #include "Game/Localization/LocalizationNames.h"
 #include "Game/Localization/Tests/LocalizationTestEngine.h"
+#include "ScriptAPI/Core/Binding.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Platform/TextAsset.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,15 @@ using l10n_test::Utf8;
 
 namespace
 {
+// The bytes of every text asset: UTF-8 with mixed line ends.
+ScriptingObject* CsvFakeAssetBytes(ScriptingObject*)
+{
+    const std::string text = "[Sound]menu\\start = Start // the button\r\nquit = Quit\r\xC3\xA9 = \xC3\xA9t\xC3\xA9\n";
+    auto* bytes = kvapi::NewArray<uint8_t>(static_cast<intptr_t>(text.size()));
+    std::copy(text.begin(), text.end(), bytes->data());
+    return kvapi::ToBinding(bytes);
+}
+
 class LocalizationCsvTest : public ::testing::Test
 {
 protected:
@@ -252,4 +264,16 @@ TEST_F(LocalizationCsvTest, TextLinesAndLineBreaks)
     EXPECT_EQ(Utf8(LocalizationCsv::ReadCsvFile(Text(path), srt::Encoding::get_UTF8())),
               "Key,English\nA,\"x\ny\"\nB,z\n");
     std::remove(path);
+}
+
+TEST_F(LocalizationCsvTest, TextAssetsReadAsUtf8Lines)
+{
+    static const bool registered =
+        (srt::RegisterInternalCall("KavelEngine.TextAsset::get_bytes", &CsvFakeAssetBytes), true);
+    ASSERT_TRUE(registered);
+    kvgame::TextEntries* entries = LocalizationCsv::ReadTextAsset(l10n_test::NewAlive<KavelEngine::TextAsset>());
+    ASSERT_EQ(entries->get_Count(), 3);
+    EXPECT_EQ(Utf8(entries->get_Item(Text("menu/start"))), "Start");
+    EXPECT_EQ(Utf8(entries->get_Item(Text("quit"))), "Quit");
+    EXPECT_EQ(Utf8(entries->get_Item(Text("\xC3\xA9"))), "\xC3\xA9t\xC3\xA9");
 }
