@@ -135,6 +135,12 @@ TEST_F(LocalizationLoopbackTest, TranslationsComeBackAndAStalledServiceIsGivenUp
             std::reverse(text.begin(), text.end());
             return LoopbackReply(200, text);
         }));
+    // The stalled answer is let go before the server stops, whatever the test's outcome.
+    struct Release
+    {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } releaseAtEnd{release};
     kvgame::LanguageSource* source = Source(service.Url("/tr"));
     source->spreadsheetKey = srt::StringNew("");
     kvgame::LocalizationCore::AddSource(source);
@@ -146,5 +152,4 @@ TEST_F(LocalizationLoopbackTest, TranslationsComeBackAndAStalledServiceIsGivenUp
                                                                          srt::StringNew("es"))),
               "");
     kvgame::LanguageCodes::s_BlockingDeadlineSeconds = 30.0;
-    release = true;
 }
