@@ -57,7 +57,8 @@ struct RefNode
 {
     RefText text;
     std::vector<RefNode*, sys::Allocator<RefNode*>> items;
-    std::unordered_map<RefText, RefNode*, RefTextHash, std::equal_to<RefText>, sys::Allocator<std::pair<const RefText, RefNode*>>>
+    std::unordered_map<RefText, RefNode*, RefTextHash, std::equal_to<RefText>,
+                       sys::Allocator<std::pair<const RefText, RefNode*>>>
         members;
     std::vector<std::pair<RefText, RefNode*>, sys::Allocator<std::pair<RefText, RefNode*>>> order;
 };

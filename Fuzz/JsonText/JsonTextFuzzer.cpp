@@ -20,7 +20,8 @@ bool JsonTextKeysAreTrimmed(kvjson::JsonNode* node)
         for (int32_t i = 0; i < object->Count(); ++i)
         {
             srt::String* key = object->KeyAt(i);
-            if (key->length > 0 && (srt::IsWhiteSpace(key->chars()[0]) || srt::IsWhiteSpace(key->chars()[key->length - 1])))
+            if (key->length > 0 &&
+                (srt::IsWhiteSpace(key->chars()[0]) || srt::IsWhiteSpace(key->chars()[key->length - 1])))
                 return false;
             if (!JsonTextKeysAreTrimmed(object->GetItem(i)))
                 return false;

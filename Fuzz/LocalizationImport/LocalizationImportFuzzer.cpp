@@ -45,11 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         switch (data[0] % 5)
         {
-        case 0: source->ImportWebResponse(text, kvgame::ImportMode::Replace); break;
-        case 1: source->ImportSimpleCsv(srt::StringNew("Menu"), text, kvgame::ImportMode::Merge); break;
-        case 2: source->ImportCsv(srt::StringNew(""), text, kvgame::ImportMode::Replace, u','); break;
-        case 3: source->ImportCsv(srt::StringNew(""), text, kvgame::ImportMode::AddNewOnly, u';'); break;
-        default: kvgame::LocalizationCsv::ReadTextEntries(text); break;
+        case 0:
+            source->ImportWebResponse(text, kvgame::ImportMode::Replace);
+            break;
+        case 1:
+            source->ImportSimpleCsv(srt::StringNew("Menu"), text, kvgame::ImportMode::Merge);
+            break;
+        case 2:
+            source->ImportCsv(srt::StringNew(""), text, kvgame::ImportMode::Replace, u',');
+            break;
+        case 3:
+            source->ImportCsv(srt::StringNew(""), text, kvgame::ImportMode::AddNewOnly, u';');
+            break;
+        default:
+            kvgame::LocalizationCsv::ReadTextEntries(text);
+            break;
         }
         // What was imported exports again.
         source->ExportSimpleCsv(srt::StringNew(""));

@@ -18,7 +18,6 @@ constexpr char kUnknownTag[] = "Error deserializing JSON. Unknown tag: ";
 constexpr char kNoCompression[] = "Can't use compressed functions: no compressor is available";
 constexpr char kBinaryTooDeep[] = "Error deserializing JSON. Nesting deeper than 512 levels";
 
-
 bool SameText(srt::String* a, srt::String* b)
 {
     return srt::EqualStrings(a, b, false);
@@ -76,8 +75,8 @@ void SerializeTree(JsonNode* root, srt::BinaryWriter* writer)
         const srt::Class* k = node->klass;
         if (k == srt::ClassOf<JsonArray>() || k == srt::ClassOf<JsonObject>())
         {
-            writer->Write(static_cast<uint8_t>(k == srt::ClassOf<JsonArray>() ? JsonBinaryTag::Array
-                                                                              : JsonBinaryTag::Class));
+            writer->Write(
+                static_cast<uint8_t>(k == srt::ClassOf<JsonArray>() ? JsonBinaryTag::Array : JsonBinaryTag::Class));
             writer->Write(node->Count());
             stack.push_back({node, 0});
         }
@@ -149,11 +148,16 @@ JsonNode* ReadNode(srt::BinaryReader* reader, int32_t depth)
         }
         return object;
     }
-    case JsonBinaryTag::Value: return JsonNode::FromText(reader->ReadString());
-    case JsonBinaryTag::IntValue: return JsonNode::FromText(JsonNode::IntText(reader->ReadInt32()));
-    case JsonBinaryTag::DoubleValue: return JsonNode::FromText(JsonNode::DoubleText(reader->ReadDouble()));
-    case JsonBinaryTag::BoolValue: return JsonNode::FromText(JsonNode::BoolText(reader->ReadBoolean()));
-    case JsonBinaryTag::FloatValue: return JsonNode::FromText(JsonNode::FloatText(reader->ReadSingle()));
+    case JsonBinaryTag::Value:
+        return JsonNode::FromText(reader->ReadString());
+    case JsonBinaryTag::IntValue:
+        return JsonNode::FromText(JsonNode::IntText(reader->ReadInt32()));
+    case JsonBinaryTag::DoubleValue:
+        return JsonNode::FromText(JsonNode::DoubleText(reader->ReadDouble()));
+    case JsonBinaryTag::BoolValue:
+        return JsonNode::FromText(JsonNode::BoolText(reader->ReadBoolean()));
+    case JsonBinaryTag::FloatValue:
+        return JsonNode::FromText(JsonNode::FloatText(reader->ReadSingle()));
     }
     RaiseJsonError((std::string(kUnknownTag) + std::to_string(tag)).c_str());
 }

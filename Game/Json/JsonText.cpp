@@ -34,7 +34,6 @@ constexpr char kBadEscape[] = "JSON parse: bad escape sequence";
 constexpr char kValueOutsideContainer[] = "JSON parse: a named value stands outside every object";
 constexpr char kTextTooDeep[] = "JSON parse: nesting deeper than 512 levels";
 
-
 srt::String* ToScript(const std::u16string& text)
 {
     return srt::StringFromUTF16(text.data(), text.size());
@@ -72,14 +71,30 @@ void AppendEscaped(std::u16string& out, const srt::String* text)
         const char16_t c = p[i];
         switch (c)
         {
-        case u'\\': out += u"\\\\"; break;
-        case u'"': out += u"\\\""; break;
-        case u'\n': out += u"\\n"; break;
-        case u'\r': out += u"\\r"; break;
-        case u'\t': out += u"\\t"; break;
-        case u'\b': out += u"\\b"; break;
-        case u'\f': out += u"\\f"; break;
-        default: out.push_back(c); break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'"':
+            out += u"\\\"";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        case u'\b':
+            out += u"\\b";
+            break;
+        case u'\f':
+            out += u"\\f";
+            break;
+        default:
+            out.push_back(c);
+            break;
         }
     }
 }
@@ -90,8 +105,8 @@ void AppendEscaped(std::u16string& out, const srt::String* text)
 struct WriteFrame
 {
     JsonNode* node;
-    int32_t next;   // the next child to write
-    int32_t depth;  // indentation steps of the node's own prefix
+    int32_t next;  // the next child to write
+    int32_t depth; // indentation steps of the node's own prefix
 };
 
 void AppendPrefix(std::u16string& out, const std::u16string& prefix, int32_t steps)
@@ -357,11 +372,21 @@ JsonNode* JsonNode::Parse(srt::String* text)
             const char16_t e = s[i];
             switch (e)
             {
-            case u't': token.push_back(u'\t'); break;
-            case u'r': token.push_back(u'\r'); break;
-            case u'n': token.push_back(u'\n'); break;
-            case u'b': token.push_back(u'\b'); break;
-            case u'f': token.push_back(u'\f'); break;
+            case u't':
+                token.push_back(u'\t');
+                break;
+            case u'r':
+                token.push_back(u'\r');
+                break;
+            case u'n':
+                token.push_back(u'\n');
+                break;
+            case u'b':
+                token.push_back(u'\b');
+                break;
+            case u'f':
+                token.push_back(u'\f');
+                break;
             case u'u':
             {
                 if (length - i - 1 < 4)
@@ -378,7 +403,9 @@ JsonNode* JsonNode::Parse(srt::String* text)
                 i += 4;
                 break;
             }
-            default: token.push_back(e); break;
+            default:
+                token.push_back(e);
+                break;
             }
             break;
         }

@@ -128,9 +128,9 @@ String* LanguageCodes::TranslateBlocking(String* text, String* from, String* to)
     KavelEngine::WWW* request = CreateTranslationRequest(text, from, to);
     // The download machinery runs on its own threads; this waits without
     // running the player loop, and not for ever.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(s_BlockingDeadlineSeconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(s_BlockingDeadlineSeconds));
     while (!request->get_isDone())
     {
         if (std::chrono::steady_clock::now() >= deadline)
@@ -212,8 +212,8 @@ void LanguageCodes::TranslateBatchAsync(TranslationRequestList* requests, BatchT
 
 String* LanguageCodes::ParseBatchResult(String* answer, TranslationRequestList* requests)
 {
-    srt::Array<String*>* pieces = TranslateSplit(answer != nullptr ? answer : LocalizationCore::EmptyText(),
-                                                 names::kBatchRequestSeparator);
+    srt::Array<String*>* pieces =
+        TranslateSplit(answer != nullptr ? answer : LocalizationCore::EmptyText(), names::kBatchRequestSeparator);
     const int32_t n = std::min(requests->get_Count(), static_cast<int32_t>(pieces->Length()));
     for (int32_t i = 0; i < n; ++i)
     {

@@ -222,7 +222,9 @@ String* LocalizationCsv::ReadCsvFile(String* path, srt::Encoding* encoding)
                 break;
             done += got;
         }
-        bytes = done == bytes->Length() ? bytes : [&] {
+        bytes = done == bytes->Length() ? bytes
+                                        : [&]
+        {
             srt::Array<uint8_t>* cut = kvapi::NewArray<uint8_t>(done);
             std::copy(bytes->data(), bytes->data() + done, cut->data());
             return cut;
@@ -273,7 +275,8 @@ bool LocalizationCsv::ReadTextLine(String* line, String*& key, String*& value, S
     const size_t commentAt = rest.rfind(CsvLiteral(names::kTextLineComment));
     if (commentAt != UnitsView::npos)
     {
-        comment = DecodeLineBreaks(CsvString(CsvTrim(rest.substr(commentAt + CsvLiteral(names::kTextLineComment).size()))));
+        comment =
+            DecodeLineBreaks(CsvString(CsvTrim(rest.substr(commentAt + CsvLiteral(names::kTextLineComment).size()))));
         rest = rest.substr(0, commentAt);
     }
     const size_t assignment = rest.find(names::kTextLineAssignment);
@@ -380,10 +383,7 @@ struct CsvWriter
         else
             out += names::kSimpleRowTerminator;
     }
-    void Field(String* text)
-    {
-        out += CsvView(quoted ? LocalizationCsv::EscapeCsvField(text, separator) : text);
-    }
+    void Field(String* text) { out += CsvView(quoted ? LocalizationCsv::EscapeCsvField(text, separator) : text); }
     void Raw(String* text) { out += CsvView(text); }
 };
 
@@ -522,9 +522,9 @@ String* LanguageSource::ImportRows(String* category, srt::List<CsvRow*>* table, 
         classify(1);
     if (columns >= 4)
         classify(2);
-    const int32_t firstLanguage = (typeColumn == 2 || descriptionColumn == 2) ? 3
+    const int32_t firstLanguage = (typeColumn == 2 || descriptionColumn == 2)   ? 3
                                   : (typeColumn == 1 || descriptionColumn == 1) ? 2
-                                                                                 : 1;
+                                                                                : 1;
 
     // The source's language of each language column; a header without text names none.
     std::vector<int32_t> languageOf(static_cast<size_t>(columns), -1);
@@ -558,7 +558,8 @@ String* LanguageSource::ImportRows(String* category, srt::List<CsvRow*>* table, 
         if (cells == nullptr || cells->Length() == 0)
             continue;
         UnitsView keyCell = CsvView(cells->data()[0]);
-        const bool touch = keyCell.size() >= postfix.size() && keyCell.substr(keyCell.size() - postfix.size()) == postfix;
+        const bool touch =
+            keyCell.size() >= postfix.size() && keyCell.substr(keyCell.size() - postfix.size()) == postfix;
         if (touch)
             keyCell = keyCell.substr(0, keyCell.size() - postfix.size());
         // A row without a key of its own (the piece after a table's last row

@@ -8,11 +8,11 @@
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Networking/WWW.h"
 #include "ScriptAPI/Platform/Application.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
-#include "ScriptAPI/Core/SceneManagement.h"
 
 #include <string>
 
@@ -177,9 +177,9 @@ KavelEngine::WWW* LanguageSource::CreateWebRequest(bool forceUpdate)
         return nullptr;
     // The key and the version (which the service itself sent) are data, never more of the query.
     String* version = forceUpdate ? LocString(names::kWebForcedVersion) : dataVersion;
-    String* url = srt::StringOps::Format(LocString(names::kWebUrlTemplate), webServiceUrl,
-                                         EscapeUriData(spreadsheetKey),
-                                         EscapeUriData(version != nullptr ? version : LocalizationCore::EmptyText()));
+    String* url =
+        srt::StringOps::Format(LocString(names::kWebUrlTemplate), webServiceUrl, EscapeUriData(spreadsheetKey),
+                               EscapeUriData(version != nullptr ? version : LocalizationCore::EmptyText()));
     auto* request = kvapi::NewObject<KavelEngine::WWW>();
     request->ctor(url);
     return request;
@@ -286,13 +286,14 @@ void LanguageSource::FinishDownload(KavelEngine::WWW* request)
         KavelEngine::Debug::LogError(failure);
         return;
     }
-    KavelEngine::PlayerPrefs::SetString(WebDataKey(this), response != nullptr ? response : LocalizationCore::EmptyText());
+    KavelEngine::PlayerPrefs::SetString(WebDataKey(this),
+                                        response != nullptr ? response : LocalizationCore::EmptyText());
     KavelEngine::PlayerPrefs::Save();
     if (onUpdatedFromWeb != nullptr)
         onUpdatedFromWeb->Invoke(this);
     LocalizationCore::LocalizeAll(false);
-    KavelEngine::Debug::Log(srt::StringOps::Concat(LocString(names::kWebSuccessPrefix), response,
-                                                   LocString(names::kWebSuccessSuffix)));
+    KavelEngine::Debug::Log(
+        srt::StringOps::Concat(LocString(names::kWebSuccessPrefix), response, LocString(names::kWebSuccessSuffix)));
 }
 
 void LanguageSource::ImportFromWeb(bool forceUpdate)

@@ -32,8 +32,9 @@ const srt::ImageRegistration kLoopbackLocalizationImage[] = {&kvgame::RegisterLo
 
 std::string LoopbackReply(int status, const std::string& body)
 {
-    return "HTTP/1.1 " + std::to_string(status) + " OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) +
+           " OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // The query value of `name` in a request line, still escaped.

@@ -40,7 +40,8 @@ bool IsUuidV4(const std::string& key)
     for (size_t i = 0; i < key.size(); ++i)
         if (i != 8 && i != 13 && i != 18 && i != 23 && !std::isxdigit(static_cast<unsigned char>(key[i])))
             return false;
-    const bool lower = key == [&] {
+    const bool lower = key == [&]
+    {
         std::string l = key;
         for (char& c : l)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -159,8 +160,8 @@ TEST_F(JsonNodeTest, ConversionsOfTheText)
         const char* text;
         double value;
     };
-    for (const DoubleCase& c : {DoubleCase{"1,234.5", 1234.5}, DoubleCase{"-2.5e3", -2500.0},
-                                DoubleCase{" .5 ", 0.5}, DoubleCase{"abc", 0.0}, DoubleCase{",5", 0.0}})
+    for (const DoubleCase& c : {DoubleCase{"1,234.5", 1234.5}, DoubleCase{"-2.5e3", -2500.0}, DoubleCase{" .5 ", 0.5},
+                                DoubleCase{"abc", 0.0}, DoubleCase{",5", 0.0}})
         EXPECT_EQ(Value(c.text)->GetAsDouble(), c.value) << c.text;
 
     JsonNode* v = Value("");

@@ -45,15 +45,15 @@ TEST_F(JsonTextTest, ParsesTheForgivingGrammar)
         {R"(["\u0041", "\u00e9"])", "[A,\xC3\xA9]"},
         {R"({" k ": 1, " j ": 2})", "{ k =1,j=2}"}, // ended by ',' keeps its spaces, by '}' is trimmed
         {"[t r u e]", "[true]"},
-        {R"({1, "a": 2})", "{a=2}"},             // a value without a key is dropped
-        {R"({[1], "a": 2})", "{a=2}"},           // a container with an empty key is not attached
+        {R"({1, "a": 2})", "{a=2}"},   // a value without a key is dropped
+        {R"({[1], "a": 2})", "{a=2}"}, // a container with an empty key is not attached
         {R"({"o": {"x": [1, 2]}, "p": 3})", "{o={x=[1,2]},p=3}"},
-        {"[1][2]", "[2]"},                       // the later container is the result
+        {"[1][2]", "[2]"}, // the later container is the result
         {R"({"a": "1:2,3{4}[5]"})", "{a=1:2,3{4}[5]}"},
-        {"[\"a\r\nb\"]", "[ab]"},                // line breaks vanish, also inside quotes
+        {"[\"a\r\nb\"]", "[ab]"}, // line breaks vanish, also inside quotes
         {R"(["a\"b\\c\/d"])", "[a\"b\\c/d]"},
-        {R"([\x1])", "[1]"},                     // outside quotes an escaped character is dropped
-        {"[[1]", "[[1]]"},                       // containers left open are no error
+        {R"([\x1])", "[1]"}, // outside quotes an escaped character is dropped
+        {"[[1]", "[[1]]"},   // containers left open are no error
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParsedOutline(c.text), c.outline) << c.text;

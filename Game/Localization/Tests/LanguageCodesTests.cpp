@@ -89,7 +89,7 @@ TEST_F(LanguageCodesTest, NamesMatchByTheirWords)
         {"Canada English", "en-CA", "English (Canada)"},
         {"canada", "en-CA", "English (Canada)"}, // the first row in table order
         {"Spanish Spain", "es-ES", "Spanish (Spain)"},
-        {"Chinese Chinese", "", ""},           // a repeated word needs two occurrences
+        {"Chinese Chinese", "", ""},                       // a repeated word needs two occurrences
         {"arabic arab", "ar-SA", "Arabic (Saudi Arabia)"}, // the first row holding "arab" twice
         {"", "", ""},
         {"Elvish", "", ""},

@@ -89,8 +89,7 @@ LanguageSource* RichSource()
 
 TEST_F(LocalizationCsvTest, QuotedFormReadsQuotesSeparatorsAndNewlines)
 {
-    kvgame::CsvTable* table =
-        LocalizationCsv::ReadCsv(Text("Key,\"a,b \"\"c\"\"\nd\",x\n\"\"\"q\"\"\",last,"), u',');
+    kvgame::CsvTable* table = LocalizationCsv::ReadCsv(Text("Key,\"a,b \"\"c\"\"\nd\",x\n\"\"\"q\"\"\",last,"), u',');
     EXPECT_EQ(Rows(table), (std::vector<std::vector<std::string>>{{"Key", "a,b \"c\"\nd", "x"}, {"\"q\"", "last"}}));
     int32_t position = 0;
     srt::String* text = Text("a;b\nc");
@@ -122,10 +121,8 @@ TEST_F(LocalizationCsvTest, ExportThenMergeImportLeavesTheSourceUnchanged)
     }
     // The header names a language by its bare name when the code is the table's, else with its code.
     const std::string simple = Utf8(RichSource()->ExportSimpleCsv(Text("")));
-    EXPECT_EQ(simple.substr(0, simple.find("[ln]")),
-              "Key[*]Type[*]Desc[*]English[*]Spanish (Mexico)[*]Klingon [tlh]");
-    EXPECT_NE(simple.find("Menu/Start[*]Sprite[*]the first, button[*]Start[*][auto]Inicio[*][ln]"),
-              std::string::npos)
+    EXPECT_EQ(simple.substr(0, simple.find("[ln]")), "Key[*]Type[*]Desc[*]English[*]Spanish (Mexico)[*]Klingon [tlh]");
+    EXPECT_NE(simple.find("Menu/Start[*]Sprite[*]the first, button[*]Start[*][auto]Inicio[*][ln]"), std::string::npos)
         << simple;
     EXPECT_NE(simple.find("Menu/Start[touch][*]Sprite[*]the first, button[*]Tap start[*][auto]Toca[*][ln]"),
               std::string::npos)
@@ -166,14 +163,13 @@ TEST_F(LocalizationCsvTest, ImportRulesForHeadersModesMarkersAndTouchRows)
     EXPECT_EQ(Dump(source), before);
 
     // A new language widens every term; add-new-only keeps existing texts; markers set and clear bits.
-    EXPECT_EQ(Utf8(source->ImportSimpleCsv(
-                  Text(""),
-                  Text("Key[*]Notes[*]Type[*]English[*]German[ln]"
-                       "Hello[*]greeting[*]Text[*]HELLO[*][auto]\"Hallo\"[ln]"
-                       "Bye[*][*]Sprite[*]Bye now[*][ln]"
-                       "Tap[touch][*][*][*][auto]Tap it[ln]"
-                       "New[*]n[*]Font"),
-                  ImportMode::AddNewOnly)),
+    EXPECT_EQ(Utf8(source->ImportSimpleCsv(Text(""),
+                                           Text("Key[*]Notes[*]Type[*]English[*]German[ln]"
+                                                "Hello[*]greeting[*]Text[*]HELLO[*][auto]\"Hallo\"[ln]"
+                                                "Bye[*][*]Sprite[*]Bye now[*][ln]"
+                                                "Tap[touch][*][*][*][auto]Tap it[ln]"
+                                                "New[*]n[*]Font"),
+                                           ImportMode::AddNewOnly)),
               "");
     EXPECT_EQ(Dump(source), "English=en;German=de;"
                             "\nHello(0,):Hello/#0|/#0|"
@@ -215,9 +211,9 @@ TEST_F(LocalizationCsvTest, TypeAndDescriptionColumnsInEitherOrder)
     for (const Case& c : cases)
     {
         LanguageSource* source = NewSource({}, {}, "S");
-        ASSERT_EQ(Utf8(source->ImportSimpleCsv(Text(""), Text(std::string(c.header) + "[ln]" + c.row),
-                                               ImportMode::Replace)),
-                  "")
+        ASSERT_EQ(
+            Utf8(source->ImportSimpleCsv(Text(""), Text(std::string(c.header) + "[ln]" + c.row), ImportMode::Replace)),
+            "")
             << c.header;
         TermData* row = source->GetTermData(Text("k"), false);
         ASSERT_NE(row, nullptr) << c.header;
@@ -247,8 +243,7 @@ TEST_F(LocalizationCsvTest, TextLinesAndLineBreaks)
     EXPECT_EQ(Utf8(LocalizationCsv::DecodeLineBreaks(Text("a[br]b"))), "a\r\nb");
     EXPECT_EQ(Utf8(LocalizationCsv::EncodeLineBreaks(Text(""))), "");
 
-    kvgame::TextEntries* entries =
-        LocalizationCsv::ReadTextEntries(Text("a = 1\r\nb = \rc = 3 // c\nnothing\na = 4"));
+    kvgame::TextEntries* entries = LocalizationCsv::ReadTextEntries(Text("a = 1\r\nb = \rc = 3 // c\nnothing\na = 4"));
     EXPECT_EQ(entries->get_Count(), 2);
     EXPECT_EQ(Utf8(entries->get_Item(Text("a"))), "4");
     EXPECT_EQ(Utf8(entries->get_Item(Text("c"))), "3");

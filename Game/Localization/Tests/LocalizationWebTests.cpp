@@ -37,7 +37,7 @@ struct FakeReply
 };
 struct FakeWeb
 {
-    std::deque<FakeReply> replies;               // taken in order by new requests
+    std::deque<FakeReply> replies; // taken in order by new requests
     std::vector<std::string> urls;
     std::vector<std::string> posts;
     std::vector<std::pair<const void*, FakeReply>> requests;
@@ -192,10 +192,10 @@ TEST_F(LocalizationWebTest, UpdateFrequencyDecidesWhetherToDownload)
         bool downloads;
     };
     const Case cases[] = {
-        {UpdateFrequency::Weekly, 7.5, false},  {UpdateFrequency::Weekly, 8.0, true},
+        {UpdateFrequency::Weekly, 7.5, false},   {UpdateFrequency::Weekly, 8.0, true},
         {UpdateFrequency::Monthly, 30.5, false}, {UpdateFrequency::Monthly, 31.0, true},
-        {UpdateFrequency::Daily, 0.5, false},   {UpdateFrequency::Daily, 1.0, true},
-        {UpdateFrequency::Always, 0.0, true},   {UpdateFrequency::Weekly, -1, true},
+        {UpdateFrequency::Daily, 0.5, false},    {UpdateFrequency::Daily, 1.0, true},
+        {UpdateFrequency::Always, 0.0, true},    {UpdateFrequency::Weekly, -1, true},
     };
     for (const Case& c : cases)
     {
@@ -323,9 +323,10 @@ TEST_F(LocalizationWebTest, RequestsCarryTheirDataEscaped)
     source->spreadsheetKey = Text("a b/\xC3\xA9~");
     source->CreateWebRequest(false);
     source->CreateWebRequest(true);
-    EXPECT_EQ(g_Web.urls, (std::vector<std::string>{
-                              "http://127.0.0.1:9/sheet?action=GetLanguageSource&key=a%20b%2F%C3%A9~&version=1%26key%3D2",
-                              "http://127.0.0.1:9/sheet?action=GetLanguageSource&key=a%20b%2F%C3%A9~&version=0"}));
+    EXPECT_EQ(g_Web.urls,
+              (std::vector<std::string>{
+                  "http://127.0.0.1:9/sheet?action=GetLanguageSource&key=a%20b%2F%C3%A9~&version=1%26key%3D2",
+                  "http://127.0.0.1:9/sheet?action=GetLanguageSource&key=a%20b%2F%C3%A9~&version=0"}));
     source->webServiceUrl = Text("");
     EXPECT_FALSE(source->HasWebService());
     EXPECT_EQ(source->CreateWebRequest(false), nullptr);
@@ -449,8 +450,9 @@ TEST_F(TranslationTest, SingleTextsGoLowerCasedAndComeBackInTitleCase)
     EXPECT_TRUE(kvgame::LanguageCodes::HasTranslationService());
     kvgame::LanguageCodes::CreateTranslationRequest(Text("New Game"), Text("en-GB"), Text("he"));
     kvgame::LanguageCodes::CreateTranslationRequest(Text("a b&c"), Text("fr"), Text("xx"));
-    EXPECT_EQ(g_Web.urls, (std::vector<std::string>{"http://127.0.0.1:9/tr?action=Translate&from=en&to=iw&text=new%20game",
-                                                    "http://127.0.0.1:9/tr?action=Translate&from=fr&to=xx&text=a%20b%26c"}));
+    EXPECT_EQ(g_Web.urls,
+              (std::vector<std::string>{"http://127.0.0.1:9/tr?action=Translate&from=en&to=iw&text=new%20game",
+                                        "http://127.0.0.1:9/tr?action=Translate&from=fr&to=xx&text=a%20b%26c"}));
     EXPECT_EQ(Utf8(kvgame::LanguageCodes::ParseTranslationResult(Text("nuevo juego"), Text("New Game"))),
               "Nuevo Juego");
     EXPECT_EQ(Utf8(kvgame::LanguageCodes::ParseTranslationResult(Text("nuevo juego"), Text("a new game"))),
@@ -517,9 +519,9 @@ TEST_F(TranslationTest, BlockingTranslationWaitsAndGivesUp)
     g_Web.replies.push_back(FakeReply{true, "500 Internal Server Error", ""});
     EXPECT_EQ(Utf8(kvgame::LanguageCodes::TranslateBlocking(Text("hello"), Text("en"), Text("es"))), "");
     // Then every response header as the download machinery reports them.
-    EXPECT_EQ(g_World.logs, (std::vector<std::string>{"Translation failed: 500 Internal Server Error",
-                                                      "STATUS: HTTP/1.1 200 OK",
-                                                      "CONTENT-TYPE: text/plain; charset=utf-8"}));
+    EXPECT_EQ(g_World.logs,
+              (std::vector<std::string>{"Translation failed: 500 Internal Server Error", "STATUS: HTTP/1.1 200 OK",
+                                        "CONTENT-TYPE: text/plain; charset=utf-8"}));
 }
 
 TEST_F(TranslationTest, ADownloadThatImportedRaisesTheUpdateEventOnce)
