@@ -137,8 +137,8 @@ void LanguageCodes::SplitFullName(String* fullName, String** name, String** code
     }
     *name = srt::Str(CodesString(text.substr(0, bracket)))->Trim();
     const size_t close = text.find(names::kFullNameClosing, bracket + 1);
-    *code = CodesString(text.substr(bracket + 1, close == std::u16string::npos ? std::u16string::npos
-                                                                               : close - bracket - 1));
+    *code = CodesString(
+        text.substr(bracket + 1, close == std::u16string::npos ? std::u16string::npos : close - bracket - 1));
 }
 
 String* LanguageCodes::GetWebServiceCode(String* code)
@@ -147,7 +147,7 @@ String* LanguageCodes::GetWebServiceCode(String* code)
     for (const LanguageCodeData& row : kLanguageCodeRows)
         if (CodesAscii(row.code) == wanted)
             return row.webServiceCode != nullptr && row.webServiceCode[0] != 0 ? srt::StringNew(row.webServiceCode)
-                                                                                 : code;
+                                                                               : code;
     return code;
 }
 

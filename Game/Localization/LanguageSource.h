@@ -68,7 +68,7 @@ struct LanguageEntry : srt::Object
 // How an imported table meets a source's terms.
 enum class ImportMode : int32_t
 {
-    Replace = 1,  // clear the source first
+    Replace = 1, // clear the source first
     Merge = 2,
     AddNewOnly = 3,
 };

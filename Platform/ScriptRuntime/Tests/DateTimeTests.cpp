@@ -162,9 +162,9 @@ TEST_F(ScriptDateTime, TheDefaultTextReadsBack)
     EXPECT_EQ(back, t);
     EXPECT_TRUE(DateTime::TryParse(StringNew("  01/02/0003 04:05:06 "), back));
     EXPECT_EQ(back, Make(3, 1, 2, 4, 5, 6));
-    for (const char* bad : {"", "02/30/2024 00:00:00", "02/29/2023 00:00:00", "13/01/2024 00:00:00",
-                            "01/01/2024 24:00:00", "1/1/2024 00:00:00", "01-01-2024 00:00:00", "01/01/2024",
-                            "01/01/2024 00:00:00 PM", "00/01/2024 00:00:00"})
+    for (const char* bad :
+         {"", "02/30/2024 00:00:00", "02/29/2023 00:00:00", "13/01/2024 00:00:00", "01/01/2024 24:00:00",
+          "1/1/2024 00:00:00", "01-01-2024 00:00:00", "01/01/2024", "01/01/2024 00:00:00 PM", "00/01/2024 00:00:00"})
     {
         EXPECT_FALSE(DateTime::TryParse(StringNew(bad), back)) << bad;
         EXPECT_EQ(back.get_Ticks(), 0) << bad;
