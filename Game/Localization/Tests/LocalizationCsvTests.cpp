@@ -207,6 +207,7 @@ TEST_F(LocalizationCsvTest, TypeAndDescriptionColumnsInEitherOrder)
         {"Key[*]Note[*]English", "k[*]d[*]t", 0, "d", "t"},
         {"Key[*]English", "k[*]t", 0, "", "t"},
         {"Key[*]Type[*]English[*]German", "k[*]Nonsense[*]t[*]g", 0, "", "t"},
+        {"Key[*]English[*]", "k[*]t[*]lost", 0, "", "t"}, // an empty header column names no language
     };
     for (const Case& c : cases)
     {
@@ -221,6 +222,8 @@ TEST_F(LocalizationCsvTest, TypeAndDescriptionColumnsInEitherOrder)
         EXPECT_EQ(Utf8(row->description), c.description) << c.header;
         EXPECT_EQ(Utf8(row->texts->data()[0]), c.text) << c.header;
         EXPECT_EQ(Utf8(source->languages->get_Item(0)->name), "English") << c.header;
+        for (int32_t i = 0; i < source->languages->get_Count(); ++i)
+            EXPECT_NE(Utf8(source->languages->get_Item(i)->name), "") << c.header;
     }
 }
 
