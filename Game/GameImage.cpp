@@ -3,6 +3,7 @@
 #include "Game/Core/CoreRegistration.h"
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/Items/ItemsRegistration.h"
+#include "Game/Json/JsonNode.h"
 #include "Game/Localization/LocalizationRegistration.h"
 #include "Game/Marriage/MarriageRegistration.h"
 #include "Game/Menus/MenuRegistration.h"
@@ -49,6 +50,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterPlaceTiles,
     // Markets, banks, gates and the special locations; building and chests.
     &RegisterEconomyTypes,
+    // The JSON document library.
+    &kvjson::RegisterJsonTypes,
 };
 } // namespace
 

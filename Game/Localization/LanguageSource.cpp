@@ -508,7 +508,6 @@ srt::Array<char16_t>* LocCharSet(const char16_t* chars, int32_t count)
 // translation, and the JSON library with its text and binary forms" brings
 // the downloads, their cache and the import of their data; until then a
 // source keeps the data it was built with.
-void LanguageSource::ImportFromWeb(bool) {}
 
 void LanguageSource::AddUpdatedFromWebHandler(SourceUpdatedHandler* handler)
 {
@@ -677,6 +676,17 @@ void LanguageSource::RegisterClass(srt::ClassBuilder<LanguageSource>& c)
     c.method<&LanguageSource::ImportFromWeb>("ImportFromWeb");
     c.method<&LanguageSource::AddUpdatedFromWebHandler>("AddUpdatedFromWebHandler");
     c.method<&LanguageSource::RemoveUpdatedFromWebHandler>("RemoveUpdatedFromWebHandler");
+    c.method<&LanguageSource::ExportSimpleCsv>("ExportSimpleCsv");
+    c.method<&LanguageSource::ExportCsv>("ExportCsv");
+    c.method<&LanguageSource::ImportSimpleCsv>("ImportSimpleCsv");
+    c.method<&LanguageSource::ImportCsv>("ImportCsv");
+    c.method<&LanguageSource::ImportRows>("ImportRows");
+    c.method<&LanguageSource::HasWebService>("HasWebService");
+    c.method<&LanguageSource::CreateWebRequest>("CreateWebRequest");
+    c.method<&LanguageSource::ImportWebResponse>("ImportWebResponse");
+    c.method<&LanguageSource::GetPreferenceName>("GetPreferenceName");
+    c.method<&LanguageSource::CreateUploadRequest>("CreateUploadRequest");
+    c.method<&LanguageSource::ExportForWeb>("ExportForWeb");
     c.method<&LanguageSource::NormalizeTerm>("NormalizeTerm");
     c.method<&LanguageSource::GetCategoryFromFullTerm>("GetCategoryFromFullTerm");
     c.method<&LanguageSource::GetKeyFromFullTerm>("GetKeyFromFullTerm");

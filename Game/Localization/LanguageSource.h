@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+namespace KavelEngine
+{
+struct WWW;
+}
+
 namespace kvgame
 {
 // What the translations of a term name.
@@ -58,6 +63,14 @@ struct LanguageEntry : srt::Object
     srt::String* name;
     srt::String* code;
     void ctor() {}
+};
+
+// How an imported table meets a source's terms.
+enum class ImportMode : int32_t
+{
+    Replace = 1, // clear the source first
+    Merge = 2,
+    AddNewOnly = 3,
 };
 
 struct LanguageSource;
@@ -116,6 +129,23 @@ struct LanguageSource : KavelEngine::MonoBehaviour
     // Web synchronisation; filled in by the spreadsheet synchronisation.
     void ImportFromWeb(bool forceUpdate);
     void AddUpdatedFromWebHandler(SourceUpdatedHandler* handler);
+    // Text tables of a category's terms (the empty category: every term).
+    srt::String* ExportSimpleCsv(srt::String* category);
+    srt::String* ExportCsv(srt::String* category, char16_t separator);
+    // The error text, empty on success.
+    srt::String* ImportSimpleCsv(srt::String* category, srt::String* text, ImportMode mode);
+    srt::String* ImportCsv(srt::String* category, srt::String* text, ImportMode mode, char16_t separator);
+    srt::String* ImportRows(srt::String* category, srt::List<srt::Array<srt::String*>*>* table, ImportMode mode);
+    // The spreadsheet web service.
+    bool HasWebService();
+    KavelEngine::WWW* CreateWebRequest(bool forceUpdate);
+    srt::String* ImportWebResponse(srt::String* text, ImportMode mode);
+    srt::String* GetPreferenceName();
+    KavelEngine::WWW* CreateUploadRequest(ImportMode mode);
+    srt::String* ExportForWeb();
+    // The download routine, and what it does with the finished request.
+    srt::Object* DownloadRoutine();
+    void FinishDownload(KavelEngine::WWW* request);
     void RemoveUpdatedFromWebHandler(SourceUpdatedHandler* handler);
 
     static srt::String* NormalizeTerm(srt::String* term);

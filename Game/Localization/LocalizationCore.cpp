@@ -591,6 +591,7 @@ void LocalizationCore::RegisterClass(srt::ClassBuilder<LocalizationCore>& c)
     c.method<&LocalizationCore::AddSource>("AddSource");
     c.method<&LocalizationCore::RemoveSource>("RemoveSource");
     c.method<&LocalizationCore::IsGlobalSource>("IsGlobalSource");
+    c.method<&LocalizationCore::GetRequiredScriptVersion>("GetRequiredScriptVersion");
     c.method<&LocalizationCore::GetAllLanguages>("GetAllLanguages");
     c.method<&LocalizationCore::GetCategories>("GetCategories");
     c.method<&LocalizationCore::GetTermsList>("GetTermsList");

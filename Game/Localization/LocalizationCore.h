@@ -59,6 +59,8 @@ struct LocalizationCore : srt::Object
     static void AddSource(LanguageSource* source);
     static void RemoveSource(LanguageSource* source);
     static bool IsGlobalSource(srt::String* name);
+    // The spreadsheet service's script version this game speaks.
+    static int32_t GetRequiredScriptVersion();
     static StringList* GetAllLanguages();
     static StringList* GetCategories();
     static StringList* GetTermsList();

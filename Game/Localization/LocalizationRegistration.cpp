@@ -4,6 +4,8 @@
 #include "Game/Localization/LanguageSource.h"
 #include "Game/Localization/LocalizationAssetCache.h"
 #include "Game/Localization/LocalizationCore.h"
+#include "Game/Localization/LocalizationCsv.h"
+#include "Game/Localization/LocalizationWeb.h"
 #include "Game/Localization/LocalizedComponent.h"
 #include "Game/Localization/RtlTextFixer.h"
 
@@ -17,6 +19,8 @@ void RegisterLocalizationTypes(srt::ImageBuilder& image)
     RegisterAssetCacheTypes(image);
     RegisterLocalizedComponentTypes(image);
     RegisterRtlTypes(image);
+    RegisterLocalizationCsvTypes(image);
+    RegisterLocalizationWebTypes(image);
 }
 
 void ResetLocalizationState()
@@ -25,5 +29,7 @@ void ResetLocalizationState()
     LocalizationAssetCache::s_Instance = nullptr;
     LocalizedComponent::s_CurrentComponent = nullptr;
     RtlTextFixer::InitOptions();
+    LocalizationCoroutineHost::s_Instance = nullptr;
+    CoroutineHost::s_Instance = nullptr;
 }
 } // namespace kvgame

@@ -1,6 +1,7 @@
 #include "Platform/ScriptRuntime/Corlib.h"
-#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Collections.h"
+#include "Platform/ScriptRuntime/Convert.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/IO.h"
 #include "Platform/ScriptRuntime/Internal.h"
 #include "Platform/ScriptRuntime/List.h"
@@ -1235,5 +1236,6 @@ void RegisterCorlib(ImageBuilder& image)
     RegisterText(image);
     RegisterTextIO(image);
     RegisterUri(image);
+    RegisterConvert(image);
 }
 } // namespace srt

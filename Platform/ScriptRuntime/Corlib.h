@@ -321,6 +321,9 @@ struct DateTime
     int32_t CompareTo(DateTime other) const;
     // The default text: the invariant culture's "MM/dd/yyyy HH:mm:ss".
     String* ToString_impl() const;
+    // Reads the default text (white space around it allowed) back as an
+    // unspecified-kind value; false for any other text or an impossible date.
+    static bool TryParse(String* text, DateTime& result);
 
     static TimeSpan op_Subtraction(DateTime a, DateTime b) { return TimeSpan{a.get_Ticks() - b.get_Ticks()}; }
     TimeSpan operator-(const DateTime& o) const { return op_Subtraction(*this, o); }

@@ -1,4 +1,5 @@
 #include "Platform/ScriptRuntime/Corlib.h"
+#include "Platform/ScriptRuntime/Text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -307,6 +308,51 @@ String* DateTime::ToString_impl() const
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", c.month, c.day, c.year, get_Hour(),
                   get_Minute(), get_Second());
     return StringNew(text);
+}
+
+bool DateTime::TryParse(String* text, DateTime& result)
+{
+    result = DateTime{};
+    if (text == nullptr)
+        return false;
+    int32_t b = 0;
+    int32_t e = text->length;
+    const char16_t* p = text->chars();
+    while (b < e && IsWhiteSpace(p[b]))
+        ++b;
+    while (e > b && IsWhiteSpace(p[e - 1]))
+        --e;
+    // MM/dd/yyyy HH:mm:ss: digits at fixed places.
+    static constexpr char kPattern[] = "00/00/0000 00:00:00";
+    if (e - b != static_cast<int32_t>(sizeof kPattern - 1))
+        return false;
+    int32_t fields[6] = {};
+    int32_t field = 0;
+    for (int32_t i = 0; i < e - b; ++i)
+    {
+        const char16_t c = p[b + i];
+        if (kPattern[i] == '0')
+        {
+            if (c < u'0' || c > u'9')
+                return false;
+            fields[field] = fields[field] * 10 + (c - u'0');
+        }
+        else
+        {
+            if (c != static_cast<char16_t>(kPattern[i]))
+                return false;
+            ++field;
+        }
+    }
+    const int32_t month = fields[0], day = fields[1], year = fields[2];
+    if (year < 1 || month < 1 || month > 12 || day < 1 || fields[3] > 23 || fields[4] > 59 || fields[5] > 59)
+        return false;
+    static constexpr int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    result.ctor_time(year, month, day, fields[3], fields[4], fields[5]);
+    return true;
 }
 
 namespace

@@ -153,3 +153,21 @@ TEST_F(ScriptDateTime, NowReadsTheLocalDateOfAFixedClock)
     EXPECT_LE(now, before + 20000000);
 }
 } // namespace
+
+TEST_F(ScriptDateTime, TheDefaultTextReadsBack)
+{
+    const DateTime t = Make(2024, 2, 29, 23, 5, 9);
+    DateTime back{};
+    ASSERT_TRUE(DateTime::TryParse(t.ToString_impl(), back));
+    EXPECT_EQ(back, t);
+    EXPECT_TRUE(DateTime::TryParse(StringNew("  01/02/0003 04:05:06 "), back));
+    EXPECT_EQ(back, Make(3, 1, 2, 4, 5, 6));
+    for (const char* bad :
+         {"", "02/30/2024 00:00:00", "02/29/2023 00:00:00", "13/01/2024 00:00:00", "01/01/2024 24:00:00",
+          "1/1/2024 00:00:00", "01-01-2024 00:00:00", "01/01/2024", "01/01/2024 00:00:00 PM", "00/01/2024 00:00:00"})
+    {
+        EXPECT_FALSE(DateTime::TryParse(StringNew(bad), back)) << bad;
+        EXPECT_EQ(back.get_Ticks(), 0) << bad;
+    }
+    EXPECT_FALSE(DateTime::TryParse(nullptr, back));
+}
