@@ -1,7 +1,7 @@
 // The game a whole slot file is read into, for the slot-state fuzz target
 // and its seed writer: a controller with the player, a world of two 4 x 4
 // maps of plain tiles (kinds 0 and 3) made from one tile prefab, a gate (kind
-// 7) on each map's edge, and the engine members a load calls, each kept to
+// 7) on each map's edge and a lair (kind 5) inside, and the engine members a load calls, each kept to
 // what the records need: one transform at the origin, a component standing
 // in for its game object, copies of the prefab's tile, logs dropped.
 #pragma once
@@ -20,6 +20,7 @@
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/World/LairTile.h"
 #include "Game/World/WorldLayout.h"
 #include "ScriptAPI/Core/Transform.h"
 
@@ -157,7 +158,23 @@ inline srt::Object* LooksResource(const std::string& path)
             return item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Looks Prefab");
     return nullptr;
 }
-// Kinds 0 and 3 are plain tiles and kind 7 a gate; no other kind has a prefab.
+// The scene's objects of a type: the maps of the game being read, in their
+// order, when maps are asked for; nothing else lies in this scene.
+inline ScriptingObject* FindObjects(ScriptingObject* type)
+{
+    const auto* klass = reinterpret_cast<const srt::Class*>(kvapi::FromBinding<srt::SystemType>(type)->_impl.value);
+    kvgame::MainGameController* game = kvgame::MainGameController::s_Instance;
+    auto* world = game != nullptr ? static_cast<kvgame::WorldLayout*>(game->currentWorld) : nullptr;
+    if (world == nullptr || world->maps == nullptr || !srt::ClassIsSubclassOf(srt::ClassOf<kvgame::WorldMap>(), klass))
+        return nullptr;
+    auto* found = srt::Array<kvapi::Ref<KavelEngine::Object>>::New(world->maps->Length());
+    for (intptr_t i = 0; i < world->maps->Length(); ++i)
+        found->data()[i] = world->maps->data()[i];
+    return kvapi::ToBinding(found);
+}
+// Kinds 0 and 3 are plain tiles, kind 5 a lair (its spawn years, monster
+// kind and level offset, its partner and boss links) and kind 7 a gate; no
+// other kind has a prefab.
 inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
 {
     const std::string text = srt::StringToUTF8(kvapi::FromBinding<srt::String>(path));
@@ -166,12 +183,13 @@ inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
     if (text.rfind("Tiles/Kind", 0) != 0)
         return item_record_fuzz::FakeLoad(path, type);
     const int32_t kind = std::atoi(text.c_str() + 10);
-    if (kind != 0 && kind != 3 && kind != 7)
+    if (kind != 0 && kind != 3 && kind != 5 && kind != 7)
         return nullptr;
     if (State().prefabs->data()[kind] == nullptr)
     {
-        auto* tile = kind == 7 ? static_cast<kvgame::MapTile*>(item_record_fuzz::NewLiveAsset<kvgame::GateTile>("Gate"))
-                               : item_record_fuzz::NewLiveAsset<kvgame::MapTile>("Tile");
+        auto* tile = kind == 7   ? static_cast<kvgame::MapTile*>(item_record_fuzz::NewLiveAsset<kvgame::GateTile>("Gate"))
+                     : kind == 5 ? static_cast<kvgame::MapTile*>(item_record_fuzz::NewLiveAsset<kvgame::LairTile>("Lair"))
+                                 : item_record_fuzz::NewLiveAsset<kvgame::MapTile>("Tile");
         tile->kind = kind;
         State().prefabTiles->data()[kind] = tile;
         State().prefabs->data()[kind] = item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Prefab");
@@ -214,6 +232,7 @@ inline bool Start()
         srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &PrefabComponent);
         srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &PrefInt);
         srt::RegisterInternalCall("KavelEngine.Resources::Load", &Load);
+        srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &FindObjects);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &Clone);
         srt::RegisterInternalCall("KavelEngine.SpriteRenderer::SetSprite_INTERNAL", &SetRendererSprite);
         srt::RegisterInternalCall("KavelEngine.SpriteRenderer::GetSprite_INTERNAL", &GetRendererSprite);
@@ -242,7 +261,11 @@ inline kvgame::WorldMap* NewMap(bool withTiles)
     if (withTiles)
         for (int32_t y = 0; y < kMapSize; ++y)
             for (int32_t x = 0; x < kMapSize; ++x)
-                (void)map->CreateTileAt(x == kMapSize - 1 && y == 1 ? 7 : (x + y) % 3 == 0 ? 0 : 3, x, y, false);
+                (void)map->CreateTileAt(x == kMapSize - 1 && y == 1 ? 7
+                                        : x == 2 && y == 2      ? 5
+                                        : (x + y) % 3 == 0      ? 0
+                                                                : 3,
+                                        x, y, false);
     return map;
 }
 
@@ -284,6 +307,8 @@ inline kvgame::MainGameController* NewGame(bool withTiles)
     lifespan->maxTotalYears = 30;
     player->lifespan = lifespan;
     player->characterType = 10;
+    // The growing record's stage ages, as the player's wake-up makes them.
+    player->stageAges = srt::Array<int32_t>::New(4);
     auto* mover = Alive<kvgame::CharacterMover>("Mover");
     mover->character = player;
     player->mover = mover;

@@ -282,52 +282,8 @@ private:
     YearChangedHandler* DestroyHandler();
 };
 
-// The player's character: its turn decision, the pending level-up, the
-// item waiting for the player's choice, the home town, and the looks an
-// heir inherits from two parents. Its routines end the turn they run in.
-struct PlayerCharacter : Character
-{
-    KV_CLASS(PlayerCharacter);
-    static constexpr int32_t kStageCount = 5;
-    static constexpr int32_t kPlayerKind = 10;
-    // The life stage and the power each stage is worth. The growing base
-    // holds these; until it is there the player keeps them itself.
-    int32_t stage;
-    srt::Array<int32_t>* stagePowerBonus;
-    int32_t levelTarget;  // the stage the character is to reach
-    Item* pendingItem;    // an item waiting for the player's choice
-    TownTile* homeTown;   // the town the character belongs to
-    TurnEndedHandler* hintClosedHandler;       // OnHintClosed, made once
-    MessageBoxButtonHandler* itemChoiceHandler; // ResolvePendingItem, made once
-
-    void ctor();
-    void TakeTurn_impl();
-    void LoadRecord_impl(srt::BinaryReader* reader, int32_t version);
-    void SaveState_impl(srt::BinaryWriter* writer);
-    void LoadState_impl(srt::BinaryReader* reader, int32_t version);
-
-    TownTile* GetHomeTown() { return homeTown; }
-    void SetHomeTown(TownTile* value) { homeTown = value; }
-    int32_t GetStage() { return stage; }
-    int32_t GetLevelTarget() { return levelTarget; }
-    void SetLevelTarget(int32_t value);
-    Item* GetPendingItem() { return pendingItem; }
-    int32_t GetStagePower(int32_t which);
-    void MakePlayer();
-    void ResetStats();
-    bool HasTurnAction();
-    void ResolvePendingItem(int32_t choice);
-    KavelEngine::Coroutine* StartCollect(Item* item);
-    void OnHintClosed(srt::Object* sender);
-    void InheritFrom(Character* first, Character* second);
-
-    srt::Enumerator LevelUpRoutine();
-    srt::Enumerator CollectRoutine(Item* item);
-    srt::Enumerator ModeThreeRoutine();
-    srt::Enumerator EquipmentRoutineA(int32_t slot);
-    srt::Enumerator EquipmentRoutineB(int32_t slot);
-
-private:
-    int32_t FindFlaggedSlot(bool second);
-};
 } // namespace kvgame
+
+// Every user of a character may test for the player's class; it derives
+// from the growing character, whose header brings it in turn.
+#include "Game/Characters/GrowingCharacter.h"
