@@ -605,22 +605,9 @@ void Character::SetSlot(int32_t slot, Equipment* value)
     if (Equipment::op_Equality(value, held))
         return;
     held = value;
-    KavelEngine::Sprite* sprite = value != nullptr ? value->GetWornSprite(slot == 1 ? 1 : 0) : nullptr;
-    switch (slot)
-    {
-    case 0:
-    case 1:
-        if (CharacterAlive(appearance))
-            appearance->SetPartSprite(slot == 0 ? 24 : 9, sprite);
-        break;
-    case 2:
-        srt::Checked(appearance)->GetPart(27)->set_enabled(value == nullptr || !value->hideFlag);
-        appearance->SetPartSprite(26, sprite);
-        break;
-    default:
-        srt::Checked(appearance)->SetPartSprite(1, sprite);
-        break;
-    }
+    // The first two slots may be worn without looks; the others need them.
+    if (slot <= 1 ? CharacterAlive(appearance) : srt::Checked(appearance) != nullptr)
+        appearance->ShowEquipment(slot, value);
     RecalculateBonuses();
     RaisePropertyChanged(names::kSlotProperties[slot], value);
 }

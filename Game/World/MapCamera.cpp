@@ -4,6 +4,7 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "ScriptAPI/Core/Coroutine.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Math/Random.h"
