@@ -12,43 +12,14 @@ using game_test::g_Engine;
 
 namespace
 {
-// What reached the plug-ins, in order.
-std::vector<std::string> g_Native;
-std::string NativeText(const char* text)
-{
-    return text == nullptr ? "<null>" : text;
-}
-
-// The shell's share and alert entry points, recording. The alert
-// writes its own texts back, as the native side may.
-void RegisterShareFakes()
-{
-    using srt::RegisterInternalCall;
-    RegisterInternalCall(
-        "GamePlugins::NativeShareShowShareSheet", +[](const void* record)
-        {
-            const auto* share = static_cast<const kvgame::NativeShareRecord*>(record);
-            g_Native.push_back("share text=" + NativeText(share->text) + " url=" + NativeText(share->url) +
-                               " image=" + NativeText(share->image) + " subject=" + NativeText(share->subject));
-        });
-    RegisterInternalCall(
-        "GamePlugins::NativeShareShowAlert", +[](void* record)
-        {
-            auto* alert = static_cast<kvgame::NativeAlertRecord*>(record);
-            g_Native.push_back("alert " + NativeText(alert->title) + " / " + NativeText(alert->message));
-            alert->title = "Answered";
-            alert->message = "Seen";
-        });
-}
-
 class PlatformServiceTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { RegisterShareFakes(); }
+    static void SetUpTestSuite() { game_test::RegisterSharePluginFakes(); }
     void SetUp() override
     {
         ASSERT_TRUE(game_test::StartUiTestEngine());
-        g_Native.clear();
+        game_test::RecordedShares().clear();
     }
 };
 } // namespace
@@ -58,7 +29,7 @@ TEST_F(PlatformServiceTest, TheShareRecordTakesTheImageSecondAndTheUrlThird)
 {
     auto* sheet = game_test::NewGameObject<kvgame::ShareSheet>();
     sheet->Share(game_test::S("Look"), game_test::S("/data/shot.png"), game_test::S("https://u"), nullptr);
-    EXPECT_EQ(g_Native, (std::vector<std::string>{"share text=Look url=https://u image=/data/shot.png subject="}));
+    EXPECT_EQ(game_test::RecordedShares(), (std::vector<std::string>{"share text=Look url=https://u image=/data/shot.png subject="}));
 }
 
 TEST_F(PlatformServiceTest, TheAlertCopiesTheNativeTextsBack)
@@ -67,7 +38,7 @@ TEST_F(PlatformServiceTest, TheAlertCopiesTheNativeTextsBack)
     srt::String* title = game_test::S("Title");
     srt::String* message = game_test::S("Message");
     sheet->ShowAlert(title, message);
-    EXPECT_EQ(g_Native, (std::vector<std::string>{"alert Title / Message"}));
+    EXPECT_EQ(game_test::RecordedShares(), (std::vector<std::string>{"alert Title / Message"}));
     EXPECT_EQ(srt::StringToUTF8(title), "Answered");
     EXPECT_EQ(srt::StringToUTF8(message), "Seen");
 }
