@@ -78,20 +78,10 @@ void LootReceivedHandler::Invoke(Loot* loot)
 
 // --- The animator, by its scripting names -----------------------------------
 
-namespace
-{
-// The engine binds no Animator for scripts yet, so these calls are resolved
-// when made instead of being declared with the program's bindings (whose
-// player check requires every declared one to resolve); a call that finds
-// nothing raises MissingMethodException as a declared wrapper would.
 template <class F> F* CharacterAnimatorCall(const char* scriptingName)
 {
-    F* function = srt::ResolveInternalCall<F>(scriptingName);
-    if (function == nullptr)
-        kvapi::RaiseMissingBinding(scriptingName);
-    return function;
+    return CharacterAnimator::Resolve<F>(scriptingName);
 }
-} // namespace
 
 bool CharacterAnimator::IsInitialized(KavelEngine::Component* animator)
 {

@@ -5,6 +5,7 @@
 #include "Game/World/GridCoord.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/IO.h"
+#include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Math/Color.h"
@@ -52,6 +53,18 @@ struct LootReceivedHandler : srt::MulticastDelegate
 // names until the script-side animator class lands.
 struct CharacterAnimator
 {
+    // The engine binds no Animator for scripts yet, so these calls are
+    // resolved when made instead of being declared with the program's
+    // bindings (whose player check requires every declared one to resolve);
+    // a call that finds nothing raises MissingMethodException as a declared
+    // wrapper would.
+    template <class F> static F* Resolve(const char* scriptingName)
+    {
+        F* function = srt::ResolveInternalCall<F>(scriptingName);
+        if (function == nullptr)
+            kvapi::RaiseMissingBinding(scriptingName);
+        return function;
+    }
     static bool IsInitialized(KavelEngine::Component* animator);
     static bool GetBool(KavelEngine::Component* animator, srt::String* name);
     static void SetBool(KavelEngine::Component* animator, srt::String* name, bool value);

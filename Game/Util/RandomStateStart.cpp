@@ -1,5 +1,6 @@
 #include "Game/Util/RandomStateStart.h"
 
+#include "Game/Characters/Character.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/Component.h"
 #include "ScriptAPI/Math/Random.h"
@@ -10,16 +11,16 @@ using kvapi::ToBinding;
 
 AnimatorStateRecord StateAnimator::GetNextAnimatorStateInfo(KavelEngine::Component* animator, int32_t layer)
 {
-    return KV_BINDING(AnimatorStateRecord(ScriptingObject*, int32_t),
-                      "KavelEngine.Animator::GetNextAnimatorStateInfo(System.Int32)")(ToBinding(animator), layer);
+    return CharacterAnimator::Resolve<AnimatorStateRecord(ScriptingObject*, int32_t)>(
+        "KavelEngine.Animator::GetNextAnimatorStateInfo(System.Int32)")(ToBinding(animator), layer);
 }
 
 void StateAnimator::CrossFade(KavelEngine::Component* animator, int32_t stateHash, float duration, int32_t layer,
                               float normalizedTime)
 {
-    KV_BINDING(void(ScriptingObject*, int32_t, float, int32_t, float),
-               "KavelEngine.Animator::CrossFade(System.Int32,System.Single,System.Int32,System.Single)")
-    (ToBinding(animator), stateHash, duration, layer, normalizedTime);
+    CharacterAnimator::Resolve<void(ScriptingObject*, int32_t, float, int32_t, float)>(
+        "KavelEngine.Animator::CrossFade(System.Int32,System.Single,System.Int32,System.Single)")(
+        ToBinding(animator), stateHash, duration, layer, normalizedTime);
 }
 
 void RandomStateStart::OnStateEnter(KavelEngine::Component* animator, AnimatorStateRecord, int32_t layer)
