@@ -352,6 +352,19 @@ void GrowingCharacter::RegisterClass(srt::ClassBuilder<GrowingCharacter>& c)
     c.method<&GrowingCharacter::PlayStageEffect>("PlayStageEffect");
 }
 
+void CharacterSlot::RegisterClass(srt::ClassBuilder<CharacterSlot>& c)
+{
+    c.extends<SelectableIcon>();
+    c.field<&CharacterSlot::character>("character", srt::Private | srt::NotSerialized);
+    c.field<&CharacterSlot::portrait>("portrait", srt::Private | srt::NotSerialized);
+    c.field<&CharacterSlot::diedHandler>("diedHandler", srt::Private | srt::NotSerialized);
+    c.virtual_method<&CharacterSlot::Awake_impl>("Awake", srt::Family);
+    c.virtual_method<&CharacterSlot::OnDestroy_impl>("OnDestroy", srt::Family);
+    c.method<&CharacterSlot::GetCharacter>("GetCharacter");
+    c.method<&CharacterSlot::SetCharacter>("SetCharacter");
+    c.method<&CharacterSlot::OnCharacterDied>("OnCharacterDied");
+}
+
 void CharacterPortrait::RegisterClass(srt::ClassBuilder<CharacterPortrait>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -526,6 +539,7 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<GrowingCharacter>("", "GrowingCharacter");
     image.add<CharacterPortrait>("", "CharacterPortrait");
     image.add<CharacterPanel>("", "CharacterPanel");
+    image.add<CharacterSlot>("", "CharacterSlot");
     image.add<CharacterMover>("", "CharacterMover");
     image.add<DestinationMover>("", "DestinationMover");
     image.add<PlayerMover>("", "PlayerMover");
