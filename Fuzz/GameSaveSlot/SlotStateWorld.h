@@ -125,9 +125,9 @@ inline ScriptingObject* GetRendererSprite(ScriptingObject* renderer)
 {
     return kvapi::ToBinding(RendererSprites()[renderer]);
 }
-inline void SetRendererColor(ScriptingObject* renderer, ColorRGBA* value)
+inline void SetRendererColor(ScriptingObject* renderer, const ColorRGBA* value)
 {
-    RendererColors()[renderer] = *reinterpret_cast<KavelEngine::Color*>(value);
+    RendererColors()[renderer] = *reinterpret_cast<const KavelEngine::Color*>(value);
 }
 inline void GetRendererColor(ScriptingObject* renderer, ColorRGBA* value)
 {
