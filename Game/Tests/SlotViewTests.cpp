@@ -1,4 +1,5 @@
 #include "Game/Characters/CharacterAppearance.h"
+#include "Game/Characters/Equipment.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/PlatformServices.h"
 #include "Game/Menus/TitleMenu.h"
@@ -238,4 +239,51 @@ TEST_F(SlotViewTest, TheCardSharesTheScreenshotOnceItsFileExists)
                           : std::vector<std::string>{});
         TearDown();
     }
+}
+
+// The worn sprite of each slot on its part; the piece of slot 2 decides
+// whether part 27 shows.
+TEST_F(SlotViewTest, EquipmentShowsOnTheFourSlotsParts)
+{
+    const struct
+    {
+        int32_t slot, part, sprite;
+        bool hides;
+    } cases[] = {{0, 24, 0, false}, {1, 9, 1, false}, {2, 26, 0, true}, {2, 26, 0, false}, {3, 1, 0, false}};
+    kvgame::CharacterAppearance* looks = m_Entry->appearance;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        kvgame::Equipment* piece = game_test::NewEquipment(20);
+        piece->sprites = srt::Array<KavelEngine::Sprite*>::New(2);
+        piece->sprites->data()[0] = game_test::NewNamedSprite("worn_0");
+        piece->sprites->data()[1] = game_test::NewNamedSprite("worn_1");
+        piece->hideFlag = c.hides;
+        looks->ShowEquipment(c.slot, piece);
+        EXPECT_EQ(looks->GetPart(c.part)->get_sprite().object(), piece->sprites->data()[c.sprite]);
+        if (c.slot == 2)
+            EXPECT_EQ(looks->GetPart(27)->get_enabled(), !c.hides);
+        looks->ShowEquipment(c.slot, nullptr);
+        EXPECT_EQ(looks->GetPart(c.part)->get_sprite().object(), nullptr);
+    }
+}
+
+// The card's seven statistics from the current slot, in order; a card of
+// fewer labels is an index error.
+TEST_F(SlotViewTest, TheCardFillsItsSevenStatisticsFromTheCurrentSlot)
+{
+    WriteSlot(2, Opening(7, 30));
+    m_Options->saveSlot = 2;
+    auto* card = game_test::NewGameObject<kvgame::ResultCard>();
+    card->appearance = game_test::NewTestAppearance();
+    card->statLabels = srt::Array<KavelEngine::Ref<Text>>::New(7);
+    for (int32_t i = 0; i < 7; ++i)
+        card->statLabels->data()[i] = game_test::NewGameObject<Text>();
+    card->OnEnable();
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < 7; ++i)
+        shown.push_back(Label(card->statLabels->data()[i].object()));
+    EXPECT_EQ(shown, (std::vector<std::string>{"12", "3", "100", "200", "1", "2", "3"}));
+    card->statLabels = srt::Array<KavelEngine::Ref<Text>>::New(6);
+    EXPECT_THROW(card->OnEnable(), srt::ScriptException);
 }
