@@ -61,6 +61,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(game_test::StartUiTestEngine());
+        // A case of a table starts anew: the folder of the last goes first.
+        if (!m_Dir.empty())
+        {
+            std::error_code ignored;
+            fs::remove_all(m_Dir, ignored);
+        }
         char pattern[] = "/tmp/kavel-slot-views-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Dir = pattern;
