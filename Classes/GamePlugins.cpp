@@ -6,6 +6,7 @@
 #include "Platform/System/ImageData.h"
 #include "Platform/System/ModalViews.h"
 #include "Platform/System/SystemLog.h"
+#include "Runtime/Scripting/RegisterBindings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,25 @@ void NativeShareShowShareSheet(const NativeShareContent* content)
         return;
     }
     LastShareSlot() = iOSNativeShare::withText(content->text, content->url, content->image, content->subject);
+}
+
+namespace
+{
+void GamePlugins_ShowAlert(void* record)
+{
+    NativeShareShowAlert(static_cast<const NativeShareAlert*>(record));
+}
+void GamePlugins_ShowShareSheet(const void* record)
+{
+    NativeShareShowShareSheet(static_cast<const NativeShareContent*>(record));
+}
+} // namespace
+
+void RegisterGamePluginBindings()
+{
+    RegisterInternalCall("GamePlugins::NativeReportAchievement", &NativeReportAchievement);
+    RegisterInternalCall("GamePlugins::NativeShareShowAlert", &GamePlugins_ShowAlert);
+    RegisterInternalCall("GamePlugins::NativeShareShowShareSheet", &GamePlugins_ShowShareSheet);
 }
 
 const std::shared_ptr<iOSNativeShare>& LastNativeShare()

@@ -54,5 +54,10 @@ private:
     std::unique_ptr<sys::ActivityViewController> m_Sheet;
 };
 
+// Enters the three entry points in the binding registry, where the game's
+// scripts find them by name ("GamePlugins::" and the entry point's name); the
+// records cross by address.
+void RegisterGamePluginBindings();
+
 // The most recent alert or share, kept until the next one replaces it.
 const std::shared_ptr<iOSNativeShare>& LastNativeShare();

@@ -1,7 +1,8 @@
 // Writes the seed corpus of the slot-state fuzz target:
 //   MakeGameSlotStateCorpus Fuzz/GameSaveSlot/slot-state-corpus
 // The seed is the slot file the game's own save writes for a game of two
-// 4 x 4 maps with the player on a tile; its cut copies end at the
+// 4 x 4 maps with the player on a tile (its looks, its growing record) and a
+// lair on each map; its cut copies end at the
 // boundaries of its records (the opening record, the controller's year and
 // generation, each map's first pass, each map's second pass). The data
 // tool's golden slots of versions 3, 5, 6 and 7 (a world of nine maps, so
@@ -32,6 +33,15 @@ int main(int argc, char** argv)
     home->GetTile(1, 1)->AddOccupant(game->player, true, false);
     home->player = game->player;
     home->started = true;
+    // The player's looks: the second sprite of every part of the library's
+    // set, so the looks record carries ids, and its growing record a stage.
+    for (int32_t part : kvgame::AppearanceSpriteSet::kParts)
+        game->player->appearance->SetPartSprite(part, kvgame::AppearanceLibrary::GetSprite(part, 1));
+    auto* grower = static_cast<kvgame::PlayerCharacter*>(game->player);
+    grower->stage = 2;
+    for (int32_t i = 0; i < 4; ++i)
+        grower->stageAges->data()[i] = 20 + 10 * i;
+    grower->storedHead = 1;
     std::vector<size_t> cuts;
     const auto mark = [&](srt::BinaryWriter* writer) { cuts.push_back(static_cast<size_t>(writer->get_BaseStream()->get_Position())); };
     const std::vector<uint8_t> file = save_slot_fuzz::Written(

@@ -1,7 +1,7 @@
 // The game a whole slot file is read into, for the slot-state fuzz target
 // and its seed writer: a controller with the player, a world of two 4 x 4
 // maps of plain tiles (kinds 0 and 3) made from one tile prefab, a gate (kind
-// 7) on each map's edge, and the engine members a load calls, each kept to
+// 7) on each map's edge and a lair (kind 5) inside, and the engine members a load calls, each kept to
 // what the records need: one transform at the origin, a component standing
 // in for its game object, copies of the prefab's tile, logs dropped. The top
 // row holds a market (kind 53), a secret location (46), a treasure (47) and
@@ -24,6 +24,7 @@
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/SpecialLocations.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/World/LairTile.h"
 #include "Game/World/WorldLayout.h"
 #include "ScriptAPI/Core/Transform.h"
 
@@ -91,11 +92,6 @@ inline int32_t PrefInt(ScriptingObject*, int32_t defaultValue)
 {
     return defaultValue;
 }
-// The scene holds no objects a load looks for (its first map's home tile).
-inline ScriptingObject* NoSceneObjects(ScriptingObject*)
-{
-    return reinterpret_cast<ScriptingObject*>(srt::Array<kvapi::Ref<KavelEngine::Object>>::New(0));
-}
 inline void NoComponent(ScriptingObject*, ScriptingObject*, void* oneFurther)
 {
     static_cast<srt::Object**>(oneFurther)[-1] = nullptr;
@@ -135,9 +131,9 @@ inline ScriptingObject* GetRendererSprite(ScriptingObject* renderer)
 {
     return kvapi::ToBinding(RendererSprites()[renderer]);
 }
-inline void SetRendererColor(ScriptingObject* renderer, ColorRGBA* value)
+inline void SetRendererColor(ScriptingObject* renderer, const ColorRGBA* value)
 {
-    RendererColors()[renderer] = *reinterpret_cast<KavelEngine::Color*>(value);
+    RendererColors()[renderer] = *reinterpret_cast<const KavelEngine::Color*>(value);
 }
 inline void GetRendererColor(ScriptingObject* renderer, ColorRGBA* value)
 {
@@ -174,6 +170,8 @@ inline kvgame::MapTile* NewPrefabTile(int32_t kind)
 {
     switch (kind)
     {
+    case 5:
+        return item_record_fuzz::NewLiveAsset<kvgame::LairTile>("Lair");
     case 7:
         return item_record_fuzz::NewLiveAsset<kvgame::GateTile>("Gate");
     case 53:
@@ -197,8 +195,23 @@ inline kvgame::MapTile* NewPrefabTile(int32_t kind)
         return item_record_fuzz::NewLiveAsset<kvgame::MapTile>("Tile");
     }
 }
-// Kinds 0 and 3 are plain tiles, kind 7 a gate and the top row's kinds their
-// classes; no other kind has a prefab.
+// The scene's objects of a type: the maps of the game being read, in their
+// order, when maps are asked for; nothing else lies in this scene.
+inline ScriptingObject* FindObjects(ScriptingObject* type)
+{
+    const auto* klass = reinterpret_cast<const srt::Class*>(kvapi::FromBinding<srt::SystemType>(type)->_impl.value);
+    kvgame::MainGameController* game = kvgame::MainGameController::s_Instance;
+    auto* world = game != nullptr ? static_cast<kvgame::WorldLayout*>(game->currentWorld) : nullptr;
+    if (world == nullptr || world->maps == nullptr || !srt::ClassIsSubclassOf(srt::ClassOf<kvgame::WorldMap>(), klass))
+        return nullptr;
+    auto* found = srt::Array<kvapi::Ref<KavelEngine::Object>>::New(world->maps->Length());
+    for (intptr_t i = 0; i < world->maps->Length(); ++i)
+        found->data()[i] = world->maps->data()[i];
+    return kvapi::ToBinding(found);
+}
+// Kinds 0 and 3 are plain tiles, kind 5 a lair (its spawn years, monster
+// kind and level offset, its partner and boss links), kind 7 a gate and the
+// top row's kinds their classes; no other kind has a prefab.
 inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
 {
     const std::string text = srt::StringToUTF8(kvapi::FromBinding<srt::String>(path));
@@ -207,7 +220,7 @@ inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
     if (text.rfind("Tiles/Kind", 0) != 0)
         return item_record_fuzz::FakeLoad(path, type);
     const int32_t kind = std::atoi(text.c_str() + 10);
-    if (kind != 0 && kind != 3 && kind != 7 && std::find(std::begin(kTopRowKinds), std::end(kTopRowKinds), kind) ==
+    if (kind != 0 && kind != 3 && kind != 5 && kind != 7 && std::find(std::begin(kTopRowKinds), std::end(kTopRowKinds), kind) ==
                                                      std::end(kTopRowKinds))
         return nullptr;
     if (State().prefabs->data()[kind] == nullptr)
@@ -254,8 +267,8 @@ inline bool Start()
         srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &NoComponent);
         srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &PrefabComponent);
         srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &PrefInt);
-        srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType(System.Type)", &NoSceneObjects);
         srt::RegisterInternalCall("KavelEngine.Resources::Load", &Load);
+        srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &FindObjects);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &Clone);
         srt::RegisterInternalCall("KavelEngine.SpriteRenderer::SetSprite_INTERNAL", &SetRendererSprite);
         srt::RegisterInternalCall("KavelEngine.SpriteRenderer::GetSprite_INTERNAL", &GetRendererSprite);
@@ -287,6 +300,7 @@ inline kvgame::WorldMap* NewMap(bool withTiles)
         for (int32_t x = 0; x < kMapSize; ++x)
             (void)map->CreateTileAt(y == kMapSize - 1   ? kTopRowKinds[x]
                                     : x == kMapSize - 1 && y == 1 ? 7
+                                    : x == 2 && y == 2            ? 5
                                     : (x + y) % 3 == 0            ? 0
                                                                   : 3,
                                     x, y, false);
@@ -336,6 +350,8 @@ inline kvgame::MainGameController* NewGame(bool withTiles)
     lifespan->maxTotalYears = 30;
     player->lifespan = lifespan;
     player->characterType = 10;
+    // The growing record's stage ages, as the player's wake-up makes them.
+    player->stageAges = srt::Array<int32_t>::New(4);
     auto* mover = Alive<kvgame::CharacterMover>("Mover");
     mover->character = player;
     player->mover = mover;

@@ -78,20 +78,10 @@ void LootReceivedHandler::Invoke(Loot* loot)
 
 // --- The animator, by its scripting names -----------------------------------
 
-namespace
-{
-// The engine binds no Animator for scripts yet, so these calls are resolved
-// when made instead of being declared with the program's bindings (whose
-// player check requires every declared one to resolve); a call that finds
-// nothing raises MissingMethodException as a declared wrapper would.
 template <class F> F* CharacterAnimatorCall(const char* scriptingName)
 {
-    F* function = srt::ResolveInternalCall<F>(scriptingName);
-    if (function == nullptr)
-        kvapi::RaiseMissingBinding(scriptingName);
-    return function;
+    return CharacterAnimator::Resolve<F>(scriptingName);
 }
-} // namespace
 
 bool CharacterAnimator::IsInitialized(KavelEngine::Component* animator)
 {
@@ -605,22 +595,9 @@ void Character::SetSlot(int32_t slot, Equipment* value)
     if (Equipment::op_Equality(value, held))
         return;
     held = value;
-    KavelEngine::Sprite* sprite = value != nullptr ? value->GetWornSprite(slot == 1 ? 1 : 0) : nullptr;
-    switch (slot)
-    {
-    case 0:
-    case 1:
-        if (CharacterAlive(appearance))
-            appearance->SetPartSprite(slot == 0 ? 24 : 9, sprite);
-        break;
-    case 2:
-        srt::Checked(appearance)->GetPart(27)->set_enabled(value == nullptr || !value->hideFlag);
-        appearance->SetPartSprite(26, sprite);
-        break;
-    default:
-        srt::Checked(appearance)->SetPartSprite(1, sprite);
-        break;
-    }
+    // The first two slots may be worn without looks; the others need them.
+    if (slot <= 1 ? CharacterAlive(appearance) : srt::Checked(appearance) != nullptr)
+        appearance->ShowEquipment(slot, value);
     RecalculateBonuses();
     RaisePropertyChanged(names::kSlotProperties[slot], value);
 }

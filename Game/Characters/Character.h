@@ -5,6 +5,7 @@
 #include "Game/World/GridCoord.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/IO.h"
+#include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/Coroutine.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Math/Color.h"
@@ -52,6 +53,18 @@ struct LootReceivedHandler : srt::MulticastDelegate
 // names until the script-side animator class lands.
 struct CharacterAnimator
 {
+    // The engine binds no Animator for scripts yet, so these calls are
+    // resolved when made instead of being declared with the program's
+    // bindings (whose player check requires every declared one to resolve);
+    // a call that finds nothing raises MissingMethodException as a declared
+    // wrapper would.
+    template <class F> static F* Resolve(const char* scriptingName)
+    {
+        F* function = srt::ResolveInternalCall<F>(scriptingName);
+        if (function == nullptr)
+            kvapi::RaiseMissingBinding(scriptingName);
+        return function;
+    }
     static bool IsInitialized(KavelEngine::Component* animator);
     static bool GetBool(KavelEngine::Component* animator, srt::String* name);
     static void SetBool(KavelEngine::Component* animator, srt::String* name, bool value);
@@ -282,52 +295,8 @@ private:
     YearChangedHandler* DestroyHandler();
 };
 
-// The player's character: its turn decision, the pending level-up, the
-// item waiting for the player's choice, the home town, and the looks an
-// heir inherits from two parents. Its routines end the turn they run in.
-struct PlayerCharacter : Character
-{
-    KV_CLASS(PlayerCharacter);
-    static constexpr int32_t kStageCount = 5;
-    static constexpr int32_t kPlayerKind = 10;
-    // The life stage and the power each stage is worth. The growing base
-    // holds these; until it is there the player keeps them itself.
-    int32_t stage;
-    srt::Array<int32_t>* stagePowerBonus;
-    int32_t levelTarget;  // the stage the character is to reach
-    Item* pendingItem;    // an item waiting for the player's choice
-    TownTile* homeTown;   // the town the character belongs to
-    TurnEndedHandler* hintClosedHandler;       // OnHintClosed, made once
-    MessageBoxButtonHandler* itemChoiceHandler; // ResolvePendingItem, made once
-
-    void ctor();
-    void TakeTurn_impl();
-    void LoadRecord_impl(srt::BinaryReader* reader, int32_t version);
-    void SaveState_impl(srt::BinaryWriter* writer);
-    void LoadState_impl(srt::BinaryReader* reader, int32_t version);
-
-    TownTile* GetHomeTown() { return homeTown; }
-    void SetHomeTown(TownTile* value) { homeTown = value; }
-    int32_t GetStage() { return stage; }
-    int32_t GetLevelTarget() { return levelTarget; }
-    void SetLevelTarget(int32_t value);
-    Item* GetPendingItem() { return pendingItem; }
-    int32_t GetStagePower(int32_t which);
-    void MakePlayer();
-    void ResetStats();
-    bool HasTurnAction();
-    void ResolvePendingItem(int32_t choice);
-    KavelEngine::Coroutine* StartCollect(Item* item);
-    void OnHintClosed(srt::Object* sender);
-    void InheritFrom(Character* first, Character* second);
-
-    srt::Enumerator LevelUpRoutine();
-    srt::Enumerator CollectRoutine(Item* item);
-    srt::Enumerator ModeThreeRoutine();
-    srt::Enumerator EquipmentRoutineA(int32_t slot);
-    srt::Enumerator EquipmentRoutineB(int32_t slot);
-
-private:
-    int32_t FindFlaggedSlot(bool second);
-};
 } // namespace kvgame
+
+// Every user of a character may test for the player's class; it derives
+// from the growing character, whose header brings it in turn.
+#include "Game/Characters/GrowingCharacter.h"

@@ -1,6 +1,7 @@
 #include "Game/Characters/CharacterAppearance.h"
 
 #include "Game/Characters/AppearanceLibrary.h"
+#include "Game/Characters/Equipment.h"
 #include "Game/Saves/SaveData.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -150,6 +151,25 @@ void CharacterAppearance::SetAllColors(Color color)
         if (SpriteRenderer* part = GetPart(i); Ref<SpriteRenderer>(part) != nullptr)
             part->set_color(color);
 }
+void CharacterAppearance::ShowEquipment(int32_t slot, Equipment* piece)
+{
+    KavelEngine::Sprite* sprite = piece != nullptr ? piece->GetWornSprite(slot == 1 ? 1 : 0) : nullptr;
+    switch (slot)
+    {
+    case 0:
+    case 1:
+        SetPartSprite(slot == 0 ? 24 : 9, sprite);
+        break;
+    case 2:
+        srt::Checked(GetPart(27))->set_enabled(piece == nullptr || !piece->hideFlag);
+        SetPartSprite(26, sprite);
+        break;
+    default:
+        SetPartSprite(1, sprite);
+        break;
+    }
+}
+
 void CharacterAppearance::SetAllBlack()
 {
     SetAllColors(Color{0.0f, 0.0f, 0.0f, 1.0f});

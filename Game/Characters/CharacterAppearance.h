@@ -18,6 +18,8 @@ struct AppearanceChangedHandler : srt::MulticastDelegate
     void Invoke();
 };
 
+struct Equipment;
+
 // A character drawn as a stack of sprite renderers, one per body part, in
 // hierarchy order: their sprites and tints, the eye blink, copying a whole
 // look and its record in saved games.
@@ -48,6 +50,9 @@ struct CharacterAppearance : KavelEngine::MonoBehaviour
     void SetHairColor(KavelEngine::Color color);
     bool IsBlinking() { return blinking; }
     void SetBlinking(bool value);
+    // Worn equipment of a slot on its parts: 0 on part 24, 1 on 9, 2 on 26
+    // (part 27 shown only when the piece does not hide it), 3 on part 1.
+    void ShowEquipment(int32_t slot, Equipment* piece);
     void SetAllBlack();
     void SetAllWhite();
     void CopyFrom(CharacterAppearance* other);

@@ -39,6 +39,42 @@ template <class D, class S> D* PortraitBound(S* self, const char* method, int ar
 }
 } // namespace
 
+// --- Slot -------------------------------------------------------------------
+
+void CharacterSlot::Awake_impl()
+{
+    SelectableIcon::Awake_impl();
+    portrait = GetComponentInChildren<CharacterPortrait>().object();
+}
+
+void CharacterSlot::OnDestroy_impl()
+{
+    SelectableIcon::OnDestroy_impl();
+    if (PortraitAlive(character) && diedHandler != nullptr)
+        character->RemoveDiedHandler(diedHandler);
+}
+
+void CharacterSlot::SetCharacter(Character* value)
+{
+    if (value == character)
+        return;
+    if (diedHandler == nullptr)
+        diedHandler = PortraitBound<CharacterHandler>(this, "OnCharacterDied", 1);
+    if (PortraitAlive(character))
+        character->RemoveDiedHandler(diedHandler);
+    character = value;
+    if (PortraitAlive(portrait))
+        portrait->SetCharacter(value);
+    if (PortraitAlive(value))
+        value->AddDiedHandler(diedHandler);
+}
+
+void CharacterSlot::OnCharacterDied(Character* dead)
+{
+    if (dead == character && !srt::ObjectIsInstanceOf(dead, srt::ClassOf<PlayerCharacter>()))
+        RaiseChanged();
+}
+
 // --- Portrait ---------------------------------------------------------------
 
 void CharacterPortrait::Awake()

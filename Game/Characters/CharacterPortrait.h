@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Game/Views/HudIcons.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 #include "ScriptAPI/Math/Vector2.h"
@@ -40,6 +41,23 @@ struct CharacterPortrait : KavelEngine::MonoBehaviour
     void OnAppearanceChanged();
     srt::Enumerator RefreshAtEndOfFrame();
     void Refresh();
+};
+
+// An entry of a list of characters: one character's portrait; a character
+// that dies expires its entry (through the icon's changed callback), except
+// the player's, which keeps it.
+struct CharacterSlot : SelectableIcon
+{
+    KV_CLASS(CharacterSlot);
+    Character* character;
+    CharacterPortrait* portrait;
+    CharacterHandler* diedHandler; // bound to this slot, made once
+
+    void Awake_impl();
+    void OnDestroy_impl();
+    Character* GetCharacter() { return character; }
+    void SetCharacter(Character* value);
+    void OnCharacterDied(Character* dead);
 };
 
 // The details of one character: its bound stat views, its portrait and the

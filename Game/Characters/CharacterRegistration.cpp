@@ -292,9 +292,7 @@ void Character::RegisterClass(srt::ClassBuilder<Character>& c)
 
 void PlayerCharacter::RegisterClass(srt::ClassBuilder<PlayerCharacter>& c)
 {
-    c.extends<Character>();
-    c.field<&PlayerCharacter::stage>("stage", srt::Private);
-    c.field<&PlayerCharacter::stagePowerBonus>("stagePowerBonus", srt::Private);
+    c.extends<GrowingCharacter>();
     c.field<&PlayerCharacter::levelTarget>("levelTarget", srt::Private | srt::NotSerialized);
     c.field<&PlayerCharacter::pendingItem>("pendingItem", srt::Private | srt::NotSerialized);
     c.field<&PlayerCharacter::homeTown>("homeTown", srt::Private | srt::NotSerialized);
@@ -302,12 +300,12 @@ void PlayerCharacter::RegisterClass(srt::ClassBuilder<PlayerCharacter>& c)
     c.field<&PlayerCharacter::itemChoiceHandler>("itemChoiceHandler", srt::Private | srt::NotSerialized);
     c.constructor<&PlayerCharacter::ctor>();
     c.virtual_method<&PlayerCharacter::TakeTurn_impl>("TakeTurn");
+    c.virtual_method<&PlayerCharacter::SetStage_impl>("SetStage");
     c.virtual_method<&PlayerCharacter::LoadRecord_impl>("LoadRecord");
     c.virtual_method<&PlayerCharacter::SaveState_impl>("SaveState");
     c.virtual_method<&PlayerCharacter::LoadState_impl>("LoadState");
     c.method<&PlayerCharacter::GetHomeTown>("GetHomeTown");
     c.method<&PlayerCharacter::SetHomeTown>("SetHomeTown");
-    c.method<&PlayerCharacter::GetStage>("GetStage");
     c.method<&PlayerCharacter::GetLevelTarget>("GetLevelTarget");
     c.method<&PlayerCharacter::SetLevelTarget>("SetLevelTarget");
     c.method<&PlayerCharacter::MakePlayer>("MakePlayer");
@@ -352,6 +350,19 @@ void GrowingCharacter::RegisterClass(srt::ClassBuilder<GrowingCharacter>& c)
     c.method<&GrowingCharacter::ApplyStageLook>("ApplyStageLook");
     c.method<&GrowingCharacter::ApplyHairColor>("ApplyHairColor");
     c.method<&GrowingCharacter::PlayStageEffect>("PlayStageEffect");
+}
+
+void CharacterSlot::RegisterClass(srt::ClassBuilder<CharacterSlot>& c)
+{
+    c.extends<SelectableIcon>();
+    c.field<&CharacterSlot::character>("character", srt::Private | srt::NotSerialized);
+    c.field<&CharacterSlot::portrait>("portrait", srt::Private | srt::NotSerialized);
+    c.field<&CharacterSlot::diedHandler>("diedHandler", srt::Private | srt::NotSerialized);
+    c.virtual_method<&CharacterSlot::Awake_impl>("Awake", srt::Family);
+    c.virtual_method<&CharacterSlot::OnDestroy_impl>("OnDestroy", srt::Family);
+    c.method<&CharacterSlot::GetCharacter>("GetCharacter");
+    c.method<&CharacterSlot::SetCharacter>("SetCharacter");
+    c.method<&CharacterSlot::OnCharacterDied>("OnCharacterDied");
 }
 
 void CharacterPortrait::RegisterClass(srt::ClassBuilder<CharacterPortrait>& c)
@@ -528,6 +539,7 @@ void RegisterCharacterTypes(srt::ImageBuilder& image)
     image.add<GrowingCharacter>("", "GrowingCharacter");
     image.add<CharacterPortrait>("", "CharacterPortrait");
     image.add<CharacterPanel>("", "CharacterPanel");
+    image.add<CharacterSlot>("", "CharacterSlot");
     image.add<CharacterMover>("", "CharacterMover");
     image.add<DestinationMover>("", "DestinationMover");
     image.add<PlayerMover>("", "PlayerMover");

@@ -53,3 +53,6 @@ struct GrowingCharacter : Character
     void PlayStageEffect();
 };
 } // namespace kvgame
+
+// The player's class is a growing character; it comes with this header.
+#include "Game/Characters/PlayerCharacter.h"

@@ -6,6 +6,7 @@
 #include "Game/Core/InputController.h"
 #include "Game/Core/SmallBehaviours.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/PlatformServices.h"
 
 namespace kvgame
 {
@@ -79,6 +80,7 @@ void RegisterCoreTypes(srt::ImageBuilder& image)
     image.add<HolidayCalendar>("", "HolidayCalendar");
     image.add<MusicChange>("", "MusicChange");
     image.add<MainGameController>("", "MainGameController");
+    RegisterPlatformServiceTypes(image);
     RegisterInputController(image);
     RegisterSmallBehaviours(image);
     image.add_generic<TurnQueue>();

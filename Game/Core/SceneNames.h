@@ -313,6 +313,8 @@ inline constexpr const char* kAchievementIds[] = {
     "vorlane.generations_20", "vorlane.generations_30", "vorlane.generations_50"};
 inline constexpr char kLeaderboardId[] = "vorlane.best_score";
 inline constexpr char kGameServiceAddress[] = "https://vorlane.example.org/service";
+// The page where players rate the game.
+inline constexpr char kRatingPageAddress[] = "https://vorlane.example.org/rate";
 // The HUD's map panels: the pickup panel's companion, the tile icon's
 // picture, the tile info panel's parts, the map cursor's parts and the
 // scene objects it finds.

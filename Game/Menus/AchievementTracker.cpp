@@ -187,11 +187,8 @@ void GameServiceAchievementTracker::Unlock_impl(int32_t type)
 
 void GameServiceAchievementTracker::ReportScore_impl(int32_t score)
 {
-    TrackerLog("Score report: best " + std::to_string(bestScore) + ", new " + std::to_string(score) + ".");
-    if (bestScore >= score)
-        return;
-    bestScore = score;
-    PostBestScore();
+    if (GameServiceRecords::RaiseBestScore(this, score))
+        PostBestScore();
 }
 
 void GameServiceAchievementTracker::OnAuthenticated(bool success)
@@ -215,6 +212,11 @@ void GameServiceAchievementTracker::PostBestScore()
         TrackerBound<BoolCallback>(nullptr, srt::ClassOf<GameServiceAchievementTracker>(), "OnScoreReported"), false)));
     KavelEngine::SocialFacade::ReportScore(static_cast<int64_t>(bestScore), srt::StringNew(names::kLeaderboardId),
                                            scoreReported);
+}
+
+void GameServiceRecords::Log(const char* text)
+{
+    TrackerLog(text);
 }
 
 void GameServiceAchievementTracker::OnScoreReported(bool success)
@@ -245,13 +247,50 @@ bool GameServiceAchievementTracker::TryGetType(srt::String* identifier, int32_t&
 
 AchievementEntry* GameServiceAchievementTracker::FindEntry(srt::String* identifier)
 {
+    return GameServiceRecords::FindEntry(this, identifier);
+}
+
+void GameServiceAchievementTracker::OnDescriptionsLoaded(srt::Object* descriptions)
+{
+    GameServiceRecords::OnDescriptionsLoaded(this, descriptions);
+}
+
+void GameServiceAchievementTracker::ApplyDescriptions(srt::Object* descriptions)
+{
+    GameServiceRecords::ApplyDescriptions(this, descriptions);
+}
+
+void GameServiceAchievementTracker::OnAchievementsLoaded(srt::Object* achievements)
+{
+    GameServiceRecords::OnAchievementsLoaded(this, achievements);
+}
+
+void GameServiceAchievementTracker::ApplyAchievements(srt::Object* achievements)
+{
+    GameServiceRecords::ApplyAchievements(this, achievements);
+}
+
+// ---- What both game-service trackers do with the service's records -----------------------------
+
+bool GameServiceRecords::RaiseBestScore(AchievementTracker* tracker, int32_t score)
+{
+    TrackerLog("Score report: best " + std::to_string(tracker->bestScore) + ", new " + std::to_string(score) + ".");
+    if (tracker->bestScore >= score)
+        return false;
+    tracker->bestScore = score;
+    return true;
+}
+
+AchievementEntry* GameServiceRecords::FindEntry(AchievementTracker* tracker, srt::String* identifier)
+{
     int32_t type = 0;
-    if (!TryGetType(identifier, type) || entries == nullptr || type >= entries->Length())
+    srt::Array<AchievementEntry*>* entries = tracker->entries;
+    if (!GameServiceAchievementTracker::TryGetType(identifier, type) || entries == nullptr || type >= entries->Length())
         return nullptr;
     return (*entries)[type];
 }
 
-void GameServiceAchievementTracker::OnDescriptionsLoaded(srt::Object* descriptions)
+void GameServiceRecords::OnDescriptionsLoaded(AchievementTracker* tracker, srt::Object* descriptions)
 {
     std::string listing = "Achievement descriptions:\n";
     if (!EachRecord<AchievementDescription>(descriptions, "No achievement descriptions were loaded.",
@@ -264,16 +303,16 @@ void GameServiceAchievementTracker::OnDescriptionsLoaded(srt::Object* descriptio
                                             }))
         return;
     TrackerLog(listing);
-    ApplyDescriptions(descriptions);
+    ApplyDescriptions(tracker, descriptions);
 }
 
-void GameServiceAchievementTracker::ApplyDescriptions(srt::Object* descriptions)
+void GameServiceRecords::ApplyDescriptions(AchievementTracker* tracker, srt::Object* descriptions)
 {
     TrackerLog("Applying the achievement descriptions.");
     EachRecord<AchievementDescription>(descriptions, "There are no descriptions to apply.", "Descriptions to apply: ",
                                        [&](AchievementDescription* d)
                                        {
-                                           AchievementEntry* entry = FindEntry(d->get_id());
+                                           AchievementEntry* entry = FindEntry(tracker, d->get_id());
                                            if (entry == nullptr)
                                                return;
                                            entry->identifier = d->get_id();
@@ -282,7 +321,7 @@ void GameServiceAchievementTracker::ApplyDescriptions(srt::Object* descriptions)
                                        });
 }
 
-void GameServiceAchievementTracker::OnAchievementsLoaded(srt::Object* achievements)
+void GameServiceRecords::OnAchievementsLoaded(AchievementTracker* tracker, srt::Object* achievements)
 {
     std::string listing;
     if (!EachRecord<Achievement>(achievements, "No achievements were loaded.", "Achievements loaded: ",
@@ -295,16 +334,16 @@ void GameServiceAchievementTracker::OnAchievementsLoaded(srt::Object* achievemen
                                  }))
         return;
     TrackerLog(listing);
-    ApplyAchievements(achievements);
+    ApplyAchievements(tracker, achievements);
 }
 
-void GameServiceAchievementTracker::ApplyAchievements(srt::Object* achievements)
+void GameServiceRecords::ApplyAchievements(AchievementTracker* tracker, srt::Object* achievements)
 {
     TrackerLog("Applying the achievements.");
     EachRecord<Achievement>(achievements, "There are no achievements to apply.", "Achievements to apply: ",
                             [&](Achievement* a)
                             {
-                                AchievementEntry* entry = FindEntry(a->get_id());
+                                AchievementEntry* entry = FindEntry(tracker, a->get_id());
                                 if (entry == nullptr)
                                     return;
                                 entry->reported = a->get_completed();
@@ -335,6 +374,6 @@ void AchievementReporter::report(srt::String* identifier, bool banner, float per
     if (s_Report != nullptr)
         s_Report(identifier, banner, percent);
     else
-        KavelEngine::Debug::LogWarning(srt::StringNew("No achievement plug-in takes the report."));
+        Report(identifier, banner, percent);
 }
 } // namespace kvgame

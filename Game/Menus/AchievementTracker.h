@@ -117,7 +117,23 @@ struct GameServiceAchievementTracker : AchievementTracker
     static void OpenServiceLink();
 };
 
-// Hands an achievement to the platform's achievement plug-in.
+// What the game-service trackers do with the service's records and scores,
+// on the entries and best score of the tracker given.
+struct GameServiceRecords
+{
+    static void Log(const char* text);
+    // Logs the best and the new score; true when the new one is higher and
+    // has become the best.
+    static bool RaiseBestScore(AchievementTracker* tracker, int32_t score);
+    // The entry of an identifier of the table; null for any other text.
+    static AchievementEntry* FindEntry(AchievementTracker* tracker, srt::String* identifier);
+    static void OnDescriptionsLoaded(AchievementTracker* tracker, srt::Object* descriptions);
+    static void ApplyDescriptions(AchievementTracker* tracker, srt::Object* descriptions);
+    static void OnAchievementsLoaded(AchievementTracker* tracker, srt::Object* achievements);
+    static void ApplyAchievements(AchievementTracker* tracker, srt::Object* achievements);
+};
+
+// Hands an achievement to the platform's game service.
 struct AchievementReporter : srt::Object
 {
     KV_CLASS(AchievementReporter);
@@ -125,5 +141,10 @@ struct AchievementReporter : srt::Object
     // Where reports go; the player's plug-in unless a test records them.
     static inline ReportHook s_Report = nullptr;
     static void report(srt::String* identifier, bool banner, float percent);
+    // The platform's route: the native call on the phone's own game service,
+    // the social facade's progress report elsewhere.
+    static void Report(srt::String* identifier, bool showBanner, float percent);
+    // The native call alone.
+    static void ReportNative(srt::String* identifier, bool showBanner, float percent);
 };
 } // namespace kvgame

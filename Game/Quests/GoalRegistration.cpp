@@ -238,6 +238,8 @@ void AchievementReporter::RegisterClass(srt::ClassBuilder<AchievementReporter>& 
 {
     c.flags(srt::TypeAbstract | srt::TypeSealed);
     c.method<&AchievementReporter::report>("report");
+    c.method<&AchievementReporter::Report>("Report");
+    c.method<&AchievementReporter::ReportNative>("ReportNative");
 }
 
 void RegisterGoalTypes(srt::ImageBuilder& image)

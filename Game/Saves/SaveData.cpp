@@ -19,10 +19,17 @@ void SaveData::Capture(MainGameController* controller)
     YearsLeft = CutToInt16(srt::Checked(character->GetLifespan())->GetYearsLeft());
     Score = character->GetScore();
     Generation = CutToInt16(controller->GetGeneration());
-    // The appearance's part ids and colours join with the appearance itself;
-    // until then a character has no parts to save.
-    PartSpriteIds = kvapi::NewArray<int8_t>(0);
-    PartColors = kvapi::NewArray<KavelEngine::Color32>(0);
+    // A character without looks has no parts to save.
+    if (kvapi::Ref<CharacterAppearance> looks(character->GetAppearance()); looks != nullptr)
+    {
+        PartSpriteIds = looks->GetPartSpriteIds();
+        PartColors = looks->GetPartColors();
+    }
+    else
+    {
+        PartSpriteIds = kvapi::NewArray<int8_t>(0);
+        PartColors = kvapi::NewArray<KavelEngine::Color32>(0);
+    }
     srt::Array<Equipment*>* slots = srt::Checked(character->GetEquipment());
     EquipmentIds = kvapi::NewArray<int32_t>(slots->Length());
     for (intptr_t i = 0; i < slots->Length(); ++i)

@@ -4,6 +4,7 @@
 #include "Game/Menus/SettingsMenu.h"
 #include "Game/Saves/SaveData.h"
 #include "Game/Saves/SaveSlots.h"
+#include "Game/Saves/SlotViews.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 
 namespace kvgame
@@ -115,6 +116,8 @@ void SettingsMenu::RegisterClass(srt::ClassBuilder<SettingsMenu>& c)
 void RegisterSaveTypes(srt::ImageBuilder& image)
 {
     image.add<SaveData>("", "SaveData");
+    image.add<SaveSlotButton>("", "SaveSlotButton");
+    image.add<ResultCard>("", "ResultCard");
     image.add<SettingsMenu>("", "SettingsMenu");
 }
 } // namespace kvgame

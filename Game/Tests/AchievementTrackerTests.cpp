@@ -1,5 +1,6 @@
 #include "Game/Menus/AchievementTracker.h"
 #include "Game/Tests/GoalFakes.h"
+#include "Game/Util/GameServiceTracker.h"
 #include "ScriptAPI/Core/ClassStatics.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Social/GameCenterPlatform.h"
@@ -65,7 +66,37 @@ void RegisterServiceFakes()
         name("Internal_ShowAchievementsUI").c_str(), +[] { g_ServiceCalls.push_back("ShowAchievements"); });
     RegisterInternalCall(
         name("Internal_ShowLeaderboardUI").c_str(), +[] { g_ServiceCalls.push_back("ShowLeaderboard"); });
+    RegisterInternalCall(
+        name("Internal_ReportProgress").c_str(), +[](ScriptingObject* id, double progress)
+        { g_ServiceCalls.push_back("Progress " + ServiceText(id) + " " + std::to_string(progress)); });
+    // The shell's native achievement call.
+    RegisterInternalCall(
+        "GamePlugins::NativeReportAchievement", +[](const char* id, bool banner, float percent)
+        {
+            g_ServiceCalls.push_back(std::string("Native ") + (id != nullptr ? id : "<null>") +
+                                     (banner ? " banner " : " quiet ") + std::to_string(percent));
+        });
 }
+
+// A game-service platform of another class than the phone's own.
+struct OtherPlatform : GameCenterPlatform
+{
+    KV_CLASS(OtherPlatform);
+};
+
+} // namespace
+
+void OtherPlatform::RegisterClass(srt::ClassBuilder<OtherPlatform>& c)
+{
+    c.extends<GameCenterPlatform>();
+}
+
+namespace
+{
+const srt::ImageRegistration kTrackerTestImage[] = {
+    [](srt::ImageBuilder& image) { image.add<OtherPlatform>("GameTest", "OtherPlatform"); },
+};
+const bool g_TrackerImageDeclared = (srt::DeclareImage("AchievementTrackerTests.dll", kTrackerTestImage, 1), true);
 
 class AchievementTrackerTest : public ::testing::Test
 {
@@ -73,6 +104,7 @@ protected:
     static void SetUpTestSuite() { RegisterServiceFakes(); }
     void SetUp() override
     {
+        ASSERT_TRUE(g_TrackerImageDeclared);
         ASSERT_TRUE(m_Game.Start(1));
         g_Unlocked.clear();
         AchievementTracker::s_Instance = nullptr;
@@ -261,4 +293,82 @@ TEST_F(AchievementTrackerTest, TheHooksOpenTheServicesScreensAndItsAddress)
     tracker->OpenService();
     EXPECT_EQ(g_ServiceCalls, (std::vector<std::string>{"ShowAchievements", "ShowLeaderboard"}));
     EXPECT_EQ(game_test::g_Engine.openedUrls, std::vector<std::string>{kvgame::names::kGameServiceAddress});
+}
+
+// Only the phone with its own game service takes the native call; the
+// facade's progress report serves everywhere else.
+TEST_F(AchievementTrackerTest, AchievementsGoNativeOnlyOnThePhonesOwnGameService)
+{
+    kvgame::AchievementReporter::s_Report = nullptr;
+    g_SignedIn = true;
+    const struct
+    {
+        const char* name;
+        int platform;
+        bool otherClass;
+        const char* expected;
+    } cases[] = {
+        {"phone, its game service", 8, false, "Native vorlane.hunter banner 100.000000"},
+        {"desktop", 1, false, "Progress vorlane.hunter 100.000000"},
+        {"phone, another platform", 8, true, "Progress vorlane.hunter 100.000000"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_ServiceCalls.clear();
+        g_Engine.platform = c.platform;
+        ActivePlatformHolder::_active = c.otherClass ? static_cast<srt::Object*>(kvapi::NewObject<OtherPlatform>())
+                                                     : static_cast<srt::Object*>(kvapi::NewObject<GameCenterPlatform>());
+        kvgame::AchievementReporter::report(Id(6), true, 100.0f);
+        EXPECT_EQ(g_ServiceCalls, (std::vector<std::string>{c.expected}));
+    }
+    ActivePlatformHolder::_active = nullptr;
+    g_Engine.platform = 1;
+}
+
+TEST_F(AchievementTrackerTest, ThePlatformTrackerSwitchesItselfOffOnWaking)
+{
+    auto* tracker = game_test::NewGameObject<kvgame::GameServiceTracker>();
+    tracker->authenticated = true;
+    g_Engine.active[tracker] = true;
+    tracker->Awake();
+    EXPECT_FALSE(g_Engine.active[tracker]);
+    EXPECT_FALSE(tracker->authenticated);
+    EXPECT_EQ(AchievementTracker::GetInstance(), nullptr);
+    EXPECT_EQ(g_ServiceCalls, std::vector<std::string>{}); // no sign-in either
+}
+
+TEST_F(AchievementTrackerTest, ThePlatformTrackerReportsAHigherScoreOnceAndCompletedEntriesAtFull)
+{
+    g_SignedIn = true;
+    auto* tracker = game_test::NewGameObject<kvgame::GameServiceTracker>();
+    tracker->platform = kvapi::NewObject<GameCenterPlatform>();
+    tracker->bestScore = 500;
+    tracker->SubmitScore(500);
+    EXPECT_EQ(g_ServiceCalls, std::vector<std::string>{});
+    tracker->SubmitScore(700);
+    EXPECT_EQ(tracker->bestScore, 700);
+    EXPECT_EQ(g_ServiceCalls, (std::vector<std::string>{"Score 700 " + std::string(kvgame::names::kLeaderboardId)}));
+
+    g_ServiceCalls.clear();
+    tracker->Unlock(6);
+    EXPECT_TRUE((*tracker->entries)[6]->reported);
+    auto* stray = kvapi::NewObject<kvgame::AchievementEntry>();
+    stray->ctor(15, nullptr, nullptr);
+    tracker->ReportCompleted(stray);
+    EXPECT_TRUE(stray->reported);
+    EXPECT_EQ(g_ServiceCalls,
+              (std::vector<std::string>{"Progress vorlane.hunter 100.000000", "Progress <null> 100.000000"}));
+}
+
+TEST_F(AchievementTrackerTest, ThePlatformTrackerFindsEntriesOnlyByTheTablesTexts)
+{
+    auto* tracker = game_test::NewGameObject<kvgame::GameServiceTracker>();
+    EXPECT_EQ(tracker->FindEntry(srt::StringNew("vorlane.unknown")), nullptr);
+    EXPECT_EQ(tracker->FindEntry(nullptr), nullptr);
+    EXPECT_EQ(tracker->FindEntry(Id(6)), (*tracker->entries)[6]);
+    int32_t number = -1;
+    EXPECT_FALSE(kvgame::GameServiceTracker::TryGetAchievementNumber(srt::StringNew("vorlane.unknown"), number));
+    EXPECT_TRUE(kvgame::GameServiceTracker::TryGetAchievementNumber(Id(9), number));
+    EXPECT_EQ(number, 9);
 }

@@ -341,6 +341,12 @@ void SetUpCharacter(kvgame::Character* character, kvgame::CharacterMover* mover,
     character->spriteGroup = NewGameObject<kvgame::SpriteGroup>();
     character->spriteGroup->color = KavelEngine::Color{1.0f, 1.0f, 1.0f, 1.0f};
     character->RecalculateBonuses();
+    // A grower's stage ages, as its wake-up makes them.
+    if (auto* grower = srt::ObjectIsInstanceOf(character, srt::ClassOf<kvgame::GrowingCharacter>())
+                           ? static_cast<kvgame::GrowingCharacter*>(character)
+                           : nullptr;
+        grower != nullptr && grower->stageAges == nullptr)
+        grower->stageAges = srt::Array<int32_t>::New(4);
     mover->character = character;
     character->mover = mover;
     world.Place(character, tile != nullptr ? tile->get_transform()->get_position() : KavelEngine::Vector3{});

@@ -402,6 +402,9 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Transform::get_parentInternal", &EngineGetParent);
     srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt", &EngineRandomRange);
     srt::RegisterInternalCall("KavelEngine.Random::get_value", &EngineRandomValue);
+    // The fakes' coroutine handles hold no engine routine to free; a handle
+    // the collector finalizes must not raise in whichever test it meets.
+    srt::RegisterInternalCall("KavelEngine.Coroutine::ReleaseCoroutine()", +[](ScriptingObject*) {});
     srt::RegisterInternalCall("KavelEngine.Resources::Load", &EngineLoad);
     srt::RegisterInternalCall("KavelEngine.Resources::LoadAll", &EngineLoadAll);
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &EngineInvoke);

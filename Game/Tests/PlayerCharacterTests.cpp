@@ -1,4 +1,4 @@
-#include "Game/Characters/Character.h"
+#include "Game/Characters/PlayerCharacter.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
@@ -41,13 +41,6 @@ namespace
 // What the routines did, in order, with the waits they yielded.
 std::vector<std::string> g_PlayerLog;
 
-// A player whose growing base's stage refreshes record themselves.
-struct StagedPlayer : PlayerCharacter
-{
-    KV_CLASS(StagedPlayer);
-    void ApplyStageLook() { g_PlayerLog.push_back("stage look"); }
-    void PlayStageEffect() { g_PlayerLog.push_back("stage effect"); }
-};
 // A camera that records its operations and moves for two frames.
 struct RecordingCamera : kvgame::MapCamera
 {
@@ -103,12 +96,6 @@ struct PlayerTurnListener : srt::Object
 };
 } // namespace
 
-void StagedPlayer::RegisterClass(srt::ClassBuilder<StagedPlayer>& c)
-{
-    c.extends<PlayerCharacter>();
-    c.method<&StagedPlayer::ApplyStageLook>("ApplyStageLook");
-    c.method<&StagedPlayer::PlayStageEffect>("PlayStageEffect");
-}
 void RecordingCamera::RegisterClass(srt::ClassBuilder<RecordingCamera>& c)
 {
     c.extends<kvgame::MapCamera>();
@@ -144,7 +131,6 @@ const char kPlayerNames[] = R"(<names>
 
 const srt::ImageRegistration kPlayerTestImage[] = {
     [](srt::ImageBuilder& image) {
-        image.add<StagedPlayer>("GameTest", "StagedPlayer");
         image.add<RecordingCamera>("GameTest", "RecordingCamera");
         image.add<RecordingMarker>("GameTest", "RecordingMarker");
         image.add<RecordingPresenter>("GameTest", "RecordingPresenter");
@@ -168,7 +154,7 @@ protected:
         game_test::InstallSoundPlayer();
         game_test::UseTerms({{"Items/KeepBoth", "Keep both"}});
         m_World.Build(5, 5);
-        m_Player = game_test::NewCharacter<StagedPlayer>(m_World, m_World.Tile(2, 2));
+        m_Player = game_test::NewCharacter<PlayerCharacter>(m_World, m_World.Tile(2, 2));
         m_Player->animator = game_test::NewAlive<KavelEngine::Component>();
         m_Controller->player = m_Player;
         m_Camera = game_test::NewGameObject<RecordingCamera>();
@@ -251,7 +237,7 @@ protected:
 
     MainGameController* m_Controller = nullptr;
     game_test::TestWorld m_World;
-    StagedPlayer* m_Player = nullptr;
+    PlayerCharacter* m_Player = nullptr;
     RecordingCamera* m_Camera = nullptr;
     RecordingPresenter* m_Presenter = nullptr;
     kvgame::ToastPanel* m_Toasts = nullptr;
@@ -265,6 +251,28 @@ TEST_F(PlayerCharacterTest, TheLevelTargetIsKeptWhenSetToTheCurrentStage)
     EXPECT_EQ(m_Player->GetLevelTarget(), 3);
     m_Player->SetLevelTarget(1);
     EXPECT_EQ(m_Player->GetLevelTarget(), 3);
+}
+
+// The years only raise the target; the stage, its power and its look wait
+// for the player's turn. A loaded record starts with nothing pending.
+TEST_F(PlayerCharacterTest, AStageTheYearsReachWaitsAsTheLevelTarget)
+{
+    m_Player->initialized = true;
+    m_Player->GetLifespan()->SetTotalYears(80);
+    m_Player->GetLifespan()->SetBirthYear(kvgame::Lifespan::CurrentYear() - 50);
+    const int32_t age = m_Player->GetAge();
+    const int32_t ages[] = {age - 30, age - 10, age + 1, age + 2};
+    for (int32_t i = 0; i < 4; ++i)
+        m_Player->stageAges->data()[i] = ages[i];
+    m_Player->power = 30;
+    const size_t loads = g_Engine.loads.size();
+    m_Player->OnYearsLeftChanged(10);
+    EXPECT_EQ(m_Player->GetLevelTarget(), 2);
+    EXPECT_EQ(m_Player->GetStage(), 0);
+    EXPECT_EQ(m_Player->GetPower(), 30);
+    EXPECT_EQ(g_Engine.loads.size(), loads);
+    m_Controller->phase = 1;
+    EXPECT_TRUE(m_Player->HasTurnAction());
 }
 
 TEST_F(PlayerCharacterTest, MakingAndResettingThePlayerSetsItsKindAndStats)
@@ -345,14 +353,22 @@ TEST_F(PlayerCharacterTest, ALevelUpPaysTheStageTableDifferenceInItsOrder)
         m_Player->stage = c.from;
         m_Player->levelTarget = c.to;
         m_Player->power = 30;
+        const size_t loads = g_Engine.loads.size();
         TakeTurn();
         EXPECT_EQ(m_Player->GetStage(), c.to);
         EXPECT_EQ(m_Player->GetPower(), 30 + c.reward);
         const std::string reward = std::to_string(c.reward);
         EXPECT_EQ(g_PlayerLog, (std::vector<std::string>{"push view", "panel offset off", "move to 0,0", "zoom 2.3",
-                                                          "frame", "frame", "stage look", "stage effect", "wait 1.50",
-                                                          "pop view", "wait handle", "give 3 " + reward,
-                                                          "wait handle", "turn ends"}));
+                                                          "frame", "frame", "wait 1.50", "pop view", "wait handle",
+                                                          "give 3 " + reward, "wait handle", "turn ends"}));
+        // The growing base's stage look (the elder's grey hair) and its one effect.
+        EXPECT_EQ(KavelEngine::Color::op_Equality(m_Player->GetAppearance()->GetHairColor(),
+                                                  c.to == 4 ? kvgame::GrowingCharacter::greyLight
+                                                            : m_Player->GetHairColor()),
+                  true);
+        EXPECT_EQ(std::count(g_Engine.loads.begin() + static_cast<std::ptrdiff_t>(loads), g_Engine.loads.end(),
+                             std::string(kvgame::names::kStageEffectPath)),
+                  1);
         EXPECT_EQ(game_test::PlayedClips(), (std::vector<int>{35}));
         EXPECT_EQ(g_Characters.animatorCalls, (std::vector<std::string>{"trigger act"}));
         const std::vector<game_test::PostedToast> toasts = game_test::PostedToasts(m_Toasts);

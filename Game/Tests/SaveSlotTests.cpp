@@ -1,3 +1,4 @@
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Quests/HintManager.h"
@@ -92,6 +93,8 @@ protected:
             (*m_Controller->hintManager->hintSequence)[i] = i + 1;
         m_World.Build(1, 1);
         m_Player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, nullptr, 30);
+        // Looks of no parts: the opening record holds none.
+        m_Player->appearance = game_test::NewTestAppearance(0);
         g_Engine.names[m_Player] = "Ada";
         m_Controller->player = m_Player;
     }
@@ -525,4 +528,29 @@ TEST_F(SaveSlotTest, TheRecordNamesServeTheProgressFile)
     srt::Array<bool>* flags = SaveSlots::GetKnownUnlockFlags();
     for (intptr_t i = 0; i < flags->Length(); ++i)
         EXPECT_FALSE((*flags)[i]) << i;
+}
+
+// The opening record carries the player's looks: one id and one colour per
+// part, as the slot menu reads them back without loading the game.
+TEST_F(SaveSlotTest, TheOpeningRecordCarriesThePlayersLooks)
+{
+    kvgame::AppearanceSpriteSet* set = game_test::InstallTestLooks();
+    auto* sprites = kvgame::AppearanceSpriteSet::Sprites::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        sprites->data()[i] = game_test::NewNamedSprite("human_5_" + std::to_string(i));
+    set->SetSprites(5, sprites);
+    m_Player->appearance = game_test::NewTestAppearance(28);
+    m_Player->appearance->SetPartSprite(5, sprites->data()[2]);
+    m_Player->appearance->SetPartColor(7, KavelEngine::Color{1.0f, 0.0f, 0.2f, 1.0f});
+    ASSERT_TRUE(SaveSlots::saveSlot(m_Controller, 1));
+    kvgame::SaveData* preview = SaveSlots::ReadSlotPreview(1);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->PartSpriteIds->Length(), 28);
+    EXPECT_EQ((*preview->PartSpriteIds)[5], 2);
+    EXPECT_EQ((*preview->PartSpriteIds)[4], -1);
+    ASSERT_EQ(preview->PartColors->Length(), 28);
+    const KavelEngine::Color32 tint = (*preview->PartColors)[7];
+    EXPECT_EQ(tint.r, 255);
+    EXPECT_EQ(tint.g, 0);
+    EXPECT_EQ(tint.b, 51);
 }

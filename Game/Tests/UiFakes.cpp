@@ -1,5 +1,7 @@
 #include "Game/Tests/UiFakes.h"
 
+#include "Game/Core/PlatformServices.h"
+
 #include "Game/Core/SceneNames.h"
 
 #include "Platform/ScriptRuntime/Enumerator.h"
@@ -277,5 +279,43 @@ bool RoutineEnded(srt::Object* handle)
         if (run.handle == handle)
             return run.ended || Stopped(run);
     return true;
+}
+std::vector<std::string>& RecordedShares()
+{
+    static std::vector<std::string> shares;
+    return shares;
+}
+
+namespace
+{
+std::string PluginText(const char* text)
+{
+    return text == nullptr ? "<null>" : text;
+}
+} // namespace
+
+void RegisterSharePluginFakes()
+{
+    static const bool registered = []
+    {
+        srt::RegisterInternalCall(
+            "GamePlugins::NativeShareShowShareSheet", +[](const void* record)
+            {
+                const auto* share = static_cast<const kvgame::NativeShareRecord*>(record);
+                RecordedShares().push_back("share text=" + PluginText(share->text) + " url=" + PluginText(share->url) +
+                                           " image=" + PluginText(share->image) +
+                                           " subject=" + PluginText(share->subject));
+            });
+        srt::RegisterInternalCall(
+            "GamePlugins::NativeShareShowAlert", +[](void* record)
+            {
+                auto* alert = static_cast<kvgame::NativeAlertRecord*>(record);
+                RecordedShares().push_back("alert " + PluginText(alert->title) + " / " + PluginText(alert->message));
+                alert->title = "Answered";
+                alert->message = "Seen";
+            });
+        return true;
+    }();
+    (void)registered;
 }
 } // namespace game_test

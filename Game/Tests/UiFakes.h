@@ -98,4 +98,11 @@ void RunFrame(float seconds);
 void RunFrames(float seconds, int count);
 // Whether the routine started with this handle has ended.
 bool RoutineEnded(srt::Object* handle);
+
+// The shell's share and alert plug-ins, recording one line per call:
+// "share text=.. url=.. image=.. subject=.." and "alert <title> / <message>";
+// the alert writes "Answered" and "Seen" back, as the native side may.
+// Registered once for every suite, since a call keeps the first it finds.
+void RegisterSharePluginFakes();
+std::vector<std::string>& RecordedShares();
 } // namespace game_test

@@ -4,7 +4,9 @@
 #include "Game/Util/DirectionArrows.h"
 #include "Game/Util/FloatMotion.h"
 #include "Game/Util/HoverBob.h"
+#include "Game/Util/GameServiceTracker.h"
 #include "Game/Util/LayerUtil.h"
+#include "Game/Util/RandomStateStart.h"
 #include "Game/Util/ResourceCache.h"
 #include "ScriptAPI/Core/Transform.h"
 
@@ -65,6 +67,9 @@ void RegisterUtilTypes(srt::ImageBuilder& image)
     image.add<DirectionArrows>("", "DirectionArrows");
     image.add<ResourceCache>("", "ResourceCache");
     image.add<AspectViewport>("", "AspectViewport");
+    image.add<AnimatorStateRecord>("", "AnimatorStateRecord");
+    image.add<RandomStateStart>("", "RandomStateStart");
+    image.add<GameServiceTracker>("", "GameServiceTracker");
     // ResourceCache::Table is the localization asset cache's table, registered with it.
 }
 } // namespace kvgame

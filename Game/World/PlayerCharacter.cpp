@@ -1,4 +1,4 @@
-#include "Game/Characters/Character.h"
+#include "Game/Characters/PlayerCharacter.h"
 
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
@@ -37,9 +37,8 @@ using KavelEngine::Ref;
 
 namespace
 {
-constexpr int32_t kStagePower[PlayerCharacter::kStageCount] = {0, 10, 20, 10, 0};
 // The stages' names are their term keys.
-constexpr const char* kStageTerms[PlayerCharacter::kStageCount] = {"Stages/Youth", "Stages/Prime", "Stages/Peak",
+constexpr const char* kStageTerms[GrowingCharacter::kStageCount] = {"Stages/Youth", "Stages/Prime", "Stages/Peak",
                                                                    "Stages/Mature", "Stages/Elder"};
 constexpr char kLevelUpSuffixTerm[] = "Stages/ReachedSuffix";
 constexpr char kLevelUpTextTerm[] = "Stages/ReachedText";
@@ -70,8 +69,8 @@ bool HasOperation(KavelEngine::Component* target, const char* method, int argCou
     return PlayerAlive(target) &&
            srt::ClassGetMethodByName(target->klass, method, argCount, srt::kLookupInstanceOnly) != nullptr;
 }
-// Operations of parts that may not hold them (the growing base's stage
-// refreshes, the HUD's hiding), by their names; a part without one skips it.
+// Operations of parts that may not hold them (the HUD's hiding, the camera's
+// motion), by their names; a part without one skips it.
 srt::Object* CallIfPresent(KavelEngine::Component* target, const char* method, void** args = nullptr,
                            int argCount = 0)
 {
@@ -84,14 +83,11 @@ bool CameraIsMoving(MapCamera* camera)
     srt::Object* moving = CallIfPresent(camera, "IsMoving");
     return moving != nullptr && srt::Unbox<bool>(moving);
 }
-// The appearance's skin colour by its operation's name; white without it.
+// The appearance's skin colour; white without an appearance.
 KavelEngine::Color SkinColorOf(Character* character)
 {
     CharacterAppearance* looks = character->GetAppearance();
-    if (!HasOperation(looks, "GetSkinColor", 0))
-        return KavelEngine::Color::get_white();
-    srt::Object* boxed = CallByName(looks, "GetSkinColor");
-    return boxed != nullptr ? srt::Unbox<KavelEngine::Color>(boxed) : KavelEngine::Color::get_white();
+    return PlayerAlive(looks) ? looks->GetSkinColor() : KavelEngine::Color::get_white();
 }
 // The sprite of an appearance part, none without an appearance.
 KavelEngine::Sprite* PartSprite(Character* character, int32_t part)
@@ -121,10 +117,7 @@ KavelEngine::Color InheritColor(KavelEngine::Color first, KavelEngine::Color sec
 
 void PlayerCharacter::ctor()
 {
-    Character::ctor();
-    stagePowerBonus = srt::Array<int32_t>::New(kStageCount);
-    for (int32_t i = 0; i < kStageCount; ++i)
-        (*stagePowerBonus)[i] = kStagePower[i];
+    GrowingCharacter::ctor();
 }
 
 // The table entry of a stage; a stage outside the table is worth nothing.
@@ -250,23 +243,19 @@ void PlayerCharacter::InheritFrom(Character* first, Character* second)
     CopyPart(this, KavelEngine::Random::get_value() > 0.5f ? first : second, 21);
     const KavelEngine::Color skin = InheritColor(SkinColorOf(first), SkinColorOf(second));
     if (PlayerAlive(GetAppearance()))
-    {
-        void* args[] = {const_cast<KavelEngine::Color*>(&skin)};
-        if (HasOperation(GetAppearance(), "SetSkinColor", 1))
-            CallByName(GetAppearance(), "SetSkinColor", args, 1);
-    }
+        GetAppearance()->SetSkinColor(skin);
     SetHairColor(InheritColor(first->GetHairColor(), second->GetHairColor()));
 }
 
 void PlayerCharacter::LoadRecord_impl(srt::BinaryReader* reader, int32_t version)
 {
-    Character::LoadRecord_impl(reader, version);
+    GrowingCharacter::LoadRecord_impl(reader, version);
     levelTarget = stage;
 }
 
 void PlayerCharacter::SaveState_impl(srt::BinaryWriter* writer)
 {
-    Character::SaveState_impl(writer);
+    GrowingCharacter::SaveState_impl(writer);
     KavelEngine::Vector3 at{};
     if (PlayerAlive(homeTown))
         at = homeTown->get_transform()->get_position();
@@ -277,7 +266,7 @@ void PlayerCharacter::SaveState_impl(srt::BinaryWriter* writer)
 // A position that no longer lies on a town leaves the character without one.
 void PlayerCharacter::LoadState_impl(srt::BinaryReader* reader, int32_t version)
 {
-    Character::LoadState_impl(reader, version);
+    GrowingCharacter::LoadState_impl(reader, version);
     const float x = reader->ReadSingle();
     const float y = reader->ReadSingle();
     MainGameController* game = MainGameController::GetInstance();
@@ -312,8 +301,8 @@ srt::Enumerator PlayerCharacter::LevelUpRoutine()
     const int32_t reward = GetStagePower(target) - GetStagePower(stage);
     stage = target;
     SetAnimatorTriggerA();
-    CallIfPresent(this, "ApplyStageLook");
-    CallIfPresent(this, "PlayStageEffect");
+    ApplyStageLook();
+    PlayStageEffect();
     if (ToastPanel* toasts = game->GetToastPanel(); PlayerAlive(toasts))
     {
         const char* stageTerm = target >= 0 && target < kStageCount ? kStageTerms[target] : "";

@@ -3,6 +3,7 @@
 #include "Runtime/Platform/iOS/PlatformBindings.h"
 
 #include "Classes/GameCenterBindings.h"
+#include "Classes/GamePlugins.h"
 #include "Classes/KavelAds.h"
 #include "Classes/KavelAppController.h"
 #include "Classes/UI/Keyboard.h"
@@ -159,6 +160,8 @@ void InstallPlatformBindings()
     AddBindingFamily("iOS.RemoteNotification", &RegisterRemoteNotificationBindings);
     AddBindingFamily("SocialPlatforms.GameCenter.GameCenterPlatform", &RegisterGameCenterPlatformBindings);
     AddBindingFamily("SocialPlatforms.GameCenter.GcLeaderboard", &RegisterGcLeaderboardBindings);
+    // The game's own share and achievement plug-ins, found by their names.
+    AddBindingFamily("GamePlugins", &RegisterGamePluginBindings);
     // Notifications the application receives queue for the scripts.
     KavelShellInterface& shell = GetKavelShellInterface();
     shell.queueLocalNotification = &QueueLocalNotification;
