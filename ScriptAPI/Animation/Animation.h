@@ -121,7 +121,8 @@ struct AnimationEvent : srt::Object
     float m_Time;
     srt::String* m_FunctionName;
     srt::String* m_StringParameter;
-    Ref<Object> m_ObjectReferenceParameter;
+    // (Inside a managed class "Object" names the runtime's base class.)
+    Ref<KavelEngine::Object> m_ObjectReferenceParameter;
     float m_FloatParameter;
     int32_t m_IntParameter;
     int32_t m_MessageOptions;
@@ -143,8 +144,8 @@ struct AnimationEvent : srt::Object
     void set_floatParameter(float value) { m_FloatParameter = value; }
     int32_t get_intParameter() { return m_IntParameter; }
     void set_intParameter(int32_t value) { m_IntParameter = value; }
-    Ref<Object> get_objectReferenceParameter() { return m_ObjectReferenceParameter; }
-    void set_objectReferenceParameter(Object* value) { m_ObjectReferenceParameter = value; }
+    Ref<KavelEngine::Object> get_objectReferenceParameter() { return m_ObjectReferenceParameter; }
+    void set_objectReferenceParameter(KavelEngine::Object* value) { m_ObjectReferenceParameter = value; }
     int32_t get_messageOptions() { return m_MessageOptions; }
     void set_messageOptions(int32_t value) { m_MessageOptions = value; }
     bool get_isFiredByLegacy() { return m_Source == 1; }
