@@ -1,0 +1,173 @@
+// Behaviours of a test image drive the default data's Animator and sound
+// through the scripting API on the running player: a trigger set by name in
+// Update changes the controller's state, and a one-shot of the scene's clip
+// is heard. The script runtime starts once per process, hence the fresh copies.
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Objects/PlayerPause.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Platform/iOS/Tests/PlayerSceneChecks.h"
+#include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
+#include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "ScriptAPI/Animation/Animation.h"
+#include "ScriptAPI/Audio/Audio.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "TestSupport/FreshProcess.h"
+#include "Tools/DataFolder/DataFolderBuilder.h"
+
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace player_scene_checks;
+
+namespace
+{
+// The component of that type name on the named game object, as a script finds it.
+srt::Object* ScriptComponentOf(const char* object, const char* type)
+{
+    KavelEngine::Ref<KavelEngine::GameObject> found = KavelEngine::GameObject::Find(srt::StringNew(object));
+    if (found == nullptr)
+        return nullptr;
+    return found->get_transform()->GetComponent(srt::StringNew(type)).object();
+}
+
+// Sets the scene's trigger by name in the Update after the test asks for it.
+struct OnPlayerAnimatorDriver : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(OnPlayerAnimatorDriver);
+    static inline bool s_Fire = false;
+    static inline bool s_WrongClass = false;
+    void Update()
+    {
+        if (!s_Fire)
+            return;
+        s_Fire = false;
+        srt::Object* animator = ScriptComponentOf(tools::kAnimatorSceneObject, "Animator");
+        if (animator == nullptr || !srt::ObjectIsInstanceOf(animator, srt::ClassOf<KavelEngine::Animator>()))
+        {
+            s_WrongClass = true;
+            return;
+        }
+        static_cast<KavelEngine::Animator*>(animator)->SetTrigger(srt::StringNew(tools::kAnimatorSceneTrigger));
+    }
+};
+void OnPlayerAnimatorDriver::RegisterClass(srt::ClassBuilder<OnPlayerAnimatorDriver>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.method<&OnPlayerAnimatorDriver::Update>("Update", srt::Private);
+}
+
+// Plays the scene source's clip once, at full scale, when the test asks for it.
+struct OnPlayerSoundDriver : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(OnPlayerSoundDriver);
+    static inline bool s_Fire = false;
+    static inline bool s_Missing = false;
+    void Update()
+    {
+        if (!s_Fire)
+            return;
+        s_Fire = false;
+        srt::Object* source = ScriptComponentOf("Sound", "AudioSource");
+        if (source == nullptr || !srt::ObjectIsInstanceOf(source, srt::ClassOf<KavelEngine::AudioSource>()))
+        {
+            s_Missing = true;
+            return;
+        }
+        auto* audio = static_cast<KavelEngine::AudioSource*>(source);
+        audio->PlayOneShot(audio->get_clip().object());
+    }
+};
+void OnPlayerSoundDriver::RegisterClass(srt::ClassBuilder<OnPlayerSoundDriver>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.method<&OnPlayerSoundDriver::Update>("Update", srt::Private);
+}
+
+const srt::ImageRegistration kDriverImage[] = {
+    [](srt::ImageBuilder& image)
+    {
+        image.add<OnPlayerAnimatorDriver>("", "OnPlayerAnimatorDriver");
+        image.add<OnPlayerSoundDriver>("", "OnPlayerSoundDriver");
+    },
+};
+constexpr char kDriverImageName[] = "PlayerAnimatorScripts.dll";
+const PlayerTestImage kDriverTestImage{kDriverImageName, kDriverImage, std::size(kDriverImage)};
+
+} // namespace
+
+TEST_F(SandboxFixture, ATriggerSetByNameFromAScriptTakesTheDefaultControllerToItsSecondState)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 1;
+            options.animatorScene = true;
+            options.behaviours = {{0, "OnPlayerAnimatorDriver", "", kDriverImageName}};
+            StartPlayerWithScripts(m_Bundle, options, kDriverTestImage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            GameObject* animated = FindLiveGameObject(tools::kAnimatorSceneObject);
+            GameObject* hand = FindLiveGameObject(tools::kAnimatorSceneChild);
+            ASSERT_NE(animated, nullptr);
+            ASSERT_NE(hand, nullptr);
+            auto* animator = static_cast<Animator*>(animated->QueryComponentExactClassID(Animator::kClassID));
+            ASSERT_NE(animator, nullptr);
+            Transform& child = *hand->QueryTransform();
+
+            double played = 0;
+            ExpectChildFollowsClip(child, 0, played, 4);
+            EXPECT_EQ(CurrentStateHash(*animator), Animator::StringToHash("Base Layer.Slide"));
+
+            OnPlayerAnimatorDriver::s_Fire = true;
+            double lifted = 0;
+            ExpectChildFollowsClip(child, 1, lifted, 12, true);
+            EXPECT_GT(lifted, 0.05);
+            EXPECT_FALSE(OnPlayerAnimatorDriver::s_WrongClass) << "the Animator's wrapper is no KavelEngine.Animator";
+            EXPECT_FALSE(OnPlayerAnimatorDriver::s_Fire);
+            EXPECT_EQ(CurrentStateHash(*animator), Animator::StringToHash("Base Layer.Lift"));
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+TEST_F(SandboxFixture, AOneShotPlayedFromAScriptIsHeardFromTheKitsOutput)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 1;
+            options.soundScene = true;
+            options.behaviours = {{0, "OnPlayerSoundDriver", "", kDriverImageName}};
+            StartPlayerWithScripts(m_Bundle, options, kDriverTestImage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            SetPlayerPause(kPlayerRunning, false);
+            FMOD::System* system = GetAudioManager().GetFMODSystem();
+            ASSERT_NE(system, nullptr);
+            GameObject* sound = FindLiveGameObject("Sound");
+            ASSERT_NE(sound, nullptr);
+            auto* source = static_cast<AudioSource*>(sound->QueryComponentExactClassID(AudioSource::kClassID));
+            ASSERT_NE(source, nullptr);
+
+            // The scene's own looping play stopped: silence, until the script's one-shot.
+            source->Stop(true);
+            const unsigned long long quarter = tools::kSoundSceneRate / 4;
+            PlayUntilMixed(system, quarter); // what was mixed before the stop took hold
+            EXPECT_LT(RootMeanSquare(PlayUntilMixed(system, quarter)), 1e-4);
+            OnPlayerSoundDriver::s_Fire = true;
+            EXPECT_GT(RootMeanSquare(PlayUntilMixed(system, quarter)), 0.01);
+            EXPECT_FALSE(OnPlayerSoundDriver::s_Missing);
+            EXPECT_FALSE(OnPlayerSoundDriver::s_Fire);
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
