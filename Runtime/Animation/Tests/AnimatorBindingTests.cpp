@@ -163,9 +163,9 @@ TEST_F(AnimatorScriptBindingTest, ANullOrDeadReceiverRaisesAnEmptyNullReferenceA
     // A wrapper of an engine object of another class counts as dead too.
     ScriptingObjectPtr otherClass = WrapperOf(animator->GetGameObject());
     LogCollector log;
-    for (const auto& [name, call] : calls)
+    for (const auto& call : calls)
         for (ScriptingObjectPtr receiver : {ScriptingObjectPtr(nullptr), DeadWrapper(), otherClass})
-            EXPECT_EQ(RaiseText([&] { call(receiver); }), "NullReferenceException:") << name;
+            EXPECT_EQ(RaiseText([&] { call.second(receiver); }), "NullReferenceException:") << call.first;
     EXPECT_TRUE(log.Messages().empty());
     Frame(0.1);
     bool walkingNow = true;

@@ -2,6 +2,8 @@
 // through the scripting API on the running player: a trigger set by name in
 // Update changes the controller's state, and a one-shot of the scene's clip
 // is heard. The script runtime starts once per process, hence the fresh copies.
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -19,6 +21,7 @@
 #include "TestSupport/FreshProcess.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -90,11 +93,40 @@ void OnPlayerSoundDriver::RegisterClass(srt::ClassBuilder<OnPlayerSoundDriver>& 
     c.method<&OnPlayerSoundDriver::Update>("Update", srt::Private);
 }
 
+// Receives an animation event's record: what it read of it.
+struct OnPlayerEventReceiver : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(OnPlayerEventReceiver);
+    static inline std::vector<std::string> s_Read;
+    void OnStep(KavelEngine::AnimationEvent* event)
+    {
+        const KavelEngine::AnimatorStateInfo state = event->get_animatorStateInfo();
+        const KavelEngine::AnimatorClipInfo clip = event->get_animatorClipInfo();
+        KavelEngine::Ref<KavelEngine::Object> object = event->get_objectReferenceParameter();
+        s_Read = {std::to_string(event->get_time()),
+                  srt::StringToUTF8(event->get_functionName()),
+                  srt::StringToUTF8(event->get_stringParameter()),
+                  object != nullptr ? srt::StringToUTF8(object->get_name()) : "null",
+                  std::to_string(event->get_floatParameter()),
+                  std::to_string(event->get_intParameter()),
+                  std::to_string(event->get_messageOptions()),
+                  event->get_isFiredByAnimator() ? "animator" : "other",
+                  std::to_string(state.get_fullPathHash()) + "/" + std::to_string(state.get_length()),
+                  std::to_string(clip.m_ClipInstanceID) + "/" + std::to_string(clip.m_Weight)};
+    }
+};
+void OnPlayerEventReceiver::RegisterClass(srt::ClassBuilder<OnPlayerEventReceiver>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.method<&OnPlayerEventReceiver::OnStep>("OnStep");
+}
+
 const srt::ImageRegistration kDriverImage[] = {
     [](srt::ImageBuilder& image)
     {
         image.add<OnPlayerAnimatorDriver>("", "OnPlayerAnimatorDriver");
         image.add<OnPlayerSoundDriver>("", "OnPlayerSoundDriver");
+        image.add<OnPlayerEventReceiver>("", "OnPlayerEventReceiver");
     },
 };
 constexpr char kDriverImageName[] = "PlayerAnimatorScripts.dll";
@@ -167,6 +199,44 @@ TEST_F(SandboxFixture, AOneShotPlayedFromAScriptIsHeardFromTheKitsOutput)
             EXPECT_GT(RootMeanSquare(PlayUntilMixed(system, quarter)), 0.01);
             EXPECT_FALSE(OnPlayerSoundDriver::s_Missing);
             EXPECT_FALSE(OnPlayerSoundDriver::s_Fire);
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// The engine fills the script's event record field by field: every field
+// reads back as the event and the firing state and clip gave it.
+TEST_F(SandboxFixture, AnAnimationEventHandlerReceivesTheCompleteRecord)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 1;
+            options.behaviours = {{0, "OnPlayerEventReceiver", "", kDriverImageName}};
+            StartPlayerWithScripts(m_Bundle, options, kDriverTestImage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            GameObject* root = FindLiveGameObject(tools::SceneObjectName(0));
+            ASSERT_NE(root, nullptr);
+            ::AnimationEvent event;
+            event.time = 0.5f;
+            event.functionName = "OnStep";
+            event.data = "left foot";
+            event.objectReferenceParameter = PPtr<Object>(root);
+            event.floatParameter = 1.5f;
+            event.intParameter = 7;
+            event.messageOptions = 1;
+            ::AnimatorStateInfo state;
+            state.values[kStateInfoFullPathHash] = 1234;
+            const float length = 2.0f;
+            std::memcpy(&state.values[kStateInfoLength], &length, sizeof length);
+            const ::AnimatorClipInfo clip{99, 0.25f};
+            EXPECT_TRUE(FireAnimationEvent(event, *root->QueryTransform(), nullptr, &state, &clip));
+            EXPECT_EQ(OnPlayerEventReceiver::s_Read,
+                      (std::vector<std::string>{std::to_string(0.5f), "OnStep", "left foot", tools::SceneObjectName(0),
+                                                std::to_string(1.5f), "7", "1", "animator",
+                                                "1234/" + std::to_string(2.0f), "99/" + std::to_string(0.25f)}));
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
