@@ -36,10 +36,10 @@ int32_t AnimFakeHash(ScriptingObject* text)
 {
     if (text == nullptr)
         return 0;
-    int32_t hash = 7;
+    uint32_t hash = 7;
     for (char c : AnimText(text))
-        hash = hash * 31 + c;
-    return hash;
+        hash = hash * 31u + static_cast<unsigned char>(c);
+    return static_cast<int32_t>(hash);
 }
 int32_t HashOf(const char* text)
 {
