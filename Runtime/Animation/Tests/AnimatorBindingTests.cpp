@@ -317,26 +317,57 @@ TEST_F(AnimatorScriptBindingTest, StringToHashNeedsNoAnimatorAndMatchesTheContro
 
 TEST_F(AnimatorScriptBindingTest, TheClassCacheIsBuiltOnceReportsTheMissingClassesItMustHaveAndIsCleared)
 {
+    struct Entry
+    {
+        const char* nameSpace;
+        const char* name;
+        bool reported;
+        ScriptingClassPtr AnimationScriptingClasses::*handle;
+    };
+    const char* const engine = "KavelEngine";
+    const char* const director = "KavelEngine.Experimental.Director";
+    using C = AnimationScriptingClasses;
+    const Entry entries[] = {
+        {engine, "AnimationEvent", true, &C::animationEvent},
+        {engine, "AnimationState", false, &C::animationState},
+        {engine, "Animator", false, &C::animator},
+        {engine, "AnimatorClipInfo", false, &C::animatorClipInfo},
+        {engine, "AnimatorStateInfo", true, &C::animatorStateInfo},
+        {engine, "AnimatorTransitionInfo", true, &C::animatorTransitionInfo},
+        {director, "AnimationClipPlayable", false, &C::animationClipPlayable},
+        {director, "AnimationLayerMixerPlayable", false, &C::animationLayerMixerPlayable},
+        {director, "AnimationMixerPlayable", false, &C::animationMixerPlayable},
+        {director, "AnimationPlayable", false, &C::animationPlayable},
+        {director, "AnimatorControllerPlayable", false, &C::animatorControllerPlayable},
+        {director, "CustomAnimationPlayable", true, &C::customAnimationPlayable},
+        {engine, "HumanBone", true, &C::humanBone},
+        {engine, "SkeletonBone", true, &C::skeletonBone},
+    };
+    // Whatever script image this program has: the reported classes it lacks
+    // log in table order, the silent ones never.
+    std::vector<std::string> reported;
+    int missing = 0;
+    for (const Entry& entry : entries)
+        if (FindScriptingClass("KavelEngine.dll", entry.nameSpace, entry.name) == nullptr)
+        {
+            ++missing;
+            if (entry.reported)
+                reported.push_back(std::string("Unable to find type [KavelEngine.dll]") + entry.nameSpace + "." +
+                                   entry.name);
+        }
+    ASSERT_GT(missing, 0) << "the test needs a class the image lacks";
+
     ClearAnimationScriptingClasses();
     ASSERT_FALSE(HasAnimationScriptingClasses());
-    std::vector<std::string> messages;
     AnimationScriptingClasses* first = nullptr;
     {
         LogCollector log;
         first = &GetAnimationScriptingClasses();
-        messages = log.Messages();
+        EXPECT_EQ(log.Messages(), reported);
     }
-    // This program's script image has none of the classes: only the reported ones log.
-    const std::vector<std::string> reported = {
-        "Unable to find type [KavelEngine.dll]KavelEngine.AnimationEvent",
-        "Unable to find type [KavelEngine.dll]KavelEngine.AnimatorStateInfo",
-        "Unable to find type [KavelEngine.dll]KavelEngine.AnimatorTransitionInfo",
-        "Unable to find type [KavelEngine.dll]KavelEngine.Experimental.Director.CustomAnimationPlayable",
-        "Unable to find type [KavelEngine.dll]KavelEngine.HumanBone",
-        "Unable to find type [KavelEngine.dll]KavelEngine.SkeletonBone",
-    };
-    EXPECT_EQ(messages, reported);
-    EXPECT_EQ(first->animator, nullptr);
+    for (const Entry& entry : entries)
+        EXPECT_EQ(first->*entry.handle, FindScriptingClass("KavelEngine.dll", entry.nameSpace, entry.name))
+            << entry.name;
     {
         LogCollector log;
         EXPECT_EQ(&GetAnimationScriptingClasses(), first);
