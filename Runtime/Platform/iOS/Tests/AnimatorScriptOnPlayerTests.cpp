@@ -5,6 +5,11 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Playable.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/PlayerPause.h"
@@ -121,12 +126,34 @@ void OnPlayerEventReceiver::RegisterClass(srt::ClassBuilder<OnPlayerEventReceive
     c.method<&OnPlayerEventReceiver::OnStep>("OnStep");
 }
 
+// Overrides the entry notification that takes the controller playable: what
+// the engine handed it.
+struct OnPlayerEnterRecorder : KavelEngine::StateMachineBehaviour
+{
+    KV_CLASS(OnPlayerEnterRecorder);
+    static inline std::vector<std::string> s_Entered;
+    void OnStateEnter(KavelEngine::Animator* animator, KavelEngine::AnimatorStateInfo info, int32_t layer,
+                      ControllerPlayable playable)
+    {
+        s_Entered.push_back(std::to_string(animator != nullptr ? animator->GetInstanceID() : 0) + "," +
+                            std::to_string(info.get_fullPathHash()) + "," + std::to_string(layer) + "," +
+                            std::to_string(playable.handle.handle.value) + "/" +
+                            std::to_string(playable.handle.version));
+    }
+};
+void OnPlayerEnterRecorder::RegisterClass(srt::ClassBuilder<OnPlayerEnterRecorder>& c)
+{
+    c.extends<KavelEngine::StateMachineBehaviour>();
+    c.virtual_method<&OnPlayerEnterRecorder::OnStateEnter>("OnStateEnter");
+}
+
 const srt::ImageRegistration kDriverImage[] = {
     [](srt::ImageBuilder& image)
     {
         image.add<OnPlayerAnimatorDriver>("", "OnPlayerAnimatorDriver");
         image.add<OnPlayerSoundDriver>("", "OnPlayerSoundDriver");
         image.add<OnPlayerEventReceiver>("", "OnPlayerEventReceiver");
+        image.add<OnPlayerEnterRecorder>("", "OnPlayerEnterRecorder");
     },
 };
 constexpr char kDriverImageName[] = "PlayerAnimatorScripts.dll";
@@ -237,6 +264,63 @@ TEST_F(SandboxFixture, AnAnimationEventHandlerReceivesTheCompleteRecord)
                       (std::vector<std::string>{std::to_string(0.5f), "OnStep", "left foot", tools::SceneObjectName(0),
                                                 std::to_string(1.5f), "7", "1", "animator",
                                                 "1234/" + std::to_string(2.0f), "99/" + std::to_string(0.25f)}));
+            EXPECT_TRUE(PlayerQuit());
+        },
+        [this] { TearDown(); });
+}
+
+// A behaviour script on the default controller's second state: the engine
+// calls its four-parameter entry notification with the Animator, the state
+// and the Animator's own controller playable.
+TEST_F(SandboxFixture, AStateMachineBehaviourScriptReceivesTheAnimatorsControllerPlayable)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            tools::DataFolderOptions options;
+            options.objectsPerScene = 1;
+            options.animatorScene = true;
+            // Listed on the root only so that the data holds the class's script.
+            options.behaviours = {{0, "OnPlayerEnterRecorder", "", kDriverImageName}};
+            StartPlayerWithScripts(m_Bundle, options, kDriverTestImage);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            GameObject* animated = FindLiveGameObject(tools::kAnimatorSceneObject);
+            ASSERT_NE(animated, nullptr);
+            auto* animator = static_cast<Animator*>(animated->QueryComponentExactClassID(Animator::kClassID));
+            ASSERT_NE(animator, nullptr);
+            auto* controller = dynamic_cast<AnimatorController*>(animator->GetRuntimeAnimatorController());
+            ASSERT_NE(controller, nullptr);
+            MonoScript* script = FindScriptByClassName("OnPlayerEnterRecorder");
+            ASSERT_NE(script, nullptr);
+            auto* behaviour = static_cast<MonoBehaviour*>(Object::Produce(MonoBehaviour::kClassID));
+            behaviour->ResetToDefaults();
+            behaviour->SetEnabled(true);
+            behaviour->SetScript(PPtr<MonoScript>(script), nullptr);
+
+            const uint32_t lift = static_cast<uint32_t>(Animator::StringToHash("Base Layer.Lift"));
+            kinetra::AnimatorControllerFields& fields = controller->GetFields();
+            fields.m_StateMachineBehaviours.push_back({behaviour->GetInstanceID()});
+            const uint32_t index = static_cast<uint32_t>(fields.m_StateMachineBehaviours.size() - 1);
+            fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.pairs.push_back(
+                {kinetra::StateKey{lift, 0}, kinetra::StateRange{index, 1}});
+            fields.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(index);
+            animator->Clear();
+            animator->EnsureInitialized();
+            PlayerLoop(true);
+            ASSERT_NE(animator->GetOwnPlayable(), nullptr);
+            EXPECT_TRUE(OnPlayerEnterRecorder::s_Entered.empty());
+
+            ASSERT_EQ(animator->SetTrigger(static_cast<uint32_t>(Animator::StringToHash(tools::kAnimatorSceneTrigger))),
+                      kParameterDone);
+            PlayerLoop(true);
+            PlayerLoop(true);
+            const PlayableHandle own = GetPlayableHandle(animator->GetOwnPlayable());
+            EXPECT_EQ(OnPlayerEnterRecorder::s_Entered,
+                      (std::vector<std::string>{std::to_string(animator->GetInstanceID()) + "," +
+                                                std::to_string(static_cast<int32_t>(lift)) + ",0," +
+                                                std::to_string(reinterpret_cast<intptr_t>(own.node)) + "/" +
+                                                std::to_string(own.version)}));
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
