@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Playable.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Audio/AudioBindings.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/PlayerPause.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scripting/ScriptingClassTable.h"
 #include "ScriptAPI/Animation/Animation.h"
 #include "ScriptAPI/Audio/Audio.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -226,6 +228,11 @@ TEST_F(SandboxFixture, AOneShotPlayedFromAScriptIsHeardFromTheKitsOutput)
             EXPECT_GT(RootMeanSquare(PlayUntilMixed(system, quarter)), 0.01);
             EXPECT_FALSE(OnPlayerSoundDriver::s_Missing);
             EXPECT_FALSE(OnPlayerSoundDriver::s_Fire);
+
+            // The audio entries the engine calls by name are there.
+            EXPECT_NE(GetScriptingClassTable().method_AudioSettings_InvokeOnAudioConfigurationChanged, nullptr);
+            EXPECT_NE(GetAudioScriptingClasses().invokePCMReaderCallback, nullptr);
+            EXPECT_NE(GetAudioScriptingClasses().invokePCMSetPositionCallback, nullptr);
             EXPECT_TRUE(PlayerQuit());
         },
         [this] { TearDown(); });
