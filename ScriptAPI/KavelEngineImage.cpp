@@ -68,6 +68,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterUITypes,
     &RegisterTextTypes,
     &RegisterAudioTypes,
+    &RegisterAnimationTypes,
     &RegisterNetworkingTypes,
     &RegisterWebRequestTypes,
     &RegisterLegacyNetworkingTypes,
@@ -75,7 +76,6 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterMemberAnnotationTypes,
     &RegisterPhysicsTypes,
     &RegisterParticleTypes,
-    &RegisterAnimationTypes,
 };
 } // namespace
 
