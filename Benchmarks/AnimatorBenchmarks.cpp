@@ -4,11 +4,16 @@
 // same frames with the job system limited to the main thread (run the
 // program under `taskset -c 0-4` for four workers). (2) One Animator through
 // the batch routine beside the same playable evaluation and write loops
-// called directly on the main thread.
+// called directly on the main thread. (3) The StringToHash binding on a
+// 12-character script string beside the bridge's UTF-8 conversion and zlib's
+// crc32 of the bytes. (4) SetBoolString through the binding beside the same
+// conversion, crc32 and the Animator's SetBool with that hash, on one
+// Animator whose controller has the bool.
 #include "Benchmarks/RuntimeStaticsBenchmarkMain.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorPropertyBindings.h"
 #include "Runtime/Animation/DirectorManager.h"
@@ -21,8 +26,12 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <string>
@@ -71,6 +80,19 @@ struct Scene
     AnimatorController* controller = nullptr;
     std::vector<Animator*> animators;
     Animator* single = nullptr;
+    // Plays a controller with the bool kParameterName; reached through a
+    // stand-in script wrapper.
+    Animator* named = nullptr;
+    ScriptingObjectPtr namedWrapper = nullptr;
+};
+
+constexpr char kParameterName[] = "IsGroundedOk"; // 12 characters
+
+// A script wrapper as the bindings read it: a header, then the engine object.
+struct StandInWrapper
+{
+    char header[kScriptingObjectHeaderSize] = {};
+    Object* native = nullptr;
 };
 
 Animator* MakeAnimator(AnimatorController* controller, int index)
@@ -149,6 +171,23 @@ Scene& GetScene()
             s.animators.push_back(MakeAnimator(s.controller, i));
         s.single = MakeAnimator(s.controller, kAnimators);
         s.single->SetEnabled(false);
+
+        auto* named = static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        kinetra::AnimatorControllerFields& namedFields = named->GetFields();
+        namedFields.m_Controller = kinetra_test::BuildMachineController(
+            {machine}, {{NameHash(kParameterName), kinetra::kBoolType, 0}}, namedFields.m_Allocator);
+        namedFields.m_AnimationClips = {{clip->GetInstanceID()}};
+        named->AwakeAfterLoad(0);
+        s.named = MakeAnimator(named, kAnimators + 1);
+        s.named->SetEnabled(false);
+        static StandInWrapper wrapper;
+        wrapper.native = s.named;
+        s.namedWrapper = reinterpret_cast<ScriptingObjectPtr>(&wrapper);
+        s.named->SetManagedWrapper(s.namedWrapper);
+        if (!srt::IsRunning())
+            ScriptingStart("Kavel Root Domain");
+        RegisterAnimatorBindings();
         return s;
     }();
     return scene;
@@ -250,6 +289,96 @@ void BM_OneAnimatorDirectReference(benchmark::State& state)
         state.SkipWithError("the reference did not write the bones");
 }
 BENCHMARK(BM_OneAnimatorDirectReference);
+
+// ---- Bindings by name -------------------------------------------------------------------
+
+template <class F> F* Binding(const char* name)
+{
+    return reinterpret_cast<F*>(srt::ResolveInternalCallRaw(name, &typeid(F)));
+}
+
+ScriptingStringPtr ParameterString()
+{
+    static const ScriptingStringPtr name = ScriptingStringNew(kParameterName);
+    return name;
+}
+
+uint32_t ZlibHash(const std::string& bytes)
+{
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+void BM_StringToHashBinding(benchmark::State& state)
+{
+    GetScene();
+    auto* hash = Binding<int32_t(ScriptingObjectPtr)>("KavelEngine.Animator::StringToHash");
+    const ScriptingStringPtr name = ParameterString();
+    int32_t result = 0;
+    for (auto _ : state)
+    {
+        result = hash(name);
+        benchmark::DoNotOptimize(result);
+    }
+    if (hash == nullptr || static_cast<uint32_t>(result) != NameHash(kParameterName))
+        state.SkipWithError("the binding did not hash the name");
+}
+BENCHMARK(BM_StringToHashBinding);
+
+void BM_StringToHashReference(benchmark::State& state)
+{
+    GetScene();
+    const ScriptingStringPtr name = ParameterString();
+    uint32_t result = 0;
+    for (auto _ : state)
+    {
+        result = ZlibHash(ScriptingStringToUTF8(name));
+        benchmark::DoNotOptimize(result);
+    }
+    if (result != NameHash(kParameterName))
+        state.SkipWithError("the reference did not hash the name");
+}
+BENCHMARK(BM_StringToHashReference);
+
+bool NamedBool(Animator* animator)
+{
+    bool value = false;
+    return animator->GetBool(NameHash(kParameterName), value) == kParameterDone && value;
+}
+
+void BM_SetBoolStringBinding(benchmark::State& state)
+{
+    Scene& s = GetScene();
+    auto* setBool = Binding<void(ScriptingObjectPtr, ScriptingObjectPtr, bool)>("KavelEngine.Animator::SetBoolString");
+    const ScriptingStringPtr name = ParameterString();
+    bool value = false;
+    for (auto _ : state)
+    {
+        value = !value;
+        setBool(s.namedWrapper, name, value);
+    }
+    setBool(s.namedWrapper, name, true);
+    if (!NamedBool(s.named))
+        state.SkipWithError("the binding did not reach the controller");
+}
+BENCHMARK(BM_SetBoolStringBinding);
+
+void BM_SetBoolStringReference(benchmark::State& state)
+{
+    Scene& s = GetScene();
+    const ScriptingStringPtr name = ParameterString();
+    bool value = false;
+    int32_t result = 0;
+    for (auto _ : state)
+    {
+        value = !value;
+        result = s.named->SetBool(ZlibHash(ScriptingStringToUTF8(name)), value);
+        benchmark::DoNotOptimize(result);
+    }
+    s.named->SetBool(ZlibHash(ScriptingStringToUTF8(name)), true);
+    if (result != kParameterDone || !NamedBool(s.named))
+        state.SkipWithError("the reference did not reach the controller");
+}
+BENCHMARK(BM_SetBoolStringReference);
 } // namespace
 
 int main(int argc, char** argv)

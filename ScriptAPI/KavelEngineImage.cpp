@@ -1,6 +1,7 @@
 #include "ScriptAPI/KavelEngineImage.h"
 
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "ScriptAPI/Animation/Animation.h"
 #include "ScriptAPI/Audio/Audio.h"
 #include "ScriptAPI/Core/AsyncOperation.h"
 #include "ScriptAPI/Core/CoreRegistration.h"
@@ -68,6 +69,7 @@ const srt::ImageRegistration kKavelEngineRegistrations[] = {
     &RegisterUITypes,
     &RegisterTextTypes,
     &RegisterAudioTypes,
+    &RegisterAnimationTypes,
     &RegisterNetworkingTypes,
     &RegisterWebRequestTypes,
     &RegisterLegacyNetworkingTypes,

@@ -19,6 +19,7 @@
 #include "Game/Views/SpriteGroup.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
+#include "ScriptAPI/Animation/Animation.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
@@ -29,6 +30,8 @@
 #include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Math/Random.h"
 #include "ScriptAPI/Platform/Time.h"
+
+#include <bit>
 
 namespace kvgame
 {
@@ -108,8 +111,10 @@ void CharacterAnimator::SetTrigger(KavelEngine::Component* animator, srt::String
 }
 float CharacterAnimator::CurrentStateLength(KavelEngine::Component* animator)
 {
-    return CharacterAnimatorCall<float(ScriptingObject*, int32_t)>(
-        "KavelEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)")(ToBinding(srt::Checked(animator)), 0);
+    const KavelEngine::AnimatorStateInfo info = std::bit_cast<KavelEngine::AnimatorStateInfo>(
+        CharacterAnimatorCall<kvapi::AnimatorStateInfoRecord(ScriptingObject*, int32_t)>(
+            "KavelEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)")(ToBinding(srt::Checked(animator)), 0));
+    return info.get_length();
 }
 void CharacterAnimator::SetTime(KavelEngine::Component* animator, double seconds)
 {

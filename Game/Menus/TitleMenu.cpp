@@ -82,8 +82,9 @@ void TitleDeactivateChild(GameObject* group, const char* name)
         child->get_gameObject()->SetActive(false);
 }
 
-// The engine binds no Animator for scripts yet: the calls are resolved when
-// made, and one that finds nothing raises as a declared wrapper would.
+// The logo's animator is a component found by its type name: its members are
+// resolved by scripting name when called, and one that finds nothing raises
+// as a declared wrapper would.
 template <class F> F* TitleAnimatorCall(const char* scriptingName)
 {
     F* function = srt::ResolveInternalCall<F>(scriptingName);

@@ -12,9 +12,12 @@
 #include "Game/Localization/LanguageSource.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Localization/LocalizationRegistration.h"
+#include "ScriptAPI/Animation/Animation.h"
 #include "ScriptAPI/Core/Binding.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <unistd.h>
 
@@ -49,9 +52,12 @@ void CharacterFakeTrigger(ScriptingObject*, ScriptingObject* name)
 {
     g_Characters.animatorCalls.push_back("trigger " + CharacterFakeText(name));
 }
-float CharacterFakeStateLength(ScriptingObject*, int32_t)
+// The state record with only its length (word 4) set.
+kvapi::AnimatorStateInfoRecord CharacterFakeStateLength(ScriptingObject*, int32_t)
 {
-    return g_Characters.stateLength;
+    kvapi::AnimatorStateInfoRecord record{};
+    std::memcpy(&record[4], &g_Characters.stateLength, sizeof(float));
+    return record;
 }
 void CharacterFakeSetTime(ScriptingObject*, double seconds)
 {

@@ -14,8 +14,9 @@ using KavelEngine::Ref;
 
 namespace
 {
-// The engine binds no Animator for scripts yet: the calls are resolved when
-// made, and one that finds nothing raises as a declared wrapper would.
+// The animator is a component found by its type name: its members are
+// resolved by scripting name when called, and one that finds nothing raises
+// as a declared wrapper would.
 template <class F> F* SwitcherAnimatorCall(const char* scriptingName)
 {
     F* function = srt::ResolveInternalCall<F>(scriptingName);

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/DirectorBindings.h"
 #include "Runtime/Animation/DirectorPlayer.h"
@@ -22,4 +23,5 @@ void AddAnimationToBuildLists()
                          &Animator::CleanupClass);
     RegisterAnimationModule();
     AddDirectorBindingFamilies();
+    AddBindingFamily("Animator", &RegisterAnimatorBindings);
 }

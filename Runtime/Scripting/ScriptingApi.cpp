@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/Exception.h"
 #include "Platform/ScriptRuntime/Runtime.h"
+#include "Runtime/Core/Strings/UnicodeConversion.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
@@ -430,7 +431,15 @@ const char16_t* ScriptingStringGetChars(ScriptingStringPtr string)
 }
 std::string ScriptingStringToUTF8(ScriptingStringPtr string)
 {
-    return srt::StringToUTF8(reinterpret_cast<srt::String*>(string));
+    const auto* managed = reinterpret_cast<const srt::String*>(string);
+    if (managed == nullptr || managed->length <= 0)
+        return std::string();
+    const size_t units = static_cast<size_t>(managed->length);
+    std::string out(4 * units, '\0');
+    size_t bytes = 0;
+    ConvertUtf16ToUtf8(managed->chars(), units, out.data(), bytes);
+    out.resize(bytes);
+    return out;
 }
 
 ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, int32_t, intptr_t length)

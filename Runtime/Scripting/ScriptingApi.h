@@ -177,7 +177,8 @@ ScriptingStringPtr ScriptingStringNew(const char* utf8);
 ScriptingStringPtr ScriptingStringNewUTF16(const char* utf8, size_t byteCount);
 int32_t ScriptingStringGetLength(ScriptingStringPtr string);
 const char16_t* ScriptingStringGetChars(ScriptingStringPtr string);
-// Empty for a null string.
+// Empty for a null string; by the lenient conversion (a lone surrogate
+// takes three bytes).
 std::string ScriptingStringToUTF8(ScriptingStringPtr string);
 
 // ---- Arrays ----

@@ -31,10 +31,9 @@ bool SelectableNameEmpty(srt::String* name)
     return name == nullptr || srt::StringToUTF8(name).empty();
 }
 
-// The animator's script class belongs to the animation bindings, which the
-// engine does not bind for scripts yet: its members are resolved by their
-// scripting names when called, and a call that finds nothing raises
-// MissingMethodException as a declared wrapper would.
+// The animator is a component found by its type name: its members are
+// resolved by their scripting names when called, and a call that finds
+// nothing raises MissingMethodException as a declared wrapper would.
 template <class F> F* SelectableAnimatorCall(const char* scriptingName)
 {
     F* function = srt::ResolveInternalCall<F>(scriptingName);

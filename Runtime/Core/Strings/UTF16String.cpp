@@ -1,7 +1,7 @@
 #include "Runtime/Core/Strings/UTF16String.h"
 
-#include "Platform/Unicode/Utf.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/UnicodeConversion.h"
 
 #include <cstring>
 
@@ -23,7 +23,9 @@ UTF16String::UTF16String(const char* utf8)
     if (m_Text == nullptr)
         return;
     m_Owns = true;
-    m_Length = static_cast<int32_t>(unicode::Utf8ToUtf16(utf8, byteLength, m_Text));
+    size_t units = 0;
+    ConvertUtf8ToUtf16(utf8, byteLength, m_Text, units);
+    m_Length = static_cast<int32_t>(units);
 }
 
 UTF16String::UTF16String(const UTF16String& other)

@@ -8,8 +8,8 @@ class UTF16String
 {
 public:
     UTF16String() = default;
-    // From UTF-8; empty input gives no buffer. Each maximal malformed subpart
-    // becomes one U+FFFD.
+    // From UTF-8 by the lenient conversion; empty input gives no buffer. A
+    // malformed text gives the empty text, a code point above U+FFFF one U+FFFD.
     explicit UTF16String(const char* utf8);
     UTF16String(const UTF16String& other);
     UTF16String& operator=(const UTF16String& other);

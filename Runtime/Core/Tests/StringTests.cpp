@@ -1,5 +1,6 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Strings/UTF16String.h"
+#include "Runtime/Core/Strings/UnicodeConversion.h"
 #include "Runtime/Core/Utilities/DateTime.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,82 @@ TEST(StringUtility, CopyBufferIsSharedAndGuarded)
     EXPECT_EQ(GetCopyBuffer(), "from another thread");
 }
 
-TEST(UTF16String, ConvertsFromUTF8)
+TEST(UnicodeConversion, Utf8ToUtf16IsLenientAboutCutEndsAndFailsWholeOnMalformedText)
+{
+    struct Case
+    {
+        const char* utf8;
+        size_t size;
+        bool converted;
+        std::vector<uint16_t> units;
+    };
+    const Case cases[] = {
+        {"abc", 3, true, {0x61, 0x62, 0x63}},
+        {"\xC3\xA9", 2, true, {0xE9}},                 // é
+        {"\xE2\x82\xAC", 3, true, {0x20AC}},           // €
+        {"\xF0\x9F\x98\x80", 4, true, {0xFFFD}},       // U+1F600: one replacement, no pair
+        {"\xF4\x8F\xBF\xBF", 4, true, {0xFFFD}},       // U+10FFFF
+        {"a\xE2\x82", 3, true, {0x61}},                // cut in a three-byte sequence
+        {"a\xF0", 2, true, {0x61}},                     // cut right after a lead byte
+        {"\xC3\x28", 2, false, {}},                     // a continuation byte missing
+        {"a\xFF", 2, true, {0x61}},                      // announces six bytes: cut, not read
+        {"\xFC\x80\x80\x80\x80\x80", 6, false, {}},   // six bytes, never well-formed
+        {"\x80z", 2, false, {}},                         // a lone continuation byte
+        {"\xC0\x80", 2, false, {}},                     // an over-long form
+        {"\xE0\x80\x80", 3, false, {}},                 // over-long three bytes
+        {"\xED\xA0\x80", 3, false, {}},                 // an encoded surrogate
+        {"\xF4\x90\x80\x80", 4, false, {}},             // above U+10FFFF
+        {"\xF5\x80\x80\x80", 4, false, {}},             // a lead byte past F4
+        {"ok\0\xC3\xA9", 5, true, {0x6F, 0x6B, 0, 0xE9}}, // a NUL is a character
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint16_t> units(c.size + 1, 0xBEEF);
+        size_t count = 99;
+        EXPECT_EQ(ConvertUtf8ToUtf16(c.utf8, c.size, units.data(), count), c.converted) << c.utf8;
+        ASSERT_EQ(count, c.units.size()) << c.utf8;
+        EXPECT_EQ(std::vector<uint16_t>(units.begin(), units.begin() + count), c.units) << c.utf8;
+        EXPECT_EQ(units[c.size], 0xBEEF) << "nothing past the room of one unit per byte";
+    }
+}
+
+TEST(UnicodeConversion, Utf16ToUtf8JoinsPairsAndKeepsLoneSurrogates)
+{
+    struct Case
+    {
+        std::u16string units;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {u"abc", "abc"},
+        {u"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
+        {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {u"\xDE00", "\xED\xB8\x80"},
+        {u"\xD83D", "\xED\xA0\xBD"},
+        {u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD"}, // low before high: two lone units
+        {u"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes(4 * c.units.size() + 1, '#');
+        size_t count = 99;
+        EXPECT_TRUE(ConvertUtf16ToUtf8(c.units.data(), c.units.size(), bytes.data(), count));
+        EXPECT_EQ(bytes.substr(0, count), c.utf8);
+        EXPECT_EQ(bytes.back(), '#');
+    }
+    // "abc" goes there and back unchanged.
+    uint16_t units[3];
+    size_t unitCount = 0;
+    ASSERT_TRUE(ConvertUtf8ToUtf16("abc", 3, units, unitCount));
+    ASSERT_EQ(unitCount, 3u);
+    const std::u16string back(units, units + 3);
+    char bytes[12];
+    size_t byteCount = 0;
+    ASSERT_TRUE(ConvertUtf16ToUtf8(back.data(), back.size(), bytes, byteCount));
+    EXPECT_EQ(std::string(bytes, byteCount), "abc");
+}
+
+TEST(UTF16String, ConvertsFromUTF8ByTheLenientConversion)
 {
     struct Case
     {
@@ -142,17 +218,14 @@ TEST(UTF16String, ConvertsFromUTF8)
     };
     const Case cases[] = {
         {"Ab", {0x41, 0x62}},
-        {"\xC3\xA9", {0xE9}},                   // é
-        {"\xE2\x82\xAC", {0x20AC}},             // €
-        {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}}, // U+1F600, a surrogate pair
-        {"a\xFF"
-         "b",
-         {0x61, 0xFFFD, 0x62}}, // a byte that starts nothing
+        {"\xC3\xA9", {0xE9}},                 // é
+        {"\xE2\x82\xAC", {0x20AC}},           // €
+        {"\xF0\x9F\x98\x80", {0xFFFD}},       // U+1F600: one replacement
+        {"z\xE2\x82", {0x7A}},                // a text cut inside a sequence
+        {"a\xC3\x28", {}},                     // malformed: the whole text is empty
         {"\xE2\x82"
          "z",
-         {0xFFFD, 0x7A}},           // a cut sequence
-        {"\xC0\x80", {0xFFFD, 0xFFFD}},             // an over-long form: C0 starts nothing
-        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // an encoded surrogate: ED cannot take A0
+         {}},
     };
     for (const Case& c : cases)
     {

@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "Runtime/Meshes/Tests/MeshObjectTest.h"
 #include "Runtime/Scripting/BindingAdapters.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -42,6 +43,9 @@ TEST_F(BindingAdapterTest, StringArgumentsGiveUTF8AndTellNullFromEmpty)
         {ScriptingStringNew(""), false, ""},
         {ScriptingStringNew("name"), false, "name"},
         {ScriptingStringNewUTF16("A\xC3\xA9\xF0\x9F\x98\x80", 7), false, "A\xC3\xA9\xF0\x9F\x98\x80"},
+        // Lone surrogates of script text take three bytes each.
+        {reinterpret_cast<ScriptingStringPtr>(srt::StringFromUTF16(u"\xDE00x\xD83D", 3)), false,
+         "\xED\xB8\x80x\xED\xA0\xBD"},
     };
     for (const Case& c : cases)
     {
