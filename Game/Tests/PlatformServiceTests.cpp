@@ -48,10 +48,10 @@ namespace
 // The animator's two members, recording; each animator's next state has a
 // hash of its own.
 std::vector<std::string> g_Fades;
-kvgame::AnimatorStateRecord FakeNextState(ScriptingObject* animator, int32_t layer)
+kvapi::AnimatorStateInfoRecord FakeNextState(ScriptingObject* animator, int32_t layer)
 {
-    kvgame::AnimatorStateRecord record{};
-    record.fullPathHash = 1000 + layer + static_cast<int32_t>(reinterpret_cast<uintptr_t>(animator) % 7);
+    kvapi::AnimatorStateInfoRecord record{};
+    record[2] = 1000 + layer + static_cast<int32_t>(reinterpret_cast<uintptr_t>(animator) % 7); // the full path
     return record;
 }
 std::vector<float> g_FadeTimes;
@@ -71,13 +71,13 @@ TEST_F(PlatformServiceTest, EnteringAStateRestartsTheNextStateAtARandomPoint)
     g_FadeTimes.clear();
     g_Engine.values = {0.25f, 0.75f};
     auto* behaviour = kvapi::NewObject<kvgame::RandomStateStart>();
-    auto* first = game_test::NewAlive<KavelEngine::Component>();
-    auto* second = game_test::NewAlive<KavelEngine::Component>();
-    behaviour->OnStateEnter(first, kvgame::AnimatorStateRecord{}, 2);
-    behaviour->OnStateEnter(second, kvgame::AnimatorStateRecord{}, 2);
-    const kvgame::AnimatorStateRecord expected = FakeNextState(kvapi::ToBinding(first), 2);
+    auto* first = game_test::NewAlive<KavelEngine::Animator>();
+    auto* second = game_test::NewAlive<KavelEngine::Animator>();
+    behaviour->OnStateEnter(first, KavelEngine::AnimatorStateInfo{}, 2);
+    behaviour->OnStateEnter(second, KavelEngine::AnimatorStateInfo{}, 2);
+    const kvapi::AnimatorStateInfoRecord expected = FakeNextState(kvapi::ToBinding(first), 2);
     ASSERT_EQ(g_Fades.size(), 2u);
-    EXPECT_EQ(g_Fades[0], std::to_string(expected.fullPathHash) + " 0.05 2");
+    EXPECT_EQ(g_Fades[0], std::to_string(expected[2]) + " 0.05 2");
     ASSERT_EQ(g_FadeTimes.size(), 2u);
     EXPECT_EQ(g_FadeTimes, (std::vector<float>{0.25f, 0.75f}));
 }

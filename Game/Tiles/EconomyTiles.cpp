@@ -9,6 +9,7 @@
 #include "Game/Quests/QuestKinds.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/LocationSprites.h"
+#include "Game/Tiles/TileSupport.h"
 #include "Game/Tiles/SaveCuts.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/LootPresenter.h"
@@ -32,10 +33,9 @@ namespace kvgame
 {
 namespace
 {
-template <class T> bool Alive(T* object)
-{
-    return kvapi::Ref<T>(object) != nullptr;
-}
+using tile_support::Alive;
+using tile_support::GamePlayer;
+using tile_support::Handler;
 template <class T> T* As(srt::Object* object)
 {
     return object != nullptr && srt::ClassIsSubclassOf(object->klass, srt::ClassOf<T>()) ? static_cast<T*>(object)
@@ -45,18 +45,6 @@ template <class T> T* Own(MapTile* tile)
 {
     kvapi::Ref<T> found = tile->GetComponent<T>();
     return found != nullptr ? found.object() : nullptr;
-}
-Character* GamePlayer()
-{
-    MainGameController* game = MainGameController::GetInstance();
-    Character* player = Alive(game) ? game->GetPlayerCharacter() : nullptr;
-    return Alive(player) ? player : nullptr;
-}
-// A delegate of class D on the instance method `name` of `self`.
-template <class D> D* Handler(srt::Object* self, const char* name, int32_t arguments)
-{
-    return static_cast<D*>(srt::DelegateNew(
-        srt::ClassOf<D>(), self, srt::ClassGetMethodByName(self->klass, name, arguments, srt::kLookupInstanceOnly)));
 }
 srt::List<Item*>* NewItemList()
 {

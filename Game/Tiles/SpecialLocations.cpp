@@ -10,6 +10,7 @@
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/LocationSprites.h"
+#include "Game/Tiles/TileSupport.h"
 #include "Game/Util/GenericHelpers.h"
 #include "Game/Views/ToastPanel.h"
 #include "Game/World/MapCamera.h"
@@ -29,25 +30,13 @@ namespace kvgame
 {
 namespace
 {
-template <class T> bool Alive(T* object)
-{
-    return kvapi::Ref<T>(object) != nullptr;
-}
-Character* GamePlayer()
-{
-    MainGameController* game = MainGameController::GetInstance();
-    Character* player = Alive(game) ? game->GetPlayerCharacter() : nullptr;
-    return Alive(player) ? player : nullptr;
-}
+using tile_support::Alive;
+using tile_support::GamePlayer;
+using tile_support::Handler;
 bool PlayerStandsOn(MapTile* tile)
 {
     Character* player = GamePlayer();
     return player != nullptr && tile->GetOccupants()->Contains(player);
-}
-template <class D> D* Handler(srt::Object* self, const char* name, int32_t arguments)
-{
-    return static_cast<D*>(srt::DelegateNew(
-        srt::ClassOf<D>(), self, srt::ClassGetMethodByName(self->klass, name, arguments, srt::kLookupInstanceOnly)));
 }
 } // namespace
 

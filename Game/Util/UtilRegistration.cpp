@@ -67,7 +67,6 @@ void RegisterUtilTypes(srt::ImageBuilder& image)
     image.add<DirectionArrows>("", "DirectionArrows");
     image.add<ResourceCache>("", "ResourceCache");
     image.add<AspectViewport>("", "AspectViewport");
-    image.add<AnimatorStateRecord>("", "AnimatorStateRecord");
     image.add<RandomStateStart>("", "RandomStateStart");
     image.add<GameServiceTracker>("", "GameServiceTracker");
     // ResourceCache::Table is the localization asset cache's table, registered with it.
