@@ -4,6 +4,7 @@
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Events/EventAction.h"
+#include "ScriptAPI/Physics/Physics.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/Rendering/Camera.h"
 #include "UIToolkit/Core/Pools.h"
@@ -764,16 +765,35 @@ void GraphicRaycaster::Raycast_impl(EventSystems::PointerEventData* eventData,
     if (!(eventPosition.x >= 0.0f && eventPosition.x <= 1.0f && eventPosition.y >= 0.0f && eventPosition.y <= 1.0f))
         return;
 
-    const float hitDistance = std::numeric_limits<float>::max();
+    float hitDistance = std::numeric_limits<float>::max();
     Ray ray{};
     if (Ref<Camera>(eventCamera) != nullptr)
         ray = eventCamera->ScreenPointToRay(Vector3{position.x, position.y, 0.0f});
-    // The physics blocking casts wait for the script-side physics casts; the
-    // serialized settings are kept so stored raycasters load unchanged.
+    const bool overlay = canvas->get_renderMode() == kGraphicRenderModeOverlay;
+    // Colliders in front of the canvas hide the graphics behind them.
+    if (!overlay && m_BlockingObjects != BlockingObjects::None)
+    {
+        const float length = Ref<Camera>(eventCamera) != nullptr
+                                 ? eventCamera->get_farClipPlane() - eventCamera->get_nearClipPlane()
+                                 : 100.0f;
+        if (m_BlockingObjects == BlockingObjects::ThreeD || m_BlockingObjects == BlockingObjects::All)
+        {
+            KavelEngine::RaycastHit hit{};
+            if (KavelEngine::Physics::Raycast(ray, hit, length, m_BlockingMask))
+                hitDistance = hit.get_distance();
+        }
+        if (m_BlockingObjects == BlockingObjects::TwoD || m_BlockingObjects == BlockingObjects::All)
+        {
+            const KavelEngine::RaycastHit2D hit = KavelEngine::Physics2D::Raycast(
+                Vector2{ray.origin.x, ray.origin.y}, Vector2{ray.direction.x, ray.direction.y}, length,
+                m_BlockingMask);
+            if (hit.get_collider() != nullptr)
+                hitDistance = hit.get_fraction() * length;
+        }
+    }
 
     m_RaycastResults->Clear();
     CollectHits(canvas.object(), eventCamera, position, m_RaycastResults);
-    const bool overlay = canvas->get_renderMode() == kGraphicRenderModeOverlay;
     for (int32_t index = 0; index < m_RaycastResults->get_Count(); ++index)
     {
         Graphic* graphic = m_RaycastResults->get_Item(index);

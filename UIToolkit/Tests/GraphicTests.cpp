@@ -2,6 +2,7 @@
 // renderers, the per-canvas graphic registry and the graphic raycaster.
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Diagnostics/Annotations.h"
+#include "ScriptAPI/Physics/Physics.h"
 #include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Rendering/Material.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
@@ -18,6 +19,12 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+struct ScriptingObject;
+struct ScriptRaycastHit;
+struct ScriptRaycastHit2D;
+struct Vector2f;
+struct Vector3f;
 
 using namespace KavelEngine;
 using namespace KavelEngine::UI;
@@ -634,6 +641,104 @@ TEST_F(UIGraphicRaycasterTest, ThroughACameraHitsCarryTheirDistanceAndThoseBehin
     EXPECT_EQ(results->get_Item(1).distance, 7.0f);
     // Outside the camera's view nothing is cast.
     EXPECT_EQ(Cast(900, 50), (std::vector<std::string>{}));
+    Ui().worldCamera = nullptr;
+}
+
+// Colliders in front of a camera's canvas block the graphics behind them:
+// a 3D hit at 5 keeps the graphic at 3 and drops the one at 7; a 2D hit's
+// fraction of the ray's length (far minus near clip plane) replaces the 3D
+// distance with both; the casts take the ray, that length and the mask, and
+// an overlay canvas casts nothing.
+struct BlockingCast
+{
+    int calls3D = 0, calls2D = 0;
+    float length = 0.0f;
+    int32_t mask = 0;
+    bool hit3D = false, hit2D = false;
+    float distance3D = 0.0f, fraction2D = 0.0f;
+};
+BlockingCast g_Blocking;
+bool FakeRaycast3D(const Vector3f*, const Vector3f*, ScriptRaycastHit* hit, float length, int32_t mask, int32_t)
+{
+    ++g_Blocking.calls3D;
+    g_Blocking.length = length;
+    g_Blocking.mask = mask;
+    reinterpret_cast<RaycastHit*>(hit)->m_Distance = g_Blocking.distance3D;
+    return g_Blocking.hit3D;
+}
+int32_t FakeRaycast2D(const Vector2f*, const Vector2f*, float length, int32_t mask, float, float,
+                      ScriptRaycastHit2D* hit)
+{
+    ++g_Blocking.calls2D;
+    g_Blocking.length = length;
+    g_Blocking.mask = mask;
+    auto* record = reinterpret_cast<RaycastHit2D*>(hit);
+    record->m_Fraction = g_Blocking.fraction2D;
+    // Any live component stands in for the collider.
+    record->m_Collider = Ref<Collider2D>(g_Blocking.hit2D ? reinterpret_cast<Collider2D*>(Ui().worldCamera) : nullptr);
+    return g_Blocking.hit2D ? 1 : 0;
+}
+float FakeNear(ScriptingObject*)
+{
+    return 1.0f;
+}
+float FakeFar(ScriptingObject*)
+{
+    return 21.0f;
+}
+
+TEST_F(UIGraphicRaycasterTest, CollidersInFrontBlockTheGraphicsBehindThem)
+{
+    srt::RegisterInternalCall("KavelEngine.Physics::INTERNAL_CALL_Internal_Raycast", &FakeRaycast3D);
+    srt::RegisterInternalCall("KavelEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", &FakeRaycast2D);
+    srt::RegisterInternalCall("KavelEngine.Camera::get_nearClipPlane", &FakeNear);
+    srt::RegisterInternalCall("KavelEngine.Camera::get_farClipPlane", &FakeFar);
+    UiNode* eye = uitest::UiMakeRectNode("eye");
+    Ui().worldCamera = uitest::UiAddComponent<Camera>(eye, "eye");
+    Ui().canvases[canvas].renderMode = 2;
+    for (auto [name, z] : {std::pair<const char*, float>{"near", 3}, {"far", 7}})
+        uitest::Ui().nodeOf.at(Hit(name, 1))->position[2] = z;
+    const struct
+    {
+        BlockingObjects blocking;
+        bool hit3D, hit2D;
+        std::vector<std::string> hits;
+        int calls3D, calls2D;
+    } cases[] = {
+        {BlockingObjects::None, true, true, {"near", "far"}, 0, 0},
+        {BlockingObjects::ThreeD, true, true, {"near"}, 1, 0},
+        {BlockingObjects::ThreeD, false, true, {"near", "far"}, 1, 0},
+        // 0.2 of 20 is 4: the 2D blocker alone stands in front of the far graphic.
+        {BlockingObjects::TwoD, true, true, {"near"}, 0, 1},
+        // With both, the 2D blocker at 10 replaces the 3D one at 5.
+        {BlockingObjects::All, true, true, {"near", "far"}, 1, 1},
+        {BlockingObjects::All, true, false, {"near"}, 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        g_Blocking = BlockingCast{};
+        g_Blocking.hit3D = c.hit3D;
+        g_Blocking.hit2D = c.hit2D;
+        g_Blocking.distance3D = 5.0f;
+        g_Blocking.fraction2D = c.blocking == BlockingObjects::All ? 0.5f : 0.2f;
+        raycaster->set_blockingObjects(c.blocking);
+        raycaster->m_BlockingMask = 0x30;
+        EXPECT_EQ(Cast(50, 50), c.hits) << int(c.blocking) << " " << c.hit3D << c.hit2D;
+        EXPECT_EQ(g_Blocking.calls3D, c.calls3D);
+        EXPECT_EQ(g_Blocking.calls2D, c.calls2D);
+        if (c.calls3D + c.calls2D > 0)
+        {
+            EXPECT_EQ(g_Blocking.length, 20.0f);
+            EXPECT_EQ(g_Blocking.mask, 0x30);
+        }
+    }
+    // An overlay canvas casts nothing and its hits lie at distance 0.
+    Ui().canvases[canvas].renderMode = 0;
+    g_Blocking = BlockingCast{};
+    raycaster->set_blockingObjects(BlockingObjects::All);
+    EXPECT_EQ(Cast(50, 50).size(), 2u);
+    EXPECT_EQ(g_Blocking.calls3D + g_Blocking.calls2D, 0);
+    EXPECT_EQ(results->get_Item(0).distance, 0.0f);
     Ui().worldCamera = nullptr;
 }
 
