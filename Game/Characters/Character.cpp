@@ -331,8 +331,7 @@ void Character::LoadState_impl(srt::BinaryReader* reader, int32_t version)
 {
     srt::Checked(mover)->LoadState(reader, version);
     // Whether the destination is of the tile class the seeking movers seek;
-    // that class comes with the seeking movers' issue, so until then no
-    // destination counts as one.
+    // no such class exists, so no destination counts as one.
     if (isMonster)
         if (auto* heading = CharacterAs<DestinationMover>(mover); heading != nullptr && heading->HasDestination())
             headingForTarget = false;
@@ -919,7 +918,7 @@ void Character::SetAnimatorTriggerC()
 }
 
 // The tile's aging object (the tile objects' lifespans) loses the drained
-// years. The loot icon that shows it joins with the loot presenter's issue.
+// years.
 void Character::DrainYearsAtTile()
 {
     const int32_t drained = statBonus != nullptr ? statBonus->yearsDrained : 0;

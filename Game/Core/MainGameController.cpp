@@ -145,8 +145,7 @@ void MainGameController::Awake()
     worldTurnDoneHandler = ControllerHandler<TurnsFinishedCallback>(this, "OnWorldTurnDone", 0);
     stepStartedHandler = ControllerHandler<CharacterHandler>(this, "OnPlayerStepStarted", 1);
     dialogClosedHandler = ControllerHandler<OpenChangedHandler>(this, "OnDialogClosedResume", 1);
-    // The scene's objects, found by name; the rest join with the issues
-    // that bring them.
+    // The scene's objects, found by name.
     mainWorld = ControllerFindWorld(names::kMainWorld);
     tutorialWorld = ControllerFindWorld(names::kTutorialWorld);
     dialogManager = KavelEngine::Object::FindObjectOfType<DialogManager>().object();
@@ -179,8 +178,8 @@ void MainGameController::Awake()
     (void)HolidayCalendar::GetCurrentHoliday();
 }
 
-// The HUD's parts by their names; the views and panels the later issues
-// complete are found here already, so gameplay code asks the controller.
+// The HUD's parts by their names, found once, so gameplay code asks the
+// controller.
 void MainGameController::FindSceneParts()
 {
     hudRoot = ControllerFind(names::kHud);
@@ -458,8 +457,6 @@ void MainGameController::SaveAndResume()
     SetPhase(GamePhasePlayerTurn);
 }
 
-// The map cursor, the music and the tile's own actors join with their
-// issues.
 void MainGameController::StartRound()
 {
     SetPhase(GamePhaseRoundStart);
@@ -526,7 +523,7 @@ void MainGameController::OnWorldTurnDone()
 
 // The player's choice of a destination starts the world turn; while the
 // tutorial awaits one tile, only that tile does. The occupants wait for the
-// player there; the camera's move joins with the map camera's issue.
+// player there.
 void MainGameController::OnPlayerDestinationChosen(MapTile* tile)
 {
     if (kvapi::Ref<MapTile>(tile) == nullptr)
@@ -713,8 +710,7 @@ void MainGameController::EnterGame()
 }
 
 // The player's loot and death, and the three counted events: an opponent
-// killed in a fight, a completed quest and a tile built. The settings'
-// particles, effects and filters join with the settings menu's issue.
+// killed in a fight, a completed quest and a tile built.
 void MainGameController::SubscribeStatistics()
 {
     // The panels that hold the player back refresh the HUD; the cursor's
@@ -764,7 +760,6 @@ void MainGameController::StartNewGame()
 
 // The player leaves the world it was in, the new world is generated and
 // covered, and the player starts on a random start tile of its first map.
-// The music joins with the HUD's issue.
 void MainGameController::ResetGame(WorldMapManager* world)
 {
     if (kvapi::Ref<QuestManager>(questManager) != nullptr)
@@ -840,7 +835,7 @@ void MainGameController::PlacePlayer(WorldMap* firstMap)
 }
 
 // The fade in from white, the round panel and the player's map's start,
-// then the first round. Waiting for the fade joins with the fader's issue.
+// then the first round.
 // The main camera over the player; it keeps its distance in depth.
 void MainGameController::MoveCameraToPlayer()
 {

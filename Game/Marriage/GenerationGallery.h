@@ -1,8 +1,7 @@
 #pragma once
 
-// The two-page panel of what the family has unlocked. Scaffolding: its
-// fields and the look-up the controller makes; the issue on marriage and
-// the next generation completes it.
+// The two-page panel of what the family has unlocked: its fields and the
+// look-up the controller makes; it shows nothing yet.
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
 

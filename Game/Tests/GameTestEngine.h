@@ -26,9 +26,8 @@ struct MapTile;
 
 namespace game_test
 {
-// A turn taker of the tests: stands in for characters and tiles until their
-// issues land. It records its starts and ends its turn inside the start call
-// unless told to hold it.
+// A turn taker of the tests: stands in for characters and tiles. It records
+// its starts and ends its turn inside the start call unless told to hold it.
 struct TestActor : KavelEngine::MonoBehaviour
 {
     KV_CLASS(TestActor);

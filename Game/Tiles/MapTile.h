@@ -196,7 +196,7 @@ struct NumberedDescriptionTile : MapTile
 };
 
 // The kind-7 tiles that join neighbouring maps, with the keys that came
-// from them. Scaffolding; the portal and gate issue completes it.
+// from them.
 struct GateTile : MapTile
 {
     KV_CLASS(GateTile);
@@ -238,8 +238,7 @@ struct PortalTile : MapTile
     void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
 };
 
-// Enterable places (towns and others). Scaffolding; the location issue
-// completes it with the rest of its state.
+// Enterable places (towns and others).
 struct LocationTile : MapTile
 {
     KV_CLASS(LocationTile);
@@ -263,8 +262,7 @@ struct LocationTile : MapTile
     void Load_impl(srt::BinaryReader* reader, int32_t version);
 };
 
-// The dwelling that strikes when its years run out. Scaffolding; the issue
-// on tiles that change with the years completes it.
+// The dwelling that strikes when its years run out: its count of turns.
 struct CountdownDwellingTile : MapTile
 {
     KV_CLASS(CountdownDwellingTile);
@@ -272,7 +270,7 @@ struct CountdownDwellingTile : MapTile
 };
 
 // The visual theme of a map: the ground sprites the plain cells draw from
-// and the kind of the residents of old saves. The town skin issue completes it.
+// and the kind of the residents of old saves.
 struct TownSkin : KavelEngine::MonoBehaviour
 {
     KV_CLASS(TownSkin);

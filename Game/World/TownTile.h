@@ -275,9 +275,8 @@ struct TownTile : MapTile
     int32_t GetChampionLeftYear() { return championLeftYear; }
 };
 
-// The player's home dwelling, whose residence is fixed instead of rolled.
-// Scaffolding: its fields and construction; the home tile's issue completes
-// its set-up and residents.
+// The player's home dwelling, whose residence is fixed instead of rolled:
+// its fields and construction; its set-up and residents are the town's.
 struct HomeTile : TownTile
 {
     KV_CLASS(HomeTile);
