@@ -174,4 +174,5 @@ void BM_ReferenceFogRevealAll(benchmark::State& state)
 
 BENCHMARK(BM_FogRevealAll);
 BENCHMARK(BM_ReferenceFogRevealAll);
+// bench-target: BM_FogRevealAll <= 1.2x BM_ReferenceFogRevealAll
 BENCHMARK_MAIN();

@@ -231,6 +231,8 @@ BENCHMARK(BM_GraphicPassRebuildsChangedQuads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GraphicPassReferenceDirectCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GraphicRaycasterOverOneCanvas)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GraphicRaycasterReferenceLoop)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_GraphicPassRebuildsChangedQuads <= 2x BM_GraphicPassReferenceDirectCalls
+// bench-target: BM_GraphicRaycasterOverOneCanvas <= 1.3x BM_GraphicRaycasterReferenceLoop
 } // namespace
 
 BENCHMARK_MAIN();
