@@ -4,6 +4,7 @@
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Events/EventAction.h"
+#include "ScriptAPI/Physics/MemberAnnotations.h"
 #include "ScriptAPI/Physics/Physics.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/Rendering/Camera.h"
@@ -936,7 +937,8 @@ void Graphic::RegisterClass(srt::ClassBuilder<Graphic>& c)
     c.virtual_method<&Graphic::GraphicUpdateComplete_impl>("GraphicUpdateComplete");
     c.virtual_method<&Graphic::UpdateMaterial_impl>("UpdateMaterial", srt::Family);
     c.virtual_method<&Graphic::UpdateGeometry_impl>("UpdateGeometry", srt::Family);
-    c.virtual_method<&Graphic::OnPopulateMeshLegacy_impl>("OnPopulateMeshLegacy", srt::Family);
+    c.virtual_method<&Graphic::OnPopulateMeshLegacy_impl>("OnPopulateMeshLegacy", srt::Family)
+        .attribute<kvapi::ObsoleteAttribute>(kvapi::ObsoleteFactory("Use OnPopulateMesh(VertexHelper vh) instead."));
     c.virtual_method<&Graphic::OnPopulateMesh_impl>("OnPopulateMesh", srt::Family);
     c.virtual_method<&Graphic::SetNativeSize_impl>("SetNativeSize");
     c.virtual_method<&Graphic::Raycast_impl>("Raycast");

@@ -1,4 +1,5 @@
 #include "ScriptAPI/Diagnostics/Annotations.h"
+#include "ScriptAPI/Physics/MemberAnnotations.h"
 #include "UIToolkit/EventSystem/EventExecution.h"
 #include "UIToolkit/EventSystem/EventSystem.h"
 #include "UIToolkit/EventSystem/EventTrigger.h"
@@ -93,8 +94,12 @@ void PointerEventData::RegisterClass(srt::ClassBuilder<PointerEventData>& c)
     c.field<&PointerEventData::position>("position");
     c.field<&PointerEventData::delta>("delta");
     c.field<&PointerEventData::pressPosition>("pressPosition");
-    c.field<&PointerEventData::worldPosition>("worldPosition");
-    c.field<&PointerEventData::worldNormal>("worldNormal");
+    c.field<&PointerEventData::worldPosition>("worldPosition")
+        .attribute<kvapi::ObsoleteAttribute>(kvapi::ObsoleteFactory(
+            "Use either pointerCurrentRaycast.worldPosition or pointerPressRaycast.worldPosition"));
+    c.field<&PointerEventData::worldNormal>("worldNormal")
+        .attribute<kvapi::ObsoleteAttribute>(
+            kvapi::ObsoleteFactory("Use either pointerCurrentRaycast.worldNormal or pointerPressRaycast.worldNormal"));
     c.field<&PointerEventData::clickTime>("clickTime");
     c.field<&PointerEventData::clickCount>("clickCount");
     c.field<&PointerEventData::scrollDelta>("scrollDelta");
@@ -128,7 +133,9 @@ void BaseRaycaster::RegisterClass(srt::ClassBuilder<BaseRaycaster>& c)
     c.flags(srt::TypeAbstract);
     c.abstract_method<void(PointerEventData*, srt::List<RaycastResult>*)>("Raycast");
     c.abstract_method<Camera*()>("get_eventCamera");
-    c.virtual_method<&BaseRaycaster::get_priority_impl>("get_priority");
+    c.virtual_method<&BaseRaycaster::get_priority_impl>("get_priority")
+        .attribute<kvapi::ObsoleteAttribute>(
+            kvapi::ObsoleteFactory("Please use sortOrderPriority and renderOrderPriority"));
     c.virtual_method<&BaseRaycaster::get_sortOrderPriority_impl>("get_sortOrderPriority");
     c.virtual_method<&BaseRaycaster::get_renderOrderPriority_impl>("get_renderOrderPriority");
     c.virtual_method<&BaseRaycaster::OnEnable_impl>("OnEnable", srt::Family);
@@ -199,7 +206,8 @@ void EventSystem::RegisterClass(srt::ClassBuilder<EventSystem>& c)
     c.method<&EventSystem::get_firstSelectedGameObject>("get_firstSelectedGameObject");
     c.method<&EventSystem::set_firstSelectedGameObject>("set_firstSelectedGameObject");
     c.method<&EventSystem::get_currentSelectedGameObject>("get_currentSelectedGameObject");
-    c.method<&EventSystem::get_lastSelectedGameObject>("get_lastSelectedGameObject");
+    c.method<&EventSystem::get_lastSelectedGameObject>("get_lastSelectedGameObject")
+        .attribute<kvapi::ObsoleteAttribute>(kvapi::ObsoleteFactory("lastSelectedGameObject is no longer supported"));
     c.method<&EventSystem::get_alreadySelecting>("get_alreadySelecting");
     c.method<&EventSystem::get_baseEventDataCache>("get_baseEventDataCache", srt::Private);
     c.method<&EventSystem::UpdateModules>("UpdateModules");

@@ -6,6 +6,7 @@
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Events/ListenerEvent.h"
 #include "ScriptAPI/Math/Mathf.h"
+#include "ScriptAPI/Physics/MemberAnnotations.h"
 #include "UIToolkit/Layout/Layout.h"
 #include "UIToolkit/UIToolkitRegistration.h"
 
@@ -843,8 +844,13 @@ void Image::RegisterClass(srt::ClassBuilder<Image>& c)
     c.method<&Image::set_fillOrigin>("set_fillOrigin");
     c.method<&Image::get_alphaHitTestMinimumThreshold>("get_alphaHitTestMinimumThreshold");
     c.method<&Image::set_alphaHitTestMinimumThreshold>("set_alphaHitTestMinimumThreshold");
-    c.method<&Image::get_eventAlphaThreshold>("get_eventAlphaThreshold");
-    c.method<&Image::set_eventAlphaThreshold>("set_eventAlphaThreshold");
+    // The deprecated accessor of the inverted threshold.
+    constexpr char kEventAlphaObsolete[] = "eventAlphaThreshold has been deprecated. Use eventMinimumAlphaThreshold "
+                                          "instead (KavelUpgradable) -> alphaHitTestMinimumThreshold";
+    c.method<&Image::get_eventAlphaThreshold>("get_eventAlphaThreshold")
+        .attribute<kvapi::ObsoleteAttribute>(kvapi::ObsoleteFactory(kEventAlphaObsolete));
+    c.method<&Image::set_eventAlphaThreshold>("set_eventAlphaThreshold")
+        .attribute<kvapi::ObsoleteAttribute>(kvapi::ObsoleteFactory(kEventAlphaObsolete));
     c.method<&Image::get_defaultETC1GraphicMaterial>("get_defaultETC1GraphicMaterial");
     c.method<&Image::get_pixelsPerUnit>("get_pixelsPerUnit");
     c.method<&Image::get_hasBorder>("get_hasBorder");

@@ -1,6 +1,7 @@
 // Images over the fake sprite engine: the four mesh builders with their
 // edge cases, the radial cut, sizes, stored-data repair and the hit test.
 #include "ScriptAPI/Diagnostics/Annotations.h"
+#include "ScriptAPI/Physics/MemberAnnotations.h"
 #include "ScriptAPI/Tests/CoreTestSupport.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
@@ -337,6 +338,14 @@ TEST_F(UIImageTest, HitTestThresholdsAndUnreadableTextures)
         EXPECT_EQ(bare->IsRaycastLocationValid(Vector2{10, 10}, nullptr), row.hit) << row.threshold;
     }
     EXPECT_FLOAT_EQ(bare->get_eventAlphaThreshold(), 0.5f);
+    // The inverted accessor is marked deprecated.
+    for (const char* accessor : {"get_eventAlphaThreshold", "set_eventAlphaThreshold"})
+    {
+        const srt::Method* method =
+            srt::ClassGetMethodByName(srt::ClassOf<Image>(), accessor, accessor[0] == 'g' ? 0 : 1);
+        ASSERT_NE(method, nullptr) << accessor;
+        EXPECT_TRUE(srt::MethodHasAttribute(method, srt::ClassOf<kvapi::ObsoleteAttribute>())) << accessor;
+    }
 
     Sprite* sprite = uitest::UiMakeSprite();
     Image* image = MakeImage(100, 100, sprite);
