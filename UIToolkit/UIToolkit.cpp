@@ -279,6 +279,7 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterControlTypes,
     &RegisterValueControlTypes,
     &RegisterScrollRectTypes,
+    &RegisterInputFieldTypes,
 };
 } // namespace
 

@@ -21,4 +21,5 @@ void RegisterImageTypes(srt::ImageBuilder& image);
 void RegisterControlTypes(srt::ImageBuilder& image);
 void RegisterValueControlTypes(srt::ImageBuilder& image);
 void RegisterScrollRectTypes(srt::ImageBuilder& image);
+void RegisterInputFieldTypes(srt::ImageBuilder& image);
 } // namespace kvui

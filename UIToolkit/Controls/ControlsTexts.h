@@ -25,3 +25,16 @@ inline constexpr const char* kDropdownItemTextOutside =
 inline constexpr const char* kDropdownItemImageOutside =
     "The dropdown template is not valid: the item image must be the item's object or lie below it.";
 } // namespace KavelEngine::UI::Texts
+
+// The input field's fixed characters and names.
+namespace KavelEngine::UI::Texts
+{
+// Word moves stop after any of these.
+inline constexpr char16_t kWordSeparators[] = u" .,\t\r\n";
+// What an e-mail address may hold beside letters, digits, '@' and '.'.
+inline constexpr char16_t kEmailSpecialCharacters[] = u"!#$%&'*+-/=?^_`{|}~";
+// The command name of a GUI select-all request.
+inline constexpr const char* kSelectAllCommand = "SelectAll";
+// Appended to the field's object name for its hidden caret object.
+inline constexpr const char* kCaretSuffix = " Input Caret";
+} // namespace KavelEngine::UI::Texts
