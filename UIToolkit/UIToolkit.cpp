@@ -280,6 +280,7 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterValueControlTypes,
     &RegisterScrollRectTypes,
     &RegisterInputFieldTypes,
+    &RegisterMeshEffectTypes,
 };
 } // namespace
 

@@ -22,4 +22,5 @@ void RegisterControlTypes(srt::ImageBuilder& image);
 void RegisterValueControlTypes(srt::ImageBuilder& image);
 void RegisterScrollRectTypes(srt::ImageBuilder& image);
 void RegisterInputFieldTypes(srt::ImageBuilder& image);
+void RegisterMeshEffectTypes(srt::ImageBuilder& image);
 } // namespace kvui
