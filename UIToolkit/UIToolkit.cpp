@@ -281,6 +281,7 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterScrollRectTypes,
     &RegisterInputFieldTypes,
     &RegisterMeshEffectTypes,
+    &RegisterPhysicsRaycasterTypes,
 };
 } // namespace
 

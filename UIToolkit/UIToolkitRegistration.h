@@ -23,4 +23,5 @@ void RegisterValueControlTypes(srt::ImageBuilder& image);
 void RegisterScrollRectTypes(srt::ImageBuilder& image);
 void RegisterInputFieldTypes(srt::ImageBuilder& image);
 void RegisterMeshEffectTypes(srt::ImageBuilder& image);
+void RegisterPhysicsRaycasterTypes(srt::ImageBuilder& image);
 } // namespace kvui
