@@ -282,6 +282,7 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterInputFieldTypes,
     &RegisterMeshEffectTypes,
     &RegisterPhysicsRaycasterTypes,
+    &RegisterDefaultControlTypes,
 };
 } // namespace
 

@@ -24,4 +24,5 @@ void RegisterScrollRectTypes(srt::ImageBuilder& image);
 void RegisterInputFieldTypes(srt::ImageBuilder& image);
 void RegisterMeshEffectTypes(srt::ImageBuilder& image);
 void RegisterPhysicsRaycasterTypes(srt::ImageBuilder& image);
+void RegisterDefaultControlTypes(srt::ImageBuilder& image);
 } // namespace kvui

@@ -589,3 +589,32 @@ TEST_F(UIInputFieldTest, ABlinkingCaretFlipsByItsRate)
     }
     EXPECT_EQ(shown, (std::vector<bool>{true, false, false, true}));
 }
+
+TEST_F(UIInputFieldTest, BadInputIsKeptWithinTheLimitAndNeverBreaksTheField)
+{
+    FieldScene s = Make();
+    s.field->set_characterLimit(10);
+    Focus(s);
+    // A huge paste stops at the limit; unpaired surrogates are kept as units.
+    FieldIn().copyBuffer = std::u16string(100000, u'x');
+    Press(s, {KeyEvent(118, u'v', 2)});
+    EXPECT_EQ(s.field->get_text()->length, 10);
+    s.field->set_text(U16(u"\xD800" u"a" u"\xDC00"));
+    EXPECT_EQ(s.field->get_text()->length, 3);
+    EXPECT_EQ(s.text->get_text()->length, 3);
+    // A glyph the font lacks is not typed in place.
+    s.field->set_text(srt::StringNew(""));
+    Type(s, u"a\u00E9\u4E16b");
+    EXPECT_EQ(U8(s.field->get_text()), "ab");
+    // A validator may answer any code unit; 0 refuses.
+    s.field->set_onValidateInput(Bind<InputFieldValidateInput>("Answer", 3));
+    for (char16_t answer : {char16_t(0xDBFF), char16_t(0xFFFF), char16_t(1), char16_t(0)})
+    {
+        g_ValidatorAnswer = answer;
+        s.field->set_text(srt::StringNew(""));
+        Type(s, u"q");
+        const std::u16string stored(s.field->get_text()->chars(), static_cast<size_t>(s.field->get_text()->length));
+        EXPECT_EQ(stored, answer == 0 ? u"" : std::u16string(1, answer)) << int(answer);
+    }
+    g_ValidatorAnswer = 0;
+}
