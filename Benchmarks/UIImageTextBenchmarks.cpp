@@ -86,21 +86,8 @@ struct UITextBenchWorld
         uitest::Ui().defaultMaterial = uitest::UiKeep(scriptapi_test::NewWrapper<KE::Material>(uitest::UiNative()));
         uitest::Ui().whiteTexture = uitest::UiKeep(scriptapi_test::NewWrapper<KE::Texture2D>(uitest::UiNative()));
 
-        // Words of 2 to 9 letters between blanks; the second text differs in its last letter.
-        std::string words;
-        uint32_t seed = 7;
-        while (static_cast<int32_t>(words.size()) < kLabelLength)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            const int letters = 2 + static_cast<int>((seed >> 10) % 8);
-            for (int i = 0; i < letters && static_cast<int32_t>(words.size()) < kLabelLength; ++i)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                words.push_back(static_cast<char>('a' + (seed >> 12) % 26));
-            }
-            if (static_cast<int32_t>(words.size()) < kLabelLength)
-                words.push_back(' ');
-        }
+        // The second text differs in its last letter.
+        std::string words = ui_text_bench::BenchWords(kLabelLength, 7);
         words.back() = 'x';
         texts[0] = uitest::UiKeep(srt::StringNew(words.c_str()));
         words.back() = 'y';

@@ -54,21 +54,8 @@ struct InputFieldBenchWorld
         uitest::Ui().defaultMaterial = uitest::UiKeep(scriptapi_test::NewWrapper<KE::Material>(uitest::UiNative()));
         uitest::Ui().whiteTexture = uitest::UiKeep(scriptapi_test::NewWrapper<KE::Texture2D>(uitest::UiNative()));
 
-        // Words of 2 to 9 letters between blanks; the second text differs in its last letter.
-        std::string words;
-        uint32_t seed = 11;
-        while (static_cast<int32_t>(words.size()) < kTextLength)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            const int letters = 2 + static_cast<int>((seed >> 10) % 8);
-            for (int i = 0; i < letters && static_cast<int32_t>(words.size()) < kTextLength; ++i)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                words.push_back(static_cast<char>('a' + (seed >> 12) % 26));
-            }
-            if (static_cast<int32_t>(words.size()) < kTextLength)
-                words.push_back(' ');
-        }
+        // The second text differs in its last letter.
+        std::string words = ui_text_bench::BenchWords(kTextLength, 11);
         words.back() = 'x';
         texts[0] = uitest::UiKeep(srt::StringNew(words.c_str()));
         words.back() = 'y';

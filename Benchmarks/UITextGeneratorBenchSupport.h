@@ -12,6 +12,7 @@
 #include "ScriptAPI/UI/Canvas.h"
 
 #include <cstring>
+#include <string>
 
 namespace ui_text_bench
 {
@@ -127,6 +128,25 @@ inline ScriptingObject* FontMaterial(ScriptingObject*)
 inline float ScaleFactor(ScriptingObject*)
 {
     return 1.0f;
+}
+
+// Words of 2 to 9 letters between blanks, length characters in all.
+inline std::string BenchWords(int32_t length, uint32_t seed)
+{
+    std::string words;
+    while (static_cast<int32_t>(words.size()) < length)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const int letters = 2 + static_cast<int>((seed >> 10) % 8);
+        for (int i = 0; i < letters && static_cast<int32_t>(words.size()) < length; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            words.push_back(static_cast<char>('a' + (seed >> 12) % 26));
+        }
+        if (static_cast<int32_t>(words.size()) < length)
+            words.push_back(' ');
+    }
+    return words;
 }
 
 // Registers the bindings for the font; call before the fake engine starts.

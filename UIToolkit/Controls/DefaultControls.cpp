@@ -245,6 +245,20 @@ GameObject* DefaultControls::CreateScrollbar(Resources resources)
     return scrollbarRoot;
 }
 
+Scrollbar* DefaultControls::CreateVerticalScrollbar(Resources resources, const char* name, GameObject* parent)
+{
+    GameObject* scrollbar = CreateScrollbar(resources);
+    scrollbar->set_name(Name(name));
+    SetParentAndAlign(scrollbar, parent);
+    Scrollbar* component = scrollbar->GetComponent<Scrollbar>().object();
+    component->SetDirection(ScrollbarDirection::BottomToTop, true);
+    RectTransform* rect = RectOf(scrollbar);
+    Anchors(rect, Vector2{1.0f, 0.0f}, Vector2{1.0f, 1.0f});
+    rect->set_pivot(Vector2{1.0f, 1.0f});
+    rect->set_sizeDelta(Vector2{rect->get_sizeDelta().x, 0.0f});
+    return component;
+}
+
 GameObject* DefaultControls::CreateToggle(Resources resources)
 {
     kvapi::RunClassConstructor<DefaultControls>();
@@ -336,15 +350,7 @@ GameObject* DefaultControls::CreateDropdown(Resources resources)
     GameObject* itemLabel = CreateUIObject(Name(Texts::kItemLabelName), item);
 
     // The list's scrollbar, along its right edge, filling from the bottom.
-    GameObject* scrollbar = CreateScrollbar(resources);
-    scrollbar->set_name(Name(Texts::kScrollbarName));
-    SetParentAndAlign(scrollbar, templateRoot);
-    Scrollbar* scrollbarScrollbar = scrollbar->GetComponent<Scrollbar>().object();
-    scrollbarScrollbar->SetDirection(ScrollbarDirection::BottomToTop, true);
-    RectTransform* vScrollbarRT = RectOf(scrollbar);
-    Anchors(vScrollbarRT, Vector2{1.0f, 0.0f}, Vector2{1.0f, 1.0f});
-    vScrollbarRT->set_pivot(Vector2{1.0f, 1.0f});
-    vScrollbarRT->set_sizeDelta(Vector2{vScrollbarRT->get_sizeDelta().x, 0.0f});
+    Scrollbar* scrollbarScrollbar = CreateVerticalScrollbar(resources, Texts::kScrollbarName, templateRoot);
 
     Text* itemLabelText = AddTo<Text>(itemLabel);
     SetDefaultTextValues(itemLabelText);
@@ -470,14 +476,7 @@ GameObject* DefaultControls::CreateScrollView(Resources resources)
     hScrollbarRT->set_pivot(Vector2{0.0f, 0.0f});
     hScrollbarRT->set_sizeDelta(Vector2{0.0f, hScrollbarRT->get_sizeDelta().y});
 
-    GameObject* vScrollbar = CreateScrollbar(resources);
-    vScrollbar->set_name(Name(Texts::kScrollbarVerticalName));
-    SetParentAndAlign(vScrollbar, root);
-    vScrollbar->GetComponent<Scrollbar>()->SetDirection(ScrollbarDirection::BottomToTop, true);
-    RectTransform* vScrollbarRT = RectOf(vScrollbar);
-    Anchors(vScrollbarRT, Vector2{1.0f, 0.0f}, Vector2{1.0f, 1.0f});
-    vScrollbarRT->set_pivot(Vector2{1.0f, 1.0f});
-    vScrollbarRT->set_sizeDelta(Vector2{vScrollbarRT->get_sizeDelta().x, 0.0f});
+    Scrollbar* vScrollbar = CreateVerticalScrollbar(resources, Texts::kScrollbarVerticalName, root);
 
     RectTransform* viewportRT = RectOf(viewport);
     Stretch(viewportRT);
@@ -493,7 +492,7 @@ GameObject* DefaultControls::CreateScrollView(Resources resources)
     scrollRect->set_content(contentRT);
     scrollRect->set_viewport(viewportRT);
     scrollRect->set_horizontalScrollbar(hScrollbar->GetComponent<Scrollbar>().object());
-    scrollRect->set_verticalScrollbar(vScrollbar->GetComponent<Scrollbar>().object());
+    scrollRect->set_verticalScrollbar(vScrollbar);
     scrollRect->set_horizontalScrollbarVisibility(ScrollRect::ScrollbarVisibility::AutoHideAndExpandViewport);
     scrollRect->set_verticalScrollbarVisibility(ScrollRect::ScrollbarVisibility::AutoHideAndExpandViewport);
     scrollRect->set_horizontalScrollbarSpacing(-3.0f);

@@ -8,6 +8,7 @@
 namespace KavelEngine::UI
 {
 struct Text;
+struct Scrollbar;
 
 // The sprites the standard controls are built with; any may be empty.
 struct DefaultControlsResources
@@ -56,6 +57,8 @@ struct DefaultControls : srt::Object
     static void SetLayerRecursively(GameObject* go, int32_t layer);
     static void SetDefaultTextValues(Text* lbl);
     static void SetDefaultColorTransitionValues(Selectable* slider);
+    // A scrollbar along the parent's right edge that fills from the bottom.
+    static Scrollbar* CreateVerticalScrollbar(Resources resources, const char* name, GameObject* parent);
 };
 } // namespace KavelEngine::UI
 

@@ -254,62 +254,36 @@ bool InputField::get_shouldHideMobileInput()
 
 void InputField::EnforceContentType()
 {
-    switch (m_ContentType)
+    // What each content type imposes; the line type only where it is single-line.
+    struct Preset
     {
-    case ContentType::Standard:
-        m_InputType = InputType::Standard;
-        m_KeyboardType = TouchScreenKeyboardType::Default;
-        m_CharacterValidation = CharacterValidation::None;
-        break;
-    case ContentType::Autocorrected:
-        m_InputType = InputType::AutoCorrect;
-        m_KeyboardType = TouchScreenKeyboardType::Default;
-        m_CharacterValidation = CharacterValidation::None;
-        break;
-    case ContentType::IntegerNumber:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = static_cast<TouchScreenKeyboardType>(4);
-        m_CharacterValidation = CharacterValidation::Integer;
-        break;
-    case ContentType::DecimalNumber:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = static_cast<TouchScreenKeyboardType>(2);
-        m_CharacterValidation = CharacterValidation::Decimal;
-        break;
-    case ContentType::Alphanumeric:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = static_cast<TouchScreenKeyboardType>(1);
-        m_CharacterValidation = CharacterValidation::Alphanumeric;
-        break;
-    case ContentType::Name:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = TouchScreenKeyboardType::Default;
-        m_CharacterValidation = CharacterValidation::Name;
-        break;
-    case ContentType::EmailAddress:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Standard;
-        m_KeyboardType = static_cast<TouchScreenKeyboardType>(7);
-        m_CharacterValidation = CharacterValidation::EmailAddress;
-        break;
-    case ContentType::Password:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Password;
-        m_KeyboardType = TouchScreenKeyboardType::Default;
-        m_CharacterValidation = CharacterValidation::None;
-        break;
-    case ContentType::Pin:
-        m_LineType = LineType::SingleLine;
-        m_InputType = InputType::Password;
-        m_KeyboardType = static_cast<TouchScreenKeyboardType>(4);
-        m_CharacterValidation = CharacterValidation::Integer;
-        break;
-    default:
-        break;
+        ContentType type;
+        bool singleLine;
+        InputType input;
+        int32_t keyboard;
+        CharacterValidation validation;
+    };
+    static constexpr Preset kPresets[] = {
+        {ContentType::Standard, false, InputType::Standard, 0, CharacterValidation::None},
+        {ContentType::Autocorrected, false, InputType::AutoCorrect, 0, CharacterValidation::None},
+        {ContentType::IntegerNumber, true, InputType::Standard, 4, CharacterValidation::Integer},
+        {ContentType::DecimalNumber, true, InputType::Standard, 2, CharacterValidation::Decimal},
+        {ContentType::Alphanumeric, true, InputType::Standard, 1, CharacterValidation::Alphanumeric},
+        {ContentType::Name, true, InputType::Standard, 0, CharacterValidation::Name},
+        {ContentType::EmailAddress, true, InputType::Standard, 7, CharacterValidation::EmailAddress},
+        {ContentType::Password, true, InputType::Password, 0, CharacterValidation::None},
+        {ContentType::Pin, true, InputType::Password, 4, CharacterValidation::Integer},
+    };
+    for (const Preset& preset : kPresets)
+    {
+        if (preset.type != m_ContentType)
+            continue;
+        if (preset.singleLine)
+            m_LineType = LineType::SingleLine;
+        m_InputType = preset.input;
+        m_KeyboardType = static_cast<TouchScreenKeyboardType>(preset.keyboard);
+        m_CharacterValidation = preset.validation;
+        return;
     }
 }
 
