@@ -18,6 +18,7 @@
 
 struct Vector3f;
 struct Vector2f;
+struct Ray;
 
 using namespace KavelEngine;
 using namespace KavelEngine::EventSystems;
@@ -72,10 +73,10 @@ ScriptingObject* MainCamera()
 {
     return kvapi::ToBinding(g_Ph.mainCamera);
 }
-void ScreenPointToRay(ScriptingObject*, const Vector3f* position, void* ray)
+void ScreenPointToRay(ScriptingObject*, const Vector3f* position, ::Ray* ray)
 {
     const auto* p = reinterpret_cast<const float*>(position);
-    *static_cast<Ray*>(ray) = Ray{Vector3{p[0], p[1], 0.0f}, Vector3{0.0f, 0.0f, 1.0f}};
+    *reinterpret_cast<KavelEngine::Ray*>(ray) = KavelEngine::Ray{Vector3{p[0], p[1], 0.0f}, Vector3{0.0f, 0.0f, 1.0f}};
 }
 bool LayerIn(srt::Object* collider, int32_t mask)
 {
@@ -108,9 +109,9 @@ ScriptingObject* RaycastAll(const Vector3f* origin, const Vector3f*, float lengt
         array->data()[i] = kept[i];
     return kvapi::ToBinding(array);
 }
-ScriptingObject* RayIntersectionAll(const void* ray, float length, int32_t mask)
+ScriptingObject* RayIntersectionAll(const ::Ray* ray, float length, int32_t mask)
 {
-    const auto* r = static_cast<const Ray*>(ray);
+    const auto* r = reinterpret_cast<const KavelEngine::Ray*>(ray);
     Record(r->origin.x, r->origin.y, length, mask);
     std::vector<RaycastHit2D> kept;
     for (const FakeHit& h : g_Ph.hits2D)

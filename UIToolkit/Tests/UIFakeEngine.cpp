@@ -738,14 +738,14 @@ void UiFakeSetAsFirstSibling(ScriptingObject* t)
     siblings.erase(std::find(siblings.begin(), siblings.end(), node));
     siblings.insert(siblings.begin(), node);
 }
-template <auto Member, size_t N> void UiFakeGetLocal(ScriptingObject* t, void* value)
+template <auto Member, size_t N, class Record> void UiFakeGetLocal(ScriptingObject* t, Record* value)
 {
     const float* from = Ui().nodeOf.at(FromBinding(t))->*Member;
-    std::copy(from, from + N, static_cast<float*>(value));
+    std::copy(from, from + N, reinterpret_cast<float*>(value));
 }
-template <auto Member, size_t N> void UiFakeSetLocal(ScriptingObject* t, const void* value)
+template <auto Member, size_t N, class Record> void UiFakeSetLocal(ScriptingObject* t, const Record* value)
 {
-    const auto* from = static_cast<const float*>(value);
+    const auto* from = reinterpret_cast<const float*>(value);
     std::copy(from, from + N, Ui().nodeOf.at(FromBinding(t))->*Member);
 }
 int32_t UiFakeSubMeshCount(ScriptingObject*)
@@ -941,13 +941,13 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.GameObject::set_layer(System.Int32)", &UiFakeSetLayer);
     srt::RegisterInternalCall("KavelEngine.Transform::SetAsFirstSibling()", &UiFakeSetAsFirstSibling);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localRotation(KavelEngine.Quaternion&)",
-                              &UiFakeGetLocal<&UiNode::localRotation, 4>);
+                              &UiFakeGetLocal<&UiNode::localRotation, 4, Quaternionf>);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localRotation(KavelEngine.Quaternion&)",
-                              &UiFakeSetLocal<&UiNode::localRotation, 4>);
+                              &UiFakeSetLocal<&UiNode::localRotation, 4, Quaternionf>);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localScale(KavelEngine.Vector3&)",
-                              &UiFakeGetLocal<&UiNode::localScale, 3>);
+                              &UiFakeGetLocal<&UiNode::localScale, 3, Vector3f>);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localScale(KavelEngine.Vector3&)",
-                              &UiFakeSetLocal<&UiNode::localScale, 3>);
+                              &UiFakeSetLocal<&UiNode::localScale, 3, Vector3f>);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <map>
 
 struct Vector2f;
+struct KeyboardOnScreenArguments;
 
 namespace uitest
 {
@@ -50,12 +51,10 @@ void SetCompositionCursor(const Vector2f* p)
     FieldIn().compositionCursor[1] = reinterpret_cast<const float*>(p)[1];
 }
 
-struct KeyboardArguments
+void KeyboardOpen(ScriptingObject* self, const KeyboardOnScreenArguments* record, ScriptingObject* text,
+                  ScriptingObject*)
 {
-    uint32_t keyboardType, autocorrection, multiline, secure, alert;
-};
-void KeyboardOpen(ScriptingObject* self, const KeyboardArguments* args, ScriptingObject* text, ScriptingObject*)
-{
+    const auto* args = reinterpret_cast<const KavelEngine::TouchScreenKeyboard_InternalConstructorHelperArguments*>(record);
     FakeKeyboard& k = FieldIn().keyboard;
     k.open = true;
     k.text = Chars(text);
