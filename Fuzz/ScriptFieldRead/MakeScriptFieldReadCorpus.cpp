@@ -93,9 +93,9 @@ int main(int argc, char** argv)
         {
             ScriptingObjectPtr object = ScriptingObjectNew(subject.cache->klass);
             seed.fill(object);
-            const Bytes record = WriteBytes(bigEndian ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u,
-                                            [&](BinaryStreamWriter& writer)
-                                            { TransferScriptFields(writer, object, subject.cache->klass, subject.cache); });
+            const Bytes record = WriteBytes(
+                bigEndian ? static_cast<uint32_t>(kTransferSwapEndianness) : 0u, [&](BinaryStreamWriter& writer)
+                { TransferScriptFields(writer, object, subject.cache->klass, subject.cache); });
             Bytes bytes = {static_cast<uint8_t>((seed.subject << 1) | (bigEndian ? 1 : 0)), 0, 0, 0, 0};
             bytes.insert(bytes.end(), record.begin(), record.end());
             const std::string name = std::string("seed-") + seed.name + (bigEndian ? "-big-endian" : "");

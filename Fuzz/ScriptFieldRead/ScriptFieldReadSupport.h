@@ -7,6 +7,7 @@
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/List.h"
+#include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldSerialization.h"
@@ -15,7 +16,6 @@
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
-#include "Runtime/Scripting/RegisterBindings.h"
 #include "Runtime/UI/IMGUI/GUIStyle.h"
 #include "Runtime/UI/IMGUI/IMGUIBindings.h"
 #include "Runtime/UI/IMGUI/IMGUIModule.h"
@@ -242,4 +242,3 @@ ScriptFuzzState& StartScriptRuntime()
     return state;
 }
 } // namespace
-

@@ -1,5 +1,5 @@
-#include "Platform/ScriptRuntime/Runtime.h"
 #include "UIToolkit/Controls/InputField.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
@@ -327,7 +327,8 @@ char16_t InputField::Validate(srt::String* textValue, int32_t pos, char16_t ch)
             return ch;
         if (ch == u'-' && (pos == 0 || caretPositionInternal() == 0 || caretSelectPositionInternal() == 0))
             return ch;
-        if (ch == u'.' && m_CharacterValidation == CharacterValidation::Decimal && text.find(u'.') == std::u16string::npos)
+        if (ch == u'.' && m_CharacterValidation == CharacterValidation::Decimal &&
+            text.find(u'.') == std::u16string::npos)
             return ch;
         return 0;
     }
@@ -666,8 +667,7 @@ void InputField::SendOnValueChangedAndUpdateLabel()
 
 void InputField::CopySelection()
 {
-    GUIUtility::set_systemCopyBuffer(m_InputType != InputType::Password ? GetSelectedString()
-                                                                          : srt::StringNew(""));
+    GUIUtility::set_systemCopyBuffer(m_InputType != InputType::Password ? GetSelectedString() : srt::StringNew(""));
 }
 
 void InputField::CutSelection()

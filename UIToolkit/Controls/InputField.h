@@ -271,6 +271,9 @@ struct InputField : Selectable
     void OnDrag(EventSystems::PointerEventData* eventData);
     void OnEndDrag(EventSystems::PointerEventData* eventData);
     srt::Enumerator MouseDragOutsideRect(EventSystems::PointerEventData* eventData);
+    // Kept for scripts that still call it; the field itself maps points
+    // through RectTransformUtility.
+    Vector2 ScreenToLocal(Vector2 screen);
 
     // The canvas element: the caret geometry is rebuilt late, before rendering.
     void Rebuild(CanvasUpdateStage update);

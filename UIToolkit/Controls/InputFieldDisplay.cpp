@@ -6,6 +6,7 @@
 #include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Platform/Time.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "UIToolkit/Controls/ControlsTexts.h"
 #include "UIToolkit/Controls/InputField.h"
 #include "UIToolkit/EventSystem/EventSystem.h"
@@ -97,8 +98,7 @@ void InputField::UpdateLabel()
         const auto at = static_cast<size_t>(std::clamp(m_CaretPosition, 0, static_cast<int32_t>(full.size())));
         full = full.substr(0, at) + DisplayChars(composition) + full.substr(at);
     }
-    std::u16string processed =
-        m_InputType == InputType::Password ? std::u16string(full.size(), m_AsteriskChar) : full;
+    std::u16string processed = m_InputType == InputType::Password ? std::u16string(full.size(), m_AsteriskChar) : full;
     const bool isEmpty = full.empty();
     if (m_Placeholder != nullptr)
         m_Placeholder->set_enabled(isEmpty);
@@ -568,9 +568,8 @@ void InputField::OnPointerDown_impl(PointerEventData* eventData)
     if (hadFocusBefore)
     {
         Vector2 local{0.0f, 0.0f};
-        RectTransformUtility::ScreenPointToLocalPointInRectangle(m_TextComponent->get_rectTransform(),
-                                                                 eventData->position,
-                                                                 eventData->get_pressEventCamera(), local);
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(
+            m_TextComponent->get_rectTransform(), eventData->position, eventData->get_pressEventCamera(), local);
         m_CaretPosition = m_CaretSelectPosition = GetCharacterIndexFromPosition(local) + m_DrawStart;
         ClampPos(m_CaretPosition);
         ClampPos(m_CaretSelectPosition);
@@ -602,8 +601,8 @@ void InputField::OnDrag(PointerEventData* eventData)
     m_CaretSelectPosition = GetCharacterIndexFromPosition(local) + m_DrawStart;
     ClampPos(m_CaretSelectPosition);
     MarkGeometryAsDirty();
-    m_DragPositionOutOfBounds = !RectTransformUtility::RectangleContainsScreenPoint(
-        textRect, eventData->position, eventData->get_pressEventCamera());
+    m_DragPositionOutOfBounds = !RectTransformUtility::RectangleContainsScreenPoint(textRect, eventData->position,
+                                                                                    eventData->get_pressEventCamera());
     if (m_DragPositionOutOfBounds && m_DragCoroutine == nullptr)
     {
         m_DragCoroutine = MouseDragOutsideRect(eventData).object();
@@ -617,9 +616,8 @@ srt::Enumerator InputField::MouseDragOutsideRect(PointerEventData* eventData)
     while (m_UpdateDrag && m_DragPositionOutOfBounds)
     {
         Vector2 local{0.0f, 0.0f};
-        RectTransformUtility::ScreenPointToLocalPointInRectangle(m_TextComponent->get_rectTransform(),
-                                                                 eventData->position,
-                                                                 eventData->get_pressEventCamera(), local);
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(
+            m_TextComponent->get_rectTransform(), eventData->position, eventData->get_pressEventCamera(), local);
         const Rect rect = m_TextComponent->get_rectTransform()->get_rect();
         if (get_multiLine())
         {
@@ -642,5 +640,32 @@ srt::Enumerator InputField::MouseDragOutsideRect(PointerEventData* eventData)
             co_yield nullptr;
     }
     m_DragCoroutine = nullptr;
+}
+
+Vector2 InputField::ScreenToLocal(Vector2 screen)
+{
+    Canvas* canvas = m_TextComponent != nullptr ? m_TextComponent->get_canvas() : nullptr;
+    if (Ref<Canvas>(canvas) == nullptr)
+        return screen;
+    Transform* text = m_TextComponent->get_transform().object();
+    if (canvas->get_renderMode() == 0)
+    {
+        const Vector3 local = text->InverseTransformPoint(Vector3{screen.x, screen.y, 0.0f});
+        return Vector2{local.x, local.y};
+    }
+    Ref<Camera> camera = canvas->get_worldCamera();
+    if (camera == nullptr)
+        return Vector2{0.0f, 0.0f};
+    const Ray ray = camera->ScreenPointToRay(Vector3{screen.x, screen.y, 0.0f});
+    const Vector3 normal = text->get_forward();
+    const float facing = Vector3::Dot(ray.direction, normal);
+    // A ray along the plane or away from it meets it nowhere.
+    if (std::fabs(facing) < 1e-6f)
+        return Vector2{0.0f, 0.0f};
+    const float enter = Vector3::Dot(text->get_position() - ray.origin, normal) / facing;
+    if (enter < 0.0f)
+        return Vector2{0.0f, 0.0f};
+    const Vector3 local = text->InverseTransformPoint(ray.GetPoint(enter));
+    return Vector2{local.x, local.y};
 }
 } // namespace KavelEngine::UI

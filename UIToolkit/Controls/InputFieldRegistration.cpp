@@ -8,6 +8,8 @@ namespace KavelEngine::UI
 using kvapi::AttributeFactory;
 using FieldFormer = Serialization::FormerlySerializedAsAttribute;
 constexpr const char* kRenamedValueChange = "onValueChange has been renamed to onValueChanged";
+constexpr const char* kScreenToLocalRetired =
+    "This function is no longer used. Please use RectTransformUtility.ScreenPointToLocalPointInRectangle() instead.";
 
 void InputFieldSubmitEvent::RegisterClass(srt::ClassBuilder<InputFieldSubmitEvent>& c)
 {
@@ -187,6 +189,8 @@ void InputField::RegisterClass(srt::ClassBuilder<InputField>& c)
     c.method<&InputField::MarkGeometryAsDirty>("MarkGeometryAsDirty", srt::Private);
     c.method<&InputField::CaretBlink>("CaretBlink", srt::Private);
     c.method<&InputField::MouseDragOutsideRect>("MouseDragOutsideRect", srt::Private);
+    c.method<&InputField::ScreenToLocal>("ScreenToLocal")
+        .attribute<kvapi::ObsoleteAttribute>(kvapi::ObsoleteFactory(kScreenToLocalRetired));
     c.method<&InputField::LateUpdate>("LateUpdate", srt::Family);
     c.method<&InputField::OnPointerClick>("OnPointerClick");
     c.method<&InputField::OnSubmit>("OnSubmit");

@@ -173,8 +173,7 @@ void BaseMeshEffect::RegisterClass(srt::ClassBuilder<BaseMeshEffect>& c)
     c.abstract_method<void(VertexHelper*)>("ModifyMesh");
     c.virtual_method<&BaseMeshEffect::OnEnable_impl>("OnEnable", srt::Family);
     c.virtual_method<&BaseMeshEffect::OnDisable_impl>("OnDisable", srt::Family);
-    c.virtual_method<&BaseMeshEffect::OnDidApplyAnimationProperties_impl>("OnDidApplyAnimationProperties",
-                                                                          srt::Family);
+    c.virtual_method<&BaseMeshEffect::OnDidApplyAnimationProperties_impl>("OnDidApplyAnimationProperties", srt::Family);
 }
 
 void Shadow::RegisterClass(srt::ClassBuilder<Shadow>& c)

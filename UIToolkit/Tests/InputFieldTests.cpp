@@ -599,7 +599,9 @@ TEST_F(UIInputFieldTest, BadInputIsKeptWithinTheLimitAndNeverBreaksTheField)
     FieldIn().copyBuffer = std::u16string(100000, u'x');
     Press(s, {KeyEvent(118, u'v', 2)});
     EXPECT_EQ(s.field->get_text()->length, 10);
-    s.field->set_text(U16(u"\xD800" u"a" u"\xDC00"));
+    s.field->set_text(U16(u"\xD800"
+                          u"a"
+                          u"\xDC00"));
     EXPECT_EQ(s.field->get_text()->length, 3);
     EXPECT_EQ(s.text->get_text()->length, 3);
     // A glyph the font lacks is not typed in place.
@@ -617,4 +619,27 @@ TEST_F(UIInputFieldTest, BadInputIsKeptWithinTheLimitAndNeverBreaksTheField)
         EXPECT_EQ(stored, answer == 0 ? u"" : std::u16string(1, answer)) << int(answer);
     }
     g_ValidatorAnswer = 0;
+}
+
+TEST_F(UIInputFieldTest, TheRetiredScreenToLocalMapsByTheCanvasKind)
+{
+    FieldScene s = Make();
+    UiNode* canvas = s.canvas;
+    auto* canvasComponent = static_cast<Canvas*>(canvas->components.back());
+    s.text->CacheCanvas();
+    ASSERT_EQ(s.text->get_canvas(), canvasComponent);
+    float world[3];
+    uitest::UiWorldOffset(s.textNode, world);
+    const Vector2 overlay = s.field->ScreenToLocal(Vector2{30, 40});
+    EXPECT_EQ(overlay.x, 30 - world[0]);
+    EXPECT_EQ(overlay.y, 40 - world[1]);
+    Ui().canvases[canvasComponent].renderMode = 1;
+    Ui().worldCamera = nullptr;
+    EXPECT_EQ(s.field->ScreenToLocal(Vector2{30, 40}).x, 0.0f) << "no camera: zero";
+    UiNode* cameraNode = uitest::UiMakeNode("camera");
+    Ui().worldCamera = uitest::UiAddComponent<Camera>(cameraNode, "camera");
+    const Vector2 hit = s.field->ScreenToLocal(Vector2{30, 40});
+    EXPECT_EQ(hit.x, 30 - world[0]) << "the camera's ray meets the text's plane";
+    Ui().worldCamera = nullptr;
+    Ui().canvases[canvasComponent].renderMode = 0;
 }

@@ -73,11 +73,6 @@ ScriptingObject* MainCamera()
 {
     return kvapi::ToBinding(g_Ph.mainCamera);
 }
-void ScreenPointToRay(ScriptingObject*, const Vector3f* position, ::Ray* ray)
-{
-    const auto* p = reinterpret_cast<const float*>(position);
-    *reinterpret_cast<KavelEngine::Ray*>(ray) = KavelEngine::Ray{Vector3{p[0], p[1], 0.0f}, Vector3{0.0f, 0.0f, 1.0f}};
-}
 bool LayerIn(srt::Object* collider, int32_t mask)
 {
     return (mask & (1 << Ui().nodeOf.at(collider)->layer)) != 0;
@@ -152,7 +147,6 @@ protected:
             RegisterInternalCall("KavelEngine.Camera::get_nearClipPlane()", &NearPlane);
             RegisterInternalCall("KavelEngine.Camera::get_farClipPlane()", &FarPlane);
             RegisterInternalCall("KavelEngine.Camera::get_main()", &MainCamera);
-            RegisterInternalCall("KavelEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &ScreenPointToRay);
             RegisterInternalCall("KavelEngine.Physics::INTERNAL_CALL_RaycastAll", &RaycastAll);
             RegisterInternalCall("KavelEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll", &RayIntersectionAll);
             RegisterInternalCall("KavelEngine.Renderer::get_sortingLayerID()", &SortingLayer);

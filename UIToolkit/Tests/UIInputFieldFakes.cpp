@@ -1,5 +1,5 @@
-#include "Platform/ScriptRuntime/Runtime.h"
 #include "UIToolkit/Tests/UIInputFieldFakes.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "ScriptAPI/Core/Binding.h"
@@ -54,7 +54,8 @@ void SetCompositionCursor(const Vector2f* p)
 void KeyboardOpen(ScriptingObject* self, const KeyboardOnScreenArguments* record, ScriptingObject* text,
                   ScriptingObject*)
 {
-    const auto* args = reinterpret_cast<const KavelEngine::TouchScreenKeyboard_InternalConstructorHelperArguments*>(record);
+    const auto* args =
+        reinterpret_cast<const KavelEngine::TouchScreenKeyboard_InternalConstructorHelperArguments*>(record);
     FakeKeyboard& k = FieldIn().keyboard;
     k.open = true;
     k.text = Chars(text);
