@@ -643,3 +643,66 @@ TEST_F(UIInputFieldTest, TheRetiredScreenToLocalMapsByTheCanvasKind)
     Ui().worldCamera = nullptr;
     Ui().canvases[canvasComponent].renderMode = 0;
 }
+
+TEST_F(UIInputFieldTest, MultiLineFieldsMoveByLinesAndShowTheCaretsLines)
+{
+    FieldScene s = Make(13, InputField::LineType::MultiLineNewline);
+    uitest::UiText().charsPerLine = 4; // eight lines of ten, two of which fit
+    s.textNode->sizeDelta[1] = 20;
+    s.field->set_text(srt::StringNew("abcdefghijklmnopqrstuvwxyzABCDEF"));
+    Focus(s);
+    s.field->set_caretPosition(29); // line 7, column 1
+    s.field->ForceLabelUpdate();
+    // Below the window, the caret's line ends it; the lines above are counted
+    // from its top plus its height.
+    EXPECT_EQ(s.field->m_DrawStart, 16);
+    EXPECT_EQ(s.field->m_DrawEnd, 32);
+    struct Row
+    {
+        int32_t key;
+        int32_t caret;
+    };
+    for (const Row row : {Row{273, 25}, Row{273, 21}, Row{273, 17}, Row{273, 13}})
+    {
+        Press(s, {KeyEvent(row.key)});
+        EXPECT_EQ(s.field->get_caretPosition(), row.caret) << row.key;
+    }
+    EXPECT_EQ(s.field->m_DrawStart, 12) << "above the window, the caret's line starts it";
+    EXPECT_EQ(s.field->m_DrawEnd, 19);
+    EXPECT_EQ(Label(s), "mnopqrs");
+    Press(s, {KeyEvent(274, 0, 1)}); // shift: only the moving end goes down
+    EXPECT_EQ(s.field->get_selectionAnchorPosition(), 13);
+    EXPECT_EQ(s.field->get_selectionFocusPosition(), 17);
+    s.field->set_caretPosition(1);
+    Press(s, {KeyEvent(273)});
+    EXPECT_EQ(s.field->get_caretPosition(), 0) << "up from the first line goes to the start";
+}
+
+TEST_F(UIInputFieldTest, FocusTurnsTheImeOnSelectAllCommandsAndSubmitReactivates)
+{
+    FieldScene s = Make();
+    s.field->set_text(srt::StringNew("word"));
+    Focus(s);
+    EXPECT_EQ(FieldIn().imeModes, (std::vector<int32_t>{1}));
+    s.field->set_caretPosition(2);
+    uitest::FakeGuiEvent command;
+    command.type = 14;
+    command.commandName = "SelectAll";
+    Press(s, {command});
+    EXPECT_EQ(s.field->get_selectionAnchorPosition(), 4);
+    EXPECT_EQ(s.field->get_selectionFocusPosition(), 0);
+    s.field->DeactivateInputField();
+    EXPECT_EQ(FieldIn().imeModes, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(s.field->get_caretPosition(), 0);
+    // Submitting an unfocused field focuses it at the next late update.
+    s.field->OnSubmit(s.system->get_baseEventDataCache());
+    EXPECT_FALSE(s.field->get_isFocused());
+    s.field->LateUpdate();
+    EXPECT_TRUE(s.field->get_isFocused());
+    EXPECT_EQ(s.system->get_currentSelectedGameObject(), Ref<GameObject>(s.node->gameObject));
+    // Once pressed, every state shows as highlighted until focus ends.
+    s.field->DoStateTransition(SelectionState::Pressed, true);
+    EXPECT_TRUE(s.field->m_HasDoneFocusTransition);
+    s.field->DeactivateInputField();
+    EXPECT_FALSE(s.field->m_HasDoneFocusTransition);
+}
