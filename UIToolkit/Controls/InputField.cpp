@@ -310,9 +310,16 @@ void InputField::SetToCustom()
 
 char16_t InputField::Validate(srt::String* textValue, int32_t pos, char16_t ch)
 {
+    const std::u16string_view text =
+        textValue != nullptr ? std::u16string_view(textValue->chars(), static_cast<size_t>(textValue->length))
+                             : std::u16string_view();
+    return ValidateIn(text, pos, ch);
+}
+
+char16_t InputField::ValidateIn(std::u16string_view text, int32_t pos, char16_t ch)
+{
     if (m_CharacterValidation == CharacterValidation::None || !get_enabled())
         return ch;
-    const std::u16string text = FieldChars(textValue);
     const auto length = static_cast<int32_t>(text.size());
     const auto nearby = [&](int32_t at, char16_t empty)
     { return length > 0 ? text[static_cast<size_t>(std::clamp(at, 0, length - 1))] : empty; };
@@ -328,7 +335,7 @@ char16_t InputField::Validate(srt::String* textValue, int32_t pos, char16_t ch)
         if (ch == u'-' && (pos == 0 || caretPositionInternal() == 0 || caretSelectPositionInternal() == 0))
             return ch;
         if (ch == u'.' && m_CharacterValidation == CharacterValidation::Decimal &&
-            text.find(u'.') == std::u16string::npos)
+            text.find(u'.') == std::u16string_view::npos)
             return ch;
         return 0;
     }
@@ -353,7 +360,7 @@ char16_t InputField::Validate(srt::String* textValue, int32_t pos, char16_t ch)
         if (ch == kApostrophe)
         {
             if (last != u' ' && last != kApostrophe && next != kApostrophe &&
-                text.find(kApostrophe) == std::u16string::npos)
+                text.find(kApostrophe) == std::u16string_view::npos)
                 return ch;
             return 0;
         }
@@ -370,7 +377,7 @@ char16_t InputField::Validate(srt::String* textValue, int32_t pos, char16_t ch)
         if ((ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9'))
             return ch;
         if (ch == u'@')
-            return text.find(u'@') == std::u16string::npos ? ch : 0;
+            return text.find(u'@') == std::u16string_view::npos ? ch : 0;
         if (std::u16string_view(Texts::kEmailSpecialCharacters).find(ch) != std::u16string_view::npos)
             return ch;
         if (ch == u'.')
@@ -395,6 +402,20 @@ char16_t InputField::EvaluateCharacter(srt::String* text, int32_t pos, char16_t 
     return ch;
 }
 
+char16_t InputField::EvaluateAppended(const std::u16string& built, char16_t ch)
+{
+    // The callback sees the text built so far as the field's text; the
+    // built-in validator reads it in place, so long texts stay linear.
+    if (m_OnValidateInput != nullptr)
+    {
+        m_Text = FieldString(built);
+        return m_OnValidateInput->Invoke(m_Text, m_Text->length, ch);
+    }
+    if (m_CharacterValidation != CharacterValidation::None)
+        return ValidateIn(built, static_cast<int32_t>(built.size()), ch);
+    return ch;
+}
+
 // ---- the text ---------------------------------------------------------------------------------
 
 void InputField::set_text(srt::String* value)
@@ -412,14 +433,9 @@ void InputField::set_text(srt::String* value)
             m_CharacterLimit > 0 ? std::min(incoming.size(), static_cast<size_t>(m_CharacterLimit)) : incoming.size();
         std::u16string built;
         for (size_t i = 0; i < count; ++i)
-        {
-            const char16_t c = EvaluateCharacter(m_Text, m_Text->length, incoming[i]);
-            if (c != 0)
-            {
+            if (const char16_t c = EvaluateAppended(built, incoming[i]); c != 0)
                 built.push_back(c);
-                m_Text = FieldString(built);
-            }
-        }
+        m_Text = FieldString(built);
     }
     else
     {
@@ -935,24 +951,20 @@ void InputField::LateUpdate()
             {
                 if (c == u'\r' || c == 3)
                     c = u'\n';
-                const char16_t evaluated = EvaluateCharacter(m_Text, m_Text->length, c);
+                const char16_t evaluated = EvaluateAppended(built, c);
                 if (m_LineType == LineType::MultiLineSubmit && c == u'\n')
                 {
+                    m_Text = FieldString(built);
                     m_Keyboard->set_text(m_Text);
                     OnDeselect(nullptr);
                     return;
                 }
                 if (evaluated != 0)
-                {
                     built.push_back(evaluated);
-                    m_Text = FieldString(built);
-                }
             }
             if (m_CharacterLimit > 0 && built.size() > static_cast<size_t>(m_CharacterLimit))
-            {
                 built.resize(static_cast<size_t>(m_CharacterLimit));
-                m_Text = FieldString(built);
-            }
+            m_Text = FieldString(built);
             m_CaretPosition = m_CaretSelectPosition = TextLength();
             if (!FieldStringsEqual(m_Text, keyboardText))
                 m_Keyboard->set_text(m_Text);

@@ -9,6 +9,8 @@
 #include "UIToolkit/Graphics/Text.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace KavelEngine::UI
 {
@@ -200,6 +202,8 @@ struct InputField : Selectable
     void SetToCustom();
     char16_t Validate(srt::String* text, int32_t pos, char16_t ch);
     char16_t EvaluateCharacter(srt::String* text, int32_t pos, char16_t ch);
+    char16_t ValidateIn(std::u16string_view text, int32_t pos, char16_t ch);
+    char16_t EvaluateAppended(const std::u16string& built, char16_t ch);
     void SelectAll();
     void MoveTextStart(bool shift);
     void MoveTextEnd(bool shift);

@@ -619,6 +619,12 @@ TEST_F(UIInputFieldTest, BadInputIsKeptWithinTheLimitAndNeverBreaksTheField)
         EXPECT_EQ(stored, answer == 0 ? u"" : std::u16string(1, answer)) << int(answer);
     }
     g_ValidatorAnswer = 0;
+    // A long validated text is read in place, not copied per character.
+    s.field->set_onValidateInput(nullptr);
+    s.field->set_characterLimit(0);
+    s.field->set_contentType(InputField::ContentType::IntegerNumber);
+    s.field->set_text(U16(std::u16string(200000, u'7') + u"x"));
+    EXPECT_EQ(s.field->get_text()->length, 200000);
 }
 
 TEST_F(UIInputFieldTest, TheRetiredScreenToLocalMapsByTheCanvasKind)
