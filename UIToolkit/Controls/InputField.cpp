@@ -287,11 +287,6 @@ void InputField::EnforceContentType()
     }
 }
 
-void InputField::ApplyContentTypePreset()
-{
-    EnforceContentType();
-}
-
 void InputField::SetToCustomIfContentTypeIsNot(ContentType a, ContentType b, ContentType c)
 {
     if (m_ContentType == a || m_ContentType == b || m_ContentType == c)

@@ -196,7 +196,6 @@ struct InputField : Selectable
     bool hasSelection() { return caretPositionInternal() != caretSelectPositionInternal(); }
     int32_t TextLength() { return m_Text->length; }
     void ClampPos(int32_t& pos);
-    void ApplyContentTypePreset();
     void EnforceContentType();
     void SetToCustomIfContentTypeIsNot(ContentType a, ContentType b, ContentType c);
     void SetToCustom();
