@@ -15,6 +15,7 @@
 #include "UIToolkit/Controls/DefaultControls.h"
 #include "UIToolkit/Controls/InputField.h"
 #include "UIToolkit/EventSystem/EventSystem.h"
+#include "UIToolkit/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,17 @@ TEST_F(SandboxFixture, AnInputFieldTakesTheDriversTypedTextAndEndsEditingOnDone)
             EXPECT_FALSE(field->get_isFocused());
             EXPECT_FALSE(field->get_wasCanceled());
             EXPECT_EQ(g_FieldEndEdits, (std::vector<std::string>{"hello"}));
+            // Script finalizers never run in this process: the generators'
+            // engine records are freed here, and the objects destroyed.
+            for (KE::UI::Text* text :
+                 {field->get_textComponent(), static_cast<KE::UI::Text*>(field->get_placeholder())})
+                for (KE::TextGenerator* generator : {text->m_DrawGenerator, text->m_LayoutGenerator})
+                    if (generator != nullptr)
+                        generator->Dispose();
+            if (field->m_InputTextCache != nullptr)
+                field->m_InputTextCache->Dispose();
+            KE::Object::DestroyImmediate(fieldObject);
+            KE::Object::DestroyImmediate(systemObject);
             KeyboardDelegate::Destroy();
             EXPECT_TRUE(PlayerQuit());
         },
