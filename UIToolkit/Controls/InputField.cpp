@@ -497,6 +497,17 @@ int32_t InputField::FindNextWordBegin()
     return TextLength();
 }
 
+void InputField::MoveSelectionTo(int32_t target, bool shift)
+{
+    // With shift only the moving end goes; both stay within the text.
+    if (shift)
+        m_CaretSelectPosition = target;
+    else
+        m_CaretPosition = m_CaretSelectPosition = target;
+    ClampPos(m_CaretPosition);
+    ClampPos(m_CaretSelectPosition);
+}
+
 void InputField::MoveLeft(bool shift, bool ctrl)
 {
     if (hasSelection() && !shift)
@@ -505,12 +516,7 @@ void InputField::MoveLeft(bool shift, bool ctrl)
         return;
     }
     const int32_t target = ctrl ? FindPrevWordBegin() : caretSelectPositionInternal() - 1;
-    if (shift)
-        m_CaretSelectPosition = target;
-    else
-        m_CaretPosition = m_CaretSelectPosition = target;
-    ClampPos(m_CaretPosition);
-    ClampPos(m_CaretSelectPosition);
+    MoveSelectionTo(target, shift);
 }
 
 void InputField::MoveRight(bool shift, bool ctrl)
@@ -521,12 +527,7 @@ void InputField::MoveRight(bool shift, bool ctrl)
         return;
     }
     const int32_t target = ctrl ? FindNextWordBegin() : caretSelectPositionInternal() + 1;
-    if (shift)
-        m_CaretSelectPosition = target;
-    else
-        m_CaretPosition = m_CaretSelectPosition = target;
-    ClampPos(m_CaretPosition);
-    ClampPos(m_CaretSelectPosition);
+    MoveSelectionTo(target, shift);
 }
 
 void InputField::MoveUp(bool shift, bool goToFirstChar)
@@ -535,12 +536,7 @@ void InputField::MoveUp(bool shift, bool goToFirstChar)
         m_CaretPosition = m_CaretSelectPosition = std::min(caretPositionInternal(), caretSelectPositionInternal());
     const int32_t position =
         get_multiLine() ? LineUpCharacterPosition(caretSelectPositionInternal(), goToFirstChar) : 0;
-    if (shift)
-        m_CaretSelectPosition = position;
-    else
-        m_CaretPosition = m_CaretSelectPosition = position;
-    ClampPos(m_CaretPosition);
-    ClampPos(m_CaretSelectPosition);
+    MoveSelectionTo(position, shift);
 }
 
 void InputField::MoveDown(bool shift, bool goToLastChar)
@@ -549,12 +545,7 @@ void InputField::MoveDown(bool shift, bool goToLastChar)
         m_CaretPosition = m_CaretSelectPosition = std::max(caretPositionInternal(), caretSelectPositionInternal());
     const int32_t position =
         get_multiLine() ? LineDownCharacterPosition(caretSelectPositionInternal(), goToLastChar) : TextLength();
-    if (shift)
-        m_CaretSelectPosition = position;
-    else
-        m_CaretPosition = m_CaretSelectPosition = position;
-    ClampPos(m_CaretPosition);
-    ClampPos(m_CaretSelectPosition);
+    MoveSelectionTo(position, shift);
 }
 
 void InputField::Delete()

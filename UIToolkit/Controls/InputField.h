@@ -206,6 +206,7 @@ struct InputField : Selectable
     void SelectAll();
     void MoveTextStart(bool shift);
     void MoveTextEnd(bool shift);
+    void MoveSelectionTo(int32_t target, bool shift);
     void MoveLeft(bool shift, bool ctrl);
     void MoveRight(bool shift, bool ctrl);
     void MoveUp(bool shift, bool goToFirstChar = true);
