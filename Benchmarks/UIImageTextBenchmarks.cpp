@@ -10,6 +10,7 @@
 #include "Benchmarks/DejaVuFontSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Benchmarks/MetalBenchFixture.h"
+#include "Benchmarks/UITextGeneratorBenchSupport.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Text/Font.h"
@@ -36,8 +37,6 @@ namespace
 {
 namespace KE = KavelEngine;
 namespace UI = KavelEngine::UI;
-using kvapi::FromBinding;
-using TextRenderingPrivate::NativeTextGenerator;
 
 constexpr int32_t kLabelLength = 500;
 constexpr int32_t kFontSize = 16;
@@ -45,84 +44,6 @@ constexpr int32_t kFontSize = 16;
 // The engine font every script font stands for.
 TextRenderingPrivate::Font* g_EngineFont = nullptr;
 
-NativeTextGenerator& Native(ScriptingObject* self)
-{
-    return *reinterpret_cast<NativeTextGenerator*>(FromBinding<KE::TextGenerator>(self)->m_Ptr.value);
-}
-void BenchInit(ScriptingObject* self)
-{
-    FromBinding<KE::TextGenerator>(self)->m_Ptr.value = reinterpret_cast<intptr_t>(new NativeTextGenerator());
-}
-void BenchDispose(ScriptingObject* self)
-{
-    delete &Native(self);
-    FromBinding<KE::TextGenerator>(self)->m_Ptr.value = 0;
-}
-bool BenchPopulate(ScriptingObject* self, ScriptingObject* text, ScriptingObject*, const ColorRGBA* color,
-                   int32_t fontSize, float scale, float lineSpacing, int32_t fontStyle, bool richText, bool bestFit,
-                   int32_t bestFitMinSize, int32_t bestFitMaxSize, int32_t verticalMode, int32_t horizontalMode,
-                   bool updateBounds, int32_t anchor, float extentsX, float extentsY, float pivotX, float pivotY,
-                   bool keepLinesOutOfBounds, bool alignByGeometry)
-{
-    TextRenderingPrivate::TextGenerationSettings s;
-    s.font = g_EngineFont;
-    s.color = *color;
-    s.fontSize = fontSize;
-    s.scale = scale;
-    s.lineSpacing = lineSpacing;
-    s.fontStyle = fontStyle;
-    s.richText = richText;
-    s.bestFit = bestFit;
-    s.bestFitMinSize = bestFitMinSize;
-    s.bestFitMaxSize = bestFitMaxSize;
-    s.verticalMode = verticalMode;
-    s.horizontalMode = horizontalMode;
-    s.updateBounds = updateBounds;
-    s.anchor = anchor;
-    s.extents = Vector2f(extentsX, extentsY);
-    s.pivot = Vector2f(pivotX, pivotY);
-    s.keepLinesOutOfBounds = keepLinesOutOfBounds;
-    s.alignByGeometry = alignByGeometry;
-    auto* str = FromBinding<srt::String>(text);
-    return Native(self).Populate(reinterpret_cast<const uint16_t*>(str->chars()), str->length, s);
-}
-void BenchExtents(ScriptingObject* self, Rectf* out)
-{
-    const Vector2f e = Native(self).GetRectExtents();
-    *reinterpret_cast<KE::Rect*>(out) = KE::Rect{0, 0, e.x, e.y};
-}
-int32_t BenchVertexCount(ScriptingObject* self)
-{
-    return Native(self).GetVertexCount();
-}
-void BenchVertices(ScriptingObject* self, ScriptingObject* list)
-{
-    const NativeTextGenerator& g = Native(self);
-    auto* l = FromBinding<srt::List<KE::UIVertex>>(list);
-    const int32_t count = g.GetVertexCount();
-    if (l->_items == nullptr || l->_items->Length() < count)
-        l->_items = srt::Array<KE::UIVertex>::New(count);
-    static_assert(sizeof(KE::UIVertex) == sizeof(::UIVertex));
-    std::memcpy(l->_items->data(), g.GetVertices().data(), static_cast<size_t>(count) * sizeof(::UIVertex));
-    l->_size = count;
-    ++l->_version;
-}
-bool BenchDynamic(ScriptingObject*)
-{
-    return true;
-}
-int32_t BenchFontSize(ScriptingObject*)
-{
-    return kFontSize;
-}
-ScriptingObject* BenchFontMaterial(ScriptingObject*)
-{
-    return nullptr;
-}
-float BenchScaleFactor(ScriptingObject*)
-{
-    return 1.0f;
-}
 void BenchPivot(ScriptingObject*, Vector2f* out)
 {
     *reinterpret_cast<KE::Vector2*>(out) = KE::Vector2{0.5f, 0.5f};
@@ -156,18 +77,8 @@ struct UITextBenchWorld
         GetGraphicsCaps().maxTextureSize = 4096;
         g_EngineFont = MakeBenchDejaVuFont(kFontSize, atlas);
 
-        using srt::RegisterInternalCall;
-        RegisterInternalCall("KavelEngine.TextGenerator::Init", &BenchInit);
-        RegisterInternalCall("KavelEngine.TextGenerator::Dispose_cpp", &BenchDispose);
-        RegisterInternalCall("KavelEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", &BenchPopulate);
-        RegisterInternalCall("KavelEngine.TextGenerator::INTERNAL_get_rectExtents", &BenchExtents);
-        RegisterInternalCall("KavelEngine.TextGenerator::get_vertexCount", &BenchVertexCount);
-        RegisterInternalCall("KavelEngine.TextGenerator::GetVerticesInternal", &BenchVertices);
-        RegisterInternalCall("KavelEngine.Font::get_dynamic", &BenchDynamic);
-        RegisterInternalCall("KavelEngine.Font::get_fontSize", &BenchFontSize);
-        RegisterInternalCall("KavelEngine.Font::get_material", &BenchFontMaterial);
-        RegisterInternalCall("KavelEngine.Canvas::get_scaleFactor()", &BenchScaleFactor);
-        RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_pivot(KavelEngine.Vector2&)", &BenchPivot);
+        ui_text_bench::RegisterTextGeneratorBindings(g_EngineFont, kFontSize);
+        srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_pivot(KavelEngine.Vector2&)", &BenchPivot);
         started = uitest::StartUiFakeEngine();
         if (!started)
             return;
@@ -175,21 +86,8 @@ struct UITextBenchWorld
         uitest::Ui().defaultMaterial = uitest::UiKeep(scriptapi_test::NewWrapper<KE::Material>(uitest::UiNative()));
         uitest::Ui().whiteTexture = uitest::UiKeep(scriptapi_test::NewWrapper<KE::Texture2D>(uitest::UiNative()));
 
-        // Words of 2 to 9 letters between blanks; the second text differs in its last letter.
-        std::string words;
-        uint32_t seed = 7;
-        while (static_cast<int32_t>(words.size()) < kLabelLength)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            const int letters = 2 + static_cast<int>((seed >> 10) % 8);
-            for (int i = 0; i < letters && static_cast<int32_t>(words.size()) < kLabelLength; ++i)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                words.push_back(static_cast<char>('a' + (seed >> 12) % 26));
-            }
-            if (static_cast<int32_t>(words.size()) < kLabelLength)
-                words.push_back(' ');
-        }
+        // The second text differs in its last letter.
+        std::string words = ui_text_bench::BenchWords(kLabelLength, 7);
         words.back() = 'x';
         texts[0] = uitest::UiKeep(srt::StringNew(words.c_str()));
         words.back() = 'y';

@@ -2,9 +2,13 @@
 # one against a fuzzed stored type tree, and the UI toolkit's event system
 # and event trigger the same way; the script runtime that holds the
 # managed strings, arrays and lists is instrumented too; GUI styles are read
-# through the immediate-mode GUI of the UI library.
+# through the immediate-mode GUI of the UI library. The seeds of the input
+# field, the raw image, the shadow and the physics raycaster are written by
+# MakeScriptFieldReadCorpus (normal build).
 kavel_add_fuzzer(script_field_read_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/ScriptFieldRead/ScriptFieldReadFuzzer.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/ScriptFieldRead/corpus LIBS kavel_scripting kavel_scriptruntime kavel_uitoolkit kavel_ui)
+kavel_add_corpus_maker(MakeScriptFieldReadCorpus ${CMAKE_CURRENT_SOURCE_DIR}/ScriptFieldRead/MakeScriptFieldReadCorpus.cpp
+                       LIBS kavel_scripting kavel_scriptruntime kavel_uitoolkit kavel_ui)
 if(KAVEL_FUZZ)
   # clang-14 cannot emit the function sanitizer's per-function type data next
   # to the coverage instrumentation in the runtime ("Cannot represent a

@@ -279,6 +279,10 @@ const srt::ImageRegistration kUIToolkitRegistrations[] = {
     &RegisterControlTypes,
     &RegisterValueControlTypes,
     &RegisterScrollRectTypes,
+    &RegisterInputFieldTypes,
+    &RegisterMeshEffectTypes,
+    &RegisterPhysicsRaycasterTypes,
+    &RegisterDefaultControlTypes,
 };
 } // namespace
 

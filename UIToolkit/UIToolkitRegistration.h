@@ -21,4 +21,8 @@ void RegisterImageTypes(srt::ImageBuilder& image);
 void RegisterControlTypes(srt::ImageBuilder& image);
 void RegisterValueControlTypes(srt::ImageBuilder& image);
 void RegisterScrollRectTypes(srt::ImageBuilder& image);
+void RegisterInputFieldTypes(srt::ImageBuilder& image);
+void RegisterMeshEffectTypes(srt::ImageBuilder& image);
+void RegisterPhysicsRaycasterTypes(srt::ImageBuilder& image);
+void RegisterDefaultControlTypes(srt::ImageBuilder& image);
 } // namespace kvui

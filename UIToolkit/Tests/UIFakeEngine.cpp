@@ -717,7 +717,37 @@ void UiFakeSetName(ScriptingObject* object, ScriptingObject* name)
 {
     Ui().names[FromBinding(object)] = srt::StringToUTF8(FromBinding<srt::String>(name));
 }
-void UiFakeSetHideFlags(ScriptingObject*, int32_t) {}
+void UiFakeSetHideFlags(ScriptingObject* object, int32_t flags)
+{
+    Ui().hideFlags[FromBinding(object)] = flags;
+}
+int32_t UiFakeGetLayer(ScriptingObject* go)
+{
+    return Ui().nodeOf.at(FromBinding(go))->layer;
+}
+void UiFakeSetLayer(ScriptingObject* go, int32_t layer)
+{
+    Ui().nodeOf.at(FromBinding(go))->layer = layer;
+}
+void UiFakeSetAsFirstSibling(ScriptingObject* t)
+{
+    UiNode* node = Ui().nodeOf.at(FromBinding(t));
+    if (node->parent == nullptr)
+        return;
+    auto& siblings = node->parent->children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), node));
+    siblings.insert(siblings.begin(), node);
+}
+template <auto Member, size_t N, class Record> void UiFakeGetLocal(ScriptingObject* t, Record* value)
+{
+    const float* from = Ui().nodeOf.at(FromBinding(t))->*Member;
+    std::copy(from, from + N, reinterpret_cast<float*>(value));
+}
+template <auto Member, size_t N, class Record> void UiFakeSetLocal(ScriptingObject* t, const Record* value)
+{
+    const auto* from = reinterpret_cast<const float*>(value);
+    std::copy(from, from + N, Ui().nodeOf.at(FromBinding(t))->*Member);
+}
 int32_t UiFakeSubMeshCount(ScriptingObject*)
 {
     return 1;
@@ -907,6 +937,17 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.CanvasGroup::get_alpha()", &UiFakeGroupAlpha);
     srt::RegisterInternalCall("KavelEngine.CanvasGroup::set_alpha(System.Single)", &UiFakeSetGroupAlpha);
     srt::RegisterInternalCall("KavelEngine.Time::get_realtimeSinceStartup()", &UiFakeRealtime);
+    srt::RegisterInternalCall("KavelEngine.GameObject::get_layer()", &UiFakeGetLayer);
+    srt::RegisterInternalCall("KavelEngine.GameObject::set_layer(System.Int32)", &UiFakeSetLayer);
+    srt::RegisterInternalCall("KavelEngine.Transform::SetAsFirstSibling()", &UiFakeSetAsFirstSibling);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localRotation(KavelEngine.Quaternion&)",
+                              &UiFakeGetLocal<&UiNode::localRotation, 4, Quaternionf>);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localRotation(KavelEngine.Quaternion&)",
+                              &UiFakeSetLocal<&UiNode::localRotation, 4, Quaternionf>);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localScale(KavelEngine.Vector3&)",
+                              &UiFakeGetLocal<&UiNode::localScale, 3, Vector3f>);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localScale(KavelEngine.Vector3&)",
+                              &UiFakeSetLocal<&UiNode::localScale, 3, Vector3f>);
 }
 } // namespace
 

@@ -37,6 +37,9 @@ struct UiNode
     float anchoredPosition[2] = {0, 0};
     float sizeDelta[2] = {100, 100};
     float pivot[2] = {0.5f, 0.5f};
+    int32_t layer = 0; // of the node's game object
+    float localRotation[4] = {0, 0, 0, 1};
+    float localScale[3] = {1, 1, 1};
 };
 
 // A canvas renderer's engine side as the fake keeps it.
@@ -110,6 +113,7 @@ struct UiFakeState
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;
     float realtime = 0.0f; // real seconds since start-up
+    std::map<srt::Object*, int32_t> hideFlags; // as last set
 };
 UiFakeState& Ui();
 

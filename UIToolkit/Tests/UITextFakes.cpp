@@ -27,7 +27,16 @@ struct UiGeneratorState
     float width = 0;
     float height = 0;
     int32_t characters = 0;
+    float cell = 10.0f;
+    float extents[2] = {0, 0};
 };
+int32_t LinesOf(const UiGeneratorState& g)
+{
+    const int32_t perLine = UiText().charsPerLine;
+    if (!UiText().layOutCharacters || perLine <= 0 || g.characters == 0)
+        return 1;
+    return (g.characters + perLine - 1) / perLine;
+}
 std::vector<UiGeneratorState*> g_Generators; // never freed: a test process is short
 
 UiGeneratorState& Generator(ScriptingObject* self)
@@ -75,8 +84,8 @@ void FakeDispose(ScriptingObject* self)
 }
 bool FakePopulate(ScriptingObject* self, ScriptingObject* text, ScriptingObject* font, const ColorRGBA* color,
                   int32_t fontSize, float scale, float, int32_t fontStyle, bool, bool bestFit, int32_t, int32_t,
-                  int32_t verticalMode, int32_t horizontalMode, bool updateBounds, int32_t, float, float, float, float,
-                  bool generateOutOfBounds, bool)
+                  int32_t verticalMode, int32_t horizontalMode, bool updateBounds, int32_t, float extentX,
+                  float extentY, float, float, bool generateOutOfBounds, bool)
 {
     UiGeneratorState& g = Generator(self);
     UiTextFakeState& s = UiText();
@@ -112,6 +121,9 @@ bool FakePopulate(ScriptingObject* self, ScriptingObject* text, ScriptingObject*
         g.verts[i].uv0 = {static_cast<float>(k), static_cast<float>(quad)};
     }
     g.characters = length;
+    g.cell = cell;
+    g.extents[0] = extentX;
+    g.extents[1] = extentY;
     g.width = length * cell;
     g.height = horizontalMode == 0 ? 2 * cell : cell;
     return true;
@@ -119,6 +131,11 @@ bool FakePopulate(ScriptingObject* self, ScriptingObject* text, ScriptingObject*
 void FakeExtents(ScriptingObject* self, Rectf* out)
 {
     UiGeneratorState& g = Generator(self);
+    if (UiText().layOutCharacters)
+    {
+        *reinterpret_cast<KavelEngine::Rect*>(out) = KavelEngine::Rect{0, 0, g.extents[0], g.extents[1]};
+        return;
+    }
     *reinterpret_cast<KavelEngine::Rect*>(out) = KavelEngine::Rect{0, 0, g.width, g.height};
 }
 int32_t FakeVertexCount(ScriptingObject* self)
@@ -131,8 +148,7 @@ int32_t FakeCharacterCount(ScriptingObject* self)
 }
 int32_t FakeLineCount(ScriptingObject* self)
 {
-    Generator(self);
-    return 1;
+    return LinesOf(Generator(self));
 }
 template <class T> void FillList(ScriptingObject* list, const std::vector<T>& items)
 {
@@ -147,12 +163,29 @@ void FakeVertices(ScriptingObject* self, ScriptingObject* list)
 }
 void FakeCharacters(ScriptingObject* self, ScriptingObject* list)
 {
-    FillList(list, std::vector<UICharInfo>(static_cast<size_t>(Generator(self).characters), UICharInfo{}));
+    const UiGeneratorState& g = Generator(self);
+    std::vector<UICharInfo> infos(static_cast<size_t>(g.characters), UICharInfo{});
+    if (UiText().layOutCharacters)
+    {
+        const int32_t perLine = UiText().charsPerLine > 0 ? UiText().charsPerLine : g.characters;
+        for (int32_t i = 0; i < g.characters; ++i)
+            infos[static_cast<size_t>(i)] = UICharInfo{
+                {static_cast<float>(i % perLine) * g.cell, -static_cast<float>(i / perLine) * g.cell}, g.cell};
+    }
+    FillList(list, infos);
 }
 void FakeLines(ScriptingObject* self, ScriptingObject* list)
 {
-    Generator(self);
-    FillList(list, std::vector<UILineInfo>(1, UILineInfo{}));
+    const UiGeneratorState& g = Generator(self);
+    std::vector<UILineInfo> lines(static_cast<size_t>(LinesOf(g)), UILineInfo{});
+    if (UiText().layOutCharacters)
+    {
+        const int32_t perLine = UiText().charsPerLine > 0 ? UiText().charsPerLine : g.characters;
+        for (size_t i = 0; i < lines.size(); ++i)
+            lines[i] = UILineInfo{static_cast<int32_t>(i) * perLine, static_cast<int32_t>(g.cell),
+                                  -static_cast<float>(i) * g.cell};
+    }
+    FillList(list, lines);
 }
 float FakeScaleFactor(ScriptingObject*)
 {
@@ -195,6 +228,8 @@ void StartUiTextFakes()
     s.forcedVertexCount = -1;
     s.duringPopulate = nullptr;
     s.canvasScale = 1.0f;
+    s.layOutCharacters = false;
+    s.charsPerLine = 0;
 }
 
 KavelEngine::Font* UiMakeFont(const char* name, bool dynamic, int32_t fontSize)

@@ -43,6 +43,12 @@ struct UiTextFakeState
     float canvasScale = 1.0f; // every canvas's scale factor
     // Called from inside the next generations, as the engine's atlas rebuild would be.
     void (*duringPopulate)() = nullptr;
+    // Per-character results: unit i sits at x = (i % charsPerLine) cells on
+    // line i / charsPerLine (all on one line when 0), one cell wide; lines are
+    // one cell high, the first with its top at 0; the extents are the rect
+    // the settings give.
+    bool layOutCharacters = false;
+    int32_t charsPerLine = 0;
 };
 UiTextFakeState& UiText();
 
