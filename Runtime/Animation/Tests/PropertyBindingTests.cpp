@@ -492,8 +492,8 @@ TEST_F(AnimatorBindingTest, HumanBoneCurvesAreLeftToTheHumanoidPose)
             targets.push_back(bindings->transformBindings[i].targetObject);
         Object* const bone = c.bonesBound ? &TransformOf(a) : nullptr;
         Object* const spineBone = c.bonesBound ? &TransformOf(spine) : nullptr;
-        const std::vector<Object*> positions = slotOfA == 0 ? std::vector<Object*>{bone, &TransformOf(b)}
-                                                            : std::vector<Object*>{&TransformOf(b), bone};
+        const std::vector<Object*> positions =
+            slotOfA == 0 ? std::vector<Object*>{bone, &TransformOf(b)} : std::vector<Object*>{&TransformOf(b), bone};
         EXPECT_EQ(targets, (std::vector<Object*>{positions[0], positions[1], spineBone}));
         const int32_t* slots = bindings->valueSet->nodeValueSlots;
         ASSERT_NE(slots, nullptr);
