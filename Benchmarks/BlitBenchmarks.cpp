@@ -144,21 +144,8 @@ struct BlitGLESWorld
     bool Ready() const { return blitCopy != nullptr && blitCopy->IsSupported() && destination != nullptr; }
 
     // The destination's centre pixel as 0xRRGGBBAA.
-    uint32_t CentrePixel()
-    {
-        RenderTexture::SetActive(destination);
-        Image pixel(1, 1, kTexFormatRGBA32);
-        if (!bench.gles->ReadbackImage(pixel, kBlitSide / 2, kBlitSide / 2, 1, 1, 0, 0))
-            return 0;
-        const uint8_t* p = pixel.GetImageData();
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-    void ClearDestination()
-    {
-        RenderTexture::SetActive(destination);
-        const float black[4] = {0, 0, 0, 0};
-        bench.gles->Clear(kGfxClearAll, black, 1.0f, 0);
-    }
+    uint32_t CentrePixel() { return bench.ReadPixel(destination, kBlitSide / 2, kBlitSide / 2); }
+    void ClearDestination() { bench.ClearTarget(destination); }
 
     // First made, last gone.
     GLESCameraBench bench;

@@ -20,8 +20,10 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderTextAssetTestSupport.h"
+#include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -91,6 +93,24 @@ public:
         gles->EndFrame();
         gles->AdvanceDynamicVBOFrame(DynamicVBO::NextFrame());
         FinishGL();
+    }
+
+    // The target's pixel at (x, y) as 0xRRGGBBAA; 0 when it cannot be read.
+    uint32_t ReadPixel(RenderTexture* target, int32_t x, int32_t y)
+    {
+        RenderTexture::SetActive(target);
+        Image pixel(1, 1, kTexFormatRGBA32);
+        if (!gles->ReadbackImage(pixel, x, y, 1, 1, 0, 0))
+            return 0;
+        const uint8_t* p = pixel.GetImageData();
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+    // Colour, depth and stencil of the target cleared to transparent black.
+    void ClearTarget(RenderTexture* target)
+    {
+        RenderTexture::SetActive(target);
+        const float black[4] = {0, 0, 0, 0};
+        gles->Clear(kGfxClearAll, black, 1.0f, 0);
     }
 
     static Object* ProduceReset(int32_t classID)

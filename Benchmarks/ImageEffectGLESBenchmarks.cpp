@@ -21,7 +21,6 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/ShaderAssetLoad.h"
-#include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture/RenderTexture.h"
 #include "Runtime/Textures/Texture/TemporaryRenderTexturePool.h"
 #include "ScriptAPI/KavelEngineImage.h"
@@ -143,22 +142,6 @@ struct BloomGLESWorld
                 return false;
         return blitCopy != nullptr && blitCopy->IsSupported() && source != nullptr && destination != nullptr;
     }
-    // The destination's pixel as 0xRRGGBBAA.
-    uint32_t DestinationPixel(int32_t x, int32_t y)
-    {
-        RenderTexture::SetActive(destination);
-        Image pixel(1, 1, kTexFormatRGBA32);
-        if (!bench.gles->ReadbackImage(pixel, x, y, 1, 1, 0, 0))
-            return 0;
-        const uint8_t* p = pixel.GetImageData();
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-    void ClearDestination()
-    {
-        RenderTexture::SetActive(destination);
-        const float black[4] = {0, 0, 0, 0};
-        bench.gles->Clear(kGfxClearAll, black, 1.0f, 0);
-    }
 
     // First made, last gone.
     GLESCameraBench bench;
@@ -182,7 +165,7 @@ BloomGLESWorld* PrepareBloomWorld(benchmark::State& state)
         state.SkipWithError("no GLES 3 context, or a bloom or copy shader did not build");
         return nullptr;
     }
-    world.ClearDestination();
+    world.bench.ClearTarget(world.destination);
     return &world;
 }
 
@@ -215,7 +198,7 @@ template <class F> void RunFrames(benchmark::State& state, BloomGLESWorld& world
         }
     }
     // The white block's corner lies in the source's first quarter.
-    if (GetTemporaryRenderTexturePool()->GetInUseCount() != inUse || (world.DestinationPixel(8, 8) >> 8) == 0)
+    if (GetTemporaryRenderTexturePool()->GetInUseCount() != inUse || (world.bench.ReadPixel(world.destination, 8, 8) >> 8) == 0)
         state.SkipWithError("the frame did not reach the destination or kept a temporary");
     state.SetItemsProcessed(state.iterations());
 }
