@@ -141,22 +141,7 @@ protected:
         m_Controller->dialogManager = dialogs;
         return dialogs;
     }
-    std::vector<std::string> Run(srt::Object* routine)
-    {
-        std::vector<std::string> waits;
-        auto* steps = static_cast<srt::ScriptIterator*>(routine);
-        for (int i = 0; i < 100 && steps->MoveNext(); ++i)
-        {
-            srt::Object* wait = steps->get_Current();
-            if (wait == nullptr)
-                waits.push_back("frame");
-            else if (srt::ObjectIsInstanceOf(wait, srt::ClassOf<KavelEngine::WaitForSeconds>()))
-                waits.push_back(std::to_string(static_cast<KavelEngine::WaitForSeconds*>(wait)->m_Duration).substr(0, 3));
-            else
-                waits.push_back("handle");
-        }
-        return waits;
-    }
+    static std::vector<std::string> Run(srt::Object* routine) { return game_test::RunRoutine(routine); }
     size_t Finishes() const { return game_test::g_TurnEnds.size(); }
     std::vector<uint8_t> Saved(kvgame::MapTile* tile)
     {

@@ -74,22 +74,7 @@ protected:
         return piece;
     }
     // Runs a routine's own steps to its end; the waits it yielded.
-    std::vector<std::string> Run(srt::Object* routine)
-    {
-        std::vector<std::string> waits;
-        auto* steps = static_cast<srt::ScriptIterator*>(routine);
-        for (int i = 0; i < 100 && steps->MoveNext(); ++i)
-        {
-            srt::Object* wait = steps->get_Current();
-            if (wait == nullptr)
-                waits.push_back("frame");
-            else if (srt::ObjectIsInstanceOf(wait, srt::ClassOf<KavelEngine::WaitForSeconds>()))
-                waits.push_back(std::to_string(static_cast<KavelEngine::WaitForSeconds*>(wait)->m_Duration).substr(0, 3));
-            else
-                waits.push_back("handle");
-        }
-        return waits;
-    }
+    static std::vector<std::string> Run(srt::Object* routine) { return game_test::RunRoutine(routine); }
     size_t Finishes() const { return game_test::g_TurnEnds.size(); }
 
     kvgame::MainGameController* m_Controller = nullptr;

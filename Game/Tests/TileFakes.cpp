@@ -1,7 +1,9 @@
 #include "Game/Tests/TileFakes.h"
 
 #include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "ScriptAPI/Core/YieldInstructions.h"
 
 namespace game_test
 {
@@ -45,5 +47,22 @@ bool StartTileTestEngine()
     static const bool registered = (RegisterTileFakes(), true);
     g_Tiles = TileEngine{};
     return registered;
+}
+
+std::vector<std::string> RunRoutine(srt::Object* routine)
+{
+    std::vector<std::string> waits;
+    auto* steps = static_cast<srt::ScriptIterator*>(routine);
+    for (int i = 0; i < 100 && steps->MoveNext(); ++i)
+    {
+        srt::Object* wait = steps->get_Current();
+        if (wait == nullptr)
+            waits.push_back("frame");
+        else if (srt::ObjectIsInstanceOf(wait, srt::ClassOf<KavelEngine::WaitForSeconds>()))
+            waits.push_back(std::to_string(static_cast<KavelEngine::WaitForSeconds*>(wait)->m_Duration).substr(0, 3));
+        else
+            waits.push_back("handle");
+    }
+    return waits;
 }
 } // namespace game_test

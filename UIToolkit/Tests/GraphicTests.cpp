@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-struct ScriptingObject;
 struct ScriptRaycastHit;
 struct ScriptRaycastHit2D;
 struct Vector2f;
@@ -678,23 +677,14 @@ int32_t FakeRaycast2D(const Vector2f*, const Vector2f*, float length, int32_t ma
     record->m_Collider = Ref<Collider2D>(g_Blocking.hit2D ? reinterpret_cast<Collider2D*>(Ui().worldCamera) : nullptr);
     return g_Blocking.hit2D ? 1 : 0;
 }
-float FakeNear(ScriptingObject*)
-{
-    return 1.0f;
-}
-float FakeFar(ScriptingObject*)
-{
-    return 21.0f;
-}
 
 TEST_F(UIGraphicRaycasterTest, CollidersInFrontBlockTheGraphicsBehindThem)
 {
     srt::RegisterInternalCall("KavelEngine.Physics::INTERNAL_CALL_Internal_Raycast", &FakeRaycast3D);
     srt::RegisterInternalCall("KavelEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", &FakeRaycast2D);
-    srt::RegisterInternalCall("KavelEngine.Camera::get_nearClipPlane", &FakeNear);
-    srt::RegisterInternalCall("KavelEngine.Camera::get_farClipPlane", &FakeFar);
     UiNode* eye = uitest::UiMakeRectNode("eye");
     Ui().worldCamera = uitest::UiAddComponent<Camera>(eye, "eye");
+    Ui().cameraClip[Ui().worldCamera] = {1.0f, 21.0f};
     Ui().canvases[canvas].renderMode = 2;
     for (auto [name, z] : {std::pair<const char*, float>{"near", 3}, {"far", 7}})
         uitest::Ui().nodeOf.at(Hit(name, 1))->position[2] = z;

@@ -30,8 +30,6 @@ namespace
 struct FakeCamera
 {
     int32_t cullingMask = -1;
-    float nearPlane = 0.3f;
-    float farPlane = 1000.0f;
 };
 // A collider the fake physics can hit: its object's layer decides the mask test.
 struct FakeHit
@@ -60,14 +58,6 @@ FakeCamera& CameraOf(ScriptingObject* camera)
 int32_t CullingMask(ScriptingObject* c)
 {
     return CameraOf(c).cullingMask;
-}
-float NearPlane(ScriptingObject* c)
-{
-    return CameraOf(c).nearPlane;
-}
-float FarPlane(ScriptingObject* c)
-{
-    return CameraOf(c).farPlane;
 }
 ScriptingObject* MainCamera()
 {
@@ -144,8 +134,6 @@ protected:
         {
             using srt::RegisterInternalCall;
             RegisterInternalCall("KavelEngine.Camera::get_cullingMask()", &CullingMask);
-            RegisterInternalCall("KavelEngine.Camera::get_nearClipPlane()", &NearPlane);
-            RegisterInternalCall("KavelEngine.Camera::get_farClipPlane()", &FarPlane);
             RegisterInternalCall("KavelEngine.Camera::get_main()", &MainCamera);
             RegisterInternalCall("KavelEngine.Physics::INTERNAL_CALL_RaycastAll", &RaycastAll);
             RegisterInternalCall("KavelEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll", &RayIntersectionAll);

@@ -778,6 +778,19 @@ float UiFakeCameraDepth(ScriptingObject* camera)
 {
     return Ui().cameraDepth[FromBinding(camera)];
 }
+std::pair<float, float> UiFakeClip(ScriptingObject* camera)
+{
+    const auto found = Ui().cameraClip.find(FromBinding(camera));
+    return found != Ui().cameraClip.end() ? found->second : std::pair<float, float>{0.3f, 1000.0f};
+}
+float UiFakeNearClip(ScriptingObject* camera)
+{
+    return UiFakeClip(camera).first;
+}
+float UiFakeFarClip(ScriptingObject* camera)
+{
+    return UiFakeClip(camera).second;
+}
 // Layers later in the list have greater values: here the id's negation.
 int32_t UiFakeLayerValue(int32_t id)
 {
@@ -864,6 +877,8 @@ void RegisterUiFakeBindings()
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StartCoroutine_Auto", &UiFakeStartCoroutine);
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", &UiFakeStopCoroutine);
     srt::RegisterInternalCall("KavelEngine.Camera::get_depth", &UiFakeCameraDepth);
+    srt::RegisterInternalCall("KavelEngine.Camera::get_nearClipPlane()", &UiFakeNearClip);
+    srt::RegisterInternalCall("KavelEngine.Camera::get_farClipPlane()", &UiFakeFarClip);
     srt::RegisterInternalCall("KavelEngine.SortingLayer::GetLayerValueFromID", &UiFakeLayerValue);
     srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_anchorMin(KavelEngine.Vector2&)",
                               &UiFakeGetPair<&UiNode::anchorMin>);

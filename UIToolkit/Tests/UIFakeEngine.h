@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace uitest
@@ -89,6 +90,8 @@ struct UiFakeState
     std::unordered_map<srt::Object*, bool> enabled;
     std::map<srt::Object*, std::string> names;
     std::map<srt::Object*, float> cameraDepth;
+    // The cameras' near and far clip planes; 0.3 and 1000 when not set.
+    std::map<srt::Object*, std::pair<float, float>> cameraClip;
     std::vector<std::string> logged;      // "log:<text>" / "exception:<text>"
     std::vector<srt::Object*> logContext; // the context of each logged line
     std::vector<std::string> queried;     // names of objects whose components were asked for
