@@ -1,6 +1,7 @@
 #include "Runtime/Text/TextBindings.h"
 
 #include "Runtime/Scripting/RegisterBindings.h"
+#include "Runtime/Scripting/ScriptOwnedRecords.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Shaders/Material.h"
@@ -175,15 +176,13 @@ void TextGenerator_Init(Obj self)
 {
     if (self == nullptr)
         RaiseNullException("%s", kGeneratorMissing);
-    SetPlainHandle(self, new NativeTextGenerator());
+    // A generator a script keeps to the end is never finalized: the set keeps
+    // its record reachable until the process ends.
+    ScriptOwnedRecords<NativeTextGenerator>::Get().Own(self, new NativeTextGenerator());
 }
 void TextGenerator_Dispose_cpp(Obj self)
 {
-    auto* generator = static_cast<NativeTextGenerator*>(GetPlainHandle(self));
-    if (generator == nullptr)
-        return;
-    delete generator;
-    SetPlainHandle(self, nullptr);
+    ScriptOwnedRecords<NativeTextGenerator>::Get().Free(self);
 }
 bool TextGenerator_Populate(Obj self, ScriptingStringPtr text, Obj font, const ColorRGBA* color, int32_t fontSize,
                             float scale, float lineSpacing, int32_t fontStyle, bool richText, bool bestFit,

@@ -22,9 +22,6 @@
 #include "Runtime/Textures/Image/Image.h"
 
 #include <gtest/gtest.h>
-#if KAVEL_SANITIZER_ASAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <algorithm>
 #include <functional>
@@ -220,13 +217,6 @@ TEST_F(UIContentPlay, ToolkitBehavioursLoadWithTheirLayoutsAndReferencesAndAButt
     ExpectInFreshProcess(
         [this]
         {
-#if KAVEL_SANITIZER_ASAN
-            // Left out of the leak check: about 1.5 KB this play leaves at
-            // its exit that no finalizer frees (a text generator's vertices,
-            // a shader program's binding list, a script class's ancestor
-            // list) and Mesa's own; the play is about the stored UI.
-            __lsan_disable();
-#endif
             StartUI();
             if (::testing::Test::HasFatalFailure())
                 return;
