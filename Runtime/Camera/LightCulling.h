@@ -157,6 +157,8 @@ public:
     virtual bool LightHasVisibleCasters(const CullResults& /*results*/, const AABB& /*bounds*/) const { return true; }
     // Shadow culling of the shadow-casting lights from index first on.
     virtual void CullShadowCasters(CullResults& /*results*/, int32_t /*first*/) const {}
+    // Waits for the shadow-caster culling jobs of the results.
+    virtual void WaitForShadowCasters(CullResults& /*results*/) const {}
 };
 // The installed shadow culling, or the base one.
 void SetLightShadowCulling(const LightShadowCulling* shadowCulling);

@@ -326,6 +326,8 @@ void CullScene(SceneCullingParameters& parameters, Camera& camera, const Matrix4
         KavelDelete(split->ranges[r].positions, kMemTempJobAlloc);
     KavelDelete(split, kMemTempJobAlloc);
 
+    // The shadow-caster jobs read the same flag words: they end first too.
+    GetLightShadowCulling().WaitForShadowCasters(results);
     callbacks.cullingOutputReady.Invoke(results, results.visible);
 
     if (!results.willRenderRenderers.empty())

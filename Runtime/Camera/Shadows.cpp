@@ -11,6 +11,7 @@
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/Camera/ShadowShaderState.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -102,6 +103,12 @@ public:
         SelectDirectionalShadowCasters(first, results.sceneCullParameters, *culling);
         if (results.sceneCullParameters.castShadows && QualityShadows() != 0)
             SelectLocalLightShadowCasters(first, static_cast<int32_t>(culling->records.size()), *culling);
+    }
+    void WaitForShadowCasters(CullResults& results) const override
+    {
+        if (CameraShadowCulling* culling = GetCameraShadowCulling(results))
+            for (ShadowLightCullRecord* record : culling->records)
+                SyncFence(record->fence);
     }
 };
 
