@@ -206,7 +206,7 @@ struct SceneComponent
 };
 // The tag is the tag manager's number (5 marks the main camera); 0 for none.
 BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components,
-                             uint16_t tag = 0);
+                             uint16_t tag = 0, bool active = true);
 BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
                             const std::vector<int64_t>& children = {}, int64_t father = 0);
 // The transform's fields, with which a rect transform begins.

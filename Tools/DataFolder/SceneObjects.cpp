@@ -40,7 +40,8 @@ BuiltObject SceneTransform(int index, int count)
 }
 } // namespace
 
-BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components, uint16_t tag)
+BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components, uint16_t tag,
+                             bool active)
 {
     FieldWriter w(1, "GameObject", 4);
     w.Vector(
@@ -51,7 +52,7 @@ BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneCom
     w.UInt("m_Layer", 0);
     w.String("m_Name", name);
     w.UInt16("m_Tag", tag);
-    w.Bool("m_IsActive", true);
+    w.Bool("m_IsActive", active);
     return w.Finish();
 }
 

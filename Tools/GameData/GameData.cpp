@@ -1190,7 +1190,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({tools::kCanvasGroupClassID, ids[i].canvasGroup});
         for (int64_t b : ids[i].behaviours)
             components.push_back({kBehaviourClass, b});
-        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag)});
+        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag, o.active)});
         std::vector<int64_t> children;
         for (size_t c = 0; c < objects.size(); ++c)
             if (objects[c].parent == static_cast<int>(i))

@@ -72,6 +72,7 @@ struct ContentObject
     float cameraSize = 5.0f;
     std::string sprite; // the sprite renderer's sprite; empty for none
     bool audioSource = false; // an audio source that plays nothing on its own
+    bool active = true;       // the game object's own active flag
     std::vector<ContentBehaviour> behaviours;
     // A UI element: the transform is a rect transform laid out as given (its
     // ids, children and father are the writer's; z is position[2]).

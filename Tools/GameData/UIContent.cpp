@@ -190,6 +190,24 @@ ContentBehaviour UIToggle(const UISelectable& selectable, bool isOn, const std::
     return ToolkitBehaviour("Toggle", std::move(fields));
 }
 
+ContentBehaviour UIDropdown(const UISelectable& selectable, const std::string& templateObject,
+                            const std::vector<std::string>& options)
+{
+    std::vector<FieldValue> records;
+    for (const std::string& option : options)
+        records.push_back(Record("data", "OptionData", {Text("m_Text", option), Reference("m_Image", "Sprite", {}, false)}));
+    std::vector<FieldValue> fields = SelectableFields(selectable);
+    fields.push_back(ObjectReference("m_Template", "RectTransform", templateObject));
+    fields.push_back(ObjectReference("m_CaptionText", "Text", {}));
+    fields.push_back(ObjectReference("m_CaptionImage", "Image", {}));
+    fields.push_back(ObjectReference("m_ItemText", "Text", {}));
+    fields.push_back(ObjectReference("m_ItemImage", "Image", {}));
+    fields.push_back(Int("m_Value", 0));
+    fields.push_back(Record("m_Options", "OptionDataList", {RecordList("m_Options", "OptionData", std::move(records))}));
+    fields.push_back(UIEvent("m_OnValueChanged", "DropdownEvent", {}));
+    return ToolkitBehaviour("Dropdown", std::move(fields));
+}
+
 ContentBehaviour UIToggleGroup(bool allowSwitchOff)
 {
     return ToolkitBehaviour("ToggleGroup", {Bool("m_AllowSwitchOff", allowSwitchOff)});

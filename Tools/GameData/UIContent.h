@@ -68,6 +68,10 @@ ContentBehaviour UIButton(const UISelectable& selectable, const std::vector<UILi
 ContentBehaviour UIToggle(const UISelectable& selectable, bool isOn, const std::string& checkmark = {},
                           const std::string& group = {});
 ContentBehaviour UIToggleGroup(bool allowSwitchOff = false);
+// A drop-down whose list is made from the rect transform of the object named
+// templateObject, with these option texts; no caption or item text.
+ContentBehaviour UIDropdown(const UISelectable& selectable, const std::string& templateObject,
+                            const std::vector<std::string>& options);
 // A mask limiting the graphics below its object to its own graphic's shape.
 ContentBehaviour UIMask(bool showMaskGraphic = true);
 // A text of the built-in font (kBuiltinFontName), anchored 0-8 row by row

@@ -17,6 +17,7 @@
 #include "UIToolkit/Controls/Selectable.h"
 #include "UIToolkit/Controls/Toggles.h"
 #include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Controls/Dropdown.h"
 #include "UIToolkit/Graphics/Text.h"
 #include "Runtime/Platform/iOS/Tests/PlayerOnGLES.h"
 #include "Runtime/Textures/Image/Image.h"
@@ -95,6 +96,21 @@ gd::GameContent UIContent()
     // Its label, which lets the touches through to it.
     element("Label", static_cast<int>(scene.objects.size()) - 1, {0, 0}, {80, 40})->behaviours = {
         gd::UIText("Go", 20, {0, 0, 0, 1}, 4, false)};
+    // A drop-down of three options above the button, its list made from the
+    // inactive template below it: a content rect holding one item toggle.
+    gd::UISelectable dropdown;
+    dropdown.targetGraphic = "Dropdown";
+    element("Dropdown", 1, {0, 150}, {160, 30})->behaviours = {
+        gd::UIImage({0.8f, 0.8f, 0.8f, 1}), gd::UIDropdown(dropdown, "Template", {"One", "Two", "Three"})};
+    const int dropdownIndex = static_cast<int>(scene.objects.size()) - 1;
+    gd::ContentObject* list = element("Template", dropdownIndex, {0, -60}, {160, 90});
+    list->active = false;
+    list->behaviours = {gd::UIImage({1, 1, 1, 1})};
+    element("Content", static_cast<int>(scene.objects.size()) - 1, {0, 0}, {160, 30});
+    gd::UISelectable item;
+    item.targetGraphic = "Item";
+    element("Item", static_cast<int>(scene.objects.size()) - 1, {0, 0}, {160, 30})->behaviours = {
+        gd::UIImage({1, 1, 1, 1}), gd::UIToggle(item, false, {}, {})};
     content.scenes = {scene};
     return content;
 }
@@ -290,6 +306,25 @@ TEST_F(UIContentPlay, ToolkitBehavioursLoadWithTheirLayoutsAndReferencesAndAButt
                 Step();
             EXPECT_TRUE(second->get_isOn());
             EXPECT_FALSE(first->get_isOn());
+
+            // A touch on the drop-down opens its list of three items over a
+            // blocker; its template stays hidden.
+            ui::Dropdown* dropdown = ScriptOn<ui::Dropdown>("Dropdown");
+            ASSERT_NE(dropdown, nullptr);
+            EXPECT_EQ(dropdown->get_options()->get_Count(), 3);
+            EXPECT_EQ(FindLiveGameObject("Dropdown List"), nullptr);
+            // 150 canvas pixels above the middle, in the window's points (y down).
+            const std::string above = std::to_string(static_cast<int>(screen.width / 2)) + " " +
+                                      std::to_string(static_cast<int>(screen.height / 2 - 150 / screen.scale));
+            Script(std::to_string(m_Frame + 2) + " touch-began 2 " + above + "\n" + std::to_string(m_Frame + 5) +
+                   " touch-ended 2 " + above + "\n");
+            for (int f = 0; f < 12; ++f)
+                Step();
+            GameObject* opened = FindLiveGameObject("Dropdown List");
+            ASSERT_NE(opened, nullptr) << "the touch did not open the list";
+            EXPECT_TRUE(opened->IsActiveInHierarchy());
+            EXPECT_NE(FindLiveGameObject("Blocker"), nullptr);
+            EXPECT_FALSE(FindLiveGameObject("Template")->IsSelfActive());
             StopUI();
         },
         [this] { TearDown(); });
