@@ -136,8 +136,16 @@ TEST_F(WebThreadTest, ManyRequestsCompleteTheirOperations)
         EXPECT_EQ(requests[i]->GetBytesDownloaded(), 1024u);
         EXPECT_FLOAT_EQ(operations[i]->GetProgress(), 1.0f);
     }
-    // The completions come to the main thread and let go of their references.
-    for (int i = 0; i < 100 && operations.front()->GetRefCount() > 1; ++i)
+    // The completions come to the main thread and let go of their references:
+    // every one of them, however late a loaded machine queues the last.
+    const auto released = [&]
+    {
+        for (KavelWebRequestAsyncOperation* operation : operations)
+            if (operation->GetRefCount() > 1)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 5000 && !released(); ++i)
     {
         GetBackgroundJobQueue().ExecuteMainThreadCallbacks();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
