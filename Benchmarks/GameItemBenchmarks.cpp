@@ -6,6 +6,7 @@
 //   same prefab and GetComponent<MapTile> on the copy.
 // The engine's copy is a member copy of the script object (and of the
 // prefab's one component), the same in both rows.
+#include "Benchmarks/GameBenchSupport.h"
 #include "Game/GameImage.h"
 #include "UIToolkit/UIToolkitImage.h"
 #include "Game/Tiles/Item.h"
@@ -60,11 +61,7 @@ template <class T> T* ItemBenchAlive()
 }
 srt::Object* ItemBenchCopy(srt::Object* original)
 {
-    const srt::Class* klass = original->klass;
-    srt::Object* copy = srt::ObjectNew(klass);
-    std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
-                reinterpret_cast<const char*>(original) + sizeof(srt::Object), klass->instanceSize - sizeof(srt::Object));
-    return copy;
+    return GameBenchMemberwiseCopy(original);
 }
 ScriptingObject* ItemBenchClone(ScriptingObject* original)
 {

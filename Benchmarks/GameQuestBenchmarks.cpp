@@ -6,6 +6,7 @@
 //   the same BinaryReader reads of the entry's bytes into the copy's fields.
 // Both read one file through the same reader; the engine's copy is a member
 // copy of the asset, the same in both rows.
+#include "Benchmarks/GameBenchSupport.h"
 #include "Game/GameImage.h"
 #include "UIToolkit/UIToolkitImage.h"
 #include "Game/Quests/QuestFactory.h"
@@ -61,12 +62,7 @@ template <class T> T* QuestBenchAsset()
 }
 ScriptingObject* QuestBenchClone(ScriptingObject* original)
 {
-    auto* source = kvapi::FromBinding<srt::Object>(original);
-    const srt::Class* klass = source->klass;
-    srt::Object* copy = srt::ObjectNew(klass);
-    std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
-                reinterpret_cast<const char*>(source) + sizeof(srt::Object), klass->instanceSize - sizeof(srt::Object));
-    return kvapi::ToBinding(copy);
+    return kvapi::ToBinding(GameBenchMemberwiseCopy(kvapi::FromBinding<srt::Object>(original)));
 }
 // The asset of "Quests/QuestNN".
 ScriptingObject* QuestBenchLoad(ScriptingObject* path, ScriptingObject*)

@@ -15,6 +15,7 @@
 //   tile here is shown) and formats the same load-log lines into a C-heap
 //   buffer, without reading a record. Instantiation is a member copy of the
 //   prefab's one tile, the same in both rows.
+#include "Benchmarks/GameBenchSupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/GameImage.h"
@@ -150,12 +151,7 @@ ScriptingObject* SaveBenchLoad(ScriptingObject*, ScriptingObject*)
 }
 ScriptingObject* SaveBenchClone(ScriptingObject*)
 {
-    srt::Object* original = SaveBenchRoots::s_PrefabTile;
-    const srt::Class* klass = original->klass;
-    srt::Object* copy = srt::ObjectNew(klass);
-    std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
-                reinterpret_cast<const char*>(original) + sizeof(srt::Object), klass->instanceSize - sizeof(srt::Object));
-    SaveBenchRoots::s_CopyTile = copy;
+    SaveBenchRoots::s_CopyTile = GameBenchMemberwiseCopy(SaveBenchRoots::s_PrefabTile);
     auto* clone = SaveBenchAlive<KavelEngine::GameObject>();
     g_SaveBenchLastCopy = clone;
     return kvapi::ToBinding(clone);

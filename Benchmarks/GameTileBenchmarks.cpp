@@ -4,6 +4,7 @@
 // rounding and LootCountdown::SetAmount (a new gold loot copied from its
 // prototype each time); the engine row adds only the year event's delegate
 // calls, which every yearly tile pays.
+#include "Benchmarks/GameBenchSupport.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/GameImage.h"
 #include "Game/Items/YearCountdown.h"
@@ -59,12 +60,7 @@ template <class T> T* TileBenchAlive()
 }
 ScriptingObject* TileBenchClone(ScriptingObject* original)
 {
-    auto* source = kvapi::FromBinding<srt::Object>(original);
-    const srt::Class* klass = source->klass;
-    srt::Object* copy = srt::ObjectNew(klass);
-    std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
-                reinterpret_cast<const char*>(source) + sizeof(srt::Object), klass->instanceSize - sizeof(srt::Object));
-    return kvapi::ToBinding(copy);
+    return kvapi::ToBinding(GameBenchMemberwiseCopy(kvapi::FromBinding<srt::Object>(original)));
 }
 void TileBenchNoComponent(ScriptingObject*, ScriptingObject*, void* oneFurther)
 {

@@ -13,6 +13,7 @@
 //   checks, one Resources::Load of the type's path formatted from the same
 //   pattern with the same class-library call, the old type's name read and
 //   the same lifespan reads of the town's candidate.
+#include "Benchmarks/GameBenchSupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/GameImage.h"
 #include "UIToolkit/UIToolkitImage.h"
@@ -150,10 +151,7 @@ ScriptingObject* GenClone(ScriptingObject* original)
     auto* clone = GenNew<KavelEngine::GameObject>();
     for (srt::Object* c : NativeOf(original).components)
     {
-        const srt::Class* klass = c->klass;
-        srt::Object* copy = srt::ObjectNew(klass);
-        std::memcpy(reinterpret_cast<char*>(copy) + sizeof(srt::Object),
-                    reinterpret_cast<const char*>(c) + sizeof(srt::Object), klass->instanceSize - sizeof(srt::Object));
+        srt::Object* copy = GameBenchMemberwiseCopy(c);
         Attach(copy, kvapi::ToBinding(clone));
         NativeOf(clone).components.push_back(copy);
     }

@@ -22,6 +22,7 @@
 //   the behaviour on a camera's game object: the compute bokeh path beside
 //   the disc blur. No target: the bokeh path's cost per frame is reported
 //   against the disc path's.
+#include "Benchmarks/BloomBenchSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/BlurEffects.h"
@@ -305,14 +306,10 @@ struct BloomBenchWorld
             made[i] = EffectBenchShader(std::string("Hidden/Bench/Bloom") + shaders[i].name, shaders[i].passes);
             materials[i] = Material::CreateMaterial(made[i], 0);
         }
-        bloom = static_cast<kvfx::BloomEffect*>(srt::ObjectNew(srt::ClassOf<kvfx::BloomEffect>()));
-        bloom->ctor();
-        bloom->hdrMode = 2; // no camera here
-        bloom->flareIntensity = 1.0f;
-        bloom->blendShader = EffectBenchWrapper<KavelEngine::Shader>(made[0]);
-        bloom->flareShader = EffectBenchWrapper<KavelEngine::Shader>(made[1]);
-        bloom->blurShader = EffectBenchWrapper<KavelEngine::Shader>(made[2]);
-        bloom->brightShader = EffectBenchWrapper<KavelEngine::Shader>(made[3]);
+        KavelEngine::Shader* const wrappers[4] = {
+            EffectBenchWrapper<KavelEngine::Shader>(made[0]), EffectBenchWrapper<KavelEngine::Shader>(made[1]),
+            EffectBenchWrapper<KavelEngine::Shader>(made[2]), EffectBenchWrapper<KavelEngine::Shader>(made[3])};
+        bloom = MakeBenchBloom(wrappers);
         handle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(bloom));
     }
     ~BloomBenchWorld()

@@ -6,6 +6,7 @@
 // and waits for the rasteriser; the first frame, which builds the materials
 // and programs, is not timed.
 #include "Benchmarks/GLESCameraBenchmarkSupport.h"
+#include "Benchmarks/BloomBenchSupport.h"
 #include "Benchmarks/GameObjectBenchmarkSupport.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
@@ -90,14 +91,10 @@ struct BloomGLESWorld
         }
         bench.gles->DisableScissor();
 
-        bloom = static_cast<kvfx::BloomEffect*>(srt::ObjectNew(srt::ClassOf<kvfx::BloomEffect>()));
-        bloom->ctor();
-        bloom->hdrMode = 2; // no camera here
-        bloom->flareIntensity = 1.0f;
-        bloom->blendShader = WrapperOf<KavelEngine::Shader>(shaders[0]);
-        bloom->flareShader = WrapperOf<KavelEngine::Shader>(shaders[1]);
-        bloom->blurShader = WrapperOf<KavelEngine::Shader>(shaders[2]);
-        bloom->brightShader = WrapperOf<KavelEngine::Shader>(shaders[3]);
+        KavelEngine::Shader* const wrappers[4] = {
+            WrapperOf<KavelEngine::Shader>(shaders[0]), WrapperOf<KavelEngine::Shader>(shaders[1]),
+            WrapperOf<KavelEngine::Shader>(shaders[2]), WrapperOf<KavelEngine::Shader>(shaders[3])};
+        bloom = MakeBenchBloom(wrappers);
         handles[0] = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(bloom));
         sourceWrapper = WrapperOf<KavelEngine::RenderTexture>(source);
         destinationWrapper = WrapperOf<KavelEngine::RenderTexture>(destination);

@@ -5,6 +5,7 @@
 #include "Game/Items/YearCountdown.h"
 #include "Game/Quests/HintManager.h"
 #include "Game/Tests/GoalFakes.h"
+#include "Game/Tests/PlayerMapFixture.h"
 #include "Game/Tests/HudFakes.h"
 #include "Game/World/MapCamera.h"
 #include "Game/World/PlaceTiles.h"
@@ -90,24 +91,14 @@ Loot* AsLoot(Item* item)
 
 // A 10 x 10 map with the player at (5, 5) and a sound player; the tiles'
 // turn ends are recorded.
-class EconomyTileTest : public ::testing::Test
+class EconomyTileTest : public game_test::PlayerMapTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(g_EconomyTestImage);
-        ASSERT_TRUE(game_test::StartTileTestEngine());
-        m_Controller = game_test::StartCharacterGame(30);
-        ASSERT_NE(m_Controller, nullptr);
-        game_test::InstallSoundPlayer();
-        game_test::g_TurnEnds.clear();
-        m_World.Build(10, 10);
-        m_Player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, m_World.Tile(5, 5));
-        m_Player->animator = game_test::NewAlive<KavelEngine::Component>();
-        m_Controller->player = m_Player;
-        g_Characters.animatorCalls.clear();
+        PlayerMapTest::SetUp();
     }
-    void TearDown() override { kvgame::MainGameController::s_Instance = nullptr; }
 
     // A tile of class T at (x, y) woken with `components` on its object.
     template <class T> T* NewTile(int32_t x, int32_t y, int32_t kind, std::vector<srt::Object*> components = {})
@@ -141,8 +132,6 @@ protected:
         m_Controller->dialogManager = dialogs;
         return dialogs;
     }
-    static std::vector<std::string> Run(srt::Object* routine) { return game_test::RunRoutine(routine); }
-    size_t Finishes() const { return game_test::g_TurnEnds.size(); }
     std::vector<uint8_t> Saved(kvgame::MapTile* tile)
     {
         return game_test::Written([&](srt::BinaryWriter* w) { tile->Save(w); });
@@ -170,9 +159,6 @@ protected:
         return raised;
     }
 
-    kvgame::MainGameController* m_Controller = nullptr;
-    game_test::TestWorld m_World;
-    Character* m_Player = nullptr;
 };
 } // namespace
 

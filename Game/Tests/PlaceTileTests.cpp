@@ -6,6 +6,7 @@
 #include "Game/Quests/Quest.h"
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/GoalFakes.h"
+#include "Game/Tests/PlayerMapFixture.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tests/UiFakes.h"
 #include "ScriptAPI/UI/RectTransform.h"
@@ -36,23 +37,9 @@ namespace
 {
 // A 10 x 10 map with the player at (5, 5), a sound player, and the turn
 // ends of the tiles recorded; items reach the player at once.
-class PlaceTileTest : public ::testing::Test
+class PlaceTileTest : public game_test::PlayerMapTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(game_test::StartTileTestEngine());
-        m_Controller = game_test::StartCharacterGame(30);
-        ASSERT_NE(m_Controller, nullptr);
-        game_test::InstallSoundPlayer();
-        game_test::g_TurnEnds.clear();
-        m_World.Build(10, 10);
-        m_Player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, m_World.Tile(5, 5));
-        m_Player->animator = game_test::NewAlive<KavelEngine::Component>();
-        m_Controller->player = m_Player;
-        g_Characters.animatorCalls.clear();
-    }
-    void TearDown() override { kvgame::MainGameController::s_Instance = nullptr; }
 
     template <class T> T* NewPlace(int32_t x, int32_t y)
     {
@@ -74,12 +61,7 @@ protected:
         return piece;
     }
     // Runs a routine's own steps to its end; the waits it yielded.
-    static std::vector<std::string> Run(srt::Object* routine) { return game_test::RunRoutine(routine); }
-    size_t Finishes() const { return game_test::g_TurnEnds.size(); }
 
-    kvgame::MainGameController* m_Controller = nullptr;
-    game_test::TestWorld m_World;
-    Character* m_Player = nullptr;
 };
 } // namespace
 
