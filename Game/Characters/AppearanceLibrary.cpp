@@ -446,6 +446,20 @@ Character* AppearanceLibrary::CreateFixedCharacter()
     return character;
 }
 
+// The character factory: kind 0 (and 8, the old player type) a plain
+// person with a random look, kinds 1-7 a monster of the kind with the
+// level as its base power, kind 9 a villager; nothing for other kinds.
+Character* Character::MakeFactoryCharacter(int32_t kind, int32_t level)
+{
+    if (kind == 0 || kind == 8)
+        return AppearanceLibrary::CreatePlainCharacter(0, true);
+    if (kind >= 1 && kind <= 7)
+        return AppearanceLibrary::CreateKindCharacter(kind, level);
+    if (kind == 9)
+        return AppearanceLibrary::CreateFixedCharacter();
+    return nullptr;
+}
+
 Character* AppearanceLibrary::MakeTownCharacter(int32_t gender, int32_t kind)
 {
     return gender < 0 ? CreatePlainCharacter(kind, true) : CreateCharacterWithLook(gender, kind, true);

@@ -128,7 +128,8 @@ struct Character : KavelEngine::MonoBehaviour
     // Makes a new character of a kind at a level; the character factory
     // fills it in. Null: nothing is made.
     using CharacterFactory = Character* (*)(int32_t kind, int32_t level);
-    static inline CharacterFactory s_Factory = nullptr;
+    static Character* MakeFactoryCharacter(int32_t kind, int32_t level);
+    static inline CharacterFactory s_Factory = &MakeFactoryCharacter;
     static Character* CreateCharacter(int32_t kind, int32_t level)
     {
         return s_Factory != nullptr ? s_Factory(kind, level) : nullptr;

@@ -37,6 +37,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Game.Start(1));
+        // The lairs the hints strengthen spawn nothing here.
+        Character::s_Factory = nullptr;
         UseHintTerms("Strike in {0} years");
         game_test::InstallSoundPlayer();
         m_Hints = game_test::NewGameObject<HintManager>();
@@ -52,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        Character::s_Factory = &Character::MakeFactoryCharacter;
         kvgame::MainGameController::s_Instance = nullptr;
         kvgame::SoundPlayer::ResetForTests();
         kvgame::MessageBox::s_IconSet = nullptr;

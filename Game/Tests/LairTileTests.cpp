@@ -77,7 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        Character::s_Factory = nullptr;
+        Character::s_Factory = &Character::MakeFactoryCharacter;
         MainGameController::s_Instance = nullptr;
     }
     LairTile* NewLair(int32_t x, int32_t y)

@@ -92,7 +92,7 @@ protected:
     }
     void TearDown() override
     {
-        MapTile::s_OccupantMaker = nullptr;
+        MapTile::s_OccupantMaker = &kvgame::MakeSavedOccupant;
         kvgame::MainGameController::s_Instance = nullptr;
     }
 
@@ -301,6 +301,9 @@ TEST_F(MapTileTest, TheStateRecordIsTheOccupantsThePickupsAndTheName)
     EXPECT_EQ(g_MadeKinds, (std::vector<int32_t>{3, 3}));
 }
 
+// Version 4 numbered occupants otherwise: each old byte asks the maker for
+// its new kind (1 is the current player, who is not made); an occupant that
+// cannot be made ends the load, as its record cannot be skipped.
 TEST_F(MapTileTest, OldFilesUseTheOldOccupantNumbering)
 {
     MapTile::s_OccupantMaker = [](int32_t kind, MapTile*) -> Character*
@@ -312,12 +315,35 @@ TEST_F(MapTileTest, OldFilesUseTheOldOccupantNumbering)
     skin->residentKind = 5;
     m_World.map->townSkin = skin;
     m_Controller->player = nullptr;
-    MapTile* tile = NewTile(0, 0);
-    const int warnings = game_test::g_Engine.LogsOfType(2);
-    // Four occupants, no pickups, then the name that version 4 always carries.
-    game_test::ReadFrom({4, 0, 1, 4, 7, 0, 0}, [&](srt::BinaryReader* r) { tile->Load(r, 4); });
-    EXPECT_EQ(g_MadeKinds, (std::vector<int32_t>{5, 9, 0})); // 1 is the current player: none here
-    EXPECT_EQ(game_test::g_Engine.LogsOfType(2), warnings + 1);
+    const struct
+    {
+        uint8_t stored;
+        std::vector<int32_t> made;
+        int warnings;
+    } cases[] = {{0, {5}, 0}, {1, {}, 0}, {2, {0}, 0}, {3, {11}, 0}, {4, {9}, 0}, {7, {0}, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.stored));
+        g_MadeKinds.clear();
+        MapTile* tile = NewTile(0, 0);
+        const int warnings = game_test::g_Engine.LogsOfType(2);
+        bool failed = false;
+        game_test::ReadFrom({1, c.stored, 0, 0},
+                            [&](srt::BinaryReader* r)
+                            {
+                                try
+                                {
+                                    tile->Load(r, 4);
+                                }
+                                catch (const srt::ScriptException&)
+                                {
+                                    failed = true;
+                                }
+                            });
+        EXPECT_EQ(g_MadeKinds, c.made);
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(game_test::g_Engine.LogsOfType(2), warnings + c.warnings);
+    }
 }
 
 TEST_F(MapTileTest, AnUnknownOccupantKindEndsTheLoad)

@@ -553,8 +553,11 @@ void MapTile::Load_impl(srt::BinaryReader* reader, int32_t version)
         const uint8_t stored = reader->ReadByte();
         const int32_t occupantKind = version >= 5 ? stored : MapTileOldOccupantKind(stored, this);
         Character* character = MakeOccupant(occupantKind);
+        // The record carries no length: skipping it would read every later
+        // value from the wrong place, so the load ends here.
         if (!MapTileAlive(character))
-            continue;
+            srt::Raise("System", "FormatException",
+                       ("No occupant of kind " + MapTileKindText(occupantKind) + " could be made").c_str());
         AddOccupant(character, true, false);
         character->LoadRecord(reader, version);
         if (version <= kLegacyRepairLastVersion)

@@ -38,6 +38,10 @@ struct PickupsChangedHandler : srt::MulticastDelegate
 // Makes the character of an occupant kind for a loaded tile (kinds 0-9 and
 // 11); the character factory fills it in. Null: no character.
 using OccupantMaker = Character* (*)(int32_t kind, MapTile* tile);
+// The game's own maker of a loaded occupant by its saved kind: the character
+// factory's people and monsters, the kind-9 villager, the tile's map's own
+// character from its town skin.
+Character* MakeSavedOccupant(int32_t kind, MapTile* tile);
 
 // The base of every tile kind: its kind, texts, occupants, pickups, quest,
 // turns and its two save records.
@@ -68,7 +72,7 @@ struct MapTile : KavelEngine::MonoBehaviour
     // The turn queue's end of a turn, raised with every interactionFinished.
     TurnEndedHandler* turnEnded;
 
-    static inline OccupantMaker s_OccupantMaker = nullptr;
+    static inline OccupantMaker s_OccupantMaker = &MakeSavedOccupant;
 
     // The overridable slots, in order.
     int32_t GetSortingOrder_impl();

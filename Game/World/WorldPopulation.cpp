@@ -115,6 +115,18 @@ void WorldMap::SpawnCharacters(int32_t count)
     }
 }
 
+// A loaded tile's occupant by its saved kind: the character factory's kinds
+// with a random look, and kind 11, the map's own character from its skin.
+Character* MakeSavedOccupant(int32_t kind, MapTile* tile)
+{
+    if (kind == 11)
+    {
+        WorldMap* map = PopulationAlive(tile) ? tile->GetWorldMap() : nullptr;
+        return PopulationAlive(map) ? map->CreatePlayer() : nullptr;
+    }
+    return Character::CreateCharacter(kind, 0);
+}
+
 Character* WorldMap::CreatePlayer()
 {
     if (!PopulationAlive(townSkin) || !PopulationAlive(townSkin->playerPrefab))

@@ -201,3 +201,80 @@ TEST_F(SlotGoldenPlay, TheSettingsMenuReadsTheProgressFileWhenTheMenuOpens)
         },
         [this] { TearDown(); });
 }
+
+// The character factory makes every kind a saved tile can name, and a tile
+// saved with occupants of the factory's kinds reads its whole record back:
+// each occupant is made again and reads its own record, and the byte after
+// the tile's record is where the next record starts.
+TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRecords)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Step();
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+            ASSERT_NE(load, nullptr);
+            StepUntil([] { return ActiveSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+            load->Release();
+            Step();
+            try
+            {
+                for (int32_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})
+                {
+                    kvgame::Character* made = kvgame::Character::CreateCharacter(kind, 2);
+                    ASSERT_NE(made, nullptr) << kind;
+                    EXPECT_EQ(made->GetCharacterType(), kind == 8 ? 0 : kind);
+                    EXPECT_EQ(made->IsMonster(), kind >= 1 && kind <= 7) << kind;
+                }
+                EXPECT_EQ(kvgame::Character::CreateCharacter(12, 2), nullptr);
+
+                kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+                ASSERT_NE(controller, nullptr);
+                kvgame::WorldMap* map = (*controller->GetWorldMapManager()->maps)[0];
+                std::vector<kvgame::MapTile*> empty;
+                for (int32_t y = 0; y < map->height && empty.size() < 2; ++y)
+                    for (int32_t x = 0; x < map->width && empty.size() < 2; ++x)
+                        if (kvgame::MapTile* tile = map->GetTile(x, y);
+                            tile != nullptr && tile->kind == 0 && tile->GetOccupants()->get_Count() == 0 &&
+                            tile->GetPickups()->get_Count() == 0)
+                            empty.push_back(tile);
+                ASSERT_EQ(empty.size(), 2u);
+                kvgame::Character* monster = kvgame::Character::CreateCharacter(3, 4);
+                kvgame::Character* person = kvgame::Character::CreateCharacter(0, 0);
+                empty[0]->AddOccupant(monster, true, false);
+                empty[0]->AddOccupant(person, true, false);
+                const std::string path = m_Root + "/Documents/tile.record";
+                std::filesystem::create_directories(m_Root + "/Documents");
+                {
+                    auto* stream = kvapi::NewObject<srt::FileStream>();
+                    stream->ctor(srt::StringNew(path.c_str()), srt::FileMode::Create);
+                    auto* writer = kvapi::NewObject<srt::BinaryWriter>();
+                    writer->ctor(stream);
+                    empty[0]->Save(writer);
+                    writer->Write(static_cast<uint8_t>(0x5A));
+                    stream->Close();
+                }
+                auto* stream = kvapi::NewObject<srt::FileStream>();
+                stream->ctor(srt::StringNew(path.c_str()), srt::FileMode::Open);
+                auto* reader = kvapi::NewObject<srt::BinaryReader>();
+                reader->ctor(stream);
+                empty[1]->Load(reader, 7);
+                EXPECT_EQ(reader->ReadByte(), 0x5A);
+                stream->Close();
+                srt::List<kvgame::Character*>* loaded = empty[1]->GetOccupants();
+                ASSERT_EQ(loaded->get_Count(), 2);
+                EXPECT_EQ(loaded->get_Item(0)->GetCharacterType(), 3);
+                EXPECT_EQ(loaded->get_Item(0)->GetPower(), monster->GetPower());
+                EXPECT_EQ(loaded->get_Item(1)->GetCharacterType(), 0);
+            }
+            catch (const srt::ScriptException& e)
+            {
+                ADD_FAILURE() << "raised " << srt::StringToUTF8(srt::ObjectToString(e.Get()));
+            }
+            Finish();
+        },
+        [this] { TearDown(); });
+}
