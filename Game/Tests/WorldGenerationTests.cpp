@@ -1,3 +1,4 @@
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
@@ -161,6 +162,8 @@ protected:
         GenerationServices::s_MakeQuest = &FakeFactory;
         GenerationServices::s_MakeKillQuest = &FakeKillQuest;
         GenerationServices::s_RecordStartTile = &RecordStart;
+        // The layouts' villagers need the appearance library's content.
+        WorldMap::s_FixedCharacterMaker = nullptr;
         for (int32_t kind = 0; kind < 64; ++kind)
             if (kind != 42)
                 GivePrefab<MapTile>(kind);
@@ -174,6 +177,7 @@ protected:
         GenerationServices::s_MakeQuest = &GenerationServices::FactoryQuest;
         GenerationServices::s_MakeKillQuest = &GenerationServices::FactoryKillQuest;
         GenerationServices::s_RecordStartTile = nullptr;
+        WorldMap::s_FixedCharacterMaker = &kvgame::AppearanceLibrary::CreateFixedCharacter;
         kvgame::MainGameController::s_Instance = nullptr;
     }
 
@@ -640,7 +644,7 @@ TEST_F(WorldGenerationTest, TheRivalHuntRecipeSetsTheRivalOnItsField)
     g_Creature->initialized = true;
     WorldMap::s_FixedCharacterMaker = &MakeCreature;
     map->Generate();
-    WorldMap::s_FixedCharacterMaker = nullptr;
+    WorldMap::s_FixedCharacterMaker = &kvgame::AppearanceLibrary::CreateFixedCharacter;
     EXPECT_EQ(Codes(map), (std::vector<int32_t>{6, 10, 12, 12, 42, 42, 99}));
     EXPECT_EQ(CountKind(map, 56), 28);
     EXPECT_EQ(CountKind(map, 33), 2);

@@ -1,3 +1,4 @@
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Core/MainGameController.h"
@@ -203,7 +204,7 @@ TEST_F(WorldTurnTest, SpawnedCharactersShareTheOneFreeCell)
         return made;
     };
     map->SpawnCharacters(3);
-    WorldMap::s_FixedCharacterMaker = nullptr;
+    WorldMap::s_FixedCharacterMaker = &kvgame::AppearanceLibrary::CreateFixedCharacter;
     EXPECT_EQ(map->characters->get_Count(), 3);
     EXPECT_EQ(map->GetTile(2, 1)->GetOccupants()->get_Count(), 3);
 }

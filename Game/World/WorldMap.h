@@ -91,7 +91,7 @@ struct WorldMap : KavelEngine::MonoBehaviour
     // Makes the fixed character SpawnCharacters places; the appearance
     // library fills it in. Null: nothing is spawned.
     using FixedCharacterMaker = Character* (*)();
-    static inline FixedCharacterMaker s_FixedCharacterMaker = nullptr;
+    static FixedCharacterMaker s_FixedCharacterMaker; // the appearance library's villager
 
     void ctor();
     void Awake();

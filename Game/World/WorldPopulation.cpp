@@ -1,4 +1,5 @@
 // A map's characters, its world turns and its reveals.
+#include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Core/MainGameController.h"
@@ -101,6 +102,8 @@ void WorldMap::OnCharacterDied(Character* character)
         tile->RemoveOccupant(character);
     RemoveCharacter(character);
 }
+
+WorldMap::FixedCharacterMaker WorldMap::s_FixedCharacterMaker = &AppearanceLibrary::CreateFixedCharacter;
 
 // Fixed characters may share a cell: the cell stays free for the next.
 void WorldMap::SpawnCharacters(int32_t count)

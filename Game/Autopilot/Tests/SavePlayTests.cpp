@@ -202,7 +202,8 @@ TEST_F(SlotGoldenPlay, TheSettingsMenuReadsTheProgressFileWhenTheMenuOpens)
         [this] { TearDown(); });
 }
 
-// The character factory makes every kind a saved tile can name, and a tile
+// The character factory makes every kind a saved tile can name (and the
+// maps' villagers), and a tile
 // saved with occupants of the factory's kinds reads its whole record back:
 // each occupant is made again and reads its own record, and the byte after
 // the tile's record is where the next record starts.
@@ -242,6 +243,13 @@ TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRec
                             tile->GetPickups()->get_Count() == 0)
                             empty.push_back(tile);
                 ASSERT_EQ(empty.size(), 2u);
+                // A layout's villagers come from the appearance library too.
+                ASSERT_NE(map->freeCells, nullptr);
+                ASSERT_GT(map->freeCells->get_Count(), 0);
+                const int32_t before = map->characters->get_Count();
+                map->SpawnCharacters(2);
+                ASSERT_EQ(map->characters->get_Count(), before + 2);
+                EXPECT_EQ(map->characters->get_Item(before + 1)->GetCharacterType(), 9);
                 kvgame::Character* monster = kvgame::Character::CreateCharacter(3, 4);
                 kvgame::Character* person = kvgame::Character::CreateCharacter(0, 0);
                 empty[0]->AddOccupant(monster, true, false);
