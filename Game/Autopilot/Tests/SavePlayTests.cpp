@@ -282,6 +282,9 @@ TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRec
             {
                 ADD_FAILURE() << "raised " << srt::StringToUTF8(srt::ObjectToString(e.Get()));
             }
+            // The opening's music fade runs out before the player quits.
+            for (int frame = 0; frame < 60; ++frame)
+                Step();
             Finish();
         },
         [this] { TearDown(); });
