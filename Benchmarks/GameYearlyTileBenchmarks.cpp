@@ -54,6 +54,7 @@ struct YearBenchRoots : srt::Object
     static inline srt::Array<kvgame::WorldMap*>* s_Maps = nullptr;
     static inline srt::Array<kvgame::MapTile*>* s_Yearly = nullptr;
     static inline srt::Array<kvgame::Lifespan*>* s_Sites = nullptr;
+    static inline srt::Array<kvgame::BuildSite*>* s_SiteParts = nullptr; // kept from the collector
     static inline srt::Array<kvgame::WaterTile*>* s_Water = nullptr;
     static inline kvgame::MainGameController* s_Controller = nullptr;
 };
@@ -62,6 +63,7 @@ void YearBenchRoots::RegisterClass(srt::ClassBuilder<YearBenchRoots>& c)
     c.static_field<&YearBenchRoots::s_Maps>("maps", srt::Private);
     c.static_field<&YearBenchRoots::s_Yearly>("yearly", srt::Private);
     c.static_field<&YearBenchRoots::s_Sites>("sites", srt::Private);
+    c.static_field<&YearBenchRoots::s_SiteParts>("siteParts", srt::Private);
     c.static_field<&YearBenchRoots::s_Water>("water", srt::Private);
     c.static_field<&YearBenchRoots::s_Controller>("controller", srt::Private);
 }
@@ -149,6 +151,7 @@ bool YearBenchStart()
         YearBenchRoots::s_Maps = srt::Array<kvgame::WorldMap*>::New(kMaps);
         YearBenchRoots::s_Yearly = srt::Array<kvgame::MapTile*>::New(kMaps * 2 * kPerKind);
         YearBenchRoots::s_Sites = srt::Array<kvgame::Lifespan*>::New(kMaps * kPerKind);
+        YearBenchRoots::s_SiteParts = srt::Array<kvgame::BuildSite*>::New(kMaps * kPerKind);
         int yearly = 0;
         for (int m = 0; m < kMaps; ++m)
         {
@@ -172,7 +175,9 @@ bool YearBenchStart()
                 auto* years = YearBenchAlive<kvgame::Lifespan>();
                 years->absolute = true;
                 kvgame::MapTile* site = PlaceAt<kvgame::MapTile>(map, x, 3, 40);
-                g_Parts[site] = {site, YearBenchAlive<kvgame::BuildSite>(), years};
+                auto* part = YearBenchAlive<kvgame::BuildSite>();
+                (*YearBenchRoots::s_SiteParts)[m * kPerKind + i] = part;
+                g_Parts[site] = {site, part, years};
                 (*YearBenchRoots::s_Sites)[m * kPerKind + i] = years;
                 (*YearBenchRoots::s_Yearly)[yearly++] = upkeep;
 
