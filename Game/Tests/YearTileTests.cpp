@@ -10,6 +10,7 @@
 #include "Game/Quests/HintManager.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestKinds.h"
+#include "Game/Quests/QuestManager.h"
 #include "Game/Tests/PlayerMapFixture.h"
 #include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/CountdownDwellingTile.h"
@@ -430,6 +431,21 @@ TEST_F(YearTileTest, TheGamblePaysByChoiceAndValue)
     }
 }
 
+TEST_F(YearTileTest, AGambleVisitPaysItsRewardAndTakesItsPriceInYears)
+{
+    game_test::InstallItemPrototypes();
+    auto* gamble = PutTile<kvgame::GambleTile>(5, 5, 19);
+    gamble->player = m_Player;
+    const int32_t attack = m_Player->GetAttack();
+    const int32_t years = m_Player->GetLifespan()->GetTotalYears();
+    g_Engine.draws = {7, 2};
+    (void)Run(gamble->VisitRoutine());
+    EXPECT_EQ(m_Player->GetAttack(), attack + 3);
+    EXPECT_EQ(m_Player->GetLifespan()->GetTotalYears(), years - 3);
+    EXPECT_EQ(game_test::PlayedClips(), std::vector<int>{41});
+    EXPECT_EQ(Finishes(), 1u);
+}
+
 TEST_F(YearTileTest, TheGambleDrawsInOrderAndEverySeedReachesItsBranch)
 {
     const struct
@@ -832,6 +848,57 @@ TEST_F(CountdownDwellingTest, AYearWithoutAMapPlayerResetsAnOpenDwellingAndWithO
     EXPECT_EQ(QueuedAtLevel0(), 1);
 }
 
+TEST_F(CountdownDwellingTest, AtTheEndTheDwellingHandsItsMapAPlayerWithAKillQuest)
+{
+    const std::vector<kvgame::Quest*> assets = game_test::InstallQuestAssets(50);
+    auto* quests = game_test::NewGameObject<kvgame::QuestManager>();
+    m_Controller->questManager = quests;
+    kvgame::CountdownDwellingTile* dwelling = NewDwelling();
+    m_World.map->level = 2;
+    kvgame::Character* rival = game_test::NewCharacter<kvgame::Character>(m_World, m_World.Tile(7, 7));
+    m_World.map->player = rival; // the map's player, alive: the spawn keeps it
+    dwelling->Activate();
+    EXPECT_TRUE(dwelling->locationSprites->IsUnlocked());
+    EXPECT_EQ(dwelling->GetTurnsUntilStrike(), 3);
+    EXPECT_TRUE(dwelling->GetOccupants()->Contains(rival));
+    ASSERT_EQ(quests->quests->get_Count(), 1);
+    auto* quest = static_cast<kvgame::KillQuest*>(quests->quests->get_Item(0));
+    EXPECT_EQ(quest->GetTarget(), rival);
+    EXPECT_TRUE(quest->IsStarted());
+    EXPECT_EQ(quest->rewardScore, assets[15]->rewardScore + 500 + 1000 * 2);
+    // An open dwelling is not opened twice.
+    dwelling->Activate();
+    EXPECT_EQ(quests->quests->get_Count(), 1);
+}
+
+TEST_F(CountdownDwellingTest, AStrikeTakesFromTheLivingAroundItsTargetButSparesTheExemptKinds)
+{
+    auto holder = [&](int32_t x, int32_t y, int32_t kind, int32_t total)
+    {
+        auto* years = game_test::NewGameObject<kvgame::Lifespan>();
+        years->absolute = true;
+        years->totalYears = total;
+        MapTile* tile = m_World.Put<game_test::RecordingTile>(x, y, kind);
+        g_Engine.components[tile] = {tile, years};
+        return years;
+    };
+    kvgame::Lifespan* field = holder(2, 3, 15, 4000);
+    (void)holder(3, 4, 13, 4000); // the home
+    (void)holder(4, 3, 6, 4000);  // closed to everyone
+    (void)holder(3, 2, 40, 0);    // out of years already
+    auto* target = m_World.Put<kvgame::TownTile>(3, 3, 52);
+    srt::List<kvgame::Lifespan*>* struck = kvgame::CountdownDwellingTile::StruckHolders(m_World.map->GetNeighbourTiles(target));
+    ASSERT_EQ(struck->get_Count(), 1);
+    EXPECT_EQ(struck->get_Item(0), field);
+
+    // Without a target on the player's map the strike is skipped and comes back in 3 years.
+    kvgame::CountdownDwellingTile* dwelling = NewDwelling();
+    dwelling->turnsUntilStrike = 0;
+    (void)Run(dwelling->StrikeRoutine());
+    EXPECT_EQ(dwelling->GetTurnsUntilStrike(), 3);
+    EXPECT_EQ(Finishes(), 1u);
+}
+
 TEST_F(CountdownDwellingTest, TheControllersSpecialTownIsTheWorldsFirstCountdownDwelling)
 {
     auto* world = game_test::NewGameObject<kvgame::WorldMapManager>();
@@ -914,6 +981,18 @@ TEST_F(CompanionTest, OnAnotherMapTheCompanionNeverFollowsAndAStartedFollowingAs
     EXPECT_TRUE(mover->IsFollowing());
     ASSERT_GE(m_Controller->turnQueues->get_Count(), 2);
     EXPECT_EQ(m_Controller->turnQueues->get_Item(1)->get_Count(), 1);
+}
+
+TEST_F(CompanionTest, AFollowingCompanionHeadsForThePlayer)
+{
+    kvgame::CompanionMover* mover = NewCompanion(m_World.Tile(2, 2));
+    Carry({9});
+    mover->PlanMove(3, false);
+    EXPECT_TRUE(mover->IsFollowing());
+    EXPECT_EQ(mover->GetDestination().x, 5);
+    EXPECT_EQ(mover->GetDestination().y, 5);
+    ASSERT_NE(mover->GetNextTile(), nullptr);
+    EXPECT_LT(mover->GetNextTile()->GetGridPosition().SqrDistance(GridCoord{5, 5}), 18.0f);
 }
 
 TEST_F(CompanionTest, TheIntroductionHidesAFoggedCellAgainAndEndsWithIntroduced)

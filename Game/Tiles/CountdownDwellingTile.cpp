@@ -365,8 +365,7 @@ srt::Enumerator CountdownDwellingTile::StrikeRoutine()
         for (int32_t i = 0; i < around->get_Count(); ++i)
             playerMap->RevealTile(around->get_Item(i)->GetGridPosition());
         co_yield SecondsWait(0.5f);
-        srt::List<Lifespan*>* hit = kvapi::NewObject<srt::List<Lifespan*>>();
-        hit->ctor();
+        srt::List<Lifespan*>* hit = StruckHolders(around);
         LootPresenter* presenter = game->GetWorldLootPresenter();
         for (int32_t i = 0; i < around->get_Count(); ++i)
         {
@@ -376,9 +375,8 @@ srt::Enumerator CountdownDwellingTile::StrikeRoutine()
             playerMap->RevealTile(tile->GetGridPosition());
             (void)tile->SpawnEffect(srt::StringNew(kStrikeEffect), true, 2.0f);
             Lifespan* years = DwellingLivingHolder(tile);
-            if (years == nullptr || tile->kind == kExemptKinds[0] || tile->kind == kExemptKinds[1])
+            if (years == nullptr || !hit->Contains(years))
                 continue;
-            hit->Add(years);
             if (Alive(presenter))
                 if (KavelEngine::Behaviour* icon = presenter->CreateItemIcon(ItemDatabase::CreateLoot(2, -kYearsLost));
                     Alive(icon))
@@ -409,6 +407,21 @@ srt::Enumerator CountdownDwellingTile::StrikeRoutine()
         TownTile::Interact_impl();
     else
         FinishInteraction();
+}
+
+srt::List<Lifespan*>* CountdownDwellingTile::StruckHolders(srt::List<MapTile*>* around)
+{
+    srt::List<Lifespan*>* hit = kvapi::NewObject<srt::List<Lifespan*>>();
+    hit->ctor();
+    for (int32_t i = 0; around != nullptr && i < around->get_Count(); ++i)
+    {
+        MapTile* tile = around->get_Item(i);
+        if (!Alive(tile) || tile->kind == 6 || tile->kind == kExemptKinds[0] || tile->kind == kExemptKinds[1])
+            continue;
+        if (Lifespan* years = DwellingLivingHolder(tile))
+            hit->Add(years);
+    }
+    return hit;
 }
 
 void CountdownDwellingTile::UpdateMarker_impl()

@@ -12,6 +12,7 @@ namespace kvgame
 {
 struct SpriteFlasher;
 struct LocationSprites;
+struct Lifespan;
 
 struct CountdownDwellingTile : TownTile
 {
@@ -63,6 +64,9 @@ struct CountdownDwellingTile : TownTile
 
     // Whether a strike from a map of this class is skipped.
     static bool SkipsStrike(WorldMap* map);
+    // The living holders of years on the tiles around the target that a
+    // strike takes years from (the exempt kinds and closed cells spared).
+    static srt::List<Lifespan*>* StruckHolders(srt::List<MapTile*>* around);
 
 private:
     bool IsOpen();

@@ -2,6 +2,7 @@
 // companion and the rigid-body mover as classes of the game image.
 #include "Game/Characters/CompanionMovers.h"
 #include "Game/Core/TurnTaker.h"
+#include "Game/Items/Lifespan.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Tiles/CountdownDwellingTile.h"
 #include "Game/Tiles/LocationSprites.h"
@@ -208,6 +209,7 @@ void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTil
     c.method<&CountdownDwellingTile::OnLocationUnlocked>("OnLocationUnlocked");
     c.method<&CountdownDwellingTile::Activate>("Activate");
     c.method<&CountdownDwellingTile::IsStrikeDue>("IsStrikeDue");
+    c.method<&CountdownDwellingTile::StruckHolders>("StruckHolders");
     c.method<&CountdownDwellingTile::StrikeRoutine>("StrikeRoutine", srt::Private);
 }
 void CompanionMover::RegisterClass(srt::ClassBuilder<CompanionMover>& c)
@@ -274,5 +276,6 @@ void RegisterYearTileTypes(srt::ImageBuilder& image)
     image.add<CountdownDwellingTile>("", "CountdownDwellingTile");
     image.add<CompanionMover>("", "CompanionMover");
     image.add<RigidbodyGridMover>("", "RigidbodyGridMover");
+    image.add_generic<srt::List<Lifespan*>>();
 }
 } // namespace kvgame
