@@ -298,6 +298,12 @@ TEST_F(RecurringLocationTest, APlayerVisitOpensAClosedLocationAndADestroyedOneLe
     EXPECT_EQ(tile->GetNextChangeYear(), 122);
     EXPECT_EQ(Finishes(), 1u);
 
+    // A turn outside the round's start without the player ends as well.
+    tile->GetOccupants()->Remove(m_Player);
+    tile->Interact();
+    EXPECT_EQ(Finishes(), 2u);
+    EXPECT_EQ(tile->GetNextChangeYear(), 122);
+
     tile->OnDestroy();
     m_Controller->SetYear(500);
     EXPECT_TRUE(tile->IsUnlocked());
@@ -615,6 +621,7 @@ TEST_F(ResidentTaxTest, TheRewardFollowsTheResidentsOfTheWatchedDwellings)
     kvgame::TownTile* three = NewDwelling(4, 5, 3);
     tax->UpdateReward();
     EXPECT_EQ(Reward(), 540);
+    EXPECT_EQ(m_Gold->GetAmount(), 540);
     // A resident moving out tells the tile at once.
     two->candidates->RemoveAt(0);
     two->candidateCountChanged->Invoke(1);

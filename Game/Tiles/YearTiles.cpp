@@ -215,12 +215,11 @@ void RecurringLocationTile::Interact_impl()
         FinishInteraction();
         return;
     }
+    // A turn without the player on the tile ends too, so the queue goes on.
     Character* player = GamePlayer();
     if (player != nullptr && GetOccupants()->Contains(player))
-    {
         Open();
-        FinishInteraction();
-    }
+    FinishInteraction();
 }
 
 void RecurringLocationTile::OnHintClosed(srt::Object*)
@@ -657,7 +656,6 @@ void ResidentTaxTile::Awake_impl()
     baseGold = srt::Checked(countdown)->GetAmount();
     dwellings = kvapi::NewObject<srt::List<TownTile*>>();
     dwellings->ctor();
-    (void)GetDescription();
 }
 
 void ResidentTaxTile::Setup_impl()
@@ -700,8 +698,13 @@ void ResidentTaxTile::UpdateReward()
     for (int32_t i = 0; i < dwellings->get_Count(); ++i)
         if (TownTile* dwelling = dwellings->get_Item(i); Alive(dwelling) && dwelling->GetCandidates() != nullptr)
             residents += dwelling->GetCandidates()->get_Count();
+    // The held amount follows the loot, so the countdown's own start and
+    // its amount read back the same gold.
     if (Alive(countdown))
-        countdown->SetItem(ItemDatabase::CreateLoot(kGoldKind, baseGold + goldPerResident * residents));
+    {
+        countdown->lootAmount = baseGold + goldPerResident * residents;
+        countdown->SetItem(ItemDatabase::CreateLoot(kGoldKind, countdown->lootAmount));
+    }
 }
 
 void ResidentTaxTile::OnDestroy()
