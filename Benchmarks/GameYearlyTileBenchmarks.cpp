@@ -101,13 +101,15 @@ float YearBenchDeltaTime()
 {
     return 0.02f;
 }
-void YearBenchOffsetRead(ScriptingObject* material, ScriptingObject*, float* scaleAndOffset)
+void YearBenchOffsetRead(ScriptingObject* material, ScriptingObject*, Vector4f* record)
 {
+    auto* scaleAndOffset = reinterpret_cast<float*>(record);
     const KavelEngine::Vector2 o = g_Offsets[material];
     scaleAndOffset[0] = 1.0f, scaleAndOffset[1] = 1.0f, scaleAndOffset[2] = o.x, scaleAndOffset[3] = o.y;
 }
-void YearBenchOffsetWrite(ScriptingObject* material, ScriptingObject*, const float* offset)
+void YearBenchOffsetWrite(ScriptingObject* material, ScriptingObject*, const Vector2f* record)
 {
+    const auto* offset = reinterpret_cast<const float*>(record);
     g_Offsets[material] = KavelEngine::Vector2{offset[0], offset[1]};
 }
 

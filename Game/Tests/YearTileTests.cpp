@@ -34,6 +34,9 @@
 #include <utility>
 #include <vector>
 
+// The engine's record of a 2D hit, as the line cast binding fills it.
+struct ScriptRaycastHit2D;
+
 using game_test::g_Engine;
 using kvgame::GridCoord;
 using kvgame::MapTile;
@@ -99,23 +102,27 @@ KavelEngine::Collider2D* g_CastAnswer = nullptr;
 std::vector<std::pair<KavelEngine::Vector2, KavelEngine::Vector2>> g_Casts;
 game_test::FakeTransform g_BodyPlace;
 
-void FakeOffsetRead(ScriptingObject* material, ScriptingObject*, float* scaleAndOffset)
+void FakeOffsetRead(ScriptingObject* material, ScriptingObject*, Vector4f* record)
 {
+    auto* scaleAndOffset = reinterpret_cast<float*>(record);
     const KavelEngine::Vector2 o = g_Offsets[material];
     scaleAndOffset[0] = 1.0f, scaleAndOffset[1] = 1.0f, scaleAndOffset[2] = o.x, scaleAndOffset[3] = o.y;
 }
-void FakeOffsetWrite(ScriptingObject* material, ScriptingObject*, const float* offset)
+void FakeOffsetWrite(ScriptingObject* material, ScriptingObject*, const Vector2f* record)
 {
+    const auto* offset = reinterpret_cast<const float*>(record);
     g_Offsets[material] = KavelEngine::Vector2{offset[0], offset[1]};
 }
 ScriptingObject* FakeMaterialOf(ScriptingObject* renderer)
 {
     return kvapi::ToBinding(g_Engine.componentOf.count(renderer) != 0 ? g_Engine.componentOf[renderer] : nullptr);
 }
-int32_t FakeLinecast(const float* start, const float* end, int32_t, float, float, void* hit)
+int32_t FakeLinecast(const Vector2f* from, const Vector2f* to, int32_t, float, float, ScriptRaycastHit2D* hit)
 {
+    const auto* start = reinterpret_cast<const float*>(from);
+    const auto* end = reinterpret_cast<const float*>(to);
     g_Casts.emplace_back(KavelEngine::Vector2{start[0], start[1]}, KavelEngine::Vector2{end[0], end[1]});
-    auto* record = static_cast<uint8_t*>(hit);
+    auto* record = reinterpret_cast<uint8_t*>(hit);
     std::fill(record, record + 40, uint8_t{0});
     *reinterpret_cast<ScriptingObject**>(record + 32) = kvapi::ToBinding(g_CastAnswer);
     return g_CastAnswer != nullptr ? 1 : 0;
@@ -124,12 +131,14 @@ ScriptingObject* FakeAttachedBody(ScriptingObject*)
 {
     return nullptr;
 }
-void FakeBodyPosition(ScriptingObject*, float* value)
+void FakeBodyPosition(ScriptingObject*, Vector2f* record)
 {
+    auto* value = reinterpret_cast<float*>(record);
     value[0] = g_BodyPlace.position.x, value[1] = g_BodyPlace.position.y;
 }
-void FakeMovePosition(ScriptingObject*, const float* value)
+void FakeMovePosition(ScriptingObject*, const Vector2f* record)
 {
+    const auto* value = reinterpret_cast<const float*>(record);
     g_BodyPlace.position.x = value[0], g_BodyPlace.position.y = value[1];
     g_BodyPlace.localPosition = g_BodyPlace.position;
 }
@@ -809,8 +818,9 @@ TEST_F(CountdownDwellingTest, TheResidentIsOfTheOtherGenderNineTimesInTenAndLive
     static_cast<kvgame::Character*>(g_Engine.components[powered][0])->mover =
         game_test::NewGameObject<kvgame::CharacterMover>();
     kvgame::NameGenerator::Reset();
-    g_Engine.resources[kvgame::names::kNameListsPath] = game_test::NewTextAsset(
-        "<names><list1><n>Ann</n></list1><list2><n>Bo</n></list2><list3/><list4/><list5/></names>");
+    static const std::string lists =
+        "<names><list1><n>Ann</n></list1><list2><n>Bo</n></list2><list3/><list4/><list5/></names>";
+    g_Engine.resources[kvgame::names::kNameListsPath] = game_test::NewTextAsset(lists);
     kvgame::CountdownDwellingTile* dwelling = NewDwelling();
     dwelling->player = m_Player;
     m_Player->gender = 0;
