@@ -1,9 +1,11 @@
 // The prefabs of the tiles that change with the years: the recurring
 // location with its overlay, water with its shore pieces, the gamble, upkeep
 // and connector, the facing tile, the info tiles, the resident tax, the
-// countdown dwelling with its town type, and the two pickup tiles.
+// countdown dwelling with its town type, the two pickup tiles, and the
+// companion with its two indicators.
 #include "Game/Core/SceneNames.h"
 #include "Tools/GameData/GameData.h"
+#include "Tools/GameData/UIContent.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ constexpr int kPlainKind = 55;
 constexpr int kDwellingKind = 61;
 constexpr int kHolidayKind = 62;
 constexpr int kHintedKind = 63;
+constexpr char kCompanionPrefabPath[] = "Prefabs/Companion";
 
 ContentObject Part(const std::string& name, int parent, const std::string& sprite, bool active = true)
 {
@@ -182,6 +185,17 @@ std::vector<std::string> AddYearTileContent(GameContent& content)
 
     made.Add(kHolidayKind, field, Tile("HolidayPickupTile", kHolidayKind), {Countdown("YearCountdown", 8)});
     made.Add(kHintedKind, field, Tile("HintedPickupTile", kHintedKind), {Countdown("LootCountdown", 3)});
+
+    // The companion: a character whose mover follows the player, with the
+    // two indicators beside its flip root (the parent of its sprite group).
+    std::vector<ContentObject> companion = CharacterObjects("Character", "Companion");
+    companion[0].behaviours[2] = {"CompanionMover",
+                                  {Bool("hasDestination", false),
+                                   Record("destination", "GridCoord", {Int("x", 0), Int("y", 0)})}};
+    companion.push_back(Part("IndicatorA", 0, marker, false));
+    companion.push_back(Part("IndicatorB", 0, marker, false));
+    content.prefabs.push_back({kCompanionPrefabPath, companion});
+    content.lookups.push_back({Lookup::kResource, "", kCompanionPrefabPath});
     return made.terms;
 }
 } // namespace gamedata
