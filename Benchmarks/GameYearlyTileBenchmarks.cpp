@@ -3,7 +3,8 @@
 //     yearly tiles (10 recurring locations, 10 upkeep tiles whose connector
 //     reaches a build site), through the controller's year event, beside the
 //     same OnYearChanged calls made directly from C++: both rows do the same
-//     neighbour look-ups, change-year writes and lifespan updates; the engine
+//     neighbour look-ups, change-year writes (each recurring location opens
+//     every 20 years and reveals its cross) and lifespan updates; the engine
 //     row adds only the year event's delegate calls.
 // (2) One frame of 100 water tiles' Update called directly, beside a loop
 //     making the same engine calls per tile (the frame's delta time and the
@@ -37,8 +38,6 @@ constexpr int kSize = 10;
 constexpr int kPerKind = 10; // recurring and upkeep tiles per map
 constexpr int kYears = 100;
 constexpr int kWater = 100;
-// Far beyond the benchmark's years: the recurring tiles compare and wait.
-constexpr int32_t kFarChange = 1 << 30;
 
 int64_t g_YearBenchNative = 1; // a live engine object for every wrapper
 
@@ -97,6 +96,12 @@ void YearBenchComponent(ScriptingObject* self, ScriptingObject* type, void* oneF
                 match = part;
     static_cast<srt::Object**>(oneFurther)[-1] = match;
 }
+// The draws give their lowest value: an opening lasts 20 years.
+int32_t YearBenchDraw(int32_t min, int32_t)
+{
+    return min;
+}
+void YearBenchSetActive(ScriptingObject*, bool) {}
 float YearBenchDeltaTime()
 {
     return 0.02f;
@@ -139,6 +144,8 @@ bool YearBenchStart()
         srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &YearBenchComponent);
         srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &YearBenchComponent);
         srt::RegisterInternalCall("KavelEngine.Time::get_deltaTime()", &YearBenchDeltaTime);
+        srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt(System.Int32,System.Int32)", &YearBenchDraw);
+        srt::RegisterInternalCall("KavelEngine.GameObject::SetActive(System.Boolean)", &YearBenchSetActive);
         srt::RegisterInternalCall("KavelEngine.Material::Internal_GetTextureScaleAndOffset(KavelEngine.Material,"
                                   "System.String,KavelEngine.Vector4&)",
                                   &YearBenchOffsetRead);
@@ -183,11 +190,11 @@ bool YearBenchStart()
                 (*YearBenchRoots::s_Sites)[m * kPerKind + i] = years;
                 (*YearBenchRoots::s_Yearly)[yearly++] = upkeep;
 
+                // Without its sprites a location never counts as open, so
+                // each change year opens it again; it keeps its state through
+                // its own reveal, as the prefab's requirement makes it.
                 auto* recurring = PlaceAt<kvgame::RecurringLocationTile>(map, x, 6 + (i % 3), 5);
-                auto* sprites = YearBenchAlive<kvgame::LocationSprites>();
-                sprites->owner = recurring;
-                recurring->sprites = sprites;
-                recurring->nextChangeYear = kFarChange;
+                recurring->requiredPower = 1;
                 if (recurring->yearHandler == nullptr)
                     recurring->yearHandler = static_cast<kvgame::YearChangedHandler*>(srt::DelegateNew(
                         srt::ClassOf<kvgame::YearChangedHandler>(), recurring,
@@ -215,13 +222,24 @@ void ResetYears()
     for (intptr_t i = 0; i < sites->Length(); ++i)
         (*sites)[i]->totalYears = 0;
     srt::Array<kvgame::MapTile*>* yearly = YearBenchRoots::s_Yearly;
+    const int32_t year = YearBenchRoots::s_Controller->GetYear();
     for (intptr_t i = 0; i < yearly->Length(); ++i)
         if (srt::ObjectIsInstanceOf((*yearly)[i], srt::ClassOf<kvgame::UpkeepTile>()))
-            static_cast<kvgame::UpkeepTile*>((*yearly)[i])->lastYear = YearBenchRoots::s_Controller->GetYear();
+            static_cast<kvgame::UpkeepTile*>((*yearly)[i])->lastYear = year;
+        else
+            static_cast<kvgame::RecurringLocationTile*>((*yearly)[i])->nextChangeYear =
+                year + 10 + static_cast<int32_t>(i % 10);
 }
-// Every build site gained one year a year.
+// Every build site gained one year a year, and every recurring location
+// opened five times (its next change 100 years on).
 bool SitesGrew()
 {
+    srt::Array<kvgame::MapTile*>* yearly = YearBenchRoots::s_Yearly;
+    const int32_t year = YearBenchRoots::s_Controller->GetYear();
+    for (intptr_t i = 1; i < yearly->Length(); i += 2)
+        if (static_cast<kvgame::RecurringLocationTile*>((*yearly)[i])->nextChangeYear !=
+            year - kYears + 10 + static_cast<int32_t>(i % 10) + kYears)
+            return false;
     srt::Array<kvgame::Lifespan*>* sites = YearBenchRoots::s_Sites;
     for (intptr_t i = 0; i < sites->Length(); ++i)
         if ((*sites)[i]->GetTotalYears() != kYears)
