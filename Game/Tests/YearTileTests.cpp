@@ -404,6 +404,60 @@ TEST_F(WaterTileTest, TheOverlayScrollsWithGameTimeExceptOnStillWater)
     }
 }
 
+TEST_F(WaterTileTest, TheSkinGivesWaterItsLooksAndTheMapClassItsCost)
+{
+    auto* skin = game_test::NewGameObject<kvgame::TownSkin>();
+    skin->waterSprite = game_test::NewNamedSprite("water");
+    skin->waterObject = skin;
+    skin->outerCornerSprites = srt::Array<KavelEngine::Sprite*>::New(4);
+    skin->innerCornerSprites = srt::Array<KavelEngine::Sprite*>::New(4);
+    for (int32_t j = 0; j < 4; ++j)
+    {
+        (*skin->outerCornerSprites)[j] = game_test::NewNamedSprite("outer" + std::to_string(j));
+        (*skin->innerCornerSprites)[j] = game_test::NewNamedSprite("inner" + std::to_string(j));
+    }
+    const struct
+    {
+        bool hunt;
+        int32_t kind;
+        bool hazardous;
+        int32_t years;
+    } cases[] = {{true, 32, true, -5}, {false, 32, false, 0}, {true, kvgame::WaterTile::kStillKind, false, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.hunt << "/" << c.kind);
+        m_World.Build(3, 3);
+        kvgame::WorldMap* map = m_World.map;
+        if (c.hunt)
+        {
+            // The map class that makes water cost five years, over the same cells.
+            auto* hunt = game_test::NewGameObject<kvgame::RivalHuntMap>();
+            hunt->width = 3;
+            hunt->height = 3;
+            hunt->tiles = m_World.map->tiles;
+            m_World.Place(hunt, KavelEngine::Vector3{0.0f, 0.0f, 0.0f});
+            map = hunt;
+        }
+        map->townSkin = skin;
+        kvgame::WaterTile* water = NewWater(1, 1);
+        water->worldMap = map;
+        water->kind = c.kind;
+        water->mainRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+        water->overlayRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+        water->RandomizeSprite();
+        EXPECT_EQ(water->IsHazardous(), c.hazardous);
+        EXPECT_EQ(water->GetYearsChange(), c.years);
+        EXPECT_EQ(water->GetSkinObject(), skin);
+        const bool still = c.kind == kvgame::WaterTile::kStillKind;
+        EXPECT_EQ(g_Engine.rendererSprites[kvapi::ToBinding(water->mainRenderer)], still ? nullptr : skin->waterSprite);
+        EXPECT_EQ(g_Engine.rendererEnabled.count(kvapi::ToBinding(water->overlayRenderer)) != 0 &&
+                      !g_Engine.rendererEnabled[kvapi::ToBinding(water->overlayRenderer)],
+                  still);
+        EXPECT_EQ(g_Engine.rendererSprites[kvapi::ToBinding((*water->outerCorners)[2])], (*skin->outerCornerSprites)[2]);
+        EXPECT_EQ(g_Engine.rendererSprites[kvapi::ToBinding((*water->innerCorners)[3])], (*skin->innerCornerSprites)[3]);
+    }
+}
+
 TEST_F(WaterTileTest, HazardousWaterCostsItsYearsUnlessThePlayerIsProtected)
 {
     kvgame::WaterTile* water = NewWater(4, 5);
