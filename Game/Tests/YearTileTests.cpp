@@ -11,6 +11,7 @@
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestKinds.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Tests/HudFakes.h"
 #include "Game/Tests/PlayerMapFixture.h"
 #include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/CountdownDwellingTile.h"
@@ -20,11 +21,14 @@
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/Tiles/YearTiles.h"
 #include "Game/Ui/SpriteFlasher.h"
+#include "Game/Views/ToastPanel.h"
+#include "Game/World/MapCamera.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Rendering/Material.h"
 
 #include <gtest/gtest.h>
@@ -968,6 +972,73 @@ TEST_F(CountdownDwellingTest, AStrikeTakesFromTheLivingAroundItsTargetButSparesT
     (void)Run(dwelling->StrikeRoutine());
     EXPECT_EQ(dwelling->GetTurnsUntilStrike(), 3);
     EXPECT_EQ(Finishes(), 1u);
+}
+
+class StrikeTest : public CountdownDwellingTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(game_test::StartHudTestEngine());
+        CountdownDwellingTest::SetUp();
+        m_Camera = game_test::NewGameObject<kvgame::MapCamera>();
+        m_Camera->ctor();
+        game_test::NewObjectWith({m_Camera, game_test::NewAlive<KavelEngine::Camera>()});
+        m_Place.position = KavelEngine::Vector3{3.0f, 4.0f, -50.0f};
+        g_Engine.transforms[kvapi::ToBinding(m_Camera->get_gameObject().object())] = game_test::NewTransform(m_Place);
+        game_test::g_Hud.orthographicSize = 4.0f;
+        m_Camera->Awake();
+        m_Camera->SetPanelOffset(false);
+        m_Controller->mapCamera = m_Camera;
+        m_Toasts = game_test::InstallToastPanel();
+        m_Controller->toastPanel = m_Toasts;
+    }
+    // Runs the strike to its end, the camera arriving wherever it is sent.
+    void RunStrike(kvgame::CountdownDwellingTile* dwelling)
+    {
+        auto* steps = static_cast<srt::ScriptIterator*>(dwelling->StrikeRoutine().object());
+        for (int i = 0; i < 100 && steps->MoveNext(); ++i)
+        {
+            m_Place.position = m_Camera->target;
+            game_test::g_Hud.orthographicSize = m_Camera->GetZoom();
+        }
+    }
+    kvgame::MapCamera* m_Camera = nullptr;
+    game_test::FakeTransform m_Place;
+    kvgame::ToastPanel* m_Toasts = nullptr;
+};
+
+TEST_F(StrikeTest, AStrikeTakesThreeThousandYearsAroundTheFirstTargetAndComesBackInThirty)
+{
+    game_test::UseTerms({{kvgame::CountdownDwellingTile::kStrikeTitleTerm, "Struck"},
+                         {kvgame::CountdownDwellingTile::kStrikeTextTerm, "Years lost"}});
+    auto* type = game_test::NewAsset<kvgame::TownType>();
+    g_Engine.names[type] = kvgame::CountdownDwellingTile::kTargetNames[0];
+    auto* target = m_World.Put<kvgame::TownTile>(2, 7, 52);
+    target->townType = type;
+    auto* years = game_test::NewGameObject<kvgame::Lifespan>();
+    years->absolute = true;
+    years->totalYears = 4000;
+    MapTile* field = m_World.Put<game_test::RecordingTile>(2, 8, 15);
+    g_Engine.components[field] = {field, years};
+    auto* homeYears = game_test::NewGameObject<kvgame::Lifespan>();
+    homeYears->absolute = true;
+    homeYears->totalYears = 4000;
+    MapTile* home = m_World.Put<game_test::RecordingTile>(1, 7, 13);
+    g_Engine.components[home] = {home, homeYears};
+    kvgame::CountdownDwellingTile* dwelling = NewDwelling();
+    m_World.map->player = game_test::NewCharacter<kvgame::Character>(m_World, m_World.Tile(8, 8));
+    m_World.map->player->animator = game_test::NewAlive<KavelEngine::Component>();
+    dwelling->turnsUntilStrike = 0;
+    RunStrike(dwelling);
+    EXPECT_EQ(years->GetTotalYears(), 1000);
+    EXPECT_EQ(homeYears->GetTotalYears(), 4000);
+    EXPECT_EQ(dwelling->GetTurnsUntilStrike(), 30);
+    const std::vector<game_test::PostedToast> toasts = game_test::PostedToasts(m_Toasts);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "Struck");
+    EXPECT_EQ(Finishes(), 1u);
+    game_test::UseTerms({});
 }
 
 TEST_F(CountdownDwellingTest, TheControllersSpecialTownIsTheWorldsFirstCountdownDwelling)
