@@ -426,7 +426,7 @@ srt::List<Lifespan*>* CountdownDwellingTile::StruckHolders(srt::List<MapTile*>* 
 
 void CountdownDwellingTile::UpdateMarker_impl()
 {
-    if (!Alive(marker))
+    if (!Alive(marker) || !srt::ObjectIsInstanceOf(marker, srt::ClassOf<FocusHighlight>()))
         return;
     auto* label = static_cast<FocusHighlight*>(marker);
     const bool shown = get_gameObject()->get_activeSelf();
