@@ -828,6 +828,21 @@ TEST_F(CountdownDwellingTest, ALoadCapsTheCounterAndTheYearsToTheStrike)
     game_test::ReadFrom(bytes, [&](srt::BinaryReader* r) { loaded->Load(r, MapTile::kCurrentSaveVersion); });
     EXPECT_EQ(loaded->GetCounter(), 15);
     EXPECT_EQ(loaded->GetTurnsUntilStrike(), 30);
+
+    // A counter run below zero is stored as 0, not wrapped to a full one.
+    dwelling->counter = -3;
+    const std::vector<uint8_t> spent = game_test::Written([&](srt::BinaryWriter* w) { dwelling->Save(w); });
+    game_test::ReadFrom(spent, [&](srt::BinaryReader* r) { loaded->Load(r, MapTile::kCurrentSaveVersion); });
+    EXPECT_EQ(loaded->GetCounter(), 0);
+}
+
+TEST_F(CountdownDwellingTest, ATurnWithoutAStrikeDueEndsAtOnce)
+{
+    kvgame::CountdownDwellingTile* dwelling = NewDwelling();
+    dwelling->turnsUntilStrike = 5;
+    dwelling->Interact();
+    EXPECT_EQ(Finishes(), 1u);
+    EXPECT_EQ(dwelling->GetTurnsUntilStrike(), 5);
 }
 
 TEST_F(CountdownDwellingTest, UnlockingTheLastLocationPushesTheCounterBackAndCompletesTheQuestOnce)
