@@ -29,7 +29,8 @@ kavel_add_corpus_maker(MakeGameSaveDataCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSa
                        LIBS kavel_game kavel_gamedata)
 # A whole slot file read into a game of two maps (the controller's record with
 # the world's two passes, the player's looks and growing record among the
-# occupants, a lair's records on each map), the game made again every 200
+# occupants, a lair's, a recurring location's and a countdown dwelling's
+# records on each map), the game made again every 200
 # inputs; the seeds are written by MakeGameSlotStateCorpus (normal build) with
 # the game's save, with the data tool's golden slots beside them.
 kavel_add_fuzzer(game_slot_state_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameSlotStateFuzz.cpp

@@ -11,6 +11,7 @@
 #include "Game/Quests/GoalRegistration.h"
 #include "Game/Saves/SaveRegistration.h"
 #include "Game/Tiles/EconomyTiles.h"
+#include "Game/Tiles/YearTiles.h"
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/Views/ViewRegistration.h"
@@ -52,6 +53,8 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterEconomyTypes,
     // The JSON document library.
     &kvjson::RegisterJsonTypes,
+    // The tiles that change with the years, the countdown dwelling and two movers.
+    &RegisterYearTileTypes,
 };
 } // namespace
 

@@ -5,7 +5,9 @@
 // what the records need: one transform at the origin, a component standing
 // in for its game object, copies of the prefab's tile, logs dropped. The top
 // row holds a market (kind 53), a secret location (46), a treasure (47) and
-// an item link (25), whose own records a save adds.
+// an item link (25), whose own records a save adds; the bottom row begins
+// with a recurring location (62: its change year) and a countdown dwelling
+// (61: the town's records, its counter and its years to the strike).
 #pragma once
 
 #include "Fuzz/GameSaveSlot/ItemRecordEngine.h"
@@ -22,7 +24,9 @@
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/CountdownDwellingTile.h"
 #include "Game/Tiles/SpecialLocations.h"
+#include "Game/Tiles/YearTiles.h"
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/World/LairTile.h"
 #include "Game/World/WorldLayout.h"
@@ -164,8 +168,10 @@ inline srt::Object* LooksResource(const std::string& path)
             return item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Looks Prefab");
     return nullptr;
 }
-// The top row's kinds, left to right.
+// The top row's kinds, left to right, and the bottom row's first two.
 constexpr int32_t kTopRowKinds[kMapSize] = {53, 46, 47, 25};
+constexpr int32_t kRecurringKind = 62;
+constexpr int32_t kDwellingKind = 61;
 inline kvgame::MapTile* NewPrefabTile(int32_t kind)
 {
     switch (kind)
@@ -182,6 +188,19 @@ inline kvgame::MapTile* NewPrefabTile(int32_t kind)
     }
     case 46:
         return item_record_fuzz::NewLiveAsset<kvgame::SecretLocation>("Secret");
+    case kRecurringKind:
+    {
+        auto* recurring = item_record_fuzz::NewLiveAsset<kvgame::RecurringLocationTile>("Recurring");
+        recurring->nextChangeYear = 5000;
+        return recurring;
+    }
+    case kDwellingKind:
+    {
+        auto* dwelling = item_record_fuzz::NewLiveAsset<kvgame::CountdownDwellingTile>("Dwelling");
+        dwelling->counter = 7;
+        dwelling->turnsUntilStrike = 12;
+        return dwelling;
+    }
     case 47:
         return item_record_fuzz::NewLiveAsset<kvgame::TreasureLocation>("Treasure");
     case 25:
@@ -220,7 +239,7 @@ inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
     if (text.rfind("Tiles/Kind", 0) != 0)
         return item_record_fuzz::FakeLoad(path, type);
     const int32_t kind = std::atoi(text.c_str() + 10);
-    if (kind != 0 && kind != 3 && kind != 5 && kind != 7 && std::find(std::begin(kTopRowKinds), std::end(kTopRowKinds), kind) ==
+    if (kind != 0 && kind != 3 && kind != 5 && kind != 7 && kind != kRecurringKind && kind != kDwellingKind && std::find(std::begin(kTopRowKinds), std::end(kTopRowKinds), kind) ==
                                                      std::end(kTopRowKinds))
         return nullptr;
     if (State().prefabs->data()[kind] == nullptr)
@@ -299,6 +318,8 @@ inline kvgame::WorldMap* NewMap(bool withTiles)
     for (int32_t y = 0; y < kMapSize; ++y)
         for (int32_t x = 0; x < kMapSize; ++x)
             (void)map->CreateTileAt(y == kMapSize - 1   ? kTopRowKinds[x]
+                                    : y == 0 && x == 0            ? kRecurringKind
+                                    : y == 0 && x == 1            ? kDwellingKind
                                     : x == kMapSize - 1 && y == 1 ? 7
                                     : x == 2 && y == 2            ? 5
                                     : (x + y) % 3 == 0            ? 0

@@ -19,10 +19,12 @@
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
+#include "Game/Tiles/CountdownDwellingTile.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/HudParts.h"
 #include "Game/Util/DirectionArrows.h"
+#include "Game/Util/GenericHelpers.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/MapCursor.h"
 #include "Game/Views/PanelAnimator.h"
@@ -298,6 +300,17 @@ void MainGameController::SetTurnRunning(bool value)
 {
     turnRunning = value;
     UpdateHud();
+}
+
+CountdownDwellingTile* MainGameController::GetSpecialTown()
+{
+    srt::Array<WorldMap*>* maps =
+        kvapi::Ref<WorldMapManager>(currentWorld) != nullptr ? currentWorld->GetMaps() : nullptr;
+    for (int32_t i = 0; maps != nullptr && i < maps->Length(); ++i)
+        if (WorldMap* map = (*maps)[i]; kvapi::Ref<WorldMap>(map) != nullptr && map->tiles != nullptr)
+            if (CountdownDwellingTile* town = GetFirstTileOfType<CountdownDwellingTile>(map))
+                return town;
+    return nullptr;
 }
 
 WorldMap* MainGameController::GetPlayerWorldMap()

@@ -153,7 +153,8 @@ struct MainGameController : KavelEngine::MonoBehaviour
     HintManager* GetHintManager() { return hintManager; }
     // The countdown dwelling whose year counter picks the town hints; none
     // until the world places one.
-    CountdownDwellingTile* GetSpecialTown() { return specialTown; }
+    // The current world's first countdown dwelling, or null.
+    CountdownDwellingTile* GetSpecialTown();
     WorldMap* GetPlayerWorldMap();
     MapCamera* GetMapCamera() { return mapCamera; }
     ToastPanel* GetToastPanel() { return toastPanel; }

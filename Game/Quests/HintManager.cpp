@@ -7,6 +7,7 @@
 #include "Game/Menus/MessageBox.h"
 #include "Game/Quests/GoalToasts.h"
 #include "Game/Tiles/Item.h"
+#include "Game/Tiles/CountdownDwellingTile.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TileText.h"
 #include "Game/Util/GenericHelpers.h"

@@ -5,6 +5,7 @@
 #include "Game/Quests/HintManager.h"
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/GoalFakes.h"
+#include "Game/Tiles/CountdownDwellingTile.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/World/LairTile.h"

@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+namespace KavelEngine
+{
+struct Texture;
+}
+
 namespace kvgame
 {
 struct WorldMap;
@@ -266,13 +271,6 @@ struct LocationTile : MapTile
     void Load_impl(srt::BinaryReader* reader, int32_t version);
 };
 
-// The dwelling that strikes when its years run out: its count of turns.
-struct CountdownDwellingTile : MapTile
-{
-    KV_CLASS(CountdownDwellingTile);
-    int32_t turnsUntilStrike;
-};
-
 // The visual theme of a map: the ground sprites the plain cells draw from
 // and the kind of the residents of old saves.
 struct TownSkin : KavelEngine::MonoBehaviour
@@ -298,5 +296,13 @@ struct TownSkin : KavelEngine::MonoBehaviour
     srt::Array<KavelEngine::Sprite*>* treasureLockedSprites;
     srt::Array<KavelEngine::Sprite*>* treasureUnlockedSprites;
     KavelEngine::Sprite* panelBackdrop;
+    // The map's water: its picture, the scrolling texture of its overlay, an
+    // object of its own, and the shore's outer and inner corners (one per
+    // corner, between direction k and k + 1).
+    KavelEngine::Sprite* waterSprite;
+    KavelEngine::Texture* waterTexture;
+    srt::Object* waterObject;
+    srt::Array<KavelEngine::Sprite*>* outerCornerSprites;
+    srt::Array<KavelEngine::Sprite*>* innerCornerSprites;
 };
 } // namespace kvgame

@@ -189,11 +189,6 @@ void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
     c.virtual_method<&LocationTile::IsLocked_impl>("IsLocked");
     c.method<&LocationTile::SetUnlocked>("SetUnlocked");
 }
-void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTile>& c)
-{
-    c.extends<MapTile>();
-    c.field<&CountdownDwellingTile::turnsUntilStrike>("turnsUntilStrike");
-}
 void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -211,6 +206,11 @@ void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
     c.field<&TownSkin::treasureLockedSprites>("treasureLockedSprites");
     c.field<&TownSkin::treasureUnlockedSprites>("treasureUnlockedSprites");
     c.field<&TownSkin::panelBackdrop>("panelBackdrop");
+    c.field<&TownSkin::waterSprite>("waterSprite");
+    c.field<&TownSkin::waterTexture>("waterTexture");
+    c.field<&TownSkin::waterObject>("waterObject");
+    c.field<&TownSkin::outerCornerSprites>("outerCornerSprites");
+    c.field<&TownSkin::innerCornerSprites>("innerCornerSprites");
 }
 void TileSettings::RegisterClass(srt::ClassBuilder<TileSettings>& c)
 {
@@ -411,7 +411,6 @@ void RegisterTileClasses(srt::ImageBuilder& image)
     image.add<LocationTile>("", "LocationTile");
     image.add<GateTile>("", "GateTile");
     image.add<PortalTile>("", "PortalTile");
-    image.add<CountdownDwellingTile>("", "CountdownDwellingTile");
     image.add<TownSkin>("", "TownSkin");
     image.add<TileSettings>("", "TileSettings");
     image.add<TilePrefabCache>("", "TilePrefabCache");

@@ -855,6 +855,8 @@ GameContent MakeGameContent(bool debugBuild)
     // The generated world's tiles, town types and map types.
     for (const std::string& term : AddWorldContent(content, random))
         tileTerms.push_back(term);
+    for (const std::string& term : AddYearTileContent(content))
+        tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.

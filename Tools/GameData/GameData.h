@@ -191,6 +191,9 @@ void AddSprites(GameContent& content, uint32_t& random, const std::string& catal
 // place or a town counts, the town types and the map types' prefabs; the
 // term keys they name.
 std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random);
+// The prefabs of the tiles that change with the years and the countdown
+// dwelling's town type; the term keys they name.
+std::vector<std::string> AddYearTileContent(GameContent& content);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
