@@ -782,6 +782,9 @@ GameContent MakeGameContent(bool debugBuild)
     game.objects.push_back(scorePanel);
     for (const char* panel : {names::kActionBar, names::kInventoryPanel, names::kPauseMenu})
         game.objects.push_back(Object(panel, -1, {0, 0, 0}));
+    // The pause menu shows only while the game is paused; the controller
+    // holds the player back while it is active.
+    game.objects.back().active = false;
     const int dialogsIndex = static_cast<int>(game.objects.size());
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});
