@@ -790,6 +790,7 @@ GameContent MakeGameContent(bool debugBuild)
     dialogs.behaviours.push_back({"DialogManager", {}});
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
+    const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
     // The worlds, away from the tile row: maps on a grid three wide, 11 units
     // apart; maps have no sprites of their own.
     const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps},
@@ -874,6 +875,7 @@ GameContent MakeGameContent(bool debugBuild)
         extraTerms.push_back(key);
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
+    extraTerms.insert(extraTerms.end(), marketTerms.begin(), marketTerms.end());
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 

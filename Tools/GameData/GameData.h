@@ -194,6 +194,9 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
+inline constexpr char kMarketScreenObject[] = "Market Screen";
+// The market screen under the dialogs object; returns the terms it shows.
+std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs);
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.
