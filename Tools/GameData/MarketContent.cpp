@@ -12,24 +12,6 @@ namespace
 {
 namespace names = kvgame::names;
 
-// A UI element of the market screen: a rect of `size` world units at
-// `position` in its parent.
-int MarketElement(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,
-                  std::array<float, 2> size, std::vector<ContentBehaviour> behaviours = {})
-{
-    ContentObject o;
-    o.name = name;
-    o.parent = parent;
-    tools::RectTransformSource rect;
-    rect.anchoredPosition = position;
-    rect.sizeDelta = size;
-    o.rectTransform = rect;
-    o.canvasRenderer = !behaviours.empty();
-    o.behaviours = std::move(behaviours);
-    scene.objects.push_back(std::move(o));
-    return static_cast<int>(scene.objects.size()) - 1;
-}
-
 constexpr std::array<float, 4> kStallColour = {0.55f, 0.4f, 0.25f, 1};
 constexpr std::array<float, 4> kHighlightColour = {1, 0.92f, 0.3f, 0.5f};
 constexpr std::array<float, 4> kTextColour = {1, 1, 1, 1};
@@ -54,7 +36,7 @@ std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs)
     stage.name = names::kStageRoot;
     stage.parent = panel;
     scene.objects.push_back(stage);
-    MarketElement(scene, names::kMarketCentreMarker, panel, {0, -2}, {1, 1});
+    AddRectObject(scene, names::kMarketCentreMarker, panel, {0, -2}, {1, 1});
     for (int i = 0; i < 3; ++i)
     {
         UISelectable selectable;
@@ -66,30 +48,30 @@ std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs)
         choose.method = "SelectStall";
         choose.argument = UIListener::kInt;
         choose.number = i;
-        const int stall = MarketElement(scene, stallName, panel, {-3.0f + 3.0f * static_cast<float>(i), 1}, {2, 2},
+        const int stall = AddRectObject(scene, stallName, panel, {-3.0f + 3.0f * static_cast<float>(i), 1}, {2, 2},
                                         {UIImage(kStallColour), UIButton(selectable, {choose}), {"MarketStall", {}}});
-        const int good = MarketElement(scene, names::kStallGood, stall, {0, 0.4f}, {1, 1}, {UIImage()});
-        MarketElement(scene, names::kStallAmount, good, {0, -0.6f}, {1, 0.4f}, {UIText("", 14, kTextColour, 4, false)});
-        const int price = MarketElement(scene, names::kStallPrice, stall, {0, -0.6f}, {0.5f, 0.5f}, {UIImage()});
-        MarketElement(scene, names::kStallAmount, price, {0.6f, 0}, {1, 0.4f}, {UIText("", 14, kTextColour, 3, false)});
-        MarketElement(scene, names::kStallHighlight, stall, {0, 0}, {2.2f, 2.2f}, {UIImage(kHighlightColour, {}, false)});
-        const int label = MarketElement(scene, names::kStallLabel, stall, {0, 1.3f}, {2, 0.5f});
-        MarketElement(scene, "Text", label, {0, 0}, {2, 0.5f}, {UIText("", 14, kTextColour, 4, false)});
+        const int good = AddRectObject(scene, names::kStallGood, stall, {0, 0.4f}, {1, 1}, {UIImage()});
+        AddRectObject(scene, names::kStallAmount, good, {0, -0.6f}, {1, 0.4f}, {UIText("", 14, kTextColour, 4, false)});
+        const int price = AddRectObject(scene, names::kStallPrice, stall, {0, -0.6f}, {0.5f, 0.5f}, {UIImage()});
+        AddRectObject(scene, names::kStallAmount, price, {0.6f, 0}, {1, 0.4f}, {UIText("", 14, kTextColour, 3, false)});
+        AddRectObject(scene, names::kStallHighlight, stall, {0, 0}, {2.2f, 2.2f}, {UIImage(kHighlightColour, {}, false)});
+        const int label = AddRectObject(scene, names::kStallLabel, stall, {0, 1.3f}, {2, 0.5f});
+        AddRectObject(scene, "Text", label, {0, 0}, {2, 0.5f}, {UIText("", 14, kTextColour, 4, false)});
     }
-    const int detail = MarketElement(scene, names::kMarketDetail, panel, {0, -3.5f}, {6, 1.5f});
-    MarketElement(scene, names::kMarketDetailPicture, detail, {-2.5f, 0}, {1, 1}, {UIImage()});
-    MarketElement(scene, "Title", detail, {0.5f, 0.3f}, {4, 0.5f}, {UIText("", 16, kTextColour, 3, false)});
-    MarketElement(scene, "Description", detail, {0.5f, -0.3f}, {4, 0.5f}, {UIText("", 14, kTextColour, 3, false)});
-    MarketElement(scene, names::kMarketTitle, panel, {0, 3}, {6, 0.8f}, {UIText("", 20, kTextColour, 4, false)});
+    const int detail = AddRectObject(scene, names::kMarketDetail, panel, {0, -3.5f}, {6, 1.5f});
+    AddRectObject(scene, names::kMarketDetailPicture, detail, {-2.5f, 0}, {1, 1}, {UIImage()});
+    AddRectObject(scene, "Detail Title", detail, {0.5f, 0.3f}, {4, 0.5f}, {UIText("", 16, kTextColour, 3, false)});
+    AddRectObject(scene, "Detail Text", detail, {0.5f, -0.3f}, {4, 0.5f}, {UIText("", 14, kTextColour, 3, false)});
+    AddRectObject(scene, names::kMarketTitle, panel, {0, 3}, {6, 0.8f}, {UIText("", 20, kTextColour, 4, false)});
     UISelectable leave;
     leave.targetGraphic = "Leave Button";
     UIListener leaveListener;
     leaveListener.target = screenName;
     leaveListener.targetClass = "MarketScreen";
     leaveListener.method = "Leave";
-    const int leaveButton = MarketElement(scene, "Leave Button", panel, {4, -3.5f}, {1.5f, 0.8f},
+    const int leaveButton = AddRectObject(scene, "Leave Button", panel, {4, -3.5f}, {1.5f, 0.8f},
                                           {UIImage({0.3f, 0.3f, 0.3f, 1}), UIButton(leave, {leaveListener})});
-    MarketElement(scene, "Text", leaveButton, {0, 0}, {1.5f, 0.8f}, {UIText("Leave", 14, kTextColour, 4, false)});
+    AddRectObject(scene, "Text", leaveButton, {0, 0}, {1.5f, 0.8f}, {UIText("Leave", 14, kTextColour, 4, false)});
     return {names::kMarketStallTerm,       names::kMarketStallOtherTerm,  names::kMarketNoRoomTitleTerm,
             names::kMarketNoRoomTextTerm,  names::kMarketNoGoldTitleTerm, names::kMarketNoGoldTextTerm};
 }

@@ -135,8 +135,9 @@ TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
         [this] { TearDown(); });
 }
 
-// An open panel: the fight panel's default action (Return) fights to the
-// end and the panel closes; a held key goes up on the next frame.
+// An open fight panel: the fighters walk to the fight points of its
+// markers, its default action (Return) fights to the end and the panel
+// closes; a held key goes up on the next frame.
 TEST_F(AutopilotPlay, ReturnFightsAnOpenFightPanelToItsClose)
 {
     ExpectInFreshProcess(
@@ -178,6 +179,20 @@ TEST_F(AutopilotPlay, ReturnFightsAnOpenFightPanelToItsClose)
             kvgame::DialogManager* dialogs = game->GetDialogManager();
             ASSERT_TRUE(dialogs->IsOpen());
             auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetCurrentDialog());
+            // The intro walks both to the fight points the markers give; then
+            // the flee button shows (no boss).
+            StepUntil([panel] { return panel->IsOpen() && panel->GetWalkingCount() == 0; }, 300, "the intro");
+            Step();
+            const auto at = [](kvgame::Character* c)
+            {
+                const KavelEngine::Vector3 p = c->get_transform()->get_localPosition();
+                return std::pair<float, float>{p.x, p.y};
+            };
+            EXPECT_EQ(at(player), (std::pair<float, float>{panel->playerFightPoint.x, panel->playerFightPoint.y}));
+            EXPECT_EQ(at(monster), (std::pair<float, float>{panel->opponentFightPoint.x, panel->opponentFightPoint.y}));
+            EXPECT_LT(panel->playerFightPoint.x, panel->opponentFightPoint.x);
+            ASSERT_NE(panel->fleeButton, nullptr);
+            EXPECT_TRUE(panel->fleeButton->get_activeSelf());
             host.keys.clear();
             for (int i = 0; i < 1500 && dialogs->IsOpen(); ++i)
                 Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
