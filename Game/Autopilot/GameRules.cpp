@@ -108,11 +108,12 @@ bool WatchCondition(const AutopilotFrame& f)
 {
     g_Watch = Watch::None;
     GameRunState& run = GameRun();
+    // After the last year nothing plays on while the last frame is written.
     if (run.endFrame >= 0)
     {
         if (f.frame >= run.endFrame)
             g_Watch = Watch::Finished;
-        return g_Watch != Watch::None;
+        return true;
     }
     kvgame::MainGameController* game = ScriptsRunning() ? Controller() : nullptr;
     if (game != nullptr && ActiveSceneIndex() == names::kGameSceneIndex)

@@ -107,13 +107,8 @@ void MarketScreen::Awake()
     titleLabel = ChildComponentByName<Text>(this, names::kMarketTitle).object();
 }
 
-void MarketScreen::Start()
-{
-    PlaceLayout();
-}
-
-// The dialogs start hidden, so a screen's first Start can come after its
-// first opening: the opening lays the points out when Start has not.
+// The dialogs start hidden, so the first opening lays the points out (a
+// Start message would wait, pending, until the first opening).
 void MarketScreen::PlaceLayout()
 {
     laidOut = true;
@@ -316,7 +311,6 @@ void MarketScreen::RegisterClass(srt::ClassBuilder<MarketScreen>& c)
     c.field<&MarketScreen::laidOut>("laidOut", srt::Private);
     c.constructor<&MarketScreen::ctor>();
     c.method<&MarketScreen::Awake>("Awake", srt::Private);
-    c.method<&MarketScreen::Start>("Start", srt::Private);
     c.virtual_method<&MarketScreen::Show_impl>("Show");
     c.virtual_method<&MarketScreen::ReleaseCharacters_impl>("ReleaseCharacters");
     c.method<&MarketScreen::SelectStall>("SelectStall");

@@ -44,7 +44,6 @@ struct MarketScreen : StagePanel
 
     void ctor();
     void Awake();
-    void Start();
     void Show_impl(srt::Object* location);
     void ReleaseCharacters_impl();
     void SelectStall(int32_t index);

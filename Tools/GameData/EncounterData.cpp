@@ -34,7 +34,6 @@ void EncounterButton(ContentScene& scene, const std::string& name, int parent, s
                   {UIText(caption, 14, {1, 1, 1, 1}, 4, false)});
 }
 
-constexpr int kHitClipCount = 5;
 } // namespace
 
 int AddRectObject(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,
@@ -56,16 +55,10 @@ int AddRectObject(ContentScene& scene, const std::string& name, int parent, std:
 // rectangles, the two boards with their years views, the six bonus row
 // lists in the order the panel takes them (the player's power, attack and
 // defense, then the opponent's), the verdict and result texts, the stakes
-// group, the fight and flee buttons, the camera shake, and an audio source
-// with its five hit clips (tones of their own).
-void AddEncounterContent(GameContent& content, ContentScene& scene, int dialogs)
+// group, the fight and flee buttons and the audio source (the hit clips join
+// once a scene's clips can lie beside the sound player's).
+void AddEncounterContent(ContentScene& scene, int dialogs)
 {
-    std::vector<std::string> hits;
-    for (int i = 0; i < kHitClipCount; ++i)
-    {
-        hits.push_back("Hit " + std::to_string(i));
-        content.clips.push_back({hits.back(), 90.0 + 15.0 * i, 0.15});
-    }
     AddRectObject(scene, names::kStandMarker, dialogs, {-4, -1}, {1, 1});
     AddRectObject(scene, names::kStageDim, dialogs, {0, 0}, {40, 24}, {UIImage({0, 0, 0, 0}, {}, false)});
     const int panel = static_cast<int>(scene.objects.size());
@@ -75,8 +68,7 @@ void AddEncounterContent(GameContent& content, ContentScene& scene, int dialogs)
                                 {Int("id", 2), Float("cameraZoom", 3.0), Color("dimColour", {0, 0, 0, 0.6f}),
                                  Color("strongColour", {0, 1, 0, 1}),
                                  Color("evenColour", {1, 0.92156863f, 0.015686275f, 1}),
-                                 Color("weakColour", {1, 0, 0, 1}), Reference("hitClips", "AudioClip", hits, true)}});
-    fight.behaviours.push_back({"CameraShake", {}});
+                                 Color("weakColour", {1, 0, 0, 1}), Reference("hitClips", "AudioClip", {}, true)}});
     scene.objects.push_back(fight);
     const int stage = static_cast<int>(scene.objects.size());
     scene.objects.push_back(EncounterObject(names::kStageRoot, panel));

@@ -789,7 +789,7 @@ GameContent MakeGameContent(bool debugBuild)
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});
     game.objects.push_back(dialogs);
-    AddEncounterContent(content, game, dialogsIndex);
+    AddEncounterContent(game, dialogsIndex);
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
     // The worlds, away from the tile row: maps on a grid three wide, 11 units
     // apart; maps have no sprites of their own.

@@ -193,7 +193,7 @@ void AddSprites(GameContent& content, uint32_t& random, const std::string& catal
 std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
-void AddEncounterContent(GameContent& content, ContentScene& scene, int dialogs);
+void AddEncounterContent(ContentScene& scene, int dialogs);
 // A UI object with a rect of `size` world units at `position` in its parent
 // and these behaviours (a canvas renderer with them); returns its index.
 int AddRectObject(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,

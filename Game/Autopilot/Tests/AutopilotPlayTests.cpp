@@ -60,6 +60,17 @@ struct AutopilotRecordingHost final : kvauto::AutopilotHost
 class AutopilotPlay : public GamePlay
 {
 protected:
+    // The game's data in the player, with the game's rules alone.
+    bool StartWithTheGameRules()
+    {
+        StartGame();
+        if (::testing::Test::HasFatalFailure())
+            return false;
+        kvauto::AutopilotRules().clear();
+        kvauto::AddGameAutopilotRules();
+        return true;
+    }
+
     // Steps with the game's rules before every frame until a rule ends the
     // run or `limit` frames have passed; `each` sees the state after each frame.
     void PlayUntilTheEnd(AutopilotRecordingHost& host, int years, int limit, const std::function<void()>& each = {})
@@ -83,11 +94,8 @@ TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
     ExpectInFreshProcess(
         [this]
         {
-            StartGame();
-            if (::testing::Test::HasFatalFailure())
+            if (!StartWithTheGameRules())
                 return;
-            kvauto::AutopilotRules().clear();
-            kvauto::AddGameAutopilotRules();
             AutopilotRecordingHost host;
             std::set<kvgame::MapTile*> tiles;
             int32_t startAge = -1;
@@ -128,8 +136,12 @@ TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
             EXPECT_GE(tiles.size(), 2u) << "the player never left its tile";
             for (int32_t key : host.keys)
                 EXPECT_TRUE(key == 13 || (key >= 273 && key <= 276)) << key;
+            // Nothing is pressed after the last year.
+            EXPECT_EQ(game->GetYear(), 3);
+            EXPECT_EQ(game->GetPhase(), kvgame::GamePhasePlayerTurn);
             // The item prototypes outlive the scene change's unused-asset collection.
             EXPECT_NE(kvgame::ItemDatabase::CreateLoot(1, 5), nullptr);
+            SettleBeforeTheQuit();
             Finish();
         },
         [this] { TearDown(); });
@@ -143,14 +155,12 @@ TEST_F(AutopilotPlay, ReturnFightsAnOpenFightPanelToItsClose)
     ExpectInFreshProcess(
         [this]
         {
-            StartGame();
-            if (::testing::Test::HasFatalFailure())
+            if (!StartWithTheGameRules())
                 return;
-            kvauto::AutopilotRules().clear();
-            kvauto::AddGameAutopilotRules();
             AutopilotRecordingHost host;
-            // Into the game, up to the player's first turn.
-            for (int i = 0; i < 600; ++i)
+            // Into the game, up to the player's first turn (the scene loads
+            // on the loading thread while the frames run).
+            for (int i = 0; i < 6000; ++i)
             {
                 Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
                 kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
@@ -204,6 +214,7 @@ TEST_F(AutopilotPlay, ReturnFightsAnOpenFightPanelToItsClose)
             for (int32_t key : host.keys)
                 EXPECT_EQ(key, 13);
             EXPECT_EQ(player->get_transform()->get_parent().object(), parent);
+            SettleBeforeTheQuit();
             Finish();
         },
         [this] { TearDown(); });
@@ -216,11 +227,8 @@ TEST_F(AutopilotPlay, AGameWithoutAYearFor3600FramesEndsWithStatusOne)
     ExpectInFreshProcess(
         [this]
         {
-            StartGame();
-            if (::testing::Test::HasFatalFailure())
+            if (!StartWithTheGameRules())
                 return;
-            kvauto::AutopilotRules().clear();
-            kvauto::AddGameAutopilotRules();
             AutopilotRecordingHost host;
             bool held = false;
             PlayUntilTheEnd(host, 3, 2 * kvauto::kStallFrames,
@@ -240,6 +248,7 @@ TEST_F(AutopilotPlay, AGameWithoutAYearFor3600FramesEndsWithStatusOne)
             EXPECT_EQ(host.lines,
                       (std::vector<std::string>{"autopilot: no year passed in 3600 frames; phase 2, dialog none, actor none"}));
             EXPECT_TRUE(host.keys.empty());
+            SettleBeforeTheQuit();
             Finish();
         },
         [this] { TearDown(); });

@@ -13,7 +13,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -129,11 +128,7 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
          },
          "catalogue \"tiles\" gives sprite \"extra248\" the id 256"},
         {"a reference to a clip the content lacks",
-         [](gamedata::GameContent& c)
-         {
-             c.clips.erase(std::find_if(c.clips.begin(), c.clips.end(),
-                                        [](const gamedata::ContentClip& clip) { return clip.name == "clip 48"; }));
-         },
+         [](gamedata::GameContent& c) { c.clips.pop_back(); },
          "refers to clip \"clip 48\", which the content does not hold"},
         {"a clip twice", [](gamedata::GameContent& c) { c.clips.push_back(c.clips[3]); },
          "clip \"clip 3\" has no name of its own"},

@@ -141,6 +141,14 @@ protected:
 
     static InputManager& Input() { return GetInputManager(); }
 
+    // A second of frames, in which the routines a play started run out: a
+    // routine still waiting when the player quits is reported as a leak.
+    void SettleBeforeTheQuit()
+    {
+        for (int i = 0; i < 60; ++i)
+            Step();
+    }
+
     // The play's frames and time, printed so a slow build shows its cost.
     void Finish()
     {

@@ -1098,8 +1098,7 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                 });
             EXPECT_EQ(panel->walks->get_Count(), 0);
             EXPECT_EQ(panel->closeRoutine, nullptr);
-            Step();
-            Step();
+            SettleBeforeTheQuit();
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },

@@ -197,6 +197,7 @@ TEST_F(MarketPlay, AStallIsChosenThenBoughtAndLeavingWalksOutBeforeClosing)
             for (int i = 0; i < 300 && dialogs->IsOpen(); ++i)
                 Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
             EXPECT_FALSE(dialogs->IsOpen());
+            SettleBeforeTheQuit();
             Finish();
         },
         [this] { TearDown(); });
