@@ -7,6 +7,7 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/Lifespan.h"
+#include "Game/Menus/MessageBox.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/WorldMap.h"
@@ -18,6 +19,7 @@
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "TestSupport/FreshProcess.h"
+#include "Tools/GameData/UIContent.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -248,6 +250,109 @@ TEST_F(AutopilotPlay, AGameWithoutAYearFor3600FramesEndsWithStatusOne)
             EXPECT_EQ(host.lines,
                       (std::vector<std::string>{"autopilot: no year passed in 3600 frames; phase 2, dialog none, actor none"}));
             EXPECT_TRUE(host.keys.empty());
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+std::vector<int32_t> g_Answers;
+
+struct AutopilotBoxListener : srt::Object
+{
+    KV_CLASS(AutopilotBoxListener);
+    static void OnButton(int32_t index) { g_Answers.push_back(index); }
+};
+} // namespace
+
+void AutopilotBoxListener::RegisterClass(srt::ClassBuilder<AutopilotBoxListener>& c)
+{
+    c.method<&AutopilotBoxListener::OnButton>("OnButton");
+}
+
+namespace
+{
+const srt::ImageRegistration kAutopilotBoxImage[] = {
+    [](srt::ImageBuilder& image) { image.add<AutopilotBoxListener>("GameTest", "AutopilotBoxListener"); },
+};
+const bool g_AutopilotBoxImage = (srt::DeclareImage("AutopilotPlayTests.dll", kAutopilotBoxImage, 1), true);
+
+// The game's content with a message box of two buttons in the game scene,
+// each button's click answering with its index.
+gamedata::GameContent WithMessageBox()
+{
+    namespace gd = gamedata;
+    gd::GameContent content = gd::MakeGameContent(false);
+    gd::ContentScene& game = content.scenes[1];
+    const int box = static_cast<int>(game.objects.size());
+    gd::ContentObject boxObject;
+    boxObject.name = "Message Box";
+    boxObject.behaviours.push_back({"MessageBox", {}});
+    game.objects.push_back(boxObject);
+    gd::AddRectObject(game, names::kMessageBackdrop, box, {0, 0}, {20, 12}, {gd::UIImage()});
+    const int panel = gd::AddRectObject(game, names::kMessagePanel, box, {0, 0}, {6, 3}, {gd::UIImage()});
+    gd::AddRectObject(game, names::kMessageIcon, panel, {-2.5f, 1}, {0.5f, 0.5f}, {gd::UIImage()});
+    gd::AddRectObject(game, names::kMessageTitle, panel, {0, 1}, {6, 0.5f}, {gd::UIText("")});
+    gd::AddRectObject(game, names::kMessageText, panel, {0, 0.4f}, {6, 0.5f}, {gd::UIText("")});
+    const int row = gd::AddRectObject(game, names::kMessageButtons, panel, {0, -1}, {6, 1});
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string name = "Answer " + std::to_string(i);
+        gd::UISelectable selectable;
+        selectable.targetGraphic = name;
+        gd::UIListener answer;
+        answer.target = "Message Box";
+        answer.targetClass = "MessageBox";
+        answer.method = "OnButton";
+        answer.argument = gd::UIListener::kInt;
+        answer.number = i;
+        const int button = gd::AddRectObject(game, name, row, {-1.5f + 3.0f * static_cast<float>(i), 0}, {2, 0.8f},
+                                             {gd::UIImage(), gd::UIButton(selectable, {answer})});
+        gd::AddRectObject(game, "Answer Text", button, {0, 0}, {2, 0.8f}, {gd::UIText("")});
+    }
+    return content;
+}
+} // namespace
+
+// While the message box waits for an answer, its first button is pressed
+// (by its click event), before any other rule acts.
+TEST_F(AutopilotPlay, AWaitingMessageBoxIsAnsweredByItsFirstButton)
+{
+    ASSERT_TRUE(g_AutopilotBoxImage);
+    ExpectInFreshProcess(
+        [this]
+        {
+            const gamedata::GameContent content = WithMessageBox();
+            StartGame(&content);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            kvauto::AutopilotRules().clear();
+            kvauto::AddGameAutopilotRules();
+            AutopilotRecordingHost host;
+            for (int i = 0; i < 6000; ++i)
+            {
+                Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
+                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                if (PlayedSceneIndex() == names::kGameSceneIndex && game != nullptr && game->CanPlayerAct())
+                    break;
+            }
+            ASSERT_NE(kvgame::MessageBox::s_Instance, nullptr);
+            auto* labels = kvgame::MessageBox::Labels::New(2);
+            (*labels)[0] = srt::StringNew("Yes");
+            (*labels)[1] = srt::StringNew("No");
+            kvgame::MessageBox::Show(srt::StringNew("Title"), srt::StringNew("Text"),
+                                     static_cast<kvgame::MessageBoxButtonHandler*>(srt::DelegateNew(
+                                         srt::ClassOf<kvgame::MessageBoxButtonHandler>(), nullptr,
+                                         srt::ClassGetMethodByName(srt::ClassOf<AutopilotBoxListener>(), "OnButton", 1))),
+                                     nullptr, labels);
+            ASSERT_TRUE(kvgame::MessageBox::IsShowing());
+            host.keys.clear();
+            Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
+            EXPECT_EQ(g_Answers, (std::vector<int32_t>{0}));
+            EXPECT_FALSE(kvgame::MessageBox::IsShowing());
+            EXPECT_TRUE(host.keys.empty()); // the player's turn waited
             SettleBeforeTheQuit();
             Finish();
         },
