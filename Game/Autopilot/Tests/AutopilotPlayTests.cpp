@@ -62,15 +62,28 @@ struct AutopilotRecordingHost final : kvauto::AutopilotHost
 class AutopilotPlay : public GamePlay
 {
 protected:
-    // The game's data in the player, with the game's rules alone.
-    bool StartWithTheGameRules()
+    // The game's data (or `content`) in the player, with the game's rules alone.
+    bool StartWithTheGameRules(const gamedata::GameContent* content = nullptr)
     {
-        StartGame();
+        StartGame(content);
         if (::testing::Test::HasFatalFailure())
             return false;
         kvauto::AutopilotRules().clear();
         kvauto::AddGameAutopilotRules();
         return true;
+    }
+
+    // Through the menu into the game, up to the player's first turn (the
+    // scene loads on the loading thread while the frames run).
+    void PlayIntoTheFirstTurn(AutopilotRecordingHost& host)
+    {
+        for (int i = 0; i < 6000; ++i)
+        {
+            Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
+            kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+            if (PlayedSceneIndex() == names::kGameSceneIndex && game != nullptr && game->CanPlayerAct())
+                return;
+        }
     }
 
     // Steps with the game's rules before every frame until a rule ends the
@@ -160,15 +173,7 @@ TEST_F(AutopilotPlay, ReturnFightsAnOpenFightPanelToItsClose)
             if (!StartWithTheGameRules())
                 return;
             AutopilotRecordingHost host;
-            // Into the game, up to the player's first turn (the scene loads
-            // on the loading thread while the frames run).
-            for (int i = 0; i < 6000; ++i)
-            {
-                Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
-                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                if (PlayedSceneIndex() == names::kGameSceneIndex && game != nullptr && game->CanPlayerAct())
-                    break;
-            }
+            PlayIntoTheFirstTurn(host);
             kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
             ASSERT_NE(game, nullptr);
             ASSERT_TRUE(game->CanPlayerAct());
@@ -325,19 +330,10 @@ TEST_F(AutopilotPlay, AWaitingMessageBoxIsAnsweredByItsFirstButton)
         [this]
         {
             const gamedata::GameContent content = WithMessageBox();
-            StartGame(&content);
-            if (::testing::Test::HasFatalFailure())
+            if (!StartWithTheGameRules(&content))
                 return;
-            kvauto::AutopilotRules().clear();
-            kvauto::AddGameAutopilotRules();
             AutopilotRecordingHost host;
-            for (int i = 0; i < 6000; ++i)
-            {
-                Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
-                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                if (PlayedSceneIndex() == names::kGameSceneIndex && game != nullptr && game->CanPlayerAct())
-                    break;
-            }
+            PlayIntoTheFirstTurn(host);
             ASSERT_NE(kvgame::MessageBox::s_Instance, nullptr);
             auto* labels = kvgame::MessageBox::Labels::New(2);
             (*labels)[0] = srt::StringNew("Yes");
