@@ -2,6 +2,7 @@
 
 #include "Classes/KavelAppController.h"
 #include "Game/Autopilot/Autopilot.h"
+#include "Game/Autopilot/GameRules.h"
 #include "Platform/ScriptRuntime/Corlib.h"
 #include "Platform/System/DriverOptions.h"
 #include "Platform/System/HeadlessDriver.h"
@@ -77,6 +78,9 @@ void ApplyShellOptions(const sys::DriverOptions& options)
     if (options.dateYear != 0)
         srt::DateTime::SetFixedLocalDate(options.dateYear, options.dateMonth, options.dateDay);
     SetCommandLineAutopilot(options.autopilotYears);
+    // The game's rules come after any a caller listed first.
+    if (options.autopilotYears >= 0)
+        kvauto::AddGameAutopilotRules();
 }
 
 void SetCommandLineAutopilot(int years)

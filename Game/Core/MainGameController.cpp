@@ -156,7 +156,10 @@ void MainGameController::Awake()
     if (kvapi::Ref<PlayerCharacter> found = KavelEngine::Object::FindObjectOfType<PlayerCharacter>())
     {
         player = found.object();
+        // The player may wake after the controller, before it has taken its mover.
         CharacterMover* mover = player->GetMover();
+        if (kvapi::Ref<CharacterMover>(mover) == nullptr)
+            mover = static_cast<CharacterMover*>(player->GetComponent<CharacterMover>().object());
         if (kvapi::Ref<CharacterMover>(mover) != nullptr && srt::ClassIsSubclassOf(mover->klass, srt::ClassOf<PlayerMover>()))
         {
             playerMover = static_cast<PlayerMover*>(mover);

@@ -267,9 +267,23 @@ int32_t ItemDatabase::CompareByLevel(Equipment* a, Equipment* b)
     return a->level < b->level ? -1 : a->level > b->level ? 1 : 0;
 }
 
+// Whether the loaded prototypes still live: a scene change's unused-asset
+// collection unloads the item assets, which the tables alone do not hold.
+static bool ItemPrototypesAlive()
+{
+    auto* root = static_cast<srt::Array<srt::Object*>*>(ItemDatabase::s_Tables);
+    if (root == nullptr)
+        return false;
+    srt::Array<Loot*>* loots = ItemTables{root}.lootByKind();
+    for (int32_t i = 0; i < loots->Length(); ++i)
+        if (Loot* loot = loots->data()[i]; loot != nullptr)
+            return ItemAlive(loot);
+    return true;
+}
+
 void ItemDatabase::LoadPrototypes()
 {
-    if (s_Loaded)
+    if (s_Loaded && ItemPrototypesAlive())
         return;
     auto* root = kvapi::NewArray<srt::Object*>(4 + 2 * kEquipmentCategoryCount);
     root->data()[0] = kvapi::NewArray<Loot*>(kIdSlots);

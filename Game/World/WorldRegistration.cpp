@@ -12,6 +12,7 @@
 #include "Game/World/GridCoord.h"
 #include "Game/World/MapCamera.h"
 #include "Game/World/MarketStall.h"
+#include "Game/World/MarketScreen.h"
 #include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -337,5 +338,6 @@ void RegisterQuestTypes(srt::ImageBuilder& image)
     image.add_generic<srt::List<Quest*>>();
     image.add_generic<srt::List<bool>>();
     RegisterMarketStall(image);
+    RegisterMarketScreen(image);
 }
 } // namespace kvgame

@@ -782,11 +782,15 @@ GameContent MakeGameContent(bool debugBuild)
     game.objects.push_back(scorePanel);
     for (const char* panel : {names::kActionBar, names::kInventoryPanel, names::kPauseMenu})
         game.objects.push_back(Object(panel, -1, {0, 0, 0}));
+    // The pause menu shows only while the game is paused; the controller
+    // holds the player back while it is active.
+    game.objects.back().active = false;
     const int dialogsIndex = static_cast<int>(game.objects.size());
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
+    const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
     // The worlds, away from the tile row: maps on a grid three wide, 11 units
     // apart; maps have no sprites of their own.
     const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps},
@@ -873,6 +877,7 @@ GameContent MakeGameContent(bool debugBuild)
         extraTerms.push_back(key);
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
+    extraTerms.insert(extraTerms.end(), marketTerms.begin(), marketTerms.end());
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 

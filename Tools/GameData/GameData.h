@@ -197,6 +197,13 @@ std::vector<std::string> AddYearTileContent(GameContent& content);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
+// A UI object with a rect of `size` world units at `position` in its parent
+// and these behaviours (a canvas renderer with them); returns its index.
+int AddRectObject(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,
+                  std::array<float, 2> size, std::vector<ContentBehaviour> behaviours = {});
+inline constexpr char kMarketScreenObject[] = "Market Screen";
+// The market screen under the dialogs object; returns the terms it shows.
+std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs);
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.

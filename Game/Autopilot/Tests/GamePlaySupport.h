@@ -14,6 +14,7 @@
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Tools/GameData/GameData.h"
 
 #include <chrono>
 #include <cstdio>
@@ -64,12 +65,17 @@ public:
     }
 
 protected:
-    // The tool's folder in the bundle, then the player on it up to scene 0.
-    void StartGame()
+    // The tool's folder in the bundle (or `content`'s, written here), then
+    // the player on it up to scene 0.
+    void StartGame(const gamedata::GameContent* content = nullptr)
     {
         m_Data = m_Bundle + "/Data";
-        if (!MakeGameData(m_Data))
+        std::string error;
+        if (content != nullptr ? !gamedata::WriteGameDataFolder(m_Data, *content, error) : !MakeGameData(m_Data))
+        {
+            EXPECT_EQ(error, "");
             return;
+        }
         m_Start = std::chrono::steady_clock::now();
         PlayFrames() = 0;
         TimeManager::SetRealtimeFunction(&PlayClock);
@@ -140,6 +146,14 @@ protected:
     }
 
     static InputManager& Input() { return GetInputManager(); }
+
+    // A second of frames, in which the routines a play started run out: a
+    // routine still waiting when the player quits is reported as a leak.
+    void SettleBeforeTheQuit()
+    {
+        for (int i = 0; i < 60; ++i)
+            Step();
+    }
 
     // The play's frames and time, printed so a slow build shows its cost.
     void Finish()

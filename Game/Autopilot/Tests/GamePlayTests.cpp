@@ -812,6 +812,11 @@ TEST_F(GamePlay, ThePlayerPrefabWalksOneStepOnAMapOfTheGameScene)
             StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
             load->Release();
             Step();
+            // The scene's own player stands aside: its arrows would start the
+            // world turn, which steps every character of the map again.
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            controller->GetPlayerCharacter()->get_gameObject()->SetActive(false);
             kvgame::WorldMap* map = PlayedMapWithOpenPatch();
             ASSERT_NE(map, nullptr);
             kvapi::Ref<KavelEngine::Object> prefab =
@@ -1093,8 +1098,7 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                 });
             EXPECT_EQ(panel->walks->get_Count(), 0);
             EXPECT_EQ(panel->closeRoutine, nullptr);
-            Step();
-            Step();
+            SettleBeforeTheQuit();
             ExpectNoErrorButTheStartUpReports(log);
             Finish();
         },

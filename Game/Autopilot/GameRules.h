@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The rules by which the autopilot plays the game, after any rules already
+// listed, in this order: cross the menu into a new game, answer the message
+// box, run an open panel's default action, and take the player's turn. A
+// watcher before them prints a line per year, asks for a frame of each year,
+// ends the run after the asked years, and ends it with status 1 when no
+// year passes for kStallFrames frames.
+namespace kvauto
+{
+inline constexpr int64_t kMenuFrames = 30;
+inline constexpr int64_t kStallFrames = 3600;
+inline constexpr int kNewGameSlot = 1;
+
+// Adds the rules once per process.
+void AddGameAutopilotRules();
+
+// What the rules have seen of the current run (tests read it).
+struct GameRunState
+{
+    bool gameStarted = false;   // the new game's scene load was asked for
+    bool inGame = false;        // the game scene's controller was seen
+    int32_t lastYear = 0;       // the year last seen
+    int yearsPassed = 0;        // year changes since the game began
+    int64_t lastChangeFrame = 0; // frame of the last year change, or of the game's start
+    int32_t heldKey = 0;        // a key pressed on the last acting frame, let go on the next
+    int64_t endFrame = -1;      // when the run ends with status 0
+};
+GameRunState& GameRun();
+void ResetGameRun();
+
+// "autopilot: year <y>, generation <g>, ..." for the current game.
+std::string YearLine();
+} // namespace kvauto

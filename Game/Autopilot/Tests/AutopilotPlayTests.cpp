@@ -1,0 +1,356 @@
+#include "Game/Autopilot/Autopilot.h"
+#include "Game/Autopilot/GameRules.h"
+#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterMover.h"
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Items/Lifespan.h"
+#include "Game/Menus/MessageBox.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/World/WorldMap.h"
+#include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FightPanel.h"
+#include "Platform/System/HeadlessDriver.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Resources.h"
+#include "ScriptAPI/Core/SceneManagement.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "TestSupport/FreshProcess.h"
+#include "Tools/GameData/UIContent.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace names = kvgame::names;
+
+int PlayedSceneIndex()
+{
+    return KavelEngine::SceneManagement::SceneManager::GetActiveScene().get_buildIndex();
+}
+
+// Input reaches the engine as the shell's host posts it; the rest is kept.
+struct AutopilotRecordingHost final : kvauto::AutopilotHost
+{
+    std::vector<std::string> lines;
+    std::vector<std::string> shots;
+    std::vector<int32_t> keys;
+    int status = -1;
+    void Key(int32_t code, bool down) override
+    {
+        if (down)
+            keys.push_back(code);
+        sys::DriverEvent event;
+        event.kind = sys::DriverEventKind::KeyCode;
+        event.values[0] = down ? 1.0 : 0.0;
+        event.values[1] = code;
+        sys::HeadlessDriver::DeliverInputEvent(event);
+    }
+    void MouseButton(int32_t, bool, double, double) override {}
+    void Touch(int32_t, int64_t, double, double) override {}
+    void RequestScreenshot(const std::string& fileName) override { shots.push_back(fileName); }
+    void Print(const std::string& line) override { lines.push_back(line); }
+    void EndRun(int value) override { status = value; }
+};
+
+class AutopilotPlay : public GamePlay
+{
+protected:
+    // The game's data (or `content`) in the player, with the game's rules alone.
+    bool StartWithTheGameRules(const gamedata::GameContent* content = nullptr)
+    {
+        StartGame(content);
+        if (::testing::Test::HasFatalFailure())
+            return false;
+        kvauto::AutopilotRules().clear();
+        kvauto::AddGameAutopilotRules();
+        return true;
+    }
+
+    // Through the menu into the game, up to the player's first turn (the
+    // scene loads on the loading thread while the frames run).
+    void PlayIntoTheFirstTurn(AutopilotRecordingHost& host)
+    {
+        for (int i = 0; i < 6000; ++i)
+        {
+            Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
+            kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+            if (PlayedSceneIndex() == names::kGameSceneIndex && game != nullptr && game->CanPlayerAct())
+                return;
+        }
+    }
+
+    // Steps with the game's rules before every frame until a rule ends the
+    // run or `limit` frames have passed; `each` sees the state after each frame.
+    void PlayUntilTheEnd(AutopilotRecordingHost& host, int years, int limit, const std::function<void()>& each = {})
+    {
+        for (int i = 0; i < limit && host.status < 0; ++i)
+        {
+            Step([&](int frame) { kvauto::RunAutopilot(frame, years, host); });
+            if (each)
+                each();
+        }
+    }
+};
+} // namespace
+
+// From the menu scene the autopilot starts a new game in slot 1 without the
+// tutorial, takes the player's turns by the arrow keys, prints a line and
+// asks for a frame at each of three year changes, and then ends the run with
+// status 0; the player walked a tile each year and grew three years older.
+TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            if (!StartWithTheGameRules())
+                return;
+            AutopilotRecordingHost host;
+            std::set<kvgame::MapTile*> tiles;
+            int32_t startAge = -1;
+            int menuFrames = 0;
+            PlayUntilTheEnd(host, 3, 6000,
+                            [&]
+                            {
+                                if (PlayedSceneIndex() == names::kMenuSceneIndex)
+                                    ++menuFrames;
+                                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                                if (PlayedSceneIndex() != names::kGameSceneIndex || game == nullptr ||
+                                    game->GetPlayerCharacter() == nullptr)
+                                    return;
+                                kvgame::Character* player = game->GetPlayerCharacter();
+                                if (startAge < 0)
+                                    startAge = player->GetAge();
+                                if (player->GetTile() != nullptr)
+                                    tiles.insert(player->GetTile());
+                            });
+            EXPECT_EQ(host.status, 0);
+            EXPECT_GE(menuFrames, kvauto::kMenuFrames - 1);
+            kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(options->saveSlot, 1);
+            EXPECT_FALSE(options->tutorialActive);
+            kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(game, nullptr);
+            kvgame::Character* player = game->GetPlayerCharacter();
+            ASSERT_NE(player, nullptr);
+            ASSERT_EQ(host.lines.size(), 3u);
+            for (size_t i = 0; i < host.lines.size(); ++i)
+                EXPECT_EQ(host.lines[i].rfind("autopilot: year " + std::to_string(i + 1) + ", generation 1, age ", 0),
+                          0u)
+                    << host.lines[i];
+            EXPECT_EQ(host.lines.back(), kvauto::YearLine());
+            EXPECT_EQ(host.shots, (std::vector<std::string>{"year-1.png", "year-2.png", "year-3.png"}));
+            EXPECT_EQ(player->GetAge(), startAge + 3);
+            EXPECT_GE(tiles.size(), 2u) << "the player never left its tile";
+            for (int32_t key : host.keys)
+                EXPECT_TRUE(key == 13 || (key >= 273 && key <= 276)) << key;
+            // Nothing is pressed after the last year.
+            EXPECT_EQ(game->GetYear(), 3);
+            EXPECT_EQ(game->GetPhase(), kvgame::GamePhasePlayerTurn);
+            // The item prototypes outlive the scene change's unused-asset collection.
+            EXPECT_NE(kvgame::ItemDatabase::CreateLoot(1, 5), nullptr);
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// An open fight panel: the fighters walk to the fight points of its
+// markers, its default action (Return) fights to the end and the panel
+// closes; a held key goes up on the next frame.
+TEST_F(AutopilotPlay, ReturnFightsAnOpenFightPanelToItsClose)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            if (!StartWithTheGameRules())
+                return;
+            AutopilotRecordingHost host;
+            PlayIntoTheFirstTurn(host);
+            kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(game, nullptr);
+            ASSERT_TRUE(game->CanPlayerAct());
+            kvgame::Character* player = game->GetPlayerCharacter();
+            kvapi::Ref<KavelEngine::Object> prefab =
+                KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
+            ASSERT_NE(prefab, nullptr);
+            auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
+            auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
+            ASSERT_NE(monster, nullptr);
+            Step();
+            kvgame::MapTile* tile = player->GetTile();
+            ASSERT_NE(tile, nullptr);
+            monster->get_transform()->SetParent(tile->GetWorldMap()->get_transform().object(), true);
+            tile->AddOccupant(monster, true, true);
+            monster->SetMonster(true);
+            player->SetDefense(1000); // no strike hurts the player
+            KavelEngine::Transform* parent = player->get_transform()->get_parent().object();
+            monster->TakeTurn();
+            kvgame::DialogManager* dialogs = game->GetDialogManager();
+            ASSERT_TRUE(dialogs->IsOpen());
+            auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetCurrentDialog());
+            // The intro walks both to the fight points the markers give; then
+            // the flee button shows (no boss).
+            StepUntil([panel] { return panel->IsOpen() && panel->GetWalkingCount() == 0; }, 300, "the intro");
+            Step();
+            const auto at = [](kvgame::Character* c)
+            {
+                const KavelEngine::Vector3 p = c->get_transform()->get_localPosition();
+                return std::pair<float, float>{p.x, p.y};
+            };
+            EXPECT_EQ(at(player), (std::pair<float, float>{panel->playerFightPoint.x, panel->playerFightPoint.y}));
+            EXPECT_EQ(at(monster), (std::pair<float, float>{panel->opponentFightPoint.x, panel->opponentFightPoint.y}));
+            EXPECT_LT(panel->playerFightPoint.x, panel->opponentFightPoint.x);
+            ASSERT_NE(panel->fleeButton, nullptr);
+            EXPECT_TRUE(panel->fleeButton->get_activeSelf());
+            host.keys.clear();
+            for (int i = 0; i < 1500 && dialogs->IsOpen(); ++i)
+                Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
+            EXPECT_FALSE(dialogs->IsOpen());
+            // The fight button went away: the panel fought, not closed.
+            ASSERT_NE(panel->fightButton, nullptr);
+            EXPECT_FALSE(panel->fightButton->get_activeSelf());
+            ASSERT_FALSE(host.keys.empty());
+            for (int32_t key : host.keys)
+                EXPECT_EQ(key, 13);
+            EXPECT_EQ(player->get_transform()->get_parent().object(), parent);
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// A game in which no year passes: after 3,600 frames the run prints the
+// phase, the open dialog and the running actor and ends with status 1.
+TEST_F(AutopilotPlay, AGameWithoutAYearFor3600FramesEndsWithStatusOne)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            if (!StartWithTheGameRules())
+                return;
+            AutopilotRecordingHost host;
+            bool held = false;
+            PlayUntilTheEnd(host, 3, 2 * kvauto::kStallFrames,
+                            [&]
+                            {
+                                // A mover with no way open, not even staying, holds the player at its first turn.
+                                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                                if (!held && PlayedSceneIndex() == names::kGameSceneIndex && game != nullptr &&
+                                    game->CanPlayerAct())
+                                {
+                                    game->GetPlayerCharacter()->GetMover()->allowedDirections->Clear();
+                                    held = true;
+                                }
+                            });
+            ASSERT_TRUE(held);
+            EXPECT_EQ(host.status, 1);
+            EXPECT_EQ(host.lines,
+                      (std::vector<std::string>{"autopilot: no year passed in 3600 frames; phase 2, dialog none, actor none"}));
+            EXPECT_TRUE(host.keys.empty());
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+std::vector<int32_t> g_Answers;
+
+struct AutopilotBoxListener : srt::Object
+{
+    KV_CLASS(AutopilotBoxListener);
+    static void OnButton(int32_t index) { g_Answers.push_back(index); }
+};
+} // namespace
+
+void AutopilotBoxListener::RegisterClass(srt::ClassBuilder<AutopilotBoxListener>& c)
+{
+    c.method<&AutopilotBoxListener::OnButton>("OnButton");
+}
+
+namespace
+{
+const srt::ImageRegistration kAutopilotBoxImage[] = {
+    [](srt::ImageBuilder& image) { image.add<AutopilotBoxListener>("GameTest", "AutopilotBoxListener"); },
+};
+const bool g_AutopilotBoxImage = (srt::DeclareImage("AutopilotPlayTests.dll", kAutopilotBoxImage, 1), true);
+
+// The game's content with a message box of two buttons in the game scene,
+// each button's click answering with its index.
+gamedata::GameContent WithMessageBox()
+{
+    namespace gd = gamedata;
+    gd::GameContent content = gd::MakeGameContent(false);
+    gd::ContentScene& game = content.scenes[1];
+    const int box = static_cast<int>(game.objects.size());
+    gd::ContentObject boxObject;
+    boxObject.name = "Message Box";
+    boxObject.behaviours.push_back({"MessageBox", {}});
+    game.objects.push_back(boxObject);
+    gd::AddRectObject(game, names::kMessageBackdrop, box, {0, 0}, {20, 12}, {gd::UIImage()});
+    const int panel = gd::AddRectObject(game, names::kMessagePanel, box, {0, 0}, {6, 3}, {gd::UIImage()});
+    gd::AddRectObject(game, names::kMessageIcon, panel, {-2.5f, 1}, {0.5f, 0.5f}, {gd::UIImage()});
+    gd::AddRectObject(game, names::kMessageTitle, panel, {0, 1}, {6, 0.5f}, {gd::UIText("")});
+    gd::AddRectObject(game, names::kMessageText, panel, {0, 0.4f}, {6, 0.5f}, {gd::UIText("")});
+    const int row = gd::AddRectObject(game, names::kMessageButtons, panel, {0, -1}, {6, 1});
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string name = "Answer " + std::to_string(i);
+        gd::UISelectable selectable;
+        selectable.targetGraphic = name;
+        gd::UIListener answer;
+        answer.target = "Message Box";
+        answer.targetClass = "MessageBox";
+        answer.method = "OnButton";
+        answer.argument = gd::UIListener::kInt;
+        answer.number = i;
+        const int button = gd::AddRectObject(game, name, row, {-1.5f + 3.0f * static_cast<float>(i), 0}, {2, 0.8f},
+                                             {gd::UIImage(), gd::UIButton(selectable, {answer})});
+        gd::AddRectObject(game, "Answer Text", button, {0, 0}, {2, 0.8f}, {gd::UIText("")});
+    }
+    return content;
+}
+} // namespace
+
+// While the message box waits for an answer, its first button is pressed
+// (by its click event), before any other rule acts.
+TEST_F(AutopilotPlay, AWaitingMessageBoxIsAnsweredByItsFirstButton)
+{
+    ASSERT_TRUE(g_AutopilotBoxImage);
+    ExpectInFreshProcess(
+        [this]
+        {
+            const gamedata::GameContent content = WithMessageBox();
+            if (!StartWithTheGameRules(&content))
+                return;
+            AutopilotRecordingHost host;
+            PlayIntoTheFirstTurn(host);
+            ASSERT_NE(kvgame::MessageBox::s_Instance, nullptr);
+            auto* labels = kvgame::MessageBox::Labels::New(2);
+            (*labels)[0] = srt::StringNew("Yes");
+            (*labels)[1] = srt::StringNew("No");
+            kvgame::MessageBox::Show(srt::StringNew("Title"), srt::StringNew("Text"),
+                                     static_cast<kvgame::MessageBoxButtonHandler*>(srt::DelegateNew(
+                                         srt::ClassOf<kvgame::MessageBoxButtonHandler>(), nullptr,
+                                         srt::ClassGetMethodByName(srt::ClassOf<AutopilotBoxListener>(), "OnButton", 1))),
+                                     nullptr, labels);
+            ASSERT_TRUE(kvgame::MessageBox::IsShowing());
+            host.keys.clear();
+            Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
+            EXPECT_EQ(g_Answers, (std::vector<int32_t>{0}));
+            EXPECT_FALSE(kvgame::MessageBox::IsShowing());
+            EXPECT_TRUE(host.keys.empty()); // the player's turn waited
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
