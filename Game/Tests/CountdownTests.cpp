@@ -241,6 +241,31 @@ TEST_F(CountdownTest, ThePrefabCacheLoadsOnceAndFallsBackToThePlainKind)
     EXPECT_EQ(kvgame::TilePrefabCache::CreateTile(5), nullptr);
 }
 
+// A cached prefab that an unused-asset collection unloaded (a scene change)
+// is loaded again rather than copied dead.
+TEST_F(CountdownTest, ThePrefabCacheLoadsAgainAPrefabThatWasUnloaded)
+{
+    kvgame::TilePrefabCache::Clear();
+    auto* unloaded = scriptapi_test::NewWrapper<KavelEngine::GameObject>();
+    g_Engine.resources["Tiles/Kind3"] = unloaded;
+    EXPECT_EQ(kvgame::TilePrefabCache::GetPrefab(3), nullptr); // a miss is not kept
+    auto* ground = game_test::NewAlive<KavelEngine::GameObject>();
+    auto* groundTile = game_test::NewAlive<MapTile>();
+    groundTile->kind = 3;
+    g_Engine.componentOf[ground] = groundTile;
+    g_Engine.resources["Tiles/Kind3"] = ground;
+    ASSERT_EQ(kvgame::TilePrefabCache::GetPrefab(3), ground);
+    // The kept prefab dies with its scene: the next use loads it again.
+    ground->m_NativePtr.value = 0;
+    auto* reloaded = game_test::NewAlive<KavelEngine::GameObject>();
+    g_Engine.componentOf[reloaded] = groundTile;
+    g_Engine.resources["Tiles/Kind3"] = reloaded;
+    g_Engine.loads.clear();
+    EXPECT_EQ(kvgame::TilePrefabCache::GetPrefab(3), reloaded);
+    EXPECT_EQ(g_Engine.loads, (std::vector<std::string>{"Tiles/Kind3"}));
+    kvgame::TilePrefabCache::Clear();
+}
+
 TEST_F(CountdownTest, ALocationNeedsRequiredPower)
 {
     for (const auto& [power, location] : std::vector<std::pair<int32_t, bool>>{{3, true}, {0, false}})

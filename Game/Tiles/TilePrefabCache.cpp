@@ -31,8 +31,11 @@ srt::String* TilePrefabCache::PathOf(int32_t kind)
 KavelEngine::GameObject* TilePrefabCache::GetPrefab(int32_t kind)
 {
     const bool cacheable = kind >= 0 && kind < kKindCount;
+    // A prefab unloaded with an earlier scene (the unused-asset collection
+    // after a scene change) is loaded again.
     if (cacheable && s_Prefabs != nullptr)
-        if (KavelEngine::GameObject* cached = s_Prefabs->data()[kind])
+        if (KavelEngine::GameObject* cached = s_Prefabs->data()[kind];
+            kvapi::Ref<KavelEngine::GameObject>(cached) != nullptr)
             return cached;
     if (s_Prefabs == nullptr)
         s_Prefabs = kvapi::NewArray<KavelEngine::GameObject*>(kKindCount);
