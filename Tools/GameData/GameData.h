@@ -194,6 +194,10 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
+// The title scene's UI: canvas, event system, title menu with its panel
+// groups, slot entries, settings menu and message box; the canvas under the
+// object at menuRoot.
+void AddMenuContent(ContentScene& menu, int menuRoot);
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.

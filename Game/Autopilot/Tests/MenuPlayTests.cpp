@@ -1,0 +1,251 @@
+// The title scene of the game's data, played with touches on the OpenGL ES
+// player: the play control leads to the slot entries, a new game on an empty
+// slot loads the game scene, a saved slot shows its character and can be
+// deleted or continued, and the settings menu's switches store their
+// settings.
+#include "Game/Autopilot/Tests/CanvasPlaySupport.h"
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/GameSettings.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Menus/MessageBox.h"
+#include "Game/Menus/SettingsMenu.h"
+#include "Game/Menus/SettingsNames.h"
+#include "Game/Menus/TitleMenu.h"
+#include "Game/Saves/SaveData.h"
+#include "Game/Saves/SaveSlots.h"
+#include "Game/Saves/SlotViews.h"
+#include "Runtime/Assets/SceneManagement.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "TestSupport/FreshProcess.h"
+#include "Tools/GameData/GameData.h"
+#include "Tools/GameData/SlotGoldens.h"
+#include "UIToolkit/Controls/Toggles.h"
+#include "UIToolkit/Graphics/Text.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+namespace names = kvgame::names;
+
+int MenuActiveScene()
+{
+    const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
+    return scene != nullptr ? scene->GetBuildIndex() : -1;
+}
+
+std::string MenuSlotEntry(int slot)
+{
+    return names::kSlotEntryPrefix + std::to_string(slot);
+}
+
+std::string MenuLabelText(KavelEngine::UI::Text* label)
+{
+    return label != nullptr ? srt::StringToUTF8(label->get_text()) : std::string("<no label>");
+}
+
+class MenuPlay : public CanvasPlay
+{
+protected:
+    // The game's data on the GL player, at the screen the canvas is laid out for.
+    void StartMenu() { StartCanvasPlay([](const std::string& folder) { return MakeGameData(folder); }); }
+    void StopMenu() { StopCanvasPlay(); }
+
+    // A touch on the middle of a control, which must be shown: down two
+    // frames from now, up three frames later. The canvas is laid out for
+    // this screen, so the control lies at the sum of its offsets (every
+    // anchor of the scene is centred) from the screen's middle.
+    void Press(const std::string& name)
+    {
+        GameObject* object = FindLiveGameObject(name);
+        ASSERT_NE(object, nullptr) << name;
+        ASSERT_TRUE(object->IsActiveInHierarchy()) << name << " is hidden";
+        const gamedata::ContentScene& menu = m_Content.scenes[names::kMenuSceneIndex];
+        float x = 0, y = 0;
+        int at = -1;
+        for (size_t i = 0; i < menu.objects.size() && at < 0; ++i)
+            if (menu.objects[i].name == name)
+                at = static_cast<int>(i);
+        ASSERT_GE(at, 0) << name;
+        for (; at >= 0 && menu.objects[static_cast<size_t>(at)].rectTransform; at = menu.objects[static_cast<size_t>(at)].parent)
+        {
+            x += menu.objects[static_cast<size_t>(at)].rectTransform->anchoredPosition[0];
+            y += menu.objects[static_cast<size_t>(at)].rectTransform->anchoredPosition[1];
+        }
+        const sys::Screen& screen = sys::MainScreen();
+        const std::string point = std::to_string(static_cast<int>(screen.width / 2 + x / screen.scale)) + " " +
+                                  std::to_string(static_cast<int>(screen.height / 2 - y / screen.scale));
+        Script(std::to_string(m_Frame + 2) + " touch-began 7 " + point + "\n" + std::to_string(m_Frame + 5) +
+               " touch-ended 7 " + point + "\n");
+        for (int f = 0; f < 8; ++f)
+            Step();
+    }
+
+    kvgame::TitleMenu* Menu() { return ScriptOn<kvgame::TitleMenu>(names::kTitleMenuObject); }
+
+    // The title menu settled on a page after its switch (the first frame
+    // starts the switch to page 0).
+    bool ReachPage(int page)
+    {
+        Step();
+        return StepUntil([this, page] { return Menu() != nullptr && Menu()->page == page; }, 200,
+                         ("page " + std::to_string(page)).c_str());
+    }
+
+    static void WriteGoldenSlot(const std::string& documents, int slot)
+    {
+        std::filesystem::create_directories(documents);
+        const std::vector<uint8_t> bytes = gamedata::GoldenSlotFile(7);
+        std::ofstream out(documents + "/slot" + std::to_string(slot) + ".save", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    const gamedata::GameContent m_Content = gamedata::MakeGameContent(false);
+};
+} // namespace
+
+// Play, an empty slot's entry, then the new-game box's start button: the
+// game scene loads on that slot and its controller starts a new game.
+TEST_F(MenuPlay, TheTitleLeadsThroughAnEmptySlotIntoANewGame)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            EXPECT_EQ(MenuActiveScene(), names::kMenuSceneIndex);
+            ASSERT_TRUE(ReachPage(0));
+            EXPECT_TRUE(FindLiveGameObject(names::kPlayButton)->IsActiveInHierarchy());
+            EXPECT_FALSE(FindLiveGameObject(MenuSlotEntry(0))->IsActiveInHierarchy());
+            ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+            ASSERT_TRUE(ReachPage(1));
+            EXPECT_FALSE(FindLiveGameObject(names::kPlayButton)->IsActiveInHierarchy());
+
+            ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(1)));
+            ASSERT_TRUE(kvgame::MessageBox::IsShowing()) << "no new-game box";
+            ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::to_string(names::kNewGameStartButton)));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+            for (int f = 0; f < 3; ++f)
+                Step();
+            EXPECT_EQ(FindLiveGameObject(names::kMenuCanvas), nullptr);
+            kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(options->saveSlot, 1);
+            EXPECT_FALSE(options->tutorialActive);
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            EXPECT_NE(controller->GetPlayerCharacter(), nullptr);
+            StopMenu();
+        },
+        [this] { TearDown(); });
+}
+
+// A saved slot's entry shows its character's record; deleting it through
+// its box empties the entry, and the other saved slot continues into the
+// game scene with its saved year.
+TEST_F(MenuPlay, ASavedSlotShowsInItsEntryAndIsDeletedOrContinued)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            const std::string documents = m_Root + "/Documents";
+            WriteGoldenSlot(documents, 0);
+            WriteGoldenSlot(documents, 2);
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(ReachPage(0));
+            ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+            ASSERT_TRUE(ReachPage(1));
+
+            kvgame::SaveData* record = kvgame::SaveSlots::ReadSlotPreview(0);
+            ASSERT_NE(record, nullptr);
+            ASSERT_GT(record->YearsLeft, 0);
+            const struct
+            {
+                int slot;
+                bool saved;
+            } entries[] = {{0, true}, {1, false}, {2, true}};
+            for (const auto& e : entries)
+            {
+                SCOPED_TRACE(e.slot);
+                auto* view = ScriptOn<kvgame::SaveSlotButton>(MenuSlotEntry(e.slot));
+                ASSERT_NE(view, nullptr);
+                EXPECT_EQ(view->infoPanel->get_activeSelf(), e.saved);
+                EXPECT_EQ(view->statusObject->get_activeSelf(), e.saved);
+                if (e.saved)
+                {
+                    EXPECT_EQ(MenuLabelText(view->nameLabel), srt::StringToUTF8(record->PlayerName));
+                    EXPECT_EQ(MenuLabelText(view->yearsLabel), std::to_string(record->YearsLeft));
+                    EXPECT_EQ(MenuLabelText(view->scoreLabel), std::to_string(record->Score));
+                }
+                else
+                    EXPECT_FLOAT_EQ(view->nameLabel->get_color().r, 0.4f);
+            }
+
+            // Delete slot 0: its box's second button.
+            ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(0) + names::kSlotDeleteSuffix));
+            ASSERT_TRUE(kvgame::MessageBox::IsShowing()) << "no delete box";
+            ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::string("1")));
+            EXPECT_FALSE(std::filesystem::exists(documents + "/slot0.save"));
+            auto* deleted = ScriptOn<kvgame::SaveSlotButton>(MenuSlotEntry(0));
+            EXPECT_FALSE(deleted->infoPanel->get_activeSelf());
+            EXPECT_FLOAT_EQ(deleted->nameLabel->get_color().r, 0.4f);
+            EXPECT_EQ(MenuActiveScene(), names::kMenuSceneIndex);
+
+            // Slot 2 continues: the game scene loads its saved year.
+            ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(2)));
+            EXPECT_FALSE(kvgame::MessageBox::IsShowing());
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+            for (int f = 0; f < 3; ++f)
+                Step();
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            EXPECT_EQ(kvgame::DebugOptions::GetInstance()->saveSlot, 2);
+            EXPECT_EQ(controller->GetYear(), gamedata::GoldenSlotFacts::kYear);
+            // The opening's music fade runs out before the player quits.
+            for (int f = 0; f < 60; ++f)
+                Step();
+            StopMenu();
+        },
+        [this] { TearDown(); });
+}
+
+// The settings page's switch of the particles stores its new state, and the
+// zoom's label shows the stored zoom.
+TEST_F(MenuPlay, TheSettingsSwitchesStoreTheirSettings)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(ReachPage(0));
+            const bool before = kvgame::GameSettings::GetParticlesOn();
+            ASSERT_NO_FATAL_FAILURE(Press(names::kSettingsButton));
+            ASSERT_TRUE(ReachPage(3));
+            auto* toggle = ScriptOn<KavelEngine::UI::Toggle>(names::kParticlesToggle);
+            ASSERT_NE(toggle, nullptr);
+            EXPECT_EQ(toggle->get_isOn(), before);
+            ASSERT_NO_FATAL_FAILURE(Press(names::kParticlesToggle));
+            EXPECT_EQ(kvgame::GameSettings::GetParticlesOn(), !before);
+            EXPECT_EQ(toggle->get_isOn(), !before);
+            auto* settings = ScriptOn<kvgame::SettingsMenu>(names::kSettingsMenu);
+            ASSERT_NE(settings, nullptr);
+            EXPECT_EQ(MenuLabelText(settings->musicLabel), "100");
+            EXPECT_EQ(MenuLabelText(settings->zoomLabel), "2.7");
+            // Back to the title page.
+            ASSERT_NO_FATAL_FAILURE(Press(names::kNavigationBack));
+            EXPECT_TRUE(ReachPage(1));
+            StopMenu();
+        },
+        [this] { TearDown(); });
+}
