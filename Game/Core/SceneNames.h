@@ -404,6 +404,13 @@ inline constexpr char kMessageBoxObject[] = "Message Box";
 inline constexpr char kMessageButtonPrefix[] = "Box Button ";
 inline constexpr int kMessageButtonCount = 3;
 inline constexpr int kNewGameStartButton = 1;
+// The title scene's toast banner, and the result card on its game-over page
+// with its seven statistic labels ("Result Stat 0" to "Result Stat 6").
+inline constexpr char kToastPanelObject[] = "Toast";
+inline constexpr char kResultCardObject[] = "Result Card";
+inline constexpr char kResultStatPrefix[] = "Result Stat ";
+inline constexpr int kResultStatCount = 7;
+inline constexpr char kResultShareButton[] = "Result Share";
 // A market stall's children: the good's and the price's pictures (each with
 // its amount text below it), the highlight and the label.
 inline constexpr char kStallGood[] = "Good";

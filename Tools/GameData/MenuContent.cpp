@@ -207,6 +207,19 @@ void AddSettingsMenu(MenuBuilder& b, int page)
     SettingsSlider(b, sliders, names::kSoundSlider, -120, 0.0f, 1.0f, 1.0f, "SetSoundVolume");
 }
 
+// A saved character's figure: its looks on the parts, in part order.
+void AddFigureParts(MenuBuilder& b, int figure)
+{
+    for (int p = 0; p < names::kCharacterPartCount; ++p)
+    {
+        ContentObject part;
+        part.name = names::kCharacterPartPrefix + std::to_string(p);
+        part.parent = figure;
+        part.sprite = names::kMarkerSprite;
+        b.Scene().objects.push_back(part);
+    }
+}
+
 // One slot entry: the entry's image and button over its save-slot view, the
 // panels the view shows and hides, the figure of the saved character and the
 // delete control.
@@ -242,18 +255,46 @@ void AddSlotEntry(MenuBuilder& b, int slots, int slot)
     const int button = b.Element(part("Button"), index, {0, -180}, {240, 50});
     b.Label(part("Button Label"), button, {0, 0}, {240, 50}, "", 26);
     b.Label(part("Status"), index, {0, -130}, {320, 40}, "", 22);
-    // The saved character's figure: its looks on the parts, in part order.
     const int figure = b.Element(part("Figure"), index, {0, 60}, {160, 160}, {{"CharacterAppearance", {}}});
-    for (int p = 0; p < names::kCharacterPartCount; ++p)
-    {
-        ContentObject partObject;
-        partObject.name = names::kCharacterPartPrefix + std::to_string(p);
-        partObject.parent = figure;
-        partObject.sprite = names::kMarkerSprite;
-        b.Scene().objects.push_back(partObject);
-    }
+    AddFigureParts(b, figure);
     b.Button(entry + names::kSlotDeleteSuffix, index, {140, -180}, {50, 50}, "x",
              Call(entry, "SaveSlotButton", "OnDeleteClick"));
+}
+
+// The toast banner at the top: its slide, its queue, and the title, text,
+// icon (with its caption) and highlight it shows a toast with.
+void AddToastPanel(MenuBuilder& b, int canvas)
+{
+    constexpr int kTopSide = 1;
+    const int toast = b.Element(names::kToastPanelObject, canvas, {0, 290}, {760, 140},
+                                {UIImage(kPanelColor),
+                                 {"PanelAnimator", {Int("side", kTopSide), Bool("startVisible", false),
+                                                    Bool("slideInOnStart", false)}},
+                                 {"ToastPanel", {Float("displaySeconds", 2.5), Color("highlightColor", {0, 1, 1, 1})}}});
+    b.Label(names::kToastTitle, toast, {60, 35}, {560, 50}, "", 30);
+    b.Label(names::kToastText, toast, {60, -25}, {560, 60}, "", 22);
+    const int icon = b.Element(names::kToastIcon, toast, {-300, 0}, {90, 90}, {UIImage(kWhite, {}, false)});
+    b.Label(std::string(names::kToastIcon) + " Caption", icon, {0, -55}, {120, 30}, "", 18);
+    b.Element(names::kToastHighlight, toast, {0, 0}, {760, 140}, {UIImage({1, 1, 1, 0.25f}, {}, false)});
+}
+
+// The result card of a life that ended: the seven statistics of the current
+// slot first among its texts, the saved character's figure, its share sheet
+// and the control that shares it.
+void AddResultCard(MenuBuilder& b, int parent)
+{
+    const int card =
+        b.Element(names::kResultCardObject, parent, {0, 20}, {700, 420},
+                  {UIImage(kPanelColor), {"ShareSheet", {Text("screenshotFileName", "share_screenshot.png")}},
+                   {"ResultCard", {}}});
+    for (int i = 0; i < names::kResultStatCount; ++i)
+        b.Label(names::kResultStatPrefix + std::to_string(i), card, {120, 170.0f - 50.0f * static_cast<float>(i)},
+                {360, 44}, "", 26);
+    const int figure = b.Element(std::string(names::kResultCardObject) + " Figure", card, {-220, 40}, {160, 160},
+                                 {{"CharacterAppearance", {}}});
+    AddFigureParts(b, figure);
+    b.Button(names::kResultShareButton, card, {-220, -160}, {200, 70}, "Share",
+             Call(names::kResultCardObject, "ResultCard", "Share"));
 }
 
 // The one message box: a backdrop, the panel with title, message, icon and
@@ -346,9 +387,10 @@ void AddMenuContent(ContentScene& menu, int menuRoot)
         b.Label(std::string(page) + " Text", group, {0, 0}, {900, 80}, "", 30, kWhite);
     }
     const int gameOver = b.Group("Game Over", canvas, false);
-    b.Label("Game Over Text", gameOver, {0, 120}, {900, 80}, "", 40, kWhite);
-    b.Button("Game Over Continue", gameOver, {0, -120}, {320, 90}, "OK", MenuCall("GoToPage", UIListener::kInt, 1));
-    // Last, so that it lies over every page.
+    AddResultCard(b, gameOver);
+    b.Button("Game Over Continue", gameOver, {0, -270}, {320, 80}, "OK", MenuCall("GoToPage", UIListener::kInt, 1));
+    // Last, so that they lie over every page.
+    AddToastPanel(b, canvas);
     AddMessageBox(b, canvas);
 }
 } // namespace gamedata

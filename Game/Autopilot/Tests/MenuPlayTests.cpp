@@ -8,6 +8,7 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Localization/LocalizationCore.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Menus/SettingsMenu.h"
 #include "Game/Menus/SettingsNames.h"
@@ -19,6 +20,11 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Platform/System/PresentedFrames.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
+#include "Runtime/Textures/Image/Image.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/GameData/GameData.h"
 #include "Tools/GameData/SlotGoldens.h"
@@ -59,8 +65,9 @@ protected:
 
     // A touch on the middle of a control, which must be shown: down two
     // frames from now, up three frames later. The canvas is laid out for
-    // this screen, so the control lies at the sum of its offsets (every
-    // anchor of the scene is centred) from the screen's middle.
+    // a reference screen and scaled to this one, so the control lies at the
+    // sum of its offsets (every anchor of the scene is centred) from the
+    // screen's middle, times the canvas's scale.
     void Press(const std::string& name)
     {
         GameObject* object = FindLiveGameObject(name);
@@ -78,13 +85,34 @@ protected:
             x += menu.objects[static_cast<size_t>(at)].rectTransform->anchoredPosition[0];
             y += menu.objects[static_cast<size_t>(at)].rectTransform->anchoredPosition[1];
         }
+        const auto* canvas = static_cast<const UI::Canvas*>(
+            FindLiveGameObject(names::kMenuCanvas)->QueryComponentExactClassID(UI::Canvas::kClassID));
+        ASSERT_NE(canvas, nullptr);
         const sys::Screen& screen = sys::MainScreen();
-        const std::string point = std::to_string(static_cast<int>(screen.width / 2 + x / screen.scale)) + " " +
-                                  std::to_string(static_cast<int>(screen.height / 2 - y / screen.scale));
+        const float pixels = canvas->GetScaleFactor() / static_cast<float>(screen.scale);
+        const std::string point = std::to_string(static_cast<int>(screen.width / 2 + x * pixels)) + " " +
+                                  std::to_string(static_cast<int>(screen.height / 2 - y * pixels));
         Script(std::to_string(m_Frame + 2) + " touch-began 7 " + point + "\n" + std::to_string(m_Frame + 5) +
                " touch-ended 7 " + point + "\n");
         for (int f = 0; f < 8; ++f)
             Step();
+    }
+
+    // The toast's title: the "Title" text under the toast banner.
+    static KavelEngine::UI::Text* ToastTitleLabel()
+    {
+        GameObject* toast = FindLiveGameObject(names::kToastPanelObject);
+        const Transform* transform = toast != nullptr ? toast->QueryTransform() : nullptr;
+        for (int32_t i = 0; transform != nullptr && i < transform->GetChildrenCount(); ++i)
+        {
+            GameObject& child = transform->GetChild(i).GetGameObject();
+            if (std::string(child.GetName()) == names::kToastTitle)
+                for (int32_t c = 0; c < child.GetComponentCount(); ++c)
+                    if (child.GetComponentClassIDAtIndex(c) == MonoBehaviour::kClassID)
+                        return reinterpret_cast<KavelEngine::UI::Text*>(
+                            static_cast<MonoBehaviour*>(child.GetComponentPtrAtIndex(c))->GetInstance());
+        }
+        return nullptr;
     }
 
     kvgame::TitleMenu* Menu() { return ScriptOn<kvgame::TitleMenu>(names::kTitleMenuObject); }
@@ -246,6 +274,129 @@ TEST_F(MenuPlay, TheSettingsSwitchesStoreTheirSettings)
             ASSERT_NO_FATAL_FAILURE(Press(names::kNavigationBack));
             EXPECT_TRUE(ReachPage(1));
             StopMenu();
+        },
+        [this] { TearDown(); });
+}
+
+// The first page 0 of a visit at Christmas greets with the Christmas toast;
+// the entry of a slot whose character has no years left leads to the
+// game-over page, whose result card shows the slot's statistics.
+TEST_F(MenuPlay, ChristmasGreetsOnTheTitlePageAndAnEndedSlotLeadsToItsResultCard)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            const std::string documents = m_Root + "/Documents";
+            WriteGoldenSlot(documents, 0);
+            {
+                // Years left (int16 after the version and the 13-letter name) to 0.
+                std::fstream slot(documents + "/slot0.save", std::ios::binary | std::ios::in | std::ios::out);
+                slot.seekp(2 + 1 + 13);
+                const char none[2] = {0, 0};
+                slot.write(none, 2);
+            }
+            ApplyPlayOptions({"-kavel-date", "2024-12-25"});
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(ReachPage(0));
+            Step();
+            ASSERT_NE(FindLiveGameObject(names::kToastPanelObject), nullptr);
+            EXPECT_TRUE(FindLiveGameObject(names::kToastPanelObject)->IsActiveInHierarchy());
+            const std::string christmas =
+                srt::StringToUTF8(kvgame::TermLookup::Get(srt::StringNew(names::kChristmasTitleTerm)));
+            EXPECT_FALSE(christmas.empty());
+            bool greeted = false;
+            for (int f = 0; f < 30 && !greeted; ++f, Step())
+                greeted = FindLiveGameObject(names::kToastPanelObject)->IsActiveInHierarchy() &&
+                          MenuLabelText(ToastTitleLabel()) == christmas;
+            EXPECT_TRUE(greeted) << "no Christmas toast";
+
+            ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+            ASSERT_TRUE(ReachPage(1));
+            auto* entry = ScriptOn<kvgame::SaveSlotButton>(MenuSlotEntry(0));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_TRUE(entry->isDead);
+            ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(0)));
+            ASSERT_TRUE(ReachPage(6));
+            EXPECT_EQ(MenuActiveScene(), names::kMenuSceneIndex);
+            const int values[] = {gamedata::GoldenSlotFacts::kYear,           gamedata::GoldenSlotFacts::kGeneration,
+                                  gamedata::GoldenSlotFacts::kScoreCollected, gamedata::GoldenSlotFacts::kGoldCollected,
+                                  gamedata::GoldenSlotFacts::kEventCounts[0], gamedata::GoldenSlotFacts::kEventCounts[1],
+                                  gamedata::GoldenSlotFacts::kEventCounts[2]};
+            for (int i = 0; i < names::kResultStatCount; ++i)
+                EXPECT_EQ(MenuLabelText(ScriptOn<KavelEngine::UI::Text>(names::kResultStatPrefix + std::to_string(i))),
+                          std::to_string(values[i]))
+                    << i;
+            StopMenu();
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+constexpr int kGoldenWidth = 256;
+constexpr int kGoldenHeight = 144;
+
+// The frame as the display shows it: rows from the top, no alpha.
+gfxtest::RGBAImage ReadMenuFrame()
+{
+    Image frame(kGoldenWidth, kGoldenHeight, kTexFormatRGBA32);
+    EXPECT_TRUE(GetGfxDevice()->ReadbackImage(frame, 0, 0, kGoldenWidth, kGoldenHeight, 0, 0));
+    gfxtest::RGBAImage image =
+        gfxtest::FromBottomUpRows(frame.GetImageData(), kGoldenWidth, kGoldenHeight, size_t(frame.GetRowBytes()));
+    for (size_t alpha = 3; alpha < image.pixels.size(); alpha += 4)
+        image.pixels[alpha] = 255;
+    return image;
+}
+
+class MenuGoldenPlay : public MenuPlay
+{
+protected:
+    // The small screen of the goldens, on a plain day.
+    void StartSmallMenu()
+    {
+        const char* const arguments[] = {"kavel", "-kavel-screen", "256x144", "-kavel-date", "2024-05-14"};
+        sys::DriverOptions options;
+        std::string error;
+        ASSERT_TRUE(sys::ParseDriverOptions(5, arguments, options, error)) << error;
+        sys::Device::Current().Configure(options.device);
+        ApplyShellOptions(options);
+        StartMenu();
+    }
+};
+} // namespace
+
+// The title page once its fades have run, and the slot page with a living,
+// an ended and an empty slot, as the GL device draws them.
+TEST_F(MenuGoldenPlay, TheTitlePageAndTheSlotPageDrawTheirGoldenFrames)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            const std::string documents = m_Root + "/Documents";
+            WriteGoldenSlot(documents, 0);
+            WriteGoldenSlot(documents, 1);
+            {
+                std::fstream slot(documents + "/slot1.save", std::ios::binary | std::ios::in | std::ios::out);
+                slot.seekp(2 + 1 + 13);
+                const char none[2] = {0, 0};
+                slot.write(none, 2);
+            }
+            ASSERT_NO_FATAL_FAILURE(StartSmallMenu());
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(ReachPage(0));
+            for (int f = 0; f < 60; ++f)
+                Step();
+            EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadMenuFrame(), "TitlePage"));
+            ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+            ASSERT_TRUE(ReachPage(1));
+            for (int f = 0; f < 60; ++f)
+                Step();
+            EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadMenuFrame(), "SlotPage"));
+            StopMenu();
+            sys::ClearPresentedFrames();
         },
         [this] { TearDown(); });
 }
