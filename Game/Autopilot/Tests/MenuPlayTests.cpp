@@ -29,6 +29,7 @@
 #include "Tools/GameData/GameData.h"
 #include "Tools/GameData/SlotGoldens.h"
 #include "UIToolkit/Controls/Toggles.h"
+#include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
 
 #include <filesystem>
@@ -216,6 +217,10 @@ TEST_F(MenuPlay, ASavedSlotShowsInItsEntryAndIsDeletedOrContinued)
                 }
                 else
                     EXPECT_FLOAT_EQ(view->nameLabel->get_color().r, 0.4f);
+                // The entry's own image: white for a living character, dim for none.
+                auto* image = ScriptOn<KavelEngine::UI::Image>(MenuSlotEntry(e.slot));
+                ASSERT_NE(image, nullptr);
+                EXPECT_FLOAT_EQ(image->get_color().g, e.saved ? 1.0f : 0.82f);
             }
 
             // Delete slot 0: its box's second button.
