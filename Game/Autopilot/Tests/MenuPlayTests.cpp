@@ -29,6 +29,7 @@
 #include "Tools/GameData/GameData.h"
 #include "Tools/GameData/SlotGoldens.h"
 #include "UIToolkit/Controls/Toggles.h"
+#include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
 
@@ -251,8 +252,8 @@ TEST_F(MenuPlay, ASavedSlotShowsInItsEntryAndIsDeletedOrContinued)
         [this] { TearDown(); });
 }
 
-// The settings page's switch of the particles stores its new state, and the
-// zoom's label shows the stored zoom.
+// The settings page's switch of the particles and its music slider store
+// their new values; the labels show the stored ones.
 TEST_F(MenuPlay, TheSettingsSwitchesStoreTheirSettings)
 {
     ExpectInFreshProcess(
@@ -275,6 +276,13 @@ TEST_F(MenuPlay, TheSettingsSwitchesStoreTheirSettings)
             ASSERT_NE(settings, nullptr);
             EXPECT_EQ(MenuLabelText(settings->musicLabel), "100");
             EXPECT_EQ(MenuLabelText(settings->zoomLabel), "2.7");
+            // A slider's change reaches its setter through its stored call.
+            ASSERT_NE(settings->musicSlider, nullptr);
+            settings->musicSlider->set_value(0.5f);
+            EXPECT_FLOAT_EQ(kvgame::GameSettings::GetMusicVolume(), 0.5f);
+            EXPECT_EQ(MenuLabelText(settings->musicLabel), "50");
+            // Without unlocked filters their group stays hidden.
+            EXPECT_FALSE(FindLiveGameObject(names::kFilterGroup)->IsActiveInHierarchy());
             // Back to the title page.
             ASSERT_NO_FATAL_FAILURE(Press(names::kNavigationBack));
             EXPECT_TRUE(ReachPage(1));
@@ -402,6 +410,59 @@ TEST_F(MenuGoldenPlay, TheTitlePageAndTheSlotPageDrawTheirGoldenFrames)
             EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadMenuFrame(), "SlotPage"));
             StopMenu();
             sys::ClearPresentedFrames();
+        },
+        [this] { TearDown(); });
+}
+
+// Into the game scene and back to the title twice: a slot whose file breaks
+// after its preview fails to load, and the title shows the load-failed box,
+// whose answer leads to the title page; a continued game that ends returns
+// to the game-over page with the slot's result card.
+TEST_F(MenuPlay, TheGameSceneReturnsToTheTitleAfterAFailedLoadAndAfterAGameOver)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            const std::string documents = m_Root + "/Documents";
+            WriteGoldenSlot(documents, 2);
+            {
+                gamedata::GoldenSlotBoundaries cuts;
+                const std::vector<uint8_t> bytes = gamedata::GoldenSlotFile(7, &cuts);
+                ASSERT_GE(cuts.offsets.size(), 3u);
+                std::ofstream out(documents + "/slot0.save", std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(cuts.offsets[2]));
+            }
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(ReachPage(0));
+            ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+            ASSERT_TRUE(ReachPage(1));
+            ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(0)));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 120, "the title again"));
+            ASSERT_TRUE(StepUntil([] { return kvgame::MessageBox::IsShowing(); }, 30, "the load-failed box"));
+            EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->loadFailed);
+            ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::string("1")));
+            ASSERT_TRUE(ReachPage(0));
+
+            ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+            ASSERT_TRUE(ReachPage(1));
+            ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(2)));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+            Step();
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            controller->GameOverSequence();
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 400, "the title again"));
+            ASSERT_TRUE(ReachPage(6));
+            EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->returnToEndPage);
+            kvgame::SaveData* record = kvgame::SaveSlots::ReadSlotPreview(2);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(MenuLabelText(ScriptOn<KavelEngine::UI::Text>(names::kResultStatPrefix + std::string("0"))),
+                      std::to_string(record->Year));
+            EXPECT_TRUE(FindLiveGameObject(names::kResultCardObject)->IsActiveInHierarchy());
+            StopMenu();
         },
         [this] { TearDown(); });
 }
