@@ -21,6 +21,7 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/UI/Canvas.h"
+#include "Platform/ScriptRuntime/Runtime.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
@@ -63,7 +64,21 @@ class MenuPlay : public CanvasPlay
 protected:
     // The game's data on the GL player, at the screen the canvas is laid out for.
     void StartMenu() { StartCanvasPlay([](const std::string& folder) { return MakeGameData(folder); }); }
-    void StopMenu() { StopCanvasPlay(); }
+    // The fades and the music fade run out first, and the scene loads' operations
+    // that the unloaded title menus held are collected: a routine still running
+    // at the quit, or an operation whose script object is never collected, stays
+    // unfreed.
+    void StopMenu()
+    {
+        for (int f = 0; f < 90; ++f)
+            Step();
+        for (int round = 0; round < 3; ++round)
+        {
+            srt::GCCollect();
+            Step();
+        }
+        StopCanvasPlay();
+    }
 
     // A touch on the middle of a control, which must be shown: down two
     // frames from now, up three frames later. The canvas is laid out for
@@ -120,12 +135,15 @@ protected:
     kvgame::TitleMenu* Menu() { return ScriptOn<kvgame::TitleMenu>(names::kTitleMenuObject); }
 
     // The title menu settled on a page after its switch (the first frame
-    // starts the switch to page 0).
+    // starts the switch to page 0), its fades run out.
     bool ReachPage(int page)
     {
         Step();
-        return StepUntil([this, page] { return Menu() != nullptr && Menu()->page == page; }, 200,
-                         ("page " + std::to_string(page)).c_str());
+        const bool reached = StepUntil([this, page] { return Menu() != nullptr && Menu()->page == page; }, 200,
+                                       ("page " + std::to_string(page)).c_str());
+        for (int f = 0; reached && f < 40; ++f)
+            Step();
+        return reached;
     }
 
     static void WriteGoldenSlot(const std::string& documents, int slot)
@@ -178,9 +196,8 @@ TEST_F(MenuPlay, TheTitleLeadsThroughAnEmptySlotIntoANewGame)
 }
 
 // A saved slot's entry shows its character's record; deleting it through
-// its box empties the entry, and the other saved slot continues into the
-// game scene with its saved year.
-TEST_F(MenuPlay, ASavedSlotShowsInItsEntryAndIsDeletedOrContinued)
+// its box empties the entry.
+TEST_F(MenuPlay, ASavedSlotShowsInItsEntryAndIsDeletedThroughItsBox)
 {
     ExpectInFreshProcess(
         [this]
@@ -234,19 +251,6 @@ TEST_F(MenuPlay, ASavedSlotShowsInItsEntryAndIsDeletedOrContinued)
             EXPECT_FLOAT_EQ(deleted->nameLabel->get_color().r, 0.4f);
             EXPECT_EQ(MenuActiveScene(), names::kMenuSceneIndex);
 
-            // Slot 2 continues: the game scene loads its saved year.
-            ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(2)));
-            EXPECT_FALSE(kvgame::MessageBox::IsShowing());
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
-            for (int f = 0; f < 3; ++f)
-                Step();
-            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
-            ASSERT_NE(controller, nullptr);
-            EXPECT_EQ(kvgame::DebugOptions::GetInstance()->saveSlot, 2);
-            EXPECT_EQ(controller->GetYear(), gamedata::GoldenSlotFacts::kYear);
-            // The opening's music fade runs out before the player quits.
-            for (int f = 0; f < 60; ++f)
-                Step();
             StopMenu();
         },
         [this] { TearDown(); });
@@ -414,17 +418,15 @@ TEST_F(MenuGoldenPlay, TheTitlePageAndTheSlotPageDrawTheirGoldenFrames)
         [this] { TearDown(); });
 }
 
-// Into the game scene and back to the title twice: a slot whose file breaks
-// after its preview fails to load, and the title shows the load-failed box,
-// whose answer leads to the title page; a continued game that ends returns
-// to the game-over page with the slot's result card.
-TEST_F(MenuPlay, TheGameSceneReturnsToTheTitleAfterAFailedLoadAndAfterAGameOver)
+// A slot whose file breaks after its preview fails to load in the game
+// scene, which returns to the title: it shows the load-failed box, whose
+// answer leads to the title page.
+TEST_F(MenuPlay, AFailedLoadReturnsToTheTitlesLoadFailedBox)
 {
     ExpectInFreshProcess(
         [this]
         {
             const std::string documents = m_Root + "/Documents";
-            WriteGoldenSlot(documents, 2);
             {
                 gamedata::GoldenSlotBoundaries cuts;
                 const std::vector<uint8_t> bytes = gamedata::GoldenSlotFile(7, &cuts);
@@ -445,7 +447,23 @@ TEST_F(MenuPlay, TheGameSceneReturnsToTheTitleAfterAFailedLoadAndAfterAGameOver)
             EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->loadFailed);
             ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::string("1")));
             ASSERT_TRUE(ReachPage(0));
+            StopMenu();
+        },
+        [this] { TearDown(); });
+}
 
+// A saved slot continues at its saved year, and its game's end returns to
+// the title's game-over page with the slot's result card.
+TEST_F(MenuPlay, AContinuedGameThatEndsReturnsToTheResultCard)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            WriteGoldenSlot(m_Root + "/Documents", 2);
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(ReachPage(0));
             ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
             ASSERT_TRUE(ReachPage(1));
             ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(2)));
@@ -453,6 +471,8 @@ TEST_F(MenuPlay, TheGameSceneReturnsToTheTitleAfterAFailedLoadAndAfterAGameOver)
             Step();
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
+            EXPECT_EQ(kvgame::DebugOptions::GetInstance()->saveSlot, 2);
+            EXPECT_EQ(controller->GetYear(), gamedata::GoldenSlotFacts::kYear);
             controller->GameOverSequence();
             ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 400, "the title again"));
             ASSERT_TRUE(ReachPage(6));
@@ -462,6 +482,8 @@ TEST_F(MenuPlay, TheGameSceneReturnsToTheTitleAfterAFailedLoadAndAfterAGameOver)
             EXPECT_EQ(MenuLabelText(ScriptOn<KavelEngine::UI::Text>(names::kResultStatPrefix + std::string("0"))),
                       std::to_string(record->Year));
             EXPECT_TRUE(FindLiveGameObject(names::kResultCardObject)->IsActiveInHierarchy());
+            ASSERT_NO_FATAL_FAILURE(Press("Game Over Continue"));
+            EXPECT_TRUE(ReachPage(1));
             StopMenu();
         },
         [this] { TearDown(); });
