@@ -359,6 +359,58 @@ inline constexpr char kChristmasTitleTerm[] = "Title/ChristmasTitle";
 inline constexpr char kChristmasTextTerm[] = "Title/ChristmasText";
 inline constexpr char kHomePageAddress[] = "https://vorlane.example.org";
 inline constexpr char kSupportAddress[] = "https://vorlane.example.org/support";
+// The slot menu's and the result card's texts, by their term keys.
+inline constexpr char kEmptySlotTerm[] = "Slots/Empty";
+inline constexpr char kNewGameTerm[] = "Slots/NewGame";
+inline constexpr char kContinueTerm[] = "Slots/Continue";
+inline constexpr char kDeadTerm[] = "Slots/Dead";
+inline constexpr char kGenerationTerm[] = "Slots/Generation";
+inline constexpr char kNewGameTitleTerm[] = "Slots/NewGameTitle";
+inline constexpr char kNewGameTextTerm[] = "Slots/NewGameText";
+inline constexpr char kNewGameCancelTerm[] = "Slots/Cancel";
+inline constexpr char kNewGamePlayTerm[] = "Slots/Play";
+inline constexpr char kNewGameTutorialTerm[] = "Slots/Tutorial";
+inline constexpr char kDeleteTitleTerm[] = "Slots/DeleteTitle";
+inline constexpr char kDeleteTextTerm[] = "Slots/DeleteText";
+inline constexpr char kDeleteNoTerm[] = "Slots/Keep";
+inline constexpr char kDeleteYesTerm[] = "Slots/Delete";
+inline constexpr char kShareTextTerm[] = "Result/ShareText";
+// Every term the title scene shows, for its language table.
+inline constexpr const char* kTitleSceneTerms[] = {
+    kEmptySlotTerm,       kNewGameTerm,         kContinueTerm,         kDeadTerm,
+    kGenerationTerm,      kNewGameTitleTerm,    kNewGameTextTerm,      kNewGameCancelTerm,
+    kNewGamePlayTerm,     kNewGameTutorialTerm, kDeleteTitleTerm,      kDeleteTextTerm,
+    kDeleteNoTerm,        kDeleteYesTerm,       kShareTextTerm,        kTitleWelcomeTerm,
+    kTitleSlotsTerm,      kTitlePage3Term,      kTitlePage4Term,       kTitlePage5Term,
+    kTitlePage8Term,      kTitleLoadingTerm,    kLoadFailedTitleTerm,  kLoadFailedTextTerm,
+    kLoadFailedSupportTerm, kTermCancel,        kUnlockNoticeTitleTerm, kUnlockNoticeATerm,
+    kUnlockNoticeBTerm,   kHalloweenTitleTerm,  kHalloweenTextTerm,    kChristmasTitleTerm,
+    kChristmasTextTerm};
+// The title scene's objects: its canvas and event system, the menu, the
+// controls a player (or a run's rule) presses: the play control, the slot
+// entries "Slot 0" to "Slot 2" with their delete controls ("<entry> Delete"),
+// and the message box's buttons "Box Button 0" to "Box Button 2" (the
+// new-game box starts on button 1).
+inline constexpr char kMenuCanvas[] = "Menu Canvas";
+inline constexpr char kMenuEventSystem[] = "Menu Events";
+inline constexpr char kTitleMenuObject[] = "Title Menu";
+inline constexpr char kPlayButton[] = "Play Button";
+inline constexpr char kSettingsButton[] = "Settings Button";
+inline constexpr char kNavigationBack[] = "Navigation Back";
+inline constexpr char kSlotEntryPrefix[] = "Slot ";
+inline constexpr int kSlotEntryCount = 3;
+inline constexpr char kSlotDeleteSuffix[] = " Delete";
+inline constexpr char kMessageBoxObject[] = "Message Box";
+inline constexpr char kMessageButtonPrefix[] = "Box Button ";
+inline constexpr int kMessageButtonCount = 3;
+inline constexpr int kNewGameStartButton = 1;
+// The title scene's toast banner, and the result card on its game-over page
+// with its seven statistic labels ("Result Stat 0" to "Result Stat 6").
+inline constexpr char kToastPanelObject[] = "Toast";
+inline constexpr char kResultCardObject[] = "Result Card";
+inline constexpr char kResultStatPrefix[] = "Result Stat ";
+inline constexpr int kResultStatCount = 7;
+inline constexpr char kResultShareButton[] = "Result Share";
 // A market stall's children: the good's and the price's pictures (each with
 // its amount text below it), the highlight and the label.
 inline constexpr char kStallGood[] = "Good";

@@ -211,6 +211,16 @@ void MessageBox::Awake()
     get_gameObject()->SetActive(false);
 }
 
+// The box of an unloaded scene stops being the box: held on, it would keep
+// its scene's objects and the callbacks of its last message alive.
+void MessageBox::OnDestroy()
+{
+    if (s_Instance != this)
+        return;
+    s_Instance = nullptr;
+    s_IconSet = nullptr;
+}
+
 // A notice on screen gives way to the new message at once.
 void MessageBox::Enqueue(MessageBoxInfo info)
 {

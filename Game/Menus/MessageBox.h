@@ -103,6 +103,7 @@ struct MessageBox : KavelEngine::MonoBehaviour
     static void Hide();
 
     void Awake();
+    void OnDestroy();
     void Enqueue(MessageBoxInfo info);
     void ShowNext();
     void OnButton(int32_t index);

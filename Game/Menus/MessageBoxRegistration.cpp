@@ -79,6 +79,7 @@ void MessageBox::RegisterClass(srt::ClassBuilder<MessageBox>& c)
     c.method<&MessageBox::ShowNameInput>("ShowNameInput");
     c.method<&MessageBox::Hide>("Hide");
     c.method<&MessageBox::Awake>("Awake", srt::Private);
+    c.method<&MessageBox::OnDestroy>("OnDestroy", srt::Private);
     c.method<&MessageBox::Enqueue>("Enqueue");
     c.method<&MessageBox::ShowNext>("ShowNext");
     c.method<&MessageBox::OnButton>("OnButton");

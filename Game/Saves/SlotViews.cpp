@@ -3,6 +3,7 @@
 #include "Game/Characters/CharacterAppearance.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/PlatformServices.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Menus/TitleMenu.h"
@@ -32,22 +33,6 @@ using KavelEngine::UI::Text;
 namespace
 {
 constexpr char kSlotPathSeparator[] = "/";
-// The slot menu's and the card's texts are their term keys.
-constexpr char kEmptySlotTerm[] = "Slots/Empty";
-constexpr char kNewGameTerm[] = "Slots/NewGame";
-constexpr char kContinueTerm[] = "Slots/Continue";
-constexpr char kDeadTerm[] = "Slots/Dead";
-constexpr char kGenerationTerm[] = "Slots/Generation";
-constexpr char kNewGameTitleTerm[] = "Slots/NewGameTitle";
-constexpr char kNewGameTextTerm[] = "Slots/NewGameText";
-constexpr char kNewGameCancelTerm[] = "Slots/Cancel";
-constexpr char kNewGamePlayTerm[] = "Slots/Play";
-constexpr char kNewGameTutorialTerm[] = "Slots/Tutorial";
-constexpr char kDeleteTitleTerm[] = "Slots/DeleteTitle";
-constexpr char kDeleteTextTerm[] = "Slots/DeleteText";
-constexpr char kDeleteNoTerm[] = "Slots/Keep";
-constexpr char kDeleteYesTerm[] = "Slots/Delete";
-constexpr char kShareTextTerm[] = "Result/ShareText";
 constexpr Color kEmptyNameColor{0.4f, 0.4f, 0.4f, 1.0f};
 
 template <class T> bool SlotAlive(T* object)
@@ -157,8 +142,8 @@ void SaveSlotButton::Refresh()
         SetEntryColor(dimColor);
         if (SlotAlive(appearance))
             appearance->SetAllBlack();
-        SlotLabel(buttonLabel, SlotTerm(kNewGameTerm));
-        SlotLabel(nameLabel, SlotTerm(kEmptySlotTerm));
+        SlotLabel(buttonLabel, SlotTerm(names::kNewGameTerm));
+        SlotLabel(nameLabel, SlotTerm(names::kEmptySlotTerm));
         if (SlotAlive(nameLabel))
             nameLabel->set_color(kEmptyNameColor);
         return;
@@ -184,14 +169,14 @@ void SaveSlotButton::Refresh()
     if (data->YearsLeft <= 0)
     {
         SetEntryColor(dimColor);
-        SlotLabel(statusLabel, SlotTerm(kDeadTerm));
+        SlotLabel(statusLabel, SlotTerm(names::kDeadTerm));
         isDead = true;
-        SlotLabel(buttonLabel, SlotTerm(kNewGameTerm));
+        SlotLabel(buttonLabel, SlotTerm(names::kNewGameTerm));
         return;
     }
     SetEntryColor(Color{1.0f, 1.0f, 1.0f, 1.0f});
-    SlotLabel(statusLabel, srt::StringOps::Format(SlotTerm(kGenerationTerm), srt::Box(static_cast<int32_t>(data->Generation))));
-    SlotLabel(buttonLabel, SlotTerm(kContinueTerm));
+    SlotLabel(statusLabel, srt::StringOps::Format(SlotTerm(names::kGenerationTerm), srt::Box(static_cast<int32_t>(data->Generation))));
+    SlotLabel(buttonLabel, SlotTerm(names::kContinueTerm));
 }
 
 void SaveSlotButton::OnClick()
@@ -210,8 +195,8 @@ void SaveSlotButton::OnClick()
     }
     if (newGameHandler == nullptr)
         newGameHandler = SlotBound<MessageBoxButtonHandler>(this, srt::ClassOf<SaveSlotButton>(), "OnNewGameChoice");
-    MessageBox::Show(SlotTerm(kNewGameTitleTerm), SlotTerm(kNewGameTextTerm), newGameHandler, nullptr,
-                     SlotButtons({kNewGameCancelTerm, kNewGamePlayTerm, kNewGameTutorialTerm}));
+    MessageBox::Show(SlotTerm(names::kNewGameTitleTerm), SlotTerm(names::kNewGameTextTerm), newGameHandler, nullptr,
+                     SlotButtons({names::kNewGameCancelTerm, names::kNewGamePlayTerm, names::kNewGameTutorialTerm}));
 }
 
 void SaveSlotButton::OnNewGameChoice(int32_t result)
@@ -229,8 +214,8 @@ void SaveSlotButton::OnDeleteClick()
 {
     if (deleteHandler == nullptr)
         deleteHandler = SlotBound<MessageBoxButtonHandler>(this, srt::ClassOf<SaveSlotButton>(), "OnDeleteChoice");
-    MessageBox::Show(SlotTerm(kDeleteTitleTerm), SlotTerm(kDeleteTextTerm), deleteHandler, nullptr,
-                     SlotButtons({kDeleteNoTerm, kDeleteYesTerm}));
+    MessageBox::Show(SlotTerm(names::kDeleteTitleTerm), SlotTerm(names::kDeleteTextTerm), deleteHandler, nullptr,
+                     SlotButtons({names::kDeleteNoTerm, names::kDeleteYesTerm}));
 }
 
 void SaveSlotButton::OnDeleteChoice(int32_t result)
@@ -285,7 +270,7 @@ srt::Enumerator ResultCard::ShareRoutine()
             co_return;
         co_yield nullptr;
     }
-    srt::Checked(shareSheet)->Share(SlotTerm(kShareTextTerm), screenshotPath, srt::StringNew(""), srt::StringNew(""));
+    srt::Checked(shareSheet)->Share(SlotTerm(names::kShareTextTerm), screenshotPath, srt::StringNew(""), srt::StringNew(""));
 }
 
 void SaveSlotButton::RegisterClass(srt::ClassBuilder<SaveSlotButton>& c)

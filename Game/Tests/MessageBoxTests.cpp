@@ -325,6 +325,22 @@ TEST_F(MessageBoxTest, ASecondBoxRemovesItsComponentOnly)
     EXPECT_NE(g_Engine.destroyed.front(), object);
 }
 
+// Destroying the box (its scene unloads) ends its being the box, and the
+// removed second box's end leaves the first in place.
+TEST_F(MessageBoxTest, ADestroyedBoxIsNoLongerTheBox)
+{
+    auto* second = game_test::NewGameObject<MessageBox>();
+    game_test::NewObjectWith({second});
+    second->Awake();
+    second->OnDestroy();
+    EXPECT_EQ(MessageBox::s_Instance, m_Box);
+    EXPECT_NE(MessageBox::s_IconSet, nullptr);
+    m_Box->OnDestroy();
+    EXPECT_EQ(MessageBox::s_Instance, nullptr);
+    EXPECT_EQ(MessageBox::s_IconSet, nullptr);
+    EXPECT_FALSE(MessageBox::IsShowing());
+}
+
 TEST_F(MessageBoxTest, TheNameFieldGetsAGeneratedNameAndNamesThePlayerOnce)
 {
     static const std::string lists = "<names><list1><n>Ada</n><n>Bo</n></list1><list2/><list3/><list4/><list5/></names>";

@@ -119,8 +119,11 @@ ContentLanguageTable GameLanguageTable(bool menuOverrides, const std::vector<std
     }
     std::vector<std::string> keys(std::begin(names::kTermKeys), std::end(names::kTermKeys));
     keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
+    // A term several areas show stands once.
+    std::set<std::string> listed;
     for (const std::string& key : keys)
-        table.terms.push_back({key, {EnglishTermText(key), GermanTermText(key), ArabicTermText(key)}});
+        if (listed.insert(key).second)
+            table.terms.push_back({key, {EnglishTermText(key), GermanTermText(key), ArabicTermText(key)}});
     return table;
 }
 
@@ -717,15 +720,7 @@ GameContent MakeGameContent(bool debugBuild)
     menuLanguages.behaviours.push_back(LanguageSourceBehaviour(true));
     menu.objects.push_back(menuLanguages);
     AddSoundPlayer(content, menu);
-    // The settings menu: opening it shows the stored settings and switches
-    // the cameras' filters. Its panels and controls, the cameras' filter
-    // components, the particles and the Christmas texture join once the tool
-    // writes UI objects, image effects and particle systems.
-    ContentObject settings = Object(names::kSettingsMenu, -1, {0, 0, 0});
-    settings.behaviours.push_back(
-        {"SettingsMenu",
-         {Reference("musicSource", "AudioSource", {}, false), Reference("christmasTexture", "Texture", {}, false)}});
-    menu.objects.push_back(settings);
+    AddMenuContent(menu, 1);
     content.scenes.push_back(menu);
 
     ContentScene game;
@@ -878,6 +873,7 @@ GameContent MakeGameContent(bool debugBuild)
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
     extraTerms.insert(extraTerms.end(), marketTerms.begin(), marketTerms.end());
+    extraTerms.insert(extraTerms.end(), std::begin(names::kTitleSceneTerms), std::end(names::kTitleSceneTerms));
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 

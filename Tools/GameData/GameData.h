@@ -204,6 +204,10 @@ int AddRectObject(ContentScene& scene, const std::string& name, int parent, std:
 inline constexpr char kMarketScreenObject[] = "Market Screen";
 // The market screen under the dialogs object; returns the terms it shows.
 std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs);
+// The title scene's UI: canvas, event system, title menu with its panel
+// groups, slot entries, settings menu and message box; the canvas under the
+// object at menuRoot.
+void AddMenuContent(ContentScene& menu, int menuRoot);
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.

@@ -178,14 +178,14 @@ ContentBehaviour UIButton(const UISelectable& selectable, const std::vector<UILi
 }
 
 ContentBehaviour UIToggle(const UISelectable& selectable, bool isOn, const std::string& checkmark,
-                          const std::string& group)
+                          const std::string& group, const std::vector<UIListener>& onValueChanged)
 {
     constexpr int kFade = 1;
     std::vector<FieldValue> fields = SelectableFields(selectable);
     fields.push_back(Int("toggleTransition", kFade));
     fields.push_back(ObjectReference("graphic", "Image", checkmark));
     fields.push_back(ObjectReference("m_Group", "ToggleGroup", group));
-    fields.push_back(UIEvent("onValueChanged", "ToggleEvent", {}));
+    fields.push_back(UIEvent("onValueChanged", "ToggleEvent", onValueChanged));
     fields.push_back(Bool("m_IsOn", isOn));
     return ToolkitBehaviour("Toggle", std::move(fields));
 }
@@ -211,6 +211,22 @@ ContentBehaviour UIDropdown(const UISelectable& selectable, const std::string& t
 ContentBehaviour UIToggleGroup(bool allowSwitchOff)
 {
     return ToolkitBehaviour("ToggleGroup", {Bool("m_AllowSwitchOff", allowSwitchOff)});
+}
+
+ContentBehaviour UISlider(const UISelectable& selectable, float minValue, float maxValue, float value,
+                          const std::string& fill, const std::vector<UIListener>& onValueChanged)
+{
+    constexpr int kLeftToRight = 0;
+    std::vector<FieldValue> fields = SelectableFields(selectable);
+    fields.push_back(ObjectReference("m_FillRect", "RectTransform", fill));
+    fields.push_back(ObjectReference("m_HandleRect", "RectTransform", {}));
+    fields.push_back(Int("m_Direction", kLeftToRight));
+    fields.push_back(Float("m_MinValue", minValue));
+    fields.push_back(Float("m_MaxValue", maxValue));
+    fields.push_back(Bool("m_WholeNumbers", false));
+    fields.push_back(Float("m_Value", value));
+    fields.push_back(UIEvent("m_OnValueChanged", "SliderEvent", onValueChanged));
+    return ToolkitBehaviour("Slider", std::move(fields));
 }
 
 ContentBehaviour UIMask(bool showMaskGraphic)

@@ -33,6 +33,7 @@ struct UIListener
     std::string method;
     enum Argument
     {
+        kFromEvent = 0, // the event's own value (a toggle's state, a slider's value)
         kNone = 1,
         kInt = 3,
         kFloat = 4,
@@ -66,8 +67,12 @@ ContentBehaviour UIButton(const UISelectable& selectable, const std::vector<UILi
 // A toggle showing the graphic on the object named `checkmark` while on, in
 // the group on the object named `group` (none when empty).
 ContentBehaviour UIToggle(const UISelectable& selectable, bool isOn, const std::string& checkmark = {},
-                          const std::string& group = {});
+                          const std::string& group = {}, const std::vector<UIListener>& onValueChanged = {});
 ContentBehaviour UIToggleGroup(bool allowSwitchOff = false);
+// A left-to-right slider from minValue to maxValue whose fill is the rect
+// transform of the object named fill (none when empty).
+ContentBehaviour UISlider(const UISelectable& selectable, float minValue, float maxValue, float value,
+                          const std::string& fill = {}, const std::vector<UIListener>& onValueChanged = {});
 // A drop-down whose list is made from the rect transform of the object named
 // templateObject, with these option texts; no caption or item text.
 ContentBehaviour UIDropdown(const UISelectable& selectable, const std::string& templateObject,

@@ -93,12 +93,23 @@ void ExpectBehavioursAsWritten(const gamedata::ContentScene& scene)
         if (o.behaviours.empty())
             continue;
         SCOPED_TRACE(o.name);
-        GameObject* object = FindLiveGameObject(o.name);
-        ASSERT_NE(object, nullptr);
-        auto* behaviour = static_cast<MonoBehaviour*>(object->QueryComponentExactClassID(MonoBehaviour::kClassID));
-        ASSERT_NE(behaviour, nullptr);
-        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        // Objects of one name (a label's "Title" in two panels) are told apart
+        // by their first script's class.
         const gamedata::ContentBehaviour& wanted = o.behaviours[0];
+        MonoBehaviour* behaviour = nullptr;
+        dynamic_array<Object*> objects;
+        Object::FindObjectsOfType(GameObject::kClassID, objects);
+        for (Object* candidate : objects)
+        {
+            auto* object = static_cast<GameObject*>(candidate);
+            auto* script = o.name == object->GetName() ? static_cast<MonoBehaviour*>(
+                                                             object->QueryComponentExactClassID(MonoBehaviour::kClassID))
+                                                       : nullptr;
+            if (script != nullptr && script->GetInstance() != nullptr &&
+                wanted.className == ScriptingClassGetName(script->GetScriptClass()))
+                behaviour = script;
+        }
+        ASSERT_NE(behaviour, nullptr);
         EXPECT_STREQ(ScriptingClassGetName(behaviour->GetScriptClass()), wanted.className.c_str());
         TypeTree tree;
         GenerateTypeTree(*behaviour, tree);

@@ -6,7 +6,7 @@
 // button (through the driver's event script and the input layer) shows the
 // pressed tint and clicks it: its stored listener switches the second
 // toggle on, which switches the first off.
-#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Autopilot/Tests/CanvasPlaySupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
@@ -172,59 +172,20 @@ std::vector<std::string> WithoutUndescribedElements(const std::vector<std::strin
     return kept;
 }
 
-class UIContentPlay : public GamePlay
+class UIContentPlay : public CanvasPlay
 {
 protected:
     void StartUI()
     {
-        m_Data = m_Bundle + "/Data";
-        std::string error;
-        ASSERT_TRUE(gd::WriteGameDataFolder(m_Data, UIContent(), error)) << error;
-        PlayFrames() = 0;
-        TimeManager::SetRealtimeFunction(&PlayClock);
-        InstallIOSPlatformLayer();
-        SetApplicationRootFolder(m_Root);
-        // The canvas fits the screen, in pixels, as the player program's does.
-        InstallScreenManagerIPhone();
-        // On the OpenGL ES device, so that the frame can be read back.
-        ASSERT_NO_FATAL_FAILURE(m_Player.Start(m_Data, m_Bundle, true));
-        const sys::Screen& screen = sys::MainScreen();
-        KavelOrientationChanged(static_cast<int>(screen.width * screen.scale),
-                                static_cast<int>(screen.height * screen.scale), 1);
-        m_Window = std::make_unique<sys::Window>(sys::Rect{0.0, 0.0, screen.width, screen.height});
-        m_View = KavelView::InitFromMainScreen();
-        m_Window->AddSubview(m_View.get());
-        m_Window->MakeKeyAndVisible();
-        InitializeTouches();
-    }
-
-    void StopUI()
-    {
-        ShutdownTouches();
-        m_Player.Stop();
-        TimeManager::SetRealtimeFunction(nullptr);
-        m_View->RemoveFromSuperview();
-        m_View.reset();
-        m_Window.reset();
-        SetScreenManagerFactory(nullptr);
-    }
-
-    PlayerOnGLES m_Player;
-
-    template <class T> static T* ScriptOn(const char* objectName)
-    {
-        GameObject* object = FindLiveGameObject(objectName);
-        if (object == nullptr)
-            return nullptr;
-        for (int32_t i = 0; i < object->GetComponentCount(); ++i)
-            if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
+        StartCanvasPlay(
+            [](const std::string& folder)
             {
-                auto* behaviour = static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i));
-                if (behaviour->GetScriptClass() == srt::ClassOf<T>())
-                    return reinterpret_cast<T*>(behaviour->GetInstance());
-            }
-        return nullptr;
+                std::string error;
+                EXPECT_TRUE(gd::WriteGameDataFolder(folder, UIContent(), error)) << error;
+                return error.empty();
+            });
     }
+    void StopUI() { StopCanvasPlay(); }
 };
 } // namespace
 
