@@ -1,5 +1,6 @@
 #include "Game/GameImage.h"
 
+#include "Game/Characters/SeekingMovers.h"
 #include "Game/Core/CoreRegistration.h"
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/Items/ItemsRegistration.h"
@@ -11,6 +12,7 @@
 #include "Game/Quests/GoalRegistration.h"
 #include "Game/Saves/SaveRegistration.h"
 #include "Game/Tiles/EconomyTiles.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/Views/ViewRegistration.h"
@@ -52,6 +54,9 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &RegisterEconomyTypes,
     // The JSON document library.
     &kvjson::RegisterJsonTypes,
+    // The tutorial and the movers that seek a goal.
+    &RegisterTutorialTypes,
+    &RegisterSeekingMoverTypes,
 };
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldGeneration.h"
 #include "ScriptAPI/Core/NewObject.h"
@@ -201,7 +202,9 @@ void TutorialMap::Generate_impl()
         if (!RecipeAlive(tile))
             continue;
         PlaceTile(tile, WorldToGrid(tile->get_transform()->get_position()), true);
-        if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()))
+        // Towns are locations of the map too.
+        if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()) ||
+            srt::ObjectIsInstanceOf(tile, srt::ClassOf<TownTile>()))
             srt::Checked(locationTiles)->Add(tile);
     }
     if (RecipeAlive(border))
@@ -230,5 +233,12 @@ void TutorialMap::Generate_impl()
         if (RecipeAlive(tile) && RecipeAlive(tile->GetQuest()))
             AddMapQuest(this, tile->GetQuest());
     }
+}
+
+void TutorialMap::Begin_impl()
+{
+    WorldMap::Begin_impl();
+    if (Ref<Tutorial> chapter = GetComponent<Tutorial>(); chapter != nullptr)
+        chapter->set_enabled(true);
 }
 } // namespace kvgame
