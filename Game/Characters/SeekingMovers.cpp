@@ -11,6 +11,7 @@
 #include "Game/Views/SoundPlayer.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Events/EventAction.h"
 #include "ScriptAPI/Math/Random.h"
 
@@ -27,6 +28,23 @@ void MoverHandler::Invoke(CharacterMover* mover)
 
 namespace
 {
+// The map's target tiles, column after column (in a list of tiles: a list
+// of the target class is no type of the image).
+srt::List<MapTile*>* TargetsOf(WorldMap* map)
+{
+    auto* targets = kvapi::NewObject<srt::List<MapTile*>>();
+    targets->ctor();
+    srt::Array<MapTile*>* tiles = srt::Checked(srt::Checked(map)->tiles);
+    for (int32_t i = 0; i < tiles->Length(); ++i)
+        if (MapTile* tile = tiles->data()[i]; Alive(tile) && srt::ObjectIsInstanceOf(tile, srt::ClassOf<SeekerTarget>()))
+            targets->Add(tile);
+    return targets;
+}
+SeekerTarget* TargetAt(srt::List<MapTile*>* targets, int32_t index)
+{
+    return static_cast<SeekerTarget*>(targets->get_Item(index));
+}
+
 int32_t CurrentYear()
 {
     MainGameController* game = MainGameController::GetInstance();
@@ -48,7 +66,7 @@ void TileSeekerMover::RemoveArrivedHandler(MoverHandler* handler)
 bool TileSeekerMover::AnyTargetFlagged()
 {
     for (int32_t i = 0; targets != nullptr && i < targets->get_Count(); ++i)
-        if (SeekerTarget* target = targets->get_Item(i); Alive(target) && target->GetFlag())
+        if (SeekerTarget* target = TargetAt(targets, i); Alive(target) && target->GetFlag())
             return true;
     return false;
 }
@@ -56,7 +74,7 @@ bool TileSeekerMover::AnyTargetFlagged()
 GridCoord TileSeekerMover::PickTarget()
 {
     Character* self = srt::Checked(character);
-    targets = GetTilesOfType<SeekerTarget>(self->GetWorldMap());
+    targets = TargetsOf(self->GetWorldMap());
     if (targets->get_Count() == 0)
         return self->GetGridPosition();
     return targets->get_Item(KavelEngine::Random::Range(0, targets->get_Count()))->GetGridPosition();
@@ -128,10 +146,10 @@ bool NeighbourDrainerMover::FindTarget(GridCoord* cell)
     Character* self = srt::Checked(character);
     *cell = self->GetGridPosition();
     WorldMap* map = self->GetWorldMap();
-    targets = GetTilesOfType<SeekerTarget>(map);
+    targets = TargetsOf(map);
     if (targets->get_Count() == 0)
         return false;
-    SeekerTarget* target = targets->get_Item(KavelEngine::Random::Range(0, targets->get_Count()));
+    SeekerTarget* target = TargetAt(targets, KavelEngine::Random::Range(0, targets->get_Count()));
     if (!Alive(target))
         return false;
     srt::List<MapTile*>* around = map->GetNeighbourTiles(target);
@@ -140,7 +158,7 @@ bool NeighbourDrainerMover::FindTarget(GridCoord* cell)
     {
         MapTile* tile = around->get_Item(i);
         // Walkable: a cell the character may stand on.
-        if (Alive(tile) && tile->CanBeEnteredBy(self) && !srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()))
+        if (Alive(tile) && !srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()) && tile->CanBeEnteredBy(self))
             open.push_back(tile);
     }
     if (open.empty())

@@ -26,7 +26,7 @@ struct TileSeekerMover : DestinationMover
     // The popup the reached tile shows.
     static constexpr const char* kArrivalPopup = "Found";
     static constexpr int32_t kArrivalClip = 46;
-    srt::List<SeekerTarget*>* targets;
+    srt::List<MapTile*>* targets;
     MoverHandler* Arrived;
 
     void AddArrivedHandler(MoverHandler* handler);
@@ -46,7 +46,7 @@ struct NeighbourDrainerMover : DestinationMover
 {
     KV_CLASS(NeighbourDrainerMover);
     int32_t lastDrainYear;
-    srt::List<SeekerTarget*>* targets;
+    srt::List<MapTile*>* targets;
     MoverHandler* Arrived;
 
     void AddArrivedHandler(MoverHandler* handler);

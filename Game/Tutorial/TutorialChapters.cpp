@@ -454,9 +454,10 @@ void TutorialChapterOne::OnDisable()
 void TutorialChapterTwo::OnEnable()
 {
     SubscribeCommon();
-    srt::List<RewardLocation*>* rewards = GetTilesOfType<RewardLocation>(map);
-    for (int32_t i = 0; i < rewards->get_Count(); ++i)
-        rewards->get_Item(i)->SetRewardItem(ItemDatabase::CreateLoot(5, 100));
+    srt::Array<MapTile*>* tiles = srt::Checked(srt::Checked(map)->tiles);
+    for (int32_t i = 0; i < tiles->Length(); ++i)
+        if (MapTile* tile = tiles->data()[i]; Alive(tile) && srt::ObjectIsInstanceOf(tile, srt::ClassOf<RewardLocation>()))
+            static_cast<RewardLocation*>(tile)->SetRewardItem(ItemDatabase::CreateLoot(5, 100));
     srt::List<Character*>* people = srt::Checked(srt::Checked(map)->GetCharacters());
     for (int32_t i = 0; i < people->get_Count(); ++i)
         if (Character* c = people->get_Item(i); Alive(c) && !srt::ObjectIsInstanceOf(c, srt::ClassOf<PlayerCharacter>()))

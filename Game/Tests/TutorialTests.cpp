@@ -1,0 +1,470 @@
+#include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterMover.h"
+#include "Game/Characters/Equipment.h"
+#include "Game/Characters/PlayerCharacter.h"
+#include "Game/Characters/SeekingMovers.h"
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Items/Lifespan.h"
+#include "Game/Menus/MessageBox.h"
+#include "Game/Tests/GoalFakes.h"
+#include "Game/Tests/TileFakes.h"
+#include "Game/Tests/UiFakes.h"
+#include "Game/Tiles/LocationSprites.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/SpecialLocations.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FightPanel.h"
+#include "Game/Ui/StagePanel.h"
+#include "Game/Views/ToastPanel.h"
+#include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Exception.h"
+#include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/UI/RectTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using game_test::g_Characters;
+using game_test::g_Engine;
+using game_test::g_Ui;
+using kvgame::Character;
+using kvgame::GridCoord;
+using kvgame::MapTile;
+using kvgame::TutorialChapterOne;
+using kvgame::TutorialMapManager;
+
+namespace
+{
+int g_PlayerResets = 0;
+std::vector<kvgame::CharacterMover*> g_Arrivals;
+struct TutorialListener : srt::Object
+{
+    KV_CLASS(TutorialListener);
+    static void OnPlayerReset() { ++g_PlayerResets; }
+    static void OnArrived(kvgame::CharacterMover* mover) { g_Arrivals.push_back(mover); }
+};
+// A tile that records the popups it is asked to show.
+struct PopupTile : MapTile
+{
+    KV_CLASS(PopupTile);
+    static inline std::vector<std::string> s_Popups;
+    void Highlight_impl(srt::String* name, int32_t count, float seconds)
+    {
+        s_Popups.push_back(srt::StringToUTF8(name) + " " + std::to_string(count) + " " + std::to_string(seconds));
+    }
+};
+} // namespace
+
+void TutorialListener::RegisterClass(srt::ClassBuilder<TutorialListener>& c)
+{
+    c.method<&TutorialListener::OnPlayerReset>("OnPlayerReset");
+    c.method<&TutorialListener::OnArrived>("OnArrived");
+}
+void PopupTile::RegisterClass(srt::ClassBuilder<PopupTile>& c)
+{
+    c.extends<MapTile>();
+    c.virtual_method<&PopupTile::Highlight_impl>("Highlight");
+}
+
+namespace
+{
+const srt::ImageRegistration kTutorialTestImage[] = {
+    [](srt::ImageBuilder& image)
+    {
+        image.add<TutorialListener>("GameTest", "TutorialListener");
+        image.add<PopupTile>("GameTest", "PopupTile");
+    },
+};
+const bool g_TutorialTestImage = (srt::DeclareImage("TutorialTests.dll", kTutorialTestImage, 1), true);
+
+template <class D> D* ListenerOf(const char* method, int32_t arguments)
+{
+    return static_cast<D*>(srt::DelegateNew(
+        srt::ClassOf<D>(), nullptr,
+        srt::ClassGetMethodByName(srt::ClassOf<TutorialListener>(), method, arguments, srt::kLookupStaticOnly)));
+}
+
+// Runs `body`, reporting a script exception by its text.
+template <class F> void RunReported(F body)
+{
+    try
+    {
+        body();
+    }
+    catch (const srt::ScriptException& e)
+    {
+        ADD_FAILURE() << game_test::ExceptionText(e);
+    }
+}
+
+class TutorialTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_TutorialTestImage);
+        m_Controller = game_test::StartCharacterGame(30);
+        ASSERT_NE(m_Controller, nullptr);
+        ASSERT_TRUE(game_test::StartTileTestEngine());
+        ASSERT_TRUE(game_test::StartUiTestEngine());
+        kvgame::MainGameController::s_Instance = m_Controller;
+        game_test::InstallSoundPlayer();
+        game_test::UseTerms({{"Tutorial/HintTitle", "Hint"},
+                             {"Tutorial/One/H1", "Walk right"},
+                             {"Tutorial/One/H3", "Fight"},
+                             {"Tutorial/One/H5", "Enter"},
+                             {"Tutorial/One/H7", "Stay"},
+                             {"Tutorial/One/M6Title", "Reward"},
+                             {kvgame::names::kTermOk, "OK"}});
+        m_World.Build(6, 6);
+        m_World.map->characters = kvapi::NewObject<srt::List<Character*>>();
+        m_World.map->characters->ctor();
+        m_Player = game_test::NewCharacter<kvgame::PlayerCharacter, kvgame::PlayerMover>(m_World, m_World.Tile(2, 2));
+        m_Player->animator = game_test::NewAlive<KavelEngine::Component>();
+        m_Controller->player = m_Player;
+        m_Toasts = game_test::InstallToastPanel();
+        m_Controller->toastPanel = m_Toasts;
+        // A message box whose messages wait in its queue.
+        kvgame::MessageBox::ResetForTests();
+        m_Box = game_test::NewGameObject<kvgame::MessageBox>();
+        m_Box->queue = kvapi::NewObject<kvgame::MessageBoxQueue>();
+        m_Box->queue->ctor();
+        m_Box->panel = game_test::NewAlive<KavelEngine::RectTransform>();
+        m_Box->anchorMinNoButtons = KavelEngine::Vector2{5.0f, 5.0f};
+        g_Engine.active[m_Box] = true;
+        kvgame::MessageBox::s_Instance = m_Box;
+        g_Arrivals.clear();
+        g_PlayerResets = 0;
+        PopupTile::s_Popups.clear();
+        g_Characters.animatorCalls.clear();
+    }
+    void TearDown() override
+    {
+        kvgame::MessageBox::ResetForTests();
+        kvgame::MainGameController::s_Instance = nullptr;
+    }
+
+    TutorialChapterOne* NewChapterOne()
+    {
+        auto* chapter = game_test::NewGameObject<TutorialChapterOne>();
+        chapter->player = m_Player;
+        chapter->map = m_World.map;
+        chapter->fightPanel = game_test::NewGameObject<kvgame::FightPanel>();
+        chapter->dwellingPanel = game_test::NewGameObject<kvgame::StagePanel>();
+        return chapter;
+    }
+    std::vector<std::string> Titles()
+    {
+        std::vector<std::string> titles;
+        for (int32_t i = 0; i < m_Box->queue->get_Count(); ++i)
+            titles.push_back(srt::StringToUTF8(m_Box->queue->At(i).title));
+        return titles;
+    }
+    std::vector<std::string> ToastTexts()
+    {
+        std::vector<std::string> texts;
+        for (const game_test::PostedToast& toast : game_test::PostedToasts(m_Toasts))
+            texts.push_back(toast.title + ": " + toast.text);
+        return texts;
+    }
+    static std::string Text(srt::String* text) { return text != nullptr ? srt::StringToUTF8(text) : "none"; }
+
+    kvgame::MainGameController* m_Controller = nullptr;
+    game_test::TestWorld m_World;
+    kvgame::PlayerCharacter* m_Player = nullptr;
+    kvgame::ToastPanel* m_Toasts = nullptr;
+    kvgame::MessageBox* m_Box = nullptr;
+};
+
+// ---- The tutorial world -------------------------------------------------------------------------
+
+// Two maps at the origin: a 3 x 3 one first and a 7 x 7 one; a position
+// only the larger covers gives its tile, one both cover the first map's.
+TEST_F(TutorialTest, TheWorldAnswersPositionsByTheFirstMapThatHasThem)
+{
+    game_test::TestWorld second;
+    game_test::TestWorld first;
+    first.Build(3, 3);
+    second.Build(7, 7);
+    game_test::GiveClosedFog(first.map);
+    game_test::GiveClosedFog(second.map);
+    auto* world = game_test::NewGameObject<TutorialMapManager>();
+    world->maps = srt::Array<kvgame::WorldMap*>::New(2);
+    (*world->maps)[0] = first.map;
+    (*world->maps)[1] = second.map;
+
+    EXPECT_EQ(world->GetTileAtPosition(0.0f, 0.0f), first.Tile(1, 1));
+    EXPECT_EQ(world->GetTileAtPosition(3.0f, 3.0f), second.Tile(6, 6));
+    EXPECT_EQ(world->GetTileAtPosition(9.0f, 0.0f), nullptr);
+
+    const KavelEngine::Vector3 corner{3.0f, 3.0f, 0.0f};
+    EXPECT_FALSE(world->IsRevealedAtPosition(corner));
+    second.map->GetFog()->SetRevealed(GridCoord{6, 6}, true);
+    EXPECT_TRUE(world->IsRevealedAtPosition(corner));
+    EXPECT_FALSE(world->IsRevealedAtPosition(KavelEngine::Vector3{0.0f, 0.0f, 0.0f}));
+}
+
+// Only the first map's gate is given a partner, the second map's gate.
+TEST_F(TutorialTest, GenerationLinksTheFirstMapsGateToTheSecondsOnly)
+{
+    game_test::TestWorld second;
+    second.Build(4, 4);
+    auto* from = m_World.Put<game_test::TestGate>(5, 3, 7);
+    auto* to = second.Put<game_test::TestGate>(0, 1, 7);
+    auto* world = game_test::NewGameObject<TutorialMapManager>();
+    world->generated = true; // the maps' own generation is not under test
+    world->maps = srt::Array<kvgame::WorldMap*>::New(2);
+    (*world->maps)[0] = m_World.map;
+    (*world->maps)[1] = second.map;
+    world->GenerateMaps();
+    EXPECT_EQ(from->GetPartner(), to);
+    EXPECT_EQ(to->GetPartner(), nullptr);
+    EXPECT_EQ(world->GetStartMap(), nullptr); // a map of another class than the tutorial's
+}
+
+// The tutorial world writes nothing and reads nothing.
+TEST_F(TutorialTest, TheWorldSavesAndLoadsNothing)
+{
+    auto* world = game_test::NewGameObject<TutorialMapManager>();
+    world->maps = srt::Array<kvgame::WorldMap*>::New(1);
+    (*world->maps)[0] = m_World.map;
+    const std::vector<uint8_t> written = game_test::Written(
+        [&](srt::BinaryWriter* writer)
+        {
+            world->Save(writer);
+            world->SaveLinks(writer);
+        });
+    EXPECT_TRUE(written.empty());
+    int32_t maps = -1;
+    game_test::ReadFrom({},
+                        [&](srt::BinaryReader* reader)
+                        {
+                            maps = world->Load(reader, 7);
+                            world->LoadLinks(reader, 7);
+                        });
+    EXPECT_EQ(maps, 0);
+}
+
+// A reset strips the player and starts it anew, even with every slot
+// empty; while the player may not act, nothing happens.
+TEST_F(TutorialTest, AResetStartsThePlayerAnewOnlyWhenThePlayerMayAct)
+{
+    game_test::InstallTestLooks();
+    static const std::string names = "<names><list1><n>A</n></list1><list2><n>B</n></list2><list3><n>C</n></list3>"
+                                     "<list4><n>D</n></list4><list5><n>E</n></list5></names>";
+    g_Engine.resources[kvgame::names::kNameListsPath] = game_test::NewTextAsset(names);
+    m_Player->stageAges = srt::Array<int32_t>::New(4);
+    m_Player->stagePowerBonus = srt::Array<int32_t>::New(4);
+    auto* world = game_test::NewGameObject<TutorialMapManager>();
+    world->AddPlayerResetHandler(ListenerOf<kvgame::PlayerResetHandler>("OnPlayerReset", 0));
+    for (bool mayAct : {false, true})
+    {
+        m_Controller->phase = mayAct ? kvgame::GamePhasePlayerTurn : kvgame::GamePhaseWorldTurn;
+        m_Controller->inputLocked = true;
+        m_Player->SetPower(40);
+        m_Player->SetGold(700);
+        m_Player->SetAttack(12);
+        RunReported([&] { world->ResetPlayer(); });
+        EXPECT_EQ(g_PlayerResets, mayAct ? 1 : 0);
+        EXPECT_EQ(m_Player->GetPower(), mayAct ? 5 : 40);
+        EXPECT_EQ(m_Player->GetGold(), mayAct ? 0 : 700);
+        EXPECT_EQ(m_Player->GetAttack(), mayAct ? 5 : 12);
+        EXPECT_EQ(m_Controller->inputLocked, !mayAct);
+    }
+}
+
+// ---- The base of the chapters -------------------------------------------------------------------
+
+// A tap walks unless a hint is pending, a tile is awaited and the tap is
+// on another tile: then the hint shows and the player stays.
+TEST_F(TutorialTest, APendingHintKeepsThePlayerOnTheAwaitedTile)
+{
+    auto* chapter = NewChapterOne();
+    MapTile* awaited = m_World.Tile(3, 2);
+    MapTile* other = m_World.Tile(1, 2);
+    const struct
+    {
+        bool hint;
+        MapTile* awaited;
+        MapTile* tapped;
+        bool walks;
+    } cases[] = {
+        {false, awaited, other, true},  {true, awaited, awaited, true}, {true, awaited, other, false},
+        {true, nullptr, other, true},   {true, awaited, nullptr, true},
+    };
+    for (const auto& c : cases)
+    {
+        m_Toasts->queue->Clear();
+        chapter->hint = c.hint ? srt::StringNew("Walk right") : nullptr;
+        m_Controller->awaitedTile = c.awaited;
+        m_Player->GetMover()->SetNextTile(c.tapped);
+        chapter->OnDestinationChosen(c.tapped);
+        EXPECT_EQ(m_Player->GetMover()->GetNextTile(), c.walks ? c.tapped : nullptr) << c.hint;
+        EXPECT_EQ(ToastTexts(), c.walks ? std::vector<std::string>{} : std::vector<std::string>{"Hint: Walk right"});
+    }
+}
+
+// Finishing with a dialog open waits for it to close before the tutorial
+// completes; completing turns the tutorial off.
+TEST_F(TutorialTest, FinishingWaitsForAnOpenDialogAndCompleteTurnsTheTutorialOff)
+{
+    auto* options = game_test::NewGameObject<kvgame::DebugOptions>();
+    options->tutorialActive = true;
+    kvgame::DebugOptions::SetInstance(options);
+    auto* dialogs = game_test::NewGameObject<kvgame::DialogManager>();
+    dialogs->isOpen = true;
+    m_Controller->dialogManager = dialogs;
+    m_Controller->mainWorld = game_test::NewAlive<kvgame::WorldMapManager>();
+    auto* chapter = NewChapterOne();
+    RunReported([&] { chapter->Finish(); });
+    g_Engine.active[m_Box] = true; // the completion message waits in the queue
+    EXPECT_TRUE(options->tutorialActive);
+    m_Controller->generation = -1;
+    RunReported([&] { dialogs->SetOpen(false); });
+    EXPECT_FALSE(options->tutorialActive);
+    EXPECT_EQ(m_Controller->generation, 1); // the real game began
+    // Once: the handler is gone after it ran.
+    options->tutorialActive = true;
+    dialogs->SetOpen(true);
+    dialogs->SetOpen(false);
+    EXPECT_TRUE(options->tutorialActive);
+    kvgame::DebugOptions::SetInstance(nullptr);
+}
+
+// ---- Chapter one --------------------------------------------------------------------------------
+
+// Step 6 moves on with a score change only, step 17 with a gold change only.
+TEST_F(TutorialTest, ChapterOneWaitsForTheRightPropertyChange)
+{
+    auto* chapter = NewChapterOne();
+    chapter->OnThirdWalkDone(m_Player);
+    m_Player->SetGold(20);
+    m_Player->SetPower(9);
+    EXPECT_TRUE(Titles().empty());
+    m_Player->SetScore(100);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Reward"});
+    m_Player->SetScore(200);
+    EXPECT_EQ(Titles().size(), 1u); // the step ran once
+
+    chapter->OnFifthWalkDone(m_Player);
+    m_Player->SetScore(300);
+    m_Player->SetPower(10);
+    EXPECT_EQ(Text(chapter->hint), "none");
+    m_Player->SetGold(40);
+    EXPECT_EQ(Text(chapter->hint), "Enter");
+    EXPECT_EQ(m_Controller->awaitedTile, m_World.Tile(3, 3)); // up and right of the player
+}
+
+// Selecting another tile than the right one keeps step 10 waiting.
+TEST_F(TutorialTest, ChapterOneWaitsForTheRightTileToBeSelected)
+{
+    auto* chapter = NewChapterOne();
+    chapter->hint = srt::StringNew("before");
+    chapter->OnTileSelected(m_World.Tile(2, 3));
+    chapter->OnTileSelected(nullptr);
+    EXPECT_EQ(Text(chapter->hint), "before");
+    chapter->OnTileSelected(m_World.Tile(3, 2));
+    EXPECT_EQ(Text(chapter->hint), "Fight");
+    EXPECT_EQ(m_Controller->awaitedTile, m_World.Tile(3, 2));
+}
+
+// Fleeing shows hint 7; from step 11 the panel refuses to flee and the
+// fight is rigged for the player.
+TEST_F(TutorialTest, ChapterOneRigsTheFirstFightAndTalksThePlayerOutOfFleeing)
+{
+    auto* chapter = NewChapterOne();
+    chapter->fightPanel->canFlee = true;
+    chapter->OnLeaveRequested();
+    EXPECT_EQ(ToastTexts(), std::vector<std::string>{"Hint: Stay"});
+    chapter->OnFightPanelShown();
+    EXPECT_FALSE(chapter->fightPanel->canFlee);
+    EXPECT_TRUE(chapter->fightPanel->IsFirstFightRigged());
+}
+
+// The attack stops time until its message closes; a chapter disabled
+// before then starts time again.
+TEST_F(TutorialTest, ChapterOneStopsTimeForTheAttackAndNeverLeavesItStopped)
+{
+    for (bool closed : {true, false})
+    {
+        auto* chapter = NewChapterOne();
+        g_Ui.timeScale = 1.0f;
+        chapter->OnFightAttack();
+        EXPECT_EQ(g_Ui.timeScale, 0.0f);
+        if (closed)
+            chapter->OnAttackMessageClosed();
+        else
+            chapter->OnDisable();
+        EXPECT_EQ(g_Ui.timeScale, 1.0f) << closed;
+    }
+}
+
+// ---- Seeking movers -----------------------------------------------------------------------------
+
+// Without a target the seeker keeps its own cell and arrives at once:
+// the cell is revealed, its popup shows, the hit plays with clip 46 and
+// Arrived is raised.
+TEST_F(TutorialTest, ASeekerWithoutTargetsArrivesWhereItStands)
+{
+    auto* tile = m_World.Put<PopupTile>(4, 4, 0);
+    auto* seeker = game_test::NewCharacter<Character, kvgame::TileSeekerMover>(m_World, tile);
+    seeker->animator = game_test::NewAlive<KavelEngine::Component>();
+    auto* mover = static_cast<kvgame::TileSeekerMover*>(seeker->GetMover());
+    mover->AddArrivedHandler(ListenerOf<kvgame::MoverHandler>("OnArrived", 1));
+    const int32_t reveals = m_World.map->tileReveals;
+    RunReported([&] { mover->PlanMove(0, true); });
+    EXPECT_TRUE(GridCoord::op_Equality(mover->GetDestination(), GridCoord{4, 4}));
+    EXPECT_FALSE(mover->HasDestination());
+    EXPECT_EQ(m_World.map->tileReveals, reveals + 1);
+    EXPECT_EQ(PopupTile::s_Popups, std::vector<std::string>{"Found 1 1.500000"});
+    EXPECT_EQ(game_test::PlayedClips(), std::vector<int>{46});
+    EXPECT_EQ(g_Arrivals, std::vector<kvgame::CharacterMover*>{mover});
+}
+
+// The drainer heads for a walkable cell beside a target that is no
+// location, and drains there once per game year however long it stays.
+TEST_F(TutorialTest, ADrainerDrainsBesideItsTargetOncePerYear)
+{
+    kvgame::LocationTile* locations[] = {m_World.Put<kvgame::TreasureLocation>(3, 3, 40),
+                                         m_World.Put<kvgame::LocationTile>(4, 3, 41)};
+    for (kvgame::LocationTile* location : locations)
+    {
+        location->sprites = game_test::NewGameObject<kvgame::LocationSprites>();
+        location->sprites->unlocked = true;
+    }
+    m_World.Put<game_test::RecordingTile>(3, 4, 6); // refuses everyone
+    // Left (2, 3) and down (3, 2) are open.
+    auto* lifespan = game_test::NewGameObject<kvgame::Lifespan>();
+    lifespan->totalYears = 50;
+    g_Engine.components[m_World.Tile(3, 2)] = {m_World.Tile(3, 2), lifespan};
+    auto* drainer = game_test::NewCharacter<Character, kvgame::NeighbourDrainerMover>(m_World, m_World.Tile(3, 2));
+    drainer->animator = game_test::NewAlive<KavelEngine::Component>();
+    drainer->statBonus = kvapi::NewObject<kvgame::StatBonus>();
+    drainer->statBonus->yearsDrained = 2;
+    auto* mover = static_cast<kvgame::NeighbourDrainerMover*>(drainer->GetMover());
+    mover->OnCharacterInitialized();
+    g_Engine.draws = {0, 1};
+    g_Engine.ranges.clear();
+    RunReported([&] { mover->PlanMove(0, true); });
+    ASSERT_GE(g_Engine.ranges.size(), 2u);
+    EXPECT_EQ(g_Engine.ranges[1], (std::pair<int32_t, int32_t>{0, 2})); // two open neighbours
+    EXPECT_TRUE(GridCoord::op_Equality(mover->GetDestination(), GridCoord{3, 2}));
+    EXPECT_EQ(lifespan->totalYears, 50); // not in the year it was set up
+    const struct
+    {
+        int32_t year;
+        int32_t years;
+    } turns[] = {{31, 48}, {31, 48}, {32, 46}, {32, 46}, {32, 46}};
+    for (const auto& turn : turns)
+    {
+        m_Controller->year = turn.year;
+        RunReported([&] { mover->PlanMove(0, true); });
+        EXPECT_EQ(lifespan->totalYears, turn.years) << turn.year;
+    }
+}
+} // namespace
