@@ -22,7 +22,7 @@ void TutorialMapManager::RegisterClass(srt::ClassBuilder<TutorialMapManager>& c)
 {
     c.extends<WorldMapManager>();
     c.field<&TutorialMapManager::startMap>("startMap", srt::Private | srt::NotSerialized);
-    c.field<&TutorialMapManager::worldObject>("worldObject", srt::Private);
+    c.field<&TutorialMapManager::worldObject>("worldObject");
     c.field<&TutorialMapManager::PlayerReset>("PlayerReset", srt::Private | srt::NotSerialized);
     c.method<&TutorialMapManager::AddPlayerResetHandler>("AddPlayerResetHandler");
     c.method<&TutorialMapManager::RemovePlayerResetHandler>("RemovePlayerResetHandler");
@@ -45,7 +45,7 @@ void Tutorial::RegisterClass(srt::ClassBuilder<Tutorial>& c)
     c.extends<KavelEngine::MonoBehaviour>();
     c.field<&Tutorial::mapManager>("mapManager", srt::Private | srt::NotSerialized);
     c.field<&Tutorial::map>("map", srt::Private | srt::NotSerialized);
-    c.field<&Tutorial::highlightPrefab>("highlightPrefab", srt::Private);
+    c.field<&Tutorial::highlightPrefab>("highlightPrefab");
     c.field<&Tutorial::highlight>("highlight", srt::Private | srt::NotSerialized);
     c.field<&Tutorial::player>("player", srt::Private | srt::NotSerialized);
     c.field<&Tutorial::hint>("hint", srt::Private | srt::NotSerialized);
@@ -105,8 +105,8 @@ void TutorialChapterTwo::RegisterClass(srt::ClassBuilder<TutorialChapterTwo>& c)
     c.field<&TutorialChapterTwo::targetYear>("targetYear", srt::Private | srt::NotSerialized);
     c.field<&TutorialChapterTwo::revealCutscene>("revealCutscene", srt::Private | srt::NotSerialized);
     c.field<&TutorialChapterTwo::hudButton>("hudButton", srt::Private | srt::NotSerialized);
-    c.field<&TutorialChapterTwo::goalPanel>("goalPanel", srt::Private);
-    c.field<&TutorialChapterTwo::equipmentIcon>("equipmentIcon", srt::Private);
+    c.field<&TutorialChapterTwo::goalPanel>("goalPanel");
+    c.field<&TutorialChapterTwo::equipmentIcon>("equipmentIcon");
     c.field<&TutorialChapterTwo::equipmentTarget>("equipmentTarget", srt::Private | srt::NotSerialized);
     c.method<&TutorialChapterTwo::OnEnable>("OnEnable", srt::Private);
     c.method<&TutorialChapterTwo::OnDisable>("OnDisable", srt::Private);

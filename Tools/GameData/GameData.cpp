@@ -789,8 +789,7 @@ GameContent MakeGameContent(bool debugBuild)
     AddEncounterContent(game, dialogsIndex);
     // The worlds, away from the tile row: maps on a grid three wide, 11 units
     // apart; maps have no sprites of their own.
-    const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps},
-                                                  {names::kTutorialWorld, names::kTutorialWorldMaps}};
+    const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps}};
     float worldY = 100.0f;
     for (const auto& [worldName, mapCount] : worlds)
     {
@@ -814,6 +813,7 @@ GameContent MakeGameContent(bool debugBuild)
         }
         worldY += 100.0f;
     }
+    const std::vector<std::string> tutorialTerms = AddTutorialContent(game);
     // The player's character, whom the controller finds in the scene.
     const int playerBase = static_cast<int>(game.objects.size());
     for (ContentObject part : CharacterObjects("PlayerCharacter", names::kPlayerObject))
@@ -871,6 +871,7 @@ GameContent MakeGameContent(bool debugBuild)
         extraTerms.push_back(key);
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
+    extraTerms.insert(extraTerms.end(), tutorialTerms.begin(), tutorialTerms.end());
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 
@@ -1042,6 +1043,8 @@ std::string CheckGameContent(const GameContent& content)
         return error;
     if (std::string error = CheckLooksContent(content); !error.empty())
         return error;
+    if (std::string error = CheckTutorialContent(content); !error.empty())
+        return error;
     for (const Lookup& l : content.lookups)
     {
         bool found = false;
@@ -1101,7 +1104,7 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
             for (const FieldValue& f : behaviour.fields)
                 WriteFieldValue(w, f, sprites);
         },
-        name);
+        name, tools::kScriptsFileID, behaviour.enabled);
 }
 
 namespace

@@ -59,6 +59,9 @@ struct ContentBehaviour
     // default; the UI toolkit's in tools::kUIToolkitAssembly.
     std::string nameSpace = {};
     std::string assembly = srt::kGameImageName;
+    // A disabled behaviour wakes with its object but gets no OnEnable
+    // until the game enables it.
+    bool enabled = true;
 };
 // A game object with its transform, and a camera, a sprite renderer and
 // behaviours when asked for; parent is an index into the same list.
@@ -194,6 +197,10 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
+// The tutorial world of two hand-made maps with its chapters; the term keys
+// it uses.
+std::vector<std::string> AddTutorialContent(ContentScene& game);
+std::string CheckTutorialContent(const GameContent& content);
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.
