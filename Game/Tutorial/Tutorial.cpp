@@ -86,7 +86,11 @@ void TutorialMapManager::PlacePlayerAtMarker()
             continue;
         if (MapTile* tile = map->GetTileAt(map->WorldToGrid(flat)); Alive(tile))
         {
-            tile->AddOccupant(game->GetPlayerCharacter(), true, true);
+            // The player moves: it leaves the tile it stood on.
+            Character* player = srt::Checked(game->GetPlayerCharacter());
+            if (MapTile* old = player->GetTile(); Alive(old) && old != tile)
+                old->RemoveOccupant(player);
+            tile->AddOccupant(player, true, true);
             return;
         }
     }

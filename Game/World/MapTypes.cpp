@@ -235,9 +235,14 @@ void TutorialMap::Generate_impl()
     }
 }
 
+// The tutorial's start map puts the player at the world's start marker
+// before its chapter begins.
 void TutorialMap::Begin_impl()
 {
     WorldMap::Begin_impl();
+    if (Ref<TutorialMapManager> world = get_transform()->get_root()->GetComponent<TutorialMapManager>();
+        world != nullptr && world->GetStartMap() == this)
+        world->PlacePlayerAtMarker();
     if (Ref<Tutorial> chapter = GetComponent<Tutorial>(); chapter != nullptr)
         chapter->set_enabled(true);
 }

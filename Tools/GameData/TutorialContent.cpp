@@ -36,10 +36,11 @@ ContentObject At(const std::string& name, int parent, float x, float y, const st
     return o;
 }
 
-// The world position of a cell of a map whose object stands at (mapX, mapY).
-std::array<float, 2> CellPosition(float mapX, float mapY, int x, int y)
+// A cell's position relative to its map's object (positions are local to
+// the parent).
+std::array<float, 2> CellPosition(int x, int y)
 {
-    return {mapX + static_cast<float>(x - names::kMapSize / 2), mapY + static_cast<float>(y - names::kMapSize / 2)};
+    return {static_cast<float>(x - names::kMapSize / 2), static_cast<float>(y - names::kMapSize / 2)};
 }
 
 ContentBehaviour MapBehaviour()
@@ -70,9 +71,9 @@ struct PlacedTile
     int x, y;
 };
 
-void AddTile(ContentScene& game, int map, float mapX, float mapY, const PlacedTile& t)
+void AddTile(ContentScene& game, int map, const PlacedTile& t)
 {
-    const auto [x, y] = CellPosition(mapX, mapY, t.x, t.y);
+    const auto [x, y] = CellPosition(t.x, t.y);
     ContentObject o = At(t.name, map, x, y, names::kTileSpriteNames[0]);
     ContentBehaviour tile = TileBehaviour(t.className, t.kind, "Kind" + std::to_string(t.kind));
     const std::string className = t.className;
@@ -100,7 +101,7 @@ int AddMap(ContentScene& game, int world, int index, ContentBehaviour chapter, c
 {
     const float mapX = static_cast<float>(index) * names::kMapSpacing;
     const int map = static_cast<int>(game.objects.size());
-    ContentObject o = At("Tutorial Map " + std::to_string(index), world, mapX, kWorldY);
+    ContentObject o = At("Tutorial Map " + std::to_string(index), world, mapX, 0.0f);
     o.behaviours.push_back(MapBehaviour());
     // The map's start enables its chapter, after the world has been laid out.
     chapter.enabled = false;
@@ -109,7 +110,7 @@ int AddMap(ContentScene& game, int world, int index, ContentBehaviour chapter, c
         o.behaviours.push_back({"RevealCutscene", {}});
     game.objects.push_back(o);
     for (const PlacedTile& t : tiles)
-        AddTile(game, map, mapX, kWorldY, t);
+        AddTile(game, map, t);
     return map;
 }
 
@@ -156,17 +157,18 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     root.behaviours.push_back(
         {kManagerClass, {Reference("worldObject", "GameObject", {kSceneryName}, false)}});
     game.objects.push_back(root);
-    const auto [startX, startY] = CellPosition(0.0f, kWorldY, 2, 5);
+    // The marker stands on cell (2, 5) of the first map, which sits at the world's origin.
+    const auto [startX, startY] = CellPosition(2, 5);
     game.objects.push_back(At(kMarkerName, world, startX, startY));
-    game.objects.push_back(At(kSceneryName, world, 0.0f, kWorldY));
+    game.objects.push_back(At(kSceneryName, world, 0.0f, 0.0f));
     // The pointer the chapters copy; the copy is shown and hidden by them.
-    ContentObject pointer = At(kPointerName, world, 0.0f, kWorldY, names::kMarkerSprite);
+    ContentObject pointer = At(kPointerName, world, 0.0f, 0.0f, names::kMarkerSprite);
     pointer.behaviours.push_back({"FocusHighlight",
                                   {{"Vector2f", "sizeFraction", 0, {0.1, 0.1}}, Bool("startHidden", true),
                                    {"Vector2f", "offset", 0, {0, 0}}}});
     pointer.active = false;
     game.objects.push_back(pointer);
-    ContentObject goal = At(kGoalPanelName, world, 0.0f, kWorldY);
+    ContentObject goal = At(kGoalPanelName, world, 0.0f, 0.0f);
     goal.behaviours.push_back({"PanelAnimator", {Int("side", 0), Bool("startVisible", false), Bool("slideInOnStart", false)}});
     game.objects.push_back(goal);
 
@@ -178,7 +180,7 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
                              {{"Tutorial Town", "TownTile", 52, 8, 6},
                               {"Tutorial Reward", "RewardLocation", 42, 5, 5},
                               {"Tutorial Gate Out", "GateTile", 7, 8, 3}});
-    const auto [opponentX, opponentY] = CellPosition(0.0f, kWorldY, 7, 5);
+    const auto [opponentX, opponentY] = CellPosition(7, 5);
     const int opponentBase = static_cast<int>(game.objects.size());
     for (ContentObject part : CharacterObjects("Character", "Tutorial Opponent"))
     {
