@@ -15,6 +15,11 @@
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/SpecialLocations.h"
 #include "Game/Tutorial/Tutorial.h"
+#include "Game/Views/PanelAnimator.h"
+#include "Game/Views/PropertyChanged.h"
+#include "ScriptAPI/Rendering/Camera.h"
+#include "Game/World/TownTile.h"
+#include "UIToolkit/Controls/Toggles.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
 #include "Game/Ui/StagePanel.h"
@@ -120,6 +125,11 @@ protected:
                              {"Tutorial/One/H5", "Enter"},
                              {"Tutorial/One/H7", "Stay"},
                              {"Tutorial/One/M6Title", "Reward"},
+                             {"Tutorial/Two/M1Title", "Arrived"},
+                             {"Tutorial/Two/M8aTitle", "Enough gold"},
+                             {"Tutorial/Two/M8bTitle", "Years"},
+                             {"Tutorial/Two/M13Title", "Stronger"},
+                             {"Tutorial/Two/H3", "Press the button"},
                              {kvgame::names::kTermOk, "OK"}});
         m_World.Build(6, 6);
         m_World.map->characters = kvapi::NewObject<srt::List<Character*>>();
@@ -466,5 +476,181 @@ TEST_F(TutorialTest, ADrainerDrainsBesideItsTargetOncePerYear)
         RunReported([&] { mover->PlanMove(0, true); });
         EXPECT_EQ(lifespan->totalYears, turn.years) << turn.year;
     }
+}
+
+// ---- Chapter two --------------------------------------------------------------------------------
+
+class TutorialChapterTwoTest : public TutorialTest
+{
+protected:
+    kvgame::TutorialChapterTwo* NewChapterTwo()
+    {
+        auto* chapter = game_test::NewGameObject<kvgame::TutorialChapterTwo>();
+        chapter->player = m_Player;
+        chapter->map = m_World.map;
+        chapter->fightPanel = game_test::NewGameObject<kvgame::FightPanel>();
+        chapter->dwellingPanel = game_test::NewGameObject<kvgame::StagePanel>();
+        return chapter;
+    }
+};
+
+// Step 1 moves on only on a step that ends on a location.
+TEST_F(TutorialChapterTwoTest, ArrivingCountsOnlyOnALocation)
+{
+    auto* chapter = NewChapterTwo();
+    m_Player->AddStepFinishedHandler(static_cast<kvgame::CharacterHandler*>(
+        srt::DelegateNew(srt::ClassOf<kvgame::CharacterHandler>(), chapter,
+                         srt::ClassGetMethodByName(chapter->klass, "OnArrived", 1, srt::kLookupInstanceOnly))));
+    const auto finishStep = [this]
+    {
+        if (m_Player->StepFinished != nullptr)
+            m_Player->StepFinished->Invoke(m_Player);
+    };
+    m_Player->SetTile(m_World.Tile(3, 3));
+    finishStep();
+    EXPECT_TRUE(Titles().empty());
+    auto* place = m_World.Put<kvgame::LocationTile>(4, 3, 41);
+    m_Player->SetTile(place);
+    finishStep();
+    finishStep();
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Arrived"}); // once: the handler went
+}
+
+// The build menu's hiding and tiles of other classes leave steps 3 and 4 waiting.
+TEST_F(TutorialChapterTwoTest, TheBuildStepsIgnoreHidingAndOtherTiles)
+{
+    auto* chapter = NewChapterTwo();
+    chapter->hint = srt::StringNew("build");
+    m_Controller->awaitedTile = m_World.Tile(4, 4);
+    chapter->OnBuildMenuVisibility(false);
+    chapter->OnTilePlaced(m_World.Tile(1, 1));
+    chapter->OnTilePlaced(nullptr);
+    EXPECT_EQ(Text(chapter->hint), "build");
+    EXPECT_EQ(m_Controller->awaitedTile, m_World.Tile(4, 4));
+    EXPECT_TRUE(Titles().empty());
+}
+
+// The goal panel shows while gold is at most 999 and no dialog is open;
+// gold of 999 keeps step 8 waiting and 1,000 moves it on once.
+TEST_F(TutorialChapterTwoTest, TheGoldGoalShowsTheGoalPanelUntilAThousand)
+{
+    auto* chapter = NewChapterTwo();
+    chapter->goalPanel = game_test::NewGameObject<kvgame::PanelAnimator>();
+    auto* dialogs = game_test::NewGameObject<kvgame::DialogManager>();
+    m_Controller->dialogManager = dialogs;
+    chapter->OnResidentMessageClosed();
+    EXPECT_TRUE(chapter->goalPanel->IsVisible());
+    dialogs->SetOpen(true);
+    EXPECT_FALSE(chapter->goalPanel->IsVisible());
+    dialogs->SetOpen(false);
+    EXPECT_TRUE(chapter->goalPanel->IsVisible());
+    m_Player->SetGold(999);
+    EXPECT_TRUE(Titles().empty());
+    EXPECT_TRUE(chapter->goalPanel->IsVisible());
+    m_Player->SetGold(1000);
+    EXPECT_FALSE(chapter->goalPanel->IsVisible());
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Enough gold", "Years"}));
+    m_Player->SetGold(1200);
+    EXPECT_EQ(Titles().size(), 2u);
+    dialogs->SetOpen(true);
+    dialogs->SetOpen(false);
+    EXPECT_FALSE(chapter->goalPanel->IsVisible()); // gold above 999 keeps it away
+}
+
+// A power change at stage 0 keeps step 13 waiting; the first one at a
+// later stage shows its message once.
+TEST_F(TutorialChapterTwoTest, PowerCountsOnlyAfterTheFirstStage)
+{
+    auto* chapter = NewChapterTwo();
+    m_Player->AddPropertyChangedHandler(static_cast<kvgame::PropertyChangedHandler*>(srt::DelegateNew(
+        srt::ClassOf<kvgame::PropertyChangedHandler>(), chapter,
+        srt::ClassGetMethodByName(chapter->klass, "OnPowerChanged", 2, srt::kLookupInstanceOnly))));
+    m_Player->stage = 0;
+    m_Player->SetPower(11);
+    EXPECT_TRUE(Titles().empty());
+    m_Player->stage = 1;
+    m_Player->SetGold(3);
+    EXPECT_TRUE(Titles().empty());
+    m_Player->SetPower(12);
+    m_Player->SetPower(13);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Stronger"});
+}
+
+// Two years on the cutscene is queued and input locked; every fight of the
+// chapter is rigged; disabling the chapter gives the home 15 residents.
+TEST_F(TutorialChapterTwoTest, TheRevealComesTwoYearsOnAndTheEndFillsTheHome)
+{
+    auto* chapter = NewChapterTwo();
+    chapter->revealCutscene = game_test::NewGameObject<kvgame::RevealCutscene>();
+    chapter->targetYear = 32;
+    m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
+        srt::DelegateNew(srt::ClassOf<kvgame::YearChangedHandler>(), chapter,
+                         srt::ClassGetMethodByName(chapter->klass, "OnYearChanged", 1, srt::kLookupInstanceOnly))));
+    m_Controller->inputLocked = false;
+    m_Controller->SetYear(31);
+    EXPECT_FALSE(m_Controller->inputLocked);
+    m_Controller->SetYear(32);
+    EXPECT_TRUE(m_Controller->inputLocked);
+    ASSERT_GT(m_Controller->turnQueues->get_Count(), 0);
+    ASSERT_EQ(m_Controller->turnQueues->get_Item(0)->get_Count(), 1);
+    EXPECT_EQ(m_Controller->turnQueues->get_Item(0)->Peek(), chapter->revealCutscene);
+    EXPECT_NE(chapter->revealCutscene->turnEnded, nullptr); // the chapter waits for its end
+
+    for (int fight = 0; fight < 2; ++fight)
+    {
+        chapter->fightPanel->SetFirstFightRigged(false);
+        chapter->OnFightPanelShown();
+        EXPECT_TRUE(chapter->fightPanel->IsFirstFightRigged()) << fight;
+    }
+    auto* home = game_test::NewGameObject<kvgame::HomeTile>();
+    m_Controller->homeTile = home;
+    chapter->OnDisable();
+    EXPECT_EQ(home->residentCount, 15);
+    EXPECT_EQ(chapter->revealCutscene->turnEnded, nullptr);
+}
+
+// The lesson watches the camera only after its 2 s wait, counts a move of
+// exactly 3 units, then points at the HUD button, whose click ends it.
+TEST_F(TutorialChapterTwoTest, TheCameraLessonCountsAMoveOfThreeUnitsAfterItsWait)
+{
+    auto* chapter = NewChapterTwo();
+    auto* button = game_test::NewGameObject<KavelEngine::UI::Button>();
+    auto* clicks = kvapi::NewObject<KavelEngine::UI::ButtonClickedEvent>();
+    clicks->ctor();
+    button->set_onClick(clicks);
+    chapter->hudButton = button;
+    auto* camera = game_test::NewAlive<KavelEngine::Camera>();
+    game_test::FakeTransform cameraPlace{{0, 0, -10}, {0, 0, -10}};
+    g_Engine.transforms[camera] = game_test::NewTransform(cameraPlace);
+    g_Engine.mainCamera = camera;
+    m_Controller->inputLocked = true;
+    srt::Enumerator lesson = chapter->CameraLesson();
+    auto* steps = static_cast<srt::ScriptIterator*>(static_cast<srt::Object*>(lesson));
+    ASSERT_TRUE(steps->MoveNext()); // the wait
+    cameraPlace.position = {5, 0, -10};  // a move during the wait does not count
+    ASSERT_TRUE(steps->MoveNext());
+    ASSERT_TRUE(steps->MoveNext());
+    EXPECT_EQ(Text(chapter->hint), "none");
+    cameraPlace.position = {5, 3, -10}; // exactly 3 units from where the watch began
+    ASSERT_TRUE(steps->MoveNext());
+    EXPECT_EQ(Text(chapter->hint), "none");
+    EXPECT_FALSE(steps->MoveNext());
+    EXPECT_EQ(Text(chapter->hint), "Press the button");
+    EXPECT_TRUE(m_Controller->inputLocked);
+    clicks->Invoke();
+    EXPECT_FALSE(m_Controller->inputLocked);
+    g_Engine.mainCamera = nullptr;
+}
+
+// The cutscene's turn always may run, and its end names the cutscene.
+TEST_F(TutorialTest, TheRevealCutsceneEndsItsTurnWithItself)
+{
+    auto* cutscene = game_test::NewGameObject<kvgame::RevealCutscene>();
+    EXPECT_TRUE(cutscene->HasYearsLeft());
+    game_test::g_TurnEnds.clear();
+    cutscene->EndTurn(); // no handler yet: nothing happens
+    cutscene->AddTurnEndedHandler(game_test::TurnEndRecorder());
+    cutscene->EndTurn();
+    EXPECT_EQ(game_test::g_TurnEnds, std::vector<srt::Object*>{cutscene});
 }
 } // namespace
