@@ -237,6 +237,26 @@ TEST_F(TutorialTest, GenerationLinksTheFirstMapsGateToTheSecondsOnly)
     EXPECT_EQ(world->GetStartMap(), nullptr); // a map of another class than the tutorial's
 }
 
+// The player moves to the tile under the start marker, leaving its old
+// tile; a marker outside every map leaves it where it is.
+TEST_F(TutorialTest, ThePlayerStartsUnderTheMarker)
+{
+    auto* world = game_test::NewGameObject<TutorialMapManager>();
+    world->maps = srt::Array<kvgame::WorldMap*>::New(1);
+    (*world->maps)[0] = m_World.map;
+    KavelEngine::Transform* own = m_World.Place(world, KavelEngine::Vector3{0.0f, 0.0f, 0.0f});
+    game_test::FakeTransform markerPlace{{-2.0f, 1.0f, 0.0f}, {-2.0f, 1.0f, 0.0f}};
+    g_Engine.childNamed[{own, TutorialMapManager::kMarkerName}] = game_test::NewTransform(markerPlace);
+    MapTile* before = m_Player->GetTile();
+    world->PlacePlayerAtMarker();
+    EXPECT_EQ(m_Player->GetTile(), m_World.Tile(1, 4)); // the 6 x 6 map's centre cell is (3, 3)
+    EXPECT_FALSE(before->GetOccupants()->Contains(m_Player));
+    EXPECT_TRUE(m_World.Tile(1, 4)->GetOccupants()->Contains(m_Player));
+    markerPlace.position = {40.0f, 0.0f, 0.0f};
+    world->PlacePlayerAtMarker();
+    EXPECT_EQ(m_Player->GetTile(), m_World.Tile(1, 4));
+}
+
 // The tutorial world writes nothing and reads nothing.
 TEST_F(TutorialTest, TheWorldSavesAndLoadsNothing)
 {
