@@ -115,13 +115,14 @@ TEST_F(GamePlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             // dwelling; the fight panel is dialog 2.
             EXPECT_EQ(player->GetPower(), 6);
             kvgame::Character* opponent = nullptr;
-            for (int32_t i = 0; i < first->GetCharacters()->get_Count(); ++i)
+            for (int32_t i = 0; i < first->GetCharacters()->get_Count() && opponent == nullptr; ++i)
                 if (kvgame::Character* c = first->GetCharacters()->get_Item(i);
                     c != nullptr && !srt::ObjectIsInstanceOf(c, srt::ClassOf<kvgame::PlayerCharacter>()))
                     opponent = c;
             ASSERT_NE(opponent, nullptr);
             EXPECT_EQ(opponent->GetPower(), 5);
-            EXPECT_TRUE(kvgame::GridCoord::op_Equality(opponent->GetGridPosition(), kvgame::GridCoord{7, 5}));
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(opponent->GetGridPosition(), kvgame::GridCoord{7, 5}))
+                << opponent->GetGridPosition().x << "," << opponent->GetGridPosition().y;
             auto* reward = kvgame::GetFirstTileOfType<kvgame::RewardLocation>(first);
             ASSERT_NE(reward, nullptr);
             ASSERT_NE(reward->GetRewardItem(), nullptr);
