@@ -37,6 +37,7 @@
 using game_test::g_Characters;
 using game_test::g_Engine;
 using game_test::g_Ui;
+using game_test::S;
 using kvgame::Character;
 using kvgame::GridCoord;
 using kvgame::MapTile;
@@ -63,7 +64,54 @@ struct PopupTile : MapTile
         s_Popups.push_back(srt::StringToUTF8(name) + " " + std::to_string(count) + " " + std::to_string(seconds));
     }
 };
+// A dwelling panel of the tests with the events and operations the chapter
+// reaches by their names.
+struct NamedEventPanel : kvgame::StagePanel
+{
+    KV_CLASS(NamedEventPanel);
+    kvgame::PanelEventHandler* weddingStarted;
+    kvgame::PanelEventHandler* prizeBoardShown;
+    kvgame::PanelEventHandler* generationAnnounced;
+    kvgame::PanelEventHandler* leaving;
+    int32_t readyCalls;
+    bool ready;
+    static void Combine(kvgame::PanelEventHandler*& e, kvgame::PanelEventHandler* h)
+    {
+        e = static_cast<kvgame::PanelEventHandler*>(srt::Delegate::Combine(e, h));
+    }
+    static void Take(kvgame::PanelEventHandler*& e, kvgame::PanelEventHandler* h)
+    {
+        e = static_cast<kvgame::PanelEventHandler*>(srt::Delegate::Remove(e, h));
+    }
+    void AddWeddingStartedHandler(kvgame::PanelEventHandler* h) { Combine(weddingStarted, h); }
+    void RemoveWeddingStartedHandler(kvgame::PanelEventHandler* h) { Take(weddingStarted, h); }
+    void AddPrizeBoardShownHandler(kvgame::PanelEventHandler* h) { Combine(prizeBoardShown, h); }
+    void RemovePrizeBoardShownHandler(kvgame::PanelEventHandler* h) { Take(prizeBoardShown, h); }
+    void AddGenerationAnnouncedHandler(kvgame::PanelEventHandler* h) { Combine(generationAnnounced, h); }
+    void RemoveGenerationAnnouncedHandler(kvgame::PanelEventHandler* h) { Take(generationAnnounced, h); }
+    void AddLeavingHandler(kvgame::PanelEventHandler* h) { Combine(leaving, h); }
+    void RemoveLeavingHandler(kvgame::PanelEventHandler* h) { Take(leaving, h); }
+    void SetReady(bool value)
+    {
+        ++readyCalls;
+        ready = value;
+    }
+};
 } // namespace
+
+void NamedEventPanel::RegisterClass(srt::ClassBuilder<NamedEventPanel>& c)
+{
+    c.extends<kvgame::StagePanel>();
+    c.method<&NamedEventPanel::AddWeddingStartedHandler>("AddWeddingStartedHandler");
+    c.method<&NamedEventPanel::RemoveWeddingStartedHandler>("RemoveWeddingStartedHandler");
+    c.method<&NamedEventPanel::AddPrizeBoardShownHandler>("AddPrizeBoardShownHandler");
+    c.method<&NamedEventPanel::RemovePrizeBoardShownHandler>("RemovePrizeBoardShownHandler");
+    c.method<&NamedEventPanel::AddGenerationAnnouncedHandler>("AddGenerationAnnouncedHandler");
+    c.method<&NamedEventPanel::RemoveGenerationAnnouncedHandler>("RemoveGenerationAnnouncedHandler");
+    c.method<&NamedEventPanel::AddLeavingHandler>("AddLeavingHandler");
+    c.method<&NamedEventPanel::RemoveLeavingHandler>("RemoveLeavingHandler");
+    c.method<&NamedEventPanel::SetReady>("SetReady");
+}
 
 void TutorialListener::RegisterClass(srt::ClassBuilder<TutorialListener>& c)
 {
@@ -83,6 +131,7 @@ const srt::ImageRegistration kTutorialTestImage[] = {
     {
         image.add<TutorialListener>("GameTest", "TutorialListener");
         image.add<PopupTile>("GameTest", "PopupTile");
+        image.add<NamedEventPanel>("GameTest", "NamedEventPanel");
     },
 };
 const bool g_TutorialTestImage = (srt::DeclareImage("TutorialTests.dll", kTutorialTestImage, 1), true);
@@ -432,6 +481,55 @@ TEST_F(TutorialTest, ChapterOneStopsTimeForTheAttackAndNeverLeavesItStopped)
             chapter->OnDisable();
         EXPECT_EQ(g_Ui.timeScale, 1.0f) << closed;
     }
+}
+
+// The town visit's steps follow the dwelling panel's own events, found by
+// their names; the last step disables the chapter and nothing stays
+// subscribed.
+TEST_F(TutorialTest, ChapterOnesTownVisitFollowsThePanelsEventsToTheEnd)
+{
+    auto* chapter = NewChapterOne();
+    auto* panel = game_test::NewGameObject<NamedEventPanel>();
+    chapter->dwellingPanel = panel;
+    auto* town = m_World.Put<kvgame::TownTile>(4, 4, 52);
+    town->isEnterable = true;
+    chapter->dwelling = town;
+    chapter->ListenByName(panel, "AddLeavingHandler", "OnLeaveRequested");
+    ASSERT_NE(panel->leaving, nullptr);
+    panel->leaving->Invoke();
+    EXPECT_EQ(ToastTexts(), std::vector<std::string>{"Hint: Stay"});
+
+    chapter->OnGoldChanged(S("Gold"), nullptr);
+    ASSERT_NE(panel->Shown, nullptr);
+    panel->Shown->Invoke();
+    EXPECT_EQ(panel->readyCalls, 1);
+    EXPECT_FALSE(panel->ready);
+    ASSERT_NE(panel->weddingStarted, nullptr);
+    ASSERT_NE(panel->prizeBoardShown, nullptr);
+    panel->weddingStarted->Invoke();
+    EXPECT_EQ(panel->weddingStarted, nullptr);
+    EXPECT_FALSE(town->isEnterable);
+    EXPECT_EQ(Text(chapter->hint), "none");
+    panel->prizeBoardShown->Invoke();
+    EXPECT_EQ(panel->prizeBoardShown, nullptr);
+    ASSERT_NE(panel->generationAnnounced, nullptr);
+    g_Ui.timeScale = 0.0f;
+    panel->generationAnnounced->Invoke();
+    EXPECT_EQ(panel->generationAnnounced, nullptr);
+    EXPECT_EQ(g_Ui.timeScale, 1.0f);
+    ASSERT_NE(panel->Closed, nullptr);
+    panel->Closed->Invoke();
+    EXPECT_EQ(Text(chapter->hint), "Walk right");
+    ASSERT_NE(m_Player->StepStarted, nullptr);
+    m_Player->StepStarted->Invoke(m_Player);
+    EXPECT_EQ(g_Characters.enabled[chapter], false);
+    chapter->OnDisable(); // what disabling runs
+    for (kvgame::PanelEventHandler* left : {panel->leaving, panel->Shown, panel->Closed, panel->weddingStarted,
+                                            panel->prizeBoardShown, panel->generationAnnounced})
+        EXPECT_EQ(left, nullptr);
+    EXPECT_EQ(m_Player->StepStarted, nullptr);
+    EXPECT_EQ(m_Player->StepFinished, nullptr);
+    EXPECT_EQ(m_Player->PropertyChanged, nullptr);
 }
 
 // ---- Seeking movers -----------------------------------------------------------------------------
