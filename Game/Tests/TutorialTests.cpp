@@ -9,6 +9,7 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Tests/GoalFakes.h"
+#include "Game/Tests/HudFakes.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/LocationSprites.h"
@@ -16,7 +17,9 @@
 #include "Game/Tiles/SpecialLocations.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/Views/PanelAnimator.h"
+#include "Game/World/MapCamera.h"
 #include "Game/Views/PropertyChanged.h"
+#include "ScriptAPI/Core/YieldInstructions.h"
 #include "ScriptAPI/Rendering/Camera.h"
 #include "Game/World/TownTile.h"
 #include "UIToolkit/Controls/Toggles.h"
@@ -770,5 +773,82 @@ TEST_F(TutorialTest, TheRevealCutsceneEndsItsTurnWithItself)
     cutscene->AddTurnEndedHandler(game_test::TurnEndRecorder());
     cutscene->EndTurn();
     EXPECT_EQ(game_test::g_TurnEnds, std::vector<srt::Object*>{cutscene});
+}
+
+// The cutscene uncovers its tile and waits for the camera, at once when the
+// camera is already there; closing its message ends the turn at once, and
+// the camera still flies back to the saved view.
+class TutorialRevealTest : public TutorialTest
+{
+protected:
+    // The camera's engine side first: starting it resets the fake engine.
+    void SetUp() override
+    {
+        ASSERT_TRUE(game_test::StartHudTestEngine());
+        TutorialTest::SetUp();
+    }
+};
+
+TEST_F(TutorialRevealTest, TheRevealWaitsForTheCameraAndEndsItsTurnWhenItsMessageCloses)
+{
+    game_test::UseTerms({{kvgame::RevealCutscene::kTitleTerm, "Look"}, {kvgame::names::kTermOk, "OK"}});
+    for (bool alreadyThere : {false, true})
+    {
+        auto* mapCamera = game_test::NewGameObject<kvgame::MapCamera>();
+        mapCamera->ctor();
+        auto* camera = game_test::NewAlive<KavelEngine::Camera>();
+        game_test::NewObjectWith({mapCamera, camera});
+        game_test::FakeTransform place;
+        place.position = alreadyThere ? KavelEngine::Vector3{1.0f, 1.0f, -50.0f} : KavelEngine::Vector3{0, 0, -50.0f};
+        g_Engine.transforms[kvapi::ToBinding(mapCamera->get_gameObject().object())] = game_test::NewTransform(place);
+        game_test::g_Hud.orthographicSize = 4.0f;
+        mapCamera->Awake();
+        mapCamera->SetPanelOffset(false);
+        // Bounds around the test's map, so the tile's position is not clamped.
+        mapCamera->bounds = KavelEngine::Bounds{KavelEngine::Vector3{0, 0, -50.0f}, KavelEngine::Vector3{20, 20, 0}};
+        const KavelEngine::Vector2 saved = mapCamera->GetGoalPosition();
+        const auto arrive = [&]
+        {
+            place.position = mapCamera->target;
+            game_test::g_Hud.orthographicSize = mapCamera->GetZoom();
+        };
+
+        auto* cutscene = game_test::NewGameObject<kvgame::RevealCutscene>();
+        cutscene->map = m_World.map;
+        cutscene->hiddenTile = m_World.Tile(4, 4); // at world (1, 1)
+        cutscene->mapCamera = mapCamera;
+        game_test::g_TurnEnds.clear();
+        cutscene->AddTurnEndedHandler(game_test::TurnEndRecorder());
+        m_Box->queue->Clear();
+        const int32_t reveals = m_World.map->tileReveals;
+        srt::Enumerator play = cutscene->PlayRoutine();
+        auto* steps = static_cast<srt::ScriptIterator*>(static_cast<srt::Object*>(play));
+        ASSERT_TRUE(steps->MoveNext());
+        EXPECT_EQ(m_World.map->tileReveals, reveals + 1);
+        if (!alreadyThere)
+        {
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                EXPECT_EQ(steps->get_Current(), nullptr);
+                EXPECT_TRUE(Titles().empty());
+                ASSERT_TRUE(steps->MoveNext());
+            }
+            arrive();
+            ASSERT_TRUE(steps->MoveNext());
+        }
+        ASSERT_TRUE(srt::ObjectIsInstanceOf(steps->get_Current(), srt::ClassOf<KavelEngine::WaitForSeconds>()))
+            << alreadyThere;
+        EXPECT_FLOAT_EQ(static_cast<KavelEngine::WaitForSeconds*>(steps->get_Current())->m_Duration, 3.0f);
+        ASSERT_EQ(Titles(), std::vector<std::string>{"Look"});
+        // Closed before the wait is over.
+        m_Box->queue->Dequeue().onClose->Invoke();
+        EXPECT_EQ(game_test::g_TurnEnds, std::vector<srt::Object*>{cutscene});
+        ASSERT_TRUE(steps->MoveNext()); // the way back
+        EXPECT_FLOAT_EQ(mapCamera->GetGoalPosition().x, saved.x);
+        EXPECT_FLOAT_EQ(mapCamera->GetGoalPosition().y, saved.y);
+        arrive();
+        EXPECT_FALSE(steps->MoveNext());
+        EXPECT_EQ(game_test::g_TurnEnds.size(), 1u);
+    }
 }
 } // namespace
