@@ -95,7 +95,7 @@ struct Tutorial : KavelEngine::MonoBehaviour
     void OnDialogOpenChanged(bool open);
     void Complete();
 
-    // The pieces of a step, as both chapters use them.
+    // The parts of a step, as both chapters use them.
     MapTile* RightTile();
     MapTile* UpRightTile();
     void PointAt(KavelEngine::Transform* target);

@@ -109,7 +109,7 @@ TEST_F(GamePlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             ASSERT_NE(two, nullptr);
             EXPECT_TRUE(one->get_enabled());
             EXPECT_FALSE(two->get_enabled());
-            // Chapter one's step 0 on the written pieces: the player faces
+            // Chapter one's first step on the written data: the player faces
             // right with power 6 against the opponent's 5, the reward place
             // holds 100 points of score and the town is the chapter's
             // dwelling; the fight panel is dialog 2.
