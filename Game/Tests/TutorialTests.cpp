@@ -13,11 +13,13 @@
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/LocationSprites.h"
+#include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/SpecialLocations.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/World/MapCamera.h"
+#include "Game/World/PlaceTiles.h"
 #include "Game/Views/PropertyChanged.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
 #include "ScriptAPI/Rendering/Camera.h"
@@ -100,7 +102,25 @@ struct NamedEventPanel : kvgame::StagePanel
         ready = value;
     }
 };
+// The chest picks' panel of the tests, found by its class name.
+struct PrizeBoard : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(PrizeBoard);
+    int32_t calls;
+    bool noGoldPrizes;
+    void SetNoGoldPrizes(bool value)
+    {
+        ++calls;
+        noGoldPrizes = value;
+    }
+};
 } // namespace
+
+void PrizeBoard::RegisterClass(srt::ClassBuilder<PrizeBoard>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.method<&PrizeBoard::SetNoGoldPrizes>("SetNoGoldPrizes");
+}
 
 void NamedEventPanel::RegisterClass(srt::ClassBuilder<NamedEventPanel>& c)
 {
@@ -135,6 +155,7 @@ const srt::ImageRegistration kTutorialTestImage[] = {
         image.add<TutorialListener>("GameTest", "TutorialListener");
         image.add<PopupTile>("GameTest", "PopupTile");
         image.add<NamedEventPanel>("GameTest", "NamedEventPanel");
+        image.add<PrizeBoard>("GameTest", "PrizeBoard");
     },
 };
 const bool g_TutorialTestImage = (srt::DeclareImage("TutorialTests.dll", kTutorialTestImage, 1), true);
@@ -419,6 +440,72 @@ TEST_F(TutorialTest, FinishingWaitsForAnOpenDialogAndCompleteTurnsTheTutorialOff
 }
 
 // ---- Chapter one --------------------------------------------------------------------------------
+
+// Step 0 sets the scene up from the map and the dialogs and welcomes the
+// player; closing the welcome points at the right tile. Without an opponent
+// the chapter stops in step 0.
+TEST_F(TutorialTest, ChapterOneSetsItsSceneUpAndWelcomesThePlayer)
+{
+    game_test::UseTerms({{"Tutorial/One/M0Title", "Welcome"},
+                         {"Tutorial/One/M1Title", "Walk"},
+                         {"Tutorial/One/H1", "Walk right"}});
+    auto* fights = game_test::NewGameObject<kvgame::FightPanel>();
+    auto* town = game_test::NewGameObject<NamedEventPanel>();
+    auto* board = game_test::NewGameObject<PrizeBoard>();
+    g_Engine.inChildren[game_test::NewObjectWith({town})] = {board};
+    auto* dialogs = game_test::NewGameObject<kvgame::DialogManager>();
+    dialogs->dialogs = kvapi::NewObject<kvgame::DialogTable>();
+    dialogs->dialogs->ctor();
+    dialogs->dialogs->Add(1, town);
+    dialogs->dialogs->Add(2, fights);
+    m_Controller->dialogManager = dialogs;
+    auto* reward = m_World.Put<kvgame::RewardLocation>(4, 2, 42);
+    auto* dwelling = m_World.Put<kvgame::TownTile>(5, 3, 52);
+    m_World.map->locationTiles = kvapi::NewObject<srt::List<MapTile*>>();
+    m_World.map->locationTiles->ctor();
+    m_World.map->locationTiles->Add(dwelling);
+    auto* resident = game_test::NewCharacter<Character>(m_World, dwelling);
+    dwelling->candidates = kvapi::NewObject<srt::List<Character*>>();
+    dwelling->candidates->ctor();
+    dwelling->candidates->Add(resident);
+    m_World.map->characters->Clear(); // the roster: none but the player at first
+
+    auto* chapter = NewChapterOne();
+    chapter->fightPanel = nullptr;
+    chapter->dwellingPanel = nullptr;
+    m_World.map->characters->Add(m_Player);
+    EXPECT_THROW(chapter->OnEnable(), srt::ScriptException); // no opponent on the map
+    EXPECT_TRUE(Titles().empty());
+
+    auto* opponent = game_test::NewCharacter<Character>(m_World, m_World.Tile(3, 2));
+    m_World.map->characters->Clear();
+    m_World.map->characters->Add(m_Player);
+    m_World.map->characters->Add(opponent);
+    m_World.map->characters->Add(resident);
+    RunReported([&] { chapter->OnEnable(); });
+    EXPECT_EQ(opponent->GetPower(), 5);
+    EXPECT_EQ(m_Player->GetPower(), 6);
+    ASSERT_NE(reward->GetRewardItem(), nullptr);
+    EXPECT_EQ(reward->GetRewardItem()->id, 1);
+    EXPECT_EQ(static_cast<kvgame::Loot*>(reward->GetRewardItem())->GetAmount(), 100);
+    EXPECT_EQ(chapter->dwelling, dwelling);
+    ASSERT_NE(resident->GetPrice(), nullptr);
+    EXPECT_EQ(resident->GetPrice()->id, 5);
+    EXPECT_EQ(static_cast<kvgame::Loot*>(resident->GetPrice())->GetAmount(), 300);
+    EXPECT_EQ(chapter->fightPanel, fights);
+    EXPECT_EQ(chapter->dwellingPanel, town);
+    EXPECT_NE(fights->FleeRequested, nullptr);
+    EXPECT_NE(town->leaving, nullptr);
+    EXPECT_EQ(board->calls, 1);
+    EXPECT_TRUE(board->noGoldPrizes);
+    ASSERT_EQ(Titles(), std::vector<std::string>{"Welcome"});
+
+    m_Box->queue->Dequeue().onClose->Invoke();
+    EXPECT_EQ(m_Controller->awaitedTile, m_World.Tile(3, 2));
+    EXPECT_EQ(Text(chapter->hint), "Walk right");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Walk"});
+    EXPECT_NE(m_Player->StepFinished, nullptr);
+}
 
 // Step 6 moves on with a score change only, step 17 with a gold change only.
 TEST_F(TutorialTest, ChapterOneWaitsForTheRightPropertyChange)
