@@ -109,6 +109,17 @@ TEST_F(GamePlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             ASSERT_NE(two, nullptr);
             EXPECT_TRUE(one->get_enabled());
             EXPECT_FALSE(two->get_enabled());
+            // Both woke with their objects: their maps, the world and a
+            // hidden copy of the pointer each.
+            for (kvgame::Tutorial* chapter : {static_cast<kvgame::Tutorial*>(one.object()),
+                                              static_cast<kvgame::Tutorial*>(two.object())})
+            {
+                EXPECT_EQ(chapter->mapManager, world);
+                ASSERT_NE(chapter->highlight, nullptr);
+                EXPECT_NE(chapter->highlight, chapter->highlightPrefab);
+            }
+            EXPECT_EQ(one->map, first);
+            EXPECT_EQ(two->map, second);
             // Chapter one's first step on the written data: the player faces
             // right with power 6 against the opponent's 5, the reward place
             // holds 100 points of score and the town is the chapter's
