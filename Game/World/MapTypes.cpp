@@ -13,8 +13,10 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Math/Random.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace kvgame
 {
@@ -210,12 +212,20 @@ void TutorialMap::Generate_impl()
     if (RecipeAlive(border))
         (void)border->Decorate();
     WorldMap::Generate_impl();
+    // A town keeps its residents below its own object: they are the town's,
+    // not characters of the scene.
+    std::vector<Character*> residents;
+    for (intptr_t i = 0; i < tileCount; ++i)
+        if (MapTile* tile = (*placed)[i].object(); RecipeAlive(tile) && srt::ObjectIsInstanceOf(tile, srt::ClassOf<TownTile>()))
+            if (srt::List<Character*>* held = static_cast<TownTile*>(tile)->GetCandidates())
+                for (int32_t k = 0; k < held->get_Count(); ++k)
+                    residents.push_back(held->get_Item(k));
     srt::Array<Ref<Character>>* people = GetComponentsInChildren<Character>(true);
     const intptr_t peopleCount = people != nullptr ? people->Length() : 0;
     for (intptr_t i = 0; i < peopleCount; ++i)
     {
         Character* character = (*people)[i].object();
-        if (!RecipeAlive(character))
+        if (!RecipeAlive(character) || std::find(residents.begin(), residents.end(), character) != residents.end())
             continue;
         AppearanceLibrary::RandomizeAppearance(character, 1);
         AddCharacter(character, true);

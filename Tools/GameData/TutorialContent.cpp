@@ -15,6 +15,7 @@ namespace
 {
 constexpr float kWorldY = 200.0f;
 constexpr char kManagerClass[] = "TutorialMapManager";
+constexpr int kCountedKind = 15;
 constexpr char kMapClass[] = "TutorialMap";
 constexpr char kMarkerName[] = "Start Marker";
 constexpr char kSceneryName[] = "Tutorial Scenery";
@@ -93,6 +94,10 @@ void AddTile(ContentScene& game, int map, const PlacedTile& t)
         o.behaviours.push_back({"YearCountdown", {Int("years", 3), Reference("item", "Item", {}, false)}});
     if (t.kind == 8)
         o.behaviours.push_back({"BuildSite", {{"int[]", "buildableKinds", 0, {15, 3}}}});
+    // A kind the towns count, so a neighbouring town has a resident.
+    if (t.kind == kCountedKind)
+        o.behaviours.push_back(
+            {"TileInfluence", {Int("weight", 1000), Int("rank", 1), Int("group", 0), Int("variant", 0)}});
     game.objects.push_back(o);
 }
 
@@ -174,10 +179,12 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
 
     // Chapter one's path runs right from the start: the reward on the third
     // step, the opponent beyond it and the town up and right of the
-    // opponent; the gate leads on to the second map.
+    // opponent, whose counted neighbour gives it a resident; the gate leads
+    // on to the second map.
     ContentBehaviour one{"TutorialChapterOne", {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false)}};
     const int first = AddMap(game, world, 0, one,
                              {{"Tutorial Town", "TownTile", 52, 8, 6},
+                              {"Tutorial Field", "MapTile", kCountedKind, 8, 7},
                               {"Tutorial Reward", "RewardLocation", 42, 5, 5},
                               {"Tutorial Gate Out", "GateTile", 7, 8, 3}});
     const auto [opponentX, opponentY] = CellPosition(7, 5);

@@ -140,6 +140,18 @@ TEST_F(GamePlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             EXPECT_EQ(reward->GetRewardItem()->id, 1);
             EXPECT_EQ(static_cast<kvgame::Loot*>(reward->GetRewardItem())->GetAmount(), 100);
             EXPECT_EQ(one->dwelling, first->GetLocationTiles()->get_Item(0));
+            // The town has a resident, who asks 300 gold and stays the
+            // town's; the second map's home has its one resident too.
+            ASSERT_GT(one->dwelling->GetCandidates()->get_Count(), 0);
+            kvgame::Character* resident = one->dwelling->GetCandidates()->get_Item(0);
+            ASSERT_NE(resident, nullptr);
+            EXPECT_FALSE(first->GetCharacters()->Contains(resident));
+            ASSERT_NE(resident->GetPrice(), nullptr);
+            EXPECT_EQ(resident->GetPrice()->id, 5);
+            EXPECT_EQ(static_cast<kvgame::Loot*>(resident->GetPrice())->GetAmount(), 300);
+            auto* home = static_cast<kvgame::TownTile*>(second->GetLocationTiles()->get_Item(0));
+            EXPECT_TRUE(srt::ObjectIsInstanceOf(home, srt::ClassOf<kvgame::HomeTile>()));
+            EXPECT_EQ(home->GetCandidates()->get_Count(), 1);
             EXPECT_NE(one->fightPanel, nullptr);
             // A save made in the tutorial writes no world.
             EXPECT_TRUE(kvgame::SaveSlots::saveSlot(controller, 5));
