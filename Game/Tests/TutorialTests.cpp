@@ -27,6 +27,7 @@
 #include "UIToolkit/Controls/Toggles.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
+#include "Game/Ui/FocusHighlight.h"
 #include "Game/Ui/StagePanel.h"
 #include "Game/Views/ToastPanel.h"
 #include "Game/World/WorldMap.h"
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -937,5 +939,31 @@ TEST_F(TutorialRevealTest, TheRevealWaitsForTheCameraAndEndsItsTurnWhenItsMessag
         EXPECT_FALSE(steps->MoveNext());
         EXPECT_EQ(game_test::g_TurnEnds.size(), 1u);
     }
+}
+
+// The pointer turns upside down to point at the score in step 3 and stands
+// upright again from step 4.
+TEST_F(TutorialRevealTest, ChapterOnesPointerTurnsForTheScoreAndBack)
+{
+    auto* chapter = NewChapterOne();
+    auto* pointer = game_test::NewGameObject<kvgame::FocusHighlight>();
+    game_test::NewObjectWith({pointer});
+    pointer->get_gameObject()->SetActive(false); // nothing to follow while hidden
+    chapter->highlight = pointer;
+    const void* turned = kvapi::ToBinding(pointer->get_transform().object());
+    const auto zTurn = [&]
+    {
+        const auto found = game_test::g_Hud.localRotations.find(turned);
+        const KavelEngine::Quaternion q = found != game_test::g_Hud.localRotations.end()
+                                              ? found->second
+                                              : KavelEngine::Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
+        // The fake keeps Euler angles in radians in x, y and z.
+        return static_cast<int>(std::lround(q.z * 180.0f / 3.14159265f));
+    };
+    EXPECT_EQ(zTurn(), 0);
+    chapter->OnSecondWalkDone(m_Player);
+    EXPECT_EQ(zTurn(), 180);
+    chapter->OnScoreMessageClosed();
+    EXPECT_EQ(zTurn(), 0);
 }
 } // namespace
