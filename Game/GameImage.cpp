@@ -1,5 +1,6 @@
 #include "Game/GameImage.h"
 
+#include "Game/Characters/SeekingMovers.h"
 #include "Game/Core/CoreRegistration.h"
 #include "Game/ImageEffects/ImageEffectsRegistration.h"
 #include "Game/Items/ItemsRegistration.h"
@@ -12,6 +13,7 @@
 #include "Game/Saves/SaveRegistration.h"
 #include "Game/Tiles/EconomyTiles.h"
 #include "Game/Tiles/YearTiles.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/Ui/UiRegistration.h"
 #include "Game/Util/UtilRegistration.h"
 #include "Game/Views/ViewRegistration.h"
@@ -55,6 +57,9 @@ const srt::ImageRegistration kGameRegistrations[] = {
     &kvjson::RegisterJsonTypes,
     // The tiles that change with the years, the countdown dwelling and two movers.
     &RegisterYearTileTypes,
+    // The tutorial and the movers that seek a goal.
+    &RegisterTutorialTypes,
+    &RegisterSeekingMoverTypes,
 };
 } // namespace
 

@@ -145,6 +145,12 @@ void HudSetLocalRotation(ScriptingObject* transform, const Quaternionf* value)
 {
     g_Hud.localRotations[transform] = *reinterpret_cast<const KavelEngine::Quaternion*>(value);
 }
+// The fakes' transforms have no parents that turn: a world rotation set is
+// the local one.
+void HudSetRotation(ScriptingObject* transform, const Quaternionf* value)
+{
+    HudSetLocalRotation(transform, value);
+}
 // Rotations keep their Euler angles in radians in x, y, z, so tests read them back.
 void HudToEuler(const Quaternionf* rotation, Vector3f* value)
 {
@@ -282,6 +288,7 @@ void RegisterHudFakes()
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localPosition", &HudGetLocalPosition);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_get_localRotation", &HudGetLocalRotation);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_localRotation", &HudSetLocalRotation);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_set_rotation", &HudSetRotation);
     srt::RegisterInternalCall("KavelEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", &HudToEuler);
     srt::RegisterInternalCall("KavelEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", &HudFromEuler);
     srt::RegisterInternalCall("KavelEngine.Random::INTERNAL_get_insideUnitSphere", &HudSphere);

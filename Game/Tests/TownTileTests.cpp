@@ -679,3 +679,36 @@ TEST_F(TownTileTest, ANewTypeShowsItsSpriteOrItsHolidaySpriteAtChristmas)
     EXPECT_TRUE(m_Town->IsTypeChangePending());
     kvgame::HolidayCalendar::s_Holiday = today;
 }
+
+// A home with a resident count takes a copy of its fixed type whose people
+// carry nothing and keeps the residents it has; with a count of 0 it rolls
+// like any town. Its object gets its fixed name.
+TEST_F(TownTileTest, AHomeKeepsItsFixedTypeAndItsResidents)
+{
+    TownType* home = GiveType("Home");
+    home->goods = srt::Array<kvgame::Equipment*>::New(1);
+    auto* rolled = NewTown<kvgame::HomeTile>(1, 1);
+    rolled->residentCount = 0;
+    rolled->EvaluateTownType();
+    EXPECT_EQ(TypeName(rolled), "P0");
+
+    auto* fixed = NewTown<kvgame::HomeTile>(3, 3);
+    fixed->residentCount = 2;
+    fixed->EvaluateTownType();
+    TownType* copy = fixed->GetTownType();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, home);
+    ASSERT_NE(copy->goods, nullptr);
+    EXPECT_EQ(copy->goods->Length(), 0);
+    EXPECT_EQ(home->goods->Length(), 1);
+    ASSERT_EQ(fixed->GetCandidates()->get_Count(), 2);
+    const std::vector<Character*> residents{fixed->GetCandidates()->get_Item(0), fixed->GetCandidates()->get_Item(1)};
+    fixed->residentCount = 3;
+    fixed->EvaluateTownType();
+    ASSERT_EQ(fixed->GetCandidates()->get_Count(), 2);
+    EXPECT_EQ(fixed->GetCandidates()->get_Item(0), residents[0]);
+    EXPECT_EQ(fixed->GetCandidates()->get_Item(1), residents[1]);
+
+    fixed->Awake();
+    EXPECT_EQ(g_Engine.names[fixed->get_gameObject().object()], "Home");
+}

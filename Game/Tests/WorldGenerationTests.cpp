@@ -194,6 +194,7 @@ protected:
         g_Engine.resources["Tiles/Kind" + std::to_string(kind)] = prefab;
         return tile;
     }
+    game_test::FakeTransform m_HomePlace;
     template <class M = WorldMap> M* NewMap(int32_t level = 2)
     {
         auto* map = game_test::NewGameObject<M>();
@@ -755,6 +756,39 @@ TEST_F(WorldGenerationTest, TheTutorialMapTakesItsContentFromTheScene)
     EXPECT_EQ(empty->freeCells->get_Count(), twin->freeCells->get_Count());
     const std::vector<int32_t> codes = Codes(empty);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 6), 0); // the linked pair's quest
+}
+
+// A town's residents below it are the town's: of the characters below the
+// map only the scene's own join the map, and the town comes first among the
+// locations.
+TEST_F(WorldGenerationTest, TheTutorialMapLeavesATownsResidentsToTheTown)
+{
+    static const std::string nameLists = "<names><list1><n>A</n></list1><list2><n>B</n></list2><list3><n>C</n></list3>"
+                                         "<list4><n>D</n></list4><list5><n>E</n></list5></names>";
+    g_Engine.resources[kvgame::names::kNameListsPath] = game_test::NewTextAsset(nameLists);
+    game_test::InstallTestLooks();
+    auto* map = NewMap<kvgame::TutorialMap>(1);
+    map->Awake();
+    map->characters = kvapi::NewObject<srt::List<kvgame::Character*>>();
+    map->characters->ctor();
+    auto* home = game_test::NewAlive<kvgame::HomeTile>();
+    home->kind = 13;
+    home->residentCount = 1;
+    m_HomePlace.position = KavelEngine::Vector3{1.0f, 2.0f, 0.0f};
+    m_HomePlace.localPosition = m_HomePlace.position;
+    g_Engine.transforms[home] = game_test::NewTransform(m_HomePlace);
+    auto* resident = game_test::NewCharacter<kvgame::Character>(m_World, nullptr, 20);
+    home->candidates = kvapi::NewObject<srt::List<kvgame::Character*>>();
+    home->candidates->ctor();
+    home->candidates->Add(resident);
+    auto* guest = game_test::NewCharacter<kvgame::Character>(m_World, nullptr, 20);
+    g_Engine.inChildren[kvapi::ToBinding(map->get_gameObject().object())] = {home, resident, guest};
+    map->Generate();
+    ASSERT_GT(map->GetLocationTiles()->get_Count(), 0);
+    EXPECT_EQ(map->GetLocationTiles()->get_Item(0), home);
+    EXPECT_TRUE(map->GetCharacters()->Contains(guest));
+    EXPECT_FALSE(map->GetCharacters()->Contains(resident));
+    EXPECT_EQ(home->GetCandidates()->get_Count(), 1);
 }
 
 TEST_F(WorldGenerationTest, RevealAroundACornerReachesOnlyTheGrid)

@@ -7,13 +7,16 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldGeneration.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Math/Random.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace kvgame
 {
@@ -201,18 +204,28 @@ void TutorialMap::Generate_impl()
         if (!RecipeAlive(tile))
             continue;
         PlaceTile(tile, WorldToGrid(tile->get_transform()->get_position()), true);
-        if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()))
+        // Towns are locations of the map too.
+        if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()) ||
+            srt::ObjectIsInstanceOf(tile, srt::ClassOf<TownTile>()))
             srt::Checked(locationTiles)->Add(tile);
     }
     if (RecipeAlive(border))
         (void)border->Decorate();
     WorldMap::Generate_impl();
+    // A town keeps its residents below its own object: they are the town's,
+    // not characters of the scene.
+    std::vector<Character*> residents;
+    for (intptr_t i = 0; i < tileCount; ++i)
+        if (MapTile* tile = (*placed)[i].object(); RecipeAlive(tile) && srt::ObjectIsInstanceOf(tile, srt::ClassOf<TownTile>()))
+            if (srt::List<Character*>* held = static_cast<TownTile*>(tile)->GetCandidates())
+                for (int32_t k = 0; k < held->get_Count(); ++k)
+                    residents.push_back(held->get_Item(k));
     srt::Array<Ref<Character>>* people = GetComponentsInChildren<Character>(true);
     const intptr_t peopleCount = people != nullptr ? people->Length() : 0;
     for (intptr_t i = 0; i < peopleCount; ++i)
     {
         Character* character = (*people)[i].object();
-        if (!RecipeAlive(character))
+        if (!RecipeAlive(character) || std::find(residents.begin(), residents.end(), character) != residents.end())
             continue;
         AppearanceLibrary::RandomizeAppearance(character, 1);
         AddCharacter(character, true);
@@ -230,5 +243,17 @@ void TutorialMap::Generate_impl()
         if (RecipeAlive(tile) && RecipeAlive(tile->GetQuest()))
             AddMapQuest(this, tile->GetQuest());
     }
+}
+
+// The tutorial's start map puts the player at the world's start marker
+// before its chapter begins.
+void TutorialMap::Begin_impl()
+{
+    WorldMap::Begin_impl();
+    if (Ref<TutorialMapManager> world = get_transform()->get_root()->GetComponent<TutorialMapManager>();
+        world != nullptr && world->GetStartMap() == this)
+        world->PlacePlayerAtMarker();
+    if (Ref<Tutorial> chapter = GetComponent<Tutorial>(); chapter != nullptr)
+        chapter->set_enabled(true);
 }
 } // namespace kvgame

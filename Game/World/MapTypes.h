@@ -52,5 +52,7 @@ struct TutorialMap : WorldMap
     KV_CLASS(TutorialMap);
     void Awake();
     void Generate_impl();
+    // Play begins, and with it the chapter on the map's object.
+    void Begin_impl();
 };
 } // namespace kvgame

@@ -201,6 +201,7 @@ void TutorialMap::RegisterClass(srt::ClassBuilder<TutorialMap>& c)
     c.extends<WorldMap>();
     c.method<&TutorialMap::Awake>("Awake", srt::Private);
     c.virtual_method<&TutorialMap::Generate_impl>("Generate");
+    c.virtual_method<&TutorialMap::Begin_impl>("Begin");
 }
 
 void HomeTile::RegisterClass(srt::ClassBuilder<HomeTile>& c)
@@ -208,6 +209,12 @@ void HomeTile::RegisterClass(srt::ClassBuilder<HomeTile>& c)
     c.extends<TownTile>();
     c.field<&HomeTile::residentCount>("residentCount");
     c.constructor<&HomeTile::ctor>();
+    c.method<&HomeTile::GetCountdown>("GetCountdown");
+    c.method<&HomeTile::GetResidentCount>("GetResidentCount");
+    c.method<&HomeTile::SetResidentCount>("SetResidentCount");
+    c.virtual_method<&HomeTile::Awake_impl>("Awake");
+    c.virtual_method<&HomeTile::EvaluateTownType_impl>("EvaluateTownType");
+    c.virtual_method<&HomeTile::RefreshCandidates_impl>("RefreshCandidates");
 }
 
 void RegisterTownTypes(srt::ImageBuilder& image)

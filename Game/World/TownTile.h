@@ -275,12 +275,20 @@ struct TownTile : MapTile
     int32_t GetChampionLeftYear() { return championLeftYear; }
 };
 
-// The player's home dwelling, whose residence is fixed instead of rolled:
-// its fields and construction; its set-up and residents are the town's.
+// The player's home dwelling, whose residence is fixed instead of rolled
+// while its resident count is set, and which keeps its residents.
 struct HomeTile : TownTile
 {
     KV_CLASS(HomeTile);
+    static constexpr const char* kTownTypeName = "Home";
+    static constexpr const char* kObjectName = "Home";
     int32_t residentCount;
     void ctor() { residentCount = 1; }
+    YearCountdown* GetCountdown() { return rewardCountdown; }
+    int32_t GetResidentCount() { return residentCount; }
+    void SetResidentCount(int32_t value) { residentCount = value; }
+    void Awake_impl();
+    void EvaluateTownType_impl();
+    void RefreshCandidates_impl(bool clear);
 };
 } // namespace kvgame

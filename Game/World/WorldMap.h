@@ -142,7 +142,9 @@ struct WorldMap : KavelEngine::MonoBehaviour
     void RevealAround(GridCoord cell);
     void RevealAll();
     void HideAll();
-    void Begin();
+    // The start of play on the map; the tutorial map adds its chapter.
+    void Begin_impl();
+    KV_VIRTUAL(void, Begin, (), ());
     srt::List<Character*>* GetCharacters() { return characters; }
     int32_t GetMonsterCount() { return monsterCount; }
     srt::List<MapTile*>* GetLocationTiles() { return locationTiles; }

@@ -249,7 +249,7 @@ void WorldMap::HideAll()
         }
 }
 
-void WorldMap::Begin()
+void WorldMap::Begin_impl()
 {
     KavelEngine::Debug::Log(srt::StringNew("Play begins on a map."));
     SetStarted(true);

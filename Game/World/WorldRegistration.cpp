@@ -146,7 +146,7 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<&WorldMap::RelinkGates>("RelinkGates");
     c.method<&WorldMap::RevealAll>("RevealAll");
     c.method<&WorldMap::HideAll>("HideAll");
-    c.method<&WorldMap::Begin>("Begin");
+    c.virtual_method<&WorldMap::Begin_impl>("Begin");
     // Generation of a fresh map.
     c.method<&WorldMap::GetTowns>("GetTowns");
     c.method<&WorldMap::IsLoaded>("IsLoaded");

@@ -237,7 +237,7 @@ BuiltObject MonoScriptObject(const ScriptBehaviourOption& script);
 // without a game object).
 BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID,
                                 const std::function<void(FieldWriter&)>& fields = {}, std::string_view name = {},
-                                int32_t scriptFileID = kScriptsFileID);
+                                int32_t scriptFileID = kScriptsFileID, bool enabled = true);
 // The options' assemblies, then each behaviour's assembly not yet listed.
 std::vector<std::string> AssemblyNames(const DataFolderOptions& options);
 

@@ -151,11 +151,11 @@ BuiltObject MonoScriptObject(const ScriptBehaviourOption& script)
 
 BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID,
                                 const std::function<void(FieldWriter&)>& fields, std::string_view name,
-                                int32_t scriptFileID)
+                                int32_t scriptFileID, bool enabled)
 {
     FieldWriter w(kSceneMonoBehaviourClassID, "MonoBehaviour", 1);
     w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
-    w.UInt8("m_Enabled", 1, 0x101).Align();
+    w.UInt8("m_Enabled", enabled ? 1 : 0, 0x101).Align();
     w.PPtr("m_Script", "MonoScript", scriptFileID, scriptLocalID);
     // The behaviour's own name, used only without a game object.
     w.String("m_Name", name, 0x1, 0x1);

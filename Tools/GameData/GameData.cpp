@@ -788,8 +788,7 @@ GameContent MakeGameContent(bool debugBuild)
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
     // The worlds, away from the tile row: maps on a grid three wide, 11 units
     // apart; maps have no sprites of their own.
-    const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps},
-                                                  {names::kTutorialWorld, names::kTutorialWorldMaps}};
+    const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps}};
     float worldY = 100.0f;
     for (const auto& [worldName, mapCount] : worlds)
     {
@@ -813,6 +812,7 @@ GameContent MakeGameContent(bool debugBuild)
         }
         worldY += 100.0f;
     }
+    const std::vector<std::string> tutorialTerms = AddTutorialContent(game);
     // The player's character, whom the controller finds in the scene.
     const int playerBase = static_cast<int>(game.objects.size());
     for (ContentObject part : CharacterObjects("PlayerCharacter", names::kPlayerObject))
@@ -874,6 +874,7 @@ GameContent MakeGameContent(bool debugBuild)
         extraTerms.push_back(key);
     extraTerms.insert(extraTerms.end(), marketTerms.begin(), marketTerms.end());
     extraTerms.insert(extraTerms.end(), std::begin(names::kTitleSceneTerms), std::end(names::kTitleSceneTerms));
+    extraTerms.insert(extraTerms.end(), tutorialTerms.begin(), tutorialTerms.end());
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 
@@ -1045,6 +1046,8 @@ std::string CheckGameContent(const GameContent& content)
         return error;
     if (std::string error = CheckLooksContent(content); !error.empty())
         return error;
+    if (std::string error = CheckTutorialContent(content); !error.empty())
+        return error;
     for (const Lookup& l : content.lookups)
     {
         bool found = false;
@@ -1104,7 +1107,7 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
             for (const FieldValue& f : behaviour.fields)
                 WriteFieldValue(w, f, sprites);
         },
-        name);
+        name, tools::kScriptsFileID, behaviour.enabled);
 }
 
 namespace

@@ -59,6 +59,9 @@ struct ContentBehaviour
     // default; the UI toolkit's in tools::kUIToolkitAssembly.
     std::string nameSpace = {};
     std::string assembly = srt::kGameImageName;
+    // A disabled behaviour wakes with its object but gets no OnEnable
+    // until the game enables it.
+    bool enabled = true;
 };
 // A game object with its transform, and a camera, a sprite renderer and
 // behaviours when asked for; parent is an index into the same list.
@@ -208,6 +211,10 @@ std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs);
 // groups, slot entries, settings menu and message box; the canvas under the
 // object at menuRoot.
 void AddMenuContent(ContentScene& menu, int menuRoot);
+// The tutorial world of two hand-made maps with its chapters; the term keys
+// it uses.
+std::vector<std::string> AddTutorialContent(ContentScene& game);
+std::string CheckTutorialContent(const GameContent& content);
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.

@@ -1,0 +1,164 @@
+// The tutorial on the written data: with the tutorial switch on, the game
+// scene enters the tutorial world, lays out its two hand-made maps, links
+// their gates, puts the player at the start marker and starts chapter one.
+#include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Characters/Character.h"
+#include "Game/Characters/PlayerCharacter.h"
+#include "Game/Core/DebugOptions.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
+#include "Game/Saves/SaveSlots.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Game/Util/GenericHelpers.h"
+#include "Game/Tiles/Item.h"
+#include "Game/World/PlaceTiles.h"
+#include "Game/World/TownTile.h"
+#include "Game/World/WorldMap.h"
+#include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Assets/SceneManagement.h"
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "TestSupport/FreshProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+namespace names = kvgame::names;
+
+int TutorialSceneIndex()
+{
+    const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
+    return scene != nullptr ? scene->GetBuildIndex() : -1;
+}
+
+// No error or assertion was logged but the start-up's "Unable to find" reports.
+void ExpectNoErrorButTheStartUp(const LogCapture& log)
+{
+    for (const LogCapture::Line& line : log.lines())
+        if ((line.kind == kConsoleError || line.kind == kConsoleAssert) && line.text.rfind("Unable to find ", 0) != 0)
+            ADD_FAILURE() << line.text;
+}
+
+TEST_F(GamePlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Step();
+            kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
+            ASSERT_NE(options, nullptr);
+            options->tutorialActive = true;
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+            ASSERT_NE(load, nullptr);
+            StepUntil([] { return TutorialSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+            load->Release();
+            Step();
+            ExpectNoErrorButTheStartUp(log);
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            ASSERT_NE(controller->tutorialWorld, nullptr);
+            ASSERT_TRUE(srt::ClassIsSubclassOf(controller->tutorialWorld->klass,
+                                               srt::ClassOf<kvgame::TutorialMapManager>()));
+            auto* world = static_cast<kvgame::TutorialMapManager*>(controller->tutorialWorld);
+            EXPECT_EQ(controller->GetWorldMapManager(), world);
+            EXPECT_EQ(controller->GetGeneration(), -1);
+            EXPECT_TRUE(world->generated);
+            ASSERT_NE(world->GetMaps(), nullptr);
+            ASSERT_EQ(world->GetMaps()->Length(), 2);
+            kvgame::WorldMap* first = world->GetMaps()->data()[0];
+            kvgame::WorldMap* second = world->GetMaps()->data()[1];
+            EXPECT_EQ(world->GetStartMap(), first);
+            // The scenery object is on once the world is laid out.
+            ASSERT_NE(world->worldObject, nullptr);
+            EXPECT_TRUE(world->worldObject->get_activeSelf());
+            // The hand-placed tiles stand in their cells; each map's first
+            // location is its town.
+            kvgame::GateTile* out = kvgame::GetFirstTileOfType<kvgame::GateTile>(first);
+            kvgame::GateTile* in = kvgame::GetFirstTileOfType<kvgame::GateTile>(second);
+            ASSERT_NE(out, nullptr);
+            ASSERT_NE(in, nullptr);
+            EXPECT_EQ(out->GetPartner(), in);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(out->GetGridPosition(), kvgame::GridCoord{8, 3}));
+            for (kvgame::WorldMap* map : {first, second})
+            {
+                ASSERT_GT(map->GetLocationTiles()->get_Count(), 0);
+                EXPECT_TRUE(srt::ObjectIsInstanceOf(map->GetLocationTiles()->get_Item(0), srt::ClassOf<kvgame::TownTile>()));
+            }
+            // The opening hands the player its turn and the start map's
+            // start puts the player at the marker and enables chapter one;
+            // chapter two waits on its map.
+            StepUntil([controller] { return controller->GetPhase() == kvgame::GamePhasePlayerTurn; }, 1200,
+                      "the player's first turn");
+            kvgame::Character* player = controller->GetPlayerCharacter();
+            ASSERT_NE(player, nullptr);
+            EXPECT_EQ(player->GetWorldMap(), first);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{2, 5}));
+            KavelEngine::Ref<kvgame::TutorialChapterOne> one = first->GetComponent<kvgame::TutorialChapterOne>();
+            KavelEngine::Ref<kvgame::TutorialChapterTwo> two = second->GetComponent<kvgame::TutorialChapterTwo>();
+            ASSERT_NE(one, nullptr);
+            ASSERT_NE(two, nullptr);
+            EXPECT_TRUE(one->get_enabled());
+            EXPECT_FALSE(two->get_enabled());
+            // Both woke with their objects: their maps, the world and a
+            // hidden copy of the pointer each.
+            for (kvgame::Tutorial* chapter : {static_cast<kvgame::Tutorial*>(one.object()),
+                                              static_cast<kvgame::Tutorial*>(two.object())})
+            {
+                EXPECT_EQ(chapter->mapManager, world);
+                ASSERT_NE(chapter->highlight, nullptr);
+                EXPECT_NE(chapter->highlight, chapter->highlightPrefab);
+            }
+            EXPECT_EQ(one->map, first);
+            EXPECT_EQ(two->map, second);
+            // Chapter one's first step on the written data: the player faces
+            // right with power 6 against the opponent's 5, the reward place
+            // holds 100 points of score and the town is the chapter's
+            // dwelling; the fight panel is dialog 2.
+            EXPECT_EQ(player->GetPower(), 6);
+            kvgame::Character* opponent = nullptr;
+            for (int32_t i = 0; i < first->GetCharacters()->get_Count() && opponent == nullptr; ++i)
+                if (kvgame::Character* c = first->GetCharacters()->get_Item(i);
+                    c != nullptr && !srt::ObjectIsInstanceOf(c, srt::ClassOf<kvgame::PlayerCharacter>()))
+                    opponent = c;
+            ASSERT_NE(opponent, nullptr);
+            EXPECT_EQ(opponent->GetPower(), 5);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(opponent->GetGridPosition(), kvgame::GridCoord{7, 5}))
+                << opponent->GetGridPosition().x << "," << opponent->GetGridPosition().y;
+            auto* reward = kvgame::GetFirstTileOfType<kvgame::RewardLocation>(first);
+            ASSERT_NE(reward, nullptr);
+            ASSERT_NE(reward->GetRewardItem(), nullptr);
+            EXPECT_EQ(reward->GetRewardItem()->id, 1);
+            EXPECT_EQ(static_cast<kvgame::Loot*>(reward->GetRewardItem())->GetAmount(), 100);
+            EXPECT_EQ(one->dwelling, first->GetLocationTiles()->get_Item(0));
+            // The town has a resident, who asks 300 gold and stays the
+            // town's; the second map's home has its one resident too.
+            ASSERT_GT(one->dwelling->GetCandidates()->get_Count(), 0);
+            kvgame::Character* resident = one->dwelling->GetCandidates()->get_Item(0);
+            ASSERT_NE(resident, nullptr);
+            EXPECT_FALSE(first->GetCharacters()->Contains(resident));
+            ASSERT_NE(resident->GetPrice(), nullptr);
+            EXPECT_EQ(resident->GetPrice()->id, 5);
+            EXPECT_EQ(static_cast<kvgame::Loot*>(resident->GetPrice())->GetAmount(), 300);
+            auto* home = static_cast<kvgame::TownTile*>(second->GetLocationTiles()->get_Item(0));
+            EXPECT_TRUE(srt::ObjectIsInstanceOf(home, srt::ClassOf<kvgame::HomeTile>()));
+            EXPECT_EQ(home->GetCandidates()->get_Count(), 1);
+            EXPECT_NE(one->fightPanel, nullptr);
+            // A save made in the tutorial writes no world.
+            EXPECT_TRUE(kvgame::SaveSlots::saveSlot(controller, 5));
+            for (int frame = 0; frame < 60; ++frame)
+                Step();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+} // namespace

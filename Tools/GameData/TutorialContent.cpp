@@ -1,0 +1,257 @@
+// The tutorial world: its manager with the start marker and the scenery
+// object, and two hand-made maps whose tiles, opponent and chapters lie in
+// the scene below them; with the checks the chapters rely on.
+#include "Game/Core/SceneNames.h"
+#include "Tools/GameData/GameData.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace gamedata
+{
+namespace names = kvgame::names;
+namespace
+{
+constexpr float kWorldY = 200.0f;
+constexpr char kManagerClass[] = "TutorialMapManager";
+constexpr int kCountedKind = 15;
+constexpr char kMapClass[] = "TutorialMap";
+constexpr char kMarkerName[] = "Start Marker";
+constexpr char kSceneryName[] = "Tutorial Scenery";
+constexpr char kPointerName[] = "Tutorial Pointer";
+constexpr char kGoalPanelName[] = "Tutorial Goal Panel";
+// The tile classes the chapters look for: locations and towns.
+const std::set<std::string> kLocationClasses = {"LocationTile", "RewardLocation", "SecretLocation",
+                                                "TreasureLocation", "TownTile", "HomeTile"};
+const std::set<std::string> kTownClasses = {"TownTile", "HomeTile"};
+const std::set<std::string> kCharacterClasses = {"Character", "GrowingCharacter"};
+
+ContentObject At(const std::string& name, int parent, float x, float y, const std::string& sprite = {})
+{
+    ContentObject o;
+    o.name = name;
+    o.parent = parent;
+    o.position = {x, y, 0.0f};
+    o.sprite = sprite;
+    return o;
+}
+
+// A cell's position relative to its map's object (positions are local to
+// the parent).
+std::array<float, 2> CellPosition(int x, int y)
+{
+    return {static_cast<float>(x - names::kMapSize / 2), static_cast<float>(y - names::kMapSize / 2)};
+}
+
+ContentBehaviour MapBehaviour()
+{
+    return {kMapClass,
+            {Int("townCount", 0), Bool("hasTilePair", false), Int("width", names::kMapSize),
+             Int("height", names::kMapSize), Int("spawnLimit", 0),
+             Reference("musicClip", "Object", {}, false)}};
+}
+
+ContentBehaviour LocationPictures()
+{
+    const auto pictures = [](const char* name, std::vector<std::string> sprites)
+    { return Reference(name, "Sprite", std::move(sprites), true); };
+    return {"LocationSprites",
+            {pictures("lockedSprites", {names::kTileSpriteNames[3]}),
+             pictures("unlockedSprites", {names::kTileSpriteNames[5]}), pictures("halloweenLockedSprites", {}),
+             pictures("halloweenUnlockedSprites", {}), pictures("christmasLockedSprites", {}),
+             pictures("christmasUnlockedSprites", {})}};
+}
+
+// A placed tile of a class and kind on a map's cell.
+struct PlacedTile
+{
+    const char* name;
+    const char* className;
+    int kind;
+    int x, y;
+};
+
+void AddTile(ContentScene& game, int map, const PlacedTile& t)
+{
+    const auto [x, y] = CellPosition(t.x, t.y);
+    ContentObject o = At(t.name, map, x, y, names::kTileSpriteNames[0]);
+    ContentBehaviour tile = TileBehaviour(t.className, t.kind, "Kind" + std::to_string(t.kind));
+    const std::string className = t.className;
+    if (kTownClasses.count(className) != 0)
+    {
+        tile.fields[1] = Bool("isEnterable", true);
+        tile.fields.push_back(Reference("markerPrefab", "GameObject", {}, false));
+        if (className == "HomeTile")
+            tile.fields.push_back(Int("residentCount", 1));
+    }
+    if (kLocationClasses.count(className) != 0 && kTownClasses.count(className) == 0)
+        tile.fields.push_back(Int("requiredPower", 0));
+    o.behaviours.push_back(tile);
+    if (className == "GateTile" || (kLocationClasses.count(className) != 0 && kTownClasses.count(className) == 0))
+        o.behaviours.push_back(LocationPictures());
+    if (kTownClasses.count(className) != 0)
+        o.behaviours.push_back({"YearCountdown", {Int("years", 3), Reference("item", "Item", {}, false)}});
+    if (t.kind == 8)
+        o.behaviours.push_back({"BuildSite", {{"int[]", "buildableKinds", 0, {15, 3}}}});
+    // A kind the towns count, so a neighbouring town has a resident.
+    if (t.kind == kCountedKind)
+        o.behaviours.push_back(
+            {"TileInfluence", {Int("weight", 1000), Int("rank", 1), Int("group", 0), Int("variant", 0)}});
+    game.objects.push_back(o);
+}
+
+// A map's own objects: the map, its chapter and its tiles.
+int AddMap(ContentScene& game, int world, int index, ContentBehaviour chapter, const std::vector<PlacedTile>& tiles)
+{
+    const float mapX = static_cast<float>(index) * names::kMapSpacing;
+    const int map = static_cast<int>(game.objects.size());
+    ContentObject o = At("Tutorial Map " + std::to_string(index), world, mapX, 0.0f);
+    o.behaviours.push_back(MapBehaviour());
+    // The map's start enables its chapter, after the world has been laid out.
+    chapter.enabled = false;
+    o.behaviours.push_back(chapter);
+    if (chapter.className == "TutorialChapterTwo")
+        o.behaviours.push_back({"RevealCutscene", {}});
+    game.objects.push_back(o);
+    for (const PlacedTile& t : tiles)
+        AddTile(game, map, t);
+    return map;
+}
+
+// The chapters' message, hint and mobile terms.
+std::vector<std::string> TutorialTerms()
+{
+    std::vector<std::string> terms = {"Tutorial/HintTitle", "Tutorial/CompleteTitle", "Tutorial/CompleteText",
+                                      "Tutorial/RevealTitle", "Tutorial/RevealText"};
+    const auto message = [&terms](const std::string& chapter, const std::string& m)
+    {
+        terms.push_back("Tutorial/" + chapter + "/" + m + "Title");
+        terms.push_back("Tutorial/" + chapter + "/" + m + "Text");
+    };
+    for (const char* m : {"M0", "M1", "M2", "M3", "M6", "M8", "M9", "M9Mobile", "M10", "M11", "M13", "M18", "M20"})
+        message("One", m);
+    for (const char* h : {"H1", "H2", "H2Mobile", "H3", "H4", "H5", "H6", "H7"})
+        terms.push_back(std::string("Tutorial/One/") + h);
+    for (const char* m : {"M1", "M4a", "M4b", "M6", "M8a", "M8b", "M9", "M11", "M13"})
+        message("Two", m);
+    for (const char* extra : {"Tutorial/Two/M4aTextA", "Tutorial/Two/M4aTextB", "Tutorial/Two/M6TextMobile",
+                              "Tutorial/Two/H1", "Tutorial/Two/H2", "Tutorial/Two/H2Mobile", "Tutorial/Two/H3",
+                              "Tutorial/Two/H3Mobile"})
+        terms.push_back(extra);
+    return terms;
+}
+
+bool HasBehaviour(const ContentObject& o, const std::set<std::string>& classes, std::string* found = nullptr)
+{
+    for (const ContentBehaviour& b : o.behaviours)
+        if (classes.count(b.className) != 0)
+        {
+            if (found != nullptr)
+                *found = b.className;
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+std::vector<std::string> AddTutorialContent(ContentScene& game)
+{
+    const int world = static_cast<int>(game.objects.size());
+    ContentObject root = At(names::kTutorialWorld, -1, 0.0f, kWorldY);
+    root.behaviours.push_back(
+        {kManagerClass, {Reference("worldObject", "GameObject", {kSceneryName}, false)}});
+    game.objects.push_back(root);
+    // The marker stands on cell (2, 5) of the first map, which sits at the world's origin.
+    const auto [startX, startY] = CellPosition(2, 5);
+    game.objects.push_back(At(kMarkerName, world, startX, startY));
+    game.objects.push_back(At(kSceneryName, world, 0.0f, 0.0f));
+    // The pointer the chapters copy; the copy is shown and hidden by them.
+    ContentObject pointer = At(kPointerName, world, 0.0f, 0.0f, names::kMarkerSprite);
+    pointer.behaviours.push_back({"FocusHighlight",
+                                  {{"Vector2f", "sizeFraction", 0, {0.1, 0.1}}, Bool("startHidden", true),
+                                   {"Vector2f", "offset", 0, {0, 0}}}});
+    pointer.active = false;
+    game.objects.push_back(pointer);
+    ContentObject goal = At(kGoalPanelName, world, 0.0f, 0.0f);
+    goal.behaviours.push_back({"PanelAnimator", {Int("side", 0), Bool("startVisible", false), Bool("slideInOnStart", false)}});
+    game.objects.push_back(goal);
+
+    // Chapter one's path runs right from the start: the reward on the third
+    // step, the opponent beyond it and the town up and right of the
+    // opponent, whose counted neighbour gives it a resident; the gate leads
+    // on to the second map.
+    ContentBehaviour one{"TutorialChapterOne", {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false)}};
+    const int first = AddMap(game, world, 0, one,
+                             {{"Tutorial Town", "TownTile", 52, 8, 6},
+                              {"Tutorial Field", "MapTile", kCountedKind, 8, 7},
+                              {"Tutorial Reward", "RewardLocation", 42, 5, 5},
+                              {"Tutorial Gate Out", "GateTile", 7, 8, 3}});
+    const auto [opponentX, opponentY] = CellPosition(7, 5);
+    const int opponentBase = static_cast<int>(game.objects.size());
+    for (ContentObject part : CharacterObjects("Character", "Tutorial Opponent"))
+    {
+        if (part.parent >= 0)
+            part.parent += opponentBase;
+        else
+        {
+            part.parent = first;
+            part.position = {opponentX, opponentY, 0.0f};
+            for (ContentBehaviour& b : part.behaviours)
+                if (b.className == "CharacterMover")
+                    b.className = "DestinationMover";
+        }
+        game.objects.push_back(part);
+    }
+
+    // Chapter two: the gate in, the build site, the reward places and the
+    // hidden place the cutscene uncovers.
+    ContentBehaviour two{"TutorialChapterTwo",
+                         {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false),
+                          Reference("goalPanel", "PanelAnimator", {kGoalPanelName}, false),
+                          Reference("equipmentIcon", "Sprite", {names::kMarkerSprite}, false)}};
+    (void)AddMap(game, world, 1, two,
+                 {{"Home", "HomeTile", 13, 6, 2},
+                  {"Tutorial Gate In", "GateTile", 7, 1, 5},
+                  {"Tutorial Plot", "MapTile", 8, 3, 6},
+                  {"Tutorial Gold", "RewardLocation", 42, 4, 3},
+                  {"Tutorial Hidden Place", "SecretLocation", 44, 7, 7}});
+    return TutorialTerms();
+}
+
+// What the chapters rely on: each tutorial map's first placed location is a
+// town, and the first map holds a character who is not the player.
+std::string CheckTutorialContent(const GameContent& content)
+{
+    for (const ContentScene& scene : content.scenes)
+        for (size_t m = 0; m < scene.objects.size(); ++m)
+        {
+            const ContentObject& map = scene.objects[m];
+            if (!HasBehaviour(map, {kMapClass}) || map.parent < 0 ||
+                !HasBehaviour(scene.objects[static_cast<size_t>(map.parent)], {kManagerClass}))
+                continue;
+            bool locationSeen = false;
+            bool opponent = false;
+            const bool first = map.name.back() == '0';
+            for (const ContentObject& o : scene.objects)
+            {
+                if (o.parent != static_cast<int>(m))
+                    continue;
+                std::string className;
+                if (!locationSeen && HasBehaviour(o, kLocationClasses, &className))
+                {
+                    locationSeen = true;
+                    if (kTownClasses.count(className) == 0)
+                        return "the first location of tutorial map \"" + map.name + "\" is \"" + o.name +
+                               "\", no town: its chapter takes its first location for the town";
+                }
+                opponent = opponent || HasBehaviour(o, kCharacterClasses);
+            }
+            if (!locationSeen)
+                return "tutorial map \"" + map.name + "\" has no location: its chapter needs a town";
+            if (first && !opponent)
+                return "tutorial map \"" + map.name + "\" has no character besides the player to fight";
+        }
+    return {};
+}
+} // namespace gamedata
