@@ -197,7 +197,7 @@ void CountdownDwellingTile::RegisterClass(srt::ClassBuilder<CountdownDwellingTil
 void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&TownSkin::groundSprite>("groundSprite", srt::Public | srt::NotSerialized);
+    c.field<&TownSkin::groundSprite>("groundSprite");
     c.field<&TownSkin::terrainSprites>("terrainSprites");
     c.field<&TownSkin::residentKind>("residentKind");
     c.field<&TownSkin::cornerSprites>("cornerSprites");

@@ -740,7 +740,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The controller's own music source; the maps hold no music clips yet.
     controller.audioSource = true;
     game.objects.push_back(controller);
-    game.objects.push_back(Object(names::kWorld, -1, {0, 0, 0}));
+    game.objects.push_back(Object(names::kWorld, -1, {0, -100, 0}));
     // One of each tile in a row, so a frame of the game scene shows the set.
     const int tileCount = static_cast<int>(std::size(names::kTileSpriteNames));
     for (int i = 0; i < tileCount; ++i)
@@ -788,10 +788,11 @@ GameContent MakeGameContent(bool debugBuild)
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
     // The worlds, away from the tile row: maps on a grid three wide, 11 units
-    // apart; maps have no sprites of their own.
-    const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps},
-                                                  {names::kTutorialWorld, names::kTutorialWorldMaps}};
-    float worldY = 100.0f;
+    // apart. The main world stands at the origin, where its layout places
+    // the maps.
+    AddMainWorld(game);
+    const std::pair<const char*, int> worlds[] = {{names::kTutorialWorld, names::kTutorialWorldMaps}};
+    float worldY = 200.0f;
     for (const auto& [worldName, mapCount] : worlds)
     {
         const int world = static_cast<int>(game.objects.size());
@@ -859,6 +860,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.
     AddLooksContent(content);
+    AddWorldMapContent(content, random);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -1135,7 +1137,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         ids[i].gameObject = next++;
         ids[i].transform = next++;
         ids[i].camera = objects[i].camera ? next++ : 0;
-        ids[i].renderer = objects[i].sprite.empty() ? 0 : next++;
+        ids[i].renderer = objects[i].sprite.empty() && !objects[i].emptyRenderer ? 0 : next++;
         ids[i].audioSource = objects[i].audioSource ? next++ : 0;
         ids[i].canvas = objects[i].canvas ? next++ : 0;
         ids[i].canvasRenderer = objects[i].canvasRenderer ? next++ : 0;
@@ -1178,7 +1180,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             {o.rectTransform ? tools::kRectTransformClassID : kTransformClass, ids[i].transform}};
         if (o.camera)
             components.push_back({kCameraClass, ids[i].camera});
-        if (!o.sprite.empty())
+        if (ids[i].renderer != 0)
             components.push_back({kSpriteRendererClass, ids[i].renderer});
         if (o.audioSource)
             components.push_back({kAudioSourceClass, ids[i].audioSource});
@@ -1209,12 +1211,12 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             camera.orthographicSize = o.cameraSize;
             out.push_back({ids[i].camera, tools::CameraObject(camera)});
         }
-        if (!o.sprite.empty())
+        if (ids[i].renderer != 0)
         {
             tools::SpriteRendererSource renderer;
             renderer.gameObjectID = ids[i].gameObject;
-            renderer.spriteFileID = links.spritesFile;
-            renderer.spriteID = links.spriteIDs.at(o.sprite);
+            renderer.spriteFileID = o.sprite.empty() ? 0 : links.spritesFile;
+            renderer.spriteID = o.sprite.empty() ? 0 : links.spriteIDs.at(o.sprite);
             renderer.materialFileID = links.materialFile;
             renderer.materialID = links.materialFile != 0 ? tools::kSpriteMaterialLocalID : 0;
             out.push_back({ids[i].renderer, tools::SpriteRendererObject(renderer)});

@@ -775,7 +775,7 @@ kvgame::WorldMap* PlayedMapWithOpenPatch()
     Object::FindObjectsOfType(GameObject::kClassID, objects);
     for (Object* object : objects)
         if (auto* candidate = static_cast<GameObject*>(object);
-            candidate->GetName() == std::string("Map 0") && candidate->IsActiveInHierarchy())
+            candidate->GetName() == std::string(names::kStartMapName) && candidate->IsActiveInHierarchy())
             if (auto* behaviour = static_cast<MonoBehaviour*>(candidate->QueryComponentExactClassID(MonoBehaviour::kClassID)))
                 map = reinterpret_cast<kvgame::WorldMap*>(behaviour->GetInstance());
     if (map == nullptr)
