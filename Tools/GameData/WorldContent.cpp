@@ -124,21 +124,25 @@ const ContentBehaviour* MapBehaviour(const ContentObject& o);
 
 // ---- The main world's maps ---------------------------------------------------------------------
 
-// The three generated layouts; each wears a skin of its own.
+// The three generated layouts, each with a skin of its own.
 constexpr const char* kLayoutClasses[] = {"WorldMapLayoutA", "WorldMapLayoutB", "WorldMapLayoutC"};
-// The nine maps in child order, each with its role's name and its layout:
-// the start map (the single start, where the player begins) first, four
-// fixed level-1 maps, three maps of no role and the final map. Maps of one
-// name share a layout.
+// The nine maps in child order, each with its role's name, its map class
+// and its skin: the start map (the single start, where the player begins)
+// first, four fixed level-1 maps, three maps of no role (the outer map, the
+// rival hunt and map type B, which some rules single out) and the final
+// map. Maps of one name share a class.
 struct MainWorldMap
 {
     const char* name;
-    int layout;
+    const char* mapClass;
+    int skin;
 };
 constexpr MainWorldMap kMainWorldMaps[] = {
-    {names::kStartMapName, 2}, {names::kFixedMapName, 0}, {names::kFixedMapName, 0},
-    {"Map 3", 1},              {names::kFixedMapName, 0}, {"Map 5", 1},
-    {names::kFixedMapName, 0}, {"Map 7", 1},              {names::kFinalMapName, 1}};
+    {names::kStartMapName, "WorldMapLayoutC", 2}, {names::kFixedMapName, "WorldMapLayoutA", 0},
+    {names::kFixedMapName, "WorldMapLayoutA", 0}, {"Map 3", "OuterMap", 1},
+    {names::kFixedMapName, "WorldMapLayoutA", 0}, {"Map 5", "RivalHuntMap", 2},
+    {names::kFixedMapName, "WorldMapLayoutA", 0}, {"Map 7", "WorldMapB", 0},
+    {names::kFinalMapName, "WorldMapLayoutB", 1}};
 // The world grid the layout fills (its defaults).
 constexpr int kWorldCells = 3 * 3;
 constexpr int kRoleLevels = 3; // maps of no role draw their levels from {2, 2, 3}
@@ -196,15 +200,15 @@ ContentObject Child(const std::string& name, int parent, std::array<float, 3> po
     return o;
 }
 
-// One map of a layout with its skin, its frame, its fog and its ground
+// One map of a class with its skin, its frame, its fog and its ground
 // container, appended to `objects` with its root under `parent`.
-void AddMapObjects(std::vector<ContentObject>& objects, const std::string& name, int layout, int parent,
-                   std::array<float, 3> position)
+void AddMapObjects(std::vector<ContentObject>& objects, const std::string& name, const std::string& mapClass,
+                   int skin, int parent, std::array<float, 3> position)
 {
     const int root = static_cast<int>(objects.size());
     ContentObject map = Child(name, parent, position);
-    map.behaviours.push_back(MapTypeBehaviour(kLayoutClasses[layout]));
-    map.behaviours.push_back(TownSkinBehaviour(layout));
+    map.behaviours.push_back(MapTypeBehaviour(mapClass));
+    map.behaviours.push_back(TownSkinBehaviour(skin));
     objects.push_back(map);
     // The frame lies on the outer ring: cells 0 and size - 1 from the map's
     // centre cell, four pieces of two cells each between the corners.
@@ -443,7 +447,7 @@ void AddMainWorld(ContentScene& game)
     // Where the maps stand until the layout places them: on the world grid
     // in child order.
     for (int m = 0; m < static_cast<int>(std::size(kMainWorldMaps)); ++m)
-        AddMapObjects(game.objects, kMainWorldMaps[m].name, kMainWorldMaps[m].layout, world,
+        AddMapObjects(game.objects, kMainWorldMaps[m].name, kMainWorldMaps[m].mapClass, kMainWorldMaps[m].skin, world,
                       {static_cast<float>(m % 3) * names::kMapSpacing, static_cast<float>(m / 3) * names::kMapSpacing,
                        0});
 }
@@ -474,7 +478,7 @@ void AddWorldMapContent(GameContent& content, uint32_t& random)
     for (int layout = 0; layout < static_cast<int>(std::size(kLayoutClasses)); ++layout)
     {
         std::vector<ContentObject> objects;
-        AddMapObjects(objects, kLayoutClasses[layout], layout, -1, {0, 0, 0});
+        AddMapObjects(objects, kLayoutClasses[layout], kLayoutClasses[layout], layout, -1, {0, 0, 0});
         content.prefabs.push_back({std::string("Maps/") + kLayoutClasses[layout], objects});
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 namespace
@@ -97,7 +98,7 @@ TEST_F(WorldContentTest, AMissingTownTypeOrTileKindIsRefused)
 }
 
 // The main world: the start map first, four fixed maps, three of no role and
-// the final map, each with its layout, skin, frame of four sides of four
+// the final map, each with its map class, skin, frame of four sides of four
 // pieces with four corners, fog and ground.
 TEST_F(WorldContentTest, TheMainWorldHoldsNineMapsUnderTheirRoles)
 {
@@ -111,12 +112,13 @@ TEST_F(WorldContentTest, TheMainWorldHoldsNineMapsUnderTheirRoles)
     EXPECT_EQ(maps[0]->behaviours[0].className, "WorldMapLayoutC");
     EXPECT_EQ(maps[8]->name, kvgame::names::kFinalMapName);
     int fixed = 0;
+    std::set<std::string> classes;
     for (gamedata::ContentObject* map : maps)
     {
         SCOPED_TRACE(map->name);
         fixed += map->name == kvgame::names::kFixedMapName;
         ASSERT_EQ(map->behaviours.size(), 2u);
-        EXPECT_EQ(map->behaviours[0].className.rfind("WorldMapLayout", 0), 0u);
+        classes.insert(map->behaviours[0].className);
         EXPECT_EQ(map->behaviours[1].className, "TownSkin");
         const int index = static_cast<int>(map - Game().objects.data());
         std::vector<std::string> children;
@@ -134,6 +136,9 @@ TEST_F(WorldContentTest, TheMainWorldHoldsNineMapsUnderTheirRoles)
         EXPECT_EQ(pieces, 4 * 4 + 4);
     }
     EXPECT_EQ(fixed, 4);
+    // The three layouts, and the map types that some rules single out.
+    EXPECT_EQ(classes, (std::set<std::string>{"OuterMap", "RivalHuntMap", "WorldMapB", "WorldMapLayoutA",
+                                              "WorldMapLayoutB", "WorldMapLayoutC"}));
 }
 
 // A world the layout cannot lay out: four maps without a role, fewer than
