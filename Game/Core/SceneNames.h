@@ -104,6 +104,8 @@ inline constexpr char kFogName[] = "Fog";
 // The map border's four sides (direction order) and its corner container.
 inline constexpr const char* kBorderSides[] = {"Left", "Up", "Right", "Down"};
 inline constexpr char kBorderCorners[] = "Corners";
+// The world's particles child: the fog cloud over its maps.
+inline constexpr char kWorldParticles[] = "Particles";
 // The world's backdrop child, and the texture it wears at Christmas.
 inline constexpr char kWorldBackdrop[] = "Backdrop";
 // Term keys of the game's texts (TermLookup::Get), "<category>/<key>".

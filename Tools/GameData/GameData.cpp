@@ -1127,6 +1127,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
     struct Ids
     {
         int64_t gameObject, transform, camera, renderer, audioSource;
+        int64_t particleSystem = 0;
         std::vector<int64_t> behaviours;
         int64_t canvas = 0, canvasRenderer = 0, canvasGroup = 0;
     };
@@ -1139,6 +1140,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         ids[i].camera = objects[i].camera ? next++ : 0;
         ids[i].renderer = objects[i].sprite.empty() && !objects[i].emptyRenderer ? 0 : next++;
         ids[i].audioSource = objects[i].audioSource ? next++ : 0;
+        ids[i].particleSystem = objects[i].particleSystem ? next++ : 0;
         ids[i].canvas = objects[i].canvas ? next++ : 0;
         ids[i].canvasRenderer = objects[i].canvasRenderer ? next++ : 0;
         ids[i].canvasGroup = objects[i].canvasGroup ? next++ : 0;
@@ -1166,6 +1168,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         add("Camera", ids[i].camera);
         add("SpriteRenderer", ids[i].renderer);
         add("AudioSource", ids[i].audioSource);
+        add("ParticleSystem", ids[i].particleSystem);
         add("Canvas", ids[i].canvas);
         add("CanvasRenderer", ids[i].canvasRenderer);
         add("CanvasGroup", ids[i].canvasGroup);
@@ -1184,6 +1187,8 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({kSpriteRendererClass, ids[i].renderer});
         if (o.audioSource)
             components.push_back({kAudioSourceClass, ids[i].audioSource});
+        if (o.particleSystem)
+            components.push_back({tools::kParticleSystemClassID, ids[i].particleSystem});
         if (o.canvas)
             components.push_back({tools::kCanvasClassID, ids[i].canvas});
         if (o.canvasRenderer)
@@ -1221,6 +1226,8 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             renderer.materialID = links.materialFile != 0 ? tools::kSpriteMaterialLocalID : 0;
             out.push_back({ids[i].renderer, tools::SpriteRendererObject(renderer)});
         }
+        if (o.particleSystem)
+            out.push_back({ids[i].particleSystem, tools::ParticleSystemObject(ids[i].gameObject)});
         if (o.audioSource)
         {
             tools::AudioSourceFields source;

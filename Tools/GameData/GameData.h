@@ -73,6 +73,7 @@ struct ContentObject
     std::string sprite; // the sprite renderer's sprite; empty for none
     bool emptyRenderer = false; // a sprite renderer without a sprite, which the game fills
     bool audioSource = false; // an audio source that plays nothing on its own
+    bool particleSystem = false; // a particle system of the engine's default settings
     bool active = true;       // the game object's own active flag
     std::vector<ContentBehaviour> behaviours;
     // A UI element: the transform is a rect transform laid out as given (its

@@ -444,6 +444,11 @@ void AddMainWorld(ContentScene& game)
     ContentObject worldObject{names::kMainWorld};
     worldObject.behaviours.push_back({"WorldLayout", {}});
     game.objects.push_back(worldObject);
+    // The cloud over the world, whose particles fade out above cleared ground.
+    ContentObject cloud = Child(names::kWorldParticles, world, {0, 0, -2});
+    cloud.particleSystem = true;
+    cloud.behaviours.push_back({"FogParticleFader", {{"byte", "fadeOutStep", 18}}});
+    game.objects.push_back(cloud);
     // Where the maps stand until the layout places them: on the world grid
     // in child order.
     for (int m = 0; m < static_cast<int>(std::size(kMainWorldMaps)); ++m)

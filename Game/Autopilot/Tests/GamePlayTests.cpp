@@ -12,6 +12,7 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Items/ItemPickup.h"
 #include "Game/Core/DebugOptions.h"
+#include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
@@ -602,7 +603,7 @@ void RegisterWorldDumpSection(kvgame::WorldLayout* world)
 // A new game on the tool's world from one seed lays out the same world in
 // two runs: the maps' places and levels, the gates and every cell's kind.
 // The player starts on a start tile of the first map, which is the start
-// map in a corner of the world.
+// map in a corner of the world, and the fog cloud fades its particles.
 TEST_F(GamePlay, ANewGameFromOneSeedLaysOutTheSameWorldInTwoRuns)
 {
     for (int run = 0; run < 2; ++run)
@@ -613,6 +614,8 @@ TEST_F(GamePlay, ANewGameFromOneSeedLaysOutTheSameWorldInTwoRuns)
                 StartGame();
                 if (::testing::Test::HasFatalFailure())
                     return;
+                // Phones start with the particles off; the cloud shows with them on.
+                kvgame::GameSettings::SetParticlesOn(true);
                 LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
                 ASSERT_NE(load, nullptr);
                 StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
@@ -638,6 +641,19 @@ TEST_F(GamePlay, ANewGameFromOneSeedLaysOutTheSameWorldInTwoRuns)
                 kvauto::UnregisterDumpSection("world");
                 for (int frame = 0; frame < 60; ++frame)
                     Step();
+                // The cloud over the world, shown with the particles on: its
+                // fader found the particle system beside it and the world
+                // above it, and fades the particles every frame.
+                kvapi::Ref<KavelEngine::GameObject> cloud =
+                    KavelEngine::GameObject::Find(srt::StringNew(names::kWorldParticles));
+                ASSERT_NE(cloud, nullptr);
+                auto* fader = static_cast<kvgame::FogParticleFader*>(
+                    cloud->GetComponent<kvgame::FogParticleFader>().object());
+                ASSERT_NE(fader, nullptr);
+                EXPECT_NE(fader->particleSystem, nullptr);
+                EXPECT_EQ(fader->mapManager, controller->mainWorld);
+                ASSERT_NE(fader->buffer, nullptr);
+                EXPECT_EQ(fader->buffer->Length(), fader->particleSystem->get_maxParticles());
                 Finish();
             },
             [this] { TearDown(); });

@@ -39,7 +39,7 @@ protected:
         std::vector<gamedata::ContentObject*> maps;
         const int world = MainWorld();
         for (gamedata::ContentObject& o : Game().objects)
-            if (o.parent == world && world >= 0)
+            if (o.parent == world && world >= 0 && o.name != kvgame::names::kWorldParticles)
                 maps.push_back(&o);
         return maps;
     }
