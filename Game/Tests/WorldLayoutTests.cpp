@@ -1,9 +1,12 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Items/ItemPickup.h"
+#include "Game/Items/YearCountdown.h"
 #include "Game/Quests/MapQuests.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Tests/GoalFakes.h"
 #include "Game/Tests/TileFakes.h"
+#include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/World/WorldLayout.h"
@@ -157,13 +160,22 @@ TEST_F(WorldLayoutTest, NineMapsFillTheWorldFromACornerWithTheFinalMapLast)
 // The world quests come in their order (renown, gate, the checklist of maps,
 // the bosses'), started, unread and listed without a map, the two
 // checklists counting the nine maps; the two special tiles go to two
-// different maps among the fixed and unnamed ones.
+// different maps among the fixed and unnamed ones, the countdown tile with
+// its first pickup.
 TEST_F(WorldLayoutTest, ANewWorldMakesItsFourQuestsAndPutsTheSpecialTilesOnTwoOtherMaps)
 {
     m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();
     m_Controller->questManager->Awake();
     game_test::InstallQuestAssets();
-    GivePrefab<MapTile>(WorldLayout::kCountdownTileKind);
+    // The countdown tile pays gold 30 every 4 years.
+    auto* countdownPrefab = game_test::NewAlive<KavelEngine::GameObject>();
+    auto* countdownTile = game_test::NewAlive<MapTile>();
+    countdownTile->kind = WorldLayout::kCountdownTileKind;
+    auto* countdown = game_test::NewAlive<kvgame::LootCountdown>();
+    countdown->years = 4;
+    countdown->item = game_test::NewLoot(5, 30);
+    g_Engine.components[countdownPrefab] = {countdownTile, countdown};
+    g_Engine.resources["Tiles/Kind" + std::to_string(WorldLayout::kCountdownTileKind)] = countdownPrefab;
     GivePrefab<MapTile>(WorldLayout::kSecondSpecialTileKind);
     std::vector<CountingMap*> maps = NineMaps();
     for (CountingMap* map : maps)
@@ -206,6 +218,11 @@ TEST_F(WorldLayoutTest, ANewWorldMakesItsFourQuestsAndPutsTheSpecialTilesOnTwoOt
     EXPECT_NE(specialOn[0][0], specialOn[1][0]);
     for (int32_t i : {specialOn[0][0], specialOn[1][0]})
         EXPECT_TRUE(i != 0 && i != 8) << i; // never the start or the final map
+    // The countdown tile holds its first pickup at once.
+    MapTile* paid = maps[specialOn[0][0]]->GetTile(4, 4);
+    ASSERT_EQ(paid->GetPickups()->get_Count(), 1);
+    EXPECT_EQ(static_cast<kvgame::Loot*>(paid->GetPickups()->get_Item(0)->GetItem())->GetAmount(), 30);
+    EXPECT_EQ(maps[specialOn[1][0]]->GetTile(4, 4)->GetPickups()->get_Count(), 0);
 }
 
 TEST_F(WorldLayoutTest, AMissingMapTakesNoCellAndQueriesOutsideTheWorldFindNothing)
