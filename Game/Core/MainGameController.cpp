@@ -686,8 +686,19 @@ void MainGameController::Start()
         player->GetLifespan()->AddYearsLeftChangedHandler(
             ControllerHandler<YearsLeftChangedHandler>(this, "OnYearsLeftChanged", 1));
     EnterGame();
+    ApplyParticlesSetting();
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
         scorePanel->SetBest(SaveSlots::GetBestScore());
+}
+
+void MainGameController::ApplyParticlesSetting()
+{
+    const bool on = GameSettings::GetParticlesOn();
+    for (WorldMapManager* world : {mainWorld, tutorialWorld})
+        if (kvapi::Ref<WorldMapManager>(world) != nullptr)
+            if (kvapi::Ref<KavelEngine::Transform> particles =
+                    world->get_transform()->Find(srt::StringNew(names::kWorldParticles)))
+                particles->get_gameObject()->SetActive(on);
 }
 
 // The tutorial, the chosen slot or a new game. A slot that fails to load

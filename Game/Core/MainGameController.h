@@ -227,6 +227,9 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void OnCursorPanelChanged(bool visible);
     void FindSceneParts();
     void EnterGame();
+    // Each world's particles (its named child) show exactly while the
+    // particles setting is on.
+    void ApplyParticlesSetting();
     void MoveCameraToPlayer();
     void UpdateHud();
     void HideMapCursorWidgets();

@@ -95,9 +95,17 @@ inline constexpr char kGroundContainer[] = "Ground";
 inline constexpr char kFogCellPrefabPath[] = "Prefabs/FogCell";
 inline constexpr char kFogCover[] = "Cover";
 inline constexpr char kFogEdges[] = "Edges";
+inline constexpr char kFogCellObject[] = "FogCell";
+inline constexpr char kFogCoverSprite[] = "fog_cover";
+inline constexpr const char* kFogEdgeSprites[] = {"fog_edge_left", "fog_edge_up", "fog_edge_right", "fog_edge_down"};
+// A map's children that hold its frame and its fog.
+inline constexpr char kBorderName[] = "Border";
+inline constexpr char kFogName[] = "Fog";
 // The map border's four sides (direction order) and its corner container.
 inline constexpr const char* kBorderSides[] = {"Left", "Up", "Right", "Down"};
 inline constexpr char kBorderCorners[] = "Corners";
+// The world's particles child: the fog cloud over its maps.
+inline constexpr char kWorldParticles[] = "Particles";
 // The world's backdrop child, and the texture it wears at Christmas.
 inline constexpr char kWorldBackdrop[] = "Backdrop";
 // Term keys of the game's texts (TermLookup::Get), "<category>/<key>".
@@ -242,6 +250,8 @@ inline constexpr char kPickupObject[] = "Item Pickup";
 inline constexpr char kQuestRevealEffectPath[] = "Effects/QuestReveal";
 // The effect a gate shows once when it is first activated.
 inline constexpr char kGateEffectPath[] = "Effects/GateOpen";
+inline constexpr char kGateEffectObject[] = "Gate Open";
+inline constexpr char kGateEffectSprite[] = "gate_open";
 inline constexpr char kQuestRevealEffectObject[] = "Quest Reveal";
 inline constexpr const char* kLootKindNames[] = {"Score", "Years", "Power", "Fourth", "Gold", "Sixth"};
 // The tiles' terms of a generated name's pattern and of the default category.

@@ -108,6 +108,10 @@ void YearCountdown::Pay()
     }
     if (!CountdownAlive(item))
         return;
+    // Paid before its first frame (a new world's countdown tile), the
+    // countdown finds its tile itself.
+    if (!CountdownAlive(tile))
+        tile = static_cast<MapTile*>(GetComponent<MapTile>().object());
     auto* copy = static_cast<Item*>(KavelEngine::Object::Instantiate(item).object());
     ItemPickup* spawned = nullptr;
     if (Loot* loot = srt::ObjectIsInstanceOf(item, srt::ClassOf<Loot>()) ? static_cast<Loot*>(item) : nullptr)

@@ -4,7 +4,9 @@
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tests/GameTestEngine.h"
+#include "Game/Core/GameSettings.h"
 #include "Game/Tests/TileFakes.h"
+#include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/Item.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
@@ -187,7 +189,26 @@ TEST_F(ControllerStateTest, StartEntersByTheTutorialOrANewGame)
         m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
             game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
         m_Options->tutorialActive = road.tutorial;
+        // Each world's particles follow the setting, off in the tutorial's road, on in the other.
+        kvgame::GameSettings::SetParticlesOn(!road.tutorial);
+        KavelEngine::GameObject* particles[2] = {};
+        game_test::FakeTransform places[4];
+        for (int32_t w = 0; w < 2; ++w)
+        {
+            g_Engine.transforms[w == 0 ? static_cast<void*>(mainWorld) : tutorialWorld] =
+                game_test::NewTransform(places[w]);
+            auto* cloud = game_test::NewAlive<kvgame::FogParticleFader>();
+            g_Engine.transforms[cloud] = game_test::NewTransform(places[2 + w]);
+            particles[w] = game_test::NewObjectWith({cloud});
+            game_test::AddChild(w == 0 ? static_cast<KavelEngine::Component*>(mainWorld) : tutorialWorld,
+                                kvgame::names::kWorldParticles, cloud);
+        }
         m_Controller->Start();
+        for (KavelEngine::GameObject* cloud : particles)
+        {
+            ASSERT_EQ(g_Engine.active.count(kvapi::ToBinding(cloud)), 1u) << road.tutorial;
+            EXPECT_EQ(g_Engine.active.at(kvapi::ToBinding(cloud)), !road.tutorial) << road.tutorial;
+        }
         kvgame::WorldMapManager* played = road.tutorial ? tutorialWorld : mainWorld;
         kvgame::WorldMapManager* other = road.tutorial ? mainWorld : tutorialWorld;
         EXPECT_EQ(m_Controller->generation, road.generation) << road.tutorial;

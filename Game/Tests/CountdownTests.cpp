@@ -98,6 +98,19 @@ TEST_F(CountdownTest, NoIntervalOrNoAmountPaysNothingOnYearChanges)
     EXPECT_EQ(Pickups(), 1);
 }
 
+// Paid before its first frame, as a new world pays its countdown tile at
+// once, the pickup still lies on the countdown's tile.
+TEST_F(CountdownTest, APaymentBeforeTheStartLandsOnTheTile)
+{
+    auto* countdown = game_test::NewAlive<LootCountdown>();
+    g_Engine.componentOf[countdown] = m_Tile;
+    countdown->years = 4;
+    countdown->item = game_test::NewLoot(5, 30);
+    countdown->Pay();
+    ASSERT_EQ(Pickups(), 1);
+    EXPECT_EQ(m_Tile->GetPickups()->get_Item(0), countdown->GetPickup());
+}
+
 TEST_F(CountdownTest, SettingTheIntervalOrTheAmount)
 {
     LootCountdown* countdown = NewCountdown(3, 50);

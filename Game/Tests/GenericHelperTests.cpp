@@ -96,6 +96,29 @@ TEST_F(GenericHelperTest, TileScansByClassAreEmptyNotNullWithoutAMatch)
     EXPECT_EQ(kvgame::GetTilesOfType<MapTile>(map)->get_Count(), 2);
 }
 
+// Across the maps in order; a map whose first match is destroyed gives way
+// to the next map's.
+TEST_F(GenericHelperTest, TheFirstTileOfAClassAcrossMapsIsTheFirstLiveMatch)
+{
+    auto* manager = game_test::NewGameObject<kvgame::WorldMapManager>();
+    EXPECT_EQ(kvgame::FindFirstTileOfType<kvgame::LocationTile>(manager), nullptr); // no maps
+    manager->maps = kvapi::NewArray<kvgame::WorldMap*>(3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        manager->maps->data()[i] = game_test::NewGameObject<kvgame::WorldMap>();
+        manager->maps->data()[i]->tiles = kvapi::NewArray<MapTile*>(4);
+    }
+    EXPECT_EQ(kvgame::FindFirstTileOfType<kvgame::LocationTile>(manager), nullptr);
+    auto* gone = static_cast<kvgame::LocationTile*>(srt::ObjectNew(srt::ClassOf<kvgame::LocationTile>()));
+    manager->maps->data()[0]->tiles->data()[0] = gone; // destroyed: no native object
+    auto* later = game_test::NewAlive<kvgame::LocationTile>();
+    manager->maps->data()[2]->tiles->data()[3] = later;
+    EXPECT_EQ(kvgame::FindFirstTileOfType<kvgame::LocationTile>(manager), later);
+    auto* first = game_test::NewAlive<kvgame::LocationTile>();
+    manager->maps->data()[1]->tiles->data()[2] = first;
+    EXPECT_EQ(kvgame::FindFirstTileOfType<kvgame::LocationTile>(manager), first);
+}
+
 // Up the parents to the first T; a root without one gives null.
 TEST_F(GenericHelperTest, ComponentInParentsWalksUpToTheFirstMatch)
 {

@@ -241,18 +241,26 @@ TEST_F(MapTileTest, AReplacingTileTakesOverAndTheOldOneTellsItsListeners)
     MapTile* old = NewTile(0, 1000);
     Character* wanderer = game_test::NewCharacter<Character>(m_World, nullptr);
     old->AddOccupant(wanderer, false, true);
+    wanderer->GetMover()->SetNextTile(old);
     kvgame::Loot* gold = game_test::NewLoot(5, 10);
     old->AddPickup(NewPickup(gold));
     MapTile* tile = NewTile(3, 5000);
     tile->TakeOver(old);
     ASSERT_EQ(tile->GetOccupants()->get_Count(), 1);
     EXPECT_EQ(wanderer->GetTile(), tile);
+    // A mover aiming at the old tile aims at its replacement.
+    EXPECT_EQ(wanderer->GetMover()->GetNextTile(), tile);
     EXPECT_EQ(OrderOf(wanderer), 5000);
     ASSERT_EQ(tile->GetPickups()->get_Count(), 1);
     EXPECT_EQ(gold->GetHolder(), tile);
     old->AddChangedHandler(TileListenerOf<kvgame::TileHandler>("OnChanged"));
     old->OnDestroy();
     EXPECT_EQ(g_Effects, (std::vector<std::string>{"changed"}));
+    // One aiming elsewhere keeps its aim.
+    MapTile* elsewhere = NewTile(1, 2000);
+    wanderer->GetMover()->SetNextTile(elsewhere);
+    NewTile(2, 3000)->TakeOver(tile);
+    EXPECT_EQ(wanderer->GetMover()->GetNextTile(), elsewhere);
 }
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)

@@ -280,7 +280,7 @@ TEST_F(TownTileTest, SpecialAndRenownedTypesOverrideTheRules)
     Neighbour(2, 1, 9);
     auto* layout = game_test::NewGameObject<kvgame::WorldLayout>();
     auto* renown = game_test::NewAsset<kvgame::PlainQuest>();
-    layout->quest1 = renown;
+    layout->quest4 = renown;
     m_World.map->manager = layout;
     m_Town->EvaluateTownType();
     EXPECT_FALSE(m_Town->IsSpecial());

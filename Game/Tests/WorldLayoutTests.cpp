@@ -1,6 +1,12 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Items/ItemPickup.h"
+#include "Game/Items/YearCountdown.h"
+#include "Game/Quests/MapQuests.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Tests/GoalFakes.h"
 #include "Game/Tests/TileFakes.h"
+#include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/World/WorldLayout.h"
@@ -149,6 +155,74 @@ TEST_F(WorldLayoutTest, NineMapsFillTheWorldFromACornerWithTheFinalMapLast)
     // A second call generates nothing again.
     m_Layout->GenerateMaps();
     EXPECT_EQ(maps[4]->generations, 1);
+}
+
+// The world quests come in their order (renown, gate, the checklist of maps,
+// the bosses'), started, unread and listed without a map, the two
+// checklists counting the nine maps; the two special tiles go to two
+// different maps among the fixed and unnamed ones, the countdown tile with
+// its first pickup.
+TEST_F(WorldLayoutTest, ANewWorldMakesItsFourQuestsAndPutsTheSpecialTilesOnTwoOtherMaps)
+{
+    m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();
+    m_Controller->questManager->Awake();
+    game_test::InstallQuestAssets();
+    // The countdown tile pays gold 30 every 4 years.
+    auto* countdownPrefab = game_test::NewAlive<KavelEngine::GameObject>();
+    auto* countdownTile = game_test::NewAlive<MapTile>();
+    countdownTile->kind = WorldLayout::kCountdownTileKind;
+    auto* countdown = game_test::NewAlive<kvgame::LootCountdown>();
+    countdown->years = 4;
+    countdown->item = game_test::NewLoot(5, 30);
+    g_Engine.components[countdownPrefab] = {countdownTile, countdown};
+    g_Engine.resources["Tiles/Kind" + std::to_string(WorldLayout::kCountdownTileKind)] = countdownPrefab;
+    GivePrefab<MapTile>(WorldLayout::kSecondSpecialTileKind);
+    std::vector<CountingMap*> maps = NineMaps();
+    for (CountingMap* map : maps)
+    {
+        map->freeCells = kvapi::NewObject<srt::List<GridCoord>>();
+        map->freeCells->ctor();
+        map->freeCells->Add(GridCoord{4, 4});
+    }
+    m_Layout->GenerateMaps();
+
+    kvgame::QuestManager* manager = m_Controller->questManager;
+    kvgame::Quest* const inOrder[] = {m_Layout->GetQuest4(), m_Layout->GetQuest1(), m_Layout->GetQuest2(),
+                                      m_Layout->GetQuest3()};
+    const int32_t types[] = {18, 8, 17, 14};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_NE(inOrder[i], nullptr);
+        EXPECT_EQ(manager->GetQuest(i), inOrder[i]);
+        EXPECT_EQ(inOrder[i]->questType, types[i]);
+        EXPECT_TRUE(inOrder[i]->started);
+        EXPECT_FALSE(inOrder[i]->updated);
+    }
+    EXPECT_EQ(manager->GetQuest(4), nullptr);
+    EXPECT_EQ(m_Layout->GetRenownQuest(), m_Layout->GetQuest4());
+    EXPECT_EQ(m_Layout->GetGateQuest(), m_Layout->GetQuest1());
+    for (kvgame::Quest* checklist : {m_Layout->GetQuest2(), m_Layout->GetQuest3()})
+    {
+        auto* maps = static_cast<kvgame::VisitMapsQuest*>(checklist);
+        EXPECT_EQ(maps->GetTargetCount(), 9);
+        EXPECT_EQ(maps->visited->get_Count(), 9);
+    }
+
+    std::vector<int32_t> specialOn[2];
+    for (int32_t i = 0; i < 9; ++i)
+        if (MapTile* tile = maps[i]->GetTile(4, 4); tile != nullptr)
+            specialOn[tile->kind == WorldLayout::kCountdownTileKind ? 0 : 1].push_back(i);
+    ASSERT_EQ(specialOn[0].size(), 1u);
+    ASSERT_EQ(specialOn[1].size(), 1u);
+    EXPECT_NE(specialOn[0][0], specialOn[1][0]);
+    for (int32_t i : {specialOn[0][0], specialOn[1][0]})
+        EXPECT_TRUE(i != 0 && i != 8) << i; // never the start or the final map
+    // The countdown tile holds its first pickup at once.
+    MapTile* paid = maps[specialOn[0][0]]->GetTile(4, 4);
+    ASSERT_EQ(paid->GetPickups()->get_Count(), 1);
+    EXPECT_EQ(static_cast<kvgame::Loot*>(paid->GetPickups()->get_Item(0)->GetItem())->GetAmount(), 30);
+    EXPECT_EQ(maps[specialOn[1][0]]->GetTile(4, 4)->GetPickups()->get_Count(), 0);
 }
 
 TEST_F(WorldLayoutTest, AMissingMapTakesNoCellAndQueriesOutsideTheWorldFindNothing)

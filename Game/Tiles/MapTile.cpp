@@ -387,6 +387,10 @@ void MapTile::TakeOver(MapTile* old)
         Character* character = theirs->get_Item(i);
         here->Add(character);
         character->SetTile(this);
+        // A mover still aiming at the old tile would keep a destroyed tile
+        // (its save could not name it); it aims at the tile now in the cell.
+        if (CharacterMover* mover = character->GetMover(); MapTileAlive(mover) && mover->GetNextTile() == old)
+            mover->SetNextTile(this);
     }
     SortOccupants();
     srt::List<ItemPickup*>* items = old->GetPickups();

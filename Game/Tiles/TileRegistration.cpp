@@ -192,7 +192,7 @@ void LocationTile::RegisterClass(srt::ClassBuilder<LocationTile>& c)
 void TownSkin::RegisterClass(srt::ClassBuilder<TownSkin>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&TownSkin::groundSprite>("groundSprite", srt::Public | srt::NotSerialized);
+    c.field<&TownSkin::groundSprite>("groundSprite");
     c.field<&TownSkin::terrainSprites>("terrainSprites");
     c.field<&TownSkin::residentKind>("residentKind");
     c.field<&TownSkin::cornerSprites>("cornerSprites");

@@ -49,6 +49,18 @@ template <class T> T* GetFirstTileOfType(WorldMap* map)
     return nullptr;
 }
 
+// The first tile that is a T on any of the manager's maps, in map order;
+// a destroyed one is passed over. Null when no map has one.
+template <class T> T* FindFirstTileOfType(WorldMapManager* manager)
+{
+    srt::Array<WorldMap*>* maps = srt::Checked(manager)->maps;
+    for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
+        if (WorldMap* map = maps->data()[i]; helpers_detail::Alive(map))
+            if (T* tile = GetFirstTileOfType<T>(map); helpers_detail::Alive(tile))
+                return tile;
+    return nullptr;
+}
+
 struct ArrayUtil
 {
     // In place, Durstenfeld's form: for k from the end down to 1 the element

@@ -3,6 +3,7 @@
 #include "Game/World/WorldLayout.h"
 
 #include "Game/Core/SceneNames.h"
+#include "Game/Items/YearCountdown.h"
 #include "Game/Tiles/MapTile.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -78,6 +79,8 @@ void WorldLayout::GenerateMaps_impl()
         levels->Add(level);
     srt::List<WorldMap*>* placeList = kvapi::NewObject<srt::List<WorldMap*>>();
     placeList->ctor();
+    srt::List<WorldMap*>* others = kvapi::NewObject<srt::List<WorldMap*>>();
+    others->ctor();
     WorldMap* start = nullptr;
     WorldMap* final = nullptr;
     for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
@@ -91,6 +94,7 @@ void WorldLayout::GenerateMaps_impl()
             break;
         case 1:
             placeList->Add(map);
+            others->Add(map);
             break;
         case 2:
             final = map;
@@ -103,6 +107,7 @@ void WorldLayout::GenerateMaps_impl()
             level = levels->get_Item(pick);
             levels->RemoveAt(pick);
             placeList->Add(map);
+            others->Add(map);
             break;
         }
         }
@@ -129,10 +134,34 @@ void WorldLayout::GenerateMaps_impl()
     }
     (void)PlaceMap(final);
     LinkNeighbours();
+    CreateQuests();
     for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
         if (MapBorder* border = (*maps)[i]->GetBorder(); kvapi::Ref<MapBorder>(border) != nullptr)
             (void)border->Decorate();
     WorldMapManager::GenerateMaps_impl();
+    PlaceSpecialTiles(others);
+}
+
+// Two of the other maps get one special tile each: the countdown tile, whose
+// first pickup lies there at once, and the second kind.
+void WorldLayout::PlaceSpecialTiles(srt::List<WorldMap*>* others)
+{
+    for (int32_t kind : {kCountdownTileKind, kSecondSpecialTileKind})
+    {
+        if (others->get_Count() == 0)
+            return;
+        const int32_t pick = KavelEngine::Random::Range(0, others->get_Count());
+        WorldMap* map = others->get_Item(pick);
+        others->RemoveAt(pick);
+        srt::List<MapTile*>* placed = map->PlaceTilesOfKind(kind, 1);
+        if (kind != kCountdownTileKind || placed->get_Count() == 0)
+            continue;
+        MapTile* tile = placed->get_Item(0);
+        if (kvapi::Ref<MapTile>(tile) == nullptr || tile->kind != kind)
+            continue;
+        if (kvapi::Ref<YearCountdown> countdown = tile->GetComponent<YearCountdown>())
+            countdown->Pay();
+    }
 }
 
 GridCoord WorldLayout::PlaceMap(WorldMap* map)

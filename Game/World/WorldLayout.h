@@ -31,6 +31,14 @@ struct WorldLayout : WorldMapManager
     GridCoord PlaceMap(WorldMap* map);
     void AddFrontier(GridCoord cell);
     void LinkNeighbours();
+    // The four world quests, started, not updated and listed without a map;
+    // the two checklists of maps count every map of the world.
+    void CreateQuests();
+    void PlaceSpecialTiles(srt::List<WorldMap*>* others);
+    // A world quest of the code, started, not updated and listed with the
+    // quest manager; a checklist of maps first gets `mapCount` entries (none
+    // when negative). Null when its asset is missing.
+    static Quest* CreateWorldQuest(int32_t type, int32_t mapCount);
     bool IsInWorld(GridCoord c) { return c.x >= 0 && c.y >= 0 && c.x < worldWidth && c.y < worldHeight; }
     WorldMap* MapAt(GridCoord c);
     MapTile* GetSpecialTile() { return specialTile; }
@@ -43,11 +51,18 @@ struct WorldLayout : WorldMapManager
     void SetQuest3(Quest* value) { quest3 = value; }
     Quest* GetQuest4() { return quest4; }
     void SetQuest4(Quest* value) { quest4 = value; }
-    // The kind of the fourth world quest, which older files lack.
-    static constexpr int32_t kFourthQuestType = 14;
-    // The world's quests by their roles, in the order they are made.
-    Quest* GetRenownQuest() { return quest1; }
-    Quest* GetGateQuest() { return quest2; }
+    // The world quests' codes: the fourth (made first, and the one older
+    // files lack) is the renown quest, the first the gate quest, the second
+    // the checklist of maps the gates tick, the third the bosses' checklist.
+    static constexpr int32_t kFourthQuestType = 18;
+    static constexpr int32_t kFirstQuestType = 8;
+    static constexpr int32_t kSecondQuestType = 17;
+    static constexpr int32_t kThirdQuestType = 14;
+    // The special tiles a new world puts on two of its other maps.
+    static constexpr int32_t kCountdownTileKind = 18;
+    static constexpr int32_t kSecondSpecialTileKind = 2;
+    Quest* GetRenownQuest() { return quest4; }
+    Quest* GetGateQuest() { return quest1; }
 
     // The portal pair between two maps and the roaming tile. A placement
     // that finds too few maps or no free cell places nothing.

@@ -78,20 +78,6 @@ Quest* SaveMapCountingQuestAt(int32_t index)
     return quest != nullptr && srt::ClassIsSubclassOf(quest->klass, srt::ClassOf<VisitMapsQuest>()) ? quest : nullptr;
 }
 
-// Files older than the fourth world quest get a fresh one, as a new world
-// makes it.
-Quest* SaveNewFourthQuest()
-{
-    Quest* quest = QuestFactory::Create(WorldLayout::kFourthQuestType, nullptr);
-    if (quest == nullptr)
-        return nullptr;
-    quest->SetStarted(true);
-    quest->SetUpdated(false);
-    if (QuestManager* manager = SaveQuestManager(); manager != nullptr)
-        manager->AddQuest(quest, nullptr);
-    return quest;
-}
-
 // The two records a fresh empty tile writes: what a cell without a tile
 // saves, so that it reads back as an empty cell. Made once per map save
 // from the kind-0 prefab.
@@ -344,6 +330,30 @@ void WorldMap::RelinkGates(int32_t direction)
 
 // ---- The world --------------------------------------------------------------------------------
 
+Quest* WorldLayout::CreateWorldQuest(int32_t type, int32_t mapCount)
+{
+    Quest* quest = QuestFactory::Create(type, nullptr);
+    if (kvapi::Ref<Quest>(quest) == nullptr)
+        return nullptr;
+    // The count goes in before the start: changing it resets the checklist.
+    if (mapCount >= 0 && srt::ObjectIsInstanceOf(quest, srt::ClassOf<VisitMapsQuest>()))
+        static_cast<VisitMapsQuest*>(quest)->SetTargetCount(mapCount);
+    quest->SetStarted(true);
+    quest->SetUpdated(false);
+    if (QuestManager* manager = SaveQuestManager(); manager != nullptr)
+        manager->AddQuest(quest, nullptr);
+    return quest;
+}
+
+void WorldLayout::CreateQuests()
+{
+    const int32_t mapCount = maps != nullptr ? static_cast<int32_t>(maps->Length()) : 0;
+    quest4 = CreateWorldQuest(kFourthQuestType, -1);
+    quest1 = CreateWorldQuest(kFirstQuestType, -1);
+    quest2 = CreateWorldQuest(kSecondQuestType, mapCount);
+    quest3 = CreateWorldQuest(kThirdQuestType, mapCount);
+}
+
 void WorldMapManager::Save_impl(srt::BinaryWriter* writer)
 {
     for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
@@ -416,7 +426,8 @@ void WorldLayout::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
     quest1 = SaveQuestAt(reader->ReadByte());
     quest2 = SaveMapCountingQuestAt(reader->ReadByte());
     quest3 = SaveMapCountingQuestAt(reader->ReadByte());
-    quest4 = version > 5 ? SaveQuestAt(reader->ReadByte()) : SaveNewFourthQuest();
+    // Files older than the fourth world quest get a fresh one, as a new world makes it.
+    quest4 = version > 5 ? SaveQuestAt(reader->ReadByte()) : CreateWorldQuest(kFourthQuestType, -1);
     specialTile = nullptr;
     if (reader->ReadBoolean())
     {

@@ -199,6 +199,7 @@ void WorldLayout::RegisterClass(srt::ClassBuilder<WorldLayout>& c)
     c.method<&WorldLayout::PlaceMap>("PlaceMap");
     c.method<&WorldLayout::AddFrontier>("AddFrontier");
     c.method<&WorldLayout::LinkNeighbours>("LinkNeighbours");
+    c.method<&WorldLayout::CreateQuests>("CreateQuests");
     c.method<&WorldLayout::IsInWorld>("IsInWorld");
     c.method<&WorldLayout::GetSpecialTile>("get_SpecialTile");
     c.method<&WorldLayout::SetSpecialTile>("set_SpecialTile");

@@ -154,6 +154,13 @@ bool SameEntry(const Delegate* a, const Delegate* b)
     return a->_target == b->_target && a->_method.value == b->_method.value;
 }
 
+// A delegate of one entry, without an invocation list.
+bool IsSingleEntry(Delegate* d)
+{
+    return !ClassHasParent(d->klass, ClassOf<MulticastDelegate>()) ||
+           static_cast<MulticastDelegate*>(d)->_invocationList == nullptr;
+}
+
 // The entries as one delegate: itself for one entry, a new list otherwise.
 Delegate* FromEntries(const Class* klass, const std::vector<Delegate*>& entries)
 {
@@ -205,6 +212,10 @@ Delegate* Delegate::Remove(Delegate* source, Delegate* value)
 {
     if (source == nullptr || value == nullptr)
         return source;
+    // One handler taking itself off, as every event's last handler does,
+    // needs no lists.
+    if (IsSingleEntry(source) && IsSingleEntry(value))
+        return SameEntry(source, value) ? nullptr : source;
     std::vector<Delegate*> entries = Entries(source);
     std::vector<Delegate*> remove = Entries(value);
     // The last occurrence of the whole sequence goes.

@@ -424,6 +424,10 @@ struct SpriteRendererSource
     int64_t materialID = 0;
 };
 BuiltObject SpriteRendererObject(const SpriteRendererSource& renderer);
+// A particle system that plays the engine's defaults: only its game object
+// is stored, and the reader leaves every other setting at its default.
+inline constexpr int32_t kParticleSystemClassID = 198;
+BuiltObject ParticleSystemObject(int64_t gameObjectID);
 // The scene objects of the picture, numbered from firstLocalID; the sprite
 // lies in the external file assetsFileID, the sprites' default material in
 // materialFileID (the built-in extra resources; 0 for none).

@@ -228,6 +228,13 @@ BuiltObject SpriteRendererObject(const SpriteRendererSource& r)
     return object;
 }
 
+BuiltObject ParticleSystemObject(int64_t gameObjectID)
+{
+    FieldWriter w(kParticleSystemClassID, "ParticleSystem", 4);
+    w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
+    return w.Finish();
+}
+
 std::vector<SceneObject> SpriteSceneObjects(int64_t firstLocalID, int32_t assetsFileID, int32_t materialFileID)
 {
     constexpr int32_t kTransformClassID = 4;

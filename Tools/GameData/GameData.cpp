@@ -735,7 +735,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The controller's own music source; the maps hold no music clips yet.
     controller.audioSource = true;
     game.objects.push_back(controller);
-    game.objects.push_back(Object(names::kWorld, -1, {0, 0, 0}));
+    game.objects.push_back(Object(names::kWorld, -1, {0, -100, 0}));
     // One of each tile in a row, so a frame of the game scene shows the set.
     const int tileCount = static_cast<int>(std::size(names::kTileSpriteNames));
     for (int i = 0; i < tileCount; ++i)
@@ -786,32 +786,9 @@ GameContent MakeGameContent(bool debugBuild)
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
-    // The worlds, away from the tile row: maps on a grid three wide, 11 units
-    // apart; maps have no sprites of their own.
-    const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps}};
-    float worldY = 100.0f;
-    for (const auto& [worldName, mapCount] : worlds)
-    {
-        const int world = static_cast<int>(game.objects.size());
-        ContentObject worldObject = Object(worldName, -1, {0, worldY, 0});
-        worldObject.behaviours.push_back({"WorldMapManager", {}});
-        game.objects.push_back(worldObject);
-        for (int m = 0; m < mapCount; ++m)
-        {
-            ContentObject map = Object(
-                "Map " + std::to_string(m), world,
-                {static_cast<float>(m % 3) * names::kMapSpacing, static_cast<float>(m / 3) * names::kMapSpacing, 0});
-            map.behaviours.push_back({"WorldMap",
-                                      {{"int", "townCount", 4},
-                                       {"bool", "hasTilePair", 1},
-                                       {"int", "width", names::kMapSize},
-                                       {"int", "height", names::kMapSize},
-                                       {"int", "spawnLimit", names::kMapSpawnLimit},
-                                       Reference("musicClip", "Object", {}, false)}});
-            game.objects.push_back(map);
-        }
-        worldY += 100.0f;
-    }
+    // The worlds: the main world stands at the origin, where its layout
+    // places the maps; the tutorial world is laid out by its own content.
+    AddMainWorld(game);
     const std::vector<std::string> tutorialTerms = AddTutorialContent(game);
     // The player's character, whom the controller finds in the scene.
     const int playerBase = static_cast<int>(game.objects.size());
@@ -860,6 +837,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.
     AddLooksContent(content);
+    AddWorldMapContent(content, random);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -1131,6 +1109,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
     struct Ids
     {
         int64_t gameObject, transform, camera, renderer, audioSource;
+        int64_t particleSystem = 0;
         std::vector<int64_t> behaviours;
         int64_t canvas = 0, canvasRenderer = 0, canvasGroup = 0;
     };
@@ -1141,8 +1120,9 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         ids[i].gameObject = next++;
         ids[i].transform = next++;
         ids[i].camera = objects[i].camera ? next++ : 0;
-        ids[i].renderer = objects[i].sprite.empty() ? 0 : next++;
+        ids[i].renderer = objects[i].sprite.empty() && !objects[i].emptyRenderer ? 0 : next++;
         ids[i].audioSource = objects[i].audioSource ? next++ : 0;
+        ids[i].particleSystem = objects[i].particleSystem ? next++ : 0;
         ids[i].canvas = objects[i].canvas ? next++ : 0;
         ids[i].canvasRenderer = objects[i].canvasRenderer ? next++ : 0;
         ids[i].canvasGroup = objects[i].canvasGroup ? next++ : 0;
@@ -1170,6 +1150,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         add("Camera", ids[i].camera);
         add("SpriteRenderer", ids[i].renderer);
         add("AudioSource", ids[i].audioSource);
+        add("ParticleSystem", ids[i].particleSystem);
         add("Canvas", ids[i].canvas);
         add("CanvasRenderer", ids[i].canvasRenderer);
         add("CanvasGroup", ids[i].canvasGroup);
@@ -1184,10 +1165,12 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             {o.rectTransform ? tools::kRectTransformClassID : kTransformClass, ids[i].transform}};
         if (o.camera)
             components.push_back({kCameraClass, ids[i].camera});
-        if (!o.sprite.empty())
+        if (ids[i].renderer != 0)
             components.push_back({kSpriteRendererClass, ids[i].renderer});
         if (o.audioSource)
             components.push_back({kAudioSourceClass, ids[i].audioSource});
+        if (o.particleSystem)
+            components.push_back({tools::kParticleSystemClassID, ids[i].particleSystem});
         if (o.canvas)
             components.push_back({tools::kCanvasClassID, ids[i].canvas});
         if (o.canvasRenderer)
@@ -1215,16 +1198,18 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             camera.orthographicSize = o.cameraSize;
             out.push_back({ids[i].camera, tools::CameraObject(camera)});
         }
-        if (!o.sprite.empty())
+        if (ids[i].renderer != 0)
         {
             tools::SpriteRendererSource renderer;
             renderer.gameObjectID = ids[i].gameObject;
-            renderer.spriteFileID = links.spritesFile;
-            renderer.spriteID = links.spriteIDs.at(o.sprite);
+            renderer.spriteFileID = o.sprite.empty() ? 0 : links.spritesFile;
+            renderer.spriteID = o.sprite.empty() ? 0 : links.spriteIDs.at(o.sprite);
             renderer.materialFileID = links.materialFile;
             renderer.materialID = links.materialFile != 0 ? tools::kSpriteMaterialLocalID : 0;
             out.push_back({ids[i].renderer, tools::SpriteRendererObject(renderer)});
         }
+        if (o.particleSystem)
+            out.push_back({ids[i].particleSystem, tools::ParticleSystemObject(ids[i].gameObject)});
         if (o.audioSource)
         {
             tools::AudioSourceFields source;

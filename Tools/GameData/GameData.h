@@ -74,7 +74,9 @@ struct ContentObject
     uint16_t tag = 0; // the game object's tag number
     float cameraSize = 5.0f;
     std::string sprite; // the sprite renderer's sprite; empty for none
+    bool emptyRenderer = false; // a sprite renderer without a sprite, which the game fills
     bool audioSource = false; // an audio source that plays nothing on its own
+    bool particleSystem = false; // a particle system of the engine's default settings
     bool active = true;       // the game object's own active flag
     std::vector<ContentBehaviour> behaviours;
     // A UI element: the transform is a rect transform laid out as given (its
@@ -197,6 +199,13 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
 // The prefabs of the tiles that change with the years and the countdown
 // dwelling's town type; the term keys they name.
 std::vector<std::string> AddYearTileContent(GameContent& content);
+// The normal game's world: its layout and its nine maps, each of a
+// generated layout with its town skin, frame, fog and ground container.
+void AddMainWorld(ContentScene& game);
+// What the main world's maps use from the resources: the skins' sprites,
+// the fog cell and the gate's effect, and the three layouts as prefabs.
+// Their sprites come after every other sprite.
+void AddWorldMapContent(GameContent& content, uint32_t& random);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
@@ -228,7 +237,10 @@ std::string CheckLooksContent(const GameContent& content);
 // The names of the town types, each loaded from "TownTypes/<name>".
 const std::vector<std::string>& TownTypeNames();
 // Refuses a map asking for more than four towns or more cells than it has
-// free, and a missing town type or tile kind of the generation; empty when fine.
+// free, a missing town type or tile kind of the generation, a world layout
+// with more than three maps without a role, fewer than two besides its
+// start and final maps or more maps than world cells, and a town skin with
+// a sprite in two border arrays; empty when fine.
 std::string CheckWorldContent(const GameContent& content);
 // Empty when the content can be written; else what is wrong, naming the
 // offending sprite, catalogue, object or name.

@@ -83,8 +83,7 @@ void WriteTile(SlotBytes& out, int version, int kind)
 }
 
 // The first pass of one map: its place in the world, level, generation
-// value, the cells row by row, the started flag. The scene's maps carry no
-// border.
+// value, the cells row by row, the frame's pieces, the started flag.
 void WriteLayout(SlotBytes& out, int version, int map)
 {
     out.Float(static_cast<float>(map % 3) * names::kMapSpacing);
@@ -98,6 +97,13 @@ void WriteLayout(SlotBytes& out, int version, int map)
             out.Bool(GoldenSlotFacts::CellShown(map, x, y));
             out.Byte(static_cast<uint8_t>(kind));
             WriteTile(out, version, kind);
+        }
+    // The frame: per side and piece the skin's array and the entry.
+    for (int side = 0; side < 4; ++side)
+        for (int piece = 0; piece < GoldenSlotFacts::kBorderPieces; ++piece)
+        {
+            out.Byte(GoldenSlotFacts::BorderArray(side));
+            out.Byte(GoldenSlotFacts::BorderEntry(map, piece));
         }
     out.Bool(GoldenSlotFacts::Started(map));
 }
@@ -182,6 +188,11 @@ std::vector<uint8_t> GoldenSlotFile(int version, GoldenSlotBoundaries* boundarie
     mark();
     for (int map = 0; map < names::kMainWorldMaps; ++map)
         WriteContents(out);
+    // The world layout's own part: its quests, and no special tile.
+    for (size_t i = 0; i < GoldenSlotFacts::kWorldQuests.size(); ++i)
+        if (i < 3 || version > 5)
+            out.Byte(GoldenSlotFacts::kWorldQuests[i]);
+    out.Bool(false);
     // The quests' progress records hold nothing for these kinds.
     return out.bytes;
 }

@@ -23,6 +23,10 @@ struct GoldenSlotFacts
     // (17) with three maps visited, and a quest bound to map 2 (10).
     static constexpr std::array<uint8_t, 3> kQuestKinds{18, 17, 10};
     static constexpr int8_t kBoundQuestMap = 2;
+    // The world's four quests by list index (255: none): no gate quest, the
+    // map-counting quest, no bosses' checklist and the renown quest; files
+    // before version 6 hold only the first three.
+    static constexpr std::array<uint8_t, 4> kWorldQuests{255, 1, 255, 0};
     static constexpr std::array<uint8_t, 5> kHintDeck{4, 2, 5, 1, 3};
     static constexpr uint8_t kHintPosition = 2;
     // Map m, cell (x, y): the tile kind (plain ground 0, water 6), and
@@ -32,6 +36,11 @@ struct GoldenSlotFacts
     // The map's level and generation value.
     static int Level(int map) { return 1 + map % 4; }
     static int GenerationValue(int map) { return map == 0 ? 7 : 8; }
+    // The frame's pieces, four per side: the skin's array of a side (side
+    // sprites left and right, top, bottom) and the entry of a piece.
+    static constexpr int kBorderPieces = 4;
+    static uint8_t BorderArray(int side) { return side == 1 ? 1 : side == 3 ? 2 : 0; }
+    static uint8_t BorderEntry(int map, int piece) { return static_cast<uint8_t>((map + piece) % 3); }
     // Whether the map had started.
     static bool Started(int map) { return map <= 2; }
 };

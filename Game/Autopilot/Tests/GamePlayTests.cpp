@@ -12,6 +12,7 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Items/ItemPickup.h"
 #include "Game/Core/DebugOptions.h"
+#include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
@@ -26,6 +27,7 @@
 #include "Game/Items/YearCountdown.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/World/TownTile.h"
+#include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Platform/System/Device.h"
@@ -576,6 +578,115 @@ TEST_F(GamePlay, TwoPlaysOfTheSameFramesGiveEqualDumps)
         std::remove(PlayDumpPath(static_cast<long>(::getpid()), run).c_str());
 }
 
+namespace
+{
+// The generated world as a dump section: each map in the manager's order
+// with its name, class, level and world cell, then its cells' kinds row by
+// row from the top (-1 for an empty cell); the gates are the kind-7 cells.
+void RegisterWorldDumpSection(kvgame::WorldLayout* world)
+{
+    kvauto::RegisterDumpSection(
+        1, "world",
+        [world](std::string& out)
+        {
+            srt::Array<kvgame::WorldMap*>* maps = world->GetMaps();
+            for (intptr_t m = 0; maps != nullptr && m < maps->Length(); ++m)
+            {
+                kvgame::WorldMap* map = (*maps)[m];
+                const kvgame::GridCoord cell = world->PositionToCell(map->get_transform()->get_position());
+                out += "map " + srt::StringToUTF8(map->get_gameObject()->get_name()) + " " +
+                       ScriptingClassGetName(map->klass) + " level " + std::to_string(map->GetLevel()) + " at " +
+                       std::to_string(cell.x) + " " + std::to_string(cell.y) + "\n";
+                for (int32_t y = map->height - 1; y >= 0; --y)
+                {
+                    for (int32_t x = 0; x < map->width; ++x)
+                    {
+                        kvgame::MapTile* tile = map->GetTile(x, y);
+                        out += (x > 0 ? " " : "") + std::to_string(tile != nullptr ? tile->kind : -1);
+                    }
+                    out += "\n";
+                }
+            }
+        });
+}
+} // namespace
+
+// A new game on the tool's world from one seed lays out the same world in
+// two runs: the maps' places and levels, the gates and every cell's kind.
+// The player starts on a start tile of the first map, which is the start
+// map in a corner of the world, and the fog cloud fades its particles.
+TEST_F(GamePlay, ANewGameFromOneSeedLaysOutTheSameWorldInTwoRuns)
+{
+    for (int run = 0; run < 2; ++run)
+        ExpectInFreshProcess(
+            [this, run]
+            {
+                ApplyPlayOptions({"-kavel-random-seed", "7", "-kavel-date", "2024-05-14"});
+                StartGame();
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                // Phones start with the particles off; the cloud shows with them on.
+                kvgame::GameSettings::SetParticlesOn(true);
+                LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+                ASSERT_NE(load, nullptr);
+                StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+                load->Release();
+                Step();
+                kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+                ASSERT_NE(controller, nullptr);
+                ASSERT_TRUE(srt::ClassIsSubclassOf(controller->mainWorld->klass, srt::ClassOf<kvgame::WorldLayout>()));
+                auto* world = static_cast<kvgame::WorldLayout*>(controller->mainWorld);
+                ASSERT_TRUE(world->generated);
+                kvgame::WorldMap* first = world->GetMaps()->data()[0];
+                EXPECT_EQ(srt::StringToUTF8(first->get_gameObject()->get_name()), names::kStartMapName);
+                const kvgame::GridCoord corner = world->PositionToCell(first->get_transform()->get_position());
+                EXPECT_TRUE((corner.x == 0 || corner.x == 2) && (corner.y == 0 || corner.y == 2))
+                    << corner.x << ", " << corner.y;
+                kvgame::Character* player = controller->GetPlayerCharacter();
+                ASSERT_NE(player, nullptr);
+                EXPECT_EQ(player->GetWorldMap(), first);
+                ASSERT_NE(player->GetTile(), nullptr);
+                EXPECT_TRUE(first->GetLocationTiles()->Contains(player->GetTile()));
+                RegisterWorldDumpSection(world);
+                std::ofstream(PlayDumpPath(static_cast<long>(::getppid()), run)) << kvauto::DumpGameState();
+                kvauto::UnregisterDumpSection("world");
+                for (int frame = 0; frame < 60; ++frame)
+                    Step();
+                // The cloud over the world, shown with the particles on: its
+                // fader found the particle system beside it and the world
+                // above it, and fades the particles every frame.
+                kvapi::Ref<KavelEngine::GameObject> cloud =
+                    KavelEngine::GameObject::Find(srt::StringNew(names::kWorldParticles));
+                ASSERT_NE(cloud, nullptr);
+                auto* fader = static_cast<kvgame::FogParticleFader*>(
+                    cloud->GetComponent<kvgame::FogParticleFader>().object());
+                ASSERT_NE(fader, nullptr);
+                EXPECT_NE(fader->particleSystem, nullptr);
+                EXPECT_EQ(fader->mapManager, controller->mainWorld);
+                ASSERT_NE(fader->buffer, nullptr);
+                EXPECT_EQ(fader->buffer->Length(), fader->particleSystem->get_maxParticles());
+                Finish();
+            },
+            [this] { TearDown(); });
+    const std::string a = ReadPlayDump(PlayDumpPath(static_cast<long>(::getpid()), 0));
+    const std::string b = ReadPlayDump(PlayDumpPath(static_cast<long>(::getpid()), 1));
+    EXPECT_EQ(a, b);
+    // Nine maps, each with its frame's gates toward its neighbours: twelve pairs on a 3 x 3 world.
+    size_t maps = 0, gates = 0;
+    std::istringstream lines(a);
+    for (std::string line; std::getline(lines, line);)
+    {
+        maps += line.rfind("map ", 0) == 0;
+        std::istringstream kinds(line);
+        for (std::string kind; line.rfind("map ", 0) != 0 && kinds >> kind;)
+            gates += kind == "7";
+    }
+    EXPECT_EQ(maps, 9u) << a;
+    EXPECT_EQ(gates, 24u) << a;
+    for (int run = 0; run < 2; ++run)
+        std::remove(PlayDumpPath(static_cast<long>(::getpid()), run).c_str());
+}
+
 // Event-script lines reach the input manager through the driver's entry
 // points: a key delivered after frame 10 is down in frame 11 alone and held
 // until its key-up, the wheel's turn is one frame's scroll delta, the
@@ -786,7 +897,7 @@ kvgame::WorldMap* PlayedMapWithOpenPatch()
     Object::FindObjectsOfType(GameObject::kClassID, objects);
     for (Object* object : objects)
         if (auto* candidate = static_cast<GameObject*>(object);
-            candidate->GetName() == std::string("Map 0") && candidate->IsActiveInHierarchy())
+            candidate->GetName() == std::string(names::kStartMapName) && candidate->IsActiveInHierarchy())
             if (auto* behaviour = static_cast<MonoBehaviour*>(candidate->QueryComponentExactClassID(MonoBehaviour::kClassID)))
                 map = reinterpret_cast<kvgame::WorldMap*>(behaviour->GetInstance());
     if (map == nullptr)

@@ -11,12 +11,15 @@
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/SceneManagement.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Rendering/Renderer.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/GameData/SlotGoldens.h"
 
@@ -127,6 +130,23 @@ protected:
                                   tile->kind == 6 ? "Golden Water" : "Golden Ground");
                 }
             EXPECT_EQ(wrong, 0) << "map " << m;
+            // The frame's pieces wear the saved entries of their skin's arrays.
+            kvgame::MapBorder* border = map->GetBorder();
+            ASSERT_NE(border, nullptr);
+            kvgame::TownSkin* skin = map->townSkin;
+            ASSERT_NE(skin, nullptr);
+            srt::Array<KavelEngine::Sprite*>* const arrays[] = {skin->sideSprites, skin->topSprites,
+                                                                 skin->bottomSprites};
+            for (int side = 0; side < 4; ++side)
+                for (int piece = 0; piece < GoldenSlotFacts::kBorderPieces; ++piece)
+                {
+                    kvapi::Ref<KavelEngine::SpriteRenderer> renderer =
+                        (*border->GetSides())[side]->GetChild(piece)->GetComponent<KavelEngine::SpriteRenderer>();
+                    ASSERT_NE(renderer, nullptr);
+                    EXPECT_EQ(renderer->get_sprite().object(),
+                              (*arrays[GoldenSlotFacts::BorderArray(side)])[GoldenSlotFacts::BorderEntry(m, piece)])
+                        << m << " " << side << " " << piece;
+                }
         }
         kvgame::QuestManager* quests = controller->GetQuestManager();
         ASSERT_NE(quests, nullptr);
@@ -141,6 +161,21 @@ protected:
         EXPECT_EQ(bound->GetMap(), (*world->maps)[GoldenSlotFacts::kBoundQuestMap]);
         auto* visits = static_cast<kvgame::VisitMapsQuest*>(quests->GetQuest(1));
         EXPECT_EQ(visits->visitedCount, 3);
+        // The world's quests by their saved indices; older files get a fresh fourth.
+        ASSERT_TRUE(srt::ClassIsSubclassOf(world->klass, srt::ClassOf<kvgame::WorldLayout>()));
+        auto* layout = static_cast<kvgame::WorldLayout*>(world);
+        EXPECT_EQ(layout->GetQuest1(), nullptr);
+        EXPECT_EQ(layout->GetQuest2(), visits);
+        EXPECT_EQ(layout->GetQuest3(), nullptr);
+        ASSERT_NE(layout->GetQuest4(), nullptr);
+        if (version > 5)
+            EXPECT_EQ(layout->GetQuest4(), quests->GetQuest(0));
+        else
+        {
+            EXPECT_EQ(layout->GetQuest4()->questType, kvgame::WorldLayout::kFourthQuestType);
+            EXPECT_EQ(quests->GetQuestIndex(layout->GetQuest4()), 3);
+        }
+        EXPECT_EQ(layout->GetSpecialTile(), nullptr);
         kvgame::HintManager* hints = controller->GetHintManager();
         ASSERT_NE(hints, nullptr);
         ASSERT_EQ(hints->hintSequence->Length(), static_cast<intptr_t>(GoldenSlotFacts::kHintDeck.size()));

@@ -1,8 +1,10 @@
+#include "Game/Core/SceneNames.h"
 #include "Tools/GameData/GameData.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 namespace
@@ -22,6 +24,24 @@ protected:
                     if (f.name == field)
                         return &f;
         return nullptr;
+    }
+    // The game scene's main world: its index and its maps' indices.
+    gamedata::ContentScene& Game() { return m_Content.scenes[1]; }
+    int MainWorld()
+    {
+        for (size_t i = 0; i < Game().objects.size(); ++i)
+            if (Game().objects[i].name == kvgame::names::kMainWorld)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<gamedata::ContentObject*> MainWorldMaps()
+    {
+        std::vector<gamedata::ContentObject*> maps;
+        const int world = MainWorld();
+        for (gamedata::ContentObject& o : Game().objects)
+            if (o.parent == world && world >= 0 && o.name != kvgame::names::kWorldParticles)
+                maps.push_back(&o);
+        return maps;
     }
     bool Refused(const std::string& part)
     {
@@ -75,4 +95,84 @@ TEST_F(WorldContentTest, AMissingTownTypeOrTileKindIsRefused)
                                  [](const gamedata::ContentPrefab& p) { return p.resourcePath == "Tiles/Kind56"; }),
                   prefabs.end());
     EXPECT_TRUE(Refused("tile kind 56"));
+}
+
+// The main world: the start map first, four fixed maps, three of no role and
+// the final map, each with its map class, skin, frame of four sides of four
+// pieces with four corners, fog and ground.
+TEST_F(WorldContentTest, TheMainWorldHoldsNineMapsUnderTheirRoles)
+{
+    const int world = MainWorld();
+    ASSERT_GE(world, 0);
+    ASSERT_EQ(Game().objects[world].behaviours.size(), 1u);
+    EXPECT_EQ(Game().objects[world].behaviours[0].className, "WorldLayout");
+    std::vector<gamedata::ContentObject*> maps = MainWorldMaps();
+    ASSERT_EQ(maps.size(), static_cast<size_t>(kvgame::names::kMainWorldMaps));
+    EXPECT_EQ(maps[0]->name, kvgame::names::kStartMapName);
+    EXPECT_EQ(maps[0]->behaviours[0].className, "WorldMapLayoutC");
+    EXPECT_EQ(maps[8]->name, kvgame::names::kFinalMapName);
+    int fixed = 0;
+    std::set<std::string> classes;
+    for (gamedata::ContentObject* map : maps)
+    {
+        SCOPED_TRACE(map->name);
+        fixed += map->name == kvgame::names::kFixedMapName;
+        ASSERT_EQ(map->behaviours.size(), 2u);
+        classes.insert(map->behaviours[0].className);
+        EXPECT_EQ(map->behaviours[1].className, "TownSkin");
+        const int index = static_cast<int>(map - Game().objects.data());
+        std::vector<std::string> children;
+        int pieces = 0;
+        for (const gamedata::ContentObject& o : Game().objects)
+        {
+            if (o.parent == index)
+                children.push_back(o.name);
+            if (o.emptyRenderer && o.parent > index && Game().objects[o.parent].parent > index &&
+                Game().objects[Game().objects[o.parent].parent].parent == index)
+                ++pieces;
+        }
+        EXPECT_EQ(children, (std::vector<std::string>{kvgame::names::kBorderName, kvgame::names::kFogName,
+                                                      kvgame::names::kGroundContainer}));
+        EXPECT_EQ(pieces, 4 * 4 + 4);
+    }
+    EXPECT_EQ(fixed, 4);
+    // The three layouts, and the map types that some rules single out.
+    EXPECT_EQ(classes, (std::set<std::string>{"OuterMap", "RivalHuntMap", "WorldMapB", "WorldMapLayoutA",
+                                              "WorldMapLayoutB", "WorldMapLayoutC"}));
+}
+
+// A world the layout cannot lay out: four maps without a role, fewer than
+// two maps besides the start and final ones, more maps than world cells;
+// and a skin whose sprite stands in two border arrays (or twice in one).
+TEST_F(WorldContentTest, AWorldTheLayoutCannotLayOutIsRefused)
+{
+    MainWorldMaps()[1]->name = "Map 1";
+    EXPECT_TRUE(Refused("4 maps without a role"));
+
+    m_Content = gamedata::MakeGameContent(false);
+    for (gamedata::ContentObject* map : MainWorldMaps())
+        if (map->name != kvgame::names::kStartMapName && map->name != kvgame::names::kFinalMapName)
+            map->parent = -1;
+    MainWorldMaps()[0]->name = "Start"; // now of no role
+    EXPECT_TRUE(Refused("has 1 maps besides its start and final maps"));
+
+    m_Content = gamedata::MakeGameContent(false);
+    gamedata::ContentObject extra = *MainWorldMaps()[1];
+    Game().objects.push_back(extra);
+    EXPECT_TRUE(Refused("has 10 maps for its 9 world cells"));
+
+    for (const char* field : {"topSprites", "sideSprites"})
+    {
+        m_Content = gamedata::MakeGameContent(false);
+        gamedata::ContentBehaviour& skin = MainWorldMaps()[2]->behaviours[1];
+        std::string gate;
+        for (gamedata::FieldValue& f : skin.fields)
+            if (f.name == "gateSprites")
+                gate = f.refs[0];
+        for (gamedata::FieldValue& f : skin.fields)
+            if (f.name == field)
+                f.refs.push_back(std::string(field) == "sideSprites" ? f.refs[0] : gate);
+        EXPECT_TRUE(Refused(std::string(field) == "sideSprites" ? "in sideSprites twice" : "and in gateSprites"))
+            << field;
+    }
 }

@@ -390,6 +390,11 @@ TEST_F(ScriptInvoke, DelegatesCombineAndRemoveImmutably)
     EXPECT_EQ(*static_cast<int32_t*>(ObjectUnbox(both->DynamicInvoke(nullptr))), 7);
     EXPECT_EQ(Delegate::Remove(both, db), da);
     EXPECT_EQ(Delegate::Remove(da, da), nullptr);
+    // One entry off one entry: another handler leaves it, an equal one (same
+    // target and method, another object) takes it off.
+    EXPECT_EQ(Delegate::Remove(da, db), da);
+    EXPECT_EQ(Delegate::Remove(da, DelegateNew(delegateClass, a, getHp)), nullptr);
+    EXPECT_EQ(Delegate::Remove(both, DelegateNew(delegateClass, a, getHp)), db);
     EXPECT_EQ(Delegate::Combine(nullptr, db), db);
 }
 } // namespace
