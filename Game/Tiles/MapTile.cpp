@@ -610,13 +610,6 @@ void MapTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
 
 // ---- The numbered description ------------------------------------------------------------------
 
-srt::List<Equipment*>* GateTile::GetKeys()
-{
-    if (keys == nullptr)
-        keys = kvapi::NewObject<srt::List<Equipment*>>();
-    return keys;
-}
-
 void NumberedDescriptionTile::ctor()
 {
     number = 2;

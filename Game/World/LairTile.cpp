@@ -12,6 +12,7 @@
 #include "Game/Tiles/TileText.h"
 #include "Game/Util/NamedCalls.h"
 #include "Game/World/GridCoord.h"
+#include "Game/World/KeyGateTile.h"
 #include "Game/World/MapCamera.h"
 #include "Game/World/PlaceTiles.h"
 #include "Game/World/WorldMap.h"
@@ -405,6 +406,7 @@ void RegisterPlaceTiles(srt::ImageBuilder& image)
 {
     image.add<LairTile>("", "LairTile");
     RegisterSmallPlaceTiles(image);
+    RegisterKeyGateTile(image);
     image.add<YearTaker>("", "YearTaker");
 }
 } // namespace kvgame
