@@ -191,6 +191,13 @@ void AddSprites(GameContent& content, uint32_t& random, const std::string& catal
 // place or a town counts, the town types and the map types' prefabs; the
 // term keys they name.
 std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random);
+// The tile kinds' own prefabs (the ground, the border, the edge gates and the
+// kinds no map recipe places), the class and parts a placed kind's prefab
+// `o` takes when it is a special place, and the pictures both name (made
+// after every other sprite).
+std::vector<ContentPrefab> TileKindPrefabs();
+void AddPlaceTileParts(int kind, ContentObject& o);
+void AddPlaceSprites(GameContent& content, uint32_t& random);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
