@@ -118,9 +118,7 @@ void MapTile::PlayBounce()
 {
     if (kvapi::Ref<KavelEngine::Behaviour>(scaleBounce) == nullptr)
         scaleBounce = GetComponent<ScaleBounce>().object();
-    if (kvapi::Ref<KavelEngine::Behaviour> bounce = scaleBounce;
-        bounce != nullptr && srt::ClassIsSubclassOf(bounce.object()->klass, srt::ClassOf<ScaleBounce>()))
-        (void)static_cast<ScaleBounce*>(bounce.object())->Play();
+    ScaleBounce::PlayOn(scaleBounce);
 }
 
 void MapTile::Setup_impl()

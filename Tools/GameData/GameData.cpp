@@ -812,6 +812,9 @@ GameContent MakeGameContent(bool debugBuild)
     // A pickup lies on a tile and shows its item; the effect marks a revealed quest.
     ContentObject pickup = Object(names::kPickupObject, -1, {0, 0, 0}, names::kMarkerSprite);
     pickup.behaviours.push_back({"ItemPickup", {}});
+    pickup.behaviours.push_back({"ScaleBounce",
+                                 {Float("peakScale", 1.3), Float("duration", 0.3), Float("loopInterval", 1.0),
+                                  Bool("loopOnStart", false)}});
     content.prefabs.push_back({names::kPickupPrefabPath, {pickup}});
     content.prefabs.push_back({names::kQuestRevealEffectPath,
                                {Object(names::kQuestRevealEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
