@@ -4,6 +4,7 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/Item.h"
@@ -33,7 +34,7 @@ namespace kvgame
 {
 namespace
 {
-constexpr char kLairNamePatternTerm[] = "Tiles/LairNamePattern";
+using names::kLairNamePatternTerm;
 // The monster kinds' names, by kind 0 to 7; they are the display names' first argument.
 constexpr const char* kMonsterKindNames[] = {"Folk", "Goblin", "Wolf", "Bandit", "Troll", "Spider", "Ghost", "Ogre"};
 

@@ -847,6 +847,8 @@ GameContent MakeGameContent(bool debugBuild)
         extraTerms.push_back(key);
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
+    for (const char* key : names::kPlaceTermKeys)
+        extraTerms.push_back(key);
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 
