@@ -27,6 +27,7 @@ enum class Parts
     IncomeCountdown,    // a countdown paying gold, its amount raised by towns
     BalanceCountdown,   // the bank's balance as a gold loot
     Counter,            // the number a counter tile shows
+    EveryRecordPart,    // a generated name, a lifespan, sprites and a countdown
 };
 
 struct PlaceKind
@@ -100,6 +101,8 @@ const std::vector<PlaceKind>& OwnKinds()
         {67, "SecretLocation", Parts::Sprites, 0, {}},
         {68, "TreasureLocation", Parts::Sprites, 0, {}},
         {69, "KeyVaultTileAlt", Parts::Sprites, 0, {}},
+        // A plain tile with every part a tile's record may carry.
+        {70, "SimpleTile", Parts::EveryRecordPart, -1, {}},
     };
     return kinds;
 }
@@ -133,6 +136,13 @@ void AddParts(const PlaceKind& p, const std::string& lockedSprite, ContentObject
     {
     case Parts::None:
         break;
+    case Parts::EveryRecordPart:
+        for (FieldValue& f : tile.fields)
+            if (f.name == "hasGeneratedName")
+                f.value = 1;
+        o.behaviours.push_back({"Lifespan",
+                                {Bool("absolute", true), Int("startYears", 40), Int("startAge", 0), Bool("capped", false)}});
+        [[fallthrough]];
     case Parts::Sprites:
     case Parts::KeyCountdown:
         o.behaviours.push_back({"LocationSprites",
@@ -142,6 +152,8 @@ void AddParts(const PlaceKind& p, const std::string& lockedSprite, ContentObject
                                  SpriteList("christmasLockedSprites", {}), SpriteList("christmasUnlockedSprites", {})}});
         if (p.parts == Parts::KeyCountdown)
             o.behaviours.push_back({"EquipmentCountdown", {Int("years", 5), noItem, Int("equipmentId", 57)}});
+        if (p.parts == Parts::EveryRecordPart)
+            o.behaviours.push_back({"YearCountdown", {Int("years", 10), noItem}});
         break;
     case Parts::Countdown:
         o.behaviours.push_back({"YearCountdown", {Int("years", 10), noItem}});
@@ -160,7 +172,7 @@ void AddParts(const PlaceKind& p, const std::string& lockedSprite, ContentObject
 
 bool UsesOpenSprite(const PlaceKind& p)
 {
-    return p.parts == Parts::Sprites || p.parts == Parts::KeyCountdown;
+    return p.parts == Parts::Sprites || p.parts == Parts::KeyCountdown || p.parts == Parts::EveryRecordPart;
 }
 } // namespace
 

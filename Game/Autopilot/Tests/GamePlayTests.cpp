@@ -513,6 +513,7 @@ TEST_F(GamePlay, TheItemPrototypesLoadAsWrittenAndMakeEveryItem)
                 {67, srt::ClassOf<kvgame::SecretLocation>()},
                 {68, srt::ClassOf<kvgame::TreasureLocation>()},
                 {69, srt::ClassOf<kvgame::KeyVaultTileAlt>()},
+                {70, srt::ClassOf<kvgame::SimpleTile>()},
             };
             for (const auto& [kind, klass] : classes)
             {
