@@ -374,7 +374,13 @@ template <class T> T* NewCharacter(bool looks)
         character->appearance = Alive<kvgame::CharacterAppearance>("Looks");
         character->appearance->renderers = kvgame::CharacterAppearance::RendererArray::New(28);
         for (int32_t part = 0; part < 28; ++part)
-            character->appearance->renderers->data()[part] = Alive<KavelEngine::SpriteRenderer>("Part");
+        {
+            auto* renderer = Alive<KavelEngine::SpriteRenderer>("Part");
+            // A new renderer holds nothing, whatever one at its address held before.
+            RendererSprites().erase(kvapi::ToBinding(renderer));
+            RendererColors().erase(kvapi::ToBinding(renderer));
+            character->appearance->renderers->data()[part] = renderer;
+        }
     }
     auto* lifespan = Alive<kvgame::Lifespan>("Lifespan");
     lifespan->birthYear = 1;
