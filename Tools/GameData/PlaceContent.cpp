@@ -76,7 +76,7 @@ const std::vector<PlaceKind>& PlacedKinds()
         {41, "RewardLocation", Parts::Sprites, 0, {}},
         {24, "YearCountdownTile", Parts::Countdown, -1, {}},
         {33, "SimpleTile", Parts::None, -1, {}},
-        {53, "RivalLocationTile", Parts::Sprites, 0, {}},
+        {53, "RivalLocationTile", Parts::Sprites, 120, {}}, // opens for a strong player
         // The buildable places around towns.
         {15, "SpecialOfferTile", Parts::None, -1, {}},
         {3, "BankTile", Parts::BalanceCountdown, -1, {Float("interestRate", 0.02)}},
