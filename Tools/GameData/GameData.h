@@ -18,7 +18,8 @@ namespace gamedata
 {
 // A script field as the behaviour's class declares it: "float", "int" or
 // "bool"; "int[]", whose values are `parts`; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
-// members are `parts`; "string", whose text is `text`; or a reference to an
+// members are `parts`; "string", whose text is `text`; "string[]", whose
+// items are `texts`; or a reference to an
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
 // of them, "PPtr[]". Sprites and clips are referred to by their names, the
 // built-in font ("Font") by its name "Arial.ttf"; a
@@ -40,6 +41,7 @@ struct FieldValue
     std::string refClass = {};
     std::vector<std::string> refs = {};
     std::vector<FieldValue> members = {};
+    std::vector<std::string> texts = {}; // the items of a "string[]"
 };
 // The table of a language source: its languages (name, code) and its terms,
 // each with one text per language.

@@ -58,6 +58,14 @@ std::string OfferSprite(int kind, int n)
     return kPlaceSpritePrefix + std::to_string(kind) + "_offer" + std::to_string(n);
 }
 
+// What a delivery says when it is made: the game's own delivery text.
+FieldValue MessageTerms()
+{
+    FieldValue terms{"string[]", "messageTerms"};
+    terms.texts = {names::kDeliveryDefaultTerm};
+    return terms;
+}
+
 // The kinds the map recipes place, with the class each becomes. The kinds
 // the generation names (towns, plots, the start, quest places, the linked
 // pair, portals) keep theirs; the rest are the special places.
@@ -71,6 +79,7 @@ const std::vector<PlaceKind>& PlacedKinds()
         {21, "RevealTowerTile", Parts::None, -1, {Int("revealRadius", 2)}},
         {28, "LookoutTile", Parts::None, -1, {}},
         {16, "KeyLockedTile", Parts::Sprites, 0, {}},
+        {46, "DeliveryTile", Parts::None, -1, {MessageTerms()}},
         {49, "CountdownTile", Parts::Countdown, -1, {}},
         {12, "TownBonusTile", Parts::IncomeCountdown, -1, {Int("bonusPerTown", 3)}},
         {41, "RewardLocation", Parts::Sprites, 0, {}},

@@ -493,6 +493,7 @@ TEST_F(GamePlay, TheItemPrototypesLoadAsWrittenAndMakeEveryItem)
                 {21, srt::ClassOf<kvgame::RevealTowerTile>()},
                 {28, srt::ClassOf<kvgame::LookoutTile>()},
                 {16, srt::ClassOf<kvgame::KeyLockedTile>()},
+                {46, srt::ClassOf<kvgame::DeliveryTile>()},
                 {49, srt::ClassOf<kvgame::CountdownTile>()},
                 {12, srt::ClassOf<kvgame::TownBonusTile>()},
                 {41, srt::ClassOf<kvgame::RewardLocation>()},
@@ -523,6 +524,11 @@ TEST_F(GamePlay, TheItemPrototypesLoadAsWrittenAndMakeEveryItem)
                 EXPECT_EQ(tile->klass, klass) << kind;
                 EXPECT_NE(tile->GetSpriteRenderer(), nullptr) << kind;
             }
+            // A delivery's message terms are a list of texts as written.
+            auto* delivery = static_cast<kvgame::DeliveryTile*>(kvgame::TilePrefabCache::CreateTile(46));
+            ASSERT_NE(delivery->messageTerms, nullptr);
+            ASSERT_EQ(delivery->messageTerms->Length(), 1);
+            EXPECT_EQ(srt::StringToUTF8((*delivery->messageTerms)[0]), names::kDeliveryDefaultTerm);
             kvgame::MapTile* gate = kvgame::TilePrefabCache::CreateTile(57);
             EXPECT_NE(gate->GetComponent<kvgame::LocationSprites>().object(), nullptr);
             auto* keys = static_cast<kvgame::EquipmentCountdown*>(gate->GetComponent<kvgame::EquipmentCountdown>().object());
