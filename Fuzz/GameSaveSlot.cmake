@@ -37,3 +37,12 @@ kavel_add_fuzzer(game_slot_state_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot
                  ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/slot-state-corpus LIBS kavel_game)
 kavel_add_corpus_maker(MakeGameSlotStateCorpus ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameSlotStateCorpus.cpp
                        LIBS kavel_game kavel_gamedata)
+# A character's record and state as a tile's occupant holds them (an
+# ordinary character, the player with its looks and growing record, the
+# player's state on a tile), read into fresh characters of a game of two
+# maps; the seeds are written by MakeGameCharacterRecordCorpus (normal build)
+# with the game's own save.
+kavel_add_fuzzer(game_character_record_fuzzer ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/GameCharacterRecordFuzz.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/character-corpus LIBS kavel_game)
+kavel_add_corpus_maker(MakeGameCharacterRecordCorpus
+                       ${CMAKE_CURRENT_SOURCE_DIR}/GameSaveSlot/MakeGameCharacterRecordCorpus.cpp LIBS kavel_game)

@@ -1,8 +1,8 @@
 // Writes the seed corpus of the slot-state fuzz target:
 //   MakeGameSlotStateCorpus Fuzz/GameSaveSlot/slot-state-corpus
 // The seed is the slot file the game's own save writes for a game of two
-// 4 x 4 maps with the player on a tile (its looks, its growing record) and a
-// lair on each map; its cut copies end at the
+// 4 x 4 maps with the player on a tile (its looks, its growing record), a
+// lair and a key gate on each map (the gates linked); its cut copies end at the
 // boundaries of its records (the opening record, the controller's year and
 // generation, each map's first pass, each map's second pass). The data
 // tool's golden slots of versions 3, 5, 6 and 7 (a world of nine maps, so
@@ -42,6 +42,11 @@ int main(int argc, char** argv)
     for (int32_t i = 0; i < 4; ++i)
         grower->stageAges->data()[i] = 20 + 10 * i;
     grower->storedHead = 1;
+    // The key gates of the two maps are linked: open, with the partner in
+    // their link records; the lair of the first map shows its open picture.
+    static_cast<kvgame::KeyGateTile*>(home->GetTile(1, 2))
+        ->SetPartner(static_cast<kvgame::KeyGateTile*>(world->maps->data()[1]->GetTile(1, 2)));
+    static_cast<kvgame::LairTile*>(home->GetTile(2, 2))->sprites->SetUnlocked(true);
     std::vector<size_t> cuts;
     const auto mark = [&](srt::BinaryWriter* writer) { cuts.push_back(static_cast<size_t>(writer->get_BaseStream()->get_Position())); };
     const std::vector<uint8_t> file = save_slot_fuzz::Written(

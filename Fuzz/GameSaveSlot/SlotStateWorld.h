@@ -1,7 +1,9 @@
 // The game a whole slot file is read into, for the slot-state fuzz target
 // and its seed writer: a controller with the player, a world of two 4 x 4
 // maps of plain tiles (kinds 0 and 3) made from one tile prefab, a gate (kind
-// 7) on each map's edge and a lair (kind 5) inside, and the engine members a load calls, each kept to
+// 7) on each map's edge, a lair (kind 5) and a key gate (kind 57) inside, the
+// lair and the locations with their location sprites and the key gate with
+// them and its key countdown, and the engine members a load calls, each kept to
 // what the records need: one transform at the origin, a component standing
 // in for its game object, copies of the prefab's tile, logs dropped. The top
 // row holds a market (kind 53), a secret location (46), a treasure (47) and
@@ -28,6 +30,9 @@
 #include "Game/Tiles/SpecialLocations.h"
 #include "Game/Tiles/YearTiles.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Items/YearCountdown.h"
+#include "Game/Tiles/LocationSprites.h"
+#include "Game/World/KeyGateTile.h"
 #include "Game/World/LairTile.h"
 #include "Game/World/WorldLayout.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -89,6 +94,7 @@ inline bool Active(ScriptingObject*)
     return true;
 }
 inline void SetActive(ScriptingObject*, bool) {}
+inline void SetEnabled(ScriptingObject*, bool) {}
 inline void SetName(ScriptingObject*, ScriptingObject*) {}
 inline void Destroy(ScriptingObject*, float) {}
 inline void LogException(ScriptingObject*, ScriptingObject*) {}
@@ -96,9 +102,28 @@ inline int32_t PrefInt(ScriptingObject*, int32_t defaultValue)
 {
     return defaultValue;
 }
-inline void NoComponent(ScriptingObject*, ScriptingObject*, void* oneFurther)
+// A tile's own parts, as its fields hold them (so the collector keeps them):
+// the sprites of a lair, a location or a key gate and the key gate's
+// countdown; no other component is there.
+inline void TileComponent(ScriptingObject* self, ScriptingObject* type, void* oneFurther)
 {
-    static_cast<srt::Object**>(oneFurther)[-1] = nullptr;
+    const auto* klass = reinterpret_cast<const srt::Class*>(kvapi::FromBinding<srt::SystemType>(type)->_impl.value);
+    auto* object = kvapi::FromBinding<srt::Object>(self);
+    srt::Object* parts[2] = {};
+    if (object != nullptr && srt::ObjectIsInstanceOf(object, srt::ClassOf<kvgame::LairTile>()))
+        parts[0] = static_cast<kvgame::LairTile*>(object)->sprites;
+    if (object != nullptr && srt::ObjectIsInstanceOf(object, srt::ClassOf<kvgame::LocationTile>()))
+        parts[0] = static_cast<kvgame::LocationTile*>(object)->sprites;
+    if (object != nullptr && srt::ObjectIsInstanceOf(object, srt::ClassOf<kvgame::KeyGateTile>()))
+    {
+        parts[0] = static_cast<kvgame::KeyGateTile*>(object)->sprites;
+        parts[1] = static_cast<kvgame::KeyGateTile*>(object)->countdown;
+    }
+    srt::Object* found = nullptr;
+    for (srt::Object* part : parts)
+        if (found == nullptr && part != nullptr && srt::ClassIsSubclassOf(part->klass, klass))
+            found = part;
+    static_cast<srt::Object**>(oneFurther)[-1] = found;
 }
 inline int32_t PrefabKind(const void* object)
 {
@@ -180,6 +205,8 @@ inline kvgame::MapTile* NewPrefabTile(int32_t kind)
         return item_record_fuzz::NewLiveAsset<kvgame::LairTile>("Lair");
     case 7:
         return item_record_fuzz::NewLiveAsset<kvgame::GateTile>("Gate");
+    case 57:
+        return item_record_fuzz::NewLiveAsset<kvgame::KeyGateTile>("Key Gate");
     case 53:
     {
         auto* market = item_record_fuzz::NewLiveAsset<kvgame::SpecialOfferTile>("Market");
@@ -229,7 +256,8 @@ inline ScriptingObject* FindObjects(ScriptingObject* type)
     return kvapi::ToBinding(found);
 }
 // Kinds 0 and 3 are plain tiles, kind 5 a lair (its spawn years, monster
-// kind and level offset, its partner and boss links), kind 7 a gate and the
+// kind and level offset, its partner and boss links), kind 7 a gate, kind
+// 57 a key gate (its partner link) and the
 // top row's kinds their classes; no other kind has a prefab.
 inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
 {
@@ -239,7 +267,8 @@ inline ScriptingObject* Load(ScriptingObject* path, ScriptingObject* type)
     if (text.rfind("Tiles/Kind", 0) != 0)
         return item_record_fuzz::FakeLoad(path, type);
     const int32_t kind = std::atoi(text.c_str() + 10);
-    if (kind != 0 && kind != 3 && kind != 5 && kind != 7 && kind != kRecurringKind && kind != kDwellingKind && std::find(std::begin(kTopRowKinds), std::end(kTopRowKinds), kind) ==
+    if (kind != 0 && kind != 3 && kind != 5 && kind != 7 && kind != 57 && kind != kRecurringKind && kind != kDwellingKind &&
+        std::find(std::begin(kTopRowKinds), std::end(kTopRowKinds), kind) ==
                                                      std::end(kTopRowKinds))
         return nullptr;
     if (State().prefabs->data()[kind] == nullptr)
@@ -262,6 +291,27 @@ inline ScriptingObject* Clone(ScriptingObject* original)
     auto* clone = item_record_fuzz::NewLiveAsset<KavelEngine::GameObject>("Tile");
     LastCopy() = kvapi::ToBinding(clone);
     LastCopyTile() = copy;
+    // Each copy has parts of its own.
+    const auto ownSprites = [&](kvgame::MapTile* owner)
+    {
+        auto* sprites = item_record_fuzz::NewLiveAsset<kvgame::LocationSprites>("Sprites");
+        sprites->owner = owner;
+        return sprites;
+    };
+    if (kind == 5)
+        static_cast<kvgame::LairTile*>(copy)->sprites = ownSprites(static_cast<kvgame::MapTile*>(copy));
+    if (srt::ObjectIsInstanceOf(copy, srt::ClassOf<kvgame::LocationTile>()))
+        static_cast<kvgame::LocationTile*>(copy)->sprites = ownSprites(static_cast<kvgame::MapTile*>(copy));
+    if (kind == 57)
+    {
+        auto* gate = static_cast<kvgame::KeyGateTile*>(copy);
+        gate->sprites = ownSprites(gate);
+        auto* keys = item_record_fuzz::NewLiveAsset<kvgame::EquipmentCountdown>("Keys");
+        keys->years = 5;
+        keys->equipmentId = kvgame::KeyGateTile::kKeyId;
+        keys->tile = gate;
+        gate->countdown = keys;
+    }
     return kvapi::ToBinding(clone);
 }
 
@@ -280,10 +330,11 @@ inline bool Start()
         srt::RegisterInternalCall("KavelEngine.Component::get_gameObject", &Self);
         srt::RegisterInternalCall("KavelEngine.GameObject::get_activeSelf", &Active);
         srt::RegisterInternalCall("KavelEngine.GameObject::SetActive", &SetActive);
+        srt::RegisterInternalCall("KavelEngine.Renderer::set_enabled", &SetEnabled);
         srt::RegisterInternalCall("KavelEngine.Object::set_name", &SetName);
         srt::RegisterInternalCall("KavelEngine.Object::Destroy", &Destroy);
         srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_LogException", &LogException);
-        srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &NoComponent);
+        srt::RegisterInternalCall("KavelEngine.Component::GetComponentFastPath", &TileComponent);
         srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentFastPath", &PrefabComponent);
         srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &PrefInt);
         srt::RegisterInternalCall("KavelEngine.Resources::Load", &Load);
@@ -322,6 +373,7 @@ inline kvgame::WorldMap* NewMap(bool withTiles)
                                     : y == 0 && x == 1            ? kDwellingKind
                                     : x == kMapSize - 1 && y == 1 ? 7
                                     : x == 2 && y == 2            ? 5
+                                    : x == 1 && y == 2            ? 57
                                     : (x + y) % 3 == 0            ? 0
                                                                   : 3,
                                     x, y, false);
@@ -331,6 +383,45 @@ inline kvgame::WorldMap* NewMap(bool withTiles)
     market->GetPrices()->Add(kvgame::ItemDatabase::CreateLoot(5, 120));
     static_cast<kvgame::ItemLinkTile*>(map->GetTile(kMapSize - 1, kMapSize - 1))->RefreshItem();
     return map;
+}
+
+// A character as its prefab makes it: four empty slots, a lifespan of 30
+// years from year 1 and a mover; with `looks`, the 28 part renderers too.
+template <class T> T* NewCharacter(bool looks)
+{
+    auto* character = Alive<T>("Character");
+    character->equipment = srt::Array<kvgame::Equipment*>::New(4);
+    if (looks)
+    {
+        character->appearance = Alive<kvgame::CharacterAppearance>("Looks");
+        character->appearance->renderers = kvgame::CharacterAppearance::RendererArray::New(28);
+        for (int32_t part = 0; part < 28; ++part)
+        {
+            auto* renderer = Alive<KavelEngine::SpriteRenderer>("Part");
+            // A new renderer holds nothing, whatever one at its address held before.
+            RendererSprites().erase(kvapi::ToBinding(renderer));
+            RendererColors().erase(kvapi::ToBinding(renderer));
+            character->appearance->renderers->data()[part] = renderer;
+        }
+    }
+    auto* lifespan = Alive<kvgame::Lifespan>("Lifespan");
+    lifespan->birthYear = 1;
+    lifespan->totalYears = 30;
+    lifespan->maxTotalYears = 30;
+    character->lifespan = lifespan;
+    auto* mover = Alive<kvgame::CharacterMover>("Mover");
+    mover->character = character;
+    character->mover = mover;
+    return character;
+}
+// The player: a character with its looks, kind 10 and the growing record's
+// stage ages, as the player's wake-up makes them.
+inline kvgame::PlayerCharacter* NewPlayer()
+{
+    auto* player = NewCharacter<kvgame::PlayerCharacter>(true);
+    player->characterType = 10;
+    player->stageAges = srt::Array<int32_t>::New(4);
+    return player;
 }
 
 // A controller as the game scene makes it, with the player and a world of
@@ -358,25 +449,7 @@ inline kvgame::MainGameController* NewGame(bool withTiles)
     controller->hintManager->hintSequence = srt::Array<int32_t>::New(10);
     for (int32_t i = 0; i < 10; ++i)
         controller->hintManager->hintSequence->data()[i] = i + 1;
-    auto* player = Alive<kvgame::PlayerCharacter>("Player");
-    player->equipment = srt::Array<kvgame::Equipment*>::New(4);
-    player->appearance = Alive<kvgame::CharacterAppearance>("Looks");
-    // The looks' 28 part renderers, as the character prefab has them.
-    player->appearance->renderers = kvgame::CharacterAppearance::RendererArray::New(28);
-    for (int32_t part = 0; part < 28; ++part)
-        player->appearance->renderers->data()[part] = Alive<KavelEngine::SpriteRenderer>("Part");
-    auto* lifespan = Alive<kvgame::Lifespan>("Lifespan");
-    lifespan->birthYear = 1;
-    lifespan->totalYears = 30;
-    lifespan->maxTotalYears = 30;
-    player->lifespan = lifespan;
-    player->characterType = 10;
-    // The growing record's stage ages, as the player's wake-up makes them.
-    player->stageAges = srt::Array<int32_t>::New(4);
-    auto* mover = Alive<kvgame::CharacterMover>("Mover");
-    mover->character = player;
-    player->mover = mover;
-    controller->player = player;
+    controller->player = NewPlayer();
     return controller;
 }
 } // namespace slot_state_fuzz

@@ -5,6 +5,7 @@
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/World/KeyGateTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -120,7 +121,7 @@ void Equipment::Load_impl(srt::BinaryReader* reader, int32_t)
         WorldMapManager* world = game != nullptr ? game->GetWorldMapManager() : nullptr;
         linkedTile = world != nullptr ? world->GetTileAtPosition(x, y) : nullptr;
     }
-    if (id == kKeyId && linkedTile != nullptr && srt::ObjectIsInstanceOf(linkedTile, srt::ClassOf<GateTile>()))
-        static_cast<GateTile*>(linkedTile)->AddKey(this);
+    if (id == kKeyId && linkedTile != nullptr && srt::ObjectIsInstanceOf(linkedTile, srt::ClassOf<KeyGateTile>()))
+        static_cast<KeyGateTile*>(linkedTile)->AddKey(this);
 }
 } // namespace kvgame

@@ -242,6 +242,21 @@ inline constexpr char kYearsLeftProperty[] = "YearsLeft";
 inline constexpr const char* kSlotProperties[] = {"Slot0", "Slot1", "Slot2", "Slot3"};
 inline constexpr const char* kRankTitleTerms[] = {"Ranks/Wanderer", "Ranks/Squire", "Ranks/Knight", "Ranks/Dame",
                                                   "Ranks/Baron",    "Ranks/Count",  "Ranks/Duke",   "Ranks/Nobody"};
+// The player's stages and its item question; the special places' own texts.
+inline constexpr const char* kStageTerms[] = {"Stages/Youth", "Stages/Prime", "Stages/Peak", "Stages/Mature",
+                                              "Stages/Elder"};
+inline constexpr char kLevelUpSuffixTerm[] = "Stages/ReachedSuffix";
+inline constexpr char kLevelUpTextTerm[] = "Stages/ReachedText";
+inline constexpr char kReplaceQuestionTerm[] = "Items/ReplaceQuestion";
+inline constexpr char kReplaceCancelTerm[] = "Items/KeepBoth";
+inline constexpr char kLairNamePatternTerm[] = "Tiles/LairNamePattern";
+inline constexpr char kDeliveryTitleTerm[] = "Tiles/DeliveryTitle";
+inline constexpr char kDeliveryDefaultTerm[] = "Tiles/DeliveryText";
+inline constexpr char kYearTakerNameTerm[] = "Characters/YearTaker";
+inline constexpr const char* kPlaceTermKeys[] = {
+    kStageTerms[0],     kStageTerms[1],       kStageTerms[2],       kStageTerms[3],       kStageTerms[4],
+    kLevelUpSuffixTerm, kLevelUpTextTerm,     kReplaceQuestionTerm, kReplaceCancelTerm,   kLairNamePatternTerm,
+    kDeliveryTitleTerm, kDeliveryDefaultTerm, kYearTakerNameTerm};
 // Items: the prototypes' resources folder, the pickup prefab and the effect a
 // revealed quest tile shows; the loot and pack prototypes' asset names.
 inline constexpr char kItemsFolder[] = "Items";

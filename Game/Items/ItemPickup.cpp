@@ -1,4 +1,5 @@
 #include "Game/Items/ItemPickup.h"
+#include "Game/Ui/ScaleBounce.h"
 
 #include "Game/Characters/Character.h"
 #include "Game/Characters/Equipment.h"
@@ -46,6 +47,12 @@ void PickupClickedHandler::Invoke()
 void ItemPickup::Awake()
 {
     spriteRenderer = static_cast<KavelEngine::SpriteRenderer*>(GetComponent<KavelEngine::SpriteRenderer>().object());
+    bounce = GetComponent<ScaleBounce>().object();
+}
+
+void ItemPickup::PlayBounce()
+{
+    ScaleBounce::PlayOn(bounce);
 }
 
 void ItemPickup::SetItem(Item* value)
@@ -143,5 +150,8 @@ srt::Enumerator ItemPickup::CollectRoutine()
     RaiseCollected();
 }
 
-void BounceHolder::Awake() {}
+void BounceHolder::Awake()
+{
+    bounce = GetComponent<ScaleBounce>().object();
+}
 } // namespace kvgame

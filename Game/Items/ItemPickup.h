@@ -51,8 +51,8 @@ struct ItemPickup : KavelEngine::MonoBehaviour
     void AddClickedHandler(PickupClickedHandler* handler);
     void RemoveClickedHandler(PickupClickedHandler* handler);
     void RaiseClicked();
-    // Plays the pickup's scale bounce; none plays until the scale bounce lands.
-    void PlayBounce() {}
+    // Plays the pickup's scale bounce, when it has one.
+    void PlayBounce();
     void RaiseCollected();
 
     // The turn queue collects a queued pickup.

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -46,22 +48,43 @@ struct ChestRecorder : srt::Object
     static void OnChest(ChestButton*) { g_Raised.push_back("chest"); }
     static void OnBuilt() { g_Raised.push_back("built"); }
     static void OnOption(BuildOption*) { g_Raised.push_back("option"); }
+    static void OnFlewAway(ChestButton*) { g_Raised.push_back("flew away"); }
+};
+// A chest's item icon that records where it is sent; its flight ends at once.
+struct ChestTestIcon : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(ChestTestIcon);
+    static inline KavelEngine::Transform* s_Target = nullptr;
+    srt::Object* MoveTo(KavelEngine::Transform* target, float, float)
+    {
+        s_Target = target;
+        g_Raised.push_back("move");
+        return nullptr;
+    }
 };
 } // namespace
+
+void ChestTestIcon::RegisterClass(srt::ClassBuilder<ChestTestIcon>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.method<&ChestTestIcon::MoveTo>("MoveTo");
+}
 
 void ChestRecorder::RegisterClass(srt::ClassBuilder<ChestRecorder>& c)
 {
     c.method<&ChestRecorder::OnChest>("OnChest");
     c.method<&ChestRecorder::OnBuilt>("OnBuilt");
     c.method<&ChestRecorder::OnOption>("OnOption");
+    c.method<&ChestRecorder::OnFlewAway>("OnFlewAway");
 }
 
 namespace
 {
 const srt::ImageRegistration kBuildTestImage[] = {
     [](srt::ImageBuilder& image) { image.add<ChestRecorder>("GameTest", "ChestRecorder"); },
+    [](srt::ImageBuilder& image) { image.add<ChestTestIcon>("GameTest", "ChestTestIcon"); },
 };
-const bool g_BuildTestImage = (srt::DeclareImage("BuildAndChestTests.dll", kBuildTestImage, 1), true);
+const bool g_BuildTestImage = (srt::DeclareImage("BuildAndChestTests.dll", kBuildTestImage, 2), true);
 
 template <class D> D* Recorder(const char* name, int32_t arguments)
 {
@@ -372,6 +395,29 @@ TEST_F(BuildAndChestTest, ASecondClickOnAnOpenedChestDoesNothingAndAResetClosesI
     EXPECT_TRUE(rig.chest->IsInteractable());
     EXPECT_EQ(rig.image->get_sprite(), rig.closed);
     EXPECT_EQ(rig.chest->GetItemIcon(), icon);
+}
+
+// After a wait of 0.5 to 1 s the icon flies to the target; then it is
+// destroyed and the chest says its prize flew away.
+TEST_F(BuildAndChestTest, AChestsPrizeFliesToItsTargetAfterAWaitAndIsDestroyed)
+{
+    ChestRig rig;
+    rig.Build(1.0f);
+    rig.chest->AddFlewAwayHandler(Recorder<kvgame::ChestHandler>("OnFlewAway", 1));
+    auto* icon = game_test::NewGameObject<ChestTestIcon>();
+    KavelEngine::GameObject* iconObject = game_test::NewObjectWith({icon});
+    rig.chest->itemIcon = icon;
+    KavelEngine::Transform* target = game_test::NewGameObject<kvgame::ChestPanel>()->get_transform().object();
+    g_Feedback.floatDraws = {0.8f};
+    const size_t routines = g_Feedback.routines.size();
+    rig.chest->FlyTo(target);
+    ASSERT_EQ(g_Feedback.routines.size(), routines + 1);
+    EXPECT_EQ(game_test::RunRoutine(g_Feedback.routines.back()), (std::vector<std::string>{"0.8", "frame"}));
+    EXPECT_EQ(g_Feedback.floatRanges.back(), (std::pair<float, float>{0.5f, 1.0f}));
+    EXPECT_EQ(ChestTestIcon::s_Target, target);
+    EXPECT_EQ(g_Raised, (std::vector<std::string>{"move", "flew away"}));
+    EXPECT_NE(std::find(g_Engine.destroyed.begin(), g_Engine.destroyed.end(), kvapi::ToBinding(iconObject)),
+              g_Engine.destroyed.end());
 }
 
 // ---- The chest panel ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Views/NameGenerator.h"
+#include "Game/World/KeyGateTile.h"
 #include "ScriptAPI/Core/NewObject.h"
 
 #include <gtest/gtest.h>
@@ -438,7 +439,7 @@ TEST_F(CharacterTest, ALoadedKeyRejoinsTheKeysOfItsGate)
 {
     auto* world = game_test::NewGameObject<PointedWorld>();
     m_Controller->currentWorld = world;
-    auto* gate = m_World.Put<game_test::TestGate>(2, 2, 7);
+    auto* gate = m_World.Put<kvgame::KeyGateTile>(2, 2, 57);
     // hasQuest false, hasTile true, x 2.0, y 2.0
     const std::vector<uint8_t> linked = {0, 1, 0, 0, 0, 0x40, 0, 0, 0, 0x40};
     const struct

@@ -2,6 +2,10 @@
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/ItemPickup.h"
+#include "Game/Items/YearCountdown.h"
+#include "Game/Tests/FeedbackFakes.h"
+#include "Game/Tests/UiFakes.h"
+#include "Game/Ui/ScaleBounce.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
@@ -176,3 +180,22 @@ TEST_F(ItemPickupTest, AnEmptyPackIsRemovedAndTheRoutineCannotBeReset)
     EXPECT_TRUE(raised);
 }
 } // namespace
+
+// The pickup finds its bounce on waking and plays it; a pickup without one,
+// or with another behaviour there, plays nothing.
+TEST_F(ItemPickupTest, APickupPlaysTheScaleBounceOfItsObject)
+{
+    ItemPickup* pickup = NewPickup(ItemDatabase::CreateLoot(5, 40));
+    const size_t before = game_test::g_Feedback.routines.size();
+    pickup->PlayBounce();
+    EXPECT_EQ(game_test::g_Feedback.routines.size(), before);
+    pickup->SetBounce(game_test::NewGameObject<kvgame::LootCountdown>());
+    pickup->PlayBounce();
+    EXPECT_EQ(game_test::g_Feedback.routines.size(), before);
+    auto* bounce = game_test::NewGameObject<kvgame::ScaleBounce>();
+    game_test::NewObjectWith({pickup, bounce});
+    pickup->Awake();
+    EXPECT_EQ(pickup->GetBounce(), bounce);
+    pickup->PlayBounce();
+    EXPECT_EQ(game_test::g_Feedback.routines.size(), before + 1);
+}

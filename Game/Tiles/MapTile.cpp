@@ -118,9 +118,7 @@ void MapTile::PlayBounce()
 {
     if (kvapi::Ref<KavelEngine::Behaviour>(scaleBounce) == nullptr)
         scaleBounce = GetComponent<ScaleBounce>().object();
-    if (kvapi::Ref<KavelEngine::Behaviour> bounce = scaleBounce;
-        bounce != nullptr && srt::ClassIsSubclassOf(bounce.object()->klass, srt::ClassOf<ScaleBounce>()))
-        (void)static_cast<ScaleBounce*>(bounce.object())->Play();
+    ScaleBounce::PlayOn(scaleBounce);
 }
 
 void MapTile::Setup_impl()
@@ -616,13 +614,6 @@ void MapTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
 }
 
 // ---- The numbered description ------------------------------------------------------------------
-
-srt::List<Equipment*>* GateTile::GetKeys()
-{
-    if (keys == nullptr)
-        keys = kvapi::NewObject<srt::List<Equipment*>>();
-    return keys;
-}
 
 void NumberedDescriptionTile::ctor()
 {

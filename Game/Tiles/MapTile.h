@@ -204,12 +204,10 @@ struct NumberedDescriptionTile : MapTile
     srt::Array<srt::String*>* GetDescriptionArgs_impl();
 };
 
-// The kind-7 tiles that join neighbouring maps, with the keys that came
-// from them.
+// The kind-7 tiles that join neighbouring maps.
 struct GateTile : MapTile
 {
     KV_CLASS(GateTile);
-    srt::List<Equipment*>* keys;
     bool activated;
     srt::Object* sceneReference;
     GateTile* partner; // the gate on the neighbouring map's facing edge
@@ -222,11 +220,9 @@ struct GateTile : MapTile
     void Save_impl(srt::BinaryWriter* writer);
     void Load_impl(srt::BinaryReader* reader, int32_t version);
     srt::Object* GetSceneReference() { return sceneReference; }
-    srt::List<Equipment*>* GetKeys();
     GateTile* GetPartner() { return partner; }
     void SetPartner(GateTile* value) { partner = value; }
     bool HasPartner() { return kvapi::Ref<GateTile>(partner) != nullptr; }
-    void AddKey(Equipment* key) { GetKeys()->Add(key); }
 };
 
 // One end of a pair of portals on two maps: using it moves the player onto

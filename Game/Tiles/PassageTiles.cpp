@@ -6,6 +6,7 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/Quests/MapQuests.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Tiles/TileSupport.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/World/WorldLayout.h"
@@ -96,29 +97,17 @@ void PortalTile::Enter_impl()
 void PortalTile::SaveLinks_impl(srt::BinaryWriter* writer)
 {
     MapTile::SaveLinks_impl(writer);
-    const bool linked = PassageAlive(partner);
-    writer->Write(linked);
-    if (!linked)
-        return;
-    const KavelEngine::Vector3 at = partner->get_transform()->get_position();
-    writer->Write(at.x);
-    writer->Write(at.y);
+    tile_support::WritePartnerPosition(writer, partner);
 }
 
 // A position that holds no portal leaves this one unlinked.
 void PortalTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
 {
     MapTile::LoadLinks_impl(reader, version);
-    if (!reader->ReadBoolean())
-        return;
-    const float x = reader->ReadSingle();
-    const float y = reader->ReadSingle();
+    MapTile* found = tile_support::ReadPartnerTile(reader);
     if (PassageAlive(partner))
         return;
-    MainGameController* game = MainGameController::GetInstance();
-    WorldMapManager* world = PassageAlive(game) ? game->GetWorldMapManager() : nullptr;
-    MapTile* found = PassageAlive(world) ? world->GetTileAtPosition(x, y) : nullptr;
-    if (PassageAlive(found) && srt::ObjectIsInstanceOf(found, srt::ClassOf<PortalTile>()))
+    if (found != nullptr && srt::ObjectIsInstanceOf(found, srt::ClassOf<PortalTile>()))
         LinkTo(static_cast<PortalTile*>(found));
 }
 

@@ -136,7 +136,6 @@ void NumberedDescriptionTile::RegisterClass(srt::ClassBuilder<NumberedDescriptio
 void GateTile::RegisterClass(srt::ClassBuilder<GateTile>& c)
 {
     c.extends<MapTile>();
-    c.field<&GateTile::keys>("keys", srt::Private | srt::NotSerialized);
     c.field<&GateTile::activated>("activated", srt::Private | srt::NotSerialized);
     c.field<&GateTile::sceneReference>("sceneReference", srt::Private | srt::NotSerialized);
     c.field<&GateTile::partner>("partner", srt::Private | srt::NotSerialized);
@@ -151,8 +150,6 @@ void GateTile::RegisterClass(srt::ClassBuilder<GateTile>& c)
     c.method<&GateTile::GetPartner>("GetPartner");
     c.method<&GateTile::SetPartner>("SetPartner");
     c.method<&GateTile::HasPartner>("HasPartner");
-    c.method<&GateTile::GetKeys>("GetKeys");
-    c.method<&GateTile::AddKey>("AddKey");
 }
 void PortalTile::RegisterClass(srt::ClassBuilder<PortalTile>& c)
 {

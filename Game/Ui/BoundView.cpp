@@ -2,6 +2,7 @@
 
 #include "Game/Ui/ScaleBounce.h"
 #include "Game/Ui/SpriteFlasher.h"
+#include "Game/Tiles/Item.h"
 #include "Platform/ScriptRuntime/GameImageName.h"
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -173,4 +174,6 @@ void RegisterBoundViews(srt::ImageBuilder& image)
     image.add_generic<BoundViewOf<srt::Object*>>();
     image.add<ObjectSwitcher>("", "ObjectSwitcher");
 }
+// The item view's base, registered with the views after the items.
+template struct BoundViewOf<Item*>;
 } // namespace kvgame

@@ -46,6 +46,13 @@ void ScaleBounce::OnDisable()
     loopRoutine = nullptr;
 }
 
+void ScaleBounce::PlayOn(KavelEngine::Behaviour* behaviour)
+{
+    if (kvapi::Ref<KavelEngine::Behaviour> played = behaviour;
+        played != nullptr && srt::ClassIsSubclassOf(played.object()->klass, srt::ClassOf<ScaleBounce>()))
+        (void)static_cast<ScaleBounce*>(played.object())->Play();
+}
+
 // While the loop runs nothing starts and the last single handle is returned.
 KavelEngine::Coroutine* ScaleBounce::Play()
 {

@@ -34,6 +34,8 @@ struct ScaleBounce : KavelEngine::MonoBehaviour
     KavelEngine::Coroutine* PlayLoop();
     void StopLoop() { looping = false; }
     bool IsLooping() { return looping; }
+    // Plays `behaviour` when it is a living scale bounce; nothing otherwise.
+    static void PlayOn(KavelEngine::Behaviour* behaviour);
     srt::Enumerator BounceRoutine();
     srt::Enumerator LoopRoutine();
 };

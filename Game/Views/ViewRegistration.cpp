@@ -10,6 +10,7 @@
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
 #include "Game/Views/SpriteHelpers.h"
+#include "Game/Views/ItemView.h"
 #include "Game/Views/TextValueView.h"
 #include "Game/Views/TileWidgets.h"
 #include "Game/Views/ToastPanel.h"
@@ -197,5 +198,6 @@ void RegisterViewTypes(srt::ImageBuilder& image)
     RegisterMapCursor(image);
     RegisterSpriteHelpers(image);
     RegisterTextValueView(image);
+    RegisterItemView(image);
 }
 } // namespace kvgame

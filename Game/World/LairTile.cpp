@@ -4,6 +4,7 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/Item.h"
@@ -12,6 +13,7 @@
 #include "Game/Tiles/TileText.h"
 #include "Game/Util/NamedCalls.h"
 #include "Game/World/GridCoord.h"
+#include "Game/World/KeyGateTile.h"
 #include "Game/World/MapCamera.h"
 #include "Game/World/PlaceTiles.h"
 #include "Game/World/WorldMap.h"
@@ -32,7 +34,7 @@ namespace kvgame
 {
 namespace
 {
-constexpr char kLairNamePatternTerm[] = "Tiles/LairNamePattern";
+using names::kLairNamePatternTerm;
 // The monster kinds' names, by kind 0 to 7; they are the display names' first argument.
 constexpr const char* kMonsterKindNames[] = {"Folk", "Goblin", "Wolf", "Bandit", "Troll", "Spider", "Ghost", "Ogre"};
 
@@ -405,6 +407,7 @@ void RegisterPlaceTiles(srt::ImageBuilder& image)
 {
     image.add<LairTile>("", "LairTile");
     RegisterSmallPlaceTiles(image);
+    RegisterKeyGateTile(image);
     image.add<YearTaker>("", "YearTaker");
 }
 } // namespace kvgame

@@ -1,4 +1,5 @@
 #include "Game/World/PlaceTiles.h"
+#include "Game/Core/SceneNames.h"
 #include "ScriptAPI/Core/NewObject.h"
 
 #include "Game/Characters/Character.h"
@@ -36,6 +37,8 @@ namespace kvgame
 {
 namespace
 {
+using names::kDeliveryDefaultTerm;
+using names::kDeliveryTitleTerm;
 template <class T> bool PlaceAlive(T* object)
 {
     return kvapi::Ref<T>(object) != nullptr;
@@ -56,8 +59,6 @@ int32_t FirstKeySlot(Character* player)
     return -1;
 }
 constexpr int32_t kChestPieces[] = {16, 7, 23, 26, 40, 55};
-constexpr char kDeliveryTitleTerm[] = "Tiles/DeliveryTitle";
-constexpr char kDeliveryDefaultTerm[] = "Tiles/DeliveryText";
 } // namespace
 
 // ---- Key vaults -------------------------------------------------------------

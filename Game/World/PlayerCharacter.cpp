@@ -3,6 +3,7 @@
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Menus/MessageBox.h"
@@ -29,6 +30,7 @@
 #include "ScriptAPI/Math/Mathf.h"
 #include "ScriptAPI/Math/Random.h"
 
+#include <iterator>
 #include <string>
 
 namespace kvgame
@@ -38,12 +40,12 @@ using KavelEngine::Ref;
 namespace
 {
 // The stages' names are their term keys.
-constexpr const char* kStageTerms[GrowingCharacter::kStageCount] = {"Stages/Youth", "Stages/Prime", "Stages/Peak",
-                                                                   "Stages/Mature", "Stages/Elder"};
-constexpr char kLevelUpSuffixTerm[] = "Stages/ReachedSuffix";
-constexpr char kLevelUpTextTerm[] = "Stages/ReachedText";
-constexpr char kReplaceQuestionTerm[] = "Items/ReplaceQuestion";
-constexpr char kReplaceCancelTerm[] = "Items/KeepBoth";
+using names::kLevelUpSuffixTerm;
+using names::kLevelUpTextTerm;
+using names::kReplaceCancelTerm;
+using names::kReplaceQuestionTerm;
+using names::kStageTerms;
+static_assert(std::size(kStageTerms) == GrowingCharacter::kStageCount);
 constexpr float kLevelUpZoom = 2.3f;
 
 template <class T> T* PlayerAs(srt::Object* object)

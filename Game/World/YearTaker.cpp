@@ -2,6 +2,7 @@
 
 #include "Game/Characters/Equipment.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Views/SoundPlayer.h"
@@ -15,7 +16,7 @@ namespace kvgame
 {
 namespace
 {
-constexpr char kYearTakerNameTerm[] = "Characters/YearTaker";
+using names::kYearTakerNameTerm;
 constexpr char kYearTakerTrigger[] = "take";
 template <class T> bool TakerAlive(T* object)
 {

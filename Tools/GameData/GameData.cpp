@@ -476,34 +476,6 @@ ContentBehaviour TileBehaviour(const std::string& className, int kind, const std
              Text("halloweenDescriptionTerm", "")}};
 }
 
-namespace
-{
-// The tile kinds' prefabs: the plain ground, the cell closed to everyone, and
-// the gate with its locked and open pictures and the countdown that drops its
-// keys (equipment 57).
-std::vector<ContentPrefab> TilePrefabs()
-{
-    const auto tile = [](int kind, const char* sprite, std::vector<ContentBehaviour> behaviours)
-    {
-        ContentObject o = Object("Tile Kind " + std::to_string(kind), -1, {0, 0, 0}, sprite);
-        o.behaviours = std::move(behaviours);
-        return ContentPrefab{names::kTileKindPrefabPrefix + std::to_string(kind), {o}};
-    };
-    const auto pictures = [](const char* name, std::vector<std::string> sprites)
-    { return Reference(name, "Sprite", std::move(sprites), true); };
-    ContentBehaviour gatePictures{"LocationSprites",
-                                  {pictures("lockedSprites", {names::kTileSpriteNames[3]}),
-                                   pictures("unlockedSprites", {names::kTileSpriteNames[5]}),
-                                   pictures("halloweenLockedSprites", {}), pictures("halloweenUnlockedSprites", {}),
-                                   pictures("christmasLockedSprites", {}), pictures("christmasUnlockedSprites", {})}};
-    ContentBehaviour keys{"EquipmentCountdown",
-                          {Int("years", 5), Reference("item", "Item", {}, false), Int("equipmentId", 57)}};
-    return {tile(0, names::kTileSpriteNames[0], {TileBehaviour("MapTile", 0, "Ground")}),
-            tile(6, names::kTileSpriteNames[1], {TileBehaviour("MapTile", 6, "Water")}),
-            tile(7, names::kTileSpriteNames[3], {TileBehaviour("GateTile", 7, "Gate"), gatePictures, keys})};
-}
-} // namespace
-
 std::vector<ContentAsset> ItemAssets()
 {
     std::vector<ContentAsset> assets;
@@ -816,11 +788,14 @@ GameContent MakeGameContent(bool debugBuild)
     // A pickup lies on a tile and shows its item; the effect marks a revealed quest.
     ContentObject pickup = Object(names::kPickupObject, -1, {0, 0, 0}, names::kMarkerSprite);
     pickup.behaviours.push_back({"ItemPickup", {}});
+    pickup.behaviours.push_back({"ScaleBounce",
+                                 {Float("peakScale", 1.3), Float("duration", 0.3), Float("loopInterval", 1.0),
+                                  Bool("loopOnStart", false)}});
     content.prefabs.push_back({names::kPickupPrefabPath, {pickup}});
     content.prefabs.push_back({names::kQuestRevealEffectPath,
                                {Object(names::kQuestRevealEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
     std::vector<std::string> tileTerms = {names::kTileNamePatternTerm, names::kTileCategoryTerm};
-    for (const ContentPrefab& prefab : TilePrefabs())
+    for (const ContentPrefab& prefab : TileKindPrefabs())
     {
         content.prefabs.push_back(prefab);
         content.lookups.push_back({Lookup::kResource, "", prefab.resourcePath});
@@ -838,6 +813,7 @@ GameContent MakeGameContent(bool debugBuild)
     // them stays as it is.
     AddLooksContent(content);
     AddWorldMapContent(content, random);
+    AddPlaceSprites(content, random);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -853,6 +829,8 @@ GameContent MakeGameContent(bool debugBuild)
     extraTerms.insert(extraTerms.end(), marketTerms.begin(), marketTerms.end());
     extraTerms.insert(extraTerms.end(), std::begin(names::kTitleSceneTerms), std::end(names::kTitleSceneTerms));
     extraTerms.insert(extraTerms.end(), tutorialTerms.begin(), tutorialTerms.end());
+    for (const char* key : names::kPlaceTermKeys)
+        extraTerms.push_back(key);
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));
     content.prefabs.push_back({globalSource, {languages}});
 

@@ -18,7 +18,8 @@ namespace gamedata
 {
 // A script field as the behaviour's class declares it: "float", "int" or
 // "bool"; "int[]", whose values are `parts`; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
-// members are `parts`; "string", whose text is `text`; or a reference to an
+// members are `parts`; "string", whose text is `text`; "string[]", whose
+// items are `texts`; or a reference to an
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
 // of them, "PPtr[]". Sprites and clips are referred to by their names, the
 // built-in font ("Font") by its name "Arial.ttf"; a
@@ -40,6 +41,7 @@ struct FieldValue
     std::string refClass = {};
     std::vector<std::string> refs = {};
     std::vector<FieldValue> members = {};
+    std::vector<std::string> texts = {}; // the items of a "string[]"
 };
 // The table of a language source: its languages (name, code) and its terms,
 // each with one text per language.
@@ -206,6 +208,13 @@ void AddMainWorld(ContentScene& game);
 // the fog cell and the gate's effect, and the three layouts as prefabs.
 // Their sprites come after every other sprite.
 void AddWorldMapContent(GameContent& content, uint32_t& random);
+// The tile kinds' own prefabs (the ground, the border, the edge gates and the
+// kinds no map recipe places), the class and parts a placed kind's prefab
+// `o` takes when it is a special place, and the pictures both name (made
+// after every other sprite).
+std::vector<ContentPrefab> TileKindPrefabs();
+void AddPlaceTileParts(int kind, ContentObject& o);
+void AddPlaceSprites(GameContent& content, uint32_t& random);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);

@@ -342,6 +342,8 @@ void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLin
         w.UInt8(f.name, static_cast<uint8_t>(f.value)).Align();
     else if (f.type == "string")
         w.String(f.name, f.text);
+    else if (f.type == "string[]")
+        w.StringVector(f.name, f.texts);
     else if (f.type == "PPtr")
     {
         const auto [file, id] = f.refs.empty() ? std::pair<int32_t, int64_t>{0, 0} : ReferenceOf(f, f.refs[0], links);
@@ -422,7 +424,7 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
         const bool reference = IsReference(f);
         const bool record = f.type == "record" || f.type == "record[]";
         if (f.type != "float" && f.type != "int" && f.type != "int[]" && f.type != "byte" && f.type != "bool" &&
-            f.type != "string" && !reference && !record &&
+            f.type != "string" && f.type != "string[]" && !reference && !record &&
             !((f.type == "Vector2f" && f.parts.size() == 2) || (f.type == "ColorRGBA" && f.parts.size() == 4)))
             return field + " has the type \"" + f.type + "\", which the tool cannot write";
         if (record)

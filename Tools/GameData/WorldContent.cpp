@@ -20,7 +20,7 @@ namespace
 constexpr int kCountedKinds[] = {15, 14, 2, 58, 3, 1, 48, 34, 47, 27, 4, 11, 50, 37, 10, 32, 31, 9, 22, 51, 44, 36, 23};
 // The kinds the base pass and the recipes place.
 constexpr int kPlacedKinds[] = {0,  3,  7,  8,  11, 12, 13, 15, 16, 17, 20, 21, 23, 25, 28, 29, 32,
-                                33, 34, 35, 42, 43, 45, 46, 49, 51, 52, 53, 56, 57, 59, 60};
+                                33, 34, 35, 42, 43, 45, 46, 49, 51, 52, 53, 56, 57, 59, 60, 24, 41};
 // Cells a recipe takes after the base pass, by map class.
 const std::map<std::string, int> kRecipeCells = {
     {"OuterMap", 2 + 2 + 2 + 2 + 8 + 6 + 1 + 2 + 1 + 1},
@@ -390,6 +390,7 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
         ContentObject o{"Tile Kind " + std::to_string(kind)};
         o.sprite = kWorldTileSpritePrefix + std::to_string(kind);
         o.behaviours.push_back(WorldTileBehaviour(kind));
+        AddPlaceTileParts(kind, o);
         if (const int group = GroupOf(kind); group >= 0)
             o.behaviours.push_back({"TileInfluence",
                                     {Int("weight", 1000), Int("rank", 1), Int("group", group),

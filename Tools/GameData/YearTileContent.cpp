@@ -15,22 +15,23 @@ namespace gamedata
 namespace names = kvgame::names;
 namespace
 {
-// Kinds no other prefab of the data uses.
+// Kinds no other prefab of the data uses; the holiday pickup is the kind the
+// world's layout places on one map with a countdown that spawns its pickup.
 constexpr int kRecurringKind = 5;
-constexpr int kWaterKind = 18;
+constexpr int kWaterKind = 71;
 constexpr int kGambleKind = 19;
-constexpr int kUpkeepKind = 24;
+constexpr int kUpkeepKind = 73;
 constexpr int kConnectorKind = 26;
 constexpr int kFacingKind = 30;
 constexpr int kAmountKind = 38;
 constexpr int kTaxKind = 39;
 constexpr int kCountdownInfoKind = 40;
-constexpr int kNumberedKind = 41;
+constexpr int kNumberedKind = 74;
 constexpr int kYearsInfoKind = 54;
 constexpr int kPlainKind = 55;
-constexpr int kDwellingKind = 61;
-constexpr int kHolidayKind = 62;
-constexpr int kHintedKind = 63;
+constexpr int kDwellingKind = 75;
+constexpr int kHolidayKind = 18;
+constexpr int kHintedKind = 72;
 constexpr char kCompanionPrefabPath[] = "Prefabs/Companion";
 
 ContentObject Part(const std::string& name, int parent, const std::string& sprite, bool active = true)

@@ -26,6 +26,11 @@
 #include "Game/Ui/FightPanel.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Views/NameGenerator.h"
+#include "Game/Tiles/EconomyTiles.h"
+#include "Game/Tiles/SpecialLocations.h"
+#include "Game/World/KeyGateTile.h"
+#include "Game/World/LairTile.h"
+#include "Game/World/PlaceTiles.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
@@ -488,17 +493,56 @@ TEST_F(GamePlay, TheItemPrototypesLoadAsWrittenAndMakeEveryItem)
             kvapi::Ref<KavelEngine::Object> effect =
                 KavelEngine::Resources::Load(srt::StringNew(names::kQuestRevealEffectPath));
             EXPECT_NE(effect, nullptr);
-            // The tile kinds' prefabs make tiles of their kinds; the gate's
-            // countdown holds a key.
-            for (int32_t kind : {0, 6, 7})
+            // The tile kinds' prefabs make tiles of their kinds and classes;
+            // the key gate's countdown holds a key.
+            const std::pair<int32_t, const srt::Class*> classes[] = {
+                {0, srt::ClassOf<kvgame::MapTile>()},
+                {6, srt::ClassOf<kvgame::MapTile>()},
+                {7, srt::ClassOf<kvgame::GateTile>()},
+                {57, srt::ClassOf<kvgame::KeyGateTile>()},
+                {29, srt::ClassOf<kvgame::LairTile>()},
+                {20, srt::ClassOf<kvgame::ChestTile>()},
+                {45, srt::ClassOf<kvgame::KeyVaultTile>()},
+                {21, srt::ClassOf<kvgame::RevealTowerTile>()},
+                {28, srt::ClassOf<kvgame::LookoutTile>()},
+                {16, srt::ClassOf<kvgame::KeyLockedTile>()},
+                {46, srt::ClassOf<kvgame::DeliveryTile>()},
+                {49, srt::ClassOf<kvgame::CountdownTile>()},
+                {12, srt::ClassOf<kvgame::TownBonusTile>()},
+                {41, srt::ClassOf<kvgame::RewardLocation>()},
+                {24, srt::ClassOf<kvgame::YearCountdownTile>()},
+                {33, srt::ClassOf<kvgame::SimpleTile>()},
+                {53, srt::ClassOf<kvgame::RivalLocationTile>()},
+                {15, srt::ClassOf<kvgame::SpecialOfferTile>()},
+                {3, srt::ClassOf<kvgame::BankTile>()},
+                {34, srt::ClassOf<kvgame::EquipmentBuyerTile>()},
+                {32, srt::ClassOf<kvgame::CacheTile>()},
+                {11, srt::ClassOf<kvgame::CounterTile>()},
+                {61, srt::ClassOf<kvgame::SpecialOfferTile>()},
+                {62, srt::ClassOf<kvgame::ItemLinkTile>()},
+                {63, srt::ClassOf<kvgame::GuideItemTile>()},
+                {64, srt::ClassOf<kvgame::PowerGateTile>()},
+                {65, srt::ClassOf<kvgame::EquipmentGateTile>()},
+                {66, srt::ClassOf<kvgame::SkinnedLocationTile>()},
+                {67, srt::ClassOf<kvgame::SecretLocation>()},
+                {68, srt::ClassOf<kvgame::TreasureLocation>()},
+                {69, srt::ClassOf<kvgame::KeyVaultTileAlt>()},
+                {70, srt::ClassOf<kvgame::SimpleTile>()},
+            };
+            for (const auto& [kind, klass] : classes)
             {
                 kvgame::MapTile* tile = kvgame::TilePrefabCache::CreateTile(kind);
                 ASSERT_NE(tile, nullptr) << kind;
                 EXPECT_EQ(tile->kind, kind);
+                EXPECT_EQ(tile->klass, klass) << kind;
                 EXPECT_NE(tile->GetSpriteRenderer(), nullptr) << kind;
             }
-            kvgame::MapTile* gate = kvgame::TilePrefabCache::CreateTile(7);
-            EXPECT_TRUE(srt::ObjectIsInstanceOf(gate, srt::ClassOf<kvgame::GateTile>()));
+            // A delivery's message terms are a list of texts as written.
+            auto* delivery = static_cast<kvgame::DeliveryTile*>(kvgame::TilePrefabCache::CreateTile(46));
+            ASSERT_NE(delivery->messageTerms, nullptr);
+            ASSERT_EQ(delivery->messageTerms->Length(), 1);
+            EXPECT_EQ(srt::StringToUTF8((*delivery->messageTerms)[0]), names::kDeliveryDefaultTerm);
+            kvgame::MapTile* gate = kvgame::TilePrefabCache::CreateTile(57);
             EXPECT_NE(gate->GetComponent<kvgame::LocationSprites>().object(), nullptr);
             auto* keys = static_cast<kvgame::EquipmentCountdown*>(gate->GetComponent<kvgame::EquipmentCountdown>().object());
             ASSERT_NE(keys, nullptr);
