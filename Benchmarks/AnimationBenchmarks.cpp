@@ -137,6 +137,7 @@ void BM_ReferenceBumpAllocator(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * requests.size()));
 }
 BENCHMARK(BM_ReferenceBumpAllocator);
+// bench-target: BM_ChainedAllocator <= 1.5x BM_ReferenceBumpAllocator
 
 // Shown beside them without a target: each request from the C heap.
 void BM_AlignedAllocOneByOne(benchmark::State& state)
@@ -339,6 +340,7 @@ void BM_ReferenceEventLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEventsChosen);
 }
 BENCHMARK(BM_ReferenceEventLoop)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_FireAnimationEvents <= 1.5x BM_ReferenceEventLoop
 
 // The plain read of the controller beside a sequential reader written here:
 // the same bytes in the same field order into the same records, with the
@@ -650,6 +652,7 @@ void BM_ReferenceControllerRead(benchmark::State& state)
         state.SkipWithError("the reference did not read the controller");
 }
 BENCHMARK(BM_ReferenceControllerRead)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_ControllerPlainRead <= 1.3x BM_ReferenceControllerRead
 
 // A clip of 100 float curves of 100 keys each through the converting read.
 void BM_ClipConvertingRead(benchmark::State& state)

@@ -299,6 +299,7 @@ void BM_ReferenceClipSet(benchmark::State& state)
         state.SkipWithError("the reference does not hold every binding once");
 }
 BENCHMARK(BM_ReferenceClipSet)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_BuildClipSetBindings <= 1.5x BM_ReferenceClipSet
 
 // 1,000 children of one root, each with a position, rotation and scale curve.
 struct TransformBench
@@ -419,6 +420,7 @@ void BM_ReferenceTransformSetters(benchmark::State& state)
         state.SkipWithError("the transforms were not written");
 }
 BENCHMARK(BM_ReferenceTransformSetters)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_WriteTransformProperties <= 1.2x BM_ReferenceTransformSetters
 
 struct FieldLookupBench
 {
@@ -486,6 +488,7 @@ void BM_ReferenceLowerBound(benchmark::State& state)
         state.SkipWithError("lookups missed present fields");
 }
 BENCHMARK(BM_ReferenceLowerBound)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_FieldTableLookup <= 1.2x BM_ReferenceLowerBound
 
 } // namespace
 

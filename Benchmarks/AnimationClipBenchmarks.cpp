@@ -154,6 +154,7 @@ void BM_EvaluateStreamedClipReference(benchmark::State& state)
     std::free(words);
 }
 BENCHMARK(BM_EvaluateStreamedClipReference)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_EvaluateStreamedClip <= 1.0x BM_EvaluateStreamedClipReference
 
 constexpr uint32_t kBlendFloats = 256, kBlendPositions = 64, kBlendQuaternions = 64;
 constexpr int kBlendInputs = 3;
@@ -412,6 +413,7 @@ void BM_AccumulateValueArrayReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (kBlendFloats + kBlendPositions + kBlendQuaternions));
 }
 BENCHMARK(BM_AccumulateValueArrayReference);
+// bench-target: BM_AccumulateValueArray <= 1.0x BM_AccumulateValueArrayReference
 } // namespace
 
 int main(int argc, char** argv)

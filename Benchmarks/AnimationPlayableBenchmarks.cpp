@@ -157,6 +157,7 @@ void BM_MixerTwoPosesReference(benchmark::State& state)
     std::free(out);
 }
 BENCHMARK(BM_MixerTwoPosesReference);
+// bench-target: BM_MixerTwoPoses <= 1.5x BM_MixerTwoPosesReference
 
 // ---- the state machine update ----
 

@@ -238,6 +238,7 @@ void BM_TwoHundredAnimatorsOnTheMainThreadReference(benchmark::State& state)
     RunFrames(state, false);
 }
 BENCHMARK(BM_TwoHundredAnimatorsOnTheMainThreadReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_TwoHundredAnimatorsWithWorkers >= 1.5x BM_TwoHundredAnimatorsOnTheMainThreadReference
 
 // The single Animator is disabled so that the director's stages skip it;
 // the batch is forced to take it, and a forced batch updates the state
@@ -289,6 +290,7 @@ void BM_OneAnimatorDirectReference(benchmark::State& state)
         state.SkipWithError("the reference did not write the bones");
 }
 BENCHMARK(BM_OneAnimatorDirectReference);
+// bench-target: BM_OneAnimatorThroughTheBatch <= 1.3x BM_OneAnimatorDirectReference
 
 // ---- Bindings by name -------------------------------------------------------------------
 
@@ -338,6 +340,7 @@ void BM_StringToHashReference(benchmark::State& state)
         state.SkipWithError("the reference did not hash the name");
 }
 BENCHMARK(BM_StringToHashReference);
+// bench-target: BM_StringToHashBinding <= 1.3x BM_StringToHashReference
 
 bool NamedBool(Animator* animator)
 {
@@ -379,6 +382,7 @@ void BM_SetBoolStringReference(benchmark::State& state)
         state.SkipWithError("the reference did not reach the controller");
 }
 BENCHMARK(BM_SetBoolStringReference);
+// bench-target: BM_SetBoolStringBinding <= 1.3x BM_SetBoolStringReference
 } // namespace
 
 int main(int argc, char** argv)

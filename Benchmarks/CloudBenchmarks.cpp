@@ -85,6 +85,7 @@ void BM_CloudServiceEventSerializeReference(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_CloudServiceEventSerializeReference);
+// bench-target: BM_CloudServiceEventSerialize <= 1.5x BM_CloudServiceEventSerializeReference
 
 std::string CloudBenchMixedText()
 {
@@ -137,6 +138,7 @@ void BM_UrlEncodeFormValueReference(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 BENCHMARK(BM_UrlEncodeFormValueReference);
+// bench-target: BM_UrlEncodeFormValue <= 1.5x BM_UrlEncodeFormValueReference
 } // namespace
 
 BENCHMARK_MAIN();

@@ -91,6 +91,7 @@ void BM_ExceptionReporterRepeatReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ExceptionReporterRepeatReference);
+// bench-target: BM_ExceptionReporterRepeat <= 2x BM_ExceptionReporterRepeatReference
 
 const char* const kEveryKey = R"({"connect":{"enabled":true,"events_end_point":"https://events.test/v1/events",
 "protocol_version":1,"session":{"resume_timeout_in_sec":900,"dispatch_retry_in_sec":[1,2,30,60,120,300],
@@ -166,6 +167,7 @@ void BM_ConnectConfigApplyJsonReference(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ConnectConfigApplyJsonReference);
+// bench-target: BM_ConnectConfigApplyJson <= 1.5x BM_ConnectConfigApplyJsonReference
 } // namespace
 
 BENCHMARK_MAIN();

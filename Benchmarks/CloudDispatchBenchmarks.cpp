@@ -171,6 +171,7 @@ void BM_CloudDispatchReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDispatchEvents);
 }
 BENCHMARK(BM_CloudDispatchReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_CloudDispatch >= 0.5x BM_CloudDispatchReference
 
 // A 300-event block file with a priority prefix on every tenth line.
 const std::string& LoadBlockName()
@@ -254,6 +255,7 @@ void BM_CloudBlockLoadReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDispatchBlockSize);
 }
 BENCHMARK(BM_CloudBlockLoadReference)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_CloudBlockLoad >= 0.7x BM_CloudBlockLoadReference
 } // namespace
 
 BENCHMARK_MAIN();

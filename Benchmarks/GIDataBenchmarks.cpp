@@ -252,8 +252,10 @@ void BM_GIThreadGroupExecute_Reference(benchmark::State& state)
 
 BENCHMARK(BM_GIStream_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GIStream_Reference)->Unit(benchmark::kMillisecond);
+// bench-target: BM_GIStream_Engine <= 1.5x BM_GIStream_Reference
 BENCHMARK(BM_GIThreadGroupExecute_Engine)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_GIThreadGroupExecute_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// bench-target: BM_GIThreadGroupExecute_Engine <= 1.5x BM_GIThreadGroupExecute_Reference
 
 int main(int argc, char** argv)
 {

@@ -231,7 +231,9 @@ void BM_GILightHashReference(benchmark::State& state)
 
 BENCHMARK(BM_DilateAndReduceEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DilateAndReduceReference)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_DilateAndReduceEngine <= 1.2x BM_DilateAndReduceReference
 BENCHMARK(BM_GILightHashEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GILightHashReference)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_GILightHashEngine <= 1.5x BM_GILightHashReference
 
 BENCHMARK_MAIN();

@@ -327,6 +327,7 @@ void BM_BuildAppearanceReference(benchmark::State& state)
     RunLooks(state, &ReferenceBuild);
 }
 BENCHMARK(BM_BuildAppearanceReference);
+// bench-target: BM_BuildAppearance <= 1.5x BM_BuildAppearanceReference
 } // namespace
 
 BENCHMARK_MAIN();

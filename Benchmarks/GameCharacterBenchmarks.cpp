@@ -324,6 +324,8 @@ void BM_ReferencePlanMove(benchmark::State& state)
 
 BENCHMARK(BM_CharacterRecalculateBonuses);
 BENCHMARK(BM_ReferenceRecalculateBonuses);
+// bench-target: BM_CharacterRecalculateBonuses <= 3x BM_ReferenceRecalculateBonuses
 BENCHMARK(BM_CharacterPlanMove);
 BENCHMARK(BM_ReferencePlanMove);
+// bench-target: BM_CharacterPlanMove <= 2x BM_ReferencePlanMove
 BENCHMARK_MAIN();

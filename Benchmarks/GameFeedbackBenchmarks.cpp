@@ -246,6 +246,8 @@ void BM_ReferencePlayClip(benchmark::State& state)
 
 BENCHMARK(BM_SpriteGroupSetAlpha);
 BENCHMARK(BM_ReferenceSetAlpha);
+// bench-target: BM_SpriteGroupSetAlpha <= 1.2x BM_ReferenceSetAlpha
 BENCHMARK(BM_SoundPlayerPlayClip);
 BENCHMARK(BM_ReferencePlayClip);
+// bench-target: BM_SoundPlayerPlayClip <= 1.2x BM_ReferencePlayClip
 BENCHMARK_MAIN();

@@ -361,6 +361,8 @@ void BM_ReferenceTurnQueue(benchmark::State& state)
 
 BENCHMARK(BM_WorldMapGetTile);
 BENCHMARK(BM_ReferenceGetTile);
+// bench-target: BM_WorldMapGetTile <= 1.5x BM_ReferenceGetTile
 BENCHMARK(BM_TurnQueueRun);
 BENCHMARK(BM_ReferenceTurnQueue);
+// bench-target: BM_TurnQueueRun <= 1.3x BM_ReferenceTurnQueue
 BENCHMARK_MAIN();

@@ -298,6 +298,8 @@ void BM_ReferenceMarkersFollow(benchmark::State& state)
 
 BENCHMARK(BM_ControllerIdleUpdate);
 BENCHMARK(BM_ReferenceIdleUpdate);
+// bench-target: BM_ControllerIdleUpdate <= 1.2x BM_ReferenceIdleUpdate
 BENCHMARK(BM_FocusMarkersFollow);
 BENCHMARK(BM_ReferenceMarkersFollow);
+// bench-target: BM_FocusMarkersFollow <= 1.3x BM_ReferenceMarkersFollow
 BENCHMARK_MAIN();

@@ -296,4 +296,5 @@ void BM_ReferenceMapCursorRefresh(benchmark::State& state)
 
 BENCHMARK(BM_MapCursorRefresh);
 BENCHMARK(BM_ReferenceMapCursorRefresh);
+// bench-target: BM_MapCursorRefresh <= 1.5x BM_ReferenceMapCursorRefresh
 BENCHMARK_MAIN();

@@ -189,6 +189,8 @@ void BM_ReferenceCreateTile(benchmark::State& state)
 
 BENCHMARK(BM_ItemDatabaseCreateLoot);
 BENCHMARK(BM_ReferenceCreateLoot);
+// bench-target: BM_ItemDatabaseCreateLoot <= 1.2x BM_ReferenceCreateLoot
 BENCHMARK(BM_TilePrefabCacheCreateTile);
 BENCHMARK(BM_ReferenceCreateTile);
+// bench-target: BM_TilePrefabCacheCreateTile <= 1.1x BM_ReferenceCreateTile
 BENCHMARK_MAIN();

@@ -174,4 +174,5 @@ void BM_ReferenceRoll(benchmark::State& state)
 
 BENCHMARK(BM_CountWidgetListRoll);
 BENCHMARK(BM_ReferenceRoll);
+// bench-target: BM_CountWidgetListRoll <= 1.2x BM_ReferenceRoll
 BENCHMARK_MAIN();

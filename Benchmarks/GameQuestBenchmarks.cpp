@@ -206,6 +206,7 @@ void BM_ReferenceLoadQuest(benchmark::State& state)
 
 BENCHMARK(BM_QuestFactoryLoadQuest);
 BENCHMARK(BM_ReferenceLoadQuest);
+// bench-target: BM_QuestFactoryLoadQuest <= 1.3x BM_ReferenceLoadQuest
 } // namespace
 
 BENCHMARK_MAIN();

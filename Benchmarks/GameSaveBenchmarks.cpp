@@ -444,7 +444,9 @@ void BM_ReferenceLoadSlot(benchmark::State& state)
 
 BENCHMARK(BM_SaveSlotsSaveSlot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceSaveSlot)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_SaveSlotsSaveSlot <= 1.3x BM_ReferenceSaveSlot
 BENCHMARK(BM_SaveSlotsLoadSlot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceLoadSlot)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_SaveSlotsLoadSlot <= 1.5x BM_ReferenceLoadSlot
 
 BENCHMARK_MAIN();

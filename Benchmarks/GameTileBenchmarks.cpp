@@ -174,4 +174,5 @@ void BM_ReferenceBankYearCalls(benchmark::State& state)
 
 BENCHMARK(BM_BankYearEvent);
 BENCHMARK(BM_ReferenceBankYearCalls);
+// bench-target: BM_BankYearEvent <= 1.2x BM_ReferenceBankYearCalls
 BENCHMARK_MAIN();

@@ -577,6 +577,8 @@ void BM_ReferenceTownEvaluate(benchmark::State& state)
 
 BENCHMARK(BM_OuterMapGenerate);
 BENCHMARK(BM_ReferenceOuterMapGenerate);
+// bench-target: BM_OuterMapGenerate <= 1.2x BM_ReferenceOuterMapGenerate
 BENCHMARK(BM_TownEvaluate);
 BENCHMARK(BM_ReferenceTownEvaluate);
+// bench-target: BM_TownEvaluate <= 2x BM_ReferenceTownEvaluate
 BENCHMARK_MAIN();

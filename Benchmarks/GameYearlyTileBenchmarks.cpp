@@ -342,6 +342,8 @@ void BM_ReferenceWaterFrame(benchmark::State& state)
 
 BENCHMARK(BM_YearlyTilesThroughTheYearEvent);
 BENCHMARK(BM_ReferenceYearlyTileCalls);
+// bench-target: BM_YearlyTilesThroughTheYearEvent <= 1.2x BM_ReferenceYearlyTileCalls
 BENCHMARK(BM_WaterFrame);
 BENCHMARK(BM_ReferenceWaterFrame);
+// bench-target: BM_WaterFrame <= 1.2x BM_ReferenceWaterFrame
 BENCHMARK_MAIN();

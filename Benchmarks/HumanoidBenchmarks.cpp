@@ -302,6 +302,7 @@ void BM_SolveTwoBoneIKReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SolveTwoBoneIKReference);
+// bench-target: BM_SolveTwoBoneIK <= 1.2x BM_SolveTwoBoneIKReference
 } // namespace
 
 int main(int argc, char** argv)

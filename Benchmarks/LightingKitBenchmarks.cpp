@@ -101,4 +101,5 @@ void BM_LightingKitSolve_OneThread_Reference(benchmark::State& state)
 
 BENCHMARK(BM_LightingKitSolve_FourThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LightingKitSolve_OneThread_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_LightingKitSolve_FourThreads >= 2.5x BM_LightingKitSolve_OneThread_Reference
 BENCHMARK_MAIN();

@@ -420,6 +420,8 @@ void BM_ReferenceRtlFix(benchmark::State& state)
 
 BENCHMARK(BM_TermLookup);
 BENCHMARK(BM_ReferenceTermLookup);
+// bench-target: BM_TermLookup <= 3x BM_ReferenceTermLookup
 BENCHMARK(BM_RtlFix);
 BENCHMARK(BM_ReferenceRtlFix);
+// bench-target: BM_RtlFix <= 2x BM_ReferenceRtlFix
 BENCHMARK_MAIN();

@@ -123,6 +123,7 @@ void BM_ReferenceTransposeToRecords(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kScripted));
 }
 BENCHMARK(BM_ReferenceTransposeToRecords)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_GetParticles <= 1.3x BM_ReferenceTransposeToRecords
 
 void BM_SetParticles(benchmark::State& state)
 {
@@ -215,6 +216,7 @@ void BM_ReferenceTransposeFromRecords(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kScripted));
 }
 BENCHMARK(BM_ReferenceTransposeFromRecords)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_SetParticles <= 1.5x BM_ReferenceTransposeFromRecords
 } // namespace
 
 namespace
@@ -414,6 +416,7 @@ void BM_ReferencePlaneResponse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kColliding));
 }
 BENCHMARK(BM_ReferencePlaneResponse)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_CollideWithPlanes <= 1.5x BM_ReferencePlaneResponse
 } // namespace
 
 int main(int argc, char** argv)

@@ -105,6 +105,7 @@ void BM_MinMaxCurveTwoSegmentForms_KeyframeReference(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kCount));
 }
 BENCHMARK(BM_MinMaxCurveTwoSegmentForms_KeyframeReference)->Unit(benchmark::kMillisecond);
+// bench-target: BM_MinMaxCurveTwoSegmentForms >= 2x BM_MinMaxCurveTwoSegmentForms_KeyframeReference
 
 Gradient MakeFourKeyGradient()
 {
@@ -187,6 +188,7 @@ void BM_GradientKeyTable_EvaluateFixedReference(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kCount));
 }
 BENCHMARK(BM_GradientKeyTable_EvaluateFixedReference)->Unit(benchmark::kMillisecond);
+// bench-target: BM_GradientKeyTable >= 1.3x BM_GradientKeyTable_EvaluateFixedReference
 } // namespace
 
 int main(int argc, char** argv)

@@ -133,6 +133,7 @@ void BM_ReferenceAddConstantForce(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kModuleParticles));
 }
 BENCHMARK(BM_ReferenceAddConstantForce)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_ForceModuleConstantCurves <= 1.3x BM_ReferenceAddConstantForce
 
 void BM_ForceModuleTwoSegmentCurves(benchmark::State& state)
 {
@@ -205,6 +206,7 @@ void BM_ReferenceEvaluateThreeCubics(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kModuleParticles));
 }
 BENCHMARK(BM_ReferenceEvaluateThreeCubics)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_ForceModuleTwoSegmentCurves <= 1.3x BM_ReferenceEvaluateThreeCubics
 
 Gradient FourKeyGradient()
 {
@@ -277,6 +279,7 @@ void BM_ReferenceGradientEvaluateFixed(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kModuleParticles));
 }
 BENCHMARK(BM_ReferenceGradientEvaluateFixed)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_ColorModuleFourKeyGradient >= 1.3x BM_ReferenceGradientEvaluateFixed
 } // namespace
 
 int main(int argc, char** argv)

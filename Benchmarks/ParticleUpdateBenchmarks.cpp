@@ -122,6 +122,7 @@ void BM_ReferenceParticleFrameOnTheMainThread(benchmark::State& state)
               });
 }
 BENCHMARK(BM_ReferenceParticleFrameOnTheMainThread)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_ParticleFrameOnFourWorkers >= 2.5x BM_ReferenceParticleFrameOnTheMainThread
 
 constexpr size_t kIntegrated = 100000;
 
@@ -197,6 +198,7 @@ void BM_ReferenceIntegrateRecordArray(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kIntegrated));
 }
 BENCHMARK(BM_ReferenceIntegrateRecordArray)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_IntegrateHundredThousandParticles <= 1.2x BM_ReferenceIntegrateRecordArray
 } // namespace
 
 int main(int argc, char** argv)

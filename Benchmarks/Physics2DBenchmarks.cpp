@@ -183,6 +183,7 @@ void BareStepAndWrite1000Boxes(benchmark::State& state)
 
 BENCHMARK(FixedUpdate1000Boxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareStepAndWrite1000Boxes)->Unit(benchmark::kMillisecond);
+// bench-target: FixedUpdate1000Boxes <= 1.5x BareStepAndWrite1000Boxes
 } // namespace
 
 int main(int argc, char** argv)

@@ -280,8 +280,10 @@ void ReferencePairTableBuild(benchmark::State& state)
 
 BENCHMARK(Raycast2DAcross1000Boxes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareRayCastAndSortAcross1000Boxes)->Unit(benchmark::kMicrosecond);
+// bench-target: Raycast2DAcross1000Boxes <= 1.5x BareRayCastAndSortAcross1000Boxes
 BENCHMARK(PairTableSteadyFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReferencePairTableSteadyFrame)->Unit(benchmark::kMillisecond);
+// bench-target: PairTableSteadyFrame <= 1x ReferencePairTableSteadyFrame
 BENCHMARK(PairTableBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReferencePairTableBuild)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -184,6 +184,7 @@ void BM_Reference_BoxesOnPlane(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Reference_BoxesOnPlane)->Unit(benchmark::kMillisecond);
+// bench-target: BM_Kit_BoxesOnPlane <= 1.3x BM_Reference_BoxesOnPlane
 
 // Sweeps start above the field and go down at points spread over it.
 PxVec3 SweepStart(int i) { return PxVec3(float(i * 37 % 400) * 0.1f - 20, 4, float(i * 53 % 300) * 0.1f - 15); }
@@ -262,6 +263,7 @@ void BM_Reference_SphereSweeps(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSweeps);
 }
 BENCHMARK(BM_Reference_SphereSweeps)->Unit(benchmark::kMillisecond);
+// bench-target: BM_Kit_SphereSweeps <= 1.2x BM_Reference_SphereSweeps
 
 } // namespace
 

@@ -221,6 +221,7 @@ BENCHMARK(ManagerStepEmptyScene);
 BENCHMARK(AddFixedStepToDouble);
 BENCHMARK(ManagerStep500Boxes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KitSimulateAndFetch500Boxes)->Unit(benchmark::kMicrosecond);
+// bench-target: ManagerStep500Boxes <= 1.2x KitSimulateAndFetch500Boxes
 } // namespace
 
 int main(int argc, char** argv)

@@ -215,6 +215,7 @@ void BM_Reference_ConvexSweepPerRay(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kParticleRays);
 }
 BENCHMARK(BM_Reference_ConvexSweepPerRay)->Unit(benchmark::kMillisecond);
+// bench-target: BM_Engine_SweepParticles <= 1.5x BM_Reference_ConvexSweepPerRay
 
 void BM_Engine_ExtractCollisionMesh(benchmark::State& state)
 {
@@ -283,6 +284,7 @@ void BM_Reference_CopyAndMapWeld(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(vertexCount));
 }
 BENCHMARK(BM_Reference_CopyAndMapWeld)->Unit(benchmark::kMillisecond);
+// bench-target: BM_Engine_ExtractCollisionMesh <= 1.5x BM_Reference_CopyAndMapWeld
 } // namespace
 
 int main(int argc, char** argv)

@@ -143,6 +143,7 @@ void BM_ComputeGlobalPoseReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
 BENCHMARK(BM_ComputeGlobalPoseReference);
+// bench-target: BM_ComputeGlobalPose <= 1.0x BM_ComputeGlobalPoseReference
 
 // Four poses with distinct values; the second has its rotations negated so
 // the sign test flips them.
@@ -296,6 +297,7 @@ void BM_HumanPoseMixReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kInputs);
 }
 BENCHMARK(BM_HumanPoseMixReference);
+// bench-target: BM_HumanPoseMix <= 1.0x BM_HumanPoseMixReference
 } // namespace
 
 int main(int argc, char** argv)

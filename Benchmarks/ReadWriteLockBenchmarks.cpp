@@ -29,6 +29,7 @@ void BM_SharedMutexReadPair(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SharedMutexReadPair);
+// bench-target: BM_ReadWriteLockReadPair <= 1x BM_SharedMutexReadPair
 
 void BM_ReadWriteLockWritePair(benchmark::State& state)
 {

@@ -112,6 +112,7 @@ void BM_ReferenceLayoutCallsOnThousandNodeTree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tree.nodes.size()));
 }
 BENCHMARK(BM_ReferenceLayoutCallsOnThousandNodeTree)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_RectTransformSetSizeDeltaOnThousandNodeTree <= 1.3x BM_ReferenceLayoutCallsOnThousandNodeTree
 } // namespace
 
 int main(int argc, char** argv)

@@ -376,6 +376,7 @@ void BM_EvaluateBlendTreeReference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EvaluateBlendTreeReference);
+// bench-target: BM_EvaluateBlendTree <= 1.2x BM_EvaluateBlendTreeReference
 } // namespace
 
 int main(int argc, char** argv)

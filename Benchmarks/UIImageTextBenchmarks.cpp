@@ -214,6 +214,7 @@ void BM_ImageSimpleMesh(benchmark::State& state)
 
 BENCHMARK(BM_TextPopulateMesh);
 BENCHMARK(BM_TextGeneratorReference);
+// bench-target: BM_TextPopulateMesh <= 2x BM_TextGeneratorReference
 BENCHMARK(BM_ImageSlicedMesh);
 BENCHMARK(BM_ImageSimpleMesh);
 BENCHMARK_MAIN();

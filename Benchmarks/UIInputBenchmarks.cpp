@@ -188,4 +188,5 @@ void BM_InputModuleReference(benchmark::State& state)
 
 BENCHMARK(BM_InputModuleProcessPress);
 BENCHMARK(BM_InputModuleReference);
+// bench-target: BM_InputModuleProcessPress <= 1.5x BM_InputModuleReference
 BENCHMARK_MAIN();

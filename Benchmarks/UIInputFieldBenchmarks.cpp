@@ -140,4 +140,5 @@ void BM_InputFieldGeneratorReference(benchmark::State& state)
 
 BENCHMARK(BM_InputFieldLabelUpdate);
 BENCHMARK(BM_InputFieldGeneratorReference);
+// bench-target: BM_InputFieldLabelUpdate <= 1.5x BM_InputFieldGeneratorReference
 BENCHMARK_MAIN();

@@ -125,4 +125,5 @@ void BM_ReferenceRectangleWrites(benchmark::State& state)
 
 BENCHMARK(BM_VerticalGroupRebuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceRectangleWrites)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_VerticalGroupRebuild <= 2.5x BM_ReferenceRectangleWrites
 BENCHMARK_MAIN();

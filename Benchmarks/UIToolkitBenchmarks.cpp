@@ -220,7 +220,9 @@ void BM_ReferenceHandWrittenWalk(benchmark::State& state)
 
 BENCHMARK(BM_IndexedSetAddContainsRemove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceHashMapAddContainsRemove)->Unit(benchmark::kMicrosecond);
+// bench-target: BM_IndexedSetAddContainsRemove <= 3x BM_ReferenceHashMapAddContainsRemove
 BENCHMARK(BM_ExecuteHierarchyTenLevels);
 BENCHMARK(BM_ReferenceHandWrittenWalk);
+// bench-target: BM_ExecuteHierarchyTenLevels <= 2x BM_ReferenceHandWrittenWalk
 
 BENCHMARK_MAIN();

@@ -149,6 +149,8 @@ void BM_CurlDownloadReference(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kWebDownloadBytes));
 }
 BENCHMARK(BM_CurlDownloadReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_WWWDownload >= 0.8x BM_CurlDownloadReference
+// bench-target: BM_WebRequestDownload >= 0.8x BM_CurlDownloadReference
 
 void BM_WebRequestsConcurrent(benchmark::State& state)
 {
@@ -202,6 +204,7 @@ void BM_CurlRequestsReference(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kWebRequestCount));
 }
 BENCHMARK(BM_CurlRequestsReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+// bench-target: BM_WebRequestsConcurrent >= 0.5x BM_CurlRequestsReference
 
 // About 2 KiB of response header lines.
 const std::string& WebHeaderBlock()
@@ -286,6 +289,7 @@ void BM_ParseHeadersReference(benchmark::State& state)
     RunWebHeaderParse(state, &WebReferenceParse);
 }
 BENCHMARK(BM_ParseHeadersReference);
+// bench-target: BM_ParseHeaders <= 1.2x BM_ParseHeadersReference
 } // namespace
 
 BENCHMARK_MAIN();
