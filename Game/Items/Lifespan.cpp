@@ -103,9 +103,12 @@ void Lifespan::RemoveDepletedHandler(LifespanHandler* handler)
     RemoveHandler(Depleted, handler);
 }
 
+// A lifespan restored from a saved game before its start keeps what was
+// read; the start gives only new ones their years.
 void Lifespan::Start()
 {
-    Init(startYears, startAge);
+    if (!restored)
+        Init(startYears, startAge);
     MainGameController* controller = MainGameController::GetInstance();
     if (kvapi::Ref<MainGameController>(controller) == nullptr)
         return;
@@ -149,5 +152,6 @@ void Lifespan::Load(srt::BinaryReader* reader, int32_t)
     birthYear = reader->ReadInt16();
     totalYears = reader->ReadInt16();
     maxTotalYears = reader->ReadInt16();
+    restored = true;
 }
 } // namespace kvgame

@@ -40,6 +40,7 @@ struct Lifespan : KavelEngine::MonoBehaviour
     LifespanHandler* Depleted;
     int32_t maxTotalYears;
     YearChangedHandler* yearHandler; // OnYearChanged, registered at start
+    bool restored;                   // read by Load: the start keeps what was read
 
     void ctor();
     int32_t GetBirthYear() { return birthYear; }

@@ -254,4 +254,22 @@ TEST_F(LifespanTest, StartInitialisesAndFollowsTheYearUntilDestroyed)
     lifespan->OnDestroy();
     EXPECT_EQ(HandlerCount(m_Controller->yearChanged), before);
 }
+
+// A saved game loads its characters before their start message: the start
+// keeps what the record gave and only follows the year.
+TEST_F(LifespanTest, ALifespanLoadedBeforeItsStartKeepsItsRecord)
+{
+    m_Controller->year = 2;
+    Lifespan* saved = NewLifespan(0, 4);
+    Saved(saved);
+    const int32_t before = HandlerCount(m_Controller->yearChanged);
+    Lifespan* loaded = NewLifespan(0, 0);
+    Load(loaded);
+    loaded->Start();
+    EXPECT_EQ(loaded->GetBirthYear(), 0);
+    EXPECT_EQ(loaded->GetTotalYears(), 4);
+    EXPECT_EQ(loaded->GetYearsLeft(), 2);
+    EXPECT_EQ(HandlerCount(m_Controller->yearChanged), before + 1);
+    loaded->OnDestroy();
+}
 } // namespace

@@ -271,6 +271,22 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
     return all;
 }
 
+// The controller's player is saved as the player's kind (10), whatever its
+// own type number, so that the load hands the same character back.
+TEST_F(MapTileTest, TheCurrentPlayerIsSavedAsThePlayersKind)
+{
+    MapTile* tile = NewTile(0, 0);
+    Character* player = game_test::NewCharacter<Character>(m_World, nullptr);
+    Character* other = game_test::NewCharacter<Character>(m_World, nullptr);
+    m_Controller->player = player;
+    tile->AddOccupant(player, false, true);
+    tile->AddOccupant(other, false, true);
+    const std::vector<uint8_t> first = game_test::Written([&](srt::BinaryWriter* w) { player->SaveRecord(w); });
+    const std::vector<uint8_t> second = game_test::Written([&](srt::BinaryWriter* w) { other->SaveRecord(w); });
+    const std::vector<uint8_t> bytes = game_test::Written([&](srt::BinaryWriter* w) { tile->Save(w); });
+    EXPECT_EQ(bytes, Concat({{2, 10}, first, {0}, second, {0}}));
+}
+
 TEST_F(MapTileTest, TheStateRecordIsTheOccupantsThePickupsAndTheName)
 {
     MapTile* tile = NewTile(0, 0);

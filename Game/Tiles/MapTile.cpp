@@ -465,10 +465,16 @@ void MapTile::Save_impl(srt::BinaryWriter* writer)
         countdown->Save(writer);
     srt::List<Character*>* here = GetOccupants();
     writer->Write(ByteCount(here->get_Count(), "a tile's occupants"));
+    // The controller's player is saved as the player's kind, whatever its
+    // type number: the load hands the same character back rather than
+    // making a new one of its type.
+    MainGameController* controller = MainGameController::GetInstance();
+    Character* currentPlayer = MapTileAlive(controller) ? controller->GetPlayerCharacter() : nullptr;
     for (int32_t i = 0; i < here->get_Count(); ++i)
     {
         Character* character = here->get_Item(i);
-        writer->Write(CutToByte(character->GetCharacterType()));
+        writer->Write(CutToByte(character == currentPlayer && currentPlayer != nullptr ? kPlayerOccupantKind
+                                                                                       : character->GetCharacterType()));
         character->SaveRecord(writer);
     }
     srt::List<ItemPickup*>* items = GetPickups();
