@@ -376,4 +376,18 @@ inline constexpr char kBuildOptionGeneration[] = "Generation";
 inline constexpr char kBuildOptionCost[] = "Cost";
 // The chest on the chest panel's stage.
 inline constexpr char kChestPanelChest[] = "Chest";
+// The prize board: the child holding its three counter labels, the labels,
+// the second object greyed at the end, the counters' separators and terms.
+inline constexpr char kPrizeLabels[] = "PrizeLabels";
+inline constexpr char kPrizePicksLabel[] = "Picks";
+inline constexpr char kPrizeValuablesLabel[] = "Valuables";
+inline constexpr char kPrizeEquipmentLabel[] = "EquipmentFound";
+inline constexpr char kPrizeBoardTitle[] = "PrizeTitle";
+inline constexpr char kPrizeCountSeparator[] = " ";
+inline constexpr char kPrizeOfSeparator[] = "/";
+inline constexpr char kPrizePicksTerm[] = "Marriage/PicksLeft";
+inline constexpr char kPrizeValuablesTerm[] = "Marriage/Valuables";
+inline constexpr char kPrizeEquipmentTerm[] = "Marriage/Equipment";
+inline constexpr char kPrizeHeirloomLog[] = "Prize board: an heirloom takes the town's prize.";
+inline constexpr char kPrizeCountWarning[] = "Prize board: the number of cards differs from the number of prizes.";
 } // namespace kvgame::names

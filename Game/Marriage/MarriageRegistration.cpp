@@ -1,6 +1,7 @@
 #include "Game/Marriage/MarriageRegistration.h"
 
 #include "Game/Marriage/GenerationGallery.h"
+#include "Game/Marriage/PrizeBoard.h"
 #include "Game/Views/PanelAnimator.h"
 #include "ScriptAPI/Core/GameObject.h"
 
@@ -27,5 +28,6 @@ void GenerationGallery::RegisterClass(srt::ClassBuilder<GenerationGallery>& c)
 void RegisterMarriageTypes(srt::ImageBuilder& image)
 {
     image.add<GenerationGallery>("", "GenerationGallery");
+    RegisterPrizeBoard(image);
 }
 } // namespace kvgame
