@@ -620,5 +620,6 @@ void RegisterPrizeBoard(srt::ImageBuilder& image)
 {
     image.add<PrizeBoard>("", "PrizeBoard");
     image.add_generic<srt::Queue<Equipment*>>();
+    image.add_generic<srt::List<ChestButton*>>();
 }
 } // namespace kvgame
