@@ -390,4 +390,14 @@ inline constexpr char kPrizeValuablesTerm[] = "Marriage/Valuables";
 inline constexpr char kPrizeEquipmentTerm[] = "Marriage/Equipment";
 inline constexpr char kPrizeHeirloomLog[] = "Prize board: an heirloom takes the town's prize.";
 inline constexpr char kPrizeCountWarning[] = "Prize board: the number of cards differs from the number of prizes.";
+// The candidate panel: its title child, the wedding-score group and the path
+// from it to the score text, and the headline's literal pieces.
+inline constexpr char kCandidateTitle[] = "Title";
+inline constexpr char kCandidateScoreGroup[] = "WeddingScore";
+inline constexpr char kCandidateScorePath[] = "Badge/Frame/Value";
+inline constexpr char kCandidateHeadSeparator[] = "\n";
+inline constexpr char kCandidateCommonMark[] = "- ";
+inline constexpr char kCandidateNobleMark[] = "+ ";
+inline constexpr char kCandidateTitleOpen[] = "";
+inline constexpr char kCandidateTitleClose[] = "";
 } // namespace kvgame::names

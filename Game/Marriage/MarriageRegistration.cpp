@@ -1,5 +1,6 @@
 #include "Game/Marriage/MarriageRegistration.h"
 
+#include "Game/Marriage/CandidatePanel.h"
 #include "Game/Marriage/GenerationGallery.h"
 #include "Game/Marriage/PrizeBoard.h"
 #include "Game/Views/PanelAnimator.h"
@@ -29,5 +30,6 @@ void RegisterMarriageTypes(srt::ImageBuilder& image)
 {
     image.add<GenerationGallery>("", "GenerationGallery");
     RegisterPrizeBoard(image);
+    RegisterCandidatePanel(image);
 }
 } // namespace kvgame

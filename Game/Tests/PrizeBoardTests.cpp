@@ -35,7 +35,7 @@ using kvgame::PrizeBoard;
 namespace
 {
 // A prize as "<kind>:<amount>" for loot and "E<id>" for equipment.
-std::string Describe(Item* item)
+std::string DescribePrize(Item* item)
 {
     if (item == nullptr)
         return "none";
@@ -46,7 +46,7 @@ std::string Describe(Item* item)
     return "?";
 }
 
-std::string TextOf(Text* text)
+std::string BoardText(Text* text)
 {
     return text->get_text() != nullptr ? srt::StringToUTF8(text->get_text()) : "";
 }
@@ -124,7 +124,7 @@ protected:
     {
         std::vector<std::string> prizes;
         for (ChestButton* card : m_Cards)
-            prizes.push_back(Describe(card->GetItem()));
+            prizes.push_back(DescribePrize(card->GetItem()));
         return prizes;
     }
     void Deal(std::vector<int32_t> draws)
@@ -158,13 +158,13 @@ TEST_F(PrizeBoardTest, PicksAreCutTo18AndAskingForMoreAgainRefreshesTheLabel)
 {
     m_Board->SetPicksLeft(30);
     EXPECT_EQ(m_Board->GetPicksLeft(), 18);
-    EXPECT_EQ(TextOf(m_Picks), "18 picks");
+    EXPECT_EQ(BoardText(m_Picks), "18 picks");
     m_Picks->set_text(game_test::S(""));
     m_Board->SetPicksLeft(30);
-    EXPECT_EQ(TextOf(m_Picks), "18 picks");
+    EXPECT_EQ(BoardText(m_Picks), "18 picks");
     m_Picks->set_text(game_test::S(""));
     m_Board->SetPicksLeft(18);
-    EXPECT_EQ(TextOf(m_Picks), "");
+    EXPECT_EQ(BoardText(m_Picks), "");
 }
 
 // ---- Dealing ------------------------------------------------------------------------------------
@@ -184,8 +184,8 @@ TEST_F(PrizeBoardTest, TheStandardDealMakesTwentyPrizesInItsOrder)
     EXPECT_NE(m_Cards[9]->GetItem(), m_Cards[10]->GetItem());
     EXPECT_EQ(m_Board->GetValuablesTotal(), 3);
     EXPECT_EQ(m_Board->GetEquipmentTotal(), 0);
-    EXPECT_EQ(TextOf(m_Valuables), "0/3 valuables");
-    EXPECT_EQ(TextOf(m_Pieces), "0/0 pieces");
+    EXPECT_EQ(BoardText(m_Valuables), "0/3 valuables");
+    EXPECT_EQ(BoardText(m_Pieces), "0/0 pieces");
 }
 
 // Each index j swaps with a draw of [0, 20): with every draw 0 the last
@@ -321,8 +321,8 @@ TEST_F(PrizeBoardTest, TheTownPrizesFollowTheTownLevelTheGenerationAndThePractic
             draws.push_back(d);
         g_Engine.logs.clear();
         Deal(draws);
-        EXPECT_EQ(Describe(m_Cards[9]->GetItem()), c.prize1) << c.level << " " << c.generation;
-        EXPECT_EQ(Describe(m_Cards[10]->GetItem()), c.prize2) << c.level << " " << c.generation;
+        EXPECT_EQ(DescribePrize(m_Cards[9]->GetItem()), c.prize1) << c.level << " " << c.generation;
+        EXPECT_EQ(DescribePrize(m_Cards[10]->GetItem()), c.prize2) << c.level << " " << c.generation;
         EXPECT_NE(m_Cards[9]->GetItem(), m_Cards[10]->GetItem());
         bool logged = false;
         for (const auto& line : g_Engine.logs)
@@ -369,8 +369,8 @@ TEST_F(PrizeBoardTest, InheritedPiecesAndTheirReplacementsFollowTheirIdsAndTheMa
         for (int32_t d : KeepOrder())
             draws.push_back(d);
         Deal(draws);
-        EXPECT_EQ(Describe(m_Cards[0]->GetItem()), c.inherited) << c.id;
-        EXPECT_EQ(Describe(m_Cards[11]->GetItem()), c.replaced) << c.id;
+        EXPECT_EQ(DescribePrize(m_Cards[0]->GetItem()), c.inherited) << c.id;
+        EXPECT_EQ(DescribePrize(m_Cards[11]->GetItem()), c.replaced) << c.id;
         if (c.inherited[0] == 'E')
             EXPECT_NE(m_Cards[0]->GetItem(), m_First->GetEquipment()->data()[0]) << c.id;
         kvgame::DebugOptions::SetInstance(nullptr);
@@ -407,8 +407,8 @@ TEST_F(PrizeBoardTest, APickedValuablePieceRaisesBothCountersAndTheLastPickLocks
     m_Board->OnCardRevealed(m_Cards[0]);
     EXPECT_EQ(m_Board->GetValuablesFound(), 1);
     EXPECT_EQ(m_Board->GetEquipmentFound(), 1);
-    EXPECT_EQ(TextOf(m_Valuables), "1/1 valuables");
-    EXPECT_EQ(TextOf(m_Pieces), "1/3 pieces");
+    EXPECT_EQ(BoardText(m_Valuables), "1/1 valuables");
+    EXPECT_EQ(BoardText(m_Pieces), "1/3 pieces");
     m_Board->OnCardPicked(m_Cards[1]);
     for (ChestButton* card : m_Cards)
         EXPECT_FALSE(card->IsInteractable());
