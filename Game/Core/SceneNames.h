@@ -400,4 +400,22 @@ inline constexpr char kCandidateCommonMark[] = "- ";
 inline constexpr char kCandidateNobleMark[] = "+ ";
 inline constexpr char kCandidateTitleOpen[] = "";
 inline constexpr char kCandidateTitleClose[] = "";
+// The goods panel: the reward child with the item view and its line, the
+// goods child holding the four goods images, the reward terms, the tooltip
+// pieces and the goods' term keys ("Items/" before the enumerator name).
+inline constexpr char kGoodsReward[] = "Reward";
+inline constexpr char kGoodsRewardView[] = "RewardItem";
+inline constexpr char kGoodsRewardText[] = "RewardText";
+inline constexpr char kGoodsImages[] = "Goods";
+inline constexpr char kGoodsRewardPatternTerm[] = "Towns/RewardEvery";
+inline constexpr char kGoodsNoRewardTerm[] = "Towns/NoReward";
+inline constexpr char kGoodsTipOpening[] = "";
+inline constexpr char kGoodsTipSeparator[] = "\n";
+inline constexpr char kGoodsTermPrefix[] = "Items/";
+inline constexpr char kGoodsDescriptionSuffix[] = "Text";
+// The town-type details area of the gallery's second page.
+inline constexpr char kTownDetailsPicture[] = "TownDetailsPicture";
+inline constexpr char kTownDetailsName[] = "TownDetailsName";
+inline constexpr char kTownDetailsGoods[] = "TownDetailsGoods";
+inline constexpr char kTownDetailsDescription[] = "TownDetailsDescription";
 } // namespace kvgame::names

@@ -4,6 +4,7 @@
 #include "Game/Marriage/GenerationGallery.h"
 #include "Game/Marriage/PrizeBoard.h"
 #include "Game/Views/PanelAnimator.h"
+#include "Game/Views/TownViews.h"
 #include "ScriptAPI/Core/GameObject.h"
 
 namespace kvgame
@@ -31,5 +32,6 @@ void RegisterMarriageTypes(srt::ImageBuilder& image)
     image.add<GenerationGallery>("", "GenerationGallery");
     RegisterPrizeBoard(image);
     RegisterCandidatePanel(image);
+    RegisterTownViews(image);
 }
 } // namespace kvgame
