@@ -418,4 +418,20 @@ inline constexpr char kTownDetailsPicture[] = "TownDetailsPicture";
 inline constexpr char kTownDetailsName[] = "TownDetailsName";
 inline constexpr char kTownDetailsGoods[] = "TownDetailsGoods";
 inline constexpr char kTownDetailsDescription[] = "TownDetailsDescription";
+// The generation gallery: its page label, the shared details area of page 0,
+// the terms and literals of the page label, the details and the unlock toasts.
+inline constexpr char kGalleryPageLabel[] = "GalleryPageLabel";
+inline constexpr char kGalleryDetailsTitle[] = "GalleryDetailsTitle";
+inline constexpr char kGalleryDetailsText[] = "GalleryDetailsText";
+inline constexpr char kGalleryDetailsCaption[] = "GalleryDetailsCaption";
+inline constexpr char kGalleryDetailsPicture[] = "GalleryDetailsPicture";
+inline constexpr char kGalleryPageTerm[] = "Gallery/PageLabel";
+inline constexpr char kGalleryLockedTerm[] = "Gallery/Locked";
+inline constexpr char kGalleryLockedTextTerm[] = "Gallery/LockedText";
+inline constexpr char kGalleryRankTerm[] = "Gallery/Rank";
+inline constexpr char kGalleryUnlockedTerm[] = "Gallery/Unlocked";
+inline constexpr char kGalleryTitleOpen[] = " (";
+inline constexpr char kGalleryTitleMiddle[] = " ";
+inline constexpr char kGalleryTitleClose[] = ")";
+inline constexpr char kGalleryLockedCaption[] = "?";
 } // namespace kvgame::names

@@ -23,8 +23,15 @@ void GenerationGallery::RegisterClass(srt::ClassBuilder<GenerationGallery>& c)
     c.static_field<&GenerationGallery::defaultEntry1>("defaultEntry1", srt::Private);
     c.constructor<&GenerationGallery::ctor>();
     c.method<&GenerationGallery::GetPage>("GetPage");
+    c.method<&GenerationGallery::SetPage>("SetPage");
     c.method<&GenerationGallery::GetAnimator>("GetAnimator");
     c.method<&GenerationGallery::SetAnimator>("SetAnimator");
+    c.method<&GenerationGallery::Awake>("Awake", srt::Private);
+    c.method<&GenerationGallery::Toggle>("Toggle");
+    c.method<&GenerationGallery::ShowPage0>("ShowPage0");
+    c.method<&GenerationGallery::ShowPage1>("ShowPage1");
+    c.method<&GenerationGallery::Close>("Close");
+    c.method<&GenerationGallery::AnnounceUnlocks>("AnnounceUnlocks");
 }
 
 void RegisterMarriageTypes(srt::ImageBuilder& image)
@@ -33,5 +40,6 @@ void RegisterMarriageTypes(srt::ImageBuilder& image)
     RegisterPrizeBoard(image);
     RegisterCandidatePanel(image);
     RegisterTownViews(image);
+    RegisterGallery(image);
 }
 } // namespace kvgame

@@ -45,7 +45,7 @@ template <class T> T* FoundInScene(const char* name)
     Ref<KavelEngine::GameObject> found = KavelEngine::GameObject::Find(srt::StringNew(name));
     return found != nullptr ? found->GetComponent<T>().object() : nullptr;
 }
-srt::String* Term(const char* key)
+srt::String* GoodsTerm(const char* key)
 {
     return TermLookup::Get(srt::StringNew(key));
 }
@@ -53,8 +53,8 @@ srt::String* Term(const char* key)
 srt::String* RewardLine(bool hasItem, int32_t years)
 {
     if (!hasItem)
-        return Term(names::kGoodsNoRewardTerm);
-    srt::String* pattern = Term(names::kGoodsRewardPatternTerm);
+        return GoodsTerm(names::kGoodsNoRewardTerm);
+    srt::String* pattern = GoodsTerm(names::kGoodsRewardPatternTerm);
     return srt::StringOps::Format(pattern, srt::NumberToString(years));
 }
 srt::String* TipText(srt::String* name, srt::String* description)
