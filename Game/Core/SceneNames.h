@@ -434,4 +434,58 @@ inline constexpr char kGalleryTitleOpen[] = " (";
 inline constexpr char kGalleryTitleMiddle[] = " ";
 inline constexpr char kGalleryTitleClose[] = ")";
 inline constexpr char kGalleryLockedCaption[] = "?";
+// The marriage screen: the layout rectangles under its content root, the
+// slots' markers and frames, the scene decoration, the badges and their
+// captions, the town picture, the info line, the wedding panel and the
+// prize board; the title's pieces and the texts of the sequences.
+inline constexpr char kMarriageStand[] = "Stand";
+inline constexpr char kMarriageSlots[3][6] = {"Slot0", "Slot1", "Slot2"};
+inline constexpr char kMarriageSlotMarker[] = "Marker";
+inline constexpr char kMarriageSlotFrame[] = "Frame";
+inline constexpr char kMarriageSlotAbsent[] = "Absent";
+inline constexpr char kMarriageSceneGroup[] = "SceneGroup";
+inline constexpr char kMarriageCurtain[] = "Curtain";
+inline constexpr char kMarriageTitle[] = "Title";
+inline constexpr char kMarriagePriceCaption[] = "PriceCaption";
+inline constexpr char kMarriageOwnCaption[] = "OwnCaption";
+inline constexpr char kMarriagePriceBadge[] = "PriceBadge";
+inline constexpr char kMarriageOwnBadge[] = "OwnBadge";
+inline constexpr char kMarriageYears[] = "Years";
+inline constexpr char kMarriagePicture[] = "TownPicture";
+inline constexpr char kMarriageInfo[] = "Info";
+inline constexpr char kMarriageWeddingPanel[] = "WeddingPanel";
+inline constexpr char kMarriagePrizeBoard[] = "PrizeBoard";
+inline constexpr char kMarriageTitleSeparator[] = " - ";
+inline constexpr char kMarriageLevelTerm[] = "Marriage/Level";
+inline constexpr char kMarriageLevelSeparator[] = " ";
+inline constexpr char kMarriageTitleClose[] = "";
+inline constexpr char kMarriageScorePattern[] = "{0:N0} ";
+inline constexpr char kMarriageScoreTerm[] = "Marriage/Score";
+inline constexpr char kMarriageServiceTitleTerm[] = "Marriage/ServiceTitle";
+inline constexpr char kMarriageServiceTextTerm[] = "Marriage/ServiceText";
+inline constexpr char kMarriageServiceButtonTerms[3][24] = {"Marriage/ServiceYes", "Marriage/ServiceLater",
+                                                            "Marriage/ServiceNever"};
+inline constexpr char kMarriageNameTitleTerm[] = "Marriage/NameTitle";
+inline constexpr char kMarriageNameButtonTerm[] = "Marriage/NameOk";
+inline constexpr char kMarriageNewGenerationTerm[] = "Marriage/NewGeneration";
+inline constexpr char kMarriagePracticeOrdinalTerm[] = "Marriage/PracticeGeneration";
+inline constexpr char kMarriageGenerationTerm[] = "Marriage/Generation";
+inline constexpr char kMarriageNoticeTitleTerm[] = "Marriage/NoticeTitle";
+inline constexpr char kMarriageNoticeTextTerm[] = "Marriage/NoticeText";
+inline constexpr char kMarriageRewardTitleTerm[] = "Marriage/RewardTitle";
+inline constexpr char kMarriageRewardTextTerm[] = "Marriage/RewardText";
+// Ordinals: generation 0, 11, 12 and 13 have their own texts; the others
+// take the suffix of their last digit (1, 2, 3, any other).
+inline constexpr char kOrdinalZero[] = "0th";
+inline constexpr char kOrdinalEleven[] = "11th";
+inline constexpr char kOrdinalTwelve[] = "12th";
+inline constexpr char kOrdinalThirteen[] = "13th";
+inline constexpr char kOrdinalSuffixes[4][3] = {"st", "nd", "rd", "th"};
+// Preferences of the generation change: the game-service prompt (0 never
+// again) and the one-time notice (0 once shown).
+inline constexpr char kServicePromptPref[] = "ServicePrompt";
+inline constexpr char kGenerationNoticePref[] = "GenerationNotice";
+inline constexpr char kMarriageHeirloomLog[] = "Marriage: heirlooms pay their bonuses.";
+inline constexpr char kMarriageHeirloomsGivenLog[] = "Marriage: heirlooms paid.";
+inline constexpr char kMarriageRewardLog[] = "Marriage: the generation reward is paid.";
 } // namespace kvgame::names

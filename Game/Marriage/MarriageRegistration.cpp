@@ -2,6 +2,7 @@
 
 #include "Game/Marriage/CandidatePanel.h"
 #include "Game/Marriage/GenerationGallery.h"
+#include "Game/Marriage/MarriageScreen.h"
 #include "Game/Marriage/PrizeBoard.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/TownViews.h"
@@ -41,5 +42,6 @@ void RegisterMarriageTypes(srt::ImageBuilder& image)
     RegisterCandidatePanel(image);
     RegisterTownViews(image);
     RegisterGallery(image);
+    RegisterMarriageScreen(image);
 }
 } // namespace kvgame
