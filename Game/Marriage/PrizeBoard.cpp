@@ -249,8 +249,9 @@ void PrizeBoard::Setup(TownTile* town, Character* first, Character* second)
 {
     if (cards == nullptr)
         return;
+    // Made at its full size at once: the deal never grows it.
     auto* prizes = kvapi::NewObject<srt::List<Item*>>();
-    prizes->ctor();
+    prizes->_items = srt::Array<Item*>::New(kCardCount > cards->Length() ? kCardCount : cards->Length());
     valuablesFound = 0;
     valuablesTotal = 0;
     equipmentFound = 0;
