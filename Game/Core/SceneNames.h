@@ -488,4 +488,11 @@ inline constexpr char kGenerationNoticePref[] = "GenerationNotice";
 inline constexpr char kMarriageHeirloomLog[] = "Marriage: heirlooms pay their bonuses.";
 inline constexpr char kMarriageHeirloomsGivenLog[] = "Marriage: heirlooms paid.";
 inline constexpr char kMarriageRewardLog[] = "Marriage: the generation reward is paid.";
+// The marriage screen's objects under the dialogs, and its five wedding
+// clips (tones by score band).
+inline constexpr char kMarriagePanelObject[] = "Marriage Panel";
+inline constexpr char kCandidatePanelObject[] = "Candidate Panel";
+inline constexpr char kGoodsPanelObject[] = "Goods Panel";
+inline constexpr char kPrizeCardPrefix[] = "Prize Card ";
+inline constexpr char kWeddingClipPrefix[] = "Wedding ";
 } // namespace kvgame::names

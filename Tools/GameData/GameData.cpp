@@ -787,6 +787,7 @@ GameContent MakeGameContent(bool debugBuild)
     dialogs.behaviours.push_back({"DialogManager", {}});
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
+    AddMarriageContent(content, game, dialogsIndex);
     // The worlds, away from the tile row: maps on a grid three wide, 11 units
     // apart; maps have no sprites of their own.
     const std::pair<const char*, int> worlds[] = {{names::kMainWorld, names::kMainWorldMaps},

@@ -194,6 +194,8 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
+// The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
+void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.
