@@ -392,7 +392,7 @@ inline constexpr char kPrizeHeirloomLog[] = "Prize board: an heirloom takes the 
 inline constexpr char kPrizeCountWarning[] = "Prize board: the number of cards differs from the number of prizes.";
 // The candidate panel: its title child, the wedding-score group and the path
 // from it to the score text, and the headline's literal pieces.
-inline constexpr char kCandidateTitle[] = "Title";
+inline constexpr char kCandidateTitle[] = "Candidate Title";
 inline constexpr char kCandidateScoreGroup[] = "WeddingScore";
 inline constexpr char kCandidateScorePath[] = "Badge/Frame/Value";
 inline constexpr char kCandidateHeadSeparator[] = "\n";
@@ -445,7 +445,7 @@ inline constexpr char kMarriageSlotFrame[] = "Frame";
 inline constexpr char kMarriageSlotAbsent[] = "Absent";
 inline constexpr char kMarriageSceneGroup[] = "SceneGroup";
 inline constexpr char kMarriageCurtain[] = "Curtain";
-inline constexpr char kMarriageTitle[] = "Title";
+inline constexpr char kMarriageTitle[] = "Town Title";
 inline constexpr char kMarriagePriceCaption[] = "PriceCaption";
 inline constexpr char kMarriageOwnCaption[] = "OwnCaption";
 inline constexpr char kMarriagePriceBadge[] = "PriceBadge";
