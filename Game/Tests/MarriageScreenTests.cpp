@@ -324,3 +324,28 @@ TEST_F(MarriageScreenTest, TheServicePromptsThirdButtonStopsItForGood)
     MarriageScreen::OnServicePromptButton(2);
     EXPECT_EQ(g_Engine.intPrefs[kvgame::names::kServicePromptPref], 0);
 }
+
+// An affordable candidate becomes the spouse: input off, the town's bonus
+// paid as score at once and a level-5 spouse's wedding score of 2,000 a
+// second later.
+TEST_F(MarriageScreenTest, AWeddingPaysTheTownsBonusAndTheSpousesWeddingScore)
+{
+    {
+        const int32_t rank = 5;
+        const int32_t score = 2000;
+        m_Town->SetWeddingBonus(300);
+        Character* candidate = AddCandidate(game_test::NewLoot(1, 10), rank);
+        m_Screen->canAfford->data()[0] = true;
+        m_Screen->selectedSlot = 0;
+        const int32_t before = m_Player->GetScore();
+        m_Screen->StartWedding();
+        game_test::SettleRoutines();
+        EXPECT_FALSE(m_Screen->IsInputEnabled());
+        EXPECT_EQ(m_Screen->spouse, candidate);
+        EXPECT_EQ(m_Town->candidates->get_Count(), 0);
+        EXPECT_EQ(m_Player->GetScore(), before + 300);
+        EXPECT_EQ(g_ScreenEvents, std::vector<std::string>{"wedding"});
+        game_test::RunFrame(1.0f);
+        EXPECT_EQ(m_Player->GetScore(), before + 300 + score);
+    }
+}
