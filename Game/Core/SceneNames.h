@@ -495,4 +495,6 @@ inline constexpr char kCandidatePanelObject[] = "Candidate Panel";
 inline constexpr char kGoodsPanelObject[] = "Goods Panel";
 inline constexpr char kPrizeCardPrefix[] = "Prize Card ";
 inline constexpr char kWeddingClipPrefix[] = "Wedding ";
+// The scene's one tooltip box.
+inline constexpr char kTooltipObject[] = "Tooltip Box";
 } // namespace kvgame::names

@@ -24,7 +24,8 @@ ContentObject MarriageObject(const std::string& name, int parent)
 // town picture and the info line, the scene group with the badges' captions,
 // the candidate and goods panels, the wedding panel, and the prize board
 // with its counter labels and twenty prize cards. Its five wedding sounds
-// are tones, one per score band. The UI parts (rectangles of the stand and
+// are tones, one per score band. The scene's tooltip box stands beside
+// it. The UI parts (rectangles of the stand and
 // the slots, images, texts) join the screen once they are written as UI.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
 {
@@ -81,5 +82,9 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
             {"ChestButton", {Bool("isInteractable", true), Reference("openSprite", "Sprite", {}, false)}});
         scene.objects.push_back(card);
     }
+    // The scene's tooltip box, hidden until a source asks for it.
+    ContentObject tooltip = MarriageObject(names::kTooltipObject, -1);
+    tooltip.behaviours.push_back({"Tooltip", {}});
+    scene.objects.push_back(tooltip);
 }
 } // namespace gamedata
