@@ -3,6 +3,10 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Marriage/MarriageScreen.h"
+#include "Game/Marriage/PrizeBoard.h"
+#include "Game/Ui/ChestViews.h"
+#include "Game/Views/NameGenerator.h"
+#include "Game/Views/PanelAnimator.h"
 #include "Game/Menus/MessageBox.h"
 #include "ScriptAPI/UI/RectTransform.h"
 #include "Game/Tests/TileFakes.h"
@@ -348,4 +352,65 @@ TEST_F(MarriageScreenTest, AWeddingPaysTheTownsBonusAndTheSpousesWeddingScore)
         game_test::RunFrame(1.0f);
         EXPECT_EQ(m_Player->GetScore(), before + 300 + score);
     }
+}
+
+// The end of the wedding deals the board for the parent copy and the spouse,
+// takes the parent copy's last two pieces, sets the picks, shows the board
+// and asks for the heir's name; the board's closing starts the new
+// generation once.
+TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGenerationOnce)
+{
+    auto* board = game_test::NewGameObject<kvgame::PrizeBoard>();
+    game_test::NewObjectWith({board});
+    board->cards = srt::Array<kvgame::ChestButton*>::New(kvgame::PrizeBoard::kCardCount);
+    for (int32_t i = 0; i < kvgame::PrizeBoard::kCardCount; ++i)
+        board->cards->data()[i] = game_test::NewGameObject<kvgame::ChestButton>();
+    board->specialQueue = kvapi::NewObject<srt::Queue<kvgame::Equipment*>>();
+    game_test::FakeTransform place;
+    auto* panel = game_test::NewGameObject<kvgame::PanelAnimator>();
+    auto* rect = scriptapi_test::NewWrapper<KavelEngine::RectTransform>(&place);
+    g_Engine.transforms[panel] = rect;
+    g_Engine.componentOf[panel] = rect;
+    board->panel = panel;
+    m_Screen->prizeBoard = board;
+
+    auto* box = game_test::NewGameObject<kvgame::MessageBox>();
+    box->queue = kvapi::NewObject<kvgame::MessageBoxQueue>();
+    box->queue->ctor();
+    box->panel = game_test::NewAlive<KavelEngine::RectTransform>();
+    box->anchorMinNoButtons = KavelEngine::Vector2{5.0f, 5.0f};
+    g_Engine.active[box] = true;
+    kvgame::MessageBox::s_Instance = box;
+
+    // The name box offers a generated name.
+    static const std::string kLists = "<names><list1><n>A</n></list1><list2><n>B</n></list2><list3><n>C</n></list3>"
+                                      "<list4><n>D</n></list4><list5><n>E</n></list5></names>";
+    kvgame::NameGenerator::Reset();
+    g_Engine.resources[kvgame::names::kNameListsPath] = game_test::NewTextAsset(kLists);
+    m_Town->SetHeirBonus(2);
+    Character* parent = game_test::NewCharacter<Character>(m_World, nullptr, 34);
+    parent->GetEquipment()->data()[2] = game_test::NewEquipment(12);
+    parent->GetEquipment()->data()[3] = game_test::NewEquipment(13);
+    m_Screen->parentCopy = parent;
+    m_Screen->spouse = game_test::NewCharacter<Character>(m_World, nullptr);
+    m_Screen->ShowPrizeBoard();
+    EXPECT_EQ(board->GetPicksLeft(), 9);
+    EXPECT_EQ(parent->GetEquipment()->data()[2], nullptr);
+    EXPECT_EQ(parent->GetEquipment()->data()[3], nullptr);
+    EXPECT_NE(board->cards->data()[0]->GetItem(), nullptr);
+    EXPECT_TRUE(panel->IsVisible());
+    EXPECT_EQ(box->queue->get_Count(), 1);
+    EXPECT_EQ(g_ScreenEvents, std::vector<std::string>{"board"});
+
+    m_Screen->walkRoutine = nullptr;
+    m_Screen->OnPrizeBoardVisibilityChanged(true);
+    EXPECT_EQ(m_Screen->walkRoutine, nullptr);
+    // The panel says it was hidden, twice: the screen listens only once.
+    ASSERT_NE(panel->VisibilityChanged, nullptr);
+    panel->VisibilityChanged->Invoke(false);
+    KavelEngine::Coroutine* started = m_Screen->walkRoutine;
+    EXPECT_NE(started, nullptr);
+    EXPECT_EQ(panel->VisibilityChanged, nullptr);
+    kvgame::MessageBox::s_Instance = nullptr;
+    kvgame::NameGenerator::Reset();
 }
