@@ -87,7 +87,9 @@ void GenerationGallery::Awake()
 {
     animator = GetComponent<PanelAnimator>().object();
     page = 0;
-    SetTab(tab0, true);
+    if (GalleryAlive(tab0))
+        if (Ref<Image> image = tab0->GetComponent<Image>())
+            image->set_color(kWhite);
     if (GalleryAlive(tab1))
         if (Ref<Image> image = tab1->GetComponent<Image>())
             image->set_color(kGrey);
