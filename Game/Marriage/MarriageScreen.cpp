@@ -978,17 +978,9 @@ srt::Enumerator MarriageScreen::NewGenerationRoutine()
             WedFace(member, true);
             member->SetAnimatorTriggerA();
         }
-    if (!practice && generation % 5 == 0 && generation > 4)
-        GiveGenerationReward();
-    else if (generation >= 5 &&
-             KavelEngine::PlayerPrefs::GetInt(srt::StringNew(names::kGenerationNoticePref), 1) != 0)
-    {
-        MessageBox::Show(WedTerm(names::kMarriageNoticeTitleTerm), WedTerm(names::kMarriageNoticeTextTerm),
-                         static_cast<KavelEngine::Sprite*>(nullptr), srt::Array<srt::String*>::New(0));
-        KavelEngine::PlayerPrefs::SetInt(srt::StringNew(names::kGenerationNoticePref), 0);
+    if (ShowGenerationMessage(generation, practice))
         while (MessageBox::IsShowing())
             co_yield nullptr;
-    }
     co_yield SecondsWait(2.0f);
 
     // State 9-10: out through the door, once.
@@ -996,6 +988,21 @@ srt::Enumerator MarriageScreen::NewGenerationRoutine()
         WalkPlayerFromHere(StagePanel::standPoint.x, StagePanel::standPoint.y, 4.0f));
     WedSetEnabled(infoText, false);
     Close();
+}
+
+bool MarriageScreen::ShowGenerationMessage(int32_t generation, bool practice)
+{
+    if (!practice && generation % 5 == 0 && generation > 4)
+    {
+        GiveGenerationReward();
+        return false;
+    }
+    if (generation < 5 || KavelEngine::PlayerPrefs::GetInt(srt::StringNew(names::kGenerationNoticePref), 1) == 0)
+        return false;
+    MessageBox::Show(WedTerm(names::kMarriageNoticeTitleTerm), WedTerm(names::kMarriageNoticeTextTerm),
+                     static_cast<KavelEngine::Sprite*>(nullptr), srt::Array<srt::String*>::New(0));
+    KavelEngine::PlayerPrefs::SetInt(srt::StringNew(names::kGenerationNoticePref), 0);
+    return true;
 }
 
 bool MarriageScreen::GiveHeirloomBonuses()

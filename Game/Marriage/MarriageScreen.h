@@ -136,6 +136,10 @@ struct MarriageScreen : StagePanel
     static int32_t PicksFor(int32_t yearsLeft, int32_t heirBonus, bool practice);
     // The generation's number with its suffix, or its own text.
     static srt::String* OrdinalOf(int32_t generation);
+    // The message of a new generation: the reward of every fifth from the
+    // fifth on, else the one-time notice from the fifth on; true when the
+    // notice opened, which the greeting waits for.
+    bool ShowGenerationMessage(int32_t generation, bool practice);
 
 private:
     int32_t CandidateCount();

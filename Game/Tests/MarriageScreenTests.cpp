@@ -414,3 +414,37 @@ TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGen
     kvgame::MessageBox::s_Instance = nullptr;
     kvgame::NameGenerator::Reset();
 }
+
+// Generation 5 pays 500 and shows no notice; generation 6 shows the one-time
+// notice once and stores that it was seen; a practice game pays nothing.
+TEST_F(MarriageScreenTest, ANewGenerationGetsItsRewardOrTheOneTimeNotice)
+{
+    auto* box = game_test::NewGameObject<kvgame::MessageBox>();
+    box->queue = kvapi::NewObject<kvgame::MessageBoxQueue>();
+    box->queue->ctor();
+    box->panel = game_test::NewAlive<KavelEngine::RectTransform>();
+    box->anchorMinNoButtons = KavelEngine::Vector2{5.0f, 5.0f};
+    g_Engine.active[box] = true;
+    kvgame::MessageBox::s_Instance = box;
+    g_Engine.intPrefs.clear();
+    struct Case
+    {
+        int32_t generation;
+        bool practice;
+        bool notice;
+        int32_t reward;
+    };
+    for (const Case& c : {Case{4, false, false, 0}, Case{5, false, false, 500}, Case{6, false, true, 0},
+                          Case{6, false, false, 0}, Case{10, true, false, 0}})
+    {
+        m_Controller->generation = c.generation;
+        const int32_t score = m_Player->GetScore();
+        const int32_t queued = box->queue->get_Count();
+        EXPECT_EQ(m_Screen->ShowGenerationMessage(c.generation, c.practice), c.notice) << c.generation;
+        EXPECT_EQ(m_Player->GetScore(), score + c.reward) << c.generation;
+        EXPECT_EQ(box->queue->get_Count(), queued + (c.notice || c.reward > 0 ? 1 : 0)) << c.generation;
+        KavelEngine::Time::set_timeScale(1.0f);
+    }
+    EXPECT_EQ(g_Engine.intPrefs[kvgame::names::kGenerationNoticePref], 0);
+    kvgame::MessageBox::s_Instance = nullptr;
+}
