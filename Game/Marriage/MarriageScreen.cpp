@@ -1156,6 +1156,7 @@ void MarriageScreen::RegisterClass(srt::ClassBuilder<MarriageScreen>& c)
     c.method<&MarriageScreen::OnPrizeBoardVisibilityChanged>("OnPrizeBoardVisibilityChanged");
     c.method<&MarriageScreen::GiveHeirloomBonuses>("GiveHeirloomBonuses");
     c.method<&MarriageScreen::GiveGenerationReward>("GiveGenerationReward");
+    c.method<&MarriageScreen::ShowGenerationMessage>("ShowGenerationMessage", srt::Private);
     c.method<&MarriageScreen::OnRewardMessageClosed>("OnRewardMessageClosed");
     c.method<&MarriageScreen::OnServicePromptButton>("OnServicePromptButton");
     c.method<&MarriageScreen::OnHeirNamed>("OnHeirNamed");
