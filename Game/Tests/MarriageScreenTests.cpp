@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -447,4 +449,41 @@ TEST_F(MarriageScreenTest, ANewGenerationGetsItsRewardOrTheOneTimeNotice)
     }
     EXPECT_EQ(g_Engine.intPrefs[kvgame::names::kGenerationNoticePref], 0);
     kvgame::MessageBox::s_Instance = nullptr;
+}
+
+// The layout in the stage's space (its root at (1, 1)): a slot rectangle at
+// (2, 3) of 1 x 0.5 centred on it gives the partner point (-0.5, 1.2) from
+// its first corner and the slot point an eighth of its height below its
+// centre; the stand is its rectangle's first corner; the exit point lies one
+// unit left of the picture at the entrance height.
+TEST_F(MarriageScreenTest, TheLayoutPointsFollowTheRectanglesOfTheScreen)
+{
+    game_test::FakeTransform rootPlace;
+    rootPlace.position = KavelEngine::Vector3{1.0f, 1.0f, 0.0f};
+    KavelEngine::Transform* root = game_test::NewTransform(rootPlace);
+    m_Screen->stageRoot = root;
+    std::deque<game_test::FakeTransform> places;
+    auto rect = [&](const char* name, KavelEngine::Vector3 at, KavelEngine::Rect box)
+    {
+        places.push_back({});
+        places.back().position = at;
+        auto* r = scriptapi_test::NewWrapper<KavelEngine::RectTransform>(&places.back());
+        game_test::g_Feedback.rects[r] = box;
+        g_Engine.childNamed[{root, name}] = r;
+    };
+    rect(kvgame::names::kMarriageStand, {4.0f, 2.0f, 0.0f}, KavelEngine::Rect{-1.0f, -1.0f, 2.0f, 2.0f});
+    rect(kvgame::names::kMarriageSlots[1], {2.0f, 3.0f, 0.0f}, KavelEngine::Rect{-0.5f, -0.25f, 1.0f, 0.5f});
+    game_test::FakeTransform picturePlace;
+    picturePlace.localPosition = KavelEngine::Vector3{6.0f, 0.0f, 0.0f};
+    m_Screen->townPicture = game_test::NewGameObject<Image>();
+    g_Engine.transforms[m_Screen->townPicture] = game_test::NewTransform(picturePlace);
+    m_Screen->StagePanel::standPoint = KavelEngine::Vector2{-3.0f, 0.5f};
+    m_Screen->Start();
+    auto near = [](KavelEngine::Vector2 a, float x, float y) { return std::abs(a.x - x) < 1e-4f && std::abs(a.y - y) < 1e-4f; };
+    EXPECT_TRUE(near(m_Screen->standPoint, 2.0f, 0.0f)) << m_Screen->standPoint.x << " " << m_Screen->standPoint.y;
+    const KavelEngine::Vector2 partner = m_Screen->partnerPoints->data()[1];
+    EXPECT_TRUE(near(partner, 1.5f - 0.5f - 1.0f, 2.75f + 1.2f - 1.0f)) << partner.x << " " << partner.y;
+    const KavelEngine::Vector2 slot = m_Screen->slotPoints->data()[1];
+    EXPECT_TRUE(near(slot, 1.0f, 2.0f - 0.0625f)) << slot.x << " " << slot.y;
+    EXPECT_TRUE(near(m_Screen->exitPoint, 5.0f, 0.5f)) << m_Screen->exitPoint.x << " " << m_Screen->exitPoint.y;
 }
