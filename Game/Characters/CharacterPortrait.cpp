@@ -5,6 +5,7 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Ui/TooltipSource.h"
 #include "Game/Ui/HudParts.h"
 #include "Game/Util/LayerUtil.h"
 #include "Game/Views/PropertyChanged.h"
@@ -246,6 +247,9 @@ void CharacterPanel::DropEquipmentSlot(int32_t index)
         return;
     DialogManager* dialogs = PortraitAlive(game) ? game->GetDialogManager() : nullptr;
     if (PortraitAlive(dialogs) && dialogs->IsOpen())
+        return;
+    // A tap that shows a piece's tooltip does not drop it.
+    if (Tooltip::IsVisible())
         return;
     character->DropEquipmentAt(index); // slot index + 2
 }

@@ -453,4 +453,125 @@ inline constexpr char kBuildOptionGeneration[] = "Generation";
 inline constexpr char kBuildOptionCost[] = "Cost";
 // The chest on the chest panel's stage.
 inline constexpr char kChestPanelChest[] = "Chest";
+// The prize board: the child holding its three counter labels, the labels,
+// the second object greyed at the end, the counters' separators and terms.
+inline constexpr char kPrizeLabels[] = "PrizeLabels";
+inline constexpr char kPrizePicksLabel[] = "Picks";
+inline constexpr char kPrizeValuablesLabel[] = "Valuables";
+inline constexpr char kPrizeEquipmentLabel[] = "EquipmentFound";
+inline constexpr char kPrizeBoardTitle[] = "PrizeTitle";
+inline constexpr char kPrizeCountSeparator[] = " ";
+inline constexpr char kPrizeOfSeparator[] = "/";
+inline constexpr char kPrizePicksTerm[] = "Marriage/PicksLeft";
+inline constexpr char kPrizeValuablesTerm[] = "Marriage/Valuables";
+inline constexpr char kPrizeEquipmentTerm[] = "Marriage/Equipment";
+inline constexpr char kPrizeHeirloomLog[] = "Prize board: an heirloom takes the town's prize.";
+inline constexpr char kPrizeCountWarning[] = "Prize board: the number of cards differs from the number of prizes.";
+// The candidate panel: its title child, the wedding-score group and the path
+// from it to the score text, and the headline's literal pieces.
+inline constexpr char kCandidateTitle[] = "Candidate Title";
+inline constexpr char kCandidateScoreGroup[] = "WeddingScore";
+inline constexpr char kCandidateScorePath[] = "Badge/Frame/Value";
+inline constexpr char kCandidateHeadSeparator[] = "\n";
+inline constexpr char kCandidateCommonMark[] = "- ";
+inline constexpr char kCandidateNobleMark[] = "+ ";
+inline constexpr char kCandidateTitleOpen[] = "";
+inline constexpr char kCandidateTitleClose[] = "";
+// The goods panel: the reward child with the item view and its line, the
+// goods child holding the four goods images, the reward terms, the tooltip
+// pieces and the goods' term keys ("Items/" before the enumerator name).
+inline constexpr char kGoodsReward[] = "Reward";
+inline constexpr char kGoodsRewardView[] = "RewardItem";
+inline constexpr char kGoodsRewardText[] = "RewardText";
+inline constexpr char kGoodsImages[] = "Goods";
+inline constexpr char kGoodsRewardPatternTerm[] = "Towns/RewardEvery";
+inline constexpr char kGoodsNoRewardTerm[] = "Towns/NoReward";
+inline constexpr char kGoodsTipOpening[] = "";
+inline constexpr char kGoodsTipSeparator[] = "\n";
+inline constexpr char kGoodsTermPrefix[] = "Items/";
+inline constexpr char kGoodsDescriptionSuffix[] = "Text";
+// The town-type details area of the gallery's second page.
+inline constexpr char kTownDetailsPicture[] = "TownDetailsPicture";
+inline constexpr char kTownDetailsName[] = "TownDetailsName";
+inline constexpr char kTownDetailsGoods[] = "TownDetailsGoods";
+inline constexpr char kTownDetailsDescription[] = "TownDetailsDescription";
+// The generation gallery: its page label, the shared details area of page 0,
+// the terms and literals of the page label, the details and the unlock toasts.
+inline constexpr char kGalleryPageLabel[] = "GalleryPageLabel";
+inline constexpr char kGalleryDetailsTitle[] = "GalleryDetailsTitle";
+inline constexpr char kGalleryDetailsText[] = "GalleryDetailsText";
+inline constexpr char kGalleryDetailsCaption[] = "GalleryDetailsCaption";
+inline constexpr char kGalleryDetailsPicture[] = "GalleryDetailsPicture";
+inline constexpr char kGalleryPageTerm[] = "Gallery/PageLabel";
+inline constexpr char kGalleryLockedTerm[] = "Gallery/Locked";
+inline constexpr char kGalleryLockedTextTerm[] = "Gallery/LockedText";
+inline constexpr char kGalleryRankTerm[] = "Gallery/Rank";
+inline constexpr char kGalleryUnlockedTerm[] = "Gallery/Unlocked";
+inline constexpr char kGalleryTitleOpen[] = " (";
+inline constexpr char kGalleryTitleMiddle[] = " ";
+inline constexpr char kGalleryTitleClose[] = ")";
+inline constexpr char kGalleryLockedCaption[] = "?";
+// The marriage screen: the layout rectangles under its content root, the
+// slots' markers and frames, the scene decoration, the badges and their
+// captions, the town picture, the info line, the wedding panel and the
+// prize board; the title's pieces and the texts of the sequences.
+inline constexpr char kMarriageStand[] = "Stand";
+inline constexpr char kMarriageSlots[3][6] = {"Slot0", "Slot1", "Slot2"};
+inline constexpr char kMarriageSlotMarker[] = "Marker";
+inline constexpr char kMarriageSlotFrame[] = "Frame";
+inline constexpr char kMarriageSlotAbsent[] = "Absent";
+inline constexpr char kMarriageSceneGroup[] = "SceneGroup";
+inline constexpr char kMarriageCurtain[] = "Curtain";
+inline constexpr char kMarriageTitle[] = "Town Title";
+inline constexpr char kMarriagePriceCaption[] = "PriceCaption";
+inline constexpr char kMarriageOwnCaption[] = "OwnCaption";
+inline constexpr char kMarriagePriceBadge[] = "PriceBadge";
+inline constexpr char kMarriageOwnBadge[] = "OwnBadge";
+inline constexpr char kMarriageYears[] = "Years";
+inline constexpr char kMarriagePicture[] = "TownPicture";
+inline constexpr char kMarriageInfo[] = "Info";
+inline constexpr char kMarriageWeddingPanel[] = "WeddingPanel";
+inline constexpr char kMarriagePrizeBoard[] = "PrizeBoard";
+inline constexpr char kMarriageTitleSeparator[] = " - ";
+inline constexpr char kMarriageLevelTerm[] = "Marriage/Level";
+inline constexpr char kMarriageLevelSeparator[] = " ";
+inline constexpr char kMarriageTitleClose[] = "";
+inline constexpr char kMarriageScorePattern[] = "{0:N0} ";
+inline constexpr char kMarriageScoreTerm[] = "Marriage/Score";
+inline constexpr char kMarriageServiceTitleTerm[] = "Marriage/ServiceTitle";
+inline constexpr char kMarriageServiceTextTerm[] = "Marriage/ServiceText";
+inline constexpr char kMarriageServiceButtonTerms[3][24] = {"Marriage/ServiceYes", "Marriage/ServiceLater",
+                                                            "Marriage/ServiceNever"};
+inline constexpr char kMarriageNameTitleTerm[] = "Marriage/NameTitle";
+inline constexpr char kMarriageNameButtonTerm[] = "Marriage/NameOk";
+inline constexpr char kMarriageNewGenerationTerm[] = "Marriage/NewGeneration";
+inline constexpr char kMarriagePracticeOrdinalTerm[] = "Marriage/PracticeGeneration";
+inline constexpr char kMarriageGenerationTerm[] = "Marriage/Generation";
+inline constexpr char kMarriageNoticeTitleTerm[] = "Marriage/NoticeTitle";
+inline constexpr char kMarriageNoticeTextTerm[] = "Marriage/NoticeText";
+inline constexpr char kMarriageRewardTitleTerm[] = "Marriage/RewardTitle";
+inline constexpr char kMarriageRewardTextTerm[] = "Marriage/RewardText";
+// Ordinals: generation 0, 11, 12 and 13 have their own texts; the others
+// take the suffix of their last digit (1, 2, 3, any other).
+inline constexpr char kOrdinalZero[] = "0th";
+inline constexpr char kOrdinalEleven[] = "11th";
+inline constexpr char kOrdinalTwelve[] = "12th";
+inline constexpr char kOrdinalThirteen[] = "13th";
+inline constexpr char kOrdinalSuffixes[4][3] = {"st", "nd", "rd", "th"};
+// Preferences of the generation change: the game-service prompt (0 never
+// again) and the one-time notice (0 once shown).
+inline constexpr char kServicePromptPref[] = "ServicePrompt";
+inline constexpr char kGenerationNoticePref[] = "GenerationNotice";
+inline constexpr char kMarriageHeirloomLog[] = "Marriage: heirlooms pay their bonuses.";
+inline constexpr char kMarriageHeirloomsGivenLog[] = "Marriage: heirlooms paid.";
+inline constexpr char kMarriageRewardLog[] = "Marriage: the generation reward is paid.";
+// The marriage screen's objects under the dialogs, and its five wedding
+// clips (tones by score band).
+inline constexpr char kMarriagePanelObject[] = "Marriage Panel";
+inline constexpr char kCandidatePanelObject[] = "Candidate Panel";
+inline constexpr char kGoodsPanelObject[] = "Goods Panel";
+inline constexpr char kPrizeCardPrefix[] = "Prize Card ";
+inline constexpr char kWeddingClipPrefix[] = "Wedding ";
+// The scene's one tooltip box.
+inline constexpr char kTooltipObject[] = "Tooltip Box";
 } // namespace kvgame::names

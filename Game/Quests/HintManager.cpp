@@ -10,6 +10,7 @@
 #include "Game/Tiles/CountdownDwellingTile.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TileText.h"
+#include "Game/Tiles/EconomyTiles.h"
 #include "Game/Util/GenericHelpers.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Items/Lifespan.h"
@@ -184,6 +185,10 @@ void HintManager::ShowHint(int32_t hint, KavelEngine::GameObject* anchor)
             return StartFocus(anchor, toast, 3.5f);
         }
         break;
+    case 14:
+        if (ShowMarketHint())
+            return;
+        break;
     case 15:
     case 18:
         if (ShowLairHint(hint))
@@ -288,6 +293,35 @@ std::vector<LairTile*> LairsOf(WorldMap* map)
 // map's lairs breed the strongest kind and the map's people die; from
 // generation 5 every lair of the world rises. The world changes even when
 // the current map has no lair to show.
+bool HintManager::ShowMarketHint()
+{
+    MainGameController* controller = MainGameController::GetInstance();
+    if (controller == nullptr)
+        return false;
+    if (WorldMapManager* world = controller->GetWorldMapManager(); kvapi::Ref<WorldMapManager>(world) != nullptr)
+    {
+        srt::Array<WorldMap*>* maps = world->GetMaps();
+        for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
+        {
+            if (kvapi::Ref<WorldMap>((*maps)[i]) == nullptr)
+                continue;
+            srt::Array<MapTile*>* tiles = (*maps)[i]->tiles;
+            for (int32_t k = 0; tiles != nullptr && k < tiles->Length(); ++k)
+                if (srt::ObjectIsInstanceOf(tiles->data()[k], srt::ClassOf<SpecialOfferTile>()) &&
+                    kvapi::Ref<MapTile>(tiles->data()[k]) != nullptr)
+                    static_cast<SpecialOfferTile*>(tiles->data()[k])->RefillOffers();
+        }
+    }
+    WorldMap* current = controller->GetPlayerWorldMap();
+    SpecialOfferTile* shown =
+        kvapi::Ref<WorldMap>(current) != nullptr ? GetFirstTileOfType<SpecialOfferTile>(current) : nullptr;
+    if (shown == nullptr)
+        return false;
+    SoundPlayer::PlayClip(12, 1.0f, 1.0f);
+    StartFocus(shown->get_gameObject().object(), HintToast(14), 3.5f);
+    return true;
+}
+
 bool HintManager::ShowLairHint(int32_t hint)
 {
     MainGameController* controller = MainGameController::GetInstance();

@@ -54,6 +54,9 @@ private:
     // The world's hints: the roaming tile and the portal pair.
     bool ShowRoamingHint();
     bool ShowLairHint(int32_t hint);
+    // Hint 14: every restocking market of every map restocks; false when the
+    // player's map has none to show.
+    bool ShowMarketHint();
     bool ShowPortalHint(KavelEngine::GameObject* anchor);
     bool ShowWorldChange(int32_t hint, bool moved, KavelEngine::GameObject* target, int32_t clip);
     // Hints 9 and 11: about the town on the anchor.

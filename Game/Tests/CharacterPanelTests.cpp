@@ -2,6 +2,7 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Ui/TooltipSource.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,15 @@ TEST_F(CharacterPanelTest, OnlyThePlayerDropsItsLastSlotsAndNotWhileADialogIsOpe
     EXPECT_EQ(player->GetSlot3(), nullptr);
     EXPECT_NE(player->GetSlot2(), nullptr);
     EXPECT_EQ(m_World.Tile(1, 1)->Dropped()->get_Count(), 1);
+
+    // Nor while a tooltip shows.
+    player->SetSlot3(game_test::NewEquipment(3));
+    auto* tip = game_test::NewGameObject<kvgame::Tooltip>();
+    kvgame::Tooltip::instance = tip;
+    g_Engine.active[tip] = true;
+    m_Panel->DropEquipmentSlot(1);
+    EXPECT_NE(player->GetSlot3(), nullptr);
+    kvgame::Tooltip::instance = nullptr;
 
     Character* other = game_test::NewCharacter<Character>(m_World, m_World.Tile(1, 1));
     other->SetSlot2(game_test::NewEquipment(2));

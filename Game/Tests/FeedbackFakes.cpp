@@ -128,6 +128,18 @@ void FeedbackTransformPoint(ScriptingObject* transform, const Vector3f* point, V
         reinterpret_cast<FakeTransform*>(FromBinding<KavelEngine::Object>(transform)->m_NativePtr.value)->position;
     *reinterpret_cast<KavelEngine::Vector3*>(value) = KavelEngine::Vector3{at.x + p.x, at.y + p.y, at.z + p.z};
 }
+// The inverse of the point fake above; vectors keep their length (no scale).
+void FeedbackInverseTransformPoint(ScriptingObject* transform, const Vector3f* point, Vector3f* value)
+{
+    const auto& p = *reinterpret_cast<const KavelEngine::Vector3*>(point);
+    const KavelEngine::Vector3 at =
+        reinterpret_cast<FakeTransform*>(FromBinding<KavelEngine::Object>(transform)->m_NativePtr.value)->position;
+    *reinterpret_cast<KavelEngine::Vector3*>(value) = KavelEngine::Vector3{p.x - at.x, p.y - at.y, p.z - at.z};
+}
+void FeedbackInverseTransformVector(ScriptingObject*, const Vector3f* vector, Vector3f* value)
+{
+    *reinterpret_cast<KavelEngine::Vector3*>(value) = *reinterpret_cast<const KavelEngine::Vector3*>(vector);
+}
 void FeedbackViewportToWorld(ScriptingObject* camera, const Vector3f* point, Vector3f* value)
 {
     const auto& v = *reinterpret_cast<const KavelEngine::Vector3*>(point);
@@ -149,6 +161,10 @@ void RegisterFeedbackFakes()
     srt::RegisterInternalCall("KavelEngine.GameObject::get_activeInHierarchy", &FeedbackActiveInHierarchy);
     srt::RegisterInternalCall("KavelEngine.RectTransform::INTERNAL_get_rect", &FeedbackGetRect);
     srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_TransformPoint", &FeedbackTransformPoint);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_InverseTransformPoint",
+                              &FeedbackInverseTransformPoint);
+    srt::RegisterInternalCall("KavelEngine.Transform::INTERNAL_CALL_InverseTransformVector",
+                              &FeedbackInverseTransformVector);
     srt::RegisterInternalCall("KavelEngine.Camera::INTERNAL_CALL_ViewportToWorldPoint", &FeedbackViewportToWorld);
     srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_get_color", &FeedbackGetColor);
     srt::RegisterInternalCall("KavelEngine.SpriteRenderer::INTERNAL_set_color", &FeedbackSetColor);

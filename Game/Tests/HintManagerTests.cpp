@@ -3,6 +3,7 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Quests/HintManager.h"
+#include "Game/Tiles/EconomyTiles.h"
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/GoalFakes.h"
 #include "Game/Tiles/CountdownDwellingTile.h"
@@ -488,4 +489,56 @@ TEST_F(HintManagerTest, TheLairHintsStrengthenTheLairsOfLateGenerations)
         RunFocus();
         EXPECT_EQ(Closes(), before + 1);
     }
+}
+
+namespace
+{
+// A restocking market on the test map and a second map without one; the
+// player stands on the market's map or on the other one.
+kvgame::SpecialOfferTile* PlaceMarketWorld(game_test::GoalGame& game, bool onMarketMap)
+{
+    kvgame::WorldMap* other = game_test::NewGameObject<kvgame::WorldMap>();
+    other->width = 1;
+    other->height = 1;
+    other->tiles = srt::Array<kvgame::MapTile*>::New(1);
+    game.grid.Place(other, {});
+    game.world->maps = srt::Array<kvgame::WorldMap*>::New(2);
+    (*game.world->maps)[0] = game.grid.map;
+    (*game.world->maps)[1] = other;
+    auto* market = game.grid.Put<kvgame::SpecialOfferTile>(1, 1, 5);
+    market->offers = kvapi::NewObject<srt::List<kvgame::Item*>>();
+    market->offers->ctor();
+    market->prices = kvapi::NewObject<srt::List<kvgame::Item*>>();
+    market->prices->ctor();
+    kvgame::MapTile* stand = onMarketMap ? game.grid.Tile(0, 0) : game.grid.Put<game_test::RecordingTile>(0, 2, 0);
+    if (!onMarketMap)
+        stand->worldMap = other;
+    game.controller->player = game_test::NewCharacter<kvgame::PlayerCharacter>(game.grid, stand);
+    return market;
+}
+} // namespace
+
+// Hint 14 restocks every restocking market of every map and shows the first
+// one of the player's map with clip 12.
+TEST_F(HintManagerTest, TheMarketHintRestocksEveryMarketAndShowsTheOneOnThePlayersMap)
+{
+    kvgame::SpecialOfferTile* market = PlaceMarketWorld(m_Game, true);
+    const size_t before = Closes();
+    m_Hints->ShowHint(14, nullptr);
+    EXPECT_EQ(market->GetOffers()->get_Count(), 3);
+    EXPECT_EQ(Closes(), before);
+    EXPECT_EQ(game_test::PlayedClips(), std::vector<int>{12});
+    RunFocus();
+    EXPECT_EQ(Closes(), before + 1);
+}
+
+// A current map without one still restocks the others and closes at once.
+TEST_F(HintManagerTest, TheMarketHintOnAMapWithoutAMarketRestocksTheOthersAndClosesAtOnce)
+{
+    kvgame::SpecialOfferTile* market = PlaceMarketWorld(m_Game, false);
+    const size_t before = Closes();
+    m_Hints->ShowHint(14, nullptr);
+    EXPECT_EQ(market->GetOffers()->get_Count(), 3);
+    EXPECT_EQ(Closes(), before + 1);
+    EXPECT_TRUE(game_test::PlayedClips().empty());
 }

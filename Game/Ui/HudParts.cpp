@@ -295,22 +295,13 @@ void BuildOption::RegisterClass(srt::ClassBuilder<BuildOption>& c)
     c.method<&BuildOption::AddChosenHandler>("AddChosenHandler");
     c.method<&BuildOption::RemoveChosenHandler>("RemoveChosenHandler");
 }
-void TooltipSource::RegisterClass(srt::ClassBuilder<TooltipSource>& c)
-{
-    c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&TooltipSource::text>("text");
-    c.field<&TooltipSource::localize>("localize");
-    c.field<&TooltipSource::trigger>("trigger", srt::Private | srt::NotSerialized);
-    c.field<&TooltipSource::sideOffset>("sideOffset");
-    c.method<&TooltipSource::GetText>("GetText");
-    c.method<&TooltipSource::SetText>("SetText");
-}
 
 void RegisterBuildViews(srt::ImageBuilder& image)
 {
     image.add<BuildOptionHandler>("", "BuildOptionHandler");
     image.add<BuildOption>("", "BuildOption");
     image.add<TooltipSource>("", "TooltipSource");
+    RegisterTooltip(image);
 }
 
 void RegisterHudParts(srt::ImageBuilder& image)

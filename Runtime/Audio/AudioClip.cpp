@@ -58,10 +58,19 @@ KAVEL_IMPLEMENT_CLASS(SampleClip)
 
 SampleClip::SampleClip(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
+// The sound is released by CleanupBeforeDestroy on the main thread; a clip
+// deleted without it (never registered) still lets its sound go here.
 SampleClip::~SampleClip()
 {
     m_Resource = StreamedResource();
+    if (!m_Sound.IsNull())
+        m_Sound.Release();
+}
+
+void SampleClip::CleanupBeforeDestroy()
+{
     m_Sound.Release();
+    Super::CleanupBeforeDestroy();
 }
 
 template <class TransferFunction> void SampleClip::Transfer(TransferFunction& transfer)

@@ -52,6 +52,9 @@ public:
 
     SampleClip(MemLabelId label, ObjectCreationMode mode);
     ~SampleClip() override;
+    // Releases the sound on the main thread: a batch deletion runs the
+    // destructor on its own thread, where the sound may not be touched.
+    void CleanupBeforeDestroy() override;
 
     // 0 when audio is off or the clip has no sound instance.
     virtual SoundHandle::LoadState GetLoadState() const;

@@ -758,6 +758,7 @@ GameContent MakeGameContent(bool debugBuild)
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
+    AddMarriageContent(content, game, dialogsIndex);
     // The worlds: the main world stands at the origin, where its layout
     // places the maps; the tutorial world is laid out by its own content.
     AddMainWorld(game);

@@ -233,6 +233,8 @@ void AddMenuContent(ContentScene& menu, int menuRoot);
 // it uses.
 std::vector<std::string> AddTutorialContent(ContentScene& game);
 std::string CheckTutorialContent(const GameContent& content);
+// The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
+void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -128,7 +130,11 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
          },
          "catalogue \"tiles\" gives sprite \"extra248\" the id 256"},
         {"a reference to a clip the content lacks",
-         [](gamedata::GameContent& c) { c.clips.pop_back(); },
+         [](gamedata::GameContent& c)
+         {
+             c.clips.erase(std::find_if(c.clips.begin(), c.clips.end(),
+                                        [](const gamedata::ContentClip& clip) { return clip.name == "clip 48"; }));
+         },
          "refers to clip \"clip 48\", which the content does not hold"},
         {"a clip twice", [](gamedata::GameContent& c) { c.clips.push_back(c.clips[3]); },
          "clip \"clip 3\" has no name of its own"},

@@ -138,6 +138,22 @@ TEST_F(SoundLoadTest, GuardedOperationsOffTheMainThreadAreReported)
     SetArguments({});
 }
 
+// A batch deletion runs destructors on its own thread after the main
+// thread's clean-up released the sound: an empty handle may die there, a
+// live one is still reported.
+TEST_F(SoundLoadTest, OnlyALiveHandleMustDieOnTheMainThread)
+{
+    SetArguments({"-runNativeTests"});
+    m_Log.clear();
+    std::thread([] { SoundHandle empty; }).join();
+    EXPECT_FALSE(m_Log.Contains("may only be called from main thread!"));
+    auto* live = new SoundHandle(sounds->GetHandle(resource, -1, FMOD_2D, 0, nullptr, false));
+    ASSERT_FALSE(live->IsNull());
+    std::thread([live] { delete live; }).join();
+    EXPECT_TRUE(m_Log.Contains("Function SoundHandle::~SoundHandle() may only be called from main thread!"));
+    SetArguments({});
+}
+
 TEST_F(SoundLoadTest, GuardedOperationsOffTheMainThreadStopTheProcess)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";

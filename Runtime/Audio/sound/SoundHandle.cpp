@@ -45,11 +45,14 @@ SoundHandle::SoundHandle(const SoundHandle& other) : m_Data(other.m_Data)
         m_Data->AddRef();
 }
 
+// An empty handle touches nothing, so it may die on any thread (a batch
+// deletion runs destructors on its own thread after the main thread's
+// clean-up released the sound).
 SoundHandle::~SoundHandle()
 {
-    CheckAudioMainThread("SoundHandle::~SoundHandle()");
     if (m_Data == nullptr)
         return;
+    CheckAudioMainThread("SoundHandle::~SoundHandle()");
     Instance* instance = m_Data->m_Target;
     m_Data->ReleaseWithLabel(kMemAudio);
     m_Data = nullptr;
