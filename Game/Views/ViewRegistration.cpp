@@ -3,6 +3,7 @@
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Util/XmlDocument.h"
 #include "Game/Views/HudIcons.h"
+#include "Game/Views/LifespanViews.h"
 #include "Game/Views/MapCursor.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/Views/PanelAnimator.h"
@@ -197,5 +198,6 @@ void RegisterViewTypes(srt::ImageBuilder& image)
     RegisterMapCursor(image);
     RegisterSpriteHelpers(image);
     RegisterTextValueView(image);
+    RegisterLifespanViews(image);
 }
 } // namespace kvgame
