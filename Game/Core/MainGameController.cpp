@@ -198,7 +198,10 @@ void MainGameController::FindSceneParts()
     hudLootPresenter = ControllerChildComponent<LootPresenter>(hudRoot);
     worldLootPresenter = ControllerChildComponent<LootPresenter>(secondaryUiRoot);
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+    {
+        playerStatsView = scorePanel->GetComponentInChildren<BoundView>().object();
         scorePanel->RefreshTutorialState();
+    }
     buildMenu = KavelEngine::Object::FindObjectOfType<BuildMenu>().object();
     generationGallery = KavelEngine::Object::FindObjectOfType<GenerationGallery>().object();
     inputHandler = GetComponent<InputController>().object();
@@ -608,7 +611,10 @@ void MainGameController::OnDialogClosedResume(bool open)
     if (open)
         return;
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+    {
+        playerStatsView = scorePanel->GetComponentInChildren<BoundView>().object();
         scorePanel->RefreshTutorialState();
+    }
     srt::Checked(dialogManager)->RemoveOpenChangedHandler(dialogClosedHandler);
     DebugOptions* options = DebugOptions::GetInstance();
     if ((options == nullptr || !options->tutorialActive) && kvapi::Ref<HintManager>(hintManager) != nullptr)
@@ -729,6 +735,9 @@ void MainGameController::SubscribeStatistics()
     // The player's views follow the player.
     if (kvapi::Ref<BoundView>(playerStatsView) != nullptr)
         playerStatsView->SetSource(player);
+    // The score panel's other views (the player's years) show the player too.
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+        BoundView::BindAllInChildren(scorePanel->get_transform().object(), player);
     if (kvapi::Ref<MapCursor>(mapCursor) != nullptr)
         mapCursor->ShowPlayer();
     if (kvapi::Ref<Character>(player) != nullptr)
@@ -794,7 +803,10 @@ void MainGameController::ResetGame(WorldMapManager* world)
     if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
         currentWorld->RunTileTurns();
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+    {
+        playerStatsView = scorePanel->GetComponentInChildren<BoundView>().object();
         scorePanel->RefreshTutorialState();
+    }
     if (yearChanged != nullptr)
         yearChanged->Invoke(year);
     ClearTurnQueues();

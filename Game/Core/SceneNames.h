@@ -162,7 +162,7 @@ inline constexpr char kInputFieldType[] = "InputField";
 inline constexpr char kOutlineType[] = "Outline";
 // The toast banner's children: title, body text, icon (with the caption in
 // its own children) and the highlight picture.
-inline constexpr char kToastTitle[] = "Title";
+inline constexpr char kToastTitle[] = "Headline";
 inline constexpr char kToastText[] = "Text";
 inline constexpr char kToastIcon[] = "Icon";
 inline constexpr char kToastHighlight[] = "Highlight";
@@ -170,10 +170,15 @@ inline constexpr char kToastHighlight[] = "Highlight";
 // object; the title, message, icon and button row on the panel.
 inline constexpr char kMessageBackdrop[] = "Backdrop";
 inline constexpr char kMessagePanel[] = "Panel";
-inline constexpr char kMessageTitle[] = "Title";
+inline constexpr char kMessageTitle[] = "Heading";
 inline constexpr char kMessageText[] = "Message";
 inline constexpr char kMessageIcon[] = "Icon";
 inline constexpr char kMessageButtons[] = "Buttons";
+// The game scene's message box under the HUD, its buttons named by this
+// prefix and their number, and the event system that sends the HUD touches.
+inline constexpr char kMessageBoxObject[] = "Message Box";
+inline constexpr char kMessageButtonPrefix[] = "Message Button ";
+inline constexpr char kEventSystemObject[] = "Event System";
 inline constexpr char kTermOk[] = "Dialog/Ok";
 // The lifespan bar's separators and the generation term (argument 0 the
 // generation number).

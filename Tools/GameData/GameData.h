@@ -194,6 +194,12 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
+// The game scene's HUD: its canvas root with the parts found by name and
+// type, the event system, and the HUD's sprites.
+void AddHudContent(GameContent& content, ContentScene& game);
+// The HUD's rank emblems and message icons; each sprite's pattern is its
+// place among all sprites, so they come after every other sprite.
+void AddHudSprites(GameContent& content);
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.
