@@ -842,6 +842,8 @@ GameContent MakeGameContent(bool debugBuild)
     extraTerms.insert(extraTerms.end(), tileTerms.begin(), tileTerms.end());
     for (const std::string& key : GoalTermKeys())
         extraTerms.push_back(key);
+    for (const std::string& key : HudTermKeys())
+        extraTerms.push_back(key);
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
     languages.behaviours.push_back(LanguageSourceBehaviour(false, extraTerms));

@@ -243,6 +243,11 @@ void AddMessageBox(HudBuilder& hud, int root)
 }
 } // namespace
 
+std::vector<std::string> HudTermKeys()
+{
+    return {names::kTermOk, names::kTermGeneration};
+}
+
 void AddHudSprites(GameContent& content)
 {
     uint32_t art = kHudArtSeed;
