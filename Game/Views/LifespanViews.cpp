@@ -19,8 +19,6 @@ using KavelEngine::UI::Graphic;
 using KavelEngine::UI::Slider;
 using KavelEngine::UI::Text;
 
-namespace names = kvgame::names;
-
 namespace
 {
 // More years than this show plainly; at and below, the label warns.

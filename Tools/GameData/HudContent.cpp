@@ -15,9 +15,9 @@
 
 namespace gamedata
 {
+namespace names = kvgame::names;
 namespace
 {
-namespace names = kvgame::names;
 
 // The HUD's own art comes from a seed of its own, so the art before it keeps its colours.
 constexpr uint32_t kHudArtSeed = 0x48554421u;
