@@ -179,6 +179,11 @@ inline constexpr char kMessageButtons[] = "Buttons";
 inline constexpr char kMessageBoxObject[] = "Message Box";
 inline constexpr char kMessageButtonPrefix[] = "Message Button ";
 inline constexpr char kEventSystemObject[] = "Event System";
+// The pause menu's game-service controls and their three groups.
+inline constexpr char kServiceButtons[] = "Service Buttons";
+inline constexpr char kServiceSignInGroup[] = "Service Sign In";
+inline constexpr char kServiceControlsGroup[] = "Service Controls";
+inline constexpr char kServiceSignedInGroup[] = "Service Signed In";
 inline constexpr char kTermOk[] = "Dialog/Ok";
 // The lifespan bar's separators and the generation term (argument 0 the
 // generation number).

@@ -200,7 +200,7 @@ void AddToast(HudBuilder& hud, int root)
 }
 
 // The pause menu: a dimmed screen with its buttons, which close it and
-// leave for the menu.
+// leave for the menu, and the game-service controls.
 void AddPauseMenu(HudBuilder& hud, int root)
 {
     const int pause = hud.Add(names::kPauseMenu, root, HudBuilder::Stretched(),
@@ -210,6 +210,22 @@ void AddPauseMenu(HudBuilder& hud, int root)
                Call(names::kPauseMenu, "PauseMenu", "Close"), "Resume");
     hud.Button("Leave Button", buttons, HudBuilder::At({0.5f, 0}, {0, 0}, {300, 80}),
                Call(names::kPauseMenu, "PauseMenu", "ExitToPreviousScene"), "Leave");
+    // The game-service controls below: the sign-in group, the achievements
+    // and leaderboard buttons, and the signed-in group.
+    const int service = hud.Add(names::kServiceButtons, pause, HudBuilder::At({0.5f, 0}, {0, 24}, {620, 90}),
+                                {{"GameServiceButtons",
+                                  {ObjectReference("firstGroup", "GameObject", names::kServiceSignInGroup),
+                                   ObjectReference("secondGroup", "GameObject", names::kServiceControlsGroup),
+                                   ObjectReference("signedInGroup", "GameObject", names::kServiceSignedInGroup)}}});
+    const int signIn = hud.Add(names::kServiceSignInGroup, service, HudBuilder::Stretched(), {});
+    hud.Button("Service Sign In Button", signIn, HudBuilder::At({0.5f, 0.5f}, {0, 0}, {300, 80}),
+               Call(names::kServiceButtons, "GameServiceButtons", "OnServiceButton"), "Sign in");
+    const int controls = hud.Add(names::kServiceControlsGroup, service, HudBuilder::Stretched(), {});
+    hud.Button("Achievements Button", controls, HudBuilder::At({0, 0.5f}, {0, 0}, {300, 80}),
+               Call(names::kServiceButtons, "GameServiceButtons", "OnAchievementsButton"), "Achievements");
+    hud.Button("Leaderboard Button", controls, HudBuilder::At({1, 0.5f}, {0, 0}, {300, 80}),
+               Call(names::kServiceButtons, "GameServiceButtons", "OnLeaderboardButton"), "Leaderboard");
+    hud.Add(names::kServiceSignedInGroup, service, HudBuilder::Stretched(), {});
 }
 
 // The message box: its seven icons, its fade, a backdrop over the HUD and
@@ -303,7 +319,8 @@ void AddHudContent(GameContent& content, ContentScene& game)
     hud.Add(names::kHudFader, root, HudBuilder::Stretched(), {{"ScreenFader", {}}, UIImage({1, 1, 1, 0}, {}, false)},
             true);
 
-    for (const char* name : {names::kEnterButton, names::kRoundPanel, names::kMessageBoxObject, names::kEventSystemObject})
+    for (const char* name : {names::kEnterButton, names::kRoundPanel, names::kMessageBoxObject,
+                             names::kEventSystemObject, names::kServiceButtons})
         content.lookups.push_back({Lookup::kSceneObject, game.path, name});
 }
 } // namespace gamedata

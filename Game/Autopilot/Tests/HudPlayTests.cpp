@@ -2,7 +2,7 @@
 // device at 256 x 144: after a new game's opening it shows the player's
 // values and matches its golden frame; a toast slides in and leaves; the
 // message box opens and a touch on its button closes it; Escape opens and
-// closes the pause menu.
+// closes the pause menu with its game-service controls.
 #include "Game/Autopilot/Tests/FramePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
@@ -232,6 +232,11 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
             EXPECT_FALSE(pause->IsActiveInHierarchy());
             Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
             StepUntil([pause] { return pause->IsActiveInHierarchy(); }, 10, "the pause menu");
+            // Its game-service controls started: only the second group shows.
+            Step();
+            EXPECT_FALSE(FindLiveGameObject(names::kServiceSignInGroup)->IsActiveInHierarchy());
+            EXPECT_TRUE(FindLiveGameObject(names::kServiceControlsGroup)->IsActiveInHierarchy());
+            EXPECT_FALSE(FindLiveGameObject(names::kServiceSignedInGroup)->IsActiveInHierarchy());
             Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
             StepUntil([pause] { return !pause->IsActiveInHierarchy(); }, 10, "the pause menu's close");
             StopHud(player);
