@@ -342,6 +342,11 @@ inline constexpr char kMapCursorIcons[] = "Icons";
 inline constexpr char kMapCursorMarker[] = "Cursor Marker";
 inline constexpr char kCharacterSideBounce[] = "Character Side";
 inline constexpr char kTileSideBounce[] = "Tile Side";
+// The map cursor's icons of the player and the tile, and its two info panels.
+inline constexpr char kPlayerIconObject[] = "Player Icon";
+inline constexpr char kTileIconObject[] = "Tile Icon";
+inline constexpr char kCharacterInfoObject[] = "Character Info";
+inline constexpr char kTileInfoObject[] = "Tile Info";
 // The title scene: its menu's looked-up children, the slot views' type, the
 // logo's animator state, its terms and the two addresses it opens.
 inline constexpr char kSaveSlotViewType[] = "SaveSlotButton";

@@ -137,6 +137,95 @@ UIListener Call(const std::string& target, const std::string& targetClass, const
     return listener;
 }
 
+// A lifespan label and bar bound with the rest of their panel's views.
+void AddLifespanViews(HudBuilder& hud, int parent, const std::string& prefix, float y)
+{
+    const int years = hud.Add(prefix + " Years", parent, HudBuilder::At({0, 0}, {8, y}, {64, 40}),
+                              {{"LifespanLabel",
+                                {Text("propertyName", names::kLifespanProperty),
+                                 Reference("bounce", "ScaleBounce", {}, false),
+                                 Reference("flasher", "SpriteFlasher", {}, false),
+                                 Reference("flashTarget", "Component", {}, false),
+                                 {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}},
+                                 {"ColorRGBA", "warningColor", 0, {1, 0.5, 0.5, 1}},
+                                 ObjectReference("graphic", "Graphic", "")}},
+                               UIImage({1, 1, 1, 1}, {}, false), Bounce()},
+                              true);
+    hud.Label(prefix + " Years Text", years, HudBuilder::Stretched(), "", 24);
+    hud.Add(prefix + " Lifespan", parent, HudBuilder::At({0, 0}, {84, y}, {260, 40}),
+            {{"LifespanBar",
+              {Text("propertyName", names::kLifespanProperty), Reference("bounce", "ScaleBounce", {}, false),
+               Reference("flasher", "SpriteFlasher", {}, false), Reference("flashTarget", "Component", {}, false),
+               {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}}}},
+             UIText("", 20, {1, 1, 1, 1}, 3, false)},
+            true);
+}
+
+// The map cursor's panel along the bottom: the icons of the player and the
+// tile, the character panel with the widgets loot flies to (kinds 2-7), the
+// tile's info panel, the pickup panel with its three item buttons, and the
+// two sides that bounce when the shown subject changes.
+void AddCursorPanel(HudBuilder& hud, int root)
+{
+    const int cursor = hud.Add(names::kHudCursor, root, HudBuilder::At({0, 0}, {16, 16}, {760, 190}),
+                               {{"MapCursor", {Reference("occupantIconPrefab", "SelectableIcon", {}, false)}},
+                                Panel(3, false), UIImage({0, 0, 0, 0.5f}, {}, false)},
+                               true);
+    const int icons = hud.Add(names::kMapCursorIcons, cursor, HudBuilder::At({0, 1}, {8, -8}, {200, 64}), {});
+    // Each icon's press reaches its own click.
+    const auto icon = [&hud, icons](const std::string& name, const std::string& className, float x,
+                                    const std::array<float, 4>& color)
+    {
+        UISelectable selectable;
+        selectable.targetGraphic = name;
+        return hud.Add(name, icons, HudBuilder::At({0, 0.5f}, {x, 0}, {64, 64}),
+                       {{className, {}}, UIImage(color), UIButton(selectable, {Call(name, className, "OnClick")})},
+                       true);
+    };
+    icon(names::kPlayerIconObject, "CharacterSlot", 0, {0.9f, 0.8f, 0.5f, 1});
+    const int tileIcon = icon(names::kTileIconObject, "TileIcon", 72, {0.5f, 0.7f, 0.9f, 1});
+    const int tileFrame = hud.Add("Frame", tileIcon, HudBuilder::Stretched(), {});
+    hud.Picture("Picture", tileFrame, HudBuilder::Stretched(), {1, 1, 1, 1});
+
+    const int panels = hud.Add(names::kMapCursorPanels, cursor, HudBuilder::At({0, 0}, {220, 8}, {380, 174}), {});
+    const int character = hud.Add(names::kCharacterInfoObject, panels, HudBuilder::Stretched(),
+                                  {{"CharacterPanel", {}}, Bounce()});
+    for (const char* indicator : names::kSlotIndicatorNames)
+        hud.Picture(indicator, character, HudBuilder::At({1, 1}, {-8, -8}, {16, 16}), {0.3f, 1, 0.3f, 1});
+    hud.Picture(names::kEquipmentIndicatorName, character, HudBuilder::At({1, 1}, {-28, -8}, {16, 16}),
+                {0.3f, 0.6f, 1, 1});
+    AddLifespanViews(hud, character, "Shown", 8);
+    for (int kind = 2; kind <= 7; ++kind)
+        hud.Add("Loot Target " + std::to_string(kind), character,
+                HudBuilder::At({0, 1}, {static_cast<float>(kind - 2) * 40.0f + 8.0f, -40}, {32, 32}),
+                {{"LootTarget", {Int("kind", kind)}}});
+    const int tile = hud.Add(names::kTileInfoObject, panels, HudBuilder::Stretched(), {{"TileInfoPanel", {}}, Bounce()});
+    const int frame = hud.Add("Frame", tile, HudBuilder::At({0, 1}, {8, -8}, {64, 64}), {});
+    hud.Picture("Picture", frame, HudBuilder::Stretched(), {1, 1, 1, 1});
+    hud.Label(names::kTileInfoName, tile, HudBuilder::At({0, 1}, {84, -8}, {290, 32}), "", 24, 3);
+    hud.Label(names::kTileInfoDescription, tile, HudBuilder::At({0, 1}, {84, -44}, {290, 70}), "", 18, 0);
+    AddLifespanViews(hud, tile, "Tile", 8);
+
+    const int pickups = hud.Add("Pickups", cursor, HudBuilder::At({1, 0}, {-8, 8}, {140, 174}),
+                                {{"TilePickupPanel", {Int("buttonCount", 3)}}});
+    for (int b = 0; b < 3; ++b)
+    {
+        UIListener press = Call("Pickups", "TilePickupPanel", "OnButton");
+        press.argument = UIListener::kInt;
+        press.number = b;
+        const std::string name = "Pickup Button " + std::to_string(b);
+        UISelectable selectable;
+        selectable.targetGraphic = name;
+        const int button = hud.Add(name, pickups, HudBuilder::At({0.5f, 1}, {0, -8.0f - 56.0f * b}, {120, 50}),
+                                   {{"ItemButton", {}}, UIImage({0.25f, 0.3f, 0.45f, 1}), UIButton(selectable, {press})},
+                                   true);
+        hud.Picture(names::kItemButtonImage, button, HudBuilder::Stretched(), {1, 1, 1, 1});
+    }
+    hud.Picture(names::kPickupCompanion, cursor, HudBuilder::At({1, 1}, {-152, -8}, {32, 32}), {1, 1, 0.5f, 1});
+    hud.Add(names::kCharacterSideBounce, cursor, HudBuilder::At({0, 0}, {220, 8}, {8, 8}), {Bounce()});
+    hud.Add(names::kTileSideBounce, cursor, HudBuilder::At({0, 0}, {600, 8}, {8, 8}), {Bounce()});
+}
+
 // The score, its rank emblem and best score, the news badge, the widget
 // score loot flies to, and the player's years: a label that warns in old age
 // and the bar's text of years, age and generation.
@@ -161,25 +250,7 @@ void AddScorePanel(HudBuilder& hud, int root)
     hud.Label("Value", best, HudBuilder::Stretched(), "0", 20, 3);
     hud.Picture(names::kScoreBadge, panel, HudBuilder::At({1, 1}, {-8, -8}, {20, 20}), {1, 0.2f, 0.2f, 1});
     hud.Add(names::kScoreLootTarget, panel, HudBuilder::At({0, 1}, {40, -40}, {8, 8}), {});
-    const int years = hud.Add("Player Years", panel, HudBuilder::At({0, 0}, {8, 8}, {64, 40}),
-                              {{"LifespanLabel",
-                                {Text("propertyName", names::kLifespanProperty),
-                                 Reference("bounce", "ScaleBounce", {}, false),
-                                 Reference("flasher", "SpriteFlasher", {}, false),
-                                 Reference("flashTarget", "Component", {}, false),
-                                 {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}},
-                                 {"ColorRGBA", "warningColor", 0, {1, 0.5, 0.5, 1}},
-                                 ObjectReference("graphic", "Graphic", "")}},
-                               UIImage({1, 1, 1, 1}, {}, false), Bounce()},
-                              true);
-    hud.Label("Player Years Text", years, HudBuilder::Stretched(), "", 24);
-    hud.Add("Player Lifespan", panel, HudBuilder::At({0, 0}, {84, 8}, {260, 40}),
-            {{"LifespanBar",
-              {Text("propertyName", names::kLifespanProperty), Reference("bounce", "ScaleBounce", {}, false),
-               Reference("flasher", "SpriteFlasher", {}, false), Reference("flashTarget", "Component", {}, false),
-               {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}}}},
-             UIText("", 20, {1, 1, 1, 1}, 3, false)},
-            true);
+    AddLifespanViews(hud, panel, "Player", 8);
 }
 
 // The banner: its background, title, text, icon with the caption over it
@@ -292,11 +363,13 @@ void AddHudContent(GameContent& content, ContentScene& game)
     const int root = static_cast<int>(game.objects.size()) - 1;
 
     // The parts the controller finds among the HUD root's children.
-    ContentObject cursor;
-    cursor.name = names::kHudCursor;
-    cursor.parent = root;
-    cursor.behaviours = {{"MapCursor", {Reference("occupantIconPrefab", "SelectableIcon", {}, false)}}};
-    game.objects.push_back(cursor);
+    AddCursorPanel(hud, root);
+    // The marker of the tile the cursor shows lies on the map.
+    ContentObject marker;
+    marker.name = names::kMapCursorMarker;
+    marker.position = {0, 0, -0.5f};
+    marker.sprite = names::kMarkerSprite;
+    game.objects.push_back(marker);
     ContentObject loot;
     loot.name = names::kHudLoot;
     loot.parent = root;
@@ -320,7 +393,8 @@ void AddHudContent(GameContent& content, ContentScene& game)
             true);
 
     for (const char* name : {names::kEnterButton, names::kRoundPanel, names::kMessageBoxObject,
-                             names::kEventSystemObject, names::kServiceButtons})
+                             names::kEventSystemObject, names::kServiceButtons, names::kMapCursorMarker,
+                             names::kPickupCompanion, names::kCharacterSideBounce, names::kTileSideBounce})
         content.lookups.push_back({Lookup::kSceneObject, game.path, name});
 }
 } // namespace gamedata

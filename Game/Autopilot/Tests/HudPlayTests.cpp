@@ -1,6 +1,7 @@
 // The game scene's HUD as the data tool writes it, played on the OpenGL ES
 // device at 256 x 144: after a new game's opening it shows the player's
-// values and matches its golden frame; a toast slides in and leaves; the
+// values and matches its golden frame, also with the map cursor's panel on
+// the player; a toast slides in and leaves; the
 // message box opens and a touch on its button closes it; Escape opens and
 // closes the pause menu with its game-service controls.
 #include "Game/Autopilot/Tests/FramePlaySupport.h"
@@ -10,6 +11,7 @@
 #include "Game/Menus/MessageBox.h"
 #include "Game/Ui/ScoreRankView.h"
 #include "Game/Ui/ScreenFader.h"
+#include "Game/Views/MapCursor.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/ToastPanel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -29,6 +31,7 @@ constexpr int kHudWidth = 256;
 constexpr int kHudHeight = 144;
 constexpr char kHudDate[] = "2024-05-14";
 constexpr char kHudGoldenName[] = "HudAfterOpening";
+constexpr char kHudCursorGoldenName[] = "HudCursorOnPlayer";
 
 std::string HudUtf8(srt::String* text)
 {
@@ -145,7 +148,8 @@ protected:
 } // namespace
 
 // After the opening the HUD shows the player's score, years left and age
-// with the generation, the fader has cleared, and the frame matches its golden.
+// with the generation, the fader has cleared, and the frame matches its
+// golden; the map cursor on the player's tile shows the player's panel.
 TEST_F(HudPlay, AfterANewGameTheHudShowsThePlayersValues)
 {
     ExpectInFreshProcess(
@@ -173,6 +177,22 @@ TEST_F(HudPlay, AfterANewGameTheHudShowsThePlayersValues)
             for (int f = 0; f < 90; ++f)
                 Step();
             EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadFrame(kHudWidth, kHudHeight), kHudGoldenName));
+
+            // The map cursor on the player's tile: its character panel shows
+            // the player's years, the tile panel is hidden.
+            kvgame::MapCursor* cursor = m_Controller->GetMapCursor();
+            ASSERT_NE(cursor, nullptr);
+            ASSERT_NE(cursor->GetPanelAnimator(), nullptr);
+            EXPECT_TRUE(cursor->GetPanelAnimator()->IsVisible());
+            cursor->SelectTile(character->GetTile());
+            for (int f = 0; f < 60; ++f)
+                Step();
+            EXPECT_TRUE(FindLiveGameObject(names::kCharacterInfoObject)->IsActiveInHierarchy());
+            EXPECT_FALSE(FindLiveGameObject(names::kTileInfoObject)->IsActiveInHierarchy());
+            EXPECT_EQ(TextOf("Shown Years Text"), std::to_string(lifespan->GetYearsLeft()));
+            EXPECT_EQ(TextOf("Shown Lifespan").rfind(years, 0), 0u) << TextOf("Shown Lifespan");
+            EXPECT_TRUE(
+                gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadFrame(kHudWidth, kHudHeight), kHudCursorGoldenName));
             StopHud(player);
         },
         [this] { TearDown(); });
