@@ -161,7 +161,7 @@ TEST_F(GamePlay, TheMusicFadeLowersTheHeardLevelFrameByFrameToSilence)
             int rate = 0, channels = 0;
             ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr), FMOD_OK);
 
-            // The map's music stands in for a piece: clip 10's tone, looping, at full volume.
+            // Clip 10's tone stands in for the music: looping, at full volume.
             GameObject* owner = FindLiveGameObject(names::kGameController);
             ASSERT_NE(owner, nullptr);
             auto* native = static_cast<AudioSource*>(owner->QueryComponentExactClassID(AudioSource::kClassID));
