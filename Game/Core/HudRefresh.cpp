@@ -284,6 +284,8 @@ srt::Enumerator MainGameController::MusicFade(bool fadeOut, float duration)
         music->set_volume(KavelEngine::Mathf::Lerp(from, target, progress));
         co_yield nullptr;
     }
+    // A finished fade's handle is let go, so the engine can free its routine.
+    musicFade = nullptr;
 }
 
 void MainGameController::EnterPlayerTile()
