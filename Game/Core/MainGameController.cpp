@@ -735,9 +735,13 @@ void MainGameController::SubscribeStatistics()
     // The player's views follow the player.
     if (kvapi::Ref<BoundView>(playerStatsView) != nullptr)
         playerStatsView->SetSource(player);
-    // The score panel's other views (the player's years) show the player too.
-    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+    // The score panel's other views (the player's years and gender) show
+    // the player too, from its current values on.
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr && kvapi::Ref<Character>(player) != nullptr)
+    {
         BoundView::BindAllInChildren(scorePanel->get_transform().object(), player);
+        player->NotifyAllProperties();
+    }
     if (kvapi::Ref<MapCursor>(mapCursor) != nullptr)
         mapCursor->ShowPlayer();
     if (kvapi::Ref<Character>(player) != nullptr)

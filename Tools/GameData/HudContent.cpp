@@ -34,6 +34,10 @@ std::string IconSprite(int icon)
 {
     return "icon_" + std::to_string(icon);
 }
+std::string GenderSprite(int gender)
+{
+    return std::string("gender_") + names::kGenderNames[gender];
+}
 
 struct Rect
 {
@@ -227,8 +231,8 @@ void AddCursorPanel(HudBuilder& hud, int root)
 }
 
 // The score, its rank emblem and best score, the news badge, the widget
-// score loot flies to, and the player's years: a label that warns in old age
-// and the bar's text of years, age and generation.
+// score loot flies to, the player's years (a label that warns in old age and
+// the bar's text of years, age and generation) and gender icon.
 void AddScorePanel(HudBuilder& hud, int root)
 {
     std::vector<std::string> ranks;
@@ -251,6 +255,14 @@ void AddScorePanel(HudBuilder& hud, int root)
     hud.Picture(names::kScoreBadge, panel, HudBuilder::At({1, 1}, {-8, -8}, {20, 20}), {1, 0.2f, 0.2f, 1});
     hud.Add(names::kScoreLootTarget, panel, HudBuilder::At({0, 1}, {40, -40}, {8, 8}), {});
     AddLifespanViews(hud, panel, "Player", 8);
+    hud.Add("Player Gender", panel, HudBuilder::At({1, 0}, {-8, 8}, {32, 32}),
+            {{"GenderIconView",
+              {Text("propertyName", names::kGenderProperty), Reference("bounce", "ScaleBounce", {}, false),
+               Reference("flasher", "SpriteFlasher", {}, false), Reference("flashTarget", "Component", {}, false),
+               {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}},
+               Reference("iconSprites", "Sprite", {GenderSprite(0), GenderSprite(1)}, true)}},
+             UIImage({1, 1, 1, 1}, {}, false), Bounce()},
+            true);
 }
 
 // The banner: its background, title, text, icon with the caption over it
@@ -343,6 +355,8 @@ void AddHudSprites(GameContent& content)
         sprites.emplace_back(RankSprite(r), "");
     for (int i = 0; i < 7; ++i)
         sprites.emplace_back(IconSprite(i), "");
+    for (int g = 0; g < 2; ++g)
+        sprites.emplace_back(GenderSprite(g), "");
     AddSprites(content, art, "hud", sprites);
 }
 

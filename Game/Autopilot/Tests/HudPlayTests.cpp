@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/UI/RectTransform.h"
+#include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,13 @@ TEST_F(HudPlay, AfterANewGameTheHudShowsThePlayersValues)
                 std::to_string(lifespan->GetYearsLeft()) + names::kLifespanSeparator + std::to_string(lifespan->GetAge());
             EXPECT_EQ(TextOf("Player Lifespan").rfind(years + names::kLifespanGenerationSeparator, 0), 0u)
                 << TextOf("Player Lifespan");
+            // The gender icon shows the player's gender's sprite.
+            KavelEngine::UI::Image* gender = ScriptOn<KavelEngine::UI::Image>("Player Gender");
+            ASSERT_NE(gender, nullptr);
+            kvapi::Ref<KavelEngine::Sprite> shownGender = gender->get_sprite();
+            ASSERT_NE(shownGender, nullptr);
+            EXPECT_EQ(HudUtf8(shownGender->get_name()),
+                      std::string("gender_") + names::kGenderNames[character->GetGender()]);
             kvgame::ScoreRankView* score = m_Controller->GetScoreView();
             ASSERT_NE(score, nullptr);
             ASSERT_NE(score->GetPanel(), nullptr);
