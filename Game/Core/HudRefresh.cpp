@@ -3,6 +3,7 @@
 // keyboard shortcuts.
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
+#include "Game/Characters/CharacterPortrait.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/InputController.h"
 #include "Game/Core/MainGameController.h"
@@ -283,6 +284,8 @@ srt::Enumerator MainGameController::MusicFade(bool fadeOut, float duration)
         music->set_volume(KavelEngine::Mathf::Lerp(from, target, progress));
         co_yield nullptr;
     }
+    // A finished fade's handle is let go, so the engine can free its routine.
+    musicFade = nullptr;
 }
 
 void MainGameController::EnterPlayerTile()
@@ -382,15 +385,25 @@ void MainGameController::Shortcuts()
     if (alive && CanPlayerAct() && Ref<MapTile>(player->GetTile()) != nullptr && player->GetTile()->isEnterable &&
         HudPanelVisible(enterButton) && HudReturnDown())
         EnterPlayerTile();
-    // Keys 1 to 6 choose the shown build menu's options (the first key down only).
-    if (alive && phase == GamePhasePlayerTurn && Ref<BuildMenu>(buildMenu) != nullptr &&
-        HudPanelVisible(buildMenu->panel))
-        for (int32_t option = 0; option < 6; ++option)
-            if (Input::GetKeyDownInt(kKeyAlpha1 + option))
-            {
-                buildMenu->ChooseOption(option);
-                break;
-            }
+    // Keys 1 to 6 choose the shown build menu's options (the first key down
+    // only); without the menu, 1 and 2 are the action bar's two actions.
+    if (alive && phase == GamePhasePlayerTurn)
+    {
+        if (Ref<BuildMenu>(buildMenu) != nullptr && HudPanelVisible(buildMenu->panel))
+        {
+            for (int32_t option = 0; option < 6; ++option)
+                if (Input::GetKeyDownInt(kKeyAlpha1 + option))
+                {
+                    buildMenu->ChooseOption(option);
+                    break;
+                }
+        }
+        else if (Ref<KavelEngine::GameObject>(actionBar) != nullptr)
+            for (int32_t action = 0; action < 2; ++action)
+                if (Input::GetKeyDownInt(kKeyAlpha1 + action))
+                    if (Ref<CharacterPanel> bar = actionBar->GetComponent<CharacterPanel>())
+                        bar->DropEquipmentSlot(action);
+    }
     if (Input::GetKeyDownInt(kKeyQ) && Ref<QuestManager>(questManager) != nullptr &&
         Ref<QuestLog>(questManager->GetQuestLog()) != nullptr)
         if (PanelAnimator* log = questManager->GetQuestLog()->GetPanelAnimator();

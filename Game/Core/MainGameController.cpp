@@ -203,7 +203,10 @@ void MainGameController::FindSceneParts()
     hudLootPresenter = ControllerChildComponent<LootPresenter>(hudRoot);
     worldLootPresenter = ControllerChildComponent<LootPresenter>(secondaryUiRoot);
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+    {
+        playerStatsView = scorePanel->GetComponentInChildren<BoundView>().object();
         scorePanel->RefreshTutorialState();
+    }
     buildMenu = KavelEngine::Object::FindObjectOfType<BuildMenu>().object();
     generationGallery = KavelEngine::Object::FindObjectOfType<GenerationGallery>().object();
     inputHandler = GetComponent<InputController>().object();
@@ -624,7 +627,10 @@ void MainGameController::OnDialogClosedResume(bool open)
     if (open)
         return;
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+    {
+        playerStatsView = scorePanel->GetComponentInChildren<BoundView>().object();
         scorePanel->RefreshTutorialState();
+    }
     srt::Checked(dialogManager)->RemoveOpenChangedHandler(dialogClosedHandler);
     DebugOptions* options = DebugOptions::GetInstance();
     if ((options == nullptr || !options->tutorialActive) && kvapi::Ref<HintManager>(hintManager) != nullptr)
@@ -756,6 +762,13 @@ void MainGameController::SubscribeStatistics()
     // The player's views follow the player.
     if (kvapi::Ref<BoundView>(playerStatsView) != nullptr)
         playerStatsView->SetSource(player);
+    // The score panel's other views (the player's years and gender) show
+    // the player too, from its current values on.
+    if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr && kvapi::Ref<Character>(player) != nullptr)
+    {
+        BoundView::BindAllInChildren(scorePanel->get_transform().object(), player);
+        player->NotifyAllProperties();
+    }
     if (kvapi::Ref<MapCursor>(mapCursor) != nullptr)
         mapCursor->ShowPlayer();
     if (kvapi::Ref<Character>(player) != nullptr)
@@ -821,7 +834,10 @@ void MainGameController::ResetGame(WorldMapManager* world)
     if (kvapi::Ref<WorldMapManager>(currentWorld) != nullptr)
         currentWorld->RunTileTurns();
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
+    {
+        playerStatsView = scorePanel->GetComponentInChildren<BoundView>().object();
         scorePanel->RefreshTutorialState();
+    }
     if (yearChanged != nullptr)
         yearChanged->Invoke(year);
     ClearTurnQueues();

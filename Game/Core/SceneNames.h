@@ -170,7 +170,7 @@ inline constexpr char kInputFieldType[] = "InputField";
 inline constexpr char kOutlineType[] = "Outline";
 // The toast banner's children: title, body text, icon (with the caption in
 // its own children) and the highlight picture.
-inline constexpr char kToastTitle[] = "Title";
+inline constexpr char kToastTitle[] = "Headline";
 inline constexpr char kToastText[] = "Text";
 inline constexpr char kToastIcon[] = "Icon";
 inline constexpr char kToastHighlight[] = "Highlight";
@@ -178,10 +178,20 @@ inline constexpr char kToastHighlight[] = "Highlight";
 // object; the title, message, icon and button row on the panel.
 inline constexpr char kMessageBackdrop[] = "Backdrop";
 inline constexpr char kMessagePanel[] = "Panel";
-inline constexpr char kMessageTitle[] = "Title";
+inline constexpr char kMessageTitle[] = "Heading";
 inline constexpr char kMessageText[] = "Message";
 inline constexpr char kMessageIcon[] = "Icon";
 inline constexpr char kMessageButtons[] = "Buttons";
+// The game scene's message box under the HUD, its buttons named by this
+// prefix and their number, and the event system that sends the HUD touches.
+inline constexpr char kMessageBoxObject[] = "Message Box";
+inline constexpr char kMessageButtonPrefix[] = "Message Button ";
+inline constexpr char kEventSystemObject[] = "Event System";
+// The pause menu's game-service controls and their three groups.
+inline constexpr char kServiceButtons[] = "Service Buttons";
+inline constexpr char kServiceSignInGroup[] = "Service Sign In";
+inline constexpr char kServiceControlsGroup[] = "Service Controls";
+inline constexpr char kServiceSignedInGroup[] = "Service Signed In";
 inline constexpr char kTermOk[] = "Dialog/Ok";
 // The lifespan bar's separators and the generation term (argument 0 the
 // generation number).
@@ -357,6 +367,11 @@ inline constexpr char kMapCursorIcons[] = "Icons";
 inline constexpr char kMapCursorMarker[] = "Cursor Marker";
 inline constexpr char kCharacterSideBounce[] = "Character Side";
 inline constexpr char kTileSideBounce[] = "Tile Side";
+// The map cursor's icons of the player and the tile, and its two info panels.
+inline constexpr char kPlayerIconObject[] = "Player Icon";
+inline constexpr char kTileIconObject[] = "Tile Icon";
+inline constexpr char kCharacterInfoObject[] = "Character Info";
+inline constexpr char kTileInfoObject[] = "Tile Info";
 // The title scene: its menu's looked-up children, the slot views' type, the
 // logo's animator state, its terms and the two addresses it opens.
 inline constexpr char kSaveSlotViewType[] = "SaveSlotButton";
@@ -425,8 +440,6 @@ inline constexpr char kNavigationBack[] = "Navigation Back";
 inline constexpr char kSlotEntryPrefix[] = "Slot ";
 inline constexpr int kSlotEntryCount = 3;
 inline constexpr char kSlotDeleteSuffix[] = " Delete";
-inline constexpr char kMessageBoxObject[] = "Message Box";
-inline constexpr char kMessageButtonPrefix[] = "Box Button ";
 inline constexpr int kMessageButtonCount = 3;
 inline constexpr int kNewGameStartButton = 1;
 // The title scene's toast banner, and the result card on its game-over page

@@ -1,5 +1,9 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
+#include "Game/Characters/CharacterPortrait.h"
+#include "Game/Ui/HudParts.h"
+#include "Game/Views/PanelAnimator.h"
+#include "Game/Tests/UiFakes.h"
 #include "Game/Core/InputController.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/ImageEffects/ArtefactEffects.h"
@@ -238,6 +242,42 @@ TEST_F(HudRefreshTest, ReturnTriggersTheOpenDialogsDefaultAction)
     m_Controller->inputLocked = true;
     m_Controller->Update();
     EXPECT_EQ(panel->actions, 2);
+}
+
+// Without the build menu on screen, keys 1 and 2 are the action bar's drops
+// of the player's last two slots; with it shown they choose build options.
+TEST_F(HudRefreshTest, KeysOneAndTwoDropThroughTheActionBarUnlessTheBuildMenuShows)
+{
+    auto* bar = game_test::NewGameObject<kvgame::CharacterPanel>();
+    m_Controller->actionBar = game_test::NewObjectWith({bar});
+    bar->character = m_Player;
+    m_Player->mover = nullptr;
+    m_Player->SetSlot2(game_test::NewEquipment(2));
+    m_Player->SetSlot3(game_test::NewEquipment(3));
+    auto* menu = game_test::NewGameObject<kvgame::BuildMenu>();
+    menu->panel = game_test::NewGameObject<kvgame::PanelAnimator>();
+    menu->panel->visible = true;
+    m_Controller->buildMenu = menu;
+    g_Characters.keysDown = {50};
+    m_Controller->Update();
+    EXPECT_NE(m_Player->GetSlot3(), nullptr);
+    menu->panel->visible = false;
+    // Keys 3 to 6 belong to the build menu alone.
+    for (const int32_t key : {51, 52, 53, 54, 50})
+    {
+        g_Characters.keysDown = {key};
+        m_Controller->Update();
+    }
+    EXPECT_EQ(m_Player->GetSlot3(), nullptr);
+    EXPECT_NE(m_Player->GetSlot2(), nullptr);
+    // Outside the player's turn nothing drops.
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    g_Characters.keysDown = {49};
+    m_Controller->Update();
+    EXPECT_NE(m_Player->GetSlot2(), nullptr);
+    m_Controller->phase = kvgame::GamePhasePlayerTurn;
+    m_Controller->Update();
+    EXPECT_EQ(m_Player->GetSlot2(), nullptr);
 }
 
 // After a refresh the camera goes to the player only outside the overview

@@ -156,6 +156,30 @@ TEST_F(PanelAnimatorTest, ASlideTakesThreeTenthsOfASecondAndRaisesItsEvents)
     EXPECT_EQ(g_PanelEvents, (std::vector<bool>{false, true}));
 }
 
+// A transform that cannot hold the target exactly (a scaled canvas rounds
+// what is set) still ends the slide once its time is up.
+TEST_F(PanelAnimatorTest, ASlideEndsOnTimeWhereTheTargetCannotBeHeldExactly)
+{
+    Place(0.0f, 0.0f, KavelEngine::Rect{-1.0f, -1.0f, 2.0f, 2.0f}, Vector3{-9.0f, -5.0f, 0.0f},
+          Vector3{9.0f, 5.0f, 0.0f});
+    m_Panel->startVisible = true;
+    m_Panel->Start(); // shown at 0, hidden at 10
+    m_Panel->SetVisible(false);
+    bool running = Frame(0.0f);
+    int frames = 0;
+    while (running && frames < 60)
+    {
+        // What the transform holds is a hair off what was set.
+        m_Place.position.x += 1e-4f;
+        running = Frame(1.0f / 60.0f);
+        ++frames;
+    }
+    EXPECT_FALSE(running) << "the slide never ended";
+    EXPECT_LE(frames, 20);
+    EXPECT_FALSE(Active());
+    EXPECT_EQ(g_PanelEvents, (std::vector<bool>{false}));
+}
+
 TEST_F(PanelAnimatorTest, AnInterruptedHideRaisesNothing)
 {
     Place(0.0f, 0.0f, KavelEngine::Rect{-1.0f, -1.0f, 2.0f, 2.0f}, Vector3{-9.0f, -5.0f, 0.0f},

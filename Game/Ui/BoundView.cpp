@@ -36,11 +36,16 @@ void BoundView::SetSource(srt::Object* newSource)
 {
     if (newSource == source)
         return;
-    if (source != nullptr)
+    // Only a notifying source is subscribed to; the view hears of any other
+    // through OnSourceSet.
+    const auto notifies = [](srt::Object* o)
+    { return o != nullptr && srt::ClassIsSubclassOf(o->klass, srt::ClassOf<IPropertyChangedSource>()); };
+    if (notifies(source))
         IPropertyChangedSource::RemovePropertyChangedHandler(source, NewHandler());
     source = newSource;
-    if (newSource != nullptr)
+    if (notifies(newSource))
         IPropertyChangedSource::AddPropertyChangedHandler(newSource, NewHandler());
+    OnSourceSet(newSource);
 }
 
 void BoundView::BindAllInChildren(KavelEngine::Transform* root, srt::Object* newSource)
@@ -136,6 +141,7 @@ void BoundView::RegisterClass(srt::ClassBuilder<BoundView>& c)
     c.method<&BoundView::SetSource>("SetSource");
     c.method<&BoundView::BindAllInChildren>("BindAllInChildren");
     c.virtual_method<&BoundView::OnPropertyChanged_impl>("OnPropertyChanged");
+    c.virtual_method<&BoundView::OnSourceSet_impl>("OnSourceSet");
 }
 
 template <class T> void BoundViewOf<T>::RegisterClass(srt::ClassBuilder<BoundViewOf<T>>& c)

@@ -56,6 +56,9 @@ struct BoundView : KavelEngine::MonoBehaviour
     static void BindAllInChildren(KavelEngine::Transform* root, srt::Object* newSource);
     void OnPropertyChanged_impl(srt::String*, srt::Object*) {}
     KV_VIRTUAL(void, OnPropertyChanged, (srt::String * name, srt::Object* value), (name, value));
+    // Told of every new source, also of one that sends no notifications.
+    void OnSourceSet_impl(srt::Object*) {}
+    KV_VIRTUAL(void, OnSourceSet, (srt::Object * newSource), (newSource));
 
 protected:
     // Whether the notification is this view's; logs a value of another type.

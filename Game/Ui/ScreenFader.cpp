@@ -61,6 +61,8 @@ srt::Enumerator ScreenFader::FadeRoutine(Color target, float duration)
         const float t = (KavelEngine::Time::get_time() - start) / duration;
         SetColor(Color::Lerp(from, target, t));
     }
+    // A finished fade's handle is let go, so the engine can free its routine.
+    fadeRoutine = nullptr;
 }
 
 void ScreenFader::RegisterClass(srt::ClassBuilder<ScreenFader>& c)

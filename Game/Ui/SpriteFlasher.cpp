@@ -114,6 +114,8 @@ srt::Enumerator SpriteFlasher::FadeAlpha(float from, float to, float duration)
             break;
         co_yield nullptr;
     }
+    // A finished fade's handle is let go, so the engine can free its routine.
+    fadeRoutine = nullptr;
 }
 
 void SpriteFlasher::Flash(float duration, Color a, Color b, float alphaOverride)

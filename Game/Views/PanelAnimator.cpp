@@ -111,19 +111,22 @@ void PanelAnimator::PlaceAt(Vector2 position)
 }
 
 // Smooth start and end over the slide's 0.3 s; the first move comes one
-// frame after the start.
+// frame after the start. A transform under a scaled canvas may not hold the
+// target exactly, so the slide also ends once its time is up.
 srt::Enumerator PanelAnimator::Slide(Vector2 target)
 {
     const float startTime = KavelEngine::Time::get_time();
     const Vector3 start = get_transform()->get_position();
+    bool timeUp = false;
     for (;;)
     {
         const Vector3 here = get_transform()->get_position();
-        if (here.x == target.x && here.y == target.y)
+        if ((here.x == target.x && here.y == target.y) || timeUp)
             break;
         const float t = (KavelEngine::Time::get_time() - startTime) / kSlideSeconds;
         PlaceAt(Vector2{KavelEngine::Mathf::SmoothStep(start.x, target.x, t),
                         KavelEngine::Mathf::SmoothStep(start.y, target.y, t)});
+        timeUp = t >= 1.0f;
         co_yield nullptr;
     }
     slide = nullptr;

@@ -3,6 +3,7 @@
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Util/XmlDocument.h"
 #include "Game/Views/HudIcons.h"
+#include "Game/Views/LifespanViews.h"
 #include "Game/Views/MapCursor.h"
 #include "Game/Views/NameGenerator.h"
 #include "Game/Views/PanelAnimator.h"
@@ -199,5 +200,6 @@ void RegisterViewTypes(srt::ImageBuilder& image)
     RegisterSpriteHelpers(image);
     RegisterTextValueView(image);
     RegisterItemView(image);
+    RegisterLifespanViews(image);
 }
 } // namespace kvgame

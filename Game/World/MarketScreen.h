@@ -18,6 +18,7 @@ struct Text;
 
 namespace kvgame
 {
+struct Item;
 struct MarketTile;
 struct MarketStall;
 

@@ -714,44 +714,13 @@ GameContent MakeGameContent(bool debugBuild)
         game.objects.push_back(Object(names::kTileSpriteNames[i], 2,
                                       {static_cast<float>(i) - (tileCount - 1) / 2.0f, 0, 0},
                                       names::kTileSpriteNames[i]));
-    // The HUD root with the parts the controller finds among its children,
-    // the second UI root with its loot presenter, and the named panels.
-    const int hud = static_cast<int>(game.objects.size());
-    game.objects.push_back(Object(names::kHud, -1, {0, 0, 0}));
-    const std::pair<const char*, const char*> hudParts[] = {
-        {names::kHudCursor, "MapCursor"}, {names::kHudFader, "ScreenFader"}, {names::kHudLoot, "LootPresenter"}};
-    for (const auto& [partName, behaviour] : hudParts)
-    {
-        ContentObject part = Object(partName, hud, {0, 0, 0});
-        part.behaviours.push_back({behaviour, {}});
-        // The cursor's occupant icon prefab joins once the tool writes UI objects.
-        if (std::string(behaviour) == "MapCursor")
-            part.behaviours.back().fields.push_back(Reference("occupantIconPrefab", "SelectableIcon", {}, false));
-        if (std::string(behaviour) == "LootPresenter")
-            part.behaviours.back().fields.push_back(Reference("iconPrefab", "GameObject", {}, false));
-        game.objects.push_back(part);
-    }
+    // The HUD, and the second UI root with its loot presenter.
+    AddHudContent(content, game);
     const int secondaryUi = static_cast<int>(game.objects.size());
     game.objects.push_back(Object(names::kSecondaryUi, -1, {0, 0, 0}));
     ContentObject worldLoot = Object(names::kHudLoot, secondaryUi, {0, 0, 0});
     worldLoot.behaviours.push_back({"LootPresenter", {Reference("iconPrefab", "GameObject", {}, false)}});
     game.objects.push_back(worldLoot);
-    ContentObject scorePanel = Object(names::kScorePanel, -1, {0, 0, 0});
-    // The score panel shows the player's score; its emblems join once the
-    // tool writes UI objects.
-    scorePanel.behaviours.push_back({"ScoreRankView",
-                                     {Text("propertyName", names::kScoreProperty),
-                                      Reference("bounce", "ScaleBounce", {}, false),
-                                      Reference("flasher", "SpriteFlasher", {}, false),
-                                      Reference("flashTarget", "Component", {}, false),
-                                      {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}},
-                                      Reference("rankSprites", "Sprite", {}, true)}});
-    game.objects.push_back(scorePanel);
-    for (const char* panel : {names::kActionBar, names::kInventoryPanel, names::kPauseMenu})
-        game.objects.push_back(Object(panel, -1, {0, 0, 0}));
-    // The pause menu shows only while the game is paused; the controller
-    // holds the player back while it is active.
-    game.objects.back().active = false;
     const int dialogsIndex = static_cast<int>(game.objects.size());
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});
@@ -815,6 +784,7 @@ GameContent MakeGameContent(bool debugBuild)
     AddLooksContent(content);
     AddWorldMapContent(content, random);
     AddPlaceSprites(content, random);
+    AddHudSprites(content);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -824,6 +794,8 @@ GameContent MakeGameContent(bool debugBuild)
         extraTerms.push_back(key);
     extraTerms.insert(extraTerms.end(), tileTerms.begin(), tileTerms.end());
     for (const std::string& key : GoalTermKeys())
+        extraTerms.push_back(key);
+    for (const std::string& key : HudTermKeys())
         extraTerms.push_back(key);
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);

@@ -235,6 +235,15 @@ std::vector<std::string> AddTutorialContent(ContentScene& game);
 std::string CheckTutorialContent(const GameContent& content);
 // The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
+// The game scene's HUD: its canvas root with the parts found by name and
+// type, the event system, and the HUD's sprites.
+void AddHudContent(GameContent& content, ContentScene& game);
+// The HUD's rank emblems and message icons; each sprite's pattern is its
+// place among all sprites, so they come after every other sprite.
+void AddHudSprites(GameContent& content);
+// The terms the HUD's parts look up: the message box's OK and the lifespan
+// bar's generation text.
+std::vector<std::string> HudTermKeys();
 // A character prefab: the root with the character of `className`, its
 // lifespan and mover, the body, and the flip root with the sprite group, the
 // looks and the 28 part renderers in part order.

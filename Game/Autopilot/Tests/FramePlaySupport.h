@@ -56,13 +56,14 @@ protected:
     }
 
 public:
-    // The side x side frame as the display shows it: rows from the top, no alpha.
-    static gfxtest::RGBAImage ReadFrame(int side)
+    // The frame as the display shows it: rows from the top, no alpha.
+    static gfxtest::RGBAImage ReadFrame(int side) { return ReadFrame(side, side); }
+    static gfxtest::RGBAImage ReadFrame(int width, int height)
     {
-        Image frame(side, side, kTexFormatRGBA32);
-        EXPECT_TRUE(GetGfxDevice()->ReadbackImage(frame, 0, 0, side, side, 0, 0));
+        Image frame(width, height, kTexFormatRGBA32);
+        EXPECT_TRUE(GetGfxDevice()->ReadbackImage(frame, 0, 0, width, height, 0, 0));
         gfxtest::RGBAImage image =
-            gfxtest::FromBottomUpRows(frame.GetImageData(), side, side, size_t(frame.GetRowBytes()));
+            gfxtest::FromBottomUpRows(frame.GetImageData(), width, height, size_t(frame.GetRowBytes()));
         for (size_t alpha = 3; alpha < image.pixels.size(); alpha += 4)
             image.pixels[alpha] = 255;
         return image;

@@ -6,7 +6,10 @@
 #include "Platform/System/DriverOptions.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Platform/System/HeadlessDriver.h"
+#include "Game/Ui/ScreenFader.h"
+#include "Game/Views/PanelAnimator.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -160,6 +163,7 @@ protected:
     {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - m_Start;
         std::printf("play: %d frames in %.2f s\n", m_Frame, took.count());
+        RunOutHudRoutines();
         ShutdownTouches();
         EXPECT_TRUE(PlayerQuit());
         TimeManager::SetRealtimeFunction(nullptr);
@@ -167,6 +171,34 @@ protected:
             m_View->RemoveFromSuperview();
         m_View.reset();
         m_Window.reset();
+    }
+
+    // A routine still running at the quit is left unfreed: the opening's
+    // fade and the HUD panels' slides run out first.
+    void RunOutHudRoutines()
+    {
+        const auto busy = []
+        {
+            dynamic_array<Object*> behaviours;
+            Object::FindObjectsOfType(MonoBehaviour::kClassID, behaviours);
+            for (Object* object : behaviours)
+            {
+                auto* behaviour = static_cast<MonoBehaviour*>(object);
+                const ScriptingClassPtr klass = behaviour->GetScriptClass();
+                auto* instance = behaviour->GetInstance();
+                if (instance == nullptr)
+                    continue;
+                if (srt::ClassIsSubclassOf(klass, srt::ClassOf<kvgame::ScreenFader>()) &&
+                    reinterpret_cast<kvgame::ScreenFader*>(instance)->fadeRoutine != nullptr)
+                    return true;
+                if (srt::ClassIsSubclassOf(klass, srt::ClassOf<kvgame::PanelAnimator>()) &&
+                    reinterpret_cast<kvgame::PanelAnimator*>(instance)->slide != nullptr)
+                    return true;
+            }
+            return false;
+        };
+        for (int frame = 0; frame < 120 && busy(); ++frame)
+            Step();
     }
 
     std::unique_ptr<sys::Window> m_Window;

@@ -383,8 +383,14 @@ TEST_F(GamePlay, TheGameDataLoadsTheMenuThenTheGameSceneAsWritten)
             // player.
             EXPECT_EQ(controller->GetGeneration(), 1);
             EXPECT_EQ(controller->GetWorldMapManager(), controller->mainWorld);
-            StepUntil([controller] { return controller->GetPhase() != kvgame::GamePhaseRoundStart; }, 1200,
-                      "the end of the round's start");
+            // The round starts once the opening fade has cleared the screen.
+            StepUntil(
+                [controller]
+                {
+                    return controller->GetPhase() != kvgame::GamePhaseNone &&
+                           controller->GetPhase() != kvgame::GamePhaseRoundStart;
+                },
+                1200, "the end of the round's start");
             EXPECT_EQ(controller->GetPhase(), kvgame::GamePhasePlayerTurn)
                 << "the turn of " << (controller->currentActor != nullptr ? srt::StringToUTF8(srt::ObjectToString(controller->currentActor)) : std::string("none"));
             // The scene's player stands on a start tile of the first map and

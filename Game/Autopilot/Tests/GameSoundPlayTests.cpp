@@ -2,10 +2,13 @@
 // real-time null output: each clip is its tone, at the volume the stored
 // setting and the call's scale give, and the pitch moves its frequency.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Platform/AudioKit/AudioKitTest.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "ScriptAPI/Audio/Audio.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "TestSupport/FreshProcess.h"
@@ -128,6 +131,87 @@ TEST_F(GamePlay, EachClipSoundsItsToneAtTheStoredVolumeAndItsPitch)
             EXPECT_NEAR(quiet.hertz, tone, tone * 0.01);
             const Heard higher = Measure(play(10, 1.0f, 1.0f, 1.05f), channels, rate, tone);
             EXPECT_NEAR(higher.hertz, tone * 1.05, tone * 0.01);
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// The controller's music fade writes the source's volume every frame while
+// the mixer thread reads it: a looping tone faded out over 0.2 s sounds
+// quieter frame by frame in the kit's real-time output and is silent after.
+TEST_F(GamePlay, TheMusicFadeLowersTheHeardLevelFrameByFrameToSilence)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Step();
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+            ASSERT_NE(load, nullptr);
+            StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+            load->Release();
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            StepUntil([controller] { return controller->GetPhase() == kvgame::GamePhasePlayerTurn; }, 1200,
+                      "the player's first turn");
+            FMOD::System* system = GetAudioManager().GetFMODSystem();
+            ASSERT_NE(system, nullptr);
+            int rate = 0, channels = 0;
+            ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr), FMOD_OK);
+
+            // Clip 10's tone stands in for the music: looping, at full volume.
+            GameObject* owner = FindLiveGameObject(names::kGameController);
+            ASSERT_NE(owner, nullptr);
+            auto* native = static_cast<AudioSource*>(owner->QueryComponentExactClassID(AudioSource::kClassID));
+            ASSERT_NE(native, nullptr);
+            native->SetLoop(true);
+            auto* music = static_cast<KavelEngine::AudioSource*>(controller->musicSource);
+            ASSERT_NE(music, nullptr);
+            music->set_clip(kvgame::SoundPlayer::GetInstance()->clips->data()[10].object());
+            music->set_volume(1.0f);
+            music->Play();
+            unsigned long long mixed = 0;
+            // One frame of game time, then the output the mixer made meanwhile.
+            const auto frame = [&]
+            {
+                AudioKitTest::RecentOutput(system, 1, &mixed);
+                const unsigned long long start = mixed;
+                Step();
+                // At least a frame's worth of samples; the mixer works in blocks.
+                const unsigned long long wanted = static_cast<unsigned long long>(rate) / 60;
+                for (int wait = 0; wait < 500 && mixed - start < wanted; ++wait)
+                {
+                    Thread::Sleep(0.001);
+                    AudioKitTest::RecentOutput(system, 1, &mixed);
+                }
+                const std::vector<float> out =
+                    AudioKitTest::RecentOutput(system, static_cast<unsigned int>(mixed - start));
+                double sum = 0.0;
+                for (size_t i = 0; i < out.size(); i += static_cast<size_t>(channels))
+                    sum += static_cast<double>(out[i]) * out[i];
+                const size_t count = out.size() / static_cast<size_t>(channels);
+                return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : -1.0;
+            };
+            for (int f = 0; f < 10; ++f)
+                (void)frame();
+            const double before = frame();
+            ASSERT_GT(before, 0.01) << "the tone is not heard";
+            (void)controller->StartMusicFade(true, 0.2f);
+            std::vector<double> levels;
+            for (int f = 0; f < 20; ++f)
+                levels.push_back(frame());
+            for (size_t f = 1; f < levels.size(); ++f)
+            {
+                EXPECT_GE(levels[f], 0.0) << "no output in frame " << f;
+                EXPECT_LE(levels[f], levels[f - 1] * 1.05 + 1e-6) << "frame " << f;
+            }
+            EXPECT_LT(levels[1], before);
+            EXPECT_EQ(music->get_volume(), 0.0f);
+            // Some frames after the fade's 12 the output is silent.
+            for (size_t f = 16; f < levels.size(); ++f)
+                EXPECT_LT(levels[f], 1e-6) << "frame " << f;
             Finish();
         },
         [this] { TearDown(); });

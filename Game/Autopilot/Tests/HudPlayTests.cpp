@@ -1,0 +1,280 @@
+// The game scene's HUD as the data tool writes it, played on the OpenGL ES
+// device at 256 x 144: after a new game's opening it shows the player's
+// values and matches its golden frame, also with the map cursor's panel on
+// the player; a toast slides in and leaves; the
+// message box opens and a touch on its button closes it; Escape opens and
+// closes the pause menu with its game-service controls.
+#include "Game/Autopilot/Tests/FramePlaySupport.h"
+#include "Game/Characters/Character.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Items/Lifespan.h"
+#include "Game/Menus/MessageBox.h"
+#include "Game/Ui/ScoreRankView.h"
+#include "Game/Ui/ScreenFader.h"
+#include "Game/Views/MapCursor.h"
+#include "Game/Views/PanelAnimator.h"
+#include "Game/Views/ToastPanel.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/UI/RectTransform.h"
+#include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+namespace names = kvgame::names;
+
+constexpr int kHudWidth = 256;
+constexpr int kHudHeight = 144;
+constexpr char kHudDate[] = "2024-05-14";
+constexpr char kHudGoldenName[] = "HudAfterOpening";
+constexpr char kHudCursorGoldenName[] = "HudCursorOnPlayer";
+
+std::string HudUtf8(srt::String* text)
+{
+    return text == nullptr ? std::string() : srt::StringToUTF8(text);
+}
+
+class HudPlay : public FramePlay
+{
+protected:
+    // The player on the game's data at 256 x 144 with a window for touches,
+    // then the game scene up to the player's first turn.
+    void StartHud(PlayerOnGLES& player)
+    {
+        const std::string screen = std::to_string(kHudWidth) + "x" + std::to_string(kHudHeight);
+        // A fixed seed: the new game's world and its notices come the same way every run.
+        const char* const arguments[] = {"kavel",      "-kavel-screen",      screen.c_str(), "-kavel-date",
+                                         kHudDate,     "-kavel-random-seed", "166"};
+        sys::DriverOptions options;
+        std::string error;
+        ASSERT_TRUE(sys::ParseDriverOptions(7, arguments, options, error)) << error;
+        m_Data = m_Bundle + "/Data";
+        ASSERT_TRUE(MakeGameData(m_Data));
+        sys::Device::Current().Configure(options.device);
+        ApplyShellOptions(options);
+        PlayFrames() = 0;
+        TimeManager::SetRealtimeFunction(&PlayClock);
+        InstallIOSPlatformLayer();
+        SetApplicationRootFolder(m_Root);
+        InstallScreenManagerIPhone();
+        ASSERT_NO_FATAL_FAILURE(player.Start(m_Data, m_Bundle, true));
+        KavelOrientationChanged(kHudWidth, kHudHeight, 1);
+        const sys::Screen& shown = sys::MainScreen();
+        m_Window = std::make_unique<sys::Window>(sys::Rect{0.0, 0.0, shown.width, shown.height});
+        m_View = KavelView::InitFromMainScreen();
+        m_Window->AddSubview(m_View.get());
+        m_Window->MakeKeyAndVisible();
+        InitializeTouches();
+        Step();
+        LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+        ASSERT_NE(load, nullptr);
+        StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+        load->Release();
+        m_Controller = kvgame::MainGameController::GetInstance();
+        ASSERT_NE(m_Controller, nullptr);
+        StepUntil([this] { return m_Controller->GetPhase() == kvgame::GamePhasePlayerTurn; }, 1200,
+                  "the player's first turn");
+    }
+
+    void StopHud(PlayerOnGLES& player)
+    {
+        ShutdownTouches();
+        if (m_View != nullptr)
+            m_View->RemoveFromSuperview();
+        m_View.reset();
+        m_Window.reset();
+        StopOnGLES(player);
+    }
+
+    // A touch on the middle of the object's rectangle: the overlay canvas's
+    // world points are the screen's pixels, from the bottom; touches are the
+    // window's points, from the top.
+    void Touch(GameObject* object, int id)
+    {
+        ASSERT_NE(object, nullptr);
+        kvapi::Ref<KavelEngine::RectTransform> rect =
+            kvapi::GenericCast<KavelEngine::RectTransform>(ScriptTransform(object));
+        ASSERT_NE(rect, nullptr);
+        auto* corners = srt::Array<KavelEngine::Vector3>::New(4);
+        rect->GetWorldCorners(corners);
+        const float x = (corners->data()[0].x + corners->data()[2].x) / 2.0f;
+        const float y = (corners->data()[0].y + corners->data()[2].y) / 2.0f;
+        const sys::Screen& screen = sys::MainScreen();
+        const std::string at = std::to_string(static_cast<int>(x / screen.scale)) + " " +
+                               std::to_string(static_cast<int>(screen.height - y / screen.scale));
+        Script(std::to_string(m_Frame + 2) + " touch-began " + std::to_string(id) + " " + at + "\n" +
+               std::to_string(m_Frame + 5) + " touch-ended " + std::to_string(id) + " " + at + "\n");
+    }
+
+    static KavelEngine::Transform* ScriptTransform(GameObject* object)
+    {
+        for (int32_t i = 0; i < object->GetComponentCount(); ++i)
+            if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
+            {
+                auto* behaviour = static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i));
+                auto* script = reinterpret_cast<KavelEngine::MonoBehaviour*>(behaviour->GetInstance());
+                return script->get_transform().object();
+            }
+        return nullptr;
+    }
+
+    template <class T> static T* ScriptOn(const char* objectName)
+    {
+        GameObject* object = FindLiveGameObject(objectName);
+        if (object == nullptr)
+            return nullptr;
+        for (int32_t i = 0; i < object->GetComponentCount(); ++i)
+            if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
+            {
+                auto* behaviour = static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i));
+                if (srt::ClassIsSubclassOf(behaviour->GetScriptClass(), srt::ClassOf<T>()))
+                    return reinterpret_cast<T*>(behaviour->GetInstance());
+            }
+        return nullptr;
+    }
+
+    static std::string TextOf(const char* objectName)
+    {
+        KavelEngine::UI::Text* text = ScriptOn<KavelEngine::UI::Text>(objectName);
+        return text != nullptr ? HudUtf8(text->get_text()) : std::string("(no text)");
+    }
+
+    kvgame::MainGameController* m_Controller = nullptr;
+};
+} // namespace
+
+// After the opening the HUD shows the player's score, years left and age
+// with the generation, the fader has cleared, and the frame matches its
+// golden; the map cursor on the player's tile shows the player's panel.
+TEST_F(HudPlay, AfterANewGameTheHudShowsThePlayersValues)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartHud(player));
+            kvgame::Character* character = m_Controller->GetPlayerCharacter();
+            ASSERT_NE(character, nullptr);
+            ASSERT_NE(character->GetLifespan(), nullptr);
+            kvgame::Lifespan* lifespan = character->GetLifespan();
+            EXPECT_EQ(TextOf(names::kScoreValue), std::to_string(character->GetScore()));
+            EXPECT_EQ(TextOf("Player Years Text"), std::to_string(lifespan->GetYearsLeft()));
+            const std::string years =
+                std::to_string(lifespan->GetYearsLeft()) + names::kLifespanSeparator + std::to_string(lifespan->GetAge());
+            EXPECT_EQ(TextOf("Player Lifespan").rfind(years + names::kLifespanGenerationSeparator, 0), 0u)
+                << TextOf("Player Lifespan");
+            // The gender icon shows the player's gender's sprite.
+            KavelEngine::UI::Image* gender = ScriptOn<KavelEngine::UI::Image>("Player Gender");
+            ASSERT_NE(gender, nullptr);
+            kvapi::Ref<KavelEngine::Sprite> shownGender = gender->get_sprite();
+            ASSERT_NE(shownGender, nullptr);
+            EXPECT_EQ(HudUtf8(shownGender->get_name()),
+                      std::string("gender_") + names::kGenderNames[character->GetGender()]);
+            kvgame::ScoreRankView* score = m_Controller->GetScoreView();
+            ASSERT_NE(score, nullptr);
+            ASSERT_NE(score->GetPanel(), nullptr);
+            EXPECT_TRUE(score->GetPanel()->IsVisible());
+            ASSERT_NE(m_Controller->GetScreenFader(), nullptr);
+            EXPECT_EQ(m_Controller->GetScreenFader()->GetColor().a, 0.0f);
+            // The score panel's slide and the old-age label's bounces have settled.
+            for (int f = 0; f < 90; ++f)
+                Step();
+            EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadFrame(kHudWidth, kHudHeight), kHudGoldenName));
+
+            // The map cursor on the player's tile: its character panel shows
+            // the player's years, the tile panel is hidden.
+            kvgame::MapCursor* cursor = m_Controller->GetMapCursor();
+            ASSERT_NE(cursor, nullptr);
+            ASSERT_NE(cursor->GetPanelAnimator(), nullptr);
+            EXPECT_TRUE(cursor->GetPanelAnimator()->IsVisible());
+            cursor->SelectTile(character->GetTile());
+            for (int f = 0; f < 60; ++f)
+                Step();
+            EXPECT_TRUE(FindLiveGameObject(names::kCharacterInfoObject)->IsActiveInHierarchy());
+            EXPECT_FALSE(FindLiveGameObject(names::kTileInfoObject)->IsActiveInHierarchy());
+            EXPECT_EQ(TextOf("Shown Years Text"), std::to_string(lifespan->GetYearsLeft()));
+            EXPECT_EQ(TextOf("Shown Lifespan").rfind(years, 0), 0u) << TextOf("Shown Lifespan");
+            EXPECT_TRUE(
+                gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadFrame(kHudWidth, kHudHeight), kHudCursorGoldenName));
+            StopHud(player);
+        },
+        [this] { TearDown(); });
+}
+
+// A toast slides in, stays its 2.5 seconds and leaves; the message box
+// opens over the HUD and its button, touched, closes it; Escape opens the
+// pause menu and closes it again.
+TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartHud(player));
+            kvgame::ToastPanel* toast = m_Controller->GetToastPanel();
+            ASSERT_NE(toast, nullptr);
+            GameObject* banner = FindLiveGameObject("Toast");
+            ASSERT_NE(banner, nullptr);
+            // The new game's own toasts (its quests' starts) run out first.
+            int quiet = 0;
+            for (int f = 0; f < 3000 && quiet < 30; ++f)
+            {
+                Step();
+                quiet = banner->IsActiveInHierarchy() ? 0 : quiet + 1;
+            }
+            ASSERT_GE(quiet, 30);
+            toast->Show(srt::StringNew("Found"), srt::StringNew("A chest of gold"), nullptr, srt::StringNew("3"),
+                        false);
+            Step();
+            EXPECT_TRUE(banner->IsActiveInHierarchy());
+            EXPECT_EQ(TextOf(names::kToastTitle), "Found");
+            EXPECT_EQ(TextOf(names::kToastText), "A chest of gold");
+            // Until it has slid out: the banner hidden, or showing the
+            // game's next toast.
+            int shown = 0;
+            while (banner->IsActiveInHierarchy() && TextOf(names::kToastTitle) == "Found" && shown < 400)
+            {
+                Step();
+                ++shown;
+            }
+            // 2.5 s shown between a slide in and a slide out of 0.3 s each.
+            EXPECT_GE(shown, 180);
+            EXPECT_LE(shown, 200);
+            StepUntil([banner] { return !banner->IsActiveInHierarchy(); }, 1200, "the last toast's leaving");
+
+            kvgame::MessageBox::Show(srt::StringNew("Hello"), srt::StringNew("A message"), nullptr, nullptr);
+            Step();
+            GameObject* box = FindLiveGameObject(names::kMessageBoxObject);
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->IsActiveInHierarchy());
+            EXPECT_TRUE(kvgame::MessageBox::IsShowing());
+            EXPECT_EQ(TextOf(names::kMessageTitle), "Hello");
+            for (int f = 0; f < 30; ++f)
+                Step();
+            const std::string button = std::string(names::kMessageButtonPrefix) + "0";
+            ASSERT_TRUE(FindLiveGameObject(button)->IsActiveInHierarchy());
+            ASSERT_NO_FATAL_FAILURE(Touch(FindLiveGameObject(button), 1));
+            StepUntil([box] { return !box->IsActiveInHierarchy(); }, 90, "the message box's close");
+            EXPECT_FALSE(kvgame::MessageBox::IsShowing());
+
+            GameObject* pause = FindLiveGameObject(names::kPauseMenu);
+            ASSERT_NE(pause, nullptr);
+            EXPECT_FALSE(pause->IsActiveInHierarchy());
+            Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
+            StepUntil([pause] { return pause->IsActiveInHierarchy(); }, 10, "the pause menu");
+            // Its game-service controls started: only the second group shows.
+            Step();
+            EXPECT_FALSE(FindLiveGameObject(names::kServiceSignInGroup)->IsActiveInHierarchy());
+            EXPECT_TRUE(FindLiveGameObject(names::kServiceControlsGroup)->IsActiveInHierarchy());
+            EXPECT_FALSE(FindLiveGameObject(names::kServiceSignedInGroup)->IsActiveInHierarchy());
+            Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
+            StepUntil([pause] { return !pause->IsActiveInHierarchy(); }, 10, "the pause menu's close");
+            StopHud(player);
+        },
+        [this] { TearDown(); });
+}
