@@ -113,6 +113,7 @@ void TownTile::RegisterClass(srt::ClassBuilder<TownTile>& c)
     c.field<&TownTile::championDiedHandler>("championDiedHandler", srt::Private | srt::NotSerialized);
     c.field<&TownTile::candidateDiedHandler>("candidateDiedHandler", srt::Private | srt::NotSerialized);
     c.field<&TownTile::hintClosedHandler>("hintClosedHandler", srt::Private | srt::NotSerialized);
+    c.field<&TownTile::restoringLinks>("restoringLinks", srt::Private | srt::NotSerialized);
     // The overrides, then the town's own slots in order.
     c.virtual_method<&TownTile::Awake_impl>("Awake");
     c.virtual_method<&TownTile::Setup_impl>("Setup");

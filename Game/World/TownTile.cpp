@@ -414,7 +414,7 @@ void TownTile::EvaluateTownType_impl()
 
     SetTownType(chosen);
     candidateSlots = (counted > 0 ? 1 : 0) + kindCount[11] + kindCount[50];
-    RefreshCandidates(clear);
+    RefreshCandidates(clear && !restoringLinks);
 }
 
 void TownTile::SetTownType(TownType* type)
@@ -524,6 +524,10 @@ void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
         championLeftYear = head.leftYear;
     if (candidates == nullptr)
         candidates = NewCharacterList();
+    // Candidates the first pass's type evaluation made give way to the saved ones.
+    for (int32_t i = 0; i < candidates->get_Count(); ++i)
+        if (Character* made = candidates->get_Item(i); TownAlive(made))
+            KavelEngine::Object::Destroy(made->get_gameObject().object());
     candidates->Clear();
     const int32_t count = head.candidates;
     for (int32_t i = 0; i < count; ++i)
@@ -539,7 +543,11 @@ void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
         candidate->get_transform()->SetParent(get_transform().object(), false);
         candidates->Add(candidate);
     }
+    // The type is evaluated again as after set-up, but the candidates just
+    // read are kept: a type chosen by rule would otherwise replace them.
+    restoringLinks = true;
     EvaluateTownType();
+    restoringLinks = false;
     typeChangePending = false;
 }
 

@@ -172,6 +172,7 @@ struct TownTile : MapTile
     TownType* townType;
     YearCountdown* rewardCountdown;
     bool typeChangePending;
+    bool restoringLinks; // the second load pass: the loaded candidates stay
     TownTypeChangedHandler* typeChanged;
     int32_t auxValueA;
     int32_t auxValueB;

@@ -26,7 +26,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -323,4 +326,109 @@ TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRec
             Finish();
         },
         [this] { TearDown(); });
+}
+
+namespace
+{
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Files shared by the two processes of the round trip, named after the
+// test's own process: a sandbox lives only as long as one fresh process,
+// and a fresh process runs the test's body again under a process id of its
+// own.
+std::string RoundTripPath(long testProcess, const char* what)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("kavel-save-round-trip-" + std::to_string(testProcess) + "-" + what))
+        .string();
+}
+} // namespace
+
+// A new game from a fixed seed plays three years, each ending in the
+// round's autosave (the player lets its turns pass); a fresh process then
+// loads that slot into the game scene, and saving it at once (the opening's
+// fade has not yet started the next round) writes the same bytes.
+TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            const std::string slotCopy = RoundTripPath(::getppid(), "slot");
+            ApplyPlayOptions({"-kavel-random-seed", "11", "-kavel-date", "2024-05-14"});
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Step();
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+            ASSERT_NE(load, nullptr);
+            StepUntil([] { return ActiveSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+            load->Release();
+            kvgame::MainGameController* controller = nullptr;
+            ASSERT_TRUE(StepUntil(
+                [&controller]
+                {
+                    controller = kvgame::MainGameController::GetInstance();
+                    return controller != nullptr && controller->GetPhase() == kvgame::GamePhasePlayerTurn;
+                },
+                600, "the first player turn"));
+            const std::string slot = m_Root + "/Documents/slot0.save";
+            // The first round ends in the first autosave.
+            ASSERT_TRUE(std::filesystem::exists(slot));
+            int saves = 1;
+            const int32_t firstYear = controller->GetYear();
+            while (saves < 3 && !::testing::Test::HasFailure())
+            {
+                const int32_t year = controller->GetYear();
+                // The player's turn passes without a move: the world's turn follows.
+                controller->BeginWorldTurn();
+                StepUntil([&] { return controller->GetPhase() == kvgame::GamePhasePlayerTurn &&
+                                       controller->GetYear() == year + 1; },
+                          1200, "the next year's player turn");
+                ++saves;
+            }
+            EXPECT_EQ(controller->GetYear(), firstYear + 2);
+            ASSERT_TRUE(std::filesystem::exists(slot));
+            std::filesystem::copy_file(slot, slotCopy, std::filesystem::copy_options::overwrite_existing);
+            for (int frame = 0; frame < 60; ++frame)
+                Step();
+            Finish();
+        },
+        [this] { TearDown(); });
+    ExpectInFreshProcess(
+        [this]
+        {
+            const std::string slotCopy = RoundTripPath(::getppid(), "slot");
+            LogCapture log;
+            ApplyPlayOptions({"-kavel-random-seed", "11", "-kavel-date", "2024-05-14"});
+            const std::string documents = m_Root + "/Documents";
+            std::filesystem::create_directories(documents);
+            ASSERT_TRUE(std::filesystem::exists(slotCopy));
+            std::filesystem::copy_file(slotCopy, documents + "/slot0.save",
+                                       std::filesystem::copy_options::overwrite_existing);
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Step();
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+            ASSERT_NE(load, nullptr);
+            StepUntil([] { return ActiveSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+            load->Release();
+            Step();
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            ASSERT_TRUE(kvgame::SaveSlots::saveSlot(controller, 0));
+            EXPECT_EQ(FileBytes(documents + "/slot0.save"), FileBytes(slotCopy));
+            for (const auto& entry : std::filesystem::directory_iterator(documents))
+                EXPECT_NE(entry.path().filename().string().rfind("load-error-", 0), 0u) << entry.path();
+            ExpectNoErrorBut(log, "No quest log page could be made");
+            for (int frame = 0; frame < 60; ++frame)
+                Step();
+            Finish();
+        },
+        [this] { TearDown(); });
+    std::remove(RoundTripPath(::getpid(), "slot").c_str());
 }
