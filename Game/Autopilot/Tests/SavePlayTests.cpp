@@ -55,6 +55,26 @@ void ExpectNoErrorBut(const LogCapture& log, const char* allowed)
 class SlotGoldenPlay : public GamePlay
 {
 protected:
+    // The player on the tool's data from the menu into the game scene, whose
+    // controller then opens the slot or a new game. False when it failed.
+    bool OpenGameScene()
+    {
+        StartGame();
+        if (::testing::Test::HasFatalFailure())
+            return false;
+        Step();
+        LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+        if (load == nullptr)
+        {
+            ADD_FAILURE() << "the game scene does not load";
+            return false;
+        }
+        const bool loaded =
+            StepUntil([] { return ActiveSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+        load->Release();
+        return loaded;
+    }
+
     // The golden of `version` as slot 0, the game scene opened on it, and
     // what the load restored checked against what the tool wrote.
     void LoadGolden(int version)
@@ -70,14 +90,8 @@ protected:
                     std::ofstream out(documents + "/slot0.save", std::ios::binary | std::ios::trunc);
                     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
                 }
-                StartGame();
-                if (::testing::Test::HasFatalFailure())
+                if (!OpenGameScene())
                     return;
-                Step();
-                LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-                ASSERT_NE(load, nullptr);
-                StepUntil([] { return ActiveSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
-                load->Release();
                 Step();
                 try
                 {
@@ -250,14 +264,8 @@ TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRec
     ExpectInFreshProcess(
         [this]
         {
-            StartGame();
-            if (::testing::Test::HasFatalFailure())
+            if (!OpenGameScene())
                 return;
-            Step();
-            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-            ASSERT_NE(load, nullptr);
-            StepUntil([] { return ActiveSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
-            load->Release();
             Step();
             try
             {
@@ -359,14 +367,8 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
         {
             const std::string slotCopy = RoundTripPath(::getppid(), "slot");
             ApplyPlayOptions({"-kavel-random-seed", "11", "-kavel-date", "2024-05-14"});
-            StartGame();
-            if (::testing::Test::HasFatalFailure())
+            if (!OpenGameScene())
                 return;
-            Step();
-            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-            ASSERT_NE(load, nullptr);
-            StepUntil([] { return ActiveSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
-            load->Release();
             kvgame::MainGameController* controller = nullptr;
             ASSERT_TRUE(StepUntil(
                 [&controller]
@@ -409,14 +411,8 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
             ASSERT_TRUE(std::filesystem::exists(slotCopy));
             std::filesystem::copy_file(slotCopy, documents + "/slot0.save",
                                        std::filesystem::copy_options::overwrite_existing);
-            StartGame();
-            if (::testing::Test::HasFatalFailure())
+            if (!OpenGameScene())
                 return;
-            Step();
-            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-            ASSERT_NE(load, nullptr);
-            StepUntil([] { return ActiveSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
-            load->Release();
             Step();
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
