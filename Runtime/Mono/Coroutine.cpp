@@ -14,6 +14,8 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -102,8 +104,16 @@ void ContinueCoroutineAfterOperation(Object* target, void* coroutine)
     ContinueCoroutine(target, coroutine);
 }
 
+// The records a managed handle holds (main thread only).
+std::unordered_set<Coroutine*>& HeldByManaged()
+{
+    static std::unordered_set<Coroutine*> held;
+    return held;
+}
+
 void FreeCoroutine(Coroutine* coroutine)
 {
+    HeldByManaged().erase(coroutine);
     KavelDelete(coroutine, kMemNewDelete);
 }
 
@@ -405,6 +415,8 @@ ScriptingObjectPtr CreateManagedCoroutine(Coroutine* coroutine)
     if (handle == nullptr)
         return nullptr;
     coroutine->referencedByManaged = true;
+    coroutine->managedHandle = handle;
+    HeldByManaged().insert(coroutine);
     SetPlainHandle(handle, coroutine);
     return handle;
 }
@@ -462,6 +474,8 @@ void ReleaseCoroutineFromManaged(Coroutine* coroutine)
     if (coroutine->refCount > 0)
     {
         coroutine->referencedByManaged = false;
+        coroutine->managedHandle = nullptr;
+        HeldByManaged().erase(coroutine);
         return;
     }
     if (coroutine->IsInList())
@@ -505,4 +519,20 @@ void StopAllCoroutines(MonoBehaviour& behaviour)
     CancelCoroutineResumptions(behaviour, nullptr, nullptr);
     while (Coroutine* oldest = list.Back())
         oldest->Stop();
+}
+
+void FreeCoroutinesHeldByManaged()
+{
+    std::vector<Coroutine*> ended;
+    for (Coroutine* coroutine : HeldByManaged())
+        if (coroutine->refCount <= 0)
+            ended.push_back(coroutine);
+    for (Coroutine* coroutine : ended)
+    {
+        if (coroutine->managedHandle != nullptr)
+            SetPlainHandle(coroutine->managedHandle, nullptr);
+        if (coroutine->IsInList())
+            coroutine->RemoveFromList();
+        FreeCoroutine(coroutine);
+    }
 }

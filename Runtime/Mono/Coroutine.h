@@ -37,6 +37,8 @@ struct Coroutine : CoroutineLinks
     MonoBehaviour* behaviour = nullptr;
     int32_t refCount = 1;
     bool referencedByManaged = false;
+    // The managed handle that holds this record, while referencedByManaged.
+    ScriptingObjectPtr managedHandle = nullptr;
     bool done = false;
     Coroutine* continueWhenFinished = nullptr;
     Coroutine* waitingFor = nullptr;
@@ -98,6 +100,10 @@ void StopAllCoroutines(MonoBehaviour& behaviour);
 
 // The managed handle of the record is going away.
 void ReleaseCoroutineFromManaged(Coroutine* coroutine);
+// At engine shutdown, after every behaviour stopped its coroutines: frees
+// the ended records that only managed handles still hold (their finalizers
+// do not run before the process ends) and detaches those handles.
+void FreeCoroutinesHeldByManaged();
 
 // The download layer's part in a yielded `WWW`, installed by the web library
 // (which this folder cannot see). `wait` gets the native download of the

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Player.h"
 
+
 #include "Runtime/Assets/AssetBundleCache.h"
 #include "Runtime/Assets/BuildSettings.h"
 #include "Runtime/Assets/LoadOperations.h"
@@ -331,6 +332,7 @@ void CleanupEngine()
         device->FinishSubmittedWork();
 
     DestroyAllObjects();
+    CallPlayerSubsystem(subsystems.freeScriptHeldRecords);
     Object::CleanupAllClasses();
     MessageHandler::Cleanup();
     CallPlayerSubsystem(subsystems.cleanupModules);

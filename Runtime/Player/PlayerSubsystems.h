@@ -60,6 +60,9 @@ struct PlayerSubsystems
     // Registers the build's modules once, then runs their initialize functions.
     void (*initializeModules)() = nullptr;
     void (*cleanupModules)() = nullptr;
+    // After every object is destroyed: frees the engine records that only
+    // script handles still hold (their finalizers never run at the exit).
+    void (*freeScriptHeldRecords)() = nullptr;
     void (*stopScriptingRuntime)() = nullptr;
     // KavelEngine.SendMouseEvents::DoSendMouseEvents(1); skipped when the method is missing.
     void (*sendMouseEvents)() = nullptr;

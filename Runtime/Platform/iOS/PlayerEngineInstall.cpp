@@ -27,6 +27,7 @@
 #include "Runtime/Meshes/LODGroupManager.h"
 #include "Runtime/Meshes/SkinnedMeshSlots.h"
 #include "Runtime/Meshes/VertexFormat.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/Web/TransportiPhone.h"
 #include "Runtime/Network/Legacy/LegacyNetworkInstall.h"
@@ -346,6 +347,7 @@ void InstallPlayerEngineInterface()
     AddCloudEngineParts();
     subsystems.initializeModules = &InstallInitializeModules;
     subsystems.cleanupModules = &InstallCleanupModules;
+    subsystems.freeScriptHeldRecords = &FreeCoroutinesHeldByManaged;
     subsystems.stopScriptingRuntime = &StopScriptingRuntime;
     subsystems.sendMouseEvents = &InstallSendMouseEvents;
     subsystems.syncPlayerPrefs = &PlayerPrefs::Sync;

@@ -628,6 +628,29 @@ TEST_F(Coroutines, TheManagedHandleKeepsTheRecordUntilBothAreDone)
     }
 }
 
+// At shutdown an ended record that only its handle holds is freed and the
+// handle forgets it (its finalizer would never run before the exit); one
+// still running is left to its behaviour until that stops it.
+TEST_F(Coroutines, ShutdownFreesEndedRecordsThatOnlyHandlesHold)
+{
+    MonoBehaviour* behaviour = MakeStepper();
+    Take();
+    ScriptingObjectPtr ended = StartCoroutineFromEnumerator(*behaviour, EnumeratorOf(*behaviour, "Twice"));
+    ScriptingObjectPtr second = StartCoroutineFromEnumerator(*behaviour, EnumeratorOf(*behaviour, "Twice"));
+    Frame();
+    ASSERT_NE(RecordOf(ended), nullptr);
+    ASSERT_TRUE(RecordOf(ended)->done);
+    ScriptingObjectPtr fresh = StartCoroutineFromEnumerator(*behaviour, EnumeratorOf(*behaviour, "Twice"));
+    Coroutine* live = RecordOf(fresh);
+    FreeCoroutinesHeldByManaged();
+    EXPECT_EQ(RecordOf(ended), nullptr);
+    EXPECT_EQ(RecordOf(second), nullptr);
+    EXPECT_EQ(RecordOf(fresh), live);
+    DestroyObjectImmediate(behaviour->GetGameObjectPtr());
+    FreeCoroutinesHeldByManaged();
+    EXPECT_EQ(RecordOf(fresh), nullptr);
+}
+
 TEST_F(Coroutines, ACoroutineThatEndsInItsFirstStepHasNoHandle)
 {
     MonoBehaviour* behaviour = MakeStepper();
