@@ -269,10 +269,13 @@ TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRec
             Step();
             try
             {
+                // What the test makes goes again before the quit.
+                std::vector<kvgame::Character*> madeHere;
                 for (int32_t kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})
                 {
                     kvgame::Character* made = kvgame::Character::CreateCharacter(kind, 2);
                     ASSERT_NE(made, nullptr) << kind;
+                    madeHere.push_back(made);
                     EXPECT_EQ(made->GetCharacterType(), kind == 8 ? 0 : kind);
                     EXPECT_EQ(made->IsMonster(), kind >= 1 && kind <= 7) << kind;
                 }
@@ -323,6 +326,9 @@ TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRec
                 EXPECT_EQ(loaded->get_Item(0)->GetCharacterType(), 3);
                 EXPECT_EQ(loaded->get_Item(0)->GetPower(), monster->GetPower());
                 EXPECT_EQ(loaded->get_Item(1)->GetCharacterType(), 0);
+                madeHere.insert(madeHere.end(), {monster, person, loaded->get_Item(0), loaded->get_Item(1)});
+                for (kvgame::Character* made : madeHere)
+                    KavelEngine::Object::Destroy(made->get_gameObject().object());
             }
             catch (const srt::ScriptException& e)
             {

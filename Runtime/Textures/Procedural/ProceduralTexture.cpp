@@ -355,6 +355,15 @@ bool ProceduralTexture::ExtractImage(ImageReference& destination, int blitMode, 
 {
     Image temporary;
     const bool direct = destination.GetFormat() == kTexFormatRGBA32;
+    // The stored size is only as good as the baked pixels behind it: a size
+    // they cannot fill is refused before a temporary image of it is made.
+    const int64_t width = m_BakedParameters.width, height = m_BakedParameters.height;
+    if (!direct && (width <= 0 || height <= 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u >
+                                                     static_cast<uint64_t>(m_BakedData.size())))
+    {
+        LogMessage("Texture data not accessible.", 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        return false;
+    }
     if (!direct)
         temporary.ReformatImage(m_BakedParameters.width, m_BakedParameters.height, kTexFormatRGBA32);
     ImageReference& target = direct ? destination : temporary;
