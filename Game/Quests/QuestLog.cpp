@@ -96,8 +96,7 @@ void QuestLogEntry::Awake()
 {
     kvapi::Ref<KavelEngine::Transform> self = get_transform();
     iconImage = LogComponentOf<KavelEngine::UI::Image>(ChildObject(self.object(), names::kQuestEntryIcon));
-    srt::Array<kvapi::Ref<KavelEngine::UI::Image>>* images = GetComponentsInChildren<KavelEngine::UI::Image>(true);
-    notStartedImage = images != nullptr && images->Length() > 1 ? images->data()[1].object() : nullptr;
+    notStartedImage = SecondChildImage();
     KavelEngine::GameObject* title = ChildObject(self.object(), names::kQuestEntryTitle);
     titleText = LogComponentOf<KavelEngine::UI::Text>(title);
     notStartedText = LogComponentOf<KavelEngine::UI::Text>(LogAlive(title) ? ChildObjectAt(title->get_transform().object(), 0) : nullptr);
@@ -128,6 +127,24 @@ void QuestLogEntry::SetQuest(Quest* value)
     ShowReward(LogDecimal(value->rewardScore), kRewardColour);
     value->AddCompletedHandler(completedHandler);
     Refresh();
+}
+
+// The second image below the entry's own object (the entry's own graphic is
+// not one of them).
+KavelEngine::UI::Image* QuestLogEntry::SecondChildImage()
+{
+    srt::Array<kvapi::Ref<KavelEngine::UI::Image>>* images = GetComponentsInChildren<KavelEngine::UI::Image>(true);
+    kvapi::Ref<KavelEngine::GameObject> own = get_gameObject();
+    int32_t seen = 0;
+    for (intptr_t i = 0; images != nullptr && i < images->Length(); ++i)
+    {
+        kvapi::Ref<KavelEngine::UI::Image> image = images->data()[i];
+        if (image == nullptr || image->get_gameObject() == own)
+            continue;
+        if (++seen == 2)
+            return image.object();
+    }
+    return nullptr;
 }
 
 void QuestLogEntry::ShowReward(srt::String* text, KavelEngine::Color colour)

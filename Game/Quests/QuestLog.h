@@ -69,6 +69,7 @@ struct QuestLogEntry : KavelEngine::MonoBehaviour
     void RemoveClickedHandler(QuestLogEntryHandler* handler);
 
 private:
+    KavelEngine::UI::Image* SecondChildImage();
     void ShowReward(srt::String* text, KavelEngine::Color colour);
 };
 

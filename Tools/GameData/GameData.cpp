@@ -569,42 +569,12 @@ void AddGoalContent(GameContent& content, ContentScene& menu, ContentScene& game
     tracker.behaviours.push_back({"GameServiceAchievementTracker", {}});
     menu.objects.push_back(tracker);
 
-    const int log = static_cast<int>(game.objects.size());
-    ContentObject logObject = Object(names::kQuestLogObject, -1, {0, 0, 0});
-    logObject.behaviours.push_back({"QuestLog", {Reference("pagePrefab", "Object", {}, false)}});
-    game.objects.push_back(logObject);
-    game.objects.push_back(Object(names::kQuestLogPages, log, {0, 0, 0}));
-    const int buttons = static_cast<int>(game.objects.size());
-    game.objects.push_back(Object(names::kQuestLogButtons, log, {0, -3, 0}));
-    game.objects.push_back(Object("Previous", buttons, {-2, 0, 0}, names::kMarkerSprite));
-    game.objects.push_back(Object("Next", buttons, {2, 0, 0}, names::kMarkerSprite));
-
-    ContentObject page = Object(names::kQuestLogPageObject, -1, {0, 0, 0});
-    page.behaviours.push_back({"QuestLogPage", {Reference("entryPrefab", "Object", {}, false)}});
-    std::vector<ContentObject> pageObjects{page};
-    for (int c = 0; c < 3; ++c)
-        pageObjects.push_back(Object(names::kQuestLogColumns[c], 0, {static_cast<float>(c) * 3.0f - 3.0f, 0, 0}));
-    content.prefabs.push_back({names::kQuestLogPagePrefabPath, pageObjects});
-    ContentObject entry = Object(names::kQuestLogEntryObject, -1, {0, 0, 0});
-    entry.behaviours.push_back({"QuestLogEntry", {}});
-    std::vector<ContentObject> entryObjects{entry};
-    for (const char* child : {names::kQuestEntryReward, names::kQuestEntrySelection, names::kQuestEntryCompleted,
-                              names::kQuestEntryNews})
-        entryObjects.push_back(Object(child, 0, {0, 0, 0}, names::kMarkerSprite));
-    content.prefabs.push_back({names::kQuestLogEntryPrefabPath, entryObjects});
+    AddQuestLogContent(content, game);
     content.prefabs.push_back(
         {names::kFocusEffectPath, {Object(names::kFocusEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
 
     content.lookups.push_back({Lookup::kSceneObject, menu.path, names::kAchievementTrackerObject});
-    for (const char* name : {names::kQuestLogObject, names::kQuestLogPages, names::kQuestLogButtons})
-        content.lookups.push_back({Lookup::kSceneObject, game.path, name});
-    for (const char* path : {names::kQuestLogPagePrefabPath, names::kQuestLogEntryPrefabPath, names::kFocusEffectPath})
-        content.lookups.push_back({Lookup::kResource, "", path});
-    for (const char* column : names::kQuestLogColumns)
-        content.lookups.push_back({Lookup::kPrefabObject, names::kQuestLogPagePrefabPath, column});
-    for (const char* child : {names::kQuestEntryReward, names::kQuestEntrySelection, names::kQuestEntryCompleted,
-                              names::kQuestEntryNews})
-        content.lookups.push_back({Lookup::kPrefabObject, names::kQuestLogEntryPrefabPath, child});
+    content.lookups.push_back({Lookup::kResource, "", names::kFocusEffectPath});
 }
 
 // A quest asset must be of its code's class and carry its code.

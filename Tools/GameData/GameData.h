@@ -235,6 +235,9 @@ std::vector<std::string> AddTutorialContent(ContentScene& game);
 std::string CheckTutorialContent(const GameContent& content);
 // The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
+// The quest log on the HUD canvas (after the HUD in the scene), with its
+// page and entry prefabs.
+void AddQuestLogContent(GameContent& content, ContentScene& game);
 // The game scene's HUD: its canvas root with the parts found by name and
 // type, the event system, and the HUD's sprites.
 void AddHudContent(GameContent& content, ContentScene& game);

@@ -298,6 +298,15 @@ ContentBehaviour UILayoutElement(float minWidth, float minHeight, float preferre
                              Float("m_FlexibleHeight", -1)});
 }
 
+ContentBehaviour UIVerticalLayoutGroup(float spacing, int childAlignment)
+{
+    return ToolkitBehaviour("VerticalLayoutGroup",
+                            {Record("m_Padding", "RectOffset",
+                                    {Int("m_Left", 0), Int("m_Right", 0), Int("m_Top", 0), Int("m_Bottom", 0)}),
+                             Int("m_ChildAlignment", childAlignment), Float("m_Spacing", spacing),
+                             Bool("m_ChildForceExpandWidth", false), Bool("m_ChildForceExpandHeight", false)});
+}
+
 void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLinks& links)
 {
     if (f.type == "record")
