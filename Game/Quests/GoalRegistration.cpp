@@ -166,6 +166,7 @@ void QuestLog::RegisterClass(srt::ClassBuilder<QuestLog>& c)
     c.method<&QuestLog::SelectEntry>("SelectEntry");
     c.method<&QuestLog::ClearSelection>("ClearSelection");
     c.method<&QuestLog::OnEntryClicked>("OnEntryClicked");
+    c.method<&QuestLog::OnPanelVisibilityChanged>("OnPanelVisibilityChanged");
 }
 
 void AchievementEntry::RegisterClass(srt::ClassBuilder<AchievementEntry>& c)

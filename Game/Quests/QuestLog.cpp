@@ -253,6 +253,8 @@ void QuestLog::Awake()
     mapPages = kvapi::NewObject<QuestLogPages>();
     pages = kvapi::NewObject<srt::List<QuestLogPage*>>();
     panelAnimator = GetComponent<PanelAnimator>().object();
+    if (LogAlive(panelAnimator))
+        panelAnimator->AddVisibilityChangedHandler(LogBound<VisibilityChangedHandler>(this, "OnPanelVisibilityChanged"));
     kvapi::Ref<KavelEngine::Transform> self = get_transform();
     if (KavelEngine::GameObject* parent = ChildObject(self.object(), names::kQuestLogPages))
         pagesParent = parent->get_transform().object();
@@ -415,6 +417,14 @@ srt::String* QuestLog::GetDescription()
 void QuestLog::OnEntryClicked(QuestLogEntry* entry)
 {
     SelectEntry(entry == selectedEntry ? nullptr : entry);
+}
+
+void QuestLog::OnPanelVisibilityChanged(bool visible)
+{
+    if (visible)
+        ShowCurrentMapPage();
+    else
+        ClearSelection();
 }
 
 void QuestLog::ShowCurrentMapPage()

@@ -136,6 +136,8 @@ struct QuestLog : KavelEngine::MonoBehaviour
     void SelectEntry(QuestLogEntry* entry);
     void ClearSelection() { SelectEntry(nullptr); }
     void OnEntryClicked(QuestLogEntry* entry);
+    // Shown: the page of the player's map; hidden: no quest chosen.
+    void OnPanelVisibilityChanged(bool visible);
 
 private:
     void ShowDescription(srt::String* text);

@@ -500,6 +500,28 @@ TEST_F(QuestLogTest, TheHeaderFollowsTheShownPageAndAStartedEntryShowsItsDescrip
     EXPECT_EQ(srt::StringToUTF8(m_Log->GetDescription()), "Pick a quest");
 }
 
+// Shown, the log turns to the page of the player's map; hidden, it lets go
+// of the chosen quest.
+TEST_F(QuestLogTest, ShowingTheLogTurnsToThePlayersMapAndHidingItDropsTheChoice)
+{
+    m_Log->Clear();
+    QuestLogPage* playerPage = nullptr;
+    ASSERT_TRUE(m_Log->mapPages->TryGetValue(m_Player->GetWorldMap(), playerPage));
+    m_Log->OnPanelVisibilityChanged(true);
+    EXPECT_EQ(m_Log->GetCurrentPage(), playerPage);
+    EXPECT_EQ(m_Log->GetCurrentPageIndex(), m_Log->pages->IndexOf(playerPage));
+
+    Quest* quest = NewQuest();
+    quest->SetStarted(true);
+    QuestLogEntry* entry = NewEntry(quest);
+    entry->OnClick();
+    ASSERT_EQ(m_Log->GetSelectedEntry(), entry);
+    m_Log->OnPanelVisibilityChanged(false);
+    EXPECT_EQ(m_Log->GetSelectedEntry(), nullptr);
+    EXPECT_FALSE(entry->IsSelected());
+    EXPECT_EQ(m_Log->GetCurrentPage(), playerPage);
+}
+
 namespace
 {
 // Every component its own transform, and a transform's children counted by

@@ -337,6 +337,11 @@ FieldValue Text(const std::string& name, const std::string& text)
     f.text = text;
     return f;
 }
+bool ContentBehaviour::Is(const std::string& refClass) const
+{
+    return className == refClass || std::find(bases.begin(), bases.end(), refClass) != bases.end();
+}
+
 FieldValue Reference(const std::string& name, const std::string& refClass, std::vector<std::string> refs, bool list)
 {
     FieldValue f{list ? "PPtr[]" : "PPtr", name};
@@ -749,6 +754,7 @@ GameContent MakeGameContent(bool debugBuild)
     for (const std::string& term : AddYearTileContent(content))
         tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
+    AddHudIconPrefabs(content);
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.
     AddLooksContent(content);
@@ -1093,7 +1099,11 @@ std::map<std::string, std::map<std::string, int64_t>> ObjectIDs(const std::vecto
         add("CanvasRenderer", ids[i].canvasRenderer);
         add("CanvasGroup", ids[i].canvasGroup);
         for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
+        {
             add(objects[i].behaviours[b].className, ids[i].behaviours[b]);
+            for (const std::string& base : objects[i].behaviours[b].bases)
+                add(base, ids[i].behaviours[b]);
+        }
     }
     return objectIDs;
 }

@@ -118,7 +118,7 @@ std::vector<ContentObject> PageObjects()
 {
     std::vector<ContentObject> objects;
     Push(objects, LogObject(names::kQuestLogPageObject, -1, Spanning({0, 0}, {1, 1}),
-                            {{"QuestLogPage", {Reference("entryPrefab", "Object", {}, false)}}}, false));
+                            {{"QuestLogPage", {Reference("entryPrefab", "Object", {names::kQuestLogEntryPrefabPath}, false)}}}, false));
     for (int c = 0; c < 3; ++c)
         Push(objects, LogObject(names::kQuestLogColumns[c], 0,
                                 Spanning({static_cast<float>(c) / 3.0f, 0}, {static_cast<float>(c + 1) / 3.0f, 1}),
@@ -165,7 +165,7 @@ void AddQuestLogContent(GameContent& content, ContentScene& game)
     // Its panel shows and hides it; it starts hidden.
     const int log = Push(objects, LogObject(names::kQuestLogObject, hud,
                                             PinnedAt({0.5f, 0.5f}, {0, 0}, {kLogWidth, kLogHeight}),
-                                            {{"QuestLog", {Reference("pagePrefab", "Object", {}, false)}},
+                                            {{"QuestLog", {Reference("pagePrefab", "Object", {names::kQuestLogPagePrefabPath}, false)}},
                                              {"PanelAnimator", {Int("side", 1), Bool("startVisible", false),
                                                                 Bool("slideInOnStart", false)}},
                                              UIImage({0.1f, 0.09f, 0.08f, 0.95f})},

@@ -309,6 +309,12 @@ ContentBehaviour UILayoutElement(float minWidth, float minHeight, float preferre
                              Float("m_FlexibleHeight", -1)});
 }
 
+ContentBehaviour UIOutline(const std::array<float, 4>& color, float distance)
+{
+    return ToolkitBehaviour("Outline", {Color("m_EffectColor", color), Vector2("m_EffectDistance", distance, -distance),
+                                        Bool("m_UseGraphicAlpha", true)});
+}
+
 ContentBehaviour UIVerticalLayoutGroup(float spacing, int childAlignment)
 {
     return ToolkitBehaviour("VerticalLayoutGroup",
@@ -410,7 +416,7 @@ bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
         (refClass == "CanvasGroup" && o.canvasGroup))
         return true;
     for (const ContentBehaviour& b : o.behaviours)
-        if (b.className == refClass)
+        if (b.Is(refClass))
             return true;
     return false;
 }
@@ -429,7 +435,7 @@ struct Referrer
 bool ReadsLater(const ContentObject& target, size_t targetIndex, const std::string& refClass, const Referrer& from)
 {
     for (size_t k = 0; k < target.behaviours.size(); ++k)
-        if (target.behaviours[k].className == refClass)
+        if (target.behaviours[k].Is(refClass))
             return targetIndex > from.object || (targetIndex == from.object && k > from.behaviour);
     return false;
 }
