@@ -773,6 +773,9 @@ GameContent MakeGameContent(bool debugBuild)
         extraTerms.push_back(key);
     for (const std::string& key : HudTermKeys())
         extraTerms.push_back(key);
+    for (const std::string& key : QuestLogTermKeys(game))
+        if (std::find(extraTerms.begin(), extraTerms.end(), key) == extraTerms.end())
+            extraTerms.push_back(key);
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
     extraTerms.insert(extraTerms.end(), marketTerms.begin(), marketTerms.end());

@@ -249,6 +249,8 @@ void AddHudIconPrefabs(GameContent& content);
 // The quest log on the HUD canvas (after the HUD in the scene), with its
 // page and entry prefabs.
 void AddQuestLogContent(GameContent& content, ContentScene& game);
+// The terms the quest log's page titles look up: the main world's map names.
+std::vector<std::string> QuestLogTermKeys(const ContentScene& game);
 // The game scene's HUD: its canvas root with the parts found by name and
 // type, the event system, and the HUD's sprites.
 void AddHudContent(GameContent& content, ContentScene& game);

@@ -8,6 +8,7 @@
 #include "Tools/GameData/GameData.h"
 #include "Tools/GameData/UIContent.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -155,6 +156,23 @@ std::vector<ContentObject> EntryObjects()
 }
 } // namespace
 
+std::vector<std::string> QuestLogTermKeys(const ContentScene& game)
+{
+    std::vector<std::string> keys;
+    int world = -1;
+    for (size_t i = 0; i < game.objects.size(); ++i)
+    {
+        const ContentObject& o = game.objects[i];
+        if (o.name == names::kMainWorld && o.parent < 0)
+            world = static_cast<int>(i);
+        // The maps are the world's children with a script of their own.
+        else if (world >= 0 && o.parent == world && !o.particleSystem && !o.behaviours.empty() &&
+                 std::find(keys.begin(), keys.end(), o.name) == keys.end())
+            keys.push_back(o.name);
+    }
+    return keys;
+}
+
 void AddQuestLogContent(GameContent& content, ContentScene& game)
 {
     int hud = -1;
@@ -172,16 +190,16 @@ void AddQuestLogContent(GameContent& content, ContentScene& game)
                                             true));
     const int header = Push(objects, LogObject(names::kQuestLogHeader, log,
                                                PinnedAt({0.5f, 1}, {0, -12}, {kLogWidth - 40, 64}), {}, false));
-    Picture(objects, "Header Icon", header, PinnedAt({0, 0.5f}, {0, 0}, {56, 56}), {1, 1, 1, 1});
-    Label(objects, "Header Title", header, PinnedAt({0, 0.5f}, {72, 0}, {kLogWidth - 120, 56}), "", 32, 3);
+    Picture(objects, "Quest Log Icon", header, PinnedAt({0, 0.5f}, {0, 0}, {56, 56}), {1, 1, 1, 1});
+    Label(objects, "Quest Log Title", header, PinnedAt({0, 0.5f}, {72, 0}, {kLogWidth - 120, 56}), "", 32, 3);
     Push(objects, LogObject(names::kQuestLogPages, log, PinnedAt({0.5f, 1}, {0, -88}, {kLogWidth - 40, 3 * kEntryHeight + 32}),
                             {}, false));
     Label(objects, names::kQuestLogDescription, log, PinnedAt({0.5f, 0}, {0, 88}, {kLogWidth - 40, 96}),
           kDefaultDescription, 20, 0);
     const int buttons = Push(objects, LogObject(names::kQuestLogButtons, log,
                                                 PinnedAt({0.5f, 0}, {0, 16}, {kLogWidth - 40, 60}), {}, false));
-    Arrow(objects, "Previous", buttons, 0, "PreviousPage", "<");
-    Arrow(objects, "Next", buttons, 1, "NextPage", ">");
+    Arrow(objects, "Quest Log Previous", buttons, 0, "PreviousPage", "<");
+    Arrow(objects, "Quest Log Next", buttons, 1, "NextPage", ">");
 
     content.prefabs.push_back({names::kQuestLogPagePrefabPath, PageObjects()});
     content.prefabs.push_back({names::kQuestLogEntryPrefabPath, EntryObjects()});
