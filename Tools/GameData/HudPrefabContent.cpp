@@ -35,15 +35,18 @@ std::vector<ContentObject> OccupantIcon()
 {
     UISelectable selectable;
     selectable.targetGraphic = kOccupantIconObject;
+    selectable.targetGraphicClass = "Graphic";
     UIListener click;
     click.target = kOccupantIconObject;
     click.targetClass = "CharacterSlot";
     click.method = "OnClick";
     ContentBehaviour slot{"CharacterSlot", {}};
     slot.bases = {"SelectableIcon"};
+    ContentBehaviour picture = UIImage({0.9f, 0.6f, 0.6f, 1});
+    picture.bases = {"Graphic"};
     // Placed in the icon row after the player's and the tile's icons.
     ContentObject icon = IconObject(kOccupantIconObject, -1, {64, 64},
-                                    {slot, UIImage({0.9f, 0.6f, 0.6f, 1}), UIButton(selectable, {click})});
+                                    {slot, picture, UIButton(selectable, {click})});
     icon.rectTransform->anchorMin = {0, 0.5f};
     icon.rectTransform->anchorMax = {0, 0.5f};
     icon.rectTransform->pivot = {0, 0.5f};

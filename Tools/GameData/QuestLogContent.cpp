@@ -135,9 +135,12 @@ std::vector<ContentObject> EntryObjects()
     std::vector<ContentObject> objects;
     UISelectable selectable;
     selectable.targetGraphic = names::kQuestLogEntryObject;
+    selectable.targetGraphicClass = "Graphic";
+    ContentBehaviour background = UIImage({0.18f, 0.16f, 0.14f, 0.9f});
+    background.bases = {"Graphic"};
     Push(objects, LogObject(names::kQuestLogEntryObject, -1, PinnedAt({0.5f, 1}, {0, 0}, {kEntryWidth, kEntryHeight}),
                             {{"QuestLogEntry", {}},
-                             UIImage({0.18f, 0.16f, 0.14f, 0.9f}),
+                             background,
                              UIButton(selectable, {LogCall(names::kQuestLogEntryObject, "QuestLogEntry", "OnClick")}),
                              UILayoutElement(kEntryWidth, kEntryHeight, kEntryWidth, kEntryHeight)},
                             true));

@@ -11,6 +11,11 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Quests/Quest.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Characters/CharacterPortrait.h"
+#include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/LootPresenter.h"
+#include "Game/Views/HudIcons.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Localization/LocalizationCore.h"
@@ -243,7 +248,12 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
             Step();
             EXPECT_TRUE(banner->IsActiveInHierarchy());
             EXPECT_EQ(TextOf(names::kToastTitle), "Found");
-            EXPECT_EQ(TextOf(names::kToastText), "A chest of gold");
+            // Other objects bear the toast text's name: the one on the banner.
+            kvapi::Ref<KavelEngine::Transform> text = ScriptTransform(banner)->Find(srt::StringNew(names::kToastText));
+            ASSERT_NE(text, nullptr);
+            kvapi::Ref<KavelEngine::UI::Text> label = text->GetComponent<KavelEngine::UI::Text>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(HudUtf8(label->get_text()), "A chest of gold");
             // Until it has slid out: the banner hidden, or showing the
             // game's next toast.
             int shown = 0;
@@ -386,6 +396,62 @@ TEST_F(HudPlay, QOpensTheQuestLogOnThePlayersMapAndATouchChoosesAQuest)
             StepUntil([log] { return !log->get_gameObject()->get_activeSelf(); }, 60, "the quest log's hiding");
             EXPECT_FALSE(panel->IsVisible());
             EXPECT_EQ(log->GetSelectedEntry(), nullptr);
+            StopHud(player);
+        },
+        [this] { TearDown(); });
+}
+
+// The HUD's copied icons come from their prefabs: the loot presenter's icon
+// is a marker with its picture, amount and the amount's outline; a tile
+// where another character than the player stands gets one occupant icon,
+// bound to that character, in the cursor's icon row.
+TEST_F(HudPlay, TheLootIconAndTheOccupantIconsAreCopiesOfTheirPrefabs)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartHud(player));
+            kvgame::LootPresenter* presenter = m_Controller->GetLootPresenter();
+            ASSERT_NE(presenter, nullptr);
+            ASSERT_NE(kvapi::Ref<KavelEngine::GameObject>(presenter->iconPrefab), nullptr);
+            auto* icon = static_cast<kvgame::FocusHighlight*>(presenter->CreateIcon());
+            ASSERT_NE(icon, nullptr);
+            EXPECT_NE(icon->iconImage, nullptr);
+            EXPECT_NE(icon->label, nullptr);
+            EXPECT_NE(icon->labelOutline, nullptr);
+            KavelEngine::Object::Destroy(icon->get_gameObject().object());
+
+            kvgame::MapCursor* cursor = m_Controller->GetMapCursor();
+            ASSERT_NE(cursor, nullptr);
+            kvgame::Character* own = m_Controller->GetPlayerCharacter();
+            kvgame::Character* other = nullptr;
+            srt::List<kvgame::Character*>* characters = own->GetWorldMap()->GetCharacters();
+            for (int32_t i = 0; characters != nullptr && i < characters->get_Count() && other == nullptr; ++i)
+            {
+                kvgame::Character* c = characters->get_Item(i);
+                if (c != own && c->GetTile() != nullptr && c->GetTile() != own->GetTile())
+                    other = c;
+            }
+            ASSERT_NE(other, nullptr);
+            cursor->SelectTile(other->GetTile());
+            Step();
+            int32_t others = 0;
+            kvgame::Character* first = nullptr;
+            srt::List<kvgame::Character*>* standing = other->GetTile()->GetOccupants();
+            for (int32_t i = 0; i < standing->get_Count(); ++i)
+                if (standing->get_Item(i) != own)
+                {
+                    first = first != nullptr ? first : standing->get_Item(i);
+                    ++others;
+                }
+            ASSERT_EQ(cursor->occupantIcons->get_Count(), others);
+            kvgame::SelectableIcon* shown = cursor->occupantIcons->get_Item(0);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->get_transform()->get_parent().object(), cursor->occupantIconParent);
+            EXPECT_EQ(cursor->GetSelectedIcon(), shown);
+            ASSERT_TRUE(srt::ClassIsSubclassOf(shown->klass, srt::ClassOf<kvgame::CharacterSlot>()));
+            EXPECT_EQ(static_cast<kvgame::CharacterSlot*>(shown)->GetCharacter(), first);
             StopHud(player);
         },
         [this] { TearDown(); });
