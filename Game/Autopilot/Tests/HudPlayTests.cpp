@@ -373,6 +373,16 @@ TEST_F(HudPlay, QOpensTheQuestLogOnThePlayersMapAndATouchChoosesAQuest)
             Step();
             Step();
             kvgame::QuestLogEntry* entry = onPage[0];
+            // The entry found its parts: both looks, the title's second text and the reward line.
+            const auto nameOf = [](KavelEngine::Component* part)
+            { return part != nullptr ? HudUtf8(part->get_gameObject()->get_name()) : std::string("(none)"); };
+            EXPECT_EQ(nameOf(entry->iconImage), names::kQuestEntryIcon);
+            EXPECT_EQ(nameOf(entry->notStartedImage), "Not Started Icon");
+            EXPECT_EQ(nameOf(entry->titleText), names::kQuestEntryTitle);
+            EXPECT_EQ(nameOf(entry->notStartedText), "Not Started Title");
+            EXPECT_EQ(nameOf(entry->rewardText), "Reward Text");
+            EXPECT_EQ(entry->iconImage->get_enabled(), entry->GetQuest()->IsStarted());
+            EXPECT_NE(entry->notStartedImage->get_enabled(), entry->GetQuest()->IsStarted());
             kvapi::Ref<KavelEngine::Transform> column = entry->get_transform()->get_parent();
             for (int32_t i = 1; i < column->get_childCount(); ++i)
                 EXPECT_LT(column->GetChild(i)->get_position().y, column->GetChild(i - 1)->get_position().y) << i;
