@@ -3,6 +3,7 @@
 // the scene below them; with the checks the chapters rely on.
 #include "Game/Core/SceneNames.h"
 #include "Tools/GameData/GameData.h"
+#include "Tools/GameData/UIContent.h"
 
 #include <set>
 #include <string>
@@ -166,8 +167,13 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     const auto [startX, startY] = CellPosition(2, 5);
     game.objects.push_back(At(kMarkerName, world, startX, startY));
     game.objects.push_back(At(kSceneryName, world, 0.0f, 0.0f));
-    // The pointer the chapters copy; the copy is shown and hidden by them.
-    ContentObject pointer = At(kPointerName, world, 0.0f, 0.0f, names::kMarkerSprite);
+    // The pointer the chapters copy, a picture of the HUD once the player's
+    // reset attaches the copy to the loot presenter; the copy is shown and
+    // hidden by them.
+    ContentObject pointer = At(kPointerName, world, 0.0f, 0.0f);
+    pointer.rectTransform = tools::RectTransformSource{};
+    pointer.canvasRenderer = true;
+    pointer.behaviours.push_back(UIImage({1, 1, 1, 1}, names::kMarkerSprite, false));
     pointer.behaviours.push_back({"FocusHighlight",
                                   {{"Vector2f", "sizeFraction", 0, {0.1, 0.1}}, Bool("startHidden", true),
                                    {"Vector2f", "offset", 0, {0, 0}}}});
