@@ -14,7 +14,11 @@ namespace gamedata
 namespace names = kvgame::names;
 namespace
 {
-constexpr float kWorldY = 200.0f;
+// The tutorial world stands where the main world stands, inside the map
+// camera's bounds; only one of the two is active at a time. The first map's
+// centre lies within the bounds, so the camera can follow the player there.
+constexpr float kWorldX = 6.0f;
+constexpr float kWorldY = 10.0f;
 constexpr char kManagerClass[] = "TutorialMapManager";
 constexpr int kCountedKind = 15;
 constexpr char kMapClass[] = "TutorialMap";
@@ -159,7 +163,7 @@ bool HasBehaviour(const ContentObject& o, const std::set<std::string>& classes, 
 std::vector<std::string> AddTutorialContent(ContentScene& game)
 {
     const int world = static_cast<int>(game.objects.size());
-    ContentObject root = At(names::kTutorialWorld, -1, 0.0f, kWorldY);
+    ContentObject root = At(names::kTutorialWorld, -1, kWorldX, kWorldY);
     root.behaviours.push_back(
         {kManagerClass, {Reference("worldObject", "GameObject", {kSceneryName}, false)}});
     game.objects.push_back(root);
