@@ -183,9 +183,32 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
                                    {"Vector2f", "offset", 0, {0, 0}}}});
     pointer.active = false;
     game.objects.push_back(pointer);
-    ContentObject goal = At(kGoalPanelName, world, 0.0f, 0.0f);
-    goal.behaviours.push_back({"PanelAnimator", {Int("side", 0), Bool("startVisible", false), Bool("slideInOnStart", false)}});
+    // The goal panel slides in at the top of the HUD while the player saves
+    // up gold; without a HUD it stays under the world.
+    int hud = world;
+    for (size_t i = 0; i < game.objects.size(); ++i)
+        if (game.objects[i].name == names::kHud)
+            hud = static_cast<int>(i);
+    ContentObject goal = At(kGoalPanelName, hud, 0.0f, 0.0f);
+    tools::RectTransformSource goalRect;
+    goalRect.anchorMin = goalRect.anchorMax = goalRect.pivot = {0.5f, 1.0f};
+    goalRect.anchoredPosition = {0, -16};
+    goalRect.sizeDelta = {360, 56};
+    goal.rectTransform = goalRect;
+    goal.canvasRenderer = true;
+    goal.behaviours.push_back({"PanelAnimator", {Int("side", 1), Bool("startVisible", false), Bool("slideInOnStart", false)}});
+    goal.behaviours.push_back(UIImage({0, 0, 0, 0.5f}, {}, false));
+    const int goalIndex = static_cast<int>(game.objects.size());
     game.objects.push_back(goal);
+    ContentObject goalText = At(kGoalPanelName + std::string(" Text"), goalIndex, 0.0f, 0.0f);
+    tools::RectTransformSource textRect;
+    textRect.anchorMin = {0, 0};
+    textRect.anchorMax = {1, 1};
+    textRect.sizeDelta = {0, 0};
+    goalText.rectTransform = textRect;
+    goalText.canvasRenderer = true;
+    goalText.behaviours.push_back(UIText("Save up 1,000 gold", 24, {1, 1, 1, 1}, 4, false));
+    game.objects.push_back(goalText);
 
     // Chapter one's path runs right from the start: the reward on the third
     // step, the opponent beyond it and the town up and right of the

@@ -147,6 +147,11 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             }
             EXPECT_EQ(one->map, first);
             EXPECT_EQ(two->map, second);
+            // Chapter two's goal panel waits hidden on the HUD.
+            ASSERT_NE(two->goalPanel, nullptr);
+            EXPECT_FALSE(two->goalPanel->IsVisible());
+            EXPECT_EQ(srt::StringToUTF8(two->goalPanel->get_transform()->get_parent()->get_gameObject()->get_name()),
+                      names::kHud);
             // Chapter one's first step on the written data: the player faces
             // right with power 6 against the opponent's 5, the reward place
             // holds 100 points of score and the town is the chapter's
