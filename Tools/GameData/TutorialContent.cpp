@@ -252,8 +252,24 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     return TutorialTerms();
 }
 
+namespace
+{
+// Whether a behaviour of the scene is the dialog of an id (its "id" field).
+bool HoldsDialog(const ContentScene& scene, int id)
+{
+    for (const ContentObject& o : scene.objects)
+        for (const ContentBehaviour& b : o.behaviours)
+            for (const FieldValue& f : b.fields)
+                if (f.type == "int" && f.name == "id" && static_cast<int>(f.value) == id)
+                    return true;
+    return false;
+}
+} // namespace
+
 // What the chapters rely on: each tutorial map's first placed location is a
-// town, and the first map holds a character who is not the player.
+// town, the first map holds a character who is not the player, and the
+// scene holds the dialogs the chapters take (1, the town's, and 2, the
+// fight's).
 std::string CheckTutorialContent(const GameContent& content)
 {
     for (const ContentScene& scene : content.scenes)
@@ -284,6 +300,10 @@ std::string CheckTutorialContent(const GameContent& content)
                 return "tutorial map \"" + map.name + "\" has no location: its chapter needs a town";
             if (first && !opponent)
                 return "tutorial map \"" + map.name + "\" has no character besides the player to fight";
+            for (const int dialog : {1, 2})
+                if (!HoldsDialog(scene, dialog))
+                    return "the scene of tutorial map \"" + map.name + "\" has no dialog " + std::to_string(dialog) +
+                           ": its chapter takes the town's and the fight's dialogs";
         }
     return {};
 }
