@@ -2,6 +2,7 @@
 // layout version, written by the data tool from the format's tables, load
 // into the game scene's world; the menu scene's settings menu sets itself
 // up from the progress file.
+#include "Game/Autopilot/GameStateDump.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
@@ -362,10 +363,27 @@ std::string RoundTripPath(long testProcess, const char* what)
 }
 } // namespace
 
+// The main world's lines of a written state dump, but the player's direction
+// marker and revealed quests' effects.
+std::string WorldDumpLines(const std::string& path)
+{
+    std::ifstream in(path);
+    const std::string world = std::string(names::kMainWorld) + "/";
+    const std::string marker = std::string("/") + names::kArrowsObject + "/";
+    const std::string effect = std::string(names::kQuestRevealEffectObject) + "(Clone)";
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(world, 0) == 0 && line.find(marker) == std::string::npos &&
+            line.find(effect) == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
 // A new game from a fixed seed plays three years, each ending in the
 // round's autosave (the player lets its turns pass); a fresh process then
 // loads that slot into the game scene, and saving it at once (the opening's
-// fade has not yet started the next round) writes the same bytes.
+// fade has not yet started the next round) writes the same bytes; the
+// world it loaded is the world that was saved.
 TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
 {
     ExpectInFreshProcess(
@@ -401,6 +419,8 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
             EXPECT_EQ(controller->GetYear(), firstYear + 2);
             ASSERT_TRUE(std::filesystem::exists(slot));
             std::filesystem::copy_file(slot, slotCopy, std::filesystem::copy_options::overwrite_existing);
+            kvauto::RegisterSceneDumpSection();
+            std::ofstream(RoundTripPath(::getppid(), "saved-dump")) << kvauto::DumpGameState();
             for (int frame = 0; frame < 60; ++frame)
                 Step();
             Finish();
@@ -422,6 +442,8 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
             Step();
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
+            kvauto::RegisterSceneDumpSection();
+            std::ofstream(RoundTripPath(::getppid(), "loaded-dump")) << kvauto::DumpGameState();
             ASSERT_TRUE(kvgame::SaveSlots::saveSlot(controller, 0));
             EXPECT_EQ(FileBytes(documents + "/slot0.save"), FileBytes(slotCopy));
             for (const auto& entry : std::filesystem::directory_iterator(documents))
@@ -432,5 +454,13 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
             Finish();
         },
         [this] { TearDown(); });
-    std::remove(RoundTripPath(::getpid(), "slot").c_str());
+    // The saved world's maps, tiles and characters stand as they stood,
+    // under the same names, places and active states. The player's
+    // direction marker is drawn anew when its turn begins, and a revealed
+    // quest's effect removes itself after a moment: neither is saved.
+    const std::string saved = WorldDumpLines(RoundTripPath(::getpid(), "saved-dump"));
+    EXPECT_NE(saved.find(std::string(names::kMainWorld) + "/"), std::string::npos) << saved;
+    EXPECT_EQ(WorldDumpLines(RoundTripPath(::getpid(), "loaded-dump")), saved);
+    for (const char* what : {"slot", "saved-dump", "loaded-dump"})
+        std::remove(RoundTripPath(::getpid(), what).c_str());
 }
