@@ -78,6 +78,8 @@ void AddCameraEffectsContent(ContentScene& menu, ContentScene& game)
 {
     if (ContentObject* camera = MainCamera(menu))
     {
+        // The settings menu takes its base effects from the main camera.
+        camera->tag = names::kMainCameraTag;
         AddEffects(*camera, MenuBaseEffects());
         AddEffects(*camera, Filters());
     }
