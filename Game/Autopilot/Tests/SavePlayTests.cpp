@@ -318,8 +318,7 @@ TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRec
                 map->SpawnCharacters(2);
                 ASSERT_EQ(map->characters->get_Count(), before + 2);
                 EXPECT_EQ(map->characters->get_Item(before + 1)->GetCharacterType(), 9);
-                // Two cells nobody stands on, now that the villagers are placed
-                // (they take free cells at random).
+                // Tiles left empty by the villagers just placed.
                 std::vector<kvgame::MapTile*> empty;
                 for (int32_t y = 0; y < map->height && empty.size() < 2; ++y)
                     for (int32_t x = 0; x < map->width && empty.size() < 2; ++x)
