@@ -311,6 +311,21 @@ ContentBehaviour UILayoutElement(float minWidth, float minHeight, float preferre
                              Float("m_FlexibleHeight", -1)});
 }
 
+ContentBehaviour UIOutline(const std::array<float, 4>& color, float distance)
+{
+    return ToolkitBehaviour("Outline", {Color("m_EffectColor", color), Vector2("m_EffectDistance", distance, -distance),
+                                        Bool("m_UseGraphicAlpha", true)});
+}
+
+ContentBehaviour UIVerticalLayoutGroup(float spacing, int childAlignment)
+{
+    return ToolkitBehaviour("VerticalLayoutGroup",
+                            {Record("m_Padding", "RectOffset",
+                                    {Int("m_Left", 0), Int("m_Right", 0), Int("m_Top", 0), Int("m_Bottom", 0)}),
+                             Int("m_ChildAlignment", childAlignment), Float("m_Spacing", spacing),
+                             Bool("m_ChildForceExpandWidth", false), Bool("m_ChildForceExpandHeight", false)});
+}
+
 void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLinks& links)
 {
     if (f.type == "record")
@@ -403,7 +418,7 @@ bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
         (refClass == "CanvasGroup" && o.canvasGroup))
         return true;
     for (const ContentBehaviour& b : o.behaviours)
-        if (b.className == refClass)
+        if (b.Is(refClass))
             return true;
     return false;
 }
