@@ -246,6 +246,9 @@ void TownTile::Awake_impl()
 void TownTile::OnDestroy()
 {
     MapTile::OnDestroy();
+    // The marker lies on the marker layer, outside the town: it goes with the town.
+    if (TownAlive(marker))
+        KavelEngine::Object::Destroy(marker->get_gameObject().object());
     if (MainGameController* controller = Controller(); controller != nullptr && yearHandler != nullptr)
         controller->RemoveYearChangedHandler(yearHandler);
 }

@@ -19,7 +19,7 @@ bool IsReference(const FieldValue& f)
 // Classes whose objects lie in files of their own.
 bool IsAssetClass(const std::string& refClass)
 {
-    return refClass == "Sprite" || refClass == "AudioClip" || refClass == "Font";
+    return refClass == "Sprite" || refClass == "Texture" || refClass == "AudioClip" || refClass == "Font";
 }
 
 std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& name, const SpriteLinks& links)
@@ -30,7 +30,9 @@ std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& 
                    : std::pair<int32_t, int64_t>{0, 0};
     if (IsAssetClass(f.refClass))
     {
-        const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? links.clipIDs : links.ids;
+        const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? links.clipIDs
+                                                    : f.refClass == "Texture" ? links.textureIDs
+                                                                              : links.ids;
         const auto found = ids.find(name);
         return found != ids.end() ? std::pair<int32_t, int64_t>{links.fileID, found->second}
                                   : std::pair<int32_t, int64_t>{0, 0};
@@ -387,7 +389,8 @@ bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
     if ((refClass == "RectTransform" && o.rectTransform) || (refClass == "Camera" && o.camera) ||
         (refClass == "SpriteRenderer" && !o.sprite.empty()) || (refClass == "AudioSource" && o.audioSource) ||
         (refClass == "Canvas" && o.canvas) || (refClass == "CanvasRenderer" && o.canvasRenderer) ||
-        (refClass == "CanvasGroup" && o.canvasGroup))
+        (refClass == "CanvasGroup" && o.canvasGroup) || (refClass == "Rigidbody2D" && o.rigidbody2D) ||
+        ((refClass == "BoxCollider2D" || refClass == "Collider2D") && o.boxCollider2D))
         return true;
     for (const ContentBehaviour& b : o.behaviours)
         if (b.className == refClass)
@@ -456,6 +459,8 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
         {
             if (f.refClass == "Sprite" && sprites.count(r) == 0)
                 return field + " refers to sprite \"" + r + "\", which no catalogue holds";
+            if (f.refClass == "Texture" && sprites.count(r) == 0)
+                return field + " refers to the texture of sprite \"" + r + "\", which no catalogue holds";
             if (f.refClass == "AudioClip" && clips.count(r) == 0)
                 return field + " refers to clip \"" + r + "\", which the content does not hold";
             if (f.refClass == "Font" && r != kBuiltinFontName)
