@@ -4,6 +4,7 @@
 // generation cannot lay out.
 #include "Game/Core/SceneNames.h"
 #include "Tools/GameData/GameData.h"
+#include "Tools/GameData/UIContent.h"
 
 #include <algorithm>
 #include <map>
@@ -181,19 +182,36 @@ int SkinCount(const char* use)
     return 0;
 }
 
+// A skin's rival: the map's player, a character that walks to its destinations.
+std::string RivalPrefabPath(int skin)
+{
+    return "Rivals/Skin" + std::to_string(skin);
+}
+
+std::vector<ContentObject> RivalObjects(int skin)
+{
+    std::vector<ContentObject> rival = CharacterObjects("Character", "Rival " + std::to_string(skin));
+    rival[0].behaviours[2] = {"DestinationMover",
+                              {Bool("hasDestination", false),
+                               Record("destination", "GridCoord", {Int("x", 0), Int("y", 0)})}};
+    return rival;
+}
+
 ContentBehaviour TownSkinBehaviour(int skin)
 {
     const auto list = [skin](const char* field, const char* use)
     { return Reference(field, "Sprite", SkinSprites(skin, use, SkinCount(use)), true); };
     const auto one = [skin](const char* field, const char* use)
     { return Reference(field, "Sprite", SkinSprites(skin, use, 1), false); };
-    // The skin's player prefab stays empty: a scene cannot refer to a
-    // prefab of the resources, so the generated maps make no rival.
     return {"TownSkin",
             {one("groundSprite", "ground"), list("terrainSprites", "terrain"), Int("residentKind", kSkinResidentKind),
              list("cornerSprites", "corner"), list("sideSprites", "side"), list("topSprites", "top"),
              list("bottomSprites", "bottom"), list("gateSprites", "gate"),
-             Reference("playerPrefab", "GameObject", {}, false), list("locationLockedSprites", "locationLocked"),
+             // The skins name no rival yet (RivalPrefabPath): a rival that dies stays on
+             // its tile until the next year change and is saved there, and a loaded game
+             // drops it, so a loaded game would not save back the same file.
+             Reference("playerPrefab", "GameObject", {}, false),
+             list("locationLockedSprites", "locationLocked"),
              list("locationUnlockedSprites", "locationUnlocked"), list("treasureLockedSprites", "treasureLocked"),
              list("treasureUnlockedSprites", "treasureUnlocked"), one("panelBackdrop", "backdrop"),
              one("waterSprite", "water"), Reference("waterTexture", "Texture", SkinSprites(skin, "water", 1), false),
@@ -490,6 +508,8 @@ void AddWorldMapContent(GameContent& content, uint32_t& random)
         content.lookups.push_back({Lookup::kResource, "", path});
     for (const char* child : {names::kFogCover, names::kFogEdges})
         content.lookups.push_back({Lookup::kPrefabObject, names::kFogCellPrefabPath, child});
+    for (int skin = 0; skin < static_cast<int>(std::size(kLayoutClasses)); ++skin)
+        content.prefabs.push_back({RivalPrefabPath(skin), RivalObjects(skin)});
     // The three layouts as prefabs, each map as the main world holds it.
     for (int layout = 0; layout < static_cast<int>(std::size(kLayoutClasses)); ++layout)
     {
