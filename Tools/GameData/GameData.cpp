@@ -1363,7 +1363,8 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     for (const ContentAsset& a : content.assets)
     {
         options.resources.push_back({a.resourcePath, next});
-        SpriteLinks assetLinks{0, links.spriteIDs};
+        SpriteLinks assetLinks;
+        assetLinks.ids = links.spriteIDs;
         assetLinks.resourceIDs = links.resourceIDs;
         resources.push_back(
             {next++, BehaviourObject(a.behaviour, 0, tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, ScriptOf(a.behaviour))),

@@ -411,23 +411,6 @@ bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
 
 namespace
 {
-// Where a behaviour stands in its file: its object's place and its own on it.
-struct Referrer
-{
-    size_t object = 0;
-    size_t behaviour = 0;
-};
-
-// A behaviour is read in file order, and one read later has no script
-// object yet when a reference to it is read: a reference to it reads as none.
-bool ReadsLater(const ContentObject& target, size_t targetIndex, const std::string& refClass, const Referrer& from)
-{
-    for (size_t k = 0; k < target.behaviours.size(); ++k)
-        if (target.behaviours[k].className == refClass)
-            return targetIndex > from.object || (targetIndex == from.object && k > from.behaviour);
-    return false;
-}
-
 // A reference by resource path: empty when the resource holds what it names,
 // else what is wrong; none when the name is no prefab's or asset's path.
 std::optional<std::string> CheckResourceReference(const FieldValue& f, const std::string& r, const std::string& field,
@@ -447,8 +430,7 @@ std::optional<std::string> CheckResourceReference(const FieldValue& f, const std
 
 std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::string& where,
                            const std::set<std::string>& sprites, const std::set<std::string>& clips,
-                           const std::vector<ContentObject>* objects, const Referrer& from,
-                           const ResourceTargets* resources)
+                           const std::vector<ContentObject>* objects, const ResourceTargets* resources)
 {
     for (const FieldValue& f : fields)
     {
@@ -466,7 +448,7 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             const std::string inner = f.refClass + " in " + field;
             if (f.type == "record")
             {
-                if (std::string error = CheckFieldList(f.members, inner, sprites, clips, objects, from, resources); !error.empty())
+                if (std::string error = CheckFieldList(f.members, inner, sprites, clips, objects, resources); !error.empty())
                     return error;
                 continue;
             }
@@ -474,7 +456,7 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             {
                 if (element.type != "record")
                     return field + " lists an element that is no record";
-                if (std::string error = CheckFieldList(element.members, inner, sprites, clips, objects, from, resources);
+                if (std::string error = CheckFieldList(element.members, inner, sprites, clips, objects, resources);
                     !error.empty())
                     return error;
             }
@@ -513,9 +495,6 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             }
             if (!HoldsReferenceClass((*objects)[named], f.refClass))
                 return field + " refers to the " + f.refClass + " of object \"" + r + "\", which has none";
-            if (ReadsLater((*objects)[named], named, f.refClass, from))
-                return field + " refers to the " + f.refClass + " of object \"" + r +
-                       "\", which is read after it and would load as none: put it before";
         }
     }
     return std::string();
@@ -527,12 +506,7 @@ std::string CheckFieldValues(const std::vector<FieldValue>& fields, const std::s
                              const std::set<std::string>& sprites, const std::set<std::string>& clips,
                              const std::vector<ContentObject>* objects, const ResourceTargets* resources)
 {
-    Referrer from;
-    for (size_t i = 0; objects != nullptr && i < objects->size(); ++i)
-        for (size_t k = 0; k < (*objects)[i].behaviours.size(); ++k)
-            if (&(*objects)[i].behaviours[k].fields == &fields)
-                from = {i, k};
-    return CheckFieldList(fields, where, sprites, clips, objects, from, resources);
+    return CheckFieldList(fields, where, sprites, clips, objects, resources);
 }
 
 std::string CheckUIObject(const ContentObject& o, const std::vector<ContentObject>& objects, const std::string& where)
