@@ -218,7 +218,9 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
             Step();
             EXPECT_TRUE(banner->IsActiveInHierarchy());
             EXPECT_EQ(TextOf(names::kToastTitle), "Found");
-            EXPECT_EQ(TextOf(names::kToastText), "A chest of gold");
+            // The panel's own label: the scene holds other objects named like it.
+            ASSERT_NE(toast->textLabel, nullptr);
+            EXPECT_EQ(HudUtf8(toast->textLabel->get_text()), "A chest of gold");
             // Until it has slid out: the banner hidden, or showing the
             // game's next toast.
             int shown = 0;
