@@ -191,9 +191,8 @@ ContentBehaviour TownSkinBehaviour(int skin)
             {one("groundSprite", "ground"), list("terrainSprites", "terrain"), Int("residentKind", kSkinResidentKind),
              list("cornerSprites", "corner"), list("sideSprites", "side"), list("topSprites", "top"),
              list("bottomSprites", "bottom"), list("gateSprites", "gate"),
-             // No rival yet: a rival that dies stays on its tile until the next year
-             // change and is saved there, and a loaded game drops it, so a loaded game
-             // would not save back the same file.
+             // No rival yet: with a rival on every map the autopilot's plays meet
+             // what they were not written for.
              Reference("playerPrefab", "GameObject", {}, false),
              list("locationLockedSprites", "locationLocked"),
              list("locationUnlockedSprites", "locationUnlocked"), list("treasureLockedSprites", "treasureLocked"),
