@@ -762,6 +762,7 @@ GameContent MakeGameContent(bool debugBuild)
     AddWorldMapContent(content, random);
     AddPlaceSprites(content, random);
     AddHudSprites(content);
+    AddSkinWaterSprites(content, random);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -1050,6 +1051,7 @@ struct Ids
 {
     int64_t gameObject, transform, camera, renderer, audioSource;
     int64_t particleSystem = 0;
+    int64_t boxCollider2D = 0, rigidbody2D = 0;
     std::vector<int64_t> behaviours;
     int64_t canvas = 0, canvasRenderer = 0, canvasGroup = 0;
 };
@@ -1067,6 +1069,8 @@ std::vector<Ids> AssignIds(const std::vector<ContentObject>& objects, int64_t fi
         ids[i].renderer = objects[i].sprite.empty() && !objects[i].emptyRenderer ? 0 : next++;
         ids[i].audioSource = objects[i].audioSource ? next++ : 0;
         ids[i].particleSystem = objects[i].particleSystem ? next++ : 0;
+        ids[i].rigidbody2D = objects[i].rigidbody2D ? next++ : 0;
+        ids[i].boxCollider2D = objects[i].boxCollider2D ? next++ : 0;
         ids[i].canvas = objects[i].canvas ? next++ : 0;
         ids[i].canvasRenderer = objects[i].canvasRenderer ? next++ : 0;
         ids[i].canvasGroup = objects[i].canvasGroup ? next++ : 0;
@@ -1100,6 +1104,9 @@ std::map<std::string, std::map<std::string, int64_t>> ObjectIDs(const std::vecto
         add("SpriteRenderer", ids[i].renderer);
         add("AudioSource", ids[i].audioSource);
         add("ParticleSystem", ids[i].particleSystem);
+        add("Rigidbody2D", ids[i].rigidbody2D);
+        add("BoxCollider2D", ids[i].boxCollider2D);
+        add("Collider2D", ids[i].boxCollider2D);
         add("Canvas", ids[i].canvas);
         add("CanvasRenderer", ids[i].canvasRenderer);
         add("CanvasGroup", ids[i].canvasGroup);
@@ -1138,6 +1145,10 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({kAudioSourceClass, ids[i].audioSource});
         if (o.particleSystem)
             components.push_back({tools::kParticleSystemClassID, ids[i].particleSystem});
+        if (o.rigidbody2D)
+            components.push_back({tools::kRigidbody2DClassID, ids[i].rigidbody2D});
+        if (o.boxCollider2D)
+            components.push_back({tools::kBoxCollider2DClassID, ids[i].boxCollider2D});
         if (o.canvas)
             components.push_back({tools::kCanvasClassID, ids[i].canvas});
         if (o.canvasRenderer)
@@ -1146,7 +1157,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({tools::kCanvasGroupClassID, ids[i].canvasGroup});
         for (int64_t b : ids[i].behaviours)
             components.push_back({kBehaviourClass, b});
-        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag, o.active)});
+        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag, o.active, o.layer)});
         std::vector<int64_t> children;
         for (size_t c = 0; c < objects.size(); ++c)
             if (objects[c].parent == static_cast<int>(i))
@@ -1177,6 +1188,18 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         }
         if (o.particleSystem)
             out.push_back({ids[i].particleSystem, tools::ParticleSystemObject(ids[i].gameObject)});
+        if (o.rigidbody2D)
+        {
+            tools::Rigidbody2DSource body = *o.rigidbody2D;
+            body.gameObjectID = ids[i].gameObject;
+            out.push_back({ids[i].rigidbody2D, tools::Rigidbody2DObject(body)});
+        }
+        if (o.boxCollider2D)
+        {
+            tools::BoxCollider2DSource box = *o.boxCollider2D;
+            box.gameObjectID = ids[i].gameObject;
+            out.push_back({ids[i].boxCollider2D, tools::BoxCollider2DObject(box)});
+        }
         if (o.audioSource)
         {
             tools::AudioSourceFields source;

@@ -22,7 +22,8 @@ namespace gamedata
 // items are `texts`; or a reference to an
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
 // of them, "PPtr[]". Sprites and clips are referred to by their names, the
-// built-in font ("Font") by its name "Arial.ttf"; a
+// built-in font ("Font") by its name "Arial.ttf", a sprite's texture
+// ("Texture") by the sprite's name; a
 // game object ("GameObject") or a component of the same scene or prefab by
 // its object's name, the component being the object's one of `refClass`
 // (its transform for "Transform", else the engine component or the first
@@ -88,6 +89,10 @@ struct ContentObject
     bool emptyRenderer = false; // a sprite renderer without a sprite, which the game fills
     bool audioSource = false; // an audio source that plays nothing on its own
     bool particleSystem = false; // a particle system of the engine's default settings
+    uint32_t layer = 0;         // the game object's layer number
+    // 2D physics: a box collider and a rigid body (their game object is the writer's).
+    std::optional<tools::BoxCollider2DSource> boxCollider2D = {};
+    std::optional<tools::Rigidbody2DSource> rigidbody2D = {};
     bool active = true;       // the game object's own active flag
     std::vector<ContentBehaviour> behaviours;
     // A UI element: the transform is a rect transform laid out as given (its
@@ -217,6 +222,8 @@ void AddMainWorld(ContentScene& game);
 // the fog cell and the gate's effect, and the three layouts as prefabs.
 // Their sprites come after every other sprite.
 void AddWorldMapContent(GameContent& content, uint32_t& random);
+// The skins' water sprites, made after every other sprite.
+void AddSkinWaterSprites(GameContent& content, uint32_t& random);
 // The tile kinds' own prefabs (the ground, the border, the edge gates and the
 // kinds no map recipe places), the class and parts a placed kind's prefab
 // `o` takes when it is a special place, and the pictures both name (made
@@ -314,6 +321,19 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
 // The item prototypes of the "Items" resources folder: a loot of each kind
 // 1-6, a piece of each equipment id, a pack of each pack type 1-4.
 std::vector<ContentAsset> ItemAssets();
+// A scene for the rigid-body grid mover (not in the game's build): a square
+// of kGridMoverCells cells at whole coordinates from (0, 0), each a game
+// object with a box collider of one cell, the outer ring on the layer
+// kGridMoverWallLayer; and kGridMoverObject in the middle cell, a
+// RigidbodyGridMover on a kinematic body with a smaller box, blocked by that
+// layer.
+inline constexpr char kGridMoverScenePath[] = "Assets/Scenes/GridMover.scene";
+inline constexpr int kGridMoverCells = 5;
+inline constexpr int kGridMoverWallLayer = 8;
+inline constexpr char kGridMoverObject[] = "Mover";
+inline constexpr float kGridMoverMoveTime = 0.1f;
+ContentScene GridMoverScene();
+std::string GridMoverCellName(int x, int y);
 // Every file of the Data folder; empty with the message on failure.
 std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std::string& error);
 // Checks and writes the folder (created when missing).

@@ -415,7 +415,8 @@ bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
     if ((refClass == "RectTransform" && o.rectTransform) || (refClass == "Camera" && o.camera) ||
         (refClass == "SpriteRenderer" && !o.sprite.empty()) || (refClass == "AudioSource" && o.audioSource) ||
         (refClass == "Canvas" && o.canvas) || (refClass == "CanvasRenderer" && o.canvasRenderer) ||
-        (refClass == "CanvasGroup" && o.canvasGroup))
+        (refClass == "CanvasGroup" && o.canvasGroup) || (refClass == "Rigidbody2D" && o.rigidbody2D) ||
+        ((refClass == "BoxCollider2D" || refClass == "Collider2D") && o.boxCollider2D))
         return true;
     for (const ContentBehaviour& b : o.behaviours)
         if (b.Is(refClass))
@@ -482,8 +483,10 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             return field + " is a reference without a class or with more than one object";
         for (const std::string& r : f.refs)
         {
-            if ((f.refClass == "Sprite" || f.refClass == "Texture") && sprites.count(r) == 0)
+            if (f.refClass == "Sprite" && sprites.count(r) == 0)
                 return field + " refers to sprite \"" + r + "\", which no catalogue holds";
+            if (f.refClass == "Texture" && sprites.count(r) == 0)
+                return field + " refers to the texture of sprite \"" + r + "\", which no catalogue holds";
             if (f.refClass == "AudioClip" && clips.count(r) == 0)
                 return field + " refers to clip \"" + r + "\", which the content does not hold";
             if (f.refClass == "Font" && r != kBuiltinFontName)
