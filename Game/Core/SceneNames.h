@@ -35,6 +35,9 @@ inline constexpr char kActionBar[] = "Action Bar";
 inline constexpr char kScorePanel[] = "Score Panel";
 inline constexpr char kEnterButton[] = "Enter Button";
 inline constexpr char kInventoryPanel[] = "Inventory";
+// The inventory's scrollbar, with its stepper, and the scrollbar's handle.
+inline constexpr char kInventoryScrollbar[] = "Inventory Scrollbar";
+inline constexpr char kInventoryHandle[] = "Inventory Handle";
 inline constexpr char kPauseMenu[] = "Pause Menu";
 // The pause menu's child that holds its buttons.
 inline constexpr char kPauseButtons[] = "Buttons";
@@ -142,6 +145,9 @@ inline constexpr char kSoundClipPrefix[] = "clip ";
 inline constexpr int kSoundClipCount = 49;
 // The game scene's music source.
 inline constexpr char kMusicSource[] = "Music";
+// The controller's music pieces, "music 0" to "music 4".
+inline constexpr char kMusicClipPrefix[] = "music ";
+inline constexpr int kMusicClipCount = 5;
 // The map's view: the UI layer presses over which never reach the map, the
 // input names of the camera's keys, and the name the music change runs under
 // so that the next change can stop it.

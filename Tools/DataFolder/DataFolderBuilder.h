@@ -205,8 +205,9 @@ struct SceneComponent
     int64_t localID = 0;
 };
 // The tag is the tag manager's number (5 marks the main camera); 0 for none.
+// The layer is the tag manager's layer number (5 the built-in "UI").
 BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components,
-                             uint16_t tag = 0, bool active = true);
+                             uint16_t tag = 0, bool active = true, uint32_t layer = 0);
 BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
                             const std::vector<int64_t>& children = {}, int64_t father = 0);
 // The transform's fields, with which a rect transform begins.

@@ -716,6 +716,7 @@ GameContent MakeGameContent(bool debugBuild)
                                       names::kTileSpriteNames[i]));
     // The HUD, and the second UI root with its loot presenter.
     AddHudContent(content, game);
+    AddMusicContent(content, game);
     const int secondaryUi = static_cast<int>(game.objects.size());
     game.objects.push_back(Object(names::kSecondaryUi, -1, {0, 0, 0}));
     ContentObject worldLoot = Object(names::kHudLoot, secondaryUi, {0, 0, 0});
@@ -1130,7 +1131,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({tools::kCanvasGroupClassID, ids[i].canvasGroup});
         for (int64_t b : ids[i].behaviours)
             components.push_back({kBehaviourClass, b});
-        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag, o.active)});
+        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag, o.active, o.layer)});
         std::vector<int64_t> children;
         for (size_t c = 0; c < objects.size(); ++c)
             if (objects[c].parent == static_cast<int>(i))
@@ -1166,6 +1167,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             tools::AudioSourceFields source;
             source.gameObject = {0, ids[i].gameObject};
             source.playOnAwake = false;
+            source.loop = o.audioLoop;
             out.push_back({ids[i].audioSource, tools::WriteAudioSource(source)});
         }
         for (tools::SceneObject& ui : UIComponents(o, ids[i].gameObject, {ids[i].canvas, ids[i].canvasRenderer,

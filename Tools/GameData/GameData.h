@@ -74,10 +74,12 @@ struct ContentObject
     std::array<float, 3> position{};
     bool camera = false;
     uint16_t tag = 0; // the game object's tag number
+    uint32_t layer = 0; // the game object's layer number
     float cameraSize = 5.0f;
     std::string sprite; // the sprite renderer's sprite; empty for none
     bool emptyRenderer = false; // a sprite renderer without a sprite, which the game fills
     bool audioSource = false; // an audio source that plays nothing on its own
+    bool audioLoop = false;   // the audio source repeats its clip
     bool particleSystem = false; // a particle system of the engine's default settings
     bool active = true;       // the game object's own active flag
     std::vector<ContentBehaviour> behaviours;
@@ -238,6 +240,9 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
 // The game scene's HUD: its canvas root with the parts found by name and
 // type, the event system, and the HUD's sprites.
 void AddHudContent(GameContent& content, ContentScene& game);
+// The controller's music pieces, on its looping source; after the
+// controller's object is in the scene.
+void AddMusicContent(GameContent& content, ContentScene& game);
 // The HUD's rank emblems and message icons; each sprite's pattern is its
 // place among all sprites, so they come after every other sprite.
 void AddHudSprites(GameContent& content);

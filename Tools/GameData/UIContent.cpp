@@ -229,6 +229,20 @@ ContentBehaviour UISlider(const UISelectable& selectable, float minValue, float 
     return ToolkitBehaviour("Slider", std::move(fields));
 }
 
+ContentBehaviour UIScrollbar(const UISelectable& selectable, float value, float size, int numberOfSteps,
+                             const std::string& handle, const std::vector<UIListener>& onValueChanged)
+{
+    constexpr int kTopToBottom = 3;
+    std::vector<FieldValue> fields = SelectableFields(selectable);
+    fields.push_back(ObjectReference("m_HandleRect", "RectTransform", handle));
+    fields.push_back(Int("m_Direction", kTopToBottom));
+    fields.push_back(Float("m_Value", value));
+    fields.push_back(Float("m_Size", size));
+    fields.push_back(Int("m_NumberOfSteps", numberOfSteps));
+    fields.push_back(UIEvent("m_OnValueChanged", "ScrollEvent", onValueChanged));
+    return ToolkitBehaviour("Scrollbar", std::move(fields));
+}
+
 ContentBehaviour UIMask(bool showMaskGraphic)
 {
     return ToolkitBehaviour("Mask", {Bool("m_ShowMaskGraphic", showMaskGraphic)});

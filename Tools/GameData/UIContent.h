@@ -73,6 +73,10 @@ ContentBehaviour UIToggleGroup(bool allowSwitchOff = false);
 // transform of the object named fill (none when empty).
 ContentBehaviour UISlider(const UISelectable& selectable, float minValue, float maxValue, float value,
                           const std::string& fill = {}, const std::vector<UIListener>& onValueChanged = {});
+// A top-to-bottom scrollbar of `numberOfSteps` steps (0: continuous) whose
+// handle is the rect transform of the object named handle (none when empty).
+ContentBehaviour UIScrollbar(const UISelectable& selectable, float value, float size, int numberOfSteps,
+                             const std::string& handle = {}, const std::vector<UIListener>& onValueChanged = {});
 // A drop-down whose list is made from the rect transform of the object named
 // templateObject, with these option texts; no caption or item text.
 ContentBehaviour UIDropdown(const UISelectable& selectable, const std::string& templateObject,

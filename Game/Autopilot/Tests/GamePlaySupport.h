@@ -11,6 +11,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -27,6 +28,18 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+// The object of that name at or below `root`, or null.
+inline GameObject* FindInHierarchy(GameObject& root, const std::string& name)
+{
+    if (name == root.GetName())
+        return &root;
+    const Transform& transform = *root.QueryTransform();
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+        if (GameObject* found = FindInHierarchy(transform.GetChild(i).GetGameObject(), name))
+            return found;
+    return nullptr;
+}
 
 // Headless play of the game's data: a sandbox per test (its persistent data
 // path and preferences), the data written by the game's data tool, the

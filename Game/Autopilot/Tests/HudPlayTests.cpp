@@ -10,14 +10,18 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Ui/ScoreRankView.h"
+#include "Game/Ui/ScrollbarStepper.h"
 #include "Game/Ui/ScreenFader.h"
 #include "Game/Views/MapCursor.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/ToastPanel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Math/LayerMask.h"
+#include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/UI/RectTransform.h"
 #include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Graphics/Text.h"
 
 #include <gtest/gtest.h>
@@ -123,9 +127,11 @@ protected:
         return nullptr;
     }
 
-    template <class T> static T* ScriptOn(const char* objectName)
+    // The object of that name, at or below `under` when given: other panels
+    // use the same child names.
+    template <class T> static T* ScriptOn(const char* objectName, GameObject* under = nullptr)
     {
-        GameObject* object = FindLiveGameObject(objectName);
+        GameObject* object = under != nullptr ? FindInHierarchy(*under, objectName) : FindLiveGameObject(objectName);
         if (object == nullptr)
             return nullptr;
         for (int32_t i = 0; i < object->GetComponentCount(); ++i)
@@ -138,9 +144,9 @@ protected:
         return nullptr;
     }
 
-    static std::string TextOf(const char* objectName)
+    static std::string TextOf(const char* objectName, GameObject* under = nullptr)
     {
-        KavelEngine::UI::Text* text = ScriptOn<KavelEngine::UI::Text>(objectName);
+        KavelEngine::UI::Text* text = ScriptOn<KavelEngine::UI::Text>(objectName, under);
         return text != nullptr ? HudUtf8(text->get_text()) : std::string("(no text)");
     }
 
@@ -206,6 +212,120 @@ TEST_F(HudPlay, AfterANewGameTheHudShowsThePlayersValues)
         [this] { TearDown(); });
 }
 
+// On the overlay canvas, whose world is the screen's pixels, each panel
+// hides with its near edge on its screen edge, just outside the view: the
+// score panel and inventory to the left, the toast to the top, the round
+// panel and enter button to the right, the map cursor's panel to the bottom.
+TEST_F(HudPlay, PanelsHideJustBeyondTheirScreenEdge)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartHud(player));
+            const float width = static_cast<float>(KavelEngine::Screen::get_width());
+            const float height = static_cast<float>(KavelEngine::Screen::get_height());
+            const struct
+            {
+                const char* name;
+                int32_t side;
+            } panels[] = {{names::kScorePanel, 0}, {names::kInventoryPanel, 0}, {"Toast", 1},
+                          {names::kRoundPanel, 2}, {names::kEnterButton, 2},    {names::kHudCursor, 3}};
+            for (const auto& p : panels)
+            {
+                SCOPED_TRACE(p.name);
+                kvgame::PanelAnimator* panel = ScriptOn<kvgame::PanelAnimator>(p.name);
+                ASSERT_NE(panel, nullptr);
+                ASSERT_EQ(panel->side, p.side);
+                auto* corners = srt::Array<KavelEngine::Vector3>::New(4);
+                panel->rectTransform->GetWorldCorners(corners);
+                const KavelEngine::Vector3 at = panel->get_transform()->get_position();
+                // The rect's edges where the panel is shown.
+                const float left = corners->data()[0].x - at.x + panel->shownPosition.x;
+                const float bottom = corners->data()[0].y - at.y + panel->shownPosition.y;
+                const float right = corners->data()[2].x - at.x + panel->shownPosition.x;
+                const float top = corners->data()[2].y - at.y + panel->shownPosition.y;
+                const float dx = panel->hiddenPosition.x - panel->shownPosition.x;
+                const float dy = panel->hiddenPosition.y - panel->shownPosition.y;
+                switch (p.side)
+                {
+                case 0:
+                    EXPECT_NEAR(right + dx, 0.0f, 0.01f);
+                    break;
+                case 1:
+                    EXPECT_NEAR(bottom + dy, height, 0.01f);
+                    break;
+                case 2:
+                    EXPECT_NEAR(left + dx, width, 0.01f);
+                    break;
+                default:
+                    EXPECT_NEAR(top + dy, 0.0f, 0.01f);
+                    break;
+                }
+                EXPECT_EQ(p.side == 0 || p.side == 2 ? dy : dx, 0.0f);
+            }
+            StopHud(player);
+        },
+        [this] { TearDown(); });
+}
+
+// The HUD lies on the UI layer, so that presses on it never reach the map;
+// the enter button names the player's tile; the inventory's scrollbar
+// moves in its five steps; the controller holds its five music pieces.
+TEST_F(HudPlay, TheHudsPartsAreWiredAsTheGameNeedsThem)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartHud(player));
+            const int32_t uiLayer = KavelEngine::LayerMask::NameToLayer(srt::StringNew(names::kUiLayer));
+            EXPECT_EQ(uiLayer, 5);
+            for (const char* name : {names::kHud, names::kEnterButton, names::kScorePanel, names::kMessageBoxObject})
+            {
+                GameObject* object = FindLiveGameObject(name);
+                ASSERT_NE(object, nullptr) << name;
+                EXPECT_EQ(object->GetLayer(), uiLayer) << name;
+            }
+
+            kvgame::Character* character = m_Controller->GetPlayerCharacter();
+            ASSERT_NE(character, nullptr);
+            ASSERT_NE(character->GetTile(), nullptr);
+            m_Controller->UpdateHud();
+            GameObject* enter = FindLiveGameObject(names::kEnterButton);
+            EXPECT_EQ(TextOf((std::string(names::kEnterButton) + " Caption").c_str(), enter),
+                      HudUtf8(character->GetTile()->GetDisplayName()));
+
+            auto* stepper = ScriptOn<kvgame::ScrollbarStepper>(names::kInventoryScrollbar);
+            ASSERT_NE(stepper, nullptr);
+            ASSERT_NE(stepper->scrollbar, nullptr);
+            EXPECT_EQ(stepper->scrollbar->get_numberOfSteps(), 5);
+            const struct
+            {
+                float stored, step, wanted;
+            } steps[] = {{0.0f, 0.25f, 0.25f}, {0.3f, 0.25f, 0.5f}, {0.9f, 0.25f, 1.0f}, {0.1f, -0.25f, 0.0f}};
+            for (const auto& c : steps)
+            {
+                stepper->scrollbar->set_value(c.stored);
+                stepper->Step(c.step);
+                EXPECT_FLOAT_EQ(stepper->scrollbar->get_value(), c.wanted) << c.stored << " + " << c.step;
+            }
+            stepper->ResetValue();
+            EXPECT_EQ(stepper->scrollbar->get_value(), 0.0f);
+
+            ASSERT_NE(m_Controller->musicClips, nullptr);
+            ASSERT_EQ(m_Controller->musicClips->Length(), names::kMusicClipCount);
+            for (int32_t n = 0; n < names::kMusicClipCount; ++n)
+            {
+                auto* clip = static_cast<KavelEngine::Object*>((*m_Controller->musicClips)[n]);
+                ASSERT_NE(clip, nullptr);
+                EXPECT_EQ(HudUtf8(clip->get_name()), names::kMusicClipPrefix + std::to_string(n));
+            }
+            StopHud(player);
+        },
+        [this] { TearDown(); });
+}
+
 // A toast slides in, stays its 2.5 seconds and leaves; the message box
 // opens over the HUD and its button, touched, closes it; Escape opens the
 // pause menu and closes it again.
@@ -232,12 +352,12 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
                         false);
             Step();
             EXPECT_TRUE(banner->IsActiveInHierarchy());
-            EXPECT_EQ(TextOf(names::kToastTitle), "Found");
-            EXPECT_EQ(TextOf(names::kToastText), "A chest of gold");
+            EXPECT_EQ(TextOf(names::kToastTitle, banner), "Found");
+            EXPECT_EQ(TextOf(names::kToastText, banner), "A chest of gold");
             // Until it has slid out: the banner hidden, or showing the
             // game's next toast.
             int shown = 0;
-            while (banner->IsActiveInHierarchy() && TextOf(names::kToastTitle) == "Found" && shown < 400)
+            while (banner->IsActiveInHierarchy() && TextOf(names::kToastTitle, banner) == "Found" && shown < 400)
             {
                 Step();
                 ++shown;
