@@ -277,6 +277,10 @@ inline constexpr const char* kPlaceTermKeys[] = {
 // revealed quest tile shows; the loot and pack prototypes' asset names.
 inline constexpr char kItemsFolder[] = "Items";
 inline constexpr char kPickupPrefabPath[] = "Prefabs/ItemPickup";
+// The focus marker: the HUD's flying item icon and pointer, with its label.
+inline constexpr char kFocusMarkerPrefabPath[] = "Prefabs/FocusMarker";
+inline constexpr char kFocusMarkerObject[] = "Focus Marker";
+inline constexpr char kFocusMarkerLabel[] = "Label";
 inline constexpr char kPickupObject[] = "Item Pickup";
 inline constexpr char kQuestRevealEffectPath[] = "Effects/QuestReveal";
 // The effect a gate shows once when it is first activated.

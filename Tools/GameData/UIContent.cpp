@@ -243,6 +243,12 @@ ContentBehaviour UIScrollbar(const UISelectable& selectable, float value, float 
     return ToolkitBehaviour("Scrollbar", std::move(fields));
 }
 
+ContentBehaviour UIOutline(const std::array<float, 4>& color)
+{
+    return ToolkitBehaviour("Outline",
+                            {Color("m_EffectColor", color), Vector2("m_EffectDistance", 1, -1), Bool("m_UseGraphicAlpha", true)});
+}
+
 ContentBehaviour UIMask(bool showMaskGraphic)
 {
     return ToolkitBehaviour("Mask", {Bool("m_ShowMaskGraphic", showMaskGraphic)});

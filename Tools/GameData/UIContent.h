@@ -81,6 +81,8 @@ ContentBehaviour UIScrollbar(const UISelectable& selectable, float value, float 
 // templateObject, with these option texts; no caption or item text.
 ContentBehaviour UIDropdown(const UISelectable& selectable, const std::string& templateObject,
                             const std::vector<std::string>& options);
+// An outline of the graphic on its object, one unit out in each direction.
+ContentBehaviour UIOutline(const std::array<float, 4>& color = {0, 0, 0, 0.5f});
 // A mask limiting the graphics below its object to its own graphic's shape.
 ContentBehaviour UIMask(bool showMaskGraphic = true);
 // A text of the built-in font (kBuiltinFontName), anchored 0-8 row by row
