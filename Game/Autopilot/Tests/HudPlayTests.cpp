@@ -9,6 +9,8 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Menus/MessageBox.h"
+#include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/LootPresenter.h"
 #include "Game/Ui/ScoreRankView.h"
 #include "Game/Ui/ScrollbarStepper.h"
 #include "Game/Ui/ScreenFader.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Math/LayerMask.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/UI/RectTransform.h"
 #include "UIToolkit/Graphics/Image.h"
@@ -312,6 +315,31 @@ TEST_F(HudPlay, TheHudsPartsAreWiredAsTheGameNeedsThem)
             }
             stepper->ResetValue();
             EXPECT_EQ(stepper->scrollbar->get_value(), 0.0f);
+
+            // The HUD loot presenter's icon: the focus marker prefab, on the
+            // overlay canvas without a UI camera, following the player at the
+            // player's screen point.
+            GameObject* hud = FindLiveGameObject(names::kHud);
+            auto* loot = ScriptOn<kvgame::LootPresenter>(names::kHudLoot, hud);
+            ASSERT_NE(loot, nullptr);
+            auto* marker = static_cast<kvgame::FocusHighlight*>(loot->CreateIcon());
+            ASSERT_NE(marker, nullptr);
+            loot->AttachIcon(marker);
+            EXPECT_EQ(marker->GetUiCamera(), nullptr);
+            EXPECT_NE(marker->GetBounce(), nullptr);
+            EXPECT_NE(marker->labelOutline, nullptr);
+            marker->get_gameObject()->SetActive(true);
+            (void)marker->FollowTarget(character->get_transform().object());
+            Step();
+            Step();
+            EXPECT_EQ(marker->referenceResolution.x, 1280.0f);
+            EXPECT_EQ(marker->referenceResolution.y, 720.0f);
+            const KavelEngine::Vector3 at = character->get_transform()->get_position();
+            const KavelEngine::Vector3 screen = KavelEngine::Camera::get_main()->WorldToScreenPoint(
+                KavelEngine::Vector3{at.x + marker->offset.x, at.y + marker->offset.y, 0.0f});
+            const KavelEngine::Vector3 placed = marker->get_transform()->get_position();
+            EXPECT_NEAR(placed.x, screen.x, 0.01f);
+            EXPECT_NEAR(placed.y, screen.y, 0.01f);
 
             ASSERT_NE(m_Controller->musicClips, nullptr);
             ASSERT_EQ(m_Controller->musicClips->Length(), names::kMusicClipCount);
