@@ -159,13 +159,21 @@ void AddLifespanViews(HudBuilder& hud, int parent, const std::string& prefix, fl
                                UIImage({1, 1, 1, 1}, {}, false), Bounce()},
                               true);
     hud.Label(prefix + " Years Text", years, HudBuilder::Stretched(), "", 24);
-    hud.Add(prefix + " Lifespan", parent, HudBuilder::At({0, 0}, {84, y}, {260, 40}),
-            {{"LifespanBar",
-              {Text("propertyName", names::kLifespanProperty), Reference("bounce", "ScaleBounce", {}, false),
-               Reference("flasher", "SpriteFlasher", {}, false), Reference("flashTarget", "Component", {}, false),
-               {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}}}},
-             UIText("", 20, {1, 1, 1, 1}, 3, false)},
-            true);
+    // The bar: its text, and a slider of years left out of the longest
+    // total that only shows, its fill a light tint over the text.
+    UISelectable shows;
+    shows.interactable = false;
+    const std::string fill = prefix + " Lifespan Fill";
+    const int bar = hud.Add(prefix + " Lifespan", parent, HudBuilder::At({0, 0}, {84, y}, {260, 40}),
+                            {{"LifespanBar",
+                              {Text("propertyName", names::kLifespanProperty),
+                               Reference("bounce", "ScaleBounce", {}, false),
+                               Reference("flasher", "SpriteFlasher", {}, false),
+                               Reference("flashTarget", "Component", {}, false),
+                               {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}}}},
+                             UIText("", 20, {1, 1, 1, 1}, 3, false), UISlider(shows, 0, 1, 0, fill)},
+                            true);
+    hud.Picture(fill, bar, HudBuilder::Stretched(), {0.3f, 0.7f, 0.3f, 0.4f});
 }
 
 // The map cursor's panel along the bottom: the icons of the player and the

@@ -177,6 +177,12 @@ TEST_F(HudPlay, AfterANewGameTheHudShowsThePlayersValues)
                 std::to_string(lifespan->GetYearsLeft()) + names::kLifespanSeparator + std::to_string(lifespan->GetAge());
             EXPECT_EQ(TextOf("Player Lifespan").rfind(years + names::kLifespanGenerationSeparator, 0), 0u)
                 << TextOf("Player Lifespan");
+            // The bar's slider: years left out of the longest total.
+            KavelEngine::UI::Slider* bar = ScriptOn<KavelEngine::UI::Slider>("Player Lifespan");
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->get_maxValue(), static_cast<float>(lifespan->GetMaxTotalYears()));
+            EXPECT_EQ(bar->get_value(), static_cast<float>(lifespan->GetYearsLeft()));
+            EXPECT_FALSE(bar->IsInteractable());
             // The gender icon shows the player's gender's sprite.
             KavelEngine::UI::Image* gender = ScriptOn<KavelEngine::UI::Image>("Player Gender");
             ASSERT_NE(gender, nullptr);
