@@ -763,6 +763,7 @@ GameContent MakeGameContent(bool debugBuild)
                                  {Float("peakScale", 1.3), Float("duration", 0.3), Float("loopInterval", 1.0),
                                   Bool("loopOnStart", false)}});
     content.prefabs.push_back({names::kPickupPrefabPath, {pickup}});
+    content.prefabs.push_back(FocusMarkerPrefab());
     content.prefabs.push_back({names::kQuestRevealEffectPath,
                                {Object(names::kQuestRevealEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
     std::vector<std::string> tileTerms = {names::kTileNamePatternTerm, names::kTileCategoryTerm};

@@ -244,6 +244,8 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
 // The game scene's HUD: its canvas root with the parts found by name and
 // type, the event system, and the HUD's sprites.
 void AddHudContent(GameContent& content, ContentScene& game);
+// The focus marker prefab the HUD's loot presenter makes its icons of.
+ContentPrefab FocusMarkerPrefab();
 // The controller's music pieces, on its looping source; after the
 // controller's object is in the scene.
 void AddMusicContent(GameContent& content, ContentScene& game);

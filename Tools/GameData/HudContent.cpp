@@ -321,26 +321,6 @@ void AddInventoryPanel(HudBuilder& hud, int root)
     }
 }
 
-// The focus marker on the UI layer: an icon that bounces, with a label
-// child that has an outline.
-void AddFocusMarkerPrefab(GameContent& content)
-{
-    ContentPrefab prefab;
-    prefab.resourcePath = names::kFocusMarkerPrefabPath;
-    ContentScene parts;
-    HudBuilder hud(parts);
-    const int marker = hud.Add(names::kFocusMarkerObject, -1, HudBuilder::At({0.5f, 0.5f}, {0, 0}, {64, 64}),
-                               {{"FocusHighlight",
-                                 {Vector2("sizeFraction", 0.08f, 0.08f), Bool("startHidden", true),
-                                  Vector2("offset", 0, 0.25f)}},
-                                UIImage({1, 1, 1, 1}, {}, false), Bounce()},
-                               true);
-    hud.Add(names::kFocusMarkerLabel, marker, HudBuilder::Stretched(),
-            {UIText("", 22, {1, 1, 1, 1}, 4, false), UIOutline()}, true);
-    prefab.objects = std::move(parts.objects);
-    content.prefabs.push_back(std::move(prefab));
-}
-
 // The pause menu: a dimmed screen with its buttons, which close it and
 // leave for the menu, and the game-service controls.
 void AddPauseMenu(HudBuilder& hud, int root)
@@ -401,6 +381,26 @@ void AddMessageBox(HudBuilder& hud, int root)
 }
 } // namespace
 
+// The focus marker on the UI layer: an icon that bounces, with a label
+// child that has an outline.
+ContentPrefab FocusMarkerPrefab()
+{
+    ContentPrefab prefab;
+    prefab.resourcePath = names::kFocusMarkerPrefabPath;
+    ContentScene parts;
+    HudBuilder hud(parts);
+    const int marker = hud.Add(names::kFocusMarkerObject, -1, HudBuilder::At({0.5f, 0.5f}, {0, 0}, {64, 64}),
+                               {{"FocusHighlight",
+                                 {Vector2("sizeFraction", 0.08f, 0.08f), Bool("startHidden", true),
+                                  Vector2("offset", 0, 0.25f)}},
+                                UIImage({1, 1, 1, 1}, {}, false), Bounce()},
+                               true);
+    hud.Add(names::kFocusMarkerLabel, marker, HudBuilder::Stretched(),
+            {UIText("", 22, {1, 1, 1, 1}, 4, false), UIOutline()}, true);
+    prefab.objects = std::move(parts.objects);
+    return prefab;
+}
+
 std::vector<std::string> HudTermKeys()
 {
     return {names::kTermOk, names::kTermGeneration};
@@ -452,7 +452,6 @@ void AddHudContent(GameContent& content, ContentScene& game)
         {"LootPresenter", {Reference("iconPrefab", "GameObject", {names::kFocusMarkerPrefabPath}, false)}}};
     game.objects.push_back(loot);
 
-    AddFocusMarkerPrefab(content);
     AddScorePanel(hud, root);
     const int round = hud.Add(names::kRoundPanel, root, HudBuilder::At({1, 1}, {-16, -16}, {220, 60}),
                               {Panel(2, false), UIImage({0, 0, 0, 0.5f}, {}, false)}, true);
