@@ -281,6 +281,9 @@ inline constexpr char kPickupPrefabPath[] = "Prefabs/ItemPickup";
 inline constexpr char kFocusMarkerPrefabPath[] = "Prefabs/FocusMarker";
 inline constexpr char kFocusMarkerObject[] = "Focus Marker";
 inline constexpr char kFocusMarkerLabel[] = "Label";
+// The map cursor's icon of a character on the shown tile.
+inline constexpr char kOccupantIconPrefabPath[] = "Prefabs/OccupantIcon";
+inline constexpr char kOccupantIconObject[] = "Occupant Icon";
 inline constexpr char kPickupObject[] = "Item Pickup";
 inline constexpr char kQuestRevealEffectPath[] = "Effects/QuestReveal";
 // The effect a gate shows once when it is first activated.

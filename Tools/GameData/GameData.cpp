@@ -764,6 +764,7 @@ GameContent MakeGameContent(bool debugBuild)
                                   Bool("loopOnStart", false)}});
     content.prefabs.push_back({names::kPickupPrefabPath, {pickup}});
     content.prefabs.push_back(FocusMarkerPrefab());
+    content.prefabs.push_back(OccupantIconPrefab());
     content.prefabs.push_back({names::kQuestRevealEffectPath,
                                {Object(names::kQuestRevealEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
     std::vector<std::string> tileTerms = {names::kTileNamePatternTerm, names::kTileCategoryTerm};
@@ -1125,7 +1126,11 @@ std::map<std::string, std::map<std::string, int64_t>> ObjectIDs(const std::vecto
         add("CanvasRenderer", ids[i].canvasRenderer);
         add("CanvasGroup", ids[i].canvasGroup);
         for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
+        {
             add(objects[i].behaviours[b].className, ids[i].behaviours[b]);
+            for (const std::string& base : objects[i].behaviours[b].baseClasses)
+                add(base, ids[i].behaviours[b]);
+        }
     }
     return objectIDs;
 }

@@ -68,7 +68,20 @@ struct ContentBehaviour
     // A disabled behaviour wakes with its object but gets no OnEnable
     // until the game enables it.
     bool enabled = true;
+    // The script classes its class extends, by which references of those
+    // classes find it (the tool does not know the game's class tree).
+    std::vector<std::string> baseClasses = {};
 };
+// Whether a reference of `refClass` finds the behaviour: its own class or one it extends.
+inline bool ActsAs(const ContentBehaviour& b, const std::string& refClass)
+{
+    if (b.className == refClass)
+        return true;
+    for (const std::string& base : b.baseClasses)
+        if (base == refClass)
+            return true;
+    return false;
+}
 // A game object with its transform, and a camera, a sprite renderer and
 // behaviours when asked for; parent is an index into the same list.
 struct ContentObject
@@ -246,6 +259,8 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
 void AddHudContent(GameContent& content, ContentScene& game);
 // The focus marker prefab the HUD's loot presenter makes its icons of.
 ContentPrefab FocusMarkerPrefab();
+// The map cursor's icon of a character standing on the shown tile.
+ContentPrefab OccupantIconPrefab();
 // The controller's music pieces, on its looping source; after the
 // controller's object is in the scene.
 void AddMusicContent(GameContent& content, ContentScene& game);

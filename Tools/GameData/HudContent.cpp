@@ -183,7 +183,9 @@ void AddLifespanViews(HudBuilder& hud, int parent, const std::string& prefix, fl
 void AddCursorPanel(HudBuilder& hud, int root)
 {
     const int cursor = hud.Add(names::kHudCursor, root, HudBuilder::At({0, 0}, {16, 16}, {760, 190}),
-                               {{"MapCursor", {Reference("occupantIconPrefab", "SelectableIcon", {}, false)}},
+                               {{"MapCursor",
+                                 {Reference("occupantIconPrefab", "SelectableIcon",
+                                            {names::kOccupantIconPrefabPath}, false)}},
                                 Panel(3, false), UIImage({0, 0, 0, 0.5f}, {}, false)},
                                true);
     const int icons = hud.Add(names::kMapCursorIcons, cursor, HudBuilder::At({0, 1}, {8, -8}, {200, 64}), {});
@@ -399,6 +401,27 @@ ContentPrefab FocusMarkerPrefab()
             {UIText("", 22, {1, 1, 1, 1}, 4, false), UIOutline()}, true);
     prefab.objects = std::move(parts.objects);
     return prefab;
+}
+
+// A character's icon on the map cursor's panel, one per occupant of the
+// shown tile; a press selects its character.
+ContentPrefab OccupantIconPrefab()
+{
+    ContentScene parts;
+    HudBuilder hud(parts);
+    UISelectable selectable;
+    selectable.targetGraphic = names::kOccupantIconObject;
+    selectable.targetGraphicClass = "Graphic"; // the field's own class, as a prefab's layout is compared
+    ContentBehaviour slot{"CharacterSlot", {}};
+    slot.baseClasses = {"SelectableIcon"};
+    ContentBehaviour image = UIImage({0.8f, 0.7f, 0.9f, 1});
+    image.baseClasses = {"Graphic"};
+    // Beside the player's and the tile's icons.
+    hud.Add(names::kOccupantIconObject, -1, HudBuilder::At({0, 0.5f}, {144, 0}, {64, 64}),
+            {slot, image,
+             UIButton(selectable, {Call(names::kOccupantIconObject, "CharacterSlot", "OnClick")})},
+            true);
+    return {names::kOccupantIconPrefabPath, std::move(parts.objects)};
 }
 
 std::vector<std::string> HudTermKeys()

@@ -421,7 +421,7 @@ bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
         (refClass == "CanvasGroup" && o.canvasGroup))
         return true;
     for (const ContentBehaviour& b : o.behaviours)
-        if (b.className == refClass)
+        if (ActsAs(b, refClass))
             return true;
     return false;
 }
@@ -440,7 +440,7 @@ struct Referrer
 bool ReadsLater(const ContentObject& target, size_t targetIndex, const std::string& refClass, const Referrer& from)
 {
     for (size_t k = 0; k < target.behaviours.size(); ++k)
-        if (target.behaviours[k].className == refClass)
+        if (ActsAs(target.behaviours[k], refClass))
             return targetIndex > from.object || (targetIndex == from.object && k > from.behaviour);
     return false;
 }

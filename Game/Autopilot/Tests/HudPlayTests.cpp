@@ -6,6 +6,7 @@
 // closes the pause menu with its game-service controls.
 #include "Game/Autopilot/Tests/FramePlaySupport.h"
 #include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterPortrait.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Menus/MessageBox.h"
@@ -346,6 +347,13 @@ TEST_F(HudPlay, TheHudsPartsAreWiredAsTheGameNeedsThem)
             const KavelEngine::Vector3 placed = marker->get_transform()->get_position();
             EXPECT_NEAR(placed.x, screen.x, 0.01f);
             EXPECT_NEAR(placed.y, screen.y, 0.01f);
+
+            // The map cursor makes its occupants' icons of a character slot prefab.
+            kvgame::MapCursor* cursor = m_Controller->GetMapCursor();
+            ASSERT_NE(cursor, nullptr);
+            ASSERT_NE(cursor->occupantIconPrefab, nullptr);
+            EXPECT_TRUE(srt::ClassIsSubclassOf(cursor->occupantIconPrefab->klass, srt::ClassOf<kvgame::CharacterSlot>()));
+            EXPECT_EQ(HudUtf8(cursor->occupantIconPrefab->get_gameObject()->get_name()), names::kOccupantIconObject);
 
             ASSERT_NE(m_Controller->musicClips, nullptr);
             ASSERT_EQ(m_Controller->musicClips->Length(), names::kMusicClipCount);
