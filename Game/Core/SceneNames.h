@@ -173,6 +173,8 @@ inline constexpr char kScaleBounceType[] = "ScaleBounce";
 inline constexpr char kFaderType[] = "SpriteFlasher";
 inline constexpr char kIconSetType[] = "IconSet";
 inline constexpr char kInputFieldType[] = "InputField";
+// The HUD message box's name field.
+inline constexpr char kMessageNameField[] = "Name Field";
 inline constexpr char kOutlineType[] = "Outline";
 // The toast banner's children: title, body text, icon (with the caption in
 // its own children) and the highlight picture.

@@ -16,8 +16,8 @@
 // cannot use, and the Data folder written from it.
 namespace gamedata
 {
-// A script field as the behaviour's class declares it: "float", "int" or
-// "bool"; "int[]", whose values are `parts`; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
+// A script field as the behaviour's class declares it: "float", "int",
+// "char" (a UTF-16 code unit) or "bool"; "int[]", whose values are `parts`; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
 // members are `parts`; "string", whose text is `text`; "string[]", whose
 // items are `texts`; or a reference to an
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list

@@ -371,6 +371,17 @@ void AddMessageBox(HudBuilder& hud, int root)
     hud.Add(names::kMessageText, panel, HudBuilder::At({0.5f, 0.5f}, {40, 10}, {700, 120}),
             {UIText("", 22, {0, 0, 0, 1}, 0, false)}, true);
     hud.Picture(names::kMessageIcon, panel, HudBuilder::At({0, 0.5f}, {24, 10}, {96, 96}), {1, 1, 1, 1}, IconSprite(1));
+    // The name field, hidden until a message asks for a name; the end of
+    // typing names the player. The field shows what is typed in the text on
+    // its own object (a reference must point to a behaviour read before it),
+    // under a light frame.
+    UISelectable typing;
+    UIListener entered = Call(names::kMessageBoxObject, "MessageBox", "OnNameEntered");
+    const int field = hud.Add(names::kMessageNameField, panel, HudBuilder::At({0.5f, 0.5f}, {40, -50}, {400, 44}),
+                              {UIText("", 24, {0, 0, 0, 1}, 3, false),
+                               UIInputField(typing, names::kMessageNameField, {entered})},
+                              true);
+    hud.Picture("Name Frame", field, HudBuilder::Stretched(), {1, 1, 1, 0.3f});
     const int row = hud.Add(names::kMessageButtons, panel, HudBuilder::At({0.5f, 0}, {0, 12}, {900, 70}), {});
     for (int b = 0; b < kMessageButtonCount; ++b)
     {

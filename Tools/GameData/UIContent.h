@@ -82,6 +82,10 @@ ContentBehaviour UIScrollbar(const UISelectable& selectable, float value, float 
 // templateObject, with these option texts; no caption or item text.
 ContentBehaviour UIDropdown(const UISelectable& selectable, const std::string& templateObject,
                             const std::vector<std::string>& options);
+// A single-line input field of standard content whose text shows in the
+// text on the object named textComponent; onEndEdit runs when typing ends.
+ContentBehaviour UIInputField(const UISelectable& selectable, const std::string& textComponent,
+                              const std::vector<UIListener>& onEndEdit = {});
 // An outline of the graphic on its object, one unit out in each direction.
 ContentBehaviour UIOutline(const std::array<float, 4>& color = {0, 0, 0, 0.5f});
 // A mask limiting the graphics below its object to its own graphic's shape.

@@ -25,6 +25,7 @@
 #include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/UI/RectTransform.h"
 #include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Controls/InputField.h"
 #include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Graphics/Text.h"
 
@@ -354,6 +355,25 @@ TEST_F(HudPlay, TheHudsPartsAreWiredAsTheGameNeedsThem)
             ASSERT_NE(cursor->occupantIconPrefab, nullptr);
             EXPECT_TRUE(srt::ClassIsSubclassOf(cursor->occupantIconPrefab->klass, srt::ClassOf<kvgame::CharacterSlot>()));
             EXPECT_EQ(HudUtf8(cursor->occupantIconPrefab->get_gameObject()->get_name()), names::kOccupantIconObject);
+
+            // The message box's name field: hidden, then shown with a
+            // generated name; the end of typing names the player.
+            GameObject* nameField = FindLiveGameObject(names::kMessageNameField);
+            ASSERT_NE(nameField, nullptr);
+            EXPECT_FALSE(nameField->IsActiveInHierarchy());
+            kvgame::MessageBox::Show(srt::StringNew("Name"), srt::StringNew("Your heir's name?"), nullptr, nullptr);
+            Step();
+            kvgame::MessageBox::ShowNameInput(true);
+            EXPECT_TRUE(nameField->IsActiveInHierarchy());
+            auto* input = ScriptOn<KavelEngine::UI::InputField>(names::kMessageNameField);
+            ASSERT_NE(input, nullptr);
+            EXPECT_FALSE(HudUtf8(input->get_text()).empty());
+            EXPECT_EQ(input->get_textComponent(), ScriptOn<KavelEngine::UI::Text>(names::kMessageNameField));
+            input->set_text(srt::StringNew("Ada"));
+            input->SendOnSubmit();
+            EXPECT_EQ(HudUtf8(character->GetName()), "Ada");
+            kvgame::MessageBox::ShowNameInput(false);
+            EXPECT_FALSE(nameField->IsActiveInHierarchy());
 
             ASSERT_NE(m_Controller->musicClips, nullptr);
             ASSERT_EQ(m_Controller->musicClips->Length(), names::kMusicClipCount);
