@@ -31,6 +31,7 @@
 #include "ScriptAPI/Math/Random.h"
 #include "ScriptAPI/Platform/Input.h"
 #include "ScriptAPI/Platform/Time.h"
+#include "UIToolkit/Graphics/Text.h"
 
 namespace kvgame
 {
@@ -122,6 +123,10 @@ void MainGameController::UpdateHud()
     if (Ref<ScoreRankView>(scorePanel) != nullptr)
         HudShow(scorePanel->GetPanel(), panelsFree && !inputLocked);
     HudShow(enterButton, canAct && enterable && !inputLocked);
+    // The enter button's caption names the place the player stands on.
+    if (tile != nullptr && Ref<PanelAnimator>(enterButton) != nullptr)
+        if (Ref<KavelEngine::UI::Text> caption = enterButton->GetComponentInChildren<KavelEngine::UI::Text>())
+            caption->set_text(tile->GetDisplayName());
     // A building plot is a tile with a build site.
     const bool plot = tile != nullptr && Ref<BuildSite>(tile->GetComponent<BuildSite>()) != nullptr;
     if (Ref<BuildMenu>(buildMenu) != nullptr)

@@ -44,6 +44,7 @@
 #include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Events/EventAction.h"
 #include "ScriptAPI/Math/Random.h"
@@ -1010,7 +1011,7 @@ void MainGameController::RegisterClass(srt::ClassBuilder<MainGameController>& c)
     c.field<&MainGameController::pauseMenu>("pauseMenu", srt::Private);
     c.field<&MainGameController::tintEffect>("tintEffect", srt::Private);
     c.field<&MainGameController::musicSource>("musicSource", srt::Private);
-    c.field<&MainGameController::musicClips>("musicClips", srt::Private | srt::NotSerialized);
+    c.field<&MainGameController::musicClips>("musicClips", srt::Private).attribute<KavelEngine::SerializeField>();
     c.field<&MainGameController::musicFade>("musicFade", srt::Private);
     c.field<&MainGameController::mapCursor>("mapCursor", srt::Private);
     c.field<&MainGameController::scorePanel>("scorePanel", srt::Private);

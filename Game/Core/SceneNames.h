@@ -35,6 +35,9 @@ inline constexpr char kActionBar[] = "Action Bar";
 inline constexpr char kScorePanel[] = "Score Panel";
 inline constexpr char kEnterButton[] = "Enter Button";
 inline constexpr char kInventoryPanel[] = "Inventory";
+// The inventory's scrollbar, with its stepper, and the scrollbar's handle.
+inline constexpr char kInventoryScrollbar[] = "Inventory Scrollbar";
+inline constexpr char kInventoryHandle[] = "Inventory Handle";
 inline constexpr char kPauseMenu[] = "Pause Menu";
 // The pause menu's child that holds its buttons.
 inline constexpr char kPauseButtons[] = "Buttons";
@@ -142,6 +145,9 @@ inline constexpr char kSoundClipPrefix[] = "clip ";
 inline constexpr int kSoundClipCount = 49;
 // The game scene's music source.
 inline constexpr char kMusicSource[] = "Music";
+// The controller's music pieces, "music 0" to "music 4".
+inline constexpr char kMusicClipPrefix[] = "music ";
+inline constexpr int kMusicClipCount = 5;
 // The map's view: the UI layer presses over which never reach the map, the
 // input names of the camera's keys, and the name the music change runs under
 // so that the next change can stop it.
@@ -167,6 +173,8 @@ inline constexpr char kScaleBounceType[] = "ScaleBounce";
 inline constexpr char kFaderType[] = "SpriteFlasher";
 inline constexpr char kIconSetType[] = "IconSet";
 inline constexpr char kInputFieldType[] = "InputField";
+// The HUD message box's name field.
+inline constexpr char kMessageNameField[] = "Name Field";
 inline constexpr char kOutlineType[] = "Outline";
 // The toast banner's children: title, body text, icon (with the caption in
 // its own children) and the highlight picture.
@@ -271,6 +279,8 @@ inline constexpr const char* kPlaceTermKeys[] = {
 // revealed quest tile shows; the loot and pack prototypes' asset names.
 inline constexpr char kItemsFolder[] = "Items";
 inline constexpr char kPickupPrefabPath[] = "Prefabs/ItemPickup";
+// The map cursor's icon of a character on the shown tile, by its object's name.
+inline constexpr char kOccupantIconObject[] = "Occupant Icon";
 inline constexpr char kPickupObject[] = "Item Pickup";
 inline constexpr char kQuestRevealEffectPath[] = "Effects/QuestReveal";
 // The effect a gate shows once when it is first activated.

@@ -109,16 +109,8 @@ ScriptingObject* CharacterFakeCreateInstance(ScriptingObject* type)
     return kvapi::ToBinding(object);
 }
 
-// What a search of the parents finds: the object's one component.
-ScriptingObject* CharacterFakeInParent(ScriptingObject* gameObject, ScriptingObject*)
-{
-    const auto found = g_Engine.componentOf.find(gameObject);
-    return kvapi::ToBinding(found != g_Engine.componentOf.end() ? found->second : nullptr);
-}
-
 void RegisterCharacterFakes()
 {
-    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentInParent", &CharacterFakeInParent);
     srt::RegisterInternalCall("KavelEngine.ScriptableObject::CreateInstanceFromType", &CharacterFakeCreateInstance);
     srt::RegisterInternalCall("KavelEngine.Animator::get_isInitialized", &CharacterFakeInitialized);
     srt::RegisterInternalCall("KavelEngine.Animator::GetBoolString", &CharacterFakeGetBool);

@@ -348,6 +348,16 @@ ScriptingObject* EngineNoChildComponent(ScriptingObject* gameObject, ScriptingOb
             return kvapi::ToBinding(component);
     return nullptr;
 }
+// A search of the parents finds the object's one component when it is of
+// the class asked for, and none otherwise.
+ScriptingObject* EngineComponentInParent(ScriptingObject* gameObject, ScriptingObject* type)
+{
+    const auto found = g_Engine.componentOf.find(gameObject);
+    if (found == g_Engine.componentOf.end() || found->second == nullptr)
+        return nullptr;
+    const auto* klass = reinterpret_cast<const srt::Class*>(FromBinding<srt::SystemType>(type)->_impl.value);
+    return srt::ClassIsSubclassOf(found->second->klass, klass) ? kvapi::ToBinding(found->second) : nullptr;
+}
 void EngineSetSprite(ScriptingObject* renderer, ScriptingObject* sprite)
 {
     g_Engine.spritesSet.push_back(FromBinding<srt::Object>(sprite));
@@ -438,6 +448,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.GameObject::get_transform", &EngineGameObjectTransform);
     srt::RegisterInternalCall("KavelEngine.Transform::Find", &EngineTransformFind);
     srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentInChildren", &EngineNoChildComponent);
+    srt::RegisterInternalCall("KavelEngine.GameObject::GetComponentInParent", &EngineComponentInParent);
     srt::RegisterInternalCall("KavelEngine.SpriteRenderer::SetSprite_INTERNAL", &EngineSetSprite);
     srt::RegisterInternalCall("KavelEngine.SpriteRenderer::GetSprite_INTERNAL", &EngineGetSprite);
     srt::RegisterInternalCall("KavelEngine.Renderer::set_enabled", &EngineSetRendererEnabled);

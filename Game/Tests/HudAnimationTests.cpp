@@ -744,6 +744,21 @@ TEST_F(FocusHighlightTest, ATargetOnAnotherLayerIsReachedAtTheConvertedPoint)
     EXPECT_FLOAT_EQ(At().y, 10.0f);
 }
 
+// A marker on an overlay canvas has no camera drawing it: the screen point
+// is its canvas point, (1, 2) the screen's (100, 200).
+TEST_F(FocusHighlightTest, WithoutAUiCameraTheScreenPointIsTheCanvasPoint)
+{
+    m_Marker->SetUiCamera(nullptr);
+    KavelEngine::Transform* world = Target(Vector3{1.0f, 2.0f, 0.0f}, 0);
+    KavelEngine::Coroutine* move = m_Marker->MoveTo(world, 0.0f, 0.0f);
+    game_test::SettleRoutines();
+    game_test::RunFrames(0.125f, 3);
+    EXPECT_TRUE(game_test::RoutineEnded(move));
+    EXPECT_FLOAT_EQ(At().x, 100.0f);
+    EXPECT_FLOAT_EQ(At().y, 200.0f);
+    EXPECT_EQ(At().z, 0.0f);
+}
+
 TEST_F(FocusHighlightTest, FollowingResumesOnEnableAndWaitsForActivation)
 {
     KavelEngine::GameObject* object = m_Marker->get_gameObject().object();

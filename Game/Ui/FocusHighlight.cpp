@@ -2,6 +2,7 @@
 
 #include "Game/Core/SceneNames.h"
 #include "Game/Tiles/Item.h"
+#include "Game/Ui/OverlayCanvas.h"
 #include "Game/Ui/ScaleBounce.h"
 #include "Game/Util/NamedCalls.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -96,7 +97,8 @@ void FocusHighlight::Awake()
     rectTransform = own != nullptr && srt::ClassIsSubclassOf(own.object()->klass, srt::ClassOf<KavelEngine::RectTransform>())
                         ? static_cast<KavelEngine::RectTransform*>(own.object())
                         : nullptr;
-    uiCamera = KavelEngine::Camera::get_main();
+    // No camera draws an overlay canvas.
+    uiCamera = OnOverlayCanvas(*this) ? nullptr : KavelEngine::Camera::get_main();
     bounce = GetComponent<ScaleBounce>();
     iconImage = GetComponent<KavelEngine::UI::Image>();
     label = GetComponentInChildren<KavelEngine::UI::Text>();
@@ -182,6 +184,10 @@ KavelEngine::Coroutine* FocusHighlight::MoveTo(Transform* target, float dx, floa
 Vector3 FocusHighlight::WorldToCanvas(Vector3 point)
 {
     const Vector3 screen = KavelEngine::Camera::get_main()->WorldToScreenPoint(point);
+    // Without a camera of its own the canvas is an overlay, laid out in
+    // screen pixels.
+    if (uiCamera == nullptr)
+        return Vector3{screen.x, screen.y, 0.0f};
     return uiCamera->ScreenToWorldPoint(screen);
 }
 

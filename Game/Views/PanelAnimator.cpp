@@ -1,6 +1,7 @@
 #include "Game/Views/PanelAnimator.h"
 
 #include "Game/Core/SceneNames.h"
+#include "Game/Ui/OverlayCanvas.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -26,6 +27,27 @@ Ref<KavelEngine::Camera> PanelScreenCamera()
             return camera;
     return KavelEngine::Camera::get_main();
 }
+
+// The screen's bottom-left and top-right corners in the panel's world. An
+// overlay canvas lays its elements out in screen pixels, which no camera
+// maps to, so there the screen is the pixel rectangle; elsewhere the
+// panel camera's view is the screen.
+bool PanelScreenCorners(KavelEngine::Component& panel, Vector3& screenMin, Vector3& screenMax)
+{
+    if (OnOverlayCanvas(panel))
+    {
+        screenMin = Vector3{0.0f, 0.0f, 0.0f};
+        screenMax = Vector3{static_cast<float>(KavelEngine::Screen::get_width()),
+                            static_cast<float>(KavelEngine::Screen::get_height()), 0.0f};
+        return true;
+    }
+    Ref<KavelEngine::Camera> camera = PanelScreenCamera();
+    if (camera == nullptr)
+        return false;
+    screenMin = camera->ViewportToWorldPoint(Vector3{0.0f, 0.0f, 0.0f});
+    screenMax = camera->ViewportToWorldPoint(Vector3{1.0f, 1.0f, 0.0f});
+    return true;
+}
 } // namespace
 
 void VisibilityChangedHandler::Invoke(bool value)
@@ -50,10 +72,10 @@ void PanelAnimator::Start()
     const Vector3 topRight = corners->data()[2];
     float dx = 0.0f;
     float dy = 0.0f;
-    if (Ref<KavelEngine::Camera> camera = PanelScreenCamera())
+    Vector3 screenMin;
+    Vector3 screenMax;
+    if (PanelScreenCorners(*this, screenMin, screenMax))
     {
-        const Vector3 screenMin = camera->ViewportToWorldPoint(Vector3{0.0f, 0.0f, 0.0f});
-        const Vector3 screenMax = camera->ViewportToWorldPoint(Vector3{1.0f, 1.0f, 0.0f});
         switch (side)
         {
         case 0:

@@ -12,6 +12,7 @@
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldGeneration.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Math/Random.h"
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 
 namespace kvgame
 {
+using KavelEngine::Ref;
+
 namespace
 {
 template <class T> bool RecipeAlive(T* object)

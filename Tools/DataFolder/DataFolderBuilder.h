@@ -205,7 +205,7 @@ struct SceneComponent
     int64_t localID = 0;
 };
 // The tag is the tag manager's number (5 marks the main camera); 0 for none.
-// The layer is the object's layer number (0: the default layer).
+// The layer is the object's layer number (0: the default layer; 5 the built-in "UI").
 BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components,
                              uint16_t tag = 0, bool active = true, uint32_t layer = 0);
 BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,

@@ -691,6 +691,7 @@ GameContent MakeGameContent(bool debugBuild)
                                       names::kTileSpriteNames[i]));
     // The HUD, and the second UI root with its loot presenter.
     AddHudContent(content, game);
+    AddMusicContent(content, game);
     const int secondaryUi = static_cast<int>(game.objects.size());
     game.objects.push_back(Object(names::kSecondaryUi, -1, {0, 0, 0}));
     ContentObject worldLoot = Object(names::kHudLoot, secondaryUi, {0, 0, 0});
@@ -1205,6 +1206,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             tools::AudioSourceFields source;
             source.gameObject = {0, ids[i].gameObject};
             source.playOnAwake = false;
+            source.loop = o.audioLoop;
             out.push_back({ids[i].audioSource, tools::WriteAudioSource(source)});
         }
         for (tools::SceneObject& ui : UIComponents(o, ids[i].gameObject, {ids[i].canvas, ids[i].canvasRenderer,

@@ -16,8 +16,8 @@
 // cannot use, and the Data folder written from it.
 namespace gamedata
 {
-// A script field as the behaviour's class declares it: "float", "int" or
-// "bool"; "int[]", whose values are `parts`; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
+// A script field as the behaviour's class declares it: "float", "int",
+// "char" (a UTF-16 code unit) or "bool"; "int[]", whose values are `parts`; the records "Vector2f" (x, y) and "ColorRGBA" (r, g, b, a), whose
 // members are `parts`; "string", whose text is `text`; "string[]", whose
 // items are `texts`; or a reference to an
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
@@ -88,6 +88,7 @@ struct ContentObject
     std::string sprite; // the sprite renderer's sprite; empty for none
     bool emptyRenderer = false; // a sprite renderer without a sprite, which the game fills
     bool audioSource = false; // an audio source that plays nothing on its own
+    bool audioLoop = false;   // the audio source repeats its clip
     bool particleSystem = false; // a particle system of the engine's default settings
     uint32_t layer = 0;         // the game object's layer number
     // 2D physics: a box collider and a rigid body (their game object is the writer's).
@@ -175,6 +176,8 @@ struct GameContent
 };
 
 inline constexpr int kSpriteSize = 16;
+// The built-in "UI" layer: the layer of the HUD's objects and of what is placed on it.
+inline constexpr uint32_t kUiLayerNumber = 5;
 // The texts of a term key: English, a readable phrase of its key ("Menu/StartGame"
 // gives "Start game"); German, "de:" and the key; Arabic, three to six letters of
 // the right-to-left fixer's table chosen by a hash of the key (UTF-8).
@@ -264,6 +267,9 @@ std::vector<std::string> QuestLogTermKeys(const ContentScene& game);
 // The game scene's HUD: its canvas root with the parts found by name and
 // type, the event system, and the HUD's sprites.
 void AddHudContent(GameContent& content, ContentScene& game);
+// The controller's music pieces, on its looping source; after the
+// controller's object is in the scene.
+void AddMusicContent(GameContent& content, ContentScene& game);
 // The HUD's rank emblems and message icons; each sprite's pattern is its
 // place among all sprites, so they come after every other sprite.
 void AddHudSprites(GameContent& content);

@@ -25,6 +25,7 @@ constexpr float kReferenceWidth = 1280.0f;
 constexpr float kReferenceHeight = 720.0f;
 constexpr int kRankCount = 7;
 constexpr int kMessageButtonCount = 3;
+// The tag manager's built-in "UI" layer: presses on it never reach the map.
 
 std::string RankSprite(int rank)
 {
@@ -60,6 +61,7 @@ public:
         ContentObject o;
         o.name = name;
         o.parent = parent;
+        o.layer = kUiLayerNumber;
         tools::RectTransformSource source;
         source.anchorMin = rect.anchorMin;
         source.anchorMax = rect.anchorMax;
@@ -156,13 +158,21 @@ void AddLifespanViews(HudBuilder& hud, int parent, const std::string& prefix, fl
                                UIImage({1, 1, 1, 1}, {}, false), Bounce()},
                               true);
     hud.Label(prefix + " Years Text", years, HudBuilder::Stretched(), "", 24);
-    hud.Add(prefix + " Lifespan", parent, HudBuilder::At({0, 0}, {84, y}, {260, 40}),
-            {{"LifespanBar",
-              {Text("propertyName", names::kLifespanProperty), Reference("bounce", "ScaleBounce", {}, false),
-               Reference("flasher", "SpriteFlasher", {}, false), Reference("flashTarget", "Component", {}, false),
-               {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}}}},
-             UIText("", 20, {1, 1, 1, 1}, 3, false)},
-            true);
+    // The bar: its text, and a slider of years left out of the longest
+    // total that only shows, its fill a light tint over the text.
+    UISelectable shows;
+    shows.interactable = false;
+    const std::string fill = prefix + " Lifespan Fill";
+    const int bar = hud.Add(prefix + " Lifespan", parent, HudBuilder::At({0, 0}, {84, y}, {260, 40}),
+                            {{"LifespanBar",
+                              {Text("propertyName", names::kLifespanProperty),
+                               Reference("bounce", "ScaleBounce", {}, false),
+                               Reference("flasher", "SpriteFlasher", {}, false),
+                               Reference("flashTarget", "Component", {}, false),
+                               {"ColorRGBA", "flashColour", 0, {1, 0, 0, 1}}}},
+                             UIText("", 20, {1, 1, 1, 1}, 3, false), UISlider(shows, 0, 1, 0, fill)},
+                            true);
+    hud.Picture(fill, bar, HudBuilder::Stretched(), {0.3f, 0.7f, 0.3f, 0.4f});
 }
 
 // The map cursor's panel along the bottom: the icons of the player and the
@@ -282,6 +292,34 @@ void AddToast(HudBuilder& hud, int root)
                 {}, {Bounce()});
 }
 
+// The inventory: a panel sliding in from the left with a scrollbar of five
+// steps down its right side, which its two buttons step up and down.
+void AddInventoryPanel(HudBuilder& hud, int root)
+{
+    constexpr int kScrollSteps = 5;
+    constexpr float kStep = 1.0f / (kScrollSteps - 1);
+    const int panel = hud.Add(names::kInventoryPanel, root, HudBuilder::At({0, 0.5f}, {16, 0}, {300, 400}),
+                              {Panel(0, false), UIImage({0, 0, 0, 0.6f}, {}, false)}, true);
+    UISelectable selectable;
+    selectable.targetGraphic = names::kInventoryScrollbar;
+    const int bar = hud.Add(names::kInventoryScrollbar, panel, HudBuilder::At({1, 0.5f}, {-8, 0}, {24, 300}),
+                            {UIImage({1, 1, 1, 0.2f}),
+                             UIScrollbar(selectable, 0, 0.25f, kScrollSteps, names::kInventoryHandle),
+                             {"ScrollbarStepper", {ObjectReference("scrollbar", "Scrollbar", names::kInventoryScrollbar)}}},
+                            true);
+    const int area = hud.Add("Sliding Area", bar, HudBuilder::Stretched(), {});
+    hud.Picture(names::kInventoryHandle, area, HudBuilder::Stretched(), {1, 1, 1, 0.8f});
+    for (const float step : {-kStep, kStep})
+    {
+        UIListener press = Call(names::kInventoryScrollbar, "ScrollbarStepper", "Step");
+        press.argument = UIListener::kFloat;
+        press.number = step;
+        const bool up = step < 0;
+        hud.Button(up ? "Scroll Up" : "Scroll Down", panel,
+                   HudBuilder::At({1, up ? 1.0f : 0.0f}, {-4, up ? -4.0f : 4.0f}, {32, 32}), press, up ? "^" : "v");
+    }
+}
+
 // The pause menu: a dimmed screen with its buttons, which close it and
 // leave for the menu, and the game-service controls.
 void AddPauseMenu(HudBuilder& hud, int root)
@@ -330,6 +368,17 @@ void AddMessageBox(HudBuilder& hud, int root)
     hud.Add(names::kMessageText, panel, HudBuilder::At({0.5f, 0.5f}, {40, 10}, {700, 120}),
             {UIText("", 22, {0, 0, 0, 1}, 0, false)}, true);
     hud.Picture(names::kMessageIcon, panel, HudBuilder::At({0, 0.5f}, {24, 10}, {96, 96}), {1, 1, 1, 1}, IconSprite(1));
+    // The name field, hidden until a message asks for a name; the end of
+    // typing names the player. The field shows what is typed in the text on
+    // its own object (a reference must point to a behaviour read before it),
+    // under a light frame.
+    UISelectable typing;
+    UIListener entered = Call(names::kMessageBoxObject, "MessageBox", "OnNameEntered");
+    const int field = hud.Add(names::kMessageNameField, panel, HudBuilder::At({0.5f, 0.5f}, {40, -50}, {400, 44}),
+                              {UIText("", 24, {0, 0, 0, 1}, 3, false),
+                               UIInputField(typing, names::kMessageNameField, {entered})},
+                              true);
+    hud.Picture("Name Frame", field, HudBuilder::Stretched(), {1, 1, 1, 0.3f});
     const int row = hud.Add(names::kMessageButtons, panel, HudBuilder::At({0.5f, 0}, {0, 12}, {900, 70}), {});
     for (int b = 0; b < kMessageButtonCount; ++b)
     {
@@ -370,6 +419,7 @@ void AddHudContent(GameContent& content, ContentScene& game)
     HudBuilder hud(game);
     ContentObject canvas;
     canvas.name = names::kHud;
+    canvas.layer = kUiLayerNumber;
     canvas.rectTransform = tools::RectTransformSource{};
     canvas.canvas = tools::CanvasSource{};
     canvas.behaviours = {UIGraphicRaycaster(), UICanvasScaler(1, 1, {kReferenceWidth, kReferenceHeight}, 0.5f)};
@@ -387,6 +437,7 @@ void AddHudContent(GameContent& content, ContentScene& game)
     ContentObject loot;
     loot.name = names::kHudLoot;
     loot.parent = root;
+    loot.layer = kUiLayerNumber;
     loot.behaviours = {{"LootPresenter", {Reference("iconPrefab", "GameObject", {names::kLootIconPrefabPath}, false)}}};
     game.objects.push_back(loot);
 
@@ -397,8 +448,7 @@ void AddHudContent(GameContent& content, ContentScene& game)
     hud.Button(names::kEnterButton, root, HudBuilder::At({1, 0}, {-16, 16}, {240, 80}),
                Call(names::kGameController, "MainGameController", "EnterPlayerTile"), "Enter", {Panel(2, false)});
     AddToast(hud, root);
-    hud.Add(names::kInventoryPanel, root, HudBuilder::At({0, 0.5f}, {16, 0}, {300, 400}),
-            {Panel(0, false), UIImage({0, 0, 0, 0.6f}, {}, false)}, true);
+    AddInventoryPanel(hud, root);
     hud.Add(names::kActionBar, root, HudBuilder::At({0.5f, 0}, {0, 16}, {300, 80}), {});
     AddPauseMenu(hud, root);
     AddMessageBox(hud, root);

@@ -14,7 +14,6 @@ namespace gamedata
 namespace names = kvgame::names;
 namespace
 {
-constexpr char kOccupantIconObject[] = "Occupant Icon";
 constexpr char kLootIconObject[] = "Loot Icon";
 
 ContentObject IconObject(const std::string& name, int parent, std::array<float, 2> size,
@@ -26,6 +25,7 @@ ContentObject IconObject(const std::string& name, int parent, std::array<float, 
     tools::RectTransformSource rect;
     rect.sizeDelta = size;
     o.rectTransform = rect;
+    o.layer = kUiLayerNumber;
     o.canvasRenderer = true;
     o.behaviours = std::move(behaviours);
     return o;
@@ -34,10 +34,10 @@ ContentObject IconObject(const std::string& name, int parent, std::array<float, 
 std::vector<ContentObject> OccupantIcon()
 {
     UISelectable selectable;
-    selectable.targetGraphic = kOccupantIconObject;
+    selectable.targetGraphic = names::kOccupantIconObject;
     selectable.targetGraphicClass = "Graphic";
     UIListener click;
-    click.target = kOccupantIconObject;
+    click.target = names::kOccupantIconObject;
     click.targetClass = "CharacterSlot";
     click.method = "OnClick";
     ContentBehaviour slot{"CharacterSlot", {}};
@@ -45,7 +45,7 @@ std::vector<ContentObject> OccupantIcon()
     ContentBehaviour picture = UIImage({0.9f, 0.6f, 0.6f, 1});
     picture.bases = {"Graphic"};
     // Placed in the icon row after the player's and the tile's icons.
-    ContentObject icon = IconObject(kOccupantIconObject, -1, {64, 64},
+    ContentObject icon = IconObject(names::kOccupantIconObject, -1, {64, 64},
                                     {slot, picture, UIButton(selectable, {click})});
     icon.rectTransform->anchorMin = {0, 0.5f};
     icon.rectTransform->anchorMax = {0, 0.5f};

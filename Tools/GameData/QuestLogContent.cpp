@@ -60,6 +60,7 @@ ContentObject LogObject(const std::string& name, int parent, const LogRect& rect
                         std::vector<ContentBehaviour> behaviours, bool graphic)
 {
     ContentObject o;
+    o.layer = kUiLayerNumber;
     o.name = name;
     o.parent = parent;
     tools::RectTransformSource source;

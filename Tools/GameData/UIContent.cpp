@@ -242,6 +242,49 @@ ContentBehaviour UISlider(const UISelectable& selectable, float minValue, float 
     return ToolkitBehaviour("Slider", std::move(fields));
 }
 
+ContentBehaviour UIScrollbar(const UISelectable& selectable, float value, float size, int numberOfSteps,
+                             const std::string& handle, const std::vector<UIListener>& onValueChanged)
+{
+    constexpr int kTopToBottom = 3;
+    std::vector<FieldValue> fields = SelectableFields(selectable);
+    fields.push_back(ObjectReference("m_HandleRect", "RectTransform", handle));
+    fields.push_back(Int("m_Direction", kTopToBottom));
+    fields.push_back(Float("m_Value", value));
+    fields.push_back(Float("m_Size", size));
+    fields.push_back(Int("m_NumberOfSteps", numberOfSteps));
+    fields.push_back(UIEvent("m_OnValueChanged", "ScrollEvent", onValueChanged));
+    return ToolkitBehaviour("Scrollbar", std::move(fields));
+}
+
+ContentBehaviour UIInputField(const UISelectable& selectable, const std::string& textComponent,
+                              const std::vector<UIListener>& onEndEdit)
+{
+    std::vector<FieldValue> fields = SelectableFields(selectable);
+    const std::vector<FieldValue> own = {
+        ObjectReference("m_TextComponent", "Text", textComponent),
+        ObjectReference("m_Placeholder", "Graphic", {}),
+        Int("m_ContentType", 0),
+        Int("m_InputType", 0),
+        {"char", "m_AsteriskChar", '*'},
+        Int("m_KeyboardType", 0),
+        Int("m_LineType", 0),
+        Bool("m_HideMobileInput", false),
+        Int("m_CharacterValidation", 0),
+        Int("m_CharacterLimit", 0),
+        UIEvent("m_OnEndEdit", "SubmitEvent", onEndEdit),
+        UIEvent("m_OnValueChanged", "OnChangeEvent", {}),
+        Color("m_CaretColor", {50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1}),
+        Bool("m_CustomCaretColor", false),
+        Color("m_SelectionColor", {168 / 255.0f, 206 / 255.0f, 1, 192 / 255.0f}),
+        Text("m_Text", ""),
+        Float("m_CaretBlinkRate", 0.85),
+        Int("m_CaretWidth", 1),
+        Bool("m_ReadOnly", false),
+    };
+    fields.insert(fields.end(), own.begin(), own.end());
+    return ToolkitBehaviour("InputField", std::move(fields));
+}
+
 ContentBehaviour UIMask(bool showMaskGraphic)
 {
     return ToolkitBehaviour("Mask", {Bool("m_ShowMaskGraphic", showMaskGraphic)});
@@ -368,6 +411,8 @@ void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLin
     }
     else if (f.type == "byte")
         w.UInt8(f.name, static_cast<uint8_t>(f.value)).Align();
+    else if (f.type == "char") // a UTF-16 code unit
+        w.UInt16(f.name, static_cast<uint16_t>(f.value)).Align();
     else if (f.type == "string")
         w.String(f.name, f.text);
     else if (f.type == "string[]")
@@ -452,7 +497,8 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
         const std::string field = "field \"" + f.name + "\" of " + where;
         const bool reference = IsReference(f);
         const bool record = f.type == "record" || f.type == "record[]";
-        if (f.type != "float" && f.type != "int" && f.type != "int[]" && f.type != "byte" && f.type != "bool" &&
+        if (f.type != "float" && f.type != "int" && f.type != "int[]" && f.type != "byte" && f.type != "char" &&
+            f.type != "bool" &&
             f.type != "string" && f.type != "string[]" && !reference && !record &&
             !((f.type == "Vector2f" && f.parts.size() == 2) || (f.type == "ColorRGBA" && f.parts.size() == 4)))
             return field + " has the type \"" + f.type + "\", which the tool cannot write";

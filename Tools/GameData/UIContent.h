@@ -74,10 +74,18 @@ ContentBehaviour UIToggleGroup(bool allowSwitchOff = false);
 // transform of the object named fill (none when empty).
 ContentBehaviour UISlider(const UISelectable& selectable, float minValue, float maxValue, float value,
                           const std::string& fill = {}, const std::vector<UIListener>& onValueChanged = {});
+// A top-to-bottom scrollbar of `numberOfSteps` steps (0: continuous) whose
+// handle is the rect transform of the object named handle (none when empty).
+ContentBehaviour UIScrollbar(const UISelectable& selectable, float value, float size, int numberOfSteps,
+                             const std::string& handle = {}, const std::vector<UIListener>& onValueChanged = {});
 // A drop-down whose list is made from the rect transform of the object named
 // templateObject, with these option texts; no caption or item text.
 ContentBehaviour UIDropdown(const UISelectable& selectable, const std::string& templateObject,
                             const std::vector<std::string>& options);
+// A single-line input field of standard content whose text shows in the
+// text on the object named textComponent; onEndEdit runs when typing ends.
+ContentBehaviour UIInputField(const UISelectable& selectable, const std::string& textComponent,
+                              const std::vector<UIListener>& onEndEdit = {});
 // A mask limiting the graphics below its object to its own graphic's shape.
 ContentBehaviour UIMask(bool showMaskGraphic = true);
 // A text of the built-in font (kBuiltinFontName), anchored 0-8 row by row

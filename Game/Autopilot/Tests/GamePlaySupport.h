@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
@@ -28,6 +29,18 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+// The object of that name at or below `root`, or null.
+inline GameObject* FindInHierarchy(GameObject& root, const std::string& name)
+{
+    if (name == root.GetName())
+        return &root;
+    const Transform& transform = *root.QueryTransform();
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+        if (GameObject* found = FindInHierarchy(transform.GetChild(i).GetGameObject(), name))
+            return found;
+    return nullptr;
+}
 
 // Headless play of the game's data: a sandbox per test (its persistent data
 // path and preferences), the data written by the game's data tool, the
@@ -149,10 +162,11 @@ protected:
         return object != nullptr ? static_cast<T*>(object->QueryComponentDerivedFrom(T::kClassID)) : nullptr;
     }
 
-    // The script of class T (or derived from it) on the live object of that name.
-    template <class T> static T* ScriptOn(const std::string& objectName)
+    // The script of class T (or derived from it) on the live object of that
+    // name, at or below `under` when given (panels share child names).
+    template <class T> static T* ScriptOn(const std::string& objectName, GameObject* under = nullptr)
     {
-        GameObject* object = FindLiveGameObject(objectName);
+        GameObject* object = under != nullptr ? FindInHierarchy(*under, objectName) : FindLiveGameObject(objectName);
         if (object == nullptr)
             return nullptr;
         for (int32_t i = 0; i < object->GetComponentCount(); ++i)

@@ -126,18 +126,6 @@ void ExpectBehavioursAsWritten(const gamedata::ContentScene& scene)
     }
 }
 
-// The object of that name at or below `root`, or null.
-GameObject* FindInHierarchy(GameObject& root, const std::string& name)
-{
-    if (name == root.GetName())
-        return &root;
-    const Transform& transform = *root.QueryTransform();
-    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
-        if (GameObject* found = FindInHierarchy(transform.GetChild(i).GetGameObject(), name))
-            return found;
-    return nullptr;
-}
-
 // The prefabs' script components load as the tool wrote them: each in its
 // place, of its class, with the runtime's layout of that class; the
 // character prefabs have all their parts.

@@ -7,6 +7,7 @@
 // log on the page of the player's map, whose entries a touch chooses.
 #include "Game/Autopilot/Tests/FramePlaySupport.h"
 #include "Game/Characters/Character.h"
+#include "Game/Characters/CharacterPortrait.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Menus/MessageBox.h"
@@ -21,14 +22,20 @@
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/World/WorldMap.h"
 #include "Game/Ui/ScoreRankView.h"
+#include "Game/Ui/ScrollbarStepper.h"
 #include "Game/Ui/ScreenFader.h"
 #include "Game/Views/MapCursor.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/ToastPanel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Math/LayerMask.h"
+#include "ScriptAPI/Rendering/Camera.h"
+#include "ScriptAPI/Platform/Time.h"
 #include "ScriptAPI/UI/RectTransform.h"
 #include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Controls/InputField.h"
+#include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Graphics/Text.h"
 
 #include <gtest/gtest.h>
@@ -138,30 +145,10 @@ protected:
         return nullptr;
     }
 
-    static std::string TextOf(const char* objectName)
+    static std::string TextOf(const char* objectName, GameObject* under = nullptr)
     {
-        KavelEngine::UI::Text* text = ScriptOn<KavelEngine::UI::Text>(objectName);
+        KavelEngine::UI::Text* text = ScriptOn<KavelEngine::UI::Text>(objectName, under);
         return text != nullptr ? HudUtf8(text->get_text()) : std::string("(no text)");
-    }
-    // The text of `root`'s child of that name: other panels have labels of
-    // the same names.
-    static std::string TextUnder(GameObject* root, const char* childName)
-    {
-        const Transform* transform = root != nullptr ? root->QueryTransform() : nullptr;
-        for (int32_t i = 0; transform != nullptr && i < transform->GetChildrenCount(); ++i)
-        {
-            GameObject& child = transform->GetChild(i).GetGameObject();
-            if (std::string(child.GetName()) != childName)
-                continue;
-            for (int32_t c = 0; c < child.GetComponentCount(); ++c)
-                if (child.GetComponentClassIDAtIndex(c) == MonoBehaviour::kClassID)
-                {
-                    auto* behaviour = static_cast<MonoBehaviour*>(child.GetComponentPtrAtIndex(c));
-                    if (srt::ClassIsSubclassOf(behaviour->GetScriptClass(), srt::ClassOf<KavelEngine::UI::Text>()))
-                        return HudUtf8(reinterpret_cast<KavelEngine::UI::Text*>(behaviour->GetInstance())->get_text());
-                }
-        }
-        return "(no text)";
     }
 
     kvgame::MainGameController* m_Controller = nullptr;
@@ -188,6 +175,12 @@ TEST_F(HudPlay, AfterANewGameTheHudShowsThePlayersValues)
                 std::to_string(lifespan->GetYearsLeft()) + names::kLifespanSeparator + std::to_string(lifespan->GetAge());
             EXPECT_EQ(TextOf("Player Lifespan").rfind(years + names::kLifespanGenerationSeparator, 0), 0u)
                 << TextOf("Player Lifespan");
+            // The bar's slider: years left out of the longest total.
+            KavelEngine::UI::Slider* bar = ScriptOn<KavelEngine::UI::Slider>("Player Lifespan");
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->get_maxValue(), static_cast<float>(lifespan->GetMaxTotalYears()));
+            EXPECT_EQ(bar->get_value(), static_cast<float>(lifespan->GetYearsLeft()));
+            EXPECT_FALSE(bar->IsInteractable());
             // The gender icon shows the player's gender's sprite.
             KavelEngine::UI::Image* gender = ScriptOn<KavelEngine::UI::Image>("Player Gender");
             ASSERT_NE(gender, nullptr);
@@ -226,6 +219,171 @@ TEST_F(HudPlay, AfterANewGameTheHudShowsThePlayersValues)
         [this] { TearDown(); });
 }
 
+// On the overlay canvas, whose world is the screen's pixels, each panel
+// hides with its near edge on its screen edge, just outside the view: the
+// score panel and inventory to the left, the toast to the top, the round
+// panel and enter button to the right, the map cursor's panel to the bottom.
+TEST_F(HudPlay, PanelsHideJustBeyondTheirScreenEdge)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartHud(player));
+            const float width = static_cast<float>(KavelEngine::Screen::get_width());
+            const float height = static_cast<float>(KavelEngine::Screen::get_height());
+            const struct
+            {
+                const char* name;
+                int32_t side;
+            } panels[] = {{names::kScorePanel, 0}, {names::kInventoryPanel, 0}, {"Toast", 1},
+                          {names::kRoundPanel, 2}, {names::kEnterButton, 2},    {names::kHudCursor, 3}};
+            for (const auto& p : panels)
+            {
+                SCOPED_TRACE(p.name);
+                kvgame::PanelAnimator* panel = ScriptOn<kvgame::PanelAnimator>(p.name);
+                ASSERT_NE(panel, nullptr);
+                ASSERT_EQ(panel->side, p.side);
+                auto* corners = srt::Array<KavelEngine::Vector3>::New(4);
+                panel->rectTransform->GetWorldCorners(corners);
+                const KavelEngine::Vector3 at = panel->get_transform()->get_position();
+                // The rect's edges where the panel is shown.
+                const float left = corners->data()[0].x - at.x + panel->shownPosition.x;
+                const float bottom = corners->data()[0].y - at.y + panel->shownPosition.y;
+                const float right = corners->data()[2].x - at.x + panel->shownPosition.x;
+                const float top = corners->data()[2].y - at.y + panel->shownPosition.y;
+                const float dx = panel->hiddenPosition.x - panel->shownPosition.x;
+                const float dy = panel->hiddenPosition.y - panel->shownPosition.y;
+                switch (p.side)
+                {
+                case 0:
+                    EXPECT_NEAR(right + dx, 0.0f, 0.01f);
+                    break;
+                case 1:
+                    EXPECT_NEAR(bottom + dy, height, 0.01f);
+                    break;
+                case 2:
+                    EXPECT_NEAR(left + dx, width, 0.01f);
+                    break;
+                default:
+                    EXPECT_NEAR(top + dy, 0.0f, 0.01f);
+                    break;
+                }
+                EXPECT_EQ(p.side == 0 || p.side == 2 ? dy : dx, 0.0f);
+            }
+            StopHud(player);
+        },
+        [this] { TearDown(); });
+}
+
+// The HUD lies on the UI layer, so that presses on it never reach the map;
+// the enter button names the player's tile; the inventory's scrollbar
+// moves in its five steps; the controller holds its five music pieces.
+TEST_F(HudPlay, TheHudsPartsAreWiredAsTheGameNeedsThem)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartHud(player));
+            const int32_t uiLayer = KavelEngine::LayerMask::NameToLayer(srt::StringNew(names::kUiLayer));
+            EXPECT_EQ(uiLayer, 5);
+            for (const char* name : {names::kHud, names::kEnterButton, names::kScorePanel, names::kMessageBoxObject})
+            {
+                GameObject* object = FindLiveGameObject(name);
+                ASSERT_NE(object, nullptr) << name;
+                EXPECT_EQ(object->GetLayer(), uiLayer) << name;
+            }
+
+            kvgame::Character* character = m_Controller->GetPlayerCharacter();
+            ASSERT_NE(character, nullptr);
+            ASSERT_NE(character->GetTile(), nullptr);
+            m_Controller->UpdateHud();
+            GameObject* enter = FindLiveGameObject(names::kEnterButton);
+            EXPECT_EQ(TextOf((std::string(names::kEnterButton) + " Caption").c_str(), enter),
+                      HudUtf8(character->GetTile()->GetDisplayName()));
+
+            auto* stepper = ScriptOn<kvgame::ScrollbarStepper>(names::kInventoryScrollbar);
+            ASSERT_NE(stepper, nullptr);
+            ASSERT_NE(stepper->scrollbar, nullptr);
+            EXPECT_EQ(stepper->scrollbar->get_numberOfSteps(), 5);
+            const struct
+            {
+                float stored, step, wanted;
+            } steps[] = {{0.0f, 0.25f, 0.25f}, {0.3f, 0.25f, 0.5f}, {0.9f, 0.25f, 1.0f}, {0.1f, -0.25f, 0.0f}};
+            for (const auto& c : steps)
+            {
+                stepper->scrollbar->set_value(c.stored);
+                stepper->Step(c.step);
+                EXPECT_FLOAT_EQ(stepper->scrollbar->get_value(), c.wanted) << c.stored << " + " << c.step;
+            }
+            stepper->ResetValue();
+            EXPECT_EQ(stepper->scrollbar->get_value(), 0.0f);
+
+            // The HUD loot presenter's icon: the focus marker prefab, on the
+            // overlay canvas without a UI camera, following the player at the
+            // player's screen point.
+            GameObject* hud = FindLiveGameObject(names::kHud);
+            auto* loot = ScriptOn<kvgame::LootPresenter>(names::kHudLoot, hud);
+            ASSERT_NE(loot, nullptr);
+            auto* marker = static_cast<kvgame::FocusHighlight*>(loot->CreateIcon());
+            ASSERT_NE(marker, nullptr);
+            loot->AttachIcon(marker);
+            EXPECT_EQ(marker->GetUiCamera(), nullptr);
+            EXPECT_NE(marker->GetBounce(), nullptr);
+            EXPECT_NE(marker->labelOutline, nullptr);
+            marker->get_gameObject()->SetActive(true);
+            (void)marker->FollowTarget(character->get_transform().object());
+            Step();
+            Step();
+            EXPECT_EQ(marker->referenceResolution.x, 1280.0f);
+            EXPECT_EQ(marker->referenceResolution.y, 720.0f);
+            const KavelEngine::Vector3 at = character->get_transform()->get_position();
+            const KavelEngine::Vector3 screen = KavelEngine::Camera::get_main()->WorldToScreenPoint(
+                KavelEngine::Vector3{at.x + marker->offset.x, at.y + marker->offset.y, 0.0f});
+            const KavelEngine::Vector3 placed = marker->get_transform()->get_position();
+            EXPECT_NEAR(placed.x, screen.x, 0.01f);
+            EXPECT_NEAR(placed.y, screen.y, 0.01f);
+
+            // The map cursor makes its occupants' icons of a character slot prefab.
+            kvgame::MapCursor* cursor = m_Controller->GetMapCursor();
+            ASSERT_NE(cursor, nullptr);
+            ASSERT_NE(cursor->occupantIconPrefab, nullptr);
+            EXPECT_TRUE(srt::ClassIsSubclassOf(cursor->occupantIconPrefab->klass, srt::ClassOf<kvgame::CharacterSlot>()));
+            EXPECT_EQ(HudUtf8(cursor->occupantIconPrefab->get_gameObject()->get_name()), names::kOccupantIconObject);
+
+            // The message box's name field: hidden, then shown with a
+            // generated name; the end of typing names the player.
+            GameObject* nameField = FindLiveGameObject(names::kMessageNameField);
+            ASSERT_NE(nameField, nullptr);
+            EXPECT_FALSE(nameField->IsActiveInHierarchy());
+            kvgame::MessageBox::Show(srt::StringNew("Name"), srt::StringNew("Your heir's name?"), nullptr, nullptr);
+            Step();
+            kvgame::MessageBox::ShowNameInput(true);
+            EXPECT_TRUE(nameField->IsActiveInHierarchy());
+            auto* input = ScriptOn<KavelEngine::UI::InputField>(names::kMessageNameField);
+            ASSERT_NE(input, nullptr);
+            EXPECT_FALSE(HudUtf8(input->get_text()).empty());
+            EXPECT_EQ(input->get_textComponent(), ScriptOn<KavelEngine::UI::Text>(names::kMessageNameField));
+            input->set_text(srt::StringNew("Ada"));
+            input->SendOnSubmit();
+            EXPECT_EQ(HudUtf8(character->GetName()), "Ada");
+            kvgame::MessageBox::ShowNameInput(false);
+            EXPECT_FALSE(nameField->IsActiveInHierarchy());
+
+            ASSERT_NE(m_Controller->musicClips, nullptr);
+            ASSERT_EQ(m_Controller->musicClips->Length(), names::kMusicClipCount);
+            for (int32_t n = 0; n < names::kMusicClipCount; ++n)
+            {
+                auto* clip = static_cast<KavelEngine::Object*>((*m_Controller->musicClips)[n]);
+                ASSERT_NE(clip, nullptr);
+                EXPECT_EQ(HudUtf8(clip->get_name()), names::kMusicClipPrefix + std::to_string(n));
+            }
+            StopHud(player);
+        },
+        [this] { TearDown(); });
+}
+
 // A toast slides in, stays its 2.5 seconds and leaves; the message box
 // opens over the HUD and its button, touched, closes it; Escape opens the
 // pause menu and closes it again.
@@ -252,12 +410,12 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
                         false);
             Step();
             EXPECT_TRUE(banner->IsActiveInHierarchy());
-            EXPECT_EQ(TextUnder(banner, names::kToastTitle), "Found");
-            EXPECT_EQ(TextUnder(banner, names::kToastText), "A chest of gold");
+            EXPECT_EQ(TextOf(names::kToastTitle, banner), "Found");
+            EXPECT_EQ(TextOf(names::kToastText, banner), "A chest of gold");
             // Until it has slid out: the banner hidden, or showing the
             // game's next toast.
             int shown = 0;
-            while (banner->IsActiveInHierarchy() && TextUnder(banner, names::kToastTitle) == "Found" && shown < 400)
+            while (banner->IsActiveInHierarchy() && TextOf(names::kToastTitle, banner) == "Found" && shown < 400)
             {
                 Step();
                 ++shown;
