@@ -724,6 +724,7 @@ GameContent MakeGameContent(bool debugBuild)
     const int dialogsIndex = static_cast<int>(game.objects.size());
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});
+    MakeDialogCanvas(dialogs);
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);

@@ -87,8 +87,12 @@ protected:
         // The sandbox's folders are the player's: saved games go to its Documents.
         SetApplicationRootFolder(m_Root);
         StartPlayerOnScriptData(m_Bundle, m_Data);
-        // A key window with the engine's view, which the driver's touches reach.
+        // As the player's shell does, the engine learns the main screen's
+        // pixel size at once, so cameras and canvases never see a size of 0.
         const sys::Screen& screen = sys::MainScreen();
+        KavelOrientationChanged(static_cast<int32_t>(screen.width * screen.scale + 0.5),
+                                static_cast<int32_t>(screen.height * screen.scale + 0.5), 1);
+        // A key window with the engine's view, which the driver's touches reach.
         m_Window = std::make_unique<sys::Window>(sys::Rect{0.0, 0.0, screen.width, screen.height});
         m_View = KavelView::InitFromMainScreen();
         m_Window->AddSubview(m_View.get());
