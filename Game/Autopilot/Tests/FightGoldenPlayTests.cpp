@@ -9,9 +9,6 @@
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
 #include "Game/World/WorldMap.h"
-#include "Runtime/Assets/LoadOperations.h"
-#include "Runtime/Assets/SceneManagement.h"
-#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "Game/Ui/StageNames.h"
@@ -30,46 +27,6 @@ constexpr char kFightGoldenName[] = "FightAfterIntro";
 
 class FightGoldenPlay : public FramePlay
 {
-protected:
-    // The player on the game's data at 256 x 144, then the game scene up to
-    // the player's first turn, from a fixed seed and date.
-    void StartFightPlay(PlayerOnGLES& player)
-    {
-        const std::string screen = std::to_string(kFightWidth) + "x" + std::to_string(kFightHeight);
-        const char* const arguments[] = {"kavel",      "-kavel-screen",      screen.c_str(), "-kavel-date",
-                                         "2024-05-14", "-kavel-random-seed", "168"};
-        sys::DriverOptions options;
-        std::string error;
-        ASSERT_TRUE(sys::ParseDriverOptions(7, arguments, options, error)) << error;
-        m_Data = m_Bundle + "/Data";
-        ASSERT_TRUE(MakeGameData(m_Data));
-        sys::Device::Current().Configure(options.device);
-        ApplyShellOptions(options);
-        PlayFrames() = 0;
-        TimeManager::SetRealtimeFunction(&PlayClock);
-        InstallIOSPlatformLayer();
-        SetApplicationRootFolder(m_Root);
-        InstallScreenManagerIPhone();
-        ASSERT_NO_FATAL_FAILURE(player.Start(m_Data, m_Bundle, true));
-        KavelOrientationChanged(kFightWidth, kFightHeight, 1);
-        Step();
-        LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-        ASSERT_NE(load, nullptr);
-        StepUntil(
-            []
-            {
-                const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
-                return scene != nullptr && scene->GetBuildIndex() == names::kGameSceneIndex;
-            },
-            60, "the game scene");
-        load->Release();
-        m_Controller = kvgame::MainGameController::GetInstance();
-        ASSERT_NE(m_Controller, nullptr);
-        StepUntil([this] { return m_Controller->GetPhase() == kvgame::GamePhasePlayerTurn; }, 1200,
-                  "the player's first turn");
-    }
-
-    kvgame::MainGameController* m_Controller = nullptr;
 };
 } // namespace
 
@@ -79,8 +36,8 @@ TEST_F(FightGoldenPlay, TheFightPanelAfterItsIntroMatchesItsGolden)
         [this]
         {
             PlayerOnGLES player;
-            ASSERT_NO_FATAL_FAILURE(StartFightPlay(player));
-            kvgame::Character* me = m_Controller->GetPlayerCharacter();
+            ASSERT_NO_FATAL_FAILURE(StartGameSceneOnGLES(player, kFightWidth, kFightHeight, "2024-05-14", "168"));
+            kvgame::Character* me = m_GameController->GetPlayerCharacter();
             ASSERT_NE(me, nullptr);
             kvgame::WorldMap* map = me->GetWorldMap();
             ASSERT_NE(map, nullptr);
@@ -89,7 +46,7 @@ TEST_F(FightGoldenPlay, TheFightPanelAfterItsIntroMatchesItsGolden)
                 if (kvgame::Character* c = map->GetCharacters()->get_Item(i); c != me)
                     opponent = c;
             ASSERT_NE(opponent, nullptr);
-            kvgame::DialogManager* dialogs = m_Controller->GetDialogManager();
+            kvgame::DialogManager* dialogs = m_GameController->GetDialogManager();
             auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetDialog(kvgame::DialogId::Fight));
             ASSERT_NE(panel, nullptr);
             dialogs->Open(kvgame::DialogId::Fight, opponent);
@@ -114,7 +71,7 @@ TEST_F(FightGoldenPlay, TheFightPanelAfterItsIntroMatchesItsGolden)
             StepUntil([dialogs] { return !dialogs->IsOpen(); }, 1200, "the flee's close");
             EXPECT_NE(me->get_transform()->get_parent().object(), panel->stageRoot);
             EXPECT_NE(opponent->get_transform()->get_parent().object(), panel->stageRoot);
-            StopOnGLES(player);
+            StopGameSceneOnGLES(player);
         },
         [this] { TearDown(); });
 }
