@@ -54,14 +54,15 @@ void EncounterButton(ContentScene& scene, const std::string& name, int parent, s
 }
 
 // A number with its icon that items fly from and to: the icon's image, its
-// bounce and the text child.
-void EncounterLabel(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position)
+// bounce and the text child; 48 x 48 of the canvas's reference while shown.
+void EncounterLabel(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,
+                    bool startHidden = false)
 {
     const int label = AddRectObject(scene, name, parent, position, {48, 48},
                                     {UIImage(kWhite, {}, false), EncounterBounce(),
                                      {"FocusHighlight",
                                       {{"Vector2f", "sizeFraction", 0, {0.0375, 0.0667}},
-                                       Bool("startHidden", false),
+                                       Bool("startHidden", startHidden),
                                        {"Vector2f", "offset", 0, {0, 0}}}}});
     AddRectObject(scene, "Number", label, {120, 0}, {180, 48}, {UIText("", 30, kWhite, 3, false)});
 }
@@ -92,6 +93,24 @@ int AddRectObject(ContentScene& scene, const std::string& name, int parent, std:
     o.behaviours = std::move(behaviours);
     scene.objects.push_back(std::move(o));
     return static_cast<int>(scene.objects.size()) - 1;
+}
+
+// The count widget rows of the fight's bonus lists (the piece's icon, the
+// marker with the stat's picture and the range, the caption) and the loot
+// presenter's flying icon, built in a scene of their own and kept as prefabs.
+void AddEncounterPrefabs(GameContent& content)
+{
+    ContentScene row;
+    const int widget = AddRectObject(row, kCountWidgetObject, -1, {0, 0}, {300, 56}, {{"CountWidget", {}}});
+    row.objects[static_cast<size_t>(widget)].canvasRenderer = false;
+    AddRectObject(row, names::kCountIcon, widget, {-120, 0}, {48, 48}, {UIImage(kWhite, {}, false)});
+    EncounterLabel(row, "Marker", widget, {-60, 0});
+    AddRectObject(row, names::kCountLabel, widget, {110, 0}, {120, 48}, {UIText("", 24, kWhite, 3, false)});
+    content.prefabs.push_back({kCountWidgetPrefabPath, row.objects});
+
+    ContentScene icon;
+    EncounterLabel(icon, kLootIconObject, -1, {0, 0}, true);
+    content.prefabs.push_back({kLootIconPrefabPath, icon.objects});
 }
 
 void MakeDialogCanvas(ContentObject& dialogs)
@@ -155,7 +174,7 @@ void AddEncounterContent(ContentScene& scene, int dialogs)
                               "Opponent Power Rows", "Opponent Attack Rows", "Opponent Defense Rows"};
     for (int i = 0; i < 6; ++i)
         AddRectObject(scene, rowLists[i], panel, rowPlaces[i], {300, 60},
-                      {{"CountWidgetList", {Reference("widgetPrefab", "GameObject", {}, false)}}});
+                      {{"CountWidgetList", {Reference("widgetPrefab", "GameObject", {kCountWidgetPrefabPath}, false)}}});
     AddRectObject(scene, names::kVerdictText, panel, {0, 120}, {600, 50},
                   {UIText("", 32, kWhite, 4, false), EncounterBounce()});
     AddRectObject(scene, names::kResultText, panel, {0, 190}, {600, 60},

@@ -727,6 +727,7 @@ GameContent MakeGameContent(bool debugBuild)
     MakeDialogCanvas(dialogs);
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
+    AddEncounterPrefabs(content);
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
     AddMarriageContent(content, game, dialogsIndex);
     // The worlds: the main world stands at the origin, where its layout

@@ -6,7 +6,11 @@
 #include "Game/Autopilot/Tests/FramePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Characters/Equipment.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Ui/CountWidget.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FocusHighlight.h"
 #include "Game/Ui/FightPanel.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -49,9 +53,26 @@ TEST_F(FightGoldenPlay, TheFightPanelAfterItsIntroMatchesItsGolden)
             kvgame::DialogManager* dialogs = m_GameController->GetDialogManager();
             auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetDialog(kvgame::DialogId::Fight));
             ASSERT_NE(panel, nullptr);
+            // A piece with a range of power in the player's first slot gives
+            // the player's power list one row, made from its prefab.
+            kvgame::Equipment* piece = nullptr;
+            for (int32_t id = 1; id < 100 && piece == nullptr; ++id)
+                if (kvgame::Equipment* made = kvgame::ItemDatabase::CreateEquipment(id);
+                    made != nullptr && !made->restricted && made->powerMin < made->powerMax)
+                    piece = made;
+            ASSERT_NE(piece, nullptr);
+            me->equipment->data()[0] = piece;
             dialogs->Open(kvgame::DialogId::Fight, opponent);
             StepUntil([panel] { return panel->IsOpen() && panel->introRoutine == nullptr; }, 600, "the intro");
             EXPECT_EQ(panel->GetWalkingCount(), 0);
+            ASSERT_EQ(panel->playerPowerRows->GetWidgets()->get_Count(), 1);
+            kvgame::CountWidget* row = panel->playerPowerRows->GetWidgets()->get_Item(0);
+            EXPECT_EQ(row->GetCount(), piece->powerMin);
+            auto* marker = static_cast<kvgame::FocusHighlight*>(row->GetMarker());
+            ASSERT_NE(marker, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(marker->GetText()), std::to_string(row->GetCount()) + names::kCountSeparator +
+                                                                 std::to_string(row->GetMax()));
+            EXPECT_EQ(row->get_transform()->get_parent().object(), panel->playerPowerRows->get_transform().object());
             EXPECT_EQ(me->get_transform()->get_parent().object(), panel->stageRoot);
             EXPECT_EQ(opponent->get_transform()->get_parent().object(), panel->stageRoot);
             // The backdrop beside the panel has dimmed the map.
