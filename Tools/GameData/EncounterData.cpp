@@ -54,7 +54,7 @@ void EncounterButton(ContentScene& scene, const std::string& name, int parent, s
 }
 
 // A number with its icon that items fly from and to: the icon's image, its
-// bounce and the text child; 48 x 48 of the canvas's reference while shown.
+// bounce and the text child with its outline; 48 x 48 of the canvas's reference while shown.
 void EncounterLabel(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,
                     bool startHidden = false)
 {
@@ -64,7 +64,7 @@ void EncounterLabel(ContentScene& scene, const std::string& name, int parent, st
                                       {{"Vector2f", "sizeFraction", 0, {0.0375, 0.0667}},
                                        Bool("startHidden", startHidden),
                                        {"Vector2f", "offset", 0, {0, 0}}}}});
-    AddRectObject(scene, "Number", label, {120, 0}, {180, 48}, {UIText("", 30, kWhite, 3, false)});
+    AddRectObject(scene, "Number", label, {120, 0}, {180, 48}, {UIText("", 30, kWhite, 3, false), UIOutline()});
 }
 
 // A side's years of life, bound to its fighter when the panel shows.

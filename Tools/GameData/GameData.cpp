@@ -727,7 +727,6 @@ GameContent MakeGameContent(bool debugBuild)
     MakeDialogCanvas(dialogs);
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
-    AddEncounterPrefabs(content);
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
     AddMarriageContent(content, game, dialogsIndex);
     // The worlds: the main world stands at the origin, where its layout
@@ -766,6 +765,7 @@ GameContent MakeGameContent(bool debugBuild)
     content.prefabs.push_back({names::kPickupPrefabPath, {pickup}});
     content.prefabs.push_back({names::kQuestRevealEffectPath,
                                {Object(names::kQuestRevealEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
+    AddEncounterPrefabs(content);
     std::vector<std::string> tileTerms = {names::kTileNamePatternTerm, names::kTileCategoryTerm};
     for (const ContentPrefab& prefab : TileKindPrefabs())
     {

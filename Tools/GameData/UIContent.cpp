@@ -300,6 +300,13 @@ ContentBehaviour UIGraphicRaycaster()
                                                  Int("m_BlockingMask", -1)});
 }
 
+ContentBehaviour UIOutline(const std::array<float, 4>& color, const std::array<float, 2>& distance)
+{
+    return ToolkitBehaviour("Outline", {Color("m_EffectColor", color),
+                                        {"Vector2f", "m_EffectDistance", 0, {distance[0], distance[1]}},
+                                        Bool("m_UseGraphicAlpha", true)});
+}
+
 ContentBehaviour UILayoutElement(float minWidth, float minHeight, float preferredWidth, float preferredHeight)
 {
     return ToolkitBehaviour("LayoutElement",

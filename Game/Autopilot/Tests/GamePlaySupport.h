@@ -6,8 +6,12 @@
 #include "Platform/System/DriverOptions.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Platform/System/HeadlessDriver.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Ui/ScreenFader.h"
 #include "Game/Views/PanelAnimator.h"
+#include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Assets/SceneManagement.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -98,6 +102,27 @@ protected:
         m_Window->AddSubview(m_View.get());
         m_Window->MakeKeyAndVisible();
         InitializeTouches();
+    }
+
+    // The game scene loaded straight, up to the player's first turn; its controller.
+    kvgame::MainGameController* EnterGameScene()
+    {
+        StartGame();
+        if (::testing::Test::HasFatalFailure())
+            return nullptr;
+        LoadSceneOperation* load = LoadSceneForScripts("", kvgame::names::kGameSceneIndex, false, true);
+        EXPECT_NE(load, nullptr);
+        if (load == nullptr)
+            return nullptr;
+        StepUntil(
+            []
+            {
+                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                return game != nullptr && game->CanPlayerAct();
+            },
+            600, "the player's first turn");
+        load->Release();
+        return kvgame::MainGameController::GetInstance();
     }
 
     // Queues event-script lines; each is delivered after its frame, as a run delivers it.

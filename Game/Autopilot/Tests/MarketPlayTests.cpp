@@ -31,27 +31,6 @@ using KavelEngine::Vector3;
 class MarketPlay : public GamePlay
 {
 protected:
-    // The game scene loaded straight, up to the player's first turn.
-    kvgame::MainGameController* EnterGame()
-    {
-        StartGame();
-        if (::testing::Test::HasFatalFailure())
-            return nullptr;
-        LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-        EXPECT_NE(load, nullptr);
-        if (load == nullptr)
-            return nullptr;
-        StepUntil(
-            []
-            {
-                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                return game != nullptr && game->CanPlayerAct();
-            },
-            600, "the player's first turn");
-        load->Release();
-        return kvgame::MainGameController::GetInstance();
-    }
-
     // A market of kind `kind` selling `goods` at gold prices, off the map.
     static kvgame::MarketTile* NewMarket(int32_t kind, std::initializer_list<std::pair<int32_t, int32_t>> goods)
     {
@@ -90,7 +69,7 @@ TEST_F(MarketPlay, AStallIsChosenThenBoughtAndLeavingWalksOutBeforeClosing)
     ExpectInFreshProcess(
         [this]
         {
-            kvgame::MainGameController* game = EnterGame();
+            kvgame::MainGameController* game = EnterGameScene();
             ASSERT_NE(game, nullptr);
             kvgame::Character* player = game->GetPlayerCharacter();
             kvgame::DialogManager* dialogs = game->GetDialogManager();
