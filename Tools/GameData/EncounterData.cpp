@@ -101,7 +101,7 @@ int AddRectObject(ContentScene& scene, const std::string& name, int parent, std:
 void AddEncounterPrefabs(GameContent& content)
 {
     ContentScene row;
-    const int widget = AddRectObject(row, kCountWidgetObject, -1, {0, 0}, {300, 56}, {{"CountWidget", {}}});
+    const int widget = AddRectObject(row, kCountWidgetObject, -1, {0, 0}, {300, 48}, {{"CountWidget", {}}});
     row.objects[static_cast<size_t>(widget)].canvasRenderer = false;
     AddRectObject(row, names::kCountIcon, widget, {-120, 0}, {48, 48}, {UIImage(kWhite, {}, false)});
     EncounterLabel(row, "Marker", widget, {-60, 0});
@@ -169,12 +169,14 @@ void AddEncounterContent(ContentScene& scene, int dialogs)
     // Both numbers lie on the second board: the player's under the first.
     EncounterLabel(scene, "Player Number", opponentBoard, {-900, -30});
     EncounterLabel(scene, "Opponent Number", opponentBoard, {-100, -30});
-    const std::array<float, 2> rowPlaces[] = {{-400, 160}, {-400, 90}, {-400, 20}, {400, 160}, {400, 90}, {400, 20}};
+    // Each list stacks its rows from its top.
+    const std::array<float, 2> rowPlaces[] = {{-400, 150}, {-400, 50}, {-400, -50}, {400, 150}, {400, 50}, {400, -50}};
     const char* rowLists[] = {"Player Power Rows",   "Player Attack Rows",   "Player Defense Rows",
                               "Opponent Power Rows", "Opponent Attack Rows", "Opponent Defense Rows"};
     for (int i = 0; i < 6; ++i)
-        AddRectObject(scene, rowLists[i], panel, rowPlaces[i], {300, 60},
-                      {{"CountWidgetList", {Reference("widgetPrefab", "GameObject", {kCountWidgetPrefabPath}, false)}}});
+        AddRectObject(scene, rowLists[i], panel, rowPlaces[i], {300, 100},
+                      {{"CountWidgetList", {Reference("widgetPrefab", "GameObject", {kCountWidgetPrefabPath}, false)}},
+                       UIVerticalLayoutGroup(2)});
     AddRectObject(scene, names::kVerdictText, panel, {0, 120}, {600, 50},
                   {UIText("", 32, kWhite, 4, false), EncounterBounce()});
     AddRectObject(scene, names::kResultText, panel, {0, 190}, {600, 60},

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -73,6 +74,11 @@ TEST_F(FightGoldenPlay, TheFightPanelAfterItsIntroMatchesItsGolden)
             EXPECT_EQ(srt::StringToUTF8(marker->GetText()), std::to_string(row->GetCount()) + names::kCountSeparator +
                                                                  std::to_string(row->GetMax()));
             EXPECT_EQ(row->get_transform()->get_parent().object(), panel->playerPowerRows->get_transform().object());
+            // The list's column has laid the row out at its top.
+            const KavelEngine::Vector3 rowAt = row->get_transform()->get_localPosition();
+            EXPECT_LE(std::fabs(rowAt.x), 150.0f);
+            EXPECT_GT(rowAt.y, 0.0f);
+            EXPECT_LE(rowAt.y, 50.0f);
             EXPECT_EQ(me->get_transform()->get_parent().object(), panel->stageRoot);
             EXPECT_EQ(opponent->get_transform()->get_parent().object(), panel->stageRoot);
             // The backdrop beside the panel has dimmed the map.
