@@ -154,6 +154,9 @@ void AddEncounterContent(ContentScene& scene, int dialogs)
     filling.sizeDelta = {0, 0};
     scene.objects.back().rectTransform = filling;
     const int stage = AddFilling(scene, names::kStageRoot, panel);
+    // The floor the fighters stand on shows the town skin's backdrop.
+    const int backdrops = AddFilling(scene, names::kStageBackdropImages, stage);
+    AddRectObject(scene, "Floor", backdrops, {0, -190}, {1000, 240}, {UIImage(kWhite, {}, false)});
     // The player's fight point left of A's bottom-right corner, the
     // opponent's entry at B and its fight point at C.
     AddRectObject(scene, names::kFightMarkerA, stage, {-110, -230}, {80, 80});

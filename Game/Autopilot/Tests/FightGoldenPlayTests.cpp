@@ -10,7 +10,9 @@
 #include "Game/Tiles/Item.h"
 #include "Game/Ui/CountWidget.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Tiles/MapTile.h"
 #include "Game/Ui/FocusHighlight.h"
+#include "Game/Views/SpriteGroup.h"
 #include "Game/Ui/FightPanel.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Core/Transform.h"
@@ -81,6 +83,12 @@ TEST_F(FightGoldenPlay, TheFightPanelAfterItsIntroMatchesItsGolden)
             EXPECT_LE(rowAt.y, 50.0f);
             EXPECT_EQ(me->get_transform()->get_parent().object(), panel->stageRoot);
             EXPECT_EQ(opponent->get_transform()->get_parent().object(), panel->stageRoot);
+            // Both stand on the stage's sorting layer, above the panel's canvas
+            // (their sprite groups hold their parts from the start).
+            ASSERT_NE(me->GetSpriteGroup()->GetFirstRenderer(), nullptr);
+            EXPECT_EQ(me->GetSpriteGroup()->GetSortingLayerID(), gamedata::kStageSortingLayerID);
+            EXPECT_EQ(opponent->GetSpriteGroup()->GetSortingLayerID(), gamedata::kStageSortingLayerID);
+            EXPECT_EQ(me->GetSpriteGroup()->GetSortingOrder(), 100);
             // The backdrop beside the panel has dimmed the map.
             KavelEngine::Ref<KavelEngine::GameObject> dim =
                 KavelEngine::GameObject::Find(srt::StringNew(names::kStageDim));
@@ -88,6 +96,13 @@ TEST_F(FightGoldenPlay, TheFightPanelAfterItsIntroMatchesItsGolden)
             KavelEngine::Ref<KavelEngine::UI::Image> backdrop = dim->GetComponent<KavelEngine::UI::Image>();
             ASSERT_NE(backdrop, nullptr);
             EXPECT_NEAR(backdrop->get_color().a, 0.6f, 1e-3f);
+            // The stage's floor shows the opponent's map's town skin backdrop.
+            ASSERT_NE(opponent->GetWorldMap()->townSkin, nullptr);
+            ASSERT_NE(opponent->GetWorldMap()->townSkin->panelBackdrop, nullptr);
+            KavelEngine::Ref<KavelEngine::GameObject> floor = KavelEngine::GameObject::Find(srt::StringNew("Floor"));
+            ASSERT_NE(floor, nullptr);
+            EXPECT_EQ(floor->GetComponent<KavelEngine::UI::Image>()->get_sprite(),
+                      opponent->GetWorldMap()->townSkin->panelBackdrop);
             // The labels' and the verdict's bounces settle.
             for (int f = 0; f < 60; ++f)
                 Step();
