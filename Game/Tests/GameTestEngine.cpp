@@ -9,6 +9,7 @@
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Tests/FakeRealtimeClock.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
@@ -208,6 +209,16 @@ void EngineInvoke(ScriptingObject*, ScriptingObject* method, float time)
 ScriptingObject* EngineMainCamera()
 {
     return kvapi::ToBinding(g_Engine.mainCamera);
+}
+ScriptingObject* EngineAllCameras()
+{
+    std::vector<KavelEngine::Object*> all = g_Engine.cameras;
+    if (all.empty() && g_Engine.mainCamera != nullptr)
+        all.push_back(g_Engine.mainCamera);
+    auto* cameras = srt::Array<kvapi::Ref<KavelEngine::Camera>>::New(static_cast<intptr_t>(all.size()));
+    for (size_t i = 0; i < all.size(); ++i)
+        (*cameras)[static_cast<intptr_t>(i)] = static_cast<KavelEngine::Camera*>(all[i]);
+    return reinterpret_cast<ScriptingObject*>(cameras);
 }
 void EngineSetOrthographicSize(ScriptingObject*, float size)
 {
@@ -409,6 +420,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Resources::LoadAll", &EngineLoadAll);
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &EngineInvoke);
     srt::RegisterInternalCall("KavelEngine.Camera::get_main", &EngineMainCamera);
+    srt::RegisterInternalCall("KavelEngine.Camera::get_allCameras", &EngineAllCameras);
     srt::RegisterInternalCall("KavelEngine.Camera::set_orthographicSize", &EngineSetOrthographicSize);
     srt::RegisterInternalCall("KavelEngine.GameObject::Find", &EngineFind);
     srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &EngineFindObjects);

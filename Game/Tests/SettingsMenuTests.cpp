@@ -2,12 +2,14 @@
 // shows, the filter group and the unlock flags, the filter switch on every
 // camera, and the setters' labels and stored values.
 #include "Game/Core/GameSettings.h"
+#include "Game/Core/MainGameController.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/NoiseEffects.h"
+#include "Game/ImageEffects/ToneCorrections.h"
 #include "Game/Menus/SettingsMenu.h"
 #include "Game/Menus/SettingsNames.h"
 #include "Game/Saves/SaveSlots.h"
@@ -43,18 +45,9 @@ namespace names = kvgame::names;
 
 // Behaviours that count as active and enabled (the controls); the labels
 // are not, so showing a text only stores it.
-std::vector<Camera*> g_Cameras;
-
 bool MenuIsActiveAndEnabled(ScriptingObject* behaviour)
 {
     return g_Engine.activeBehaviours.count(behaviour) != 0;
-}
-ScriptingObject* MenuAllCameras()
-{
-    auto* cameras = srt::Array<Ref<Camera>>::New(static_cast<intptr_t>(g_Cameras.size()));
-    for (size_t i = 0; i < g_Cameras.size(); ++i)
-        (*cameras)[static_cast<intptr_t>(i)] = g_Cameras[i];
-    return reinterpret_cast<ScriptingObject*>(cameras);
 }
 
 // A filter toggle's change event, as the scene wires it: the toggle's number
@@ -114,11 +107,9 @@ protected:
         static const bool registered = []
         {
             srt::RegisterInternalCall("KavelEngine.Behaviour::get_isActiveAndEnabled", &MenuIsActiveAndEnabled);
-            srt::RegisterInternalCall("KavelEngine.Camera::get_allCameras", &MenuAllCameras);
             return true;
         }();
         ASSERT_TRUE(registered);
-        g_Cameras.clear();
         m_Filters.clear();
         m_Cameras.clear();
         std::error_code ignored;
@@ -208,7 +199,7 @@ protected:
                      NewAlive<kvfx::SepiaToneEffect>(),
                      NewAlive<kvfx::NoiseAndScratchesEffect>()};
         g_Engine.components[c.camera] = {c.bloom, c.vignette, c.first, c.second, c.third};
-        g_Cameras.push_back(c.camera);
+        g_Engine.cameras.push_back(c.camera);
         return c;
     }
     static void UnlockFlags(std::initializer_list<int32_t> unlocked)
@@ -334,6 +325,31 @@ TEST_F(SettingsMenuTest, FilterNumbersEnableTheirComponentsOnEveryCamera)
         SettingsMenu::ApplyFilters();
         EXPECT_EQ(GameSettings::GetFilter(), -1) << stored;
         EXPECT_EQ(CameraFilters(), (std::vector<std::string>{"---", "---"}));
+    }
+}
+
+// The game scene's start switches the main camera's four image effects
+// with the setting, then the filters of every camera.
+TEST_F(SettingsMenuTest, TheGamesStartSwitchesTheMainCamerasEffectsAndFilters)
+{
+    UnlockFlags({1});
+    auto* vibrance = NewAlive<kvfx::Vibrance>();
+    auto* contrast = NewAlive<kvfx::ContrastGain>();
+    g_Engine.components[m_Cameras[0].camera].push_back(vibrance);
+    g_Engine.components[m_Cameras[0].camera].push_back(contrast);
+    auto* controller = NewGameObject<kvgame::MainGameController>();
+    controller->tintEffect = m_Cameras[0].vignette;
+    for (bool on : {true, false})
+    {
+        GameSettings::SetEffectsOn(on);
+        GameSettings::SetFilter(1);
+        controller->ApplySettings();
+        for (const void* effect : std::initializer_list<const void*>{m_Cameras[0].bloom, m_Cameras[0].vignette,
+                                                                     vibrance, contrast})
+            EXPECT_EQ(Enabled(effect), on) << on;
+        // The second camera's base effects are not the main camera's.
+        EXPECT_FALSE(Enabled(m_Cameras[1].bloom));
+        EXPECT_EQ(CameraFilters(), (std::vector<std::string>{"-st", "-st"}));
     }
 }
 

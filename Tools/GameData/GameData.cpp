@@ -337,6 +337,11 @@ FieldValue Text(const std::string& name, const std::string& text)
     f.text = text;
     return f;
 }
+bool ContentBehaviour::Is(const std::string& refClass) const
+{
+    return className == refClass || std::find(bases.begin(), bases.end(), refClass) != bases.end();
+}
+
 FieldValue Reference(const std::string& name, const std::string& refClass, std::vector<std::string> refs, bool list)
 {
     FieldValue f{list ? "PPtr[]" : "PPtr", name};
@@ -569,42 +574,12 @@ void AddGoalContent(GameContent& content, ContentScene& menu, ContentScene& game
     tracker.behaviours.push_back({"GameServiceAchievementTracker", {}});
     menu.objects.push_back(tracker);
 
-    const int log = static_cast<int>(game.objects.size());
-    ContentObject logObject = Object(names::kQuestLogObject, -1, {0, 0, 0});
-    logObject.behaviours.push_back({"QuestLog", {Reference("pagePrefab", "Object", {}, false)}});
-    game.objects.push_back(logObject);
-    game.objects.push_back(Object(names::kQuestLogPages, log, {0, 0, 0}));
-    const int buttons = static_cast<int>(game.objects.size());
-    game.objects.push_back(Object(names::kQuestLogButtons, log, {0, -3, 0}));
-    game.objects.push_back(Object("Previous", buttons, {-2, 0, 0}, names::kMarkerSprite));
-    game.objects.push_back(Object("Next", buttons, {2, 0, 0}, names::kMarkerSprite));
-
-    ContentObject page = Object(names::kQuestLogPageObject, -1, {0, 0, 0});
-    page.behaviours.push_back({"QuestLogPage", {Reference("entryPrefab", "Object", {}, false)}});
-    std::vector<ContentObject> pageObjects{page};
-    for (int c = 0; c < 3; ++c)
-        pageObjects.push_back(Object(names::kQuestLogColumns[c], 0, {static_cast<float>(c) * 3.0f - 3.0f, 0, 0}));
-    content.prefabs.push_back({names::kQuestLogPagePrefabPath, pageObjects});
-    ContentObject entry = Object(names::kQuestLogEntryObject, -1, {0, 0, 0});
-    entry.behaviours.push_back({"QuestLogEntry", {}});
-    std::vector<ContentObject> entryObjects{entry};
-    for (const char* child : {names::kQuestEntryReward, names::kQuestEntrySelection, names::kQuestEntryCompleted,
-                              names::kQuestEntryNews})
-        entryObjects.push_back(Object(child, 0, {0, 0, 0}, names::kMarkerSprite));
-    content.prefabs.push_back({names::kQuestLogEntryPrefabPath, entryObjects});
+    AddQuestLogContent(content, game);
     content.prefabs.push_back(
         {names::kFocusEffectPath, {Object(names::kFocusEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
 
     content.lookups.push_back({Lookup::kSceneObject, menu.path, names::kAchievementTrackerObject});
-    for (const char* name : {names::kQuestLogObject, names::kQuestLogPages, names::kQuestLogButtons})
-        content.lookups.push_back({Lookup::kSceneObject, game.path, name});
-    for (const char* path : {names::kQuestLogPagePrefabPath, names::kQuestLogEntryPrefabPath, names::kFocusEffectPath})
-        content.lookups.push_back({Lookup::kResource, "", path});
-    for (const char* column : names::kQuestLogColumns)
-        content.lookups.push_back({Lookup::kPrefabObject, names::kQuestLogPagePrefabPath, column});
-    for (const char* child : {names::kQuestEntryReward, names::kQuestEntrySelection, names::kQuestEntryCompleted,
-                              names::kQuestEntryNews})
-        content.lookups.push_back({Lookup::kPrefabObject, names::kQuestLogEntryPrefabPath, child});
+    content.lookups.push_back({Lookup::kResource, "", names::kFocusEffectPath});
 }
 
 // A quest asset must be of its code's class and carry its code.
@@ -781,6 +756,8 @@ GameContent MakeGameContent(bool debugBuild)
     for (const std::string& term : AddYearTileContent(content))
         tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
+    AddHudIconPrefabs(content);
+    AddCameraEffectsContent(content.scenes[0], content.scenes[1]);
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.
     AddLooksContent(content);
@@ -799,6 +776,9 @@ GameContent MakeGameContent(bool debugBuild)
         extraTerms.push_back(key);
     for (const std::string& key : HudTermKeys())
         extraTerms.push_back(key);
+    for (const std::string& key : QuestLogTermKeys(game))
+        if (std::find(extraTerms.begin(), extraTerms.end(), key) == extraTerms.end())
+            extraTerms.push_back(key);
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
     extraTerms.insert(extraTerms.end(), marketTerms.begin(), marketTerms.end());
@@ -1061,6 +1041,7 @@ struct FileLinks
     int32_t materialFile = 0;
     std::map<std::string, int64_t> spriteIDs;
     std::map<std::string, int64_t> clipIDs; // in the sprites' file
+    std::map<std::string, int64_t> textureIDs; // by sprite name, in the sprites' file
     std::vector<tools::ScriptBehaviourOption> scripts;
     int32_t defaultResourcesFile = 0; // the built-in font's; 0: none referred to
     std::map<std::string, std::map<std::string, int64_t>> resourceIDs; // in the sprites' file
@@ -1125,7 +1106,11 @@ std::map<std::string, std::map<std::string, int64_t>> ObjectIDs(const std::vecto
         add("CanvasRenderer", ids[i].canvasRenderer);
         add("CanvasGroup", ids[i].canvasGroup);
         for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
+        {
             add(objects[i].behaviours[b].className, ids[i].behaviours[b]);
+            for (const std::string& base : objects[i].behaviours[b].bases)
+                add(base, ids[i].behaviours[b]);
+        }
     }
     return objectIDs;
 }
@@ -1140,6 +1125,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
     fileLinks.defaultResourcesFileID = links.defaultResourcesFile;
     fileLinks.objectIDs = ObjectIDs(objects, ids);
     fileLinks.resourceIDs = links.resourceIDs;
+    fileLinks.textureIDs = links.textureIDs;
     std::vector<tools::SceneObject> out;
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -1276,6 +1262,7 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         const int64_t spriteID = next++;
         resources.push_back({spriteID, tools::SpriteObject(sprite)});
         links.spriteIDs[s.name] = spriteID;
+        links.textureIDs[s.name] = textureID;
         if (!s.resourcePath.empty())
             options.resources.push_back({s.resourcePath, spriteID});
     }
@@ -1339,7 +1326,8 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     for (const ContentAsset& a : content.assets)
     {
         options.resources.push_back({a.resourcePath, next});
-        SpriteLinks assetLinks{0, links.spriteIDs};
+        SpriteLinks assetLinks;
+        assetLinks.ids = links.spriteIDs;
         assetLinks.resourceIDs = links.resourceIDs;
         resources.push_back(
             {next++, BehaviourObject(a.behaviour, 0, tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, ScriptOf(a.behaviour))),

@@ -68,6 +68,11 @@ struct ContentBehaviour
     // A disabled behaviour wakes with its object but gets no OnEnable
     // until the game enables it.
     bool enabled = true;
+    // The script classes it derives from that references name it by (the
+    // tool does not know the game's class tree).
+    std::vector<std::string> bases = {};
+
+    bool Is(const std::string& refClass) const;
 };
 // A game object with its transform, and a camera, a sprite renderer and
 // behaviours when asked for; parent is an index into the same list.
@@ -250,12 +255,22 @@ std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs);
 // groups, slot entries, settings menu and message box; the canvas under the
 // object at menuRoot.
 void AddMenuContent(ContentScene& menu, int menuRoot);
+// The image effects on both scenes' main cameras, and the menu's background
+// particles.
+void AddCameraEffectsContent(ContentScene& menu, ContentScene& game);
 // The tutorial world of two hand-made maps with its chapters; the term keys
 // it uses.
 std::vector<std::string> AddTutorialContent(ContentScene& game);
 std::string CheckTutorialContent(const GameContent& content);
 // The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
+// The map cursor's occupant icon and the loot presenter's icon, as prefabs.
+void AddHudIconPrefabs(GameContent& content);
+// The quest log on the HUD canvas (after the HUD in the scene), with its
+// page and entry prefabs.
+void AddQuestLogContent(GameContent& content, ContentScene& game);
+// The terms the quest log's page titles look up: the main world's map names.
+std::vector<std::string> QuestLogTermKeys(const ContentScene& game);
 // The game scene's HUD: its canvas root with the parts found by name and
 // type, the event system, and the HUD's sprites.
 void AddHudContent(GameContent& content, ContentScene& game);
@@ -301,6 +316,8 @@ struct SpriteLinks
     std::map<std::string, std::map<std::string, int64_t>> objectIDs = {};
     // The file of the default resources, where the built-in font lies (0: none).
     int32_t defaultResourcesFileID = 0;
+    // Each sprite's texture, by the sprite's name, in the sprites' file.
+    std::map<std::string, int64_t> textureIDs = {};
     // The prefabs' roots and the script assets, in the sprites' file: resource
     // path, then class (as FieldValue::refClass names it), to local id.
     std::map<std::string, std::map<std::string, int64_t>> resourceIDs = {};

@@ -20,7 +20,7 @@ bool IsReference(const FieldValue& f)
 // Classes whose objects lie in files of their own.
 bool IsAssetClass(const std::string& refClass)
 {
-    return refClass == "Sprite" || refClass == "AudioClip" || refClass == "Font";
+    return refClass == "Sprite" || refClass == "AudioClip" || refClass == "Font" || refClass == "Texture";
 }
 
 std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& name, const SpriteLinks& links)
@@ -31,7 +31,9 @@ std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& 
                    : std::pair<int32_t, int64_t>{0, 0};
     if (IsAssetClass(f.refClass))
     {
-        const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? links.clipIDs : links.ids;
+        const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? links.clipIDs
+                                                    : f.refClass == "Texture" ? links.textureIDs
+                                                                              : links.ids;
         const auto found = ids.find(name);
         return found != ids.end() ? std::pair<int32_t, int64_t>{links.fileID, found->second}
                                   : std::pair<int32_t, int64_t>{0, 0};
@@ -325,6 +327,21 @@ ContentBehaviour UILayoutElement(float minWidth, float minHeight, float preferre
                              Float("m_FlexibleHeight", -1)});
 }
 
+ContentBehaviour UIOutline(const std::array<float, 4>& color, float distance)
+{
+    return ToolkitBehaviour("Outline", {Color("m_EffectColor", color), Vector2("m_EffectDistance", distance, -distance),
+                                        Bool("m_UseGraphicAlpha", true)});
+}
+
+ContentBehaviour UIVerticalLayoutGroup(float spacing, int childAlignment)
+{
+    return ToolkitBehaviour("VerticalLayoutGroup",
+                            {Record("m_Padding", "RectOffset",
+                                    {Int("m_Left", 0), Int("m_Right", 0), Int("m_Top", 0), Int("m_Bottom", 0)}),
+                             Int("m_ChildAlignment", childAlignment), Float("m_Spacing", spacing),
+                             Bool("m_ChildForceExpandWidth", false), Bool("m_ChildForceExpandHeight", false)});
+}
+
 void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLinks& links)
 {
     if (f.type == "record")
@@ -417,30 +434,13 @@ bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
         (refClass == "CanvasGroup" && o.canvasGroup))
         return true;
     for (const ContentBehaviour& b : o.behaviours)
-        if (b.className == refClass)
+        if (b.Is(refClass))
             return true;
     return false;
 }
 
 namespace
 {
-// Where a behaviour stands in its file: its object's place and its own on it.
-struct Referrer
-{
-    size_t object = 0;
-    size_t behaviour = 0;
-};
-
-// A behaviour is read in file order, and one read later has no script
-// object yet when a reference to it is read: a reference to it reads as none.
-bool ReadsLater(const ContentObject& target, size_t targetIndex, const std::string& refClass, const Referrer& from)
-{
-    for (size_t k = 0; k < target.behaviours.size(); ++k)
-        if (target.behaviours[k].className == refClass)
-            return targetIndex > from.object || (targetIndex == from.object && k > from.behaviour);
-    return false;
-}
-
 // A reference by resource path: empty when the resource holds what it names,
 // else what is wrong; none when the name is no prefab's or asset's path.
 std::optional<std::string> CheckResourceReference(const FieldValue& f, const std::string& r, const std::string& field,
@@ -460,8 +460,7 @@ std::optional<std::string> CheckResourceReference(const FieldValue& f, const std
 
 std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::string& where,
                            const std::set<std::string>& sprites, const std::set<std::string>& clips,
-                           const std::vector<ContentObject>* objects, const Referrer& from,
-                           const ResourceTargets* resources)
+                           const std::vector<ContentObject>* objects, const ResourceTargets* resources)
 {
     for (const FieldValue& f : fields)
     {
@@ -479,7 +478,7 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             const std::string inner = f.refClass + " in " + field;
             if (f.type == "record")
             {
-                if (std::string error = CheckFieldList(f.members, inner, sprites, clips, objects, from, resources); !error.empty())
+                if (std::string error = CheckFieldList(f.members, inner, sprites, clips, objects, resources); !error.empty())
                     return error;
                 continue;
             }
@@ -487,7 +486,7 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             {
                 if (element.type != "record")
                     return field + " lists an element that is no record";
-                if (std::string error = CheckFieldList(element.members, inner, sprites, clips, objects, from, resources);
+                if (std::string error = CheckFieldList(element.members, inner, sprites, clips, objects, resources);
                     !error.empty())
                     return error;
             }
@@ -499,7 +498,7 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             return field + " is a reference without a class or with more than one object";
         for (const std::string& r : f.refs)
         {
-            if (f.refClass == "Sprite" && sprites.count(r) == 0)
+            if ((f.refClass == "Sprite" || f.refClass == "Texture") && sprites.count(r) == 0)
                 return field + " refers to sprite \"" + r + "\", which no catalogue holds";
             if (f.refClass == "AudioClip" && clips.count(r) == 0)
                 return field + " refers to clip \"" + r + "\", which the content does not hold";
@@ -524,9 +523,6 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             }
             if (!HoldsReferenceClass((*objects)[named], f.refClass))
                 return field + " refers to the " + f.refClass + " of object \"" + r + "\", which has none";
-            if (ReadsLater((*objects)[named], named, f.refClass, from))
-                return field + " refers to the " + f.refClass + " of object \"" + r +
-                       "\", which is read after it and would load as none: put it before";
         }
     }
     return std::string();
@@ -538,12 +534,7 @@ std::string CheckFieldValues(const std::vector<FieldValue>& fields, const std::s
                              const std::set<std::string>& sprites, const std::set<std::string>& clips,
                              const std::vector<ContentObject>* objects, const ResourceTargets* resources)
 {
-    Referrer from;
-    for (size_t i = 0; objects != nullptr && i < objects->size(); ++i)
-        for (size_t k = 0; k < (*objects)[i].behaviours.size(); ++k)
-            if (&(*objects)[i].behaviours[k].fields == &fields)
-                from = {i, k};
-    return CheckFieldList(fields, where, sprites, clips, objects, from, resources);
+    return CheckFieldList(fields, where, sprites, clips, objects, resources);
 }
 
 std::string CheckUIObject(const ContentObject& o, const std::vector<ContentObject>& objects, const std::string& where)

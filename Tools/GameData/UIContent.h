@@ -103,6 +103,11 @@ ContentBehaviour UIOutline(const std::array<float, 4>& color = {0, 0, 0, 0.5f},
 ContentBehaviour UILayoutElement(float minWidth = -1, float minHeight = -1, float preferredWidth = -1,
                                  float preferredHeight = -1);
 
+// An outline of `distance` around the graphic on its object.
+ContentBehaviour UIOutline(const std::array<float, 4>& color = {0, 0, 0, 0.5f}, float distance = 1);
+// A column that stacks its children from the top, `spacing` apart, each at
+// its own size, aligned 0-8 as texts are; no padding.
+ContentBehaviour UIVerticalLayoutGroup(float spacing = 0, int childAlignment = 1);
 // What the content writer uses (not for content).
 // Whether a field of the objects' behaviours refers to the built-in font,
 // which lies in the default resources.
@@ -115,10 +120,6 @@ tools::BuiltObject UIRectTransform(tools::RectTransformSource rect, int64_t game
 std::vector<tools::SceneObject> UIComponents(const ContentObject& o, int64_t gameObjectID,
                                              const std::array<int64_t, 3>& ids, const SpriteLinks& links);
 void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLinks& links);
-// Empty when the fields can be written; `objects` are those of the file the
-// behaviour lies in (none for assets). A behaviour is read in file order, so
-// a reference to a behaviour read after the one referring to it (on a later
-// object, or later on the same one) is refused: it would load as none.
 // What the resources hold for references by resource path: each prefab's
 // root object and the script assets' paths.
 struct ResourceTargets
@@ -126,6 +127,8 @@ struct ResourceTargets
     std::map<std::string, const ContentObject*> prefabRoots;
     std::set<std::string> assets;
 };
+// Empty when the fields can be written; `objects` are those of the file the
+// behaviour lies in (none for assets).
 std::string CheckFieldValues(const std::vector<FieldValue>& fields, const std::string& where,
                              const std::set<std::string>& sprites, const std::set<std::string>& clips,
                              const std::vector<ContentObject>* objects, const ResourceTargets* resources = nullptr);

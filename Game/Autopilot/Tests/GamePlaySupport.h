@@ -14,6 +14,7 @@
 #include "Runtime/Assets/SceneManagement.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -175,6 +176,29 @@ protected:
     {
         GameObject* object = FindLiveGameObject(objectName);
         return object != nullptr ? static_cast<T*>(object->QueryComponentDerivedFrom(T::kClassID)) : nullptr;
+    }
+
+    // The script of class T (or derived from it) on the live object of that name.
+    template <class T> static T* ScriptOn(const std::string& objectName)
+    {
+        GameObject* object = FindLiveGameObject(objectName);
+        if (object == nullptr)
+            return nullptr;
+        for (int32_t i = 0; i < object->GetComponentCount(); ++i)
+            if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
+            {
+                auto* behaviour = static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i));
+                if (srt::ClassIsSubclassOf(behaviour->GetScriptClass(), srt::ClassOf<T>()))
+                    return reinterpret_cast<T*>(behaviour->GetInstance());
+            }
+        return nullptr;
+    }
+
+    // The build index of the active scene; -1 without one.
+    static int ActiveBuildIndex()
+    {
+        const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
+        return scene != nullptr ? scene->GetBuildIndex() : -1;
     }
 
     static InputManager& Input() { return GetInputManager(); }

@@ -82,6 +82,12 @@ gd::GameContent UIContent()
     listener.method = "set_isOn";
     listener.argument = gd::UIListener::kBool;
     listener.number = 1;
+    // Before the toggles: its listener's target is read after it.
+    element("Button", 1, {0, 0}, {80, 40})->behaviours = {gd::UIImage({1, 1, 1, 1}), gd::UIButton(button, {listener}),
+                                                           gd::UIMask()};
+    // Its label, which lets the touches through to it.
+    element("Label", static_cast<int>(scene.objects.size()) - 1, {0, 0}, {80, 40})->behaviours = {
+        gd::UIText("Go", 20, {0, 0, 0, 1}, 4, false)};
     gd::ContentObject* group = object("Toggles", 1);
     group->rectTransform = tools::RectTransformSource{};
     group->behaviours = {gd::UIToggleGroup(false), gd::UILayoutElement(10, 10, 50, 20)};
@@ -94,12 +100,6 @@ gd::GameContent UIContent()
         element(name, groupIndex, {first ? -100.0f : 100.0f, -100}, {20, 20})->behaviours = {
             gd::UIImage({0.5f, 0.5f, 0.5f, 1}), gd::UIToggle(toggle, first, name, "Toggles")};
     }
-    // After the toggles: a behaviour's references to behaviours read later load as none.
-    element("Button", 1, {0, 0}, {80, 40})->behaviours = {gd::UIImage({1, 1, 1, 1}), gd::UIButton(button, {listener}),
-                                                           gd::UIMask()};
-    // Its label, which lets the touches through to it.
-    element("Label", static_cast<int>(scene.objects.size()) - 1, {0, 0}, {80, 40})->behaviours = {
-        gd::UIText("Go", 20, {0, 0, 0, 1}, 4, false)};
     // A drop-down of three options above the button, its list made from the
     // inactive template below it: a content rect holding one item toggle.
     gd::UISelectable dropdown;
@@ -377,20 +377,6 @@ TEST(UIContentChecks, BrokenReferencesRecordsAndCanvasCamerasAreRefused)
         {"a target graphic of a class the object lacks",
          [&](gd::ContentScene& s) { TargetGraphic(find(s, "Button")).refClass = "Text"; },
          "refers to the Text of object \"Button\", which has none"},
-        {"a listener on a toggle read after the button",
-         [&](gd::ContentScene& s)
-         {
-             gd::ContentObject button = find(s, "Button");
-             s.objects.pop_back();
-             s.objects.insert(s.objects.begin() + 3, button);
-             for (gd::ContentObject& o : s.objects)
-                 if (o.parent >= 3)
-                     ++o.parent;
-         },
-         "field \"m_Target\" of PersistentListener in field \"m_Entries\" of "
-         "PersistentListenerGroup in field \"m_StoredListeners\" of ButtonClickedEvent in field \"m_OnClick\" of Button "
-         "on object \"Button\" of scene \"Assets/Scenes/UI.scene\" refers to the Toggle of object \"Toggle B\", which "
-         "is read after it and would load as none: put it before"},
         {"a listener list holding no record",
          [&](gd::ContentScene& s)
          {
