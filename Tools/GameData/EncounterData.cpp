@@ -55,14 +55,13 @@ void EncounterButton(ContentScene& scene, const std::string& name, int parent, s
 
 // A number with its icon that items fly from and to: the icon's image, its
 // bounce and the text child with its outline; 48 x 48 of the canvas's reference while shown.
-void EncounterLabel(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,
-                    bool startHidden = false)
+void EncounterLabel(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position)
 {
     const int label = AddRectObject(scene, name, parent, position, {48, 48},
                                     {UIImage(kWhite, {}, false), EncounterBounce(),
                                      {"FocusHighlight",
                                       {{"Vector2f", "sizeFraction", 0, {0.0375, 0.0667}},
-                                       Bool("startHidden", startHidden),
+                                       Bool("startHidden", false),
                                        {"Vector2f", "offset", 0, {0, 0}}}}});
     AddRectObject(scene, "Number", label, {120, 0}, {180, 48}, {UIText("", 30, kWhite, 3, false), UIOutline()});
 }
@@ -95,9 +94,9 @@ int AddRectObject(ContentScene& scene, const std::string& name, int parent, std:
     return static_cast<int>(scene.objects.size()) - 1;
 }
 
-// The count widget rows of the fight's bonus lists (the piece's icon, the
-// marker with the stat's picture and the range, the caption) and the loot
-// presenter's flying icon, built in a scene of their own and kept as prefabs.
+// The count widget row of the fight's bonus lists (the piece's icon, the
+// marker with the stat's picture and the range, the caption), built in a
+// scene of its own and kept as a prefab.
 void AddEncounterPrefabs(GameContent& content)
 {
     ContentScene row;
@@ -107,10 +106,6 @@ void AddEncounterPrefabs(GameContent& content)
     EncounterLabel(row, "Marker", widget, {-60, 0});
     AddRectObject(row, names::kCountLabel, widget, {110, 0}, {120, 48}, {UIText("", 24, kWhite, 3, false)});
     content.prefabs.push_back({kCountWidgetPrefabPath, row.objects});
-
-    ContentScene icon;
-    EncounterLabel(icon, kLootIconObject, -1, {0, 0}, true);
-    content.prefabs.push_back({kLootIconPrefabPath, icon.objects});
 }
 
 void MakeDialogCanvas(ContentObject& dialogs)

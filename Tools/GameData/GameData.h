@@ -233,12 +233,9 @@ inline constexpr int32_t kStageSortingLayerID = 1;
 inline constexpr float kDialogReferenceWidth = 1280.0f;
 inline constexpr float kDialogReferenceHeight = 720.0f;
 void MakeDialogCanvas(ContentObject& dialogs);
-// The fight's count widget row and the loot presenter's flying icon, as
-// prefabs of the resources.
+// The fight's count widget row, as a prefab of the resources.
 inline constexpr char kCountWidgetObject[] = "Count Row";
 inline constexpr char kCountWidgetPrefabPath[] = "UI/CountRow";
-inline constexpr char kLootIconObject[] = "Loot Icon";
-inline constexpr char kLootIconPrefabPath[] = "UI/LootIcon";
 void AddEncounterPrefabs(GameContent& content);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";

@@ -302,22 +302,6 @@ ContentBehaviour UIGraphicRaycaster()
                                                  Int("m_BlockingMask", -1)});
 }
 
-ContentBehaviour UIVerticalLayoutGroup(float spacing, int childAlignment)
-{
-    return ToolkitBehaviour("VerticalLayoutGroup",
-                            {Record("m_Padding", "RectOffset",
-                                    {Int("m_Left", 0), Int("m_Right", 0), Int("m_Top", 0), Int("m_Bottom", 0)}),
-                             Int("m_ChildAlignment", childAlignment), Float("m_Spacing", spacing),
-                             Bool("m_ChildForceExpandWidth", false), Bool("m_ChildForceExpandHeight", false)});
-}
-
-ContentBehaviour UIOutline(const std::array<float, 4>& color, const std::array<float, 2>& distance)
-{
-    return ToolkitBehaviour("Outline", {Color("m_EffectColor", color),
-                                        {"Vector2f", "m_EffectDistance", 0, {distance[0], distance[1]}},
-                                        Bool("m_UseGraphicAlpha", true)});
-}
-
 ContentBehaviour UILayoutElement(float minWidth, float minHeight, float preferredWidth, float preferredHeight)
 {
     return ToolkitBehaviour("LayoutElement",

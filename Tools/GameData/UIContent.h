@@ -93,12 +93,6 @@ ContentBehaviour UICanvasScaler(int mode = 0, float scaleFactor = 1, const std::
 ContentBehaviour UIEventSystem(int dragThreshold = 5);
 ContentBehaviour UIStandaloneInputModule();
 ContentBehaviour UIGraphicRaycaster();
-// A column that stacks its children from the top, `spacing` apart, aligned
-// 0-8 row by row from the upper left, at their own sizes.
-ContentBehaviour UIVerticalLayoutGroup(float spacing = 0, int childAlignment = 1);
-// An outline around the graphic of its object, in the colour and offset.
-ContentBehaviour UIOutline(const std::array<float, 4>& color = {0, 0, 0, 0.5f},
-                           const std::array<float, 2>& distance = {1, -1});
 // Sizes below 0 are not used, as the toolkit's defaults.
 ContentBehaviour UILayoutElement(float minWidth = -1, float minHeight = -1, float preferredWidth = -1,
                                  float preferredHeight = -1);

@@ -1,9 +1,9 @@
-// The HUD's loot presenter in the game scene with its flying icon from the
-// resources: an active presenter flies an item's icon from its source (the
-// player when none is given) before the player receives it, shows only a
-// pack's first item, lets a kind-0 loot grow, bounce and shrink back without
-// a change (its icon stays behind), and 0.4 s after a hand-over during an open dialog hides both HUD
-// panels again.
+// The HUD's loot presenter in the game scene with its flying icon: an
+// active presenter flies an item's icon from its source (the player when
+// none is given) before the player receives it, shows only a pack's first
+// item, lets a kind-0 loot grow, bounce and shrink back without a change
+// (its icon stays behind), and 0.4 s after a hand-over during an open
+// dialog hides both HUD panels again.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
@@ -13,7 +13,6 @@
 #include "Game/Ui/ScoreRankView.h"
 #include "Game/Views/MapCursor.h"
 #include "Game/Views/PanelAnimator.h"
-#include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/UI/RectTransform.h"
@@ -29,15 +28,12 @@ using KavelEngine::Vector3;
 class LootFlightPlay : public GamePlay
 {
 protected:
-    // The HUD presenter with the icon prefab of the resources.
+    // The HUD presenter, which the data gives its icon prefab.
     static kvgame::LootPresenter* ActivePresenter(kvgame::MainGameController* game)
     {
         kvgame::LootPresenter* presenter = game->GetLootPresenter();
-        if (presenter == nullptr)
-            return nullptr;
-        kvapi::Ref<KavelEngine::Object> icon = KavelEngine::Resources::Load(srt::StringNew(gamedata::kLootIconPrefabPath));
-        EXPECT_NE(icon, nullptr);
-        presenter->iconPrefab = static_cast<KavelEngine::GameObject*>(icon.object());
+        if (presenter != nullptr)
+            EXPECT_NE(presenter->iconPrefab, nullptr);
         return presenter;
     }
     // The icon flying now: the presenter's last child, or none.
