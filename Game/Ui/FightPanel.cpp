@@ -19,6 +19,7 @@
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
 #include "Game/World/TownTile.h"
+#include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Audio/Audio.h"
 #include "ScriptAPI/Core/Coroutine.h"
@@ -348,6 +349,9 @@ void FightPanel::Show_impl(srt::Object* value)
     StagePanel::Show_impl(value);
     opponent = fighter;
     Character* me = srt::Checked(player);
+    // The stage shows the backdrop of the opponent's map's town skin.
+    if (WorldMap* map = fighter->GetWorldMap(); FightAlive(map) && FightAlive(map->townSkin))
+        SetBackdrop(map->townSkin->panelBackdrop);
     FightSetActive(fleeButton, false);
     if (MainGameController* controller = MainGameController::GetInstance(); FightAlive(controller))
     {

@@ -32,7 +32,7 @@ inline constexpr char kStakesGroup[] = "Stakes";
 inline constexpr char kPenaltyLabel[] = "Penalty";
 inline constexpr char kFightButton[] = "Fight Button";
 inline constexpr char kFleeButton[] = "Flee Button";
-inline constexpr char kFleeButtonText[] = "Text";
+inline constexpr char kFleeButtonText[] = "Caption";
 // The fight's terms.
 inline constexpr char kTermStakePrefix[] = "Fight/Power";
 inline constexpr char kTermVerdictStrong[] = "Fight/Advantage";

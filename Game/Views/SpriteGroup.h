@@ -45,5 +45,8 @@ struct SpriteGroup : KavelEngine::MonoBehaviour
     void SetSortingOrder(int32_t order);
     void CollectRenderers();
     void Refresh() { CollectRenderers(); }
+    // The parts are collected as the group wakes, so the group acts on them
+    // from the start.
+    void Awake() { Refresh(); }
 };
 } // namespace kvgame

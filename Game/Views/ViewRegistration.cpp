@@ -66,6 +66,7 @@ void SpriteGroup::RegisterClass(srt::ClassBuilder<SpriteGroup>& c)
     c.method<&SpriteGroup::SetSortingOrder>("SetSortingOrder");
     c.method<&SpriteGroup::CollectRenderers>("CollectRenderers");
     c.method<&SpriteGroup::Refresh>("Refresh", srt::Private);
+    c.method<&SpriteGroup::Awake>("Awake", srt::Private);
 }
 
 // The clips are set in the scene; the source is found at wake-up.

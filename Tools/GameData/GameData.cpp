@@ -700,6 +700,7 @@ GameContent MakeGameContent(bool debugBuild)
     const int dialogsIndex = static_cast<int>(game.objects.size());
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});
+    MakeDialogCanvas(dialogs);
     game.objects.push_back(dialogs);
     AddEncounterContent(game, dialogsIndex);
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
@@ -740,6 +741,7 @@ GameContent MakeGameContent(bool debugBuild)
     content.prefabs.push_back({names::kPickupPrefabPath, {pickup}});
     content.prefabs.push_back({names::kQuestRevealEffectPath,
                                {Object(names::kQuestRevealEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
+    AddEncounterPrefabs(content);
     std::vector<std::string> tileTerms = {names::kTileNamePatternTerm, names::kTileCategoryTerm};
     for (const ContentPrefab& prefab : TileKindPrefabs())
     {

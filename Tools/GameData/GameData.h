@@ -234,11 +234,25 @@ void AddSkinWaterSprites(GameContent& content, uint32_t& random);
 std::vector<ContentPrefab> TileKindPrefabs();
 void AddPlaceTileParts(int kind, ContentObject& o);
 void AddPlaceSprites(GameContent& content, uint32_t& random);
+// The dialogs object is a canvas drawn through the main camera, in front of
+// the map and on the stage's sorting layer, so the characters a panel
+// borrows (the stage layer and sorting layer, at higher orders) stand on it;
+// its scaler works from a reference of 1280 x 720.
+inline constexpr float kDialogPlaneDistance = 5.0f;
+inline constexpr int32_t kStageSortingLayerID = 1;
+inline constexpr float kDialogReferenceWidth = 1280.0f;
+inline constexpr float kDialogReferenceHeight = 720.0f;
+void MakeDialogCanvas(ContentObject& dialogs);
+// The fight's count widget row, as a prefab of the resources.
+inline constexpr char kCountWidgetObject[] = "Count Row";
+inline constexpr char kCountWidgetPrefabPath[] = "UI/CountRow";
+void AddEncounterPrefabs(GameContent& content);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
 void AddEncounterContent(ContentScene& scene, int dialogs);
-// A UI object with a rect of `size` world units at `position` in its parent
-// and these behaviours (a canvas renderer with them); returns its index.
+// A UI object with a rect of `size` at `position` in its parent (in its
+// canvas's units) and these behaviours (a canvas renderer with them);
+// returns its index.
 int AddRectObject(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,
                   std::array<float, 2> size, std::vector<ContentBehaviour> behaviours = {});
 inline constexpr char kMarketScreenObject[] = "Market Screen";

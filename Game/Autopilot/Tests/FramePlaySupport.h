@@ -4,9 +4,13 @@
 // a square screen of a given side and date, the menu's pictures out of the
 // way, and the frame read back as the display shows it.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Platform/System/PresentedFrames.h"
+#include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Assets/SceneManagement.h"
 #include "Runtime/GfxDevice/Tests/Support/PixelCompare.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/Tests/PlayerOnGLES.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -46,6 +50,64 @@ protected:
         ASSERT_NE(menu, nullptr);
         menu->SetActive(false);
     }
+
+    // The player on the game's data at width x height with a window for
+    // touches, from a fixed date and random seed (so the new game's world
+    // and notices come the same way every run), then the game scene up to
+    // the player's first turn; its controller in m_GameController.
+    void StartGameSceneOnGLES(PlayerOnGLES& player, int width, int height, const char* date, const char* seed)
+    {
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height);
+        const char* const arguments[] = {"kavel", "-kavel-screen", screen.c_str(), "-kavel-date", date,
+                                         "-kavel-random-seed", seed};
+        sys::DriverOptions options;
+        std::string error;
+        ASSERT_TRUE(sys::ParseDriverOptions(7, arguments, options, error)) << error;
+        m_Data = m_Bundle + "/Data";
+        ASSERT_TRUE(MakeGameData(m_Data));
+        sys::Device::Current().Configure(options.device);
+        ApplyShellOptions(options);
+        PlayFrames() = 0;
+        TimeManager::SetRealtimeFunction(&PlayClock);
+        InstallIOSPlatformLayer();
+        SetApplicationRootFolder(m_Root);
+        InstallScreenManagerIPhone();
+        ASSERT_NO_FATAL_FAILURE(player.Start(m_Data, m_Bundle, true));
+        KavelOrientationChanged(width, height, 1);
+        const sys::Screen& shown = sys::MainScreen();
+        m_Window = std::make_unique<sys::Window>(sys::Rect{0.0, 0.0, shown.width, shown.height});
+        m_View = KavelView::InitFromMainScreen();
+        m_Window->AddSubview(m_View.get());
+        m_Window->MakeKeyAndVisible();
+        InitializeTouches();
+        Step();
+        LoadSceneOperation* load = LoadSceneForScripts("", kvgame::names::kGameSceneIndex, false, true);
+        ASSERT_NE(load, nullptr);
+        StepUntil(
+            []
+            {
+                const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
+                return scene != nullptr && scene->GetBuildIndex() == kvgame::names::kGameSceneIndex;
+            },
+            60, "the game scene");
+        load->Release();
+        m_GameController = kvgame::MainGameController::GetInstance();
+        ASSERT_NE(m_GameController, nullptr);
+        StepUntil([this] { return m_GameController->GetPhase() == kvgame::GamePhasePlayerTurn; }, 1200,
+                  "the player's first turn");
+    }
+
+    void StopGameSceneOnGLES(PlayerOnGLES& player)
+    {
+        ShutdownTouches();
+        if (m_View != nullptr)
+            m_View->RemoveFromSuperview();
+        m_View.reset();
+        m_Window.reset();
+        StopOnGLES(player);
+    }
+
+    kvgame::MainGameController* m_GameController = nullptr;
 
     static void StopOnGLES(PlayerOnGLES& player)
     {

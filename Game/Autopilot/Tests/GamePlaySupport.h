@@ -6,8 +6,12 @@
 #include "Platform/System/DriverOptions.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Platform/System/HeadlessDriver.h"
+#include "Game/Core/MainGameController.h"
+#include "Game/Core/SceneNames.h"
 #include "Game/Ui/ScreenFader.h"
 #include "Game/Views/PanelAnimator.h"
+#include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Assets/SceneManagement.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/RuntimeSceneManager.h"
@@ -101,13 +105,38 @@ protected:
         // The sandbox's folders are the player's: saved games go to its Documents.
         SetApplicationRootFolder(m_Root);
         StartPlayerOnScriptData(m_Bundle, m_Data);
-        // A key window with the engine's view, which the driver's touches reach.
+        // As the player's shell does, the engine learns the main screen's
+        // pixel size at once, so cameras and canvases never see a size of 0.
         const sys::Screen& screen = sys::MainScreen();
+        KavelOrientationChanged(static_cast<int32_t>(screen.width * screen.scale + 0.5),
+                                static_cast<int32_t>(screen.height * screen.scale + 0.5), 1);
+        // A key window with the engine's view, which the driver's touches reach.
         m_Window = std::make_unique<sys::Window>(sys::Rect{0.0, 0.0, screen.width, screen.height});
         m_View = KavelView::InitFromMainScreen();
         m_Window->AddSubview(m_View.get());
         m_Window->MakeKeyAndVisible();
         InitializeTouches();
+    }
+
+    // The game scene loaded straight, up to the player's first turn; its controller.
+    kvgame::MainGameController* EnterGameScene()
+    {
+        StartGame();
+        if (::testing::Test::HasFatalFailure())
+            return nullptr;
+        LoadSceneOperation* load = LoadSceneForScripts("", kvgame::names::kGameSceneIndex, false, true);
+        EXPECT_NE(load, nullptr);
+        if (load == nullptr)
+            return nullptr;
+        StepUntil(
+            []
+            {
+                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                return game != nullptr && game->CanPlayerAct();
+            },
+            600, "the player's first turn");
+        load->Release();
+        return kvgame::MainGameController::GetInstance();
     }
 
     // Queues event-script lines; each is delivered after its frame, as a run delivers it.

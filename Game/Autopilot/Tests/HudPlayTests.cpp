@@ -65,50 +65,11 @@ protected:
     // then the game scene up to the player's first turn.
     void StartHud(PlayerOnGLES& player)
     {
-        const std::string screen = std::to_string(kHudWidth) + "x" + std::to_string(kHudHeight);
-        // A fixed seed: the new game's world and its notices come the same way every run.
-        const char* const arguments[] = {"kavel",      "-kavel-screen",      screen.c_str(), "-kavel-date",
-                                         kHudDate,     "-kavel-random-seed", "166"};
-        sys::DriverOptions options;
-        std::string error;
-        ASSERT_TRUE(sys::ParseDriverOptions(7, arguments, options, error)) << error;
-        m_Data = m_Bundle + "/Data";
-        ASSERT_TRUE(MakeGameData(m_Data));
-        sys::Device::Current().Configure(options.device);
-        ApplyShellOptions(options);
-        PlayFrames() = 0;
-        TimeManager::SetRealtimeFunction(&PlayClock);
-        InstallIOSPlatformLayer();
-        SetApplicationRootFolder(m_Root);
-        InstallScreenManagerIPhone();
-        ASSERT_NO_FATAL_FAILURE(player.Start(m_Data, m_Bundle, true));
-        KavelOrientationChanged(kHudWidth, kHudHeight, 1);
-        const sys::Screen& shown = sys::MainScreen();
-        m_Window = std::make_unique<sys::Window>(sys::Rect{0.0, 0.0, shown.width, shown.height});
-        m_View = KavelView::InitFromMainScreen();
-        m_Window->AddSubview(m_View.get());
-        m_Window->MakeKeyAndVisible();
-        InitializeTouches();
-        Step();
-        LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-        ASSERT_NE(load, nullptr);
-        StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
-        load->Release();
-        m_Controller = kvgame::MainGameController::GetInstance();
-        ASSERT_NE(m_Controller, nullptr);
-        StepUntil([this] { return m_Controller->GetPhase() == kvgame::GamePhasePlayerTurn; }, 1200,
-                  "the player's first turn");
+        ASSERT_NO_FATAL_FAILURE(StartGameSceneOnGLES(player, kHudWidth, kHudHeight, kHudDate, "166"));
+        m_Controller = m_GameController;
     }
 
-    void StopHud(PlayerOnGLES& player)
-    {
-        ShutdownTouches();
-        if (m_View != nullptr)
-            m_View->RemoveFromSuperview();
-        m_View.reset();
-        m_Window.reset();
-        StopOnGLES(player);
-    }
+    void StopHud(PlayerOnGLES& player) { StopGameSceneOnGLES(player); }
 
     // A touch on the middle of the object's rectangle: the overlay canvas's
     // world points are the screen's pixels, from the bottom; touches are the
