@@ -15,6 +15,7 @@
 #include "Game/Views/PanelAnimator.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/UI/RectTransform.h"
 #include "TestSupport/FreshProcess.h"
 
@@ -58,17 +59,19 @@ TEST_F(LootFlightPlay, AnActivePresenterFliesTheIconBeforeTheItemArrives)
             kvgame::Character* player = game->GetPlayerCharacter();
             ASSERT_NE(player, nullptr);
             const int32_t childrenBefore = presenter->get_transform()->get_childCount();
-            // A null source: the icon starts at the player; the gold arrives
-            // only once the flight has ended.
+            // A null source: the icon starts at the player (on the HUD's
+            // pixel canvas, the player's screen point); the gold arrives only
+            // once the flight has ended.
             const int32_t gold = player->GetGold();
             ASSERT_NE(presenter->GiveLoot(kvgame::ItemDatabase::CreateLoot(5, 10), nullptr), nullptr);
             KavelEngine::Transform* icon = FlyingIcon(presenter);
             ASSERT_NE(icon, nullptr);
             EXPECT_EQ(presenter->get_transform()->get_childCount(), childrenBefore + 1);
             const Vector3 at = icon->get_position();
-            const Vector3 playerAt = player->get_transform()->get_position();
-            EXPECT_NEAR(at.x, playerAt.x, 1e-3f);
-            EXPECT_NEAR(at.y, playerAt.y, 1e-3f);
+            const Vector3 playerAt =
+                KavelEngine::Camera::get_main()->WorldToScreenPoint(player->get_transform()->get_position());
+            EXPECT_NEAR(at.x, playerAt.x, 1.0f);
+            EXPECT_NEAR(at.y, playerAt.y, 1.0f);
             EXPECT_EQ(player->GetGold(), gold);
             StepUntil([player, gold] { return player->GetGold() != gold; }, 600, "the gold's arrival");
             EXPECT_EQ(player->GetGold(), gold + 10);
