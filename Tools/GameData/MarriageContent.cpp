@@ -1,6 +1,7 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/Ui/StageNames.h"
 #include "Tools/GameData/GameData.h"
+#include "Tools/GameData/UIContent.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,30 @@ ContentObject MarriageObject(const std::string& name, int parent)
     o.parent = parent;
     return o;
 }
+
+// The bounce of the town picture and the info line.
+ContentBehaviour StageBounce()
+{
+    return {"ScaleBounce",
+            {Float("peakScale", 1.2), Float("duration", 0.3), Float("loopInterval", 1.0), Bool("loopOnStart", false)}};
+}
+
+// A button calling `method` of the component of `targetClass` on the object
+// named `target`, with an int argument when `argument` is not negative.
+ContentBehaviour MarriageButton(const std::string& target, const std::string& targetClass, const std::string& method,
+                                int argument = -1)
+{
+    UIListener call;
+    call.target = target;
+    call.targetClass = targetClass;
+    call.method = method;
+    if (argument >= 0)
+    {
+        call.argument = UIListener::kInt;
+        call.number = argument;
+    }
+    return UIButton(UISelectable{}, {call});
+}
 } // namespace
 
 // The marriage screen, dialog 1, under the dialogs object: its stage, the
@@ -25,8 +50,8 @@ ContentObject MarriageObject(const std::string& name, int parent)
 // the candidate and goods panels, the wedding panel, and the prize board
 // with its counter labels and twenty prize cards. Its five wedding sounds
 // are tones, one per score band. The scene's tooltip box stands beside
-// it. The UI parts (rectangles of the stand and
-// the slots, images, texts) join the screen once they are written as UI.
+// it. The stand and the three slots are rectangles of the stage, the slots
+// buttons choosing their candidate; the board has an automatic-pick button.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
 {
     std::vector<std::string> clips;
@@ -46,8 +71,25 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
     scene.objects.push_back(screen);
     const int stage = static_cast<int>(scene.objects.size());
     scene.objects.push_back(MarriageObject(names::kStageRoot, panel));
-    for (const char* part : {names::kMarriagePicture, names::kMarriageInfo})
-        scene.objects.push_back(MarriageObject(part, stage));
+    // The town type's picture, which the prizes fly to, and the line of the
+    // sequences above the stand.
+    AddRectObject(scene, names::kMarriagePicture, stage, {4.5f, 0.5f}, {2.0f, 2.0f},
+                  {UIImage(), StageBounce()});
+    AddRectObject(scene, names::kMarriageInfo, stage, {0, 2.5f}, {8.0f, 1.0f},
+                  {UIText("", 14, {1, 1, 1, 1}, 4, false), StageBounce()});
+    // Where the player waits, and the three candidates' places: each a
+    // button choosing its slot, with the affordable marker, the selection
+    // frame and the absent marker.
+    AddRectObject(scene, names::kMarriageStand, stage, {-3.5f, -1.0f}, {1.0f, 1.0f}, {});
+    for (int i = 0; i < 3; ++i)
+    {
+        const int slot = AddRectObject(scene, names::kMarriageSlots[i], stage, {-1.0f + 2.0f * i, -0.5f}, {1.5f, 2.0f},
+                                       {UIImage({1, 1, 1, 0}),
+                                        MarriageButton(names::kMarriagePanelObject, "MarriageScreen", "Select", i)});
+        scene.objects.push_back(MarriageObject(names::kMarriageSlotMarker, slot));
+        for (const char* part : {names::kMarriageSlotFrame, names::kMarriageSlotAbsent})
+            AddRectObject(scene, part, slot, {0, 0}, {1.5f, 2.0f}, {UIImage({1, 1, 1, 0.5f}, {}, false)});
+    }
     const int group = static_cast<int>(scene.objects.size());
     scene.objects.push_back(MarriageObject(names::kMarriageSceneGroup, panel));
     for (const char* part : {names::kMarriagePriceCaption, names::kMarriageOwnCaption, names::kMarriageYears})
@@ -75,6 +117,8 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
     for (const char* label : {names::kPrizePicksLabel, names::kPrizeValuablesLabel, names::kPrizeEquipmentLabel})
         scene.objects.push_back(MarriageObject(label, labels));
     scene.objects.push_back(MarriageObject(names::kPrizeBoardTitle, board));
+    AddRectObject(scene, names::kPrizeAutoPick, board, {0, -3.0f}, {2.0f, 0.6f},
+                  {UIImage({0.3f, 0.3f, 0.3f, 1}), MarriageButton(names::kMarriagePrizeBoard, "PrizeBoard", "AutoPick")});
     for (int i = 0; i < 20; ++i)
     {
         ContentObject card = MarriageObject(std::string(names::kPrizeCardPrefix) + std::to_string(i), board);

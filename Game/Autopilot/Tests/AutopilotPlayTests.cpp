@@ -7,9 +7,11 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/Lifespan.h"
+#include "Game/Marriage/MarriageScreen.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
@@ -18,9 +20,11 @@
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Platform/Time.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/GameData/UIContent.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -349,6 +353,122 @@ TEST_F(AutopilotPlay, AWaitingMessageBoxIsAnsweredByItsFirstButton)
             EXPECT_EQ(g_Answers, (std::vector<int32_t>{0}));
             EXPECT_FALSE(kvgame::MessageBox::IsShowing());
             EXPECT_TRUE(host.keys.empty()); // the player's turn waited
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// The towns of the map, nearest to the cell first.
+std::vector<kvgame::TownTile*> TownsOf(kvgame::WorldMap* map)
+{
+    std::vector<kvgame::TownTile*> towns;
+    for (int32_t x = 0; x < map->width; ++x)
+        for (int32_t y = 0; y < map->height; ++y)
+            if (kvgame::MapTile* tile = map->GetTile(x, y);
+                tile != nullptr && srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::TownTile>()))
+                towns.push_back(static_cast<kvgame::TownTile*>(tile));
+    return towns;
+}
+
+kvgame::MarriageScreen* OpenMarriageScreen(kvgame::MainGameController* game)
+{
+    kvgame::DialogManager* dialogs = game->GetDialogManager();
+    if (dialogs == nullptr || !dialogs->IsOpen())
+        return nullptr;
+    kvgame::StagePanel* open = dialogs->GetCurrentDialog();
+    return open != nullptr && srt::ObjectIsInstanceOf(open, srt::ClassOf<kvgame::MarriageScreen>())
+               ? static_cast<kvgame::MarriageScreen*>(open)
+               : nullptr;
+}
+} // namespace
+
+// A player of 30 beside a town that marries for free: the autopilot walks
+// there, enters it, taps the first slot twice, lets the board
+// pick, answers the name box and waits; the wedding makes the player the heir
+// of the next generation, the world moves on 16 years, the screen closes
+// once and the time scale is 1 again.
+TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGeneration)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            if (!StartWithTheGameRules())
+                return;
+            AutopilotRecordingHost host;
+            PlayIntoTheFirstTurn(host);
+            kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(game, nullptr);
+            kvgame::Character* player = game->GetPlayerCharacter();
+            ASSERT_NE(player, nullptr);
+            ASSERT_NE(player->GetWorldMap(), nullptr);
+            // The start map has no town: one is built on a cell the player
+            // may step to, with one candidate and free marriage.
+            kvgame::CharacterMover* mover = player->GetMover();
+            ASSERT_NE(mover, nullptr);
+            int32_t way = 0;
+            for (int32_t d = 1; d <= 4 && way == 0; ++d)
+                if (mover->CanMove(d))
+                    way = d;
+            ASSERT_NE(way, 0) << "the player cannot step anywhere";
+            const kvgame::GridCoord cell = kvgame::GridCoord::Step(player->GetGridPosition(), way);
+            kvgame::MapTile* built = player->GetWorldMap()->CreateTileAt(52, cell, true);
+            ASSERT_NE(built, nullptr);
+            ASSERT_TRUE(srt::ObjectIsInstanceOf(built, srt::ClassOf<kvgame::TownTile>()));
+            auto* town = static_cast<kvgame::TownTile*>(built);
+            town->SetLevel(1);
+            town->candidateSlots = 1;
+            town->SetFreeMarriage(true);
+            town->RefreshCandidates(true);
+            ASSERT_EQ(town->GetCandidates()->get_Count(), 1);
+            ASSERT_EQ(TownsOf(player->GetWorldMap()).size(), 1u);
+            kvgame::Lifespan* years = player->GetLifespan();
+            ASSERT_NE(years, nullptr);
+            years->SetBirthYear(game->GetYear() - kvauto::kMarriageAge);
+            ASSERT_GE(player->GetAge(), kvauto::kMarriageAge);
+            const int32_t generation = game->GetGeneration();
+
+            int weddingCloses = 0;
+            bool wasWedding = false;
+            int32_t yearBefore = game->GetYear();
+            int32_t yearAfter = -1;
+            kvgame::TownTile* weddingTown = nullptr;
+            for (int i = 0; i < 20000 && host.status < 0; ++i)
+            {
+                const int32_t year = game->GetYear();
+                Step([&](int frame) { kvauto::RunAutopilot(frame, 100, host); });
+                kvgame::MarriageScreen* screen = OpenMarriageScreen(game);
+                const bool wedding = screen != nullptr && screen->spouse != nullptr;
+                if (wedding)
+                    weddingTown = screen->town;
+                if (wasWedding && screen == nullptr)
+                    ++weddingCloses;
+                wasWedding = wedding;
+                if (yearAfter < 0 && game->GetGeneration() != generation)
+                {
+                    yearBefore = year;
+                    yearAfter = game->GetYear();
+                }
+                if (yearAfter >= 0 && screen == nullptr)
+                    break;
+            }
+            std::string seen;
+            for (const std::string& line : host.lines)
+                seen += "\n" + line;
+            ASSERT_EQ(game->GetGeneration(), generation + 1) << "no wedding; status " << host.status << seen;
+            EXPECT_EQ(yearAfter, yearBefore + 16);
+            EXPECT_EQ(weddingCloses, 1);
+            EXPECT_EQ(OpenMarriageScreen(game), nullptr);
+            EXPECT_FALSE(kvgame::MessageBox::IsShowing());
+            EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
+            // The heir was born at the wedding and the world moved on since.
+            EXPECT_LT(player->GetAge(), kvauto::kMarriageAge);
+            EXPECT_EQ(weddingTown, town);
+            EXPECT_EQ(town->GetChampion(), player);
+            EXPECT_NE(std::find(host.keys.begin(), host.keys.end(), 13), host.keys.end()) << "the town was not entered";
+            EXPECT_EQ(host.status, -1);
             SettleBeforeTheQuit();
             Finish();
         },
