@@ -3,6 +3,7 @@
 #include "Tools/GameData/GameData.h"
 #include "Tools/GameData/UIContent.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ ContentBehaviour StageBounce()
 {
     return {"ScaleBounce",
             {Float("peakScale", 1.2), Float("duration", 0.3), Float("loopInterval", 1.0), Bool("loopOnStart", false)}};
+}
+
+// A white line of text, centred.
+ContentBehaviour MarriageText()
+{
+    return UIText("", 14, {1, 1, 1, 1}, 4, false);
 }
 
 // A button calling `method` of the component of `targetClass` on the object
@@ -76,7 +83,7 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
     AddRectObject(scene, names::kMarriagePicture, stage, {4.5f, 0.5f}, {2.0f, 2.0f},
                   {UIImage(), StageBounce()});
     AddRectObject(scene, names::kMarriageInfo, stage, {0, 2.5f}, {8.0f, 1.0f},
-                  {UIText("", 14, {1, 1, 1, 1}, 4, false), StageBounce()});
+                  {MarriageText(), StageBounce()});
     // Where the player waits, and the three candidates' places: each a
     // button choosing its slot, with the affordable marker, the selection
     // frame and the absent marker.
@@ -92,13 +99,33 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
     }
     const int group = static_cast<int>(scene.objects.size());
     scene.objects.push_back(MarriageObject(names::kMarriageSceneGroup, panel));
-    for (const char* part : {names::kMarriagePriceCaption, names::kMarriageOwnCaption, names::kMarriageYears})
-        scene.objects.push_back(MarriageObject(part, group));
+    AddRectObject(scene, names::kMarriagePriceCaption, group, {2.5f, -2.5f}, {2.0f, 0.5f}, {MarriageText()});
+    AddRectObject(scene, names::kMarriageOwnCaption, group, {-2.5f, -2.5f}, {2.0f, 0.5f}, {MarriageText()});
+    scene.objects.push_back(MarriageObject(names::kMarriageYears, group));
     scene.objects.push_back(MarriageObject(names::kMarriageCurtain, panel));
-    scene.objects.push_back(MarriageObject(names::kMarriageTitle, panel));
+    AddRectObject(scene, names::kMarriageTitle, panel, {0, 3.5f}, {8.0f, 0.8f}, {MarriageText()});
+    // The candidate's details: the headline and the wedding score's badge.
     ContentObject candidates = MarriageObject(names::kCandidatePanelObject, panel);
     candidates.behaviours.push_back({"CandidatePanel", {}});
+    const int details = static_cast<int>(scene.objects.size());
     scene.objects.push_back(candidates);
+    AddRectObject(scene, names::kCandidateTitle, details, {-5.5f, 2.0f}, {3.0f, 1.0f}, {MarriageText()});
+    int step = static_cast<int>(scene.objects.size());
+    scene.objects.push_back(MarriageObject(names::kCandidateScoreGroup, details));
+    const std::string path = names::kCandidateScorePath;
+    for (size_t from = 0; from <= path.size();)
+    {
+        const size_t to = std::min(path.find('/', from), path.size());
+        const std::string part = path.substr(from, to - from);
+        if (to == path.size())
+            AddRectObject(scene, part, step, {-5.5f, 1.0f}, {2.0f, 0.5f}, {MarriageText()});
+        else
+        {
+            scene.objects.push_back(MarriageObject(part, step));
+            step = static_cast<int>(scene.objects.size()) - 1;
+        }
+        from = to + 1;
+    }
     ContentObject goods = MarriageObject(names::kGoodsPanelObject, panel);
     goods.behaviours.push_back({"TownGoodsPanel", {Bool("typeMode", false)}});
     scene.objects.push_back(goods);

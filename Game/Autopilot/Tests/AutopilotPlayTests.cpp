@@ -7,6 +7,7 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/Lifespan.h"
+#include "Game/Marriage/CandidatePanel.h"
 #include "Game/Marriage/MarriageScreen.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Tiles/Item.h"
@@ -22,6 +23,7 @@
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "TestSupport/FreshProcess.h"
+#include "UIToolkit/Graphics/Text.h"
 #include "Tools/GameData/UIContent.h"
 
 #include <algorithm>
@@ -435,11 +437,19 @@ TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGe
             int32_t yearBefore = game->GetYear();
             int32_t yearAfter = -1;
             kvgame::TownTile* weddingTown = nullptr;
+            std::string title;    // the screen's title with the candidate chosen
+            std::string headline; // the candidate panel's
             for (int i = 0; i < 20000 && host.status < 0; ++i)
             {
                 const int32_t year = game->GetYear();
                 Step([&](int frame) { kvauto::RunAutopilot(frame, 100, host); });
                 kvgame::MarriageScreen* screen = OpenMarriageScreen(game);
+                if (screen != nullptr && screen->GetSelectedSlot() == 0 && screen->titleText != nullptr &&
+                    screen->characterPanel != nullptr && screen->characterPanel->headline != nullptr)
+                {
+                    title = srt::StringToUTF8(screen->titleText->get_text());
+                    headline = srt::StringToUTF8(screen->characterPanel->headline->get_text());
+                }
                 const bool wedding = screen != nullptr && screen->spouse != nullptr;
                 if (wedding)
                     weddingTown = screen->town;
@@ -466,6 +476,10 @@ TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGe
             // The heir was born at the wedding and the world moved on since.
             EXPECT_LT(player->GetAge(), kvauto::kMarriageAge);
             EXPECT_EQ(weddingTown, town);
+            ASSERT_FALSE(title.empty()) << "the candidate was never shown";
+            EXPECT_EQ(title.rfind(srt::StringToUTF8(town->GetDisplayName()), 0), 0u) << title;
+            EXPECT_EQ(title.back(), '1') << title; // the town's level
+            EXPECT_FALSE(headline.empty());
             EXPECT_EQ(town->GetChampion(), player);
             EXPECT_NE(std::find(host.keys.begin(), host.keys.end(), 13), host.keys.end()) << "the town was not entered";
             EXPECT_EQ(host.status, -1);
