@@ -427,9 +427,9 @@ TEST_F(BuildAndChestTest, AChestWithoutAnIconOrATargetStillDeliversItsPrize)
     for (const bool withIcon : {false, true})
     {
         SCOPED_TRACE(withIcon ? "no target" : "no icon");
+        SetUp();
         ChestRig rig;
         rig.Build(1.0f);
-        g_Raised.clear();
         rig.chest->AddFlewAwayHandler(Recorder<kvgame::ChestHandler>("OnFlewAway", 1));
         KavelEngine::Transform* target = nullptr;
         if (withIcon)
