@@ -488,3 +488,84 @@ TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGe
         },
         [this] { TearDown(); });
 }
+
+namespace
+{
+// The game's content with towns on the start map: its layout is one of the
+// town layouts instead of the single start.
+gamedata::GameContent WithTownsOnTheStartMap()
+{
+    gamedata::GameContent content = gamedata::MakeGameContent(false);
+    for (gamedata::ContentObject& o : content.scenes[1].objects)
+        if (o.name == names::kStartMapName)
+            for (gamedata::ContentBehaviour& b : o.behaviours)
+                if (b.className == "WorldMapLayoutC")
+                    b.className = "WorldMapLayoutA";
+    return content;
+}
+} // namespace
+
+// Sixty years of play on a world whose start map has towns: the player
+// marries from age 30 and the game goes through at least two generation
+// changes, each raising the generation by 1 and the year by 16; after every
+// year the time scale is 1 and no town of the player's map holds more than
+// three candidates or a destroyed one.
+TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            const gamedata::GameContent content = WithTownsOnTheStartMap();
+            if (!StartWithTheGameRules(&content))
+                return;
+            AutopilotRecordingHost host;
+            int32_t generation = -1;
+            int32_t year = -1;
+            std::vector<std::pair<int32_t, int32_t>> changes; // generation and year steps
+            int yearsChecked = 0;
+            PlayUntilTheEnd(host, 60, 60000,
+                            [&]
+                            {
+                                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                                if (PlayedSceneIndex() != names::kGameSceneIndex || game == nullptr ||
+                                    game->GetPlayerCharacter() == nullptr)
+                                    return;
+                                if (generation >= 0 && game->GetGeneration() != generation)
+                                    changes.emplace_back(game->GetGeneration() - generation, game->GetYear() - year);
+                                const bool newYear = year >= 0 && game->GetYear() != year;
+                                generation = game->GetGeneration();
+                                year = game->GetYear();
+                                if (!newYear || OpenMarriageScreen(game) != nullptr)
+                                    return;
+                                ++yearsChecked;
+                                EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f) << "year " << year;
+                                kvgame::WorldMap* map = game->GetPlayerCharacter()->GetWorldMap();
+                                if (map == nullptr)
+                                    return;
+                                for (kvgame::TownTile* town : TownsOf(map))
+                                {
+                                    srt::List<kvgame::Character*>* candidates = town->GetCandidates();
+                                    if (candidates == nullptr)
+                                        continue;
+                                    EXPECT_LE(candidates->get_Count(), 3) << "year " << year;
+                                    for (int32_t i = 0; i < candidates->get_Count(); ++i)
+                                        EXPECT_NE(kvapi::Ref<kvgame::Character>(candidates->get_Item(i)), nullptr)
+                                            << "year " << year << ", slot " << i;
+                                }
+                            });
+            std::string seen;
+            for (const std::string& line : host.lines)
+                seen += "\n" + line;
+            EXPECT_EQ(host.status, 0) << seen;
+            ASSERT_GE(changes.size(), 2u) << seen;
+            for (const auto& [generations, years] : changes)
+            {
+                EXPECT_EQ(generations, 1);
+                EXPECT_EQ(years, 16);
+            }
+            EXPECT_GE(yearsChecked, 50);
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
