@@ -397,6 +397,7 @@ TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGe
     ExpectInFreshProcess(
         [this]
         {
+            ApplyPlayOptions({"-kavel-random-seed", "11", "-kavel-date", "2023-06-01"});
             if (!StartWithTheGameRules())
                 return;
             AutopilotRecordingHost host;
@@ -505,16 +506,17 @@ gamedata::GameContent WithTownsOnTheStartMap()
 }
 } // namespace
 
-// Sixty years of play on a world whose start map has towns: the player
-// marries from age 30 and the game goes through at least two generation
-// changes, each raising the generation by 1 and the year by 16; after every
-// year the time scale is 1 and no town of the player's map holds more than
-// three candidates or a destroyed one.
+// Sixty years of play from seed 1 (that of scripts/run) on a world whose
+// start map has towns: the player marries from age 30 and the game goes
+// through at least two generation changes, each raising the generation by 1
+// and the year by 16; after every year the time scale is 1 and no town of
+// the player's map holds more than three candidates or a destroyed one.
 TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
 {
     ExpectInFreshProcess(
         [this]
         {
+            ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
             const gamedata::GameContent content = WithTownsOnTheStartMap();
             if (!StartWithTheGameRules(&content))
                 return;
