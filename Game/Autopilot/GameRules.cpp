@@ -7,16 +7,22 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/Lifespan.h"
+#include "Game/Marriage/MarriageScreen.h"
+#include "Game/Marriage/PrizeBoard.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/StagePanel.h"
+#include "Game/World/TownTile.h"
+#include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Registration.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "UIToolkit/Controls/Toggles.h"
 
+#include <deque>
+#include <map>
 #include <string>
 
 namespace kvauto
@@ -102,6 +108,187 @@ void Press(AutopilotFrame& f, int32_t key)
 {
     f.host.Key(key, true);
     GameRun().heldKey = key;
+}
+
+// ---- The marriage rule ----
+
+// Whether a marker over the town pulses: a candidate the player can afford,
+// or free marriage with any candidate.
+bool TownPulses(kvgame::TownTile* town, kvgame::Character* player)
+{
+    srt::List<kvgame::Character*>* candidates = town->GetCandidates();
+    if (candidates == nullptr)
+        return false;
+    for (int32_t i = 0; i < candidates->get_Count(); ++i)
+    {
+        kvgame::Character* candidate = candidates->get_Item(i);
+        if (Ref<kvgame::Character>(candidate) == nullptr)
+            continue;
+        if (town->GetFreeMarriage() || player->CanAfford(candidate->GetPriceFor(player)))
+            return true;
+    }
+    return false;
+}
+
+// What the marriage rule does this frame.
+struct MarriageStep
+{
+    enum Kind
+    {
+        None,   // nothing: the later rules act
+        Wait,   // the screen is busy: nothing acts
+        Key,    // press `key`
+        Tap,    // click the button
+    } kind = None;
+    int32_t key = 0;
+    KavelEngine::UI::Button* button = nullptr;
+    kvgame::MarriageScreen* leave = nullptr; // leave this screen
+};
+MarriageStep g_Marriage;
+
+// Towns that turned the player away, by the year they did.
+std::map<kvgame::TownTile*, int32_t>& TriedTowns()
+{
+    static std::map<kvgame::TownTile*, int32_t> tried;
+    return tried;
+}
+
+KavelEngine::UI::Button* ButtonUnder(KavelEngine::Transform* parent, const char* name)
+{
+    if (Ref<KavelEngine::Transform>(parent) == nullptr)
+        return nullptr;
+    Ref<KavelEngine::Transform> child = parent->Find(srt::StringNew(name));
+    if (child == nullptr)
+        return nullptr;
+    Ref<KavelEngine::UI::Button> button = child->GetComponent<KavelEngine::UI::Button>();
+    return button.object();
+}
+
+// The first step from the player's cell toward the nearest pulsing town of
+// its map, breadth-first over the tiles the player may enter: 0 when the
+// player stands on one, -1 when none is reachable.
+int32_t DirectionToPulsingTown(kvgame::MainGameController* game, kvgame::Character* player)
+{
+    kvgame::WorldMap* map = player->GetWorldMap();
+    if (Ref<kvgame::WorldMap>(map) == nullptr)
+        return -1;
+    const int32_t year = game->GetYear();
+    auto wanted = [&](kvgame::MapTile* tile)
+    {
+        auto* town = srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::TownTile>()) ? static_cast<kvgame::TownTile*>(tile)
+                                                                                     : nullptr;
+        if (town == nullptr || !tile->isEnterable)
+            return false;
+        const auto tried = TriedTowns().find(town);
+        return (tried == TriedTowns().end() || tried->second != year) && TownPulses(town, player);
+    };
+    const kvgame::GridCoord start = player->GetGridPosition();
+    if (kvgame::MapTile* here = map->GetTileAt(start); Ref<kvgame::MapTile>(here) != nullptr && wanted(here))
+        return 0;
+    // Each reached cell keeps the direction of its path's first step.
+    std::map<std::pair<int32_t, int32_t>, int32_t> first;
+    std::deque<kvgame::GridCoord> queue{start};
+    first[{start.x, start.y}] = 0;
+    while (!queue.empty())
+    {
+        const kvgame::GridCoord cell = queue.front();
+        queue.pop_front();
+        for (int32_t d = 1; d <= 4; ++d)
+        {
+            const kvgame::GridCoord next = kvgame::GridCoord::Step(cell, d);
+            if (!map->IsInBounds(next.x, next.y) || first.count({next.x, next.y}) != 0)
+                continue;
+            kvgame::MapTile* tile = map->GetTileAt(next);
+            if (Ref<kvgame::MapTile>(tile) == nullptr || !tile->CanBeEnteredBy(player))
+                continue;
+            const int32_t way = cell.x == start.x && cell.y == start.y ? d : first[{cell.x, cell.y}];
+            if (wanted(tile))
+                return way;
+            first[{next.x, next.y}] = way;
+            queue.push_back(next);
+        }
+    }
+    return -1;
+}
+
+// The open marriage screen: the first affordable slot is tapped twice, the
+// board's automatic pick pressed, and the chain waited for; a screen with
+// nothing to marry is left once.
+MarriageStep OnMarriageScreen(kvgame::MarriageScreen* screen, kvgame::Character* player)
+{
+    MarriageStep step;
+    step.kind = MarriageStep::Wait;
+    if (Ref<kvgame::Character>(screen->spouse) != nullptr || !screen->IsInputEnabled())
+    {
+        kvgame::PrizeBoard* board = screen->prizeBoard;
+        if (Ref<kvgame::PrizeBoard>(board) != nullptr && board->GetPicksLeft() > 0 && board->autoPickRoutine == nullptr)
+            if (KavelEngine::UI::Button* button = ButtonUnder(board->get_transform().object(), names::kPrizeAutoPick))
+            {
+                step.kind = MarriageStep::Tap;
+                step.button = button;
+            }
+        return step;
+    }
+    if (GameRun().leftScreen)
+        return step;
+    if (player->GetAge() >= kMarriageAge && screen->canAfford != nullptr)
+        for (int32_t slot = 0; slot < kvgame::MarriageScreen::kSlots; ++slot)
+        {
+            if (!screen->canAfford->data()[slot])
+                continue;
+            step.button = ButtonUnder(screen->stageRoot, names::kMarriageSlots[slot]);
+            if (step.button != nullptr)
+                step.kind = MarriageStep::Tap;
+            return step;
+        }
+    if (screen->IsReady())
+        step.leave = screen;
+    return step;
+}
+
+bool MarriageCondition(const AutopilotFrame&)
+{
+    g_Marriage = MarriageStep();
+    kvgame::MainGameController* game = ScriptsRunning() ? Controller() : nullptr;
+    kvgame::Character* player = Player(game);
+    if (player == nullptr)
+        return false;
+    kvgame::StagePanel* dialog = OpenDialog(game);
+    if (dialog != nullptr && srt::ObjectIsInstanceOf(dialog, srt::ClassOf<kvgame::MarriageScreen>()))
+    {
+        g_Marriage = OnMarriageScreen(static_cast<kvgame::MarriageScreen*>(dialog), player);
+        return true;
+    }
+    GameRun().leftScreen = false;
+    if (dialog != nullptr || player->GetAge() < kMarriageAge || !game->CanPlayerAct())
+        return false;
+    kvgame::CharacterMover* mover = player->GetMover();
+    if (Ref<kvgame::CharacterMover>(mover) == nullptr || mover->allowedDirections == nullptr)
+        return false;
+    const int32_t way = DirectionToPulsingTown(game, player);
+    if (way < 0 || (way > 0 && !mover->CanMove(way)))
+        return false;
+    const int32_t keys[] = {kKeyReturn, kKeyLeft, kKeyUp, kKeyRight, kKeyDown};
+    g_Marriage.kind = MarriageStep::Key;
+    g_Marriage.key = keys[way];
+    return true;
+}
+
+void MarriageAction(AutopilotFrame& f)
+{
+    if (g_Marriage.leave != nullptr)
+    {
+        // Turned away: this town is not tried again this year.
+        if (Ref<kvgame::TownTile>(g_Marriage.leave->town) != nullptr)
+            TriedTowns()[g_Marriage.leave->town] = Controller()->GetYear();
+        GameRun().leftScreen = true;
+        g_Marriage.leave->Leave();
+        return;
+    }
+    if (g_Marriage.kind == MarriageStep::Key)
+        Press(f, g_Marriage.key);
+    else if (g_Marriage.kind == MarriageStep::Tap)
+        g_Marriage.button->get_onClick()->Invoke();
 }
 
 bool WatchCondition(const AutopilotFrame& f)
@@ -204,7 +391,11 @@ void AddRules()
                           if (KavelEngine::UI::Button* button = MessageBoxButton())
                               button->get_onClick()->Invoke();
                       }});
-    // 3. An open panel: Return runs its default action; one without its own
+    // 3. From the marriage age, the way to the nearest town with an
+    // affordable candidate and the wedding there; the marriage screen,
+    // whose default action is empty, is never closed by the next rule.
+    AddAutopilotRule({"marriage", MarriageCondition, MarriageAction});
+    // 4. An open panel: Return runs its default action; one without its own
     // is closed as its close button would.
     AddAutopilotRule({"dialog", [](const AutopilotFrame&) { return ScriptsRunning() && OpenDialog(Controller()) != nullptr; },
                       [](AutopilotFrame& f)
@@ -215,7 +406,7 @@ void AddRules()
                           else
                               game->GetDialogManager()->CloseCurrent();
                       }});
-    // 4. The player's turn: the first open way of right, up, left, down, or
+    // 5. The player's turn: the first open way of right, up, left, down, or
     // the confirm button when staying is all the mover planned.
     AddAutopilotRule({"turn",
                       [](const AutopilotFrame&)
@@ -248,6 +439,7 @@ GameRunState& GameRun()
 void ResetGameRun()
 {
     GameRun() = GameRunState();
+    TriedTowns().clear();
 }
 
 std::string YearLine()

@@ -5,7 +5,9 @@
 
 // The rules by which the autopilot plays the game, after any rules already
 // listed, in this order: cross the menu into a new game, answer the message
-// box, run an open panel's default action, and take the player's turn. A
+// box, from the marriage age walk to a town with an affordable candidate and
+// marry there, run an open panel's default action, and take the player's
+// turn. A
 // watcher before them prints a line per year, asks for a frame of each year,
 // ends the run after the asked years, and ends it with status 1 when no
 // year passes for kStallFrames frames.
@@ -14,6 +16,7 @@ namespace kvauto
 inline constexpr int64_t kMenuFrames = 30;
 inline constexpr int64_t kStallFrames = 3600;
 inline constexpr int kNewGameSlot = 1;
+inline constexpr int32_t kMarriageAge = 30;
 
 // Adds the rules once per process.
 void AddGameAutopilotRules();
@@ -28,6 +31,7 @@ struct GameRunState
     int64_t lastChangeFrame = 0; // frame of the last year change, or of the game's start
     int32_t heldKey = 0;        // a key pressed on the last acting frame, let go on the next
     int64_t endFrame = -1;      // when the run ends with status 0
+    bool leftScreen = false;    // the open marriage screen was left
 };
 GameRunState& GameRun();
 void ResetGameRun();

@@ -88,9 +88,12 @@ void AppearanceLibrary::Reset()
 
 // The state is published only once it is whole, so a failed set-up fails
 // again on the next use instead of leaving half a catalogue.
+//
+// A scene change's unused-asset collection unloads the prefabs and sprites,
+// which the library's fields alone do not hold: the set-up then runs again.
 void AppearanceLibrary::EnsureSetUp()
 {
-    if (spriteIds != nullptr)
+    if (spriteIds != nullptr && Ref<GameObject>(characterPrefab) != nullptr && Ref<AppearanceSpriteSet>(spriteSet) != nullptr)
         return;
     auto* parts = srt::Array<int32_t>::New(static_cast<intptr_t>(std::size(kGeneratedParts)));
     for (size_t i = 0; i < std::size(kGeneratedParts); ++i)

@@ -489,6 +489,7 @@ inline constexpr char kPrizePicksLabel[] = "Picks";
 inline constexpr char kPrizeValuablesLabel[] = "Valuables";
 inline constexpr char kPrizeEquipmentLabel[] = "EquipmentFound";
 inline constexpr char kPrizeBoardTitle[] = "PrizeTitle";
+inline constexpr char kPrizeAutoPick[] = "AutoPick";
 inline constexpr char kPrizeCountSeparator[] = " ";
 inline constexpr char kPrizeOfSeparator[] = "/";
 inline constexpr char kPrizePicksTerm[] = "Marriage/PicksLeft";

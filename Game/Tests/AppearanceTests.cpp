@@ -269,3 +269,25 @@ TEST_F(AppearanceTest, KindSevenCharactersDrainTenYearsPoweredOnesAndVillagersKe
     EXPECT_TRUE(villager->GetLifespan()->absolute);
 }
 } // namespace
+
+namespace
+{
+// A scene change's unused-asset collection unloads the character prefab:
+// the next character is made after a fresh set-up from the resources.
+TEST_F(AppearanceTest, AnUnloadedPrefabIsLoadedAgainBeforeTheNextCharacter)
+{
+    for (int32_t part : AppearanceSpriteSet::kParts)
+        SetPart(part, {"plain_" + std::to_string(part)});
+    ASSERT_NE(AppearanceLibrary::CreatePlainCharacter(0, false), nullptr);
+    const int32_t setUps = AppearanceLibrary::setUpCount;
+    KavelEngine::GameObject* unloaded = AppearanceLibrary::characterPrefab;
+    unloaded->m_NativePtr.value = 0;
+    // What the resources hold after the unload: the prefab loaded anew.
+    auto* reloaded = game_test::NewAlive<KavelEngine::GameObject>();
+    g_Engine.components[reloaded] = g_Engine.components[unloaded];
+    g_Engine.resources[kvgame::names::kCharacterPrefabPath] = reloaded;
+    EXPECT_NE(AppearanceLibrary::CreatePlainCharacter(0, false), nullptr);
+    EXPECT_EQ(AppearanceLibrary::characterPrefab, reloaded);
+    EXPECT_EQ(AppearanceLibrary::setUpCount, setUps + 1);
+}
+} // namespace

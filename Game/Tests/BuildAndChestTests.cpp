@@ -420,6 +420,36 @@ TEST_F(BuildAndChestTest, AChestsPrizeFliesToItsTargetAfterAWaitAndIsDestroyed)
               g_Engine.destroyed.end());
 }
 
+// A chest whose presenter made no icon, or that has no target, has nothing
+// to fly: after the wait its prize is still delivered, without a flight.
+TEST_F(BuildAndChestTest, AChestWithoutAnIconOrATargetStillDeliversItsPrize)
+{
+    for (const bool withIcon : {false, true})
+    {
+        SCOPED_TRACE(withIcon ? "no target" : "no icon");
+        SetUp();
+        ChestRig rig;
+        rig.Build(1.0f);
+        rig.chest->AddFlewAwayHandler(Recorder<kvgame::ChestHandler>("OnFlewAway", 1));
+        KavelEngine::Transform* target = nullptr;
+        if (withIcon)
+        {
+            auto* icon = game_test::NewGameObject<ChestTestIcon>();
+            game_test::NewObjectWith({icon});
+            rig.chest->itemIcon = icon;
+        }
+        else
+        {
+            rig.chest->itemIcon = nullptr;
+            target = game_test::NewGameObject<kvgame::ChestPanel>()->get_transform().object();
+        }
+        g_Feedback.floatDraws = {0.6f};
+        rig.chest->FlyTo(target);
+        EXPECT_EQ(game_test::RunRoutine(g_Feedback.routines.back()), (std::vector<std::string>{"0.6"}));
+        EXPECT_EQ(g_Raised, (std::vector<std::string>{"flew away"}));
+    }
+}
+
 // ---- The chest panel ----------------------------------------------------------------------------
 
 namespace

@@ -233,7 +233,10 @@ srt::Enumerator ChestButton::RevealRoutine()
 srt::Enumerator ChestButton::FlyRoutine(KavelEngine::Transform* target)
 {
     co_yield SecondsWait(KavelEngine::Random::Range(0.5f, 1.0f));
-    co_yield static_cast<srt::Object*>(Flight::MoveTo(srt::Checked(itemIcon), target, 0.0f, 0.0f));
+    // Without an icon (the presenter made none) or a target nothing flies,
+    // but the prize is still delivered.
+    if (ChestAlive(itemIcon) && ChestAlive(target))
+        co_yield static_cast<srt::Object*>(Flight::MoveTo(itemIcon, target, 0.0f, 0.0f));
     if (ChestAlive(itemIcon))
         KavelEngine::Object::Destroy(itemIcon->get_gameObject().object());
     ChestRaise(FlewAway, this);

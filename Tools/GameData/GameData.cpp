@@ -256,6 +256,9 @@ std::string CheckNameLists(const std::string& xml)
     return {};
 }
 
+// The player lives long enough to marry (from age 30) before its years run out.
+constexpr double kPlayerStartYears = 40;
+
 // The player's own mover and the six arrows around it come with the player.
 // The animator joins when the engine has one for scripts.
 std::vector<ContentObject> CharacterObjects(const std::string& className, const std::string& rootName)
@@ -268,7 +271,11 @@ std::vector<ContentObject> CharacterObjects(const std::string& className, const 
                                 {"bool", "isBoss", 0},
                                 {"int", "voice", player ? 1.0 : 2.0}}});
     root.behaviours.push_back(
-        {"Lifespan", {{"bool", "absolute", 0}, {"int", "startYears", 4}, {"int", "startAge", 0}, {"bool", "capped", 0}}});
+        {"Lifespan",
+         {{"bool", "absolute", 0},
+          {"int", "startYears", player ? kPlayerStartYears : 4.0},
+          {"int", "startAge", 0},
+          {"bool", "capped", 0}}});
     root.behaviours.push_back({player ? "PlayerMover" : "CharacterMover", {}});
     objects.push_back(root);
     objects.push_back(Object(names::kCharacterBody, 0, {0, 0, 0}, names::kMarkerSprite));

@@ -7,9 +7,12 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/Lifespan.h"
+#include "Game/Marriage/CandidatePanel.h"
+#include "Game/Marriage/MarriageScreen.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
@@ -18,9 +21,12 @@
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/SceneManagement.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Platform/Time.h"
 #include "TestSupport/FreshProcess.h"
+#include "UIToolkit/Graphics/Text.h"
 #include "Tools/GameData/UIContent.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -344,6 +350,217 @@ TEST_F(AutopilotPlay, AWaitingMessageBoxIsAnsweredByItsFirstButton)
             EXPECT_EQ(g_Answers, (std::vector<int32_t>{0}));
             EXPECT_FALSE(kvgame::MessageBox::IsShowing());
             EXPECT_TRUE(host.keys.empty()); // the player's turn waited
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// The towns of the map, nearest to the cell first.
+std::vector<kvgame::TownTile*> TownsOf(kvgame::WorldMap* map)
+{
+    std::vector<kvgame::TownTile*> towns;
+    for (int32_t x = 0; x < map->width; ++x)
+        for (int32_t y = 0; y < map->height; ++y)
+            if (kvgame::MapTile* tile = map->GetTile(x, y);
+                tile != nullptr && srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::TownTile>()))
+                towns.push_back(static_cast<kvgame::TownTile*>(tile));
+    return towns;
+}
+
+kvgame::MarriageScreen* OpenMarriageScreen(kvgame::MainGameController* game)
+{
+    kvgame::DialogManager* dialogs = game->GetDialogManager();
+    if (dialogs == nullptr || !dialogs->IsOpen())
+        return nullptr;
+    kvgame::StagePanel* open = dialogs->GetCurrentDialog();
+    return open != nullptr && srt::ObjectIsInstanceOf(open, srt::ClassOf<kvgame::MarriageScreen>())
+               ? static_cast<kvgame::MarriageScreen*>(open)
+               : nullptr;
+}
+} // namespace
+
+// A player of 30 beside a town that marries for free: the autopilot walks
+// there, enters it, taps the first slot twice, lets the board
+// pick, answers the name box and waits; the wedding makes the player the heir
+// of the next generation, the world moves on 16 years, the screen closes
+// once and the time scale is 1 again.
+TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGeneration)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            ApplyPlayOptions({"-kavel-random-seed", "11", "-kavel-date", "2023-06-01"});
+            if (!StartWithTheGameRules())
+                return;
+            AutopilotRecordingHost host;
+            PlayIntoTheFirstTurn(host);
+            kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(game, nullptr);
+            kvgame::Character* player = game->GetPlayerCharacter();
+            ASSERT_NE(player, nullptr);
+            ASSERT_NE(player->GetWorldMap(), nullptr);
+            // The start map has no town: one is built on a cell the player
+            // may step to, with one candidate and free marriage.
+            kvgame::CharacterMover* mover = player->GetMover();
+            ASSERT_NE(mover, nullptr);
+            int32_t way = 0;
+            for (int32_t d = 1; d <= 4 && way == 0; ++d)
+                if (mover->CanMove(d))
+                    way = d;
+            ASSERT_NE(way, 0) << "the player cannot step anywhere";
+            const kvgame::GridCoord cell = kvgame::GridCoord::Step(player->GetGridPosition(), way);
+            kvgame::MapTile* built = player->GetWorldMap()->CreateTileAt(52, cell, true);
+            ASSERT_NE(built, nullptr);
+            ASSERT_TRUE(srt::ObjectIsInstanceOf(built, srt::ClassOf<kvgame::TownTile>()));
+            auto* town = static_cast<kvgame::TownTile*>(built);
+            town->SetLevel(1);
+            town->candidateSlots = 1;
+            town->SetFreeMarriage(true);
+            town->RefreshCandidates(true);
+            ASSERT_EQ(town->GetCandidates()->get_Count(), 1);
+            ASSERT_EQ(TownsOf(player->GetWorldMap()).size(), 1u);
+            kvgame::Lifespan* years = player->GetLifespan();
+            ASSERT_NE(years, nullptr);
+            years->SetBirthYear(game->GetYear() - kvauto::kMarriageAge);
+            ASSERT_GE(player->GetAge(), kvauto::kMarriageAge);
+            const int32_t generation = game->GetGeneration();
+
+            int weddingCloses = 0;
+            bool wasWedding = false;
+            int32_t yearBefore = game->GetYear();
+            int32_t yearAfter = -1;
+            kvgame::TownTile* weddingTown = nullptr;
+            std::string title;    // the screen's title with the candidate chosen
+            std::string headline; // the candidate panel's
+            for (int i = 0; i < 20000 && host.status < 0; ++i)
+            {
+                const int32_t year = game->GetYear();
+                Step([&](int frame) { kvauto::RunAutopilot(frame, 100, host); });
+                kvgame::MarriageScreen* screen = OpenMarriageScreen(game);
+                if (screen != nullptr && screen->GetSelectedSlot() == 0 && screen->titleText != nullptr &&
+                    screen->characterPanel != nullptr && screen->characterPanel->headline != nullptr)
+                {
+                    title = srt::StringToUTF8(screen->titleText->get_text());
+                    headline = srt::StringToUTF8(screen->characterPanel->headline->get_text());
+                }
+                const bool wedding = screen != nullptr && screen->spouse != nullptr;
+                if (wedding)
+                    weddingTown = screen->town;
+                if (wasWedding && screen == nullptr)
+                    ++weddingCloses;
+                wasWedding = wedding;
+                if (yearAfter < 0 && game->GetGeneration() != generation)
+                {
+                    yearBefore = year;
+                    yearAfter = game->GetYear();
+                }
+                if (yearAfter >= 0 && screen == nullptr)
+                    break;
+            }
+            std::string seen;
+            for (const std::string& line : host.lines)
+                seen += "\n" + line;
+            ASSERT_EQ(game->GetGeneration(), generation + 1) << "no wedding; status " << host.status << seen;
+            EXPECT_EQ(yearAfter, yearBefore + 16);
+            EXPECT_EQ(weddingCloses, 1);
+            EXPECT_EQ(OpenMarriageScreen(game), nullptr);
+            EXPECT_FALSE(kvgame::MessageBox::IsShowing());
+            EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
+            // The heir was born at the wedding and the world moved on since.
+            EXPECT_LT(player->GetAge(), kvauto::kMarriageAge);
+            EXPECT_EQ(weddingTown, town);
+            ASSERT_FALSE(title.empty()) << "the candidate was never shown";
+            EXPECT_EQ(title.rfind(srt::StringToUTF8(town->GetDisplayName()), 0), 0u) << title;
+            EXPECT_EQ(title.back(), '1') << title; // the town's level
+            EXPECT_FALSE(headline.empty());
+            EXPECT_EQ(town->GetChampion(), player);
+            EXPECT_NE(std::find(host.keys.begin(), host.keys.end(), 13), host.keys.end()) << "the town was not entered";
+            EXPECT_EQ(host.status, -1);
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// The game's content with towns on the start map: its layout is one of the
+// town layouts instead of the single start.
+gamedata::GameContent WithTownsOnTheStartMap()
+{
+    gamedata::GameContent content = gamedata::MakeGameContent(false);
+    for (gamedata::ContentObject& o : content.scenes[1].objects)
+        if (o.name == names::kStartMapName)
+            for (gamedata::ContentBehaviour& b : o.behaviours)
+                if (b.className == "WorldMapLayoutC")
+                    b.className = "WorldMapLayoutA";
+    return content;
+}
+} // namespace
+
+// Sixty years of play from seed 1 (that of scripts/run) on a world whose
+// start map has towns: the player marries from age 30 and the game goes
+// through at least two generation changes, each raising the generation by 1
+// and the year by 16; after every year the time scale is 1 and no town of
+// the player's map holds more than three candidates or a destroyed one.
+TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
+            const gamedata::GameContent content = WithTownsOnTheStartMap();
+            if (!StartWithTheGameRules(&content))
+                return;
+            AutopilotRecordingHost host;
+            int32_t generation = -1;
+            int32_t year = -1;
+            std::vector<std::pair<int32_t, int32_t>> changes; // generation and year steps
+            int yearsChecked = 0;
+            PlayUntilTheEnd(host, 60, 60000,
+                            [&]
+                            {
+                                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                                if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
+                                    game->GetPlayerCharacter() == nullptr)
+                                    return;
+                                if (generation >= 0 && game->GetGeneration() != generation)
+                                    changes.emplace_back(game->GetGeneration() - generation, game->GetYear() - year);
+                                const bool newYear = year >= 0 && game->GetYear() != year;
+                                generation = game->GetGeneration();
+                                year = game->GetYear();
+                                if (!newYear || OpenMarriageScreen(game) != nullptr)
+                                    return;
+                                ++yearsChecked;
+                                EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f) << "year " << year;
+                                kvgame::WorldMap* map = game->GetPlayerCharacter()->GetWorldMap();
+                                if (map == nullptr)
+                                    return;
+                                for (kvgame::TownTile* town : TownsOf(map))
+                                {
+                                    srt::List<kvgame::Character*>* candidates = town->GetCandidates();
+                                    if (candidates == nullptr)
+                                        continue;
+                                    EXPECT_LE(candidates->get_Count(), 3) << "year " << year;
+                                    for (int32_t i = 0; i < candidates->get_Count(); ++i)
+                                        EXPECT_NE(kvapi::Ref<kvgame::Character>(candidates->get_Item(i)), nullptr)
+                                            << "year " << year << ", slot " << i;
+                                }
+                            });
+            std::string seen;
+            for (const std::string& line : host.lines)
+                seen += "\n" + line;
+            EXPECT_EQ(host.status, 0) << seen;
+            ASSERT_GE(changes.size(), 2u) << seen;
+            for (const auto& [generations, years] : changes)
+            {
+                EXPECT_EQ(generations, 1);
+                EXPECT_EQ(years, 16);
+            }
+            EXPECT_GE(yearsChecked, 50);
             SettleBeforeTheQuit();
             Finish();
         },
