@@ -8,11 +8,14 @@
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/ImageEffects/ArtefactEffects.h"
+#include "Game/ImageEffects/BloomEffects.h"
+#include "Game/ImageEffects/LensEffects.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Marriage/GenerationGallery.h"
 #include "Game/Menus/AchievementTracker.h"
 #include "Game/Menus/MessageBox.h"
+#include "Game/Menus/SettingsMenu.h"
 #include "Game/Quests/HintManager.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Quests/Quest.h"
@@ -693,6 +696,8 @@ void MainGameController::Start()
             ControllerHandler<YearsLeftChangedHandler>(this, "OnYearsLeftChanged", 1));
     EnterGame();
     ApplyParticlesSetting();
+    ApplyEffectsSetting();
+    SettingsMenu::ApplyFilters();
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
         scorePanel->SetBest(SaveSlots::GetBestScore());
 }
@@ -705,6 +710,25 @@ void MainGameController::ApplyParticlesSetting()
             if (kvapi::Ref<KavelEngine::Transform> particles =
                     world->get_transform()->Find(srt::StringNew(names::kWorldParticles)))
                 particles->get_gameObject()->SetActive(on);
+}
+
+// The main camera's four image effects, the tint among them, follow the
+// effects setting together.
+void MainGameController::ApplyEffectsSetting()
+{
+    kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main();
+    if (camera == nullptr)
+        return;
+    const bool on = GameSettings::GetEffectsOn();
+    KavelEngine::Behaviour* effects[] = {
+        tintEffect,
+        camera->GetComponent<kvfx::OptimizedBloomEffect>().object(),
+        camera->GetComponent<kvfx::VignetteAndAberrationEffect>().object(),
+        camera->GetComponent<kvfx::TiltShiftEffect>().object(),
+    };
+    for (KavelEngine::Behaviour* effect : effects)
+        if (kvapi::Ref<KavelEngine::Behaviour>(effect) != nullptr)
+            effect->set_enabled(on);
 }
 
 // The tutorial, the chosen slot or a new game. A slot that fails to load

@@ -230,6 +230,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     // Each world's particles (its named child) show exactly while the
     // particles setting is on.
     void ApplyParticlesSetting();
+    void ApplyEffectsSetting();
     void MoveCameraToPlayer();
     void UpdateHud();
     void HideMapCursorWidgets();

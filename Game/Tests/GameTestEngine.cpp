@@ -5,7 +5,8 @@
 #include "UIToolkit/UIToolkitImage.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
-#include "ScriptAPI/Core/AsyncOperation.h"
+#include "ScriptAPI/Rendering/Camera.h"
+#include "ScriptAPI//Core/AsyncOperation.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
@@ -209,6 +210,14 @@ ScriptingObject* EngineMainCamera()
 {
     return kvapi::ToBinding(g_Engine.mainCamera);
 }
+ScriptingObject* EngineAllCameras()
+{
+    auto* cameras =
+        srt::Array<kvapi::Ref<KavelEngine::Camera>>::New(static_cast<intptr_t>(g_Engine.allCameras.size()));
+    for (size_t i = 0; i < g_Engine.allCameras.size(); ++i)
+        (*cameras)[static_cast<intptr_t>(i)] = static_cast<KavelEngine::Camera*>(g_Engine.allCameras[i]);
+    return reinterpret_cast<ScriptingObject*>(cameras);
+}
 void EngineSetOrthographicSize(ScriptingObject*, float size)
 {
     g_Engine.orthographicSizes.push_back(size);
@@ -409,6 +418,7 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Resources::LoadAll", &EngineLoadAll);
     srt::RegisterInternalCall("KavelEngine.MonoBehaviour::Invoke", &EngineInvoke);
     srt::RegisterInternalCall("KavelEngine.Camera::get_main", &EngineMainCamera);
+    srt::RegisterInternalCall("KavelEngine.Camera::get_allCameras", &EngineAllCameras);
     srt::RegisterInternalCall("KavelEngine.Camera::set_orthographicSize", &EngineSetOrthographicSize);
     srt::RegisterInternalCall("KavelEngine.GameObject::Find", &EngineFind);
     srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &EngineFindObjects);

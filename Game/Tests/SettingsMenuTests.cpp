@@ -2,11 +2,13 @@
 // shows, the filter group and the unlock flags, the filter switch on every
 // camera, and the setters' labels and stored values.
 #include "Game/Core/GameSettings.h"
+#include "Game/Core/MainGameController.h"
 #include "Game/Core/HolidayCalendar.h"
 #include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
+#include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/NoiseEffects.h"
 #include "Game/Menus/SettingsMenu.h"
 #include "Game/Menus/SettingsNames.h"
@@ -43,18 +45,9 @@ namespace names = kvgame::names;
 
 // Behaviours that count as active and enabled (the controls); the labels
 // are not, so showing a text only stores it.
-std::vector<Camera*> g_Cameras;
-
 bool MenuIsActiveAndEnabled(ScriptingObject* behaviour)
 {
     return g_Engine.activeBehaviours.count(behaviour) != 0;
-}
-ScriptingObject* MenuAllCameras()
-{
-    auto* cameras = srt::Array<Ref<Camera>>::New(static_cast<intptr_t>(g_Cameras.size()));
-    for (size_t i = 0; i < g_Cameras.size(); ++i)
-        (*cameras)[static_cast<intptr_t>(i)] = g_Cameras[i];
-    return reinterpret_cast<ScriptingObject*>(cameras);
 }
 
 // A filter toggle's change event, as the scene wires it: the toggle's number
@@ -114,11 +107,9 @@ protected:
         static const bool registered = []
         {
             srt::RegisterInternalCall("KavelEngine.Behaviour::get_isActiveAndEnabled", &MenuIsActiveAndEnabled);
-            srt::RegisterInternalCall("KavelEngine.Camera::get_allCameras", &MenuAllCameras);
             return true;
         }();
         ASSERT_TRUE(registered);
-        g_Cameras.clear();
         m_Filters.clear();
         m_Cameras.clear();
         std::error_code ignored;
@@ -208,7 +199,7 @@ protected:
                      NewAlive<kvfx::SepiaToneEffect>(),
                      NewAlive<kvfx::NoiseAndScratchesEffect>()};
         g_Engine.components[c.camera] = {c.bloom, c.vignette, c.first, c.second, c.third};
-        g_Cameras.push_back(c.camera);
+        g_Engine.allCameras.push_back(c.camera);
         return c;
     }
     static void UnlockFlags(std::initializer_list<int32_t> unlocked)
@@ -452,3 +443,26 @@ TEST_F(SettingsMenuTest, TheSettersStoreAndShowTheirValues)
     EXPECT_FALSE(m_Particles->get_isOn());
 }
 } // namespace
+
+// At the game's start the main camera's four effects, the controller's tint
+// among them, follow the effects setting; the filters stay the menu's.
+TEST_F(SettingsMenuTest, TheControllerSwitchesTheMainCamerasFourEffectsTogether)
+{
+    const TestCamera& main = m_Cameras[0];
+    auto* stage = NewAlive<kvfx::VignetteAndAberrationEffect>();
+    auto* tilt = NewAlive<kvfx::TiltShiftEffect>();
+    g_Engine.components[main.camera].push_back(stage);
+    g_Engine.components[main.camera].push_back(tilt);
+    g_Engine.mainCamera = main.camera;
+    auto* controller = game_test::NewGameObject<kvgame::MainGameController>();
+    controller->tintEffect = main.vignette;
+    for (const bool on : {true, false, true})
+    {
+        GameSettings::SetEffectsOn(on);
+        controller->ApplyEffectsSetting();
+        for (const void* effect : {static_cast<const void*>(main.vignette), static_cast<const void*>(main.bloom),
+                                   static_cast<const void*>(stage), static_cast<const void*>(tilt)})
+            EXPECT_EQ(Enabled(effect), on) << on;
+        EXPECT_FALSE(Enabled(main.first));
+    }
+}

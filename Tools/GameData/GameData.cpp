@@ -263,6 +263,7 @@ std::vector<ContentObject> CharacterObjects(const std::string& className, const 
     const bool player = className == "PlayerCharacter";
     std::vector<ContentObject> objects;
     ContentObject root = Object(rootName, -1, {0, 0, 0});
+    root.animator = kCharacterController;
     root.behaviours.push_back({className,
                                {{"Vector2f", "stageSize", 0, {1.75, 1.75}},
                                 {"bool", "isBoss", 0},
@@ -782,6 +783,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.
     AddLooksContent(content);
+    AddAnimatorContent(content);
     AddWorldMapContent(content, random);
     AddPlaceSprites(content, random);
     AddHudSprites(content);
@@ -973,6 +975,8 @@ std::string CheckGameContent(const GameContent& content)
     }
     if (std::string error = CheckWorldContent(content); !error.empty())
         return error;
+    if (std::string error = CheckAnimatorContent(content); !error.empty())
+        return error;
     if (std::string error = CheckLooksContent(content); !error.empty())
         return error;
     if (std::string error = CheckTutorialContent(content); !error.empty())
@@ -1049,6 +1053,7 @@ struct FileLinks
     int32_t materialFile = 0;
     std::map<std::string, int64_t> spriteIDs;
     std::map<std::string, int64_t> clipIDs; // in the sprites' file
+    std::map<std::string, int64_t> controllerIDs; // in the sprites' file
     std::vector<tools::ScriptBehaviourOption> scripts;
     int32_t defaultResourcesFile = 0; // the built-in font's; 0: none referred to
 };
@@ -1061,6 +1066,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
     {
         int64_t gameObject, transform, camera, renderer, audioSource;
         int64_t particleSystem = 0;
+        int64_t animator = 0;
         std::vector<int64_t> behaviours;
         int64_t canvas = 0, canvasRenderer = 0, canvasGroup = 0;
     };
@@ -1074,6 +1080,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         ids[i].renderer = objects[i].sprite.empty() && !objects[i].emptyRenderer ? 0 : next++;
         ids[i].audioSource = objects[i].audioSource ? next++ : 0;
         ids[i].particleSystem = objects[i].particleSystem ? next++ : 0;
+        ids[i].animator = objects[i].animator.empty() ? 0 : next++;
         ids[i].canvas = objects[i].canvas ? next++ : 0;
         ids[i].canvasRenderer = objects[i].canvasRenderer ? next++ : 0;
         ids[i].canvasGroup = objects[i].canvasGroup ? next++ : 0;
@@ -1102,6 +1109,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         add("SpriteRenderer", ids[i].renderer);
         add("AudioSource", ids[i].audioSource);
         add("ParticleSystem", ids[i].particleSystem);
+        add("Animator", ids[i].animator);
         add("Canvas", ids[i].canvas);
         add("CanvasRenderer", ids[i].canvasRenderer);
         add("CanvasGroup", ids[i].canvasGroup);
@@ -1122,6 +1130,8 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({kAudioSourceClass, ids[i].audioSource});
         if (o.particleSystem)
             components.push_back({tools::kParticleSystemClassID, ids[i].particleSystem});
+        if (ids[i].animator != 0)
+            components.push_back({tools::animation::kAnimatorClassID, ids[i].animator});
         if (o.canvas)
             components.push_back({tools::kCanvasClassID, ids[i].canvas});
         if (o.canvasRenderer)
@@ -1161,6 +1171,13 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         }
         if (o.particleSystem)
             out.push_back({ids[i].particleSystem, tools::ParticleSystemObject(ids[i].gameObject)});
+        if (ids[i].animator != 0)
+        {
+            tools::animation::AnimatorData animator;
+            animator.gameObject = {0, ids[i].gameObject};
+            animator.controller = {links.spritesFile, links.controllerIDs.at(o.animator)};
+            out.push_back({ids[i].animator, tools::animation::WriteAnimator(animator)});
+        }
         if (o.audioSource)
         {
             tools::AudioSourceFields source;
@@ -1202,6 +1219,9 @@ std::vector<tools::ScriptBehaviourOption> ContentScripts(const GameContent& cont
     {
         used.push_back(ScriptOf(asset.behaviour));
     }
+    for (const ContentController& controller : content.controllers)
+        for (const ContentBehaviour& b : controller.behaviours)
+            used.push_back(ScriptOf(b));
     return tools::DistinctScripts(used);
 }
 } // namespace
@@ -1264,6 +1284,25 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         clip.size = sounds[i].size();
         links.clipIDs[clip.name] = next;
         resources.push_back({next++, tools::WriteAudioClip(clip)});
+    }
+    // The controllers, each after its clips and its state behaviours.
+    for (const ContentController& c : content.controllers)
+    {
+        tools::animation::ControllerSource machine = c.machine;
+        for (const tools::animation::TransformClipSource& clip : c.clips)
+        {
+            machine.clips.push_back({0, next});
+            resources.push_back({next++, tools::animation::WriteTransformClip(clip)});
+        }
+        for (const ContentBehaviour& b : c.behaviours)
+        {
+            machine.behaviours.push_back({0, next});
+            resources.push_back(
+                {next++, BehaviourObject(b, 0, tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, ScriptOf(b))),
+                                         SpriteLinks{0, links.spriteIDs}, b.className)});
+        }
+        links.controllerIDs[c.name] = next;
+        resources.push_back({next++, tools::animation::WriteAnimatorController(tools::animation::MakeControllerData(machine))});
     }
     // Prefabs find their scripts in the scripts file (external 1) and draw
     // with the built-in sprite material (external 2).

@@ -233,7 +233,9 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
             Step();
             EXPECT_TRUE(banner->IsActiveInHierarchy());
             EXPECT_EQ(TextOf(names::kToastTitle), "Found");
-            EXPECT_EQ(TextOf(names::kToastText), "A chest of gold");
+            // Its own label: other objects of the scene carry the label's plain name.
+            ASSERT_NE(toast->textLabel, nullptr);
+            EXPECT_EQ(HudUtf8(toast->textLabel->get_text()), "A chest of gold");
             // Until it has slid out: the banner hidden, or showing the
             // game's next toast.
             int shown = 0;
