@@ -161,7 +161,10 @@ BuiltObject MonoBehaviourObject(int64_t gameObjectID, int64_t scriptLocalID,
     w.String("m_Name", name, 0x1, 0x1);
     if (fields)
         fields(w);
-    return w.Finish();
+    BuiltObject object = w.Finish();
+    if (scriptLocalID != 0)
+        object.script = std::pair<int32_t, int64_t>{scriptFileID, scriptLocalID};
+    return object;
 }
 
 BuiltObject PreloadDataObject(const std::vector<std::pair<int32_t, int64_t>>& assets,

@@ -257,7 +257,7 @@ std::string CheckNameLists(const std::string& xml)
 }
 
 // The player's own mover and the six arrows around it come with the player.
-// The animator joins when the engine has one for scripts.
+// The root carries an animator playing the characters' controller.
 std::vector<ContentObject> CharacterObjects(const std::string& className, const std::string& rootName)
 {
     const bool player = className == "PlayerCharacter";
@@ -852,9 +852,10 @@ bool HoldsObject(const std::vector<ContentObject>& objects, const std::string& n
 }
 
 std::string CheckFields(const ContentBehaviour& b, const std::string& where, const std::set<std::string>& sprites,
-                        const std::set<std::string>& clips = {}, const std::vector<ContentObject>* objects = nullptr)
+                        const std::set<std::string>& clips, const std::vector<ContentObject>* objects,
+                        const ResourceTargets& resources)
 {
-    return CheckFieldValues(b.fields, b.className + " on " + where, sprites, clips, objects);
+    return CheckFieldValues(b.fields, b.className + " on " + where, sprites, clips, objects, &resources);
 }
 
 // Whether a name is an enumerator of the game's equipment ids or pack types.
@@ -872,7 +873,7 @@ bool IsPackTypeName(const std::string& name)
 }
 
 // The item database refuses a piece or pack whose asset name is no id or type.
-std::string CheckAsset(const ContentAsset& a, const std::set<std::string>& sprites)
+std::string CheckAsset(const ContentAsset& a, const std::set<std::string>& sprites, const ResourceTargets& resources)
 {
     const std::string where = "asset \"" + a.resourcePath + "\"";
     if (a.name.empty())
@@ -883,11 +884,12 @@ std::string CheckAsset(const ContentAsset& a, const std::set<std::string>& sprit
         return where + " is named \"" + a.name + "\", which is no loot-pack type";
     if (std::string error = CheckQuestAsset(a); !error.empty())
         return error;
-    return CheckFields(a.behaviour, where, sprites);
+    return CheckFields(a.behaviour, where, sprites, {}, nullptr, resources);
 }
 
 std::string CheckObjects(const std::vector<ContentObject>& objects, const std::string& where,
-                         const std::set<std::string>& sprites, const std::set<std::string>& clips = {})
+                         const std::set<std::string>& sprites, const std::set<std::string>& clips,
+                         const ResourceTargets& resources)
 {
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -907,7 +909,8 @@ std::string CheckObjects(const std::vector<ContentObject>& objects, const std::s
                                " has " + std::to_string(texts.size()) + " texts for " +
                                std::to_string(b.languageTable->languages.size()) + " languages";
         for (const ContentBehaviour& b : o.behaviours)
-            if (std::string error = CheckFields(b, "object \"" + o.name + "\" of " + where, sprites, clips, &objects);
+            if (std::string error =
+                    CheckFields(b, "object \"" + o.name + "\" of " + where, sprites, clips, &objects, resources);
                 !error.empty())
                 return error;
     }
@@ -942,9 +945,15 @@ std::string CheckGameContent(const GameContent& content)
     for (const ContentClip& c : content.clips)
         if (c.name.empty() || !clips.insert(c.name).second || !(c.seconds > 0.0) || !(c.hertz > 0.0))
             return "clip \"" + c.name + "\" has no name of its own, or no length or pitch";
+    ResourceTargets targets;
+    for (const ContentPrefab& prefab : content.prefabs)
+        if (!prefab.objects.empty())
+            targets.prefabRoots.emplace(prefab.resourcePath, &prefab.objects[0]);
+    for (const ContentAsset& a : content.assets)
+        targets.assets.insert(a.resourcePath);
     for (const ContentScene& scene : content.scenes)
     {
-        const std::string error = CheckObjects(scene.objects, "scene \"" + scene.path + "\"", sprites, clips);
+        const std::string error = CheckObjects(scene.objects, "scene \"" + scene.path + "\"", sprites, clips, targets);
         if (!error.empty())
             return error;
     }
@@ -954,7 +963,8 @@ std::string CheckGameContent(const GameContent& content)
             return "prefab \"" + prefab.resourcePath + "\" has no objects";
         if (!resources.insert(prefab.resourcePath).second)
             return "resource path \"" + prefab.resourcePath + "\" is given twice";
-        const std::string error = CheckObjects(prefab.objects, "prefab \"" + prefab.resourcePath + "\"", sprites);
+        const std::string error =
+            CheckObjects(prefab.objects, "prefab \"" + prefab.resourcePath + "\"", sprites, {}, targets);
         if (!error.empty())
             return error;
     }
@@ -962,7 +972,7 @@ std::string CheckGameContent(const GameContent& content)
     {
         if (!resources.insert(a.resourcePath).second)
             return "resource path \"" + a.resourcePath + "\" is given twice";
-        if (std::string error = CheckAsset(a, sprites); !error.empty())
+        if (std::string error = CheckAsset(a, sprites, targets); !error.empty())
             return error;
     }
     for (const ContentText& t : content.texts)
@@ -1056,22 +1066,24 @@ struct FileLinks
     std::map<std::string, int64_t> controllerIDs; // in the sprites' file
     std::vector<tools::ScriptBehaviourOption> scripts;
     int32_t defaultResourcesFile = 0; // the built-in font's; 0: none referred to
+    std::map<std::string, std::map<std::string, int64_t>> resourceIDs; // in the sprites' file
 };
 
-// Game objects with their components, numbered from firstID in list order.
-std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& objects, int64_t firstID,
-                                             const FileLinks& links)
+// The local ids of an object and its components.
+struct Ids
 {
-    struct Ids
-    {
-        int64_t gameObject, transform, camera, renderer, audioSource;
-        int64_t particleSystem = 0;
-        int64_t animator = 0;
-        std::vector<int64_t> behaviours;
-        int64_t canvas = 0, canvasRenderer = 0, canvasGroup = 0;
-    };
+    int64_t gameObject, transform, camera, renderer, audioSource;
+    int64_t particleSystem = 0;
+    int64_t animator = 0;
+    std::vector<int64_t> behaviours;
+    int64_t canvas = 0, canvasRenderer = 0, canvasGroup = 0;
+};
+
+// The objects' ids, numbered from firstID in list order; `next` ends past the last.
+std::vector<Ids> AssignIds(const std::vector<ContentObject>& objects, int64_t firstID, int64_t& next)
+{
     std::vector<Ids> ids(objects.size());
-    int64_t next = firstID;
+    next = firstID;
     for (size_t i = 0; i < objects.size(); ++i)
     {
         ids[i].gameObject = next++;
@@ -1087,13 +1099,18 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
             ids[i].behaviours.push_back(next++);
     }
-    // What references to the file's own objects point at: the first object
-    // of a name, its first component of a class.
-    SpriteLinks fileLinks{links.spritesFile, links.spriteIDs, links.clipIDs};
-    fileLinks.defaultResourcesFileID = links.defaultResourcesFile;
+    return ids;
+}
+
+// What references to the objects point at: the first object of a name, its
+// first component of a class.
+std::map<std::string, std::map<std::string, int64_t>> ObjectIDs(const std::vector<ContentObject>& objects,
+                                                                const std::vector<Ids>& ids)
+{
+    std::map<std::string, std::map<std::string, int64_t>> objectIDs;
     for (size_t i = 0; i < objects.size(); ++i)
     {
-        std::map<std::string, int64_t>& found = fileLinks.objectIDs[objects[i].name];
+        std::map<std::string, int64_t>& found = objectIDs[objects[i].name];
         if (!found.empty())
             continue;
         const auto add = [&found](const std::string& refClass, int64_t id)
@@ -1116,6 +1133,19 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
             add(objects[i].behaviours[b].className, ids[i].behaviours[b]);
     }
+    return objectIDs;
+}
+
+// Game objects with their components, numbered from firstID in list order.
+std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& objects, int64_t firstID,
+                                             const FileLinks& links)
+{
+    int64_t next = 0;
+    const std::vector<Ids> ids = AssignIds(objects, firstID, next);
+    SpriteLinks fileLinks{links.spritesFile, links.spriteIDs, links.clipIDs};
+    fileLinks.defaultResourcesFileID = links.defaultResourcesFile;
+    fileLinks.objectIDs = ObjectIDs(objects, ids);
+    fileLinks.resourceIDs = links.resourceIDs;
     std::vector<tools::SceneObject> out;
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -1304,6 +1334,24 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         links.controllerIDs[c.name] = next;
         resources.push_back({next++, tools::animation::WriteAnimatorController(tools::animation::MakeControllerData(machine))});
     }
+    // The prefabs follow in list order, then the script assets: where their
+    // roots and assets will lie, for references by resource path.
+    int64_t at = next;
+    for (const ContentPrefab& prefab : content.prefabs)
+    {
+        int64_t end = at;
+        const std::vector<Ids> ids = AssignIds(prefab.objects, at, end);
+        std::map<std::string, int64_t> root = ObjectIDs(prefab.objects, ids)[prefab.objects[0].name];
+        root.emplace("Object", ids[0].gameObject);
+        links.resourceIDs[prefab.resourcePath] = std::move(root);
+        at = end;
+    }
+    for (const ContentAsset& a : content.assets)
+    {
+        // The tool does not know the script classes' bases: any class names the asset.
+        links.resourceIDs[a.resourcePath] = {{kAnyClass, at}};
+        ++at;
+    }
     // Prefabs find their scripts in the scripts file (external 1) and draw
     // with the built-in sprite material (external 2).
     FileLinks prefabLinks = links;
@@ -1328,9 +1376,12 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     for (const ContentAsset& a : content.assets)
     {
         options.resources.push_back({a.resourcePath, next});
+        SpriteLinks assetLinks;
+        assetLinks.ids = links.spriteIDs;
+        assetLinks.resourceIDs = links.resourceIDs;
         resources.push_back(
             {next++, BehaviourObject(a.behaviour, 0, tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, ScriptOf(a.behaviour))),
-                                     SpriteLinks{0, links.spriteIDs}, a.name)});
+                                     assetLinks, a.name)});
     }
 
     // Text assets: their name, their text and no path of origin.

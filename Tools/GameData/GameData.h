@@ -28,7 +28,11 @@ namespace gamedata
 // game object ("GameObject") or a component of the same scene or prefab by
 // its object's name, the component being the object's one of `refClass`
 // (its transform for "Transform", else the engine component or the first
-// behaviour of that class); a reference to anything else stays empty. A
+// behaviour of that class); a prefab or script asset of the resources by its
+// resource path (a prefab's root game object for "GameObject" or "Object",
+// else the root's component of `refClass`; an asset for any class), where
+// no object beside the field bears that name; a
+// reference to anything else stays empty. A
 // record of the class `refClass` ("record") holds its fields in `members`,
 // in the record class's declaration order; a list of such records
 // ("record[]") holds them, each a "record", in `members` (an empty list
@@ -304,7 +308,12 @@ struct SpriteLinks
     std::map<std::string, std::map<std::string, int64_t>> objectIDs = {};
     // The file of the default resources, where the built-in font lies (0: none).
     int32_t defaultResourcesFileID = 0;
+    // The prefabs' roots and the script assets, in the sprites' file: resource
+    // path, then class (as FieldValue::refClass names it), to local id.
+    std::map<std::string, std::map<std::string, int64_t>> resourceIDs = {};
 };
+// The class of a resourceIDs entry that any reference's class finds.
+inline constexpr char kAnyClass[] = "*";
 // The behaviour object the content writes for a behaviour (the tests compare its
 // layout with the runtime's); `name` names a script asset.
 tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t gameObjectID, int64_t scriptLocalID,

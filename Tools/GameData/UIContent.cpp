@@ -2,6 +2,7 @@
 // toolkit's behaviours.
 #include "Tools/GameData/UIContent.h"
 
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -35,12 +36,22 @@ std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& 
         return found != ids.end() ? std::pair<int32_t, int64_t>{links.fileID, found->second}
                                   : std::pair<int32_t, int64_t>{0, 0};
     }
+    // An object beside the field before a resource of the same name.
     const auto object = links.objectIDs.find(name);
-    if (object == links.objectIDs.end())
+    if (object != links.objectIDs.end())
+    {
+        const auto component = object->second.find(f.refClass);
+        return component != object->second.end() ? std::pair<int32_t, int64_t>{0, component->second}
+                                                  : std::pair<int32_t, int64_t>{0, 0};
+    }
+    const auto resource = links.resourceIDs.find(name);
+    if (resource == links.resourceIDs.end())
         return {0, 0};
-    const auto component = object->second.find(f.refClass);
-    return component != object->second.end() ? std::pair<int32_t, int64_t>{0, component->second}
-                                              : std::pair<int32_t, int64_t>{0, 0};
+    auto component = resource->second.find(f.refClass);
+    if (component == resource->second.end())
+        component = resource->second.find(kAnyClass);
+    return component != resource->second.end() ? std::pair<int32_t, int64_t>{links.fileID, component->second}
+                                                : std::pair<int32_t, int64_t>{0, 0};
 }
 
 ContentBehaviour ToolkitBehaviour(const std::string& className, std::vector<FieldValue> fields,
@@ -397,26 +408,26 @@ bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
 
 namespace
 {
-// Where a behaviour stands in its file: its object's place and its own on it.
-struct Referrer
+// A reference by resource path: empty when the resource holds what it names,
+// else what is wrong; none when the name is no prefab's or asset's path.
+std::optional<std::string> CheckResourceReference(const FieldValue& f, const std::string& r, const std::string& field,
+                                   const ResourceTargets* resources)
 {
-    size_t object = 0;
-    size_t behaviour = 0;
-};
-
-// A behaviour is read in file order, and one read later has no script
-// object yet when a reference to it is read: a reference to it reads as none.
-bool ReadsLater(const ContentObject& target, size_t targetIndex, const std::string& refClass, const Referrer& from)
-{
-    for (size_t k = 0; k < target.behaviours.size(); ++k)
-        if (target.behaviours[k].className == refClass)
-            return targetIndex > from.object || (targetIndex == from.object && k > from.behaviour);
-    return false;
+    if (resources == nullptr)
+        return std::nullopt;
+    if (const auto prefab = resources->prefabRoots.find(r); prefab != resources->prefabRoots.end())
+        return f.refClass == "Object" || HoldsReferenceClass(*prefab->second, f.refClass)
+                   ? std::string()
+                   : field + " refers to the " + f.refClass + " of prefab \"" + r + "\", whose root has none";
+    // The script classes' bases are the game's: an asset passes for any class.
+    if (resources->assets.count(r) != 0)
+        return std::string();
+    return std::nullopt;
 }
 
 std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::string& where,
                            const std::set<std::string>& sprites, const std::set<std::string>& clips,
-                           const std::vector<ContentObject>* objects, const Referrer& from)
+                           const std::vector<ContentObject>* objects, const ResourceTargets* resources)
 {
     for (const FieldValue& f : fields)
     {
@@ -434,7 +445,7 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             const std::string inner = f.refClass + " in " + field;
             if (f.type == "record")
             {
-                if (std::string error = CheckFieldList(f.members, inner, sprites, clips, objects, from); !error.empty())
+                if (std::string error = CheckFieldList(f.members, inner, sprites, clips, objects, resources); !error.empty())
                     return error;
                 continue;
             }
@@ -442,7 +453,7 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             {
                 if (element.type != "record")
                     return field + " lists an element that is no record";
-                if (std::string error = CheckFieldList(element.members, inner, sprites, clips, objects, from);
+                if (std::string error = CheckFieldList(element.members, inner, sprites, clips, objects, resources);
                     !error.empty())
                     return error;
             }
@@ -467,13 +478,18 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
                 if ((*objects)[i].name == r)
                     named = i;
             if (objects == nullptr || named == objects->size())
+            {
+                if (const std::optional<std::string> error = CheckResourceReference(f, r, field, resources))
+                {
+                    if (!error->empty())
+                        return *error;
+                    continue;
+                }
                 return field + " refers to objects of class " + f.refClass + " by the name \"" + r +
                        "\", which no object beside it holds";
+            }
             if (!HoldsReferenceClass((*objects)[named], f.refClass))
                 return field + " refers to the " + f.refClass + " of object \"" + r + "\", which has none";
-            if (ReadsLater((*objects)[named], named, f.refClass, from))
-                return field + " refers to the " + f.refClass + " of object \"" + r +
-                       "\", which is read after it and would load as none: put it before";
         }
     }
     return std::string();
@@ -483,14 +499,9 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
 
 std::string CheckFieldValues(const std::vector<FieldValue>& fields, const std::string& where,
                              const std::set<std::string>& sprites, const std::set<std::string>& clips,
-                             const std::vector<ContentObject>* objects)
+                             const std::vector<ContentObject>* objects, const ResourceTargets* resources)
 {
-    Referrer from;
-    for (size_t i = 0; objects != nullptr && i < objects->size(); ++i)
-        for (size_t k = 0; k < (*objects)[i].behaviours.size(); ++k)
-            if (&(*objects)[i].behaviours[k].fields == &fields)
-                from = {i, k};
-    return CheckFieldList(fields, where, sprites, clips, objects, from);
+    return CheckFieldList(fields, where, sprites, clips, objects, resources);
 }
 
 std::string CheckUIObject(const ContentObject& o, const std::vector<ContentObject>& objects, const std::string& where)

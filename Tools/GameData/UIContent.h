@@ -8,6 +8,7 @@
 #include "Tools/GameData/GameData.h"
 
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,13 +109,18 @@ tools::BuiltObject UIRectTransform(tools::RectTransformSource rect, int64_t game
 std::vector<tools::SceneObject> UIComponents(const ContentObject& o, int64_t gameObjectID,
                                              const std::array<int64_t, 3>& ids, const SpriteLinks& links);
 void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLinks& links);
+// What the resources hold for references by resource path: each prefab's
+// root object and the script assets' paths.
+struct ResourceTargets
+{
+    std::map<std::string, const ContentObject*> prefabRoots;
+    std::set<std::string> assets;
+};
 // Empty when the fields can be written; `objects` are those of the file the
-// behaviour lies in (none for assets). A behaviour is read in file order, so
-// a reference to a behaviour read after the one referring to it (on a later
-// object, or later on the same one) is refused: it would load as none.
+// behaviour lies in (none for assets).
 std::string CheckFieldValues(const std::vector<FieldValue>& fields, const std::string& where,
                              const std::set<std::string>& sprites, const std::set<std::string>& clips,
-                             const std::vector<ContentObject>* objects);
+                             const std::vector<ContentObject>* objects, const ResourceTargets* resources = nullptr);
 // Empty when the object's UI parts can be written.
 std::string CheckUIObject(const ContentObject& o, const std::vector<ContentObject>& objects, const std::string& where);
 // Whether the object has a component or game object of that class, as

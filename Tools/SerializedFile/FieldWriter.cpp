@@ -205,14 +205,29 @@ bool SameLayout(const TypeNode& a, const TypeNode& b)
 
 void AddBuiltObject(SerializedFileBuilder& file, int64_t localID, const BuiltObject& object)
 {
+    int16_t script = -1;
+    if (object.script)
+    {
+        size_t index = 0;
+        while (index < file.scriptTypes.size() && (file.scriptTypes[index].fileIndex != object.script->first ||
+                                                   file.scriptTypes[index].localID != object.script->second))
+            ++index;
+        if (index == file.scriptTypes.size())
+            file.scriptTypes.push_back({object.script->first, object.script->second});
+        script = static_cast<int16_t>(index);
+    }
     // Behaviours of different scripts are one class of different layouts.
     size_t type = file.types.size();
     for (size_t i = 0; i < file.types.size(); ++i)
-        if (file.types[i].classID == object.classID && (!file.types[i].tree || SameLayout(*file.types[i].tree, object.tree)))
+        if (file.types[i].classID == object.classID && file.types[i].scriptTypeIndex == script &&
+            (!file.types[i].tree || SameLayout(*file.types[i].tree, object.tree)))
             type = i;
     if (type == file.types.size())
+    {
         file.AddType(object.classID, object.tree);
-    file.AddObject(localID, type, object.data);
+        file.types.back().scriptTypeIndex = script;
+    }
+    file.AddObject(localID, type, object.data).scriptTypeIndex = script;
 }
 
 BuiltObject FieldWriter::Finish()

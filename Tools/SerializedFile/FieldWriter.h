@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tools
@@ -18,10 +20,15 @@ struct BuiltObject
     int32_t classID = 0;
     TypeNode tree;
     std::vector<uint8_t> data;
+    // A behaviour's script (file index in the externals, 0 for this file;
+    // local id): stored as the object's script type, so a reader knows the
+    // script before it reads the object.
+    std::optional<std::pair<int32_t, int64_t>> script = std::nullopt;
 };
 
 class SerializedFileBuilder;
-// Adds an object to a serialized file; objects of one class share one type.
+// Adds an object to a serialized file; objects of one class (and script) and
+// layout share one type.
 void AddBuiltObject(SerializedFileBuilder& file, int64_t localID, const BuiltObject& object);
 
 // Writes an object's fields once and gets both the type tree and the data

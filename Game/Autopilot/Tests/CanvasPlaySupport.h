@@ -48,21 +48,5 @@ protected:
         SetScreenManagerFactory(nullptr);
     }
 
-    // The script of class T (or derived from it) on the live object of that name.
-    template <class T> static T* ScriptOn(const std::string& objectName)
-    {
-        GameObject* object = FindLiveGameObject(objectName);
-        if (object == nullptr)
-            return nullptr;
-        for (int32_t i = 0; i < object->GetComponentCount(); ++i)
-            if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
-            {
-                auto* behaviour = static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i));
-                if (srt::ClassIsSubclassOf(behaviour->GetScriptClass(), srt::ClassOf<T>()))
-                    return reinterpret_cast<T*>(behaviour->GetInstance());
-            }
-        return nullptr;
-    }
-
     PlayerOnGLES m_Player;
 };

@@ -123,21 +123,6 @@ protected:
         return nullptr;
     }
 
-    template <class T> static T* ScriptOn(const char* objectName)
-    {
-        GameObject* object = FindLiveGameObject(objectName);
-        if (object == nullptr)
-            return nullptr;
-        for (int32_t i = 0; i < object->GetComponentCount(); ++i)
-            if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
-            {
-                auto* behaviour = static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i));
-                if (srt::ClassIsSubclassOf(behaviour->GetScriptClass(), srt::ClassOf<T>()))
-                    return reinterpret_cast<T*>(behaviour->GetInstance());
-            }
-        return nullptr;
-    }
-
     static std::string TextOf(const char* objectName)
     {
         KavelEngine::UI::Text* text = ScriptOn<KavelEngine::UI::Text>(objectName);

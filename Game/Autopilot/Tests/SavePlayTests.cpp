@@ -284,6 +284,14 @@ TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRec
                 kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
                 ASSERT_NE(controller, nullptr);
                 kvgame::WorldMap* map = (*controller->GetWorldMapManager()->maps)[0];
+                // A layout's villagers come from the appearance library too.
+                ASSERT_NE(map->freeCells, nullptr);
+                ASSERT_GT(map->freeCells->get_Count(), 0);
+                const int32_t before = map->characters->get_Count();
+                map->SpawnCharacters(2);
+                ASSERT_EQ(map->characters->get_Count(), before + 2);
+                EXPECT_EQ(map->characters->get_Item(before + 1)->GetCharacterType(), 9);
+                // Tiles left empty by the villagers just placed.
                 std::vector<kvgame::MapTile*> empty;
                 for (int32_t y = 0; y < map->height && empty.size() < 2; ++y)
                     for (int32_t x = 0; x < map->width && empty.size() < 2; ++x)
@@ -292,13 +300,6 @@ TEST_F(SlotGoldenPlay, SavedOccupantsOfTheFactorysKindsLoadBackWithTheirWholeRec
                             tile->GetPickups()->get_Count() == 0)
                             empty.push_back(tile);
                 ASSERT_EQ(empty.size(), 2u);
-                // A layout's villagers come from the appearance library too.
-                ASSERT_NE(map->freeCells, nullptr);
-                ASSERT_GT(map->freeCells->get_Count(), 0);
-                const int32_t before = map->characters->get_Count();
-                map->SpawnCharacters(2);
-                ASSERT_EQ(map->characters->get_Count(), before + 2);
-                EXPECT_EQ(map->characters->get_Item(before + 1)->GetCharacterType(), 9);
                 kvgame::Character* monster = kvgame::Character::CreateCharacter(3, 4);
                 kvgame::Character* person = kvgame::Character::CreateCharacter(0, 0);
                 empty[0]->AddOccupant(monster, true, false);

@@ -7,6 +7,8 @@
 // pressed tint and clicks it: its stored listener switches the second
 // toggle on, which switches the first off.
 #include "Game/Autopilot/Tests/CanvasPlaySupport.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Ui/LootPresenter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
@@ -21,6 +23,8 @@
 #include "UIToolkit/Graphics/Text.h"
 #include "Runtime/Platform/iOS/Tests/PlayerOnGLES.h"
 #include "Runtime/Textures/Image/Image.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +82,12 @@ gd::GameContent UIContent()
     listener.method = "set_isOn";
     listener.argument = gd::UIListener::kBool;
     listener.number = 1;
+    // Before the toggles: its listener's target is read after it.
+    element("Button", 1, {0, 0}, {80, 40})->behaviours = {gd::UIImage({1, 1, 1, 1}), gd::UIButton(button, {listener}),
+                                                           gd::UIMask()};
+    // Its label, which lets the touches through to it.
+    element("Label", static_cast<int>(scene.objects.size()) - 1, {0, 0}, {80, 40})->behaviours = {
+        gd::UIText("Go", 20, {0, 0, 0, 1}, 4, false)};
     gd::ContentObject* group = object("Toggles", 1);
     group->rectTransform = tools::RectTransformSource{};
     group->behaviours = {gd::UIToggleGroup(false), gd::UILayoutElement(10, 10, 50, 20)};
@@ -90,12 +100,6 @@ gd::GameContent UIContent()
         element(name, groupIndex, {first ? -100.0f : 100.0f, -100}, {20, 20})->behaviours = {
             gd::UIImage({0.5f, 0.5f, 0.5f, 1}), gd::UIToggle(toggle, first, name, "Toggles")};
     }
-    // After the toggles: a behaviour's references to behaviours read later load as none.
-    element("Button", 1, {0, 0}, {80, 40})->behaviours = {gd::UIImage({1, 1, 1, 1}), gd::UIButton(button, {listener}),
-                                                           gd::UIMask()};
-    // Its label, which lets the touches through to it.
-    element("Label", static_cast<int>(scene.objects.size()) - 1, {0, 0}, {80, 40})->behaviours = {
-        gd::UIText("Go", 20, {0, 0, 0, 1}, 4, false)};
     // A drop-down of three options above the button, its list made from the
     // inactive template below it: a content rect holding one item toggle.
     gd::UISelectable dropdown;
@@ -172,16 +176,66 @@ std::vector<std::string> WithoutUndescribedElements(const std::vector<std::strin
     return kept;
 }
 
+// The UI scene with references by resource path: a loot presenter whose
+// icon prefab is a prefab of the resources, which itself refers to a prefab
+// written after it; a button whose target graphic is the image on that
+// prefab's root; and a loot pack asset holding an equipment asset.
+constexpr char kIconPrefab[] = "Tests/Icon";
+constexpr char kLaterPrefab[] = "Tests/Later";
+gd::GameContent ResourceReferenceContent()
+{
+    gd::GameContent content = UIContent();
+    gd::ContentObject icon;
+    icon.name = "Icon Root";
+    icon.rectTransform = tools::RectTransformSource{};
+    icon.canvasRenderer = true;
+    icon.behaviours = {gd::UIImage({0, 1, 0, 1}),
+                       {"LootPresenter", {gd::Reference("iconPrefab", "GameObject", {kLaterPrefab}, false)}}};
+    gd::ContentObject later;
+    later.name = "Later Root";
+    content.prefabs.push_back({kIconPrefab, {icon}});
+    content.prefabs.push_back({kLaterPrefab, {later}});
+    gd::ContentObject loot;
+    loot.name = "Loot";
+    loot.behaviours = {{"LootPresenter", {gd::Reference("iconPrefab", "GameObject", {kIconPrefab}, false)}}};
+    gd::UISelectable target;
+    target.targetGraphic = kIconPrefab;
+    gd::ContentObject button;
+    button.name = "Prefab Target Button";
+    button.parent = 1;
+    button.rectTransform = tools::RectTransformSource{};
+    button.behaviours = {gd::UIButton(target)};
+    content.scenes[0].objects.push_back(loot);
+    content.scenes[0].objects.push_back(button);
+    return content;
+}
+
+std::string FirstAssetOf(const gd::GameContent& content, const std::string& className)
+{
+    for (const gd::ContentAsset& a : content.assets)
+        if (a.behaviour.className == className)
+            return a.resourcePath;
+    return {};
+}
+
+gd::FieldValue& PackContents(gd::GameContent& content)
+{
+    for (gd::ContentAsset& a : content.assets)
+        if (a.behaviour.className == "LootPack")
+            return a.behaviour.fields.back();
+    throw std::runtime_error("no loot pack");
+}
+
 class UIContentPlay : public CanvasPlay
 {
 protected:
-    void StartUI()
+    void StartUI(const gd::GameContent& content = UIContent())
     {
         StartCanvasPlay(
-            [](const std::string& folder)
+            [&content](const std::string& folder)
             {
                 std::string error;
-                EXPECT_TRUE(gd::WriteGameDataFolder(folder, UIContent(), error)) << error;
+                EXPECT_TRUE(gd::WriteGameDataFolder(folder, content, error)) << error;
                 return error.empty();
             });
     }
@@ -292,9 +346,9 @@ TEST_F(UIContentPlay, ToolkitBehavioursLoadWithTheirLayoutsAndReferencesAndAButt
 }
 
 // The button's target graphic: the last of the selectable's fields.
-gd::FieldValue& TargetGraphic(gd::ContentObject& button)
+gd::FieldValue& TargetGraphic(gd::ContentObject& button, size_t behaviour = 1)
 {
-    std::vector<gd::FieldValue>& fields = button.behaviours[1].fields;
+    std::vector<gd::FieldValue>& fields = button.behaviours[behaviour].fields;
     return fields[fields.size() - 2];
 }
 
@@ -323,20 +377,6 @@ TEST(UIContentChecks, BrokenReferencesRecordsAndCanvasCamerasAreRefused)
         {"a target graphic of a class the object lacks",
          [&](gd::ContentScene& s) { TargetGraphic(find(s, "Button")).refClass = "Text"; },
          "refers to the Text of object \"Button\", which has none"},
-        {"a listener on a toggle read after the button",
-         [&](gd::ContentScene& s)
-         {
-             gd::ContentObject button = find(s, "Button");
-             s.objects.pop_back();
-             s.objects.insert(s.objects.begin() + 3, button);
-             for (gd::ContentObject& o : s.objects)
-                 if (o.parent >= 3)
-                     ++o.parent;
-         },
-         "field \"m_Target\" of PersistentListener in field \"m_Entries\" of "
-         "PersistentListenerGroup in field \"m_StoredListeners\" of ButtonClickedEvent in field \"m_OnClick\" of Button "
-         "on object \"Button\" of scene \"Assets/Scenes/UI.scene\" refers to the Toggle of object \"Toggle B\", which "
-         "is read after it and would load as none: put it before"},
         {"a listener list holding no record",
          [&](gd::ContentScene& s)
          {
@@ -363,6 +403,81 @@ TEST(UIContentChecks, BrokenReferencesRecordsAndCanvasCamerasAreRefused)
         SCOPED_TRACE(c.what);
         gd::GameContent content = UIContent();
         c.change(content.scenes[0]);
+        const std::string error = gd::CheckGameContent(content);
+        if (std::string(c.message).empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// References by resource path load as the prefab's root, its component or
+// the asset, from a scene, from a prefab to one written after it and from
+// an asset to another.
+TEST_F(UIContentPlay, ReferencesByResourcePathLoadThePrefabsAndAssets)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            gd::GameContent content = ResourceReferenceContent();
+            const std::string equipment = FirstAssetOf(content, "Equipment");
+            PackContents(content).refs = {equipment};
+            StartUI(content);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            auto* loot = ScriptOn<kvgame::LootPresenter>("Loot");
+            ASSERT_NE(loot, nullptr);
+            ASSERT_NE(loot->iconPrefab, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(loot->iconPrefab->get_name()), "Icon Root");
+            auto* inner = static_cast<kvgame::LootPresenter*>(
+                loot->iconPrefab->GetComponent<kvgame::LootPresenter>().object());
+            ASSERT_NE(inner, nullptr);
+            ASSERT_NE(inner->iconPrefab, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(inner->iconPrefab->get_name()), "Later Root");
+            auto* button = ScriptOn<KavelEngine::UI::Button>("Prefab Target Button");
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->m_TargetGraphic.object(),
+                      loot->iconPrefab->GetComponent<KavelEngine::UI::Image>().object());
+            auto pack = KavelEngine::Resources::Load(srt::StringNew(FirstAssetOf(content, "LootPack").c_str()));
+            ASSERT_NE(pack, nullptr);
+            srt::List<kvgame::Item*>* held = static_cast<kvgame::LootPack*>(pack.object())->contents;
+            ASSERT_TRUE(held != nullptr && held->get_Count() == 1);
+            EXPECT_EQ(held->get_Item(0), KavelEngine::Resources::Load(srt::StringNew(equipment.c_str())).object());
+            StopUI();
+        },
+        [this] { TearDown(); });
+}
+
+// A reference by resource path to what the resource does not hold is refused.
+TEST(UIContentChecks, ReferencesByResourcePathToWhatIsNotThereAreRefused)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(gd::GameContent&)> change;
+        const char* message;
+    } cases[] = {
+        {"nothing", [](gd::GameContent&) {}, ""},
+        {"a path no resource has",
+         [](gd::GameContent& c) { c.scenes[0].objects[c.scenes[0].objects.size() - 2].behaviours[0].fields[0].refs = {"Tests/None"}; },
+         "refers to objects of class GameObject by the name \"Tests/None\", which no object beside it holds"},
+        {"a component the prefab's root lacks",
+         [](gd::GameContent& c) { TargetGraphic(c.scenes[0].objects.back(), 0).refs = {kLaterPrefab}; },
+         "refers to the Image of prefab \"Tests/Later\", whose root has none"},
+        {"from a prefab to a path no resource has",
+         [](gd::GameContent& c)
+         {
+             for (gd::ContentPrefab& p : c.prefabs)
+                 if (p.resourcePath == kIconPrefab)
+                     p.objects[0].behaviours[1].fields[0].refs = {"Tests/None"};
+         },
+         "of prefab \"Tests/Icon\" refers to objects of class GameObject by the name \"Tests/None\""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gd::GameContent content = ResourceReferenceContent();
+        c.change(content);
         const std::string error = gd::CheckGameContent(content);
         if (std::string(c.message).empty())
             EXPECT_EQ(error, "");
