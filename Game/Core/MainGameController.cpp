@@ -9,7 +9,8 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/ImageEffects/BloomEffects.h"
-#include "Game/ImageEffects/LensEffects.h"
+#include "Game/ImageEffects/ColorCorrections.h"
+#include "Game/ImageEffects/ToneCorrections.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Marriage/GenerationGallery.h"
@@ -695,14 +696,14 @@ void MainGameController::Start()
         player->GetLifespan()->AddYearsLeftChangedHandler(
             ControllerHandler<YearsLeftChangedHandler>(this, "OnYearsLeftChanged", 1));
     EnterGame();
-    ApplyParticlesSetting();
-    ApplyEffectsSetting();
-    SettingsMenu::ApplyFilters();
+    ApplySettings();
     if (kvapi::Ref<ScoreRankView>(scorePanel) != nullptr)
         scorePanel->SetBest(SaveSlots::GetBestScore());
 }
 
-void MainGameController::ApplyParticlesSetting()
+// The worlds' particles, the main camera's four image effects, then the
+// cameras' filters.
+void MainGameController::ApplySettings()
 {
     const bool on = GameSettings::GetParticlesOn();
     for (WorldMapManager* world : {mainWorld, tutorialWorld})
@@ -710,25 +711,17 @@ void MainGameController::ApplyParticlesSetting()
             if (kvapi::Ref<KavelEngine::Transform> particles =
                     world->get_transform()->Find(srt::StringNew(names::kWorldParticles)))
                 particles->get_gameObject()->SetActive(on);
-}
-
-// The main camera's four image effects, the tint among them, follow the
-// effects setting together.
-void MainGameController::ApplyEffectsSetting()
-{
-    kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main();
-    if (camera == nullptr)
-        return;
-    const bool on = GameSettings::GetEffectsOn();
-    KavelEngine::Behaviour* effects[] = {
-        tintEffect,
-        camera->GetComponent<kvfx::OptimizedBloomEffect>().object(),
-        camera->GetComponent<kvfx::VignetteAndAberrationEffect>().object(),
-        camera->GetComponent<kvfx::TiltShiftEffect>().object(),
-    };
-    for (KavelEngine::Behaviour* effect : effects)
-        if (kvapi::Ref<KavelEngine::Behaviour>(effect) != nullptr)
-            effect->set_enabled(on);
+    if (kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main())
+    {
+        const bool effectsOn = GameSettings::GetEffectsOn();
+        KavelEngine::Behaviour* const effects[] = {
+            camera->GetComponent<kvfx::OptimizedBloomEffect>().object(), tintEffect,
+            camera->GetComponent<kvfx::Vibrance>().object(), camera->GetComponent<kvfx::ContrastGain>().object()};
+        for (KavelEngine::Behaviour* effect : effects)
+            if (kvapi::Ref<KavelEngine::Behaviour>(effect) != nullptr)
+                effect->set_enabled(effectsOn);
+    }
+    SettingsMenu::ApplyFilters();
 }
 
 // The tutorial, the chosen slot or a new game. A slot that fails to load

@@ -229,8 +229,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void EnterGame();
     // Each world's particles (its named child) show exactly while the
     // particles setting is on.
-    void ApplyParticlesSetting();
-    void ApplyEffectsSetting();
+    void ApplySettings();
     void MoveCameraToPlayer();
     void UpdateHud();
     void HideMapCursorWidgets();

@@ -29,7 +29,7 @@ void Lifespan::RegisterClass(srt::ClassBuilder<Lifespan>& c)
     c.field<&Lifespan::Depleted>("Depleted", srt::Private);
     c.field<&Lifespan::maxTotalYears>("maxTotalYears", srt::Private);
     c.field<&Lifespan::yearHandler>("yearHandler", srt::Private);
-    c.field<&Lifespan::restored>("restored", srt::Private | srt::NotSerialized);
+    c.field<&Lifespan::initialised>("initialised", srt::Private | srt::NotSerialized);
     c.constructor<&Lifespan::ctor>();
     c.method<&Lifespan::GetBirthYear>("GetBirthYear");
     c.method<&Lifespan::SetBirthYear>("SetBirthYear");

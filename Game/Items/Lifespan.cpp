@@ -74,6 +74,7 @@ void Lifespan::Init(int32_t total, int32_t age)
     totalYears = total;
     maxTotalYears = total;
     birthYear = CurrentYear() - age;
+    initialised = true;
     Refresh();
 }
 
@@ -103,11 +104,12 @@ void Lifespan::RemoveDepletedHandler(LifespanHandler* handler)
     RemoveHandler(Depleted, handler);
 }
 
-// A lifespan restored from a saved game before its start keeps what was
-// read; the start gives only new ones their years.
+// A lifespan given its years before its start (restored from a saved game,
+// or set up by its owner, as a generated character is on creation) keeps
+// them; the start gives only untouched ones their start years.
 void Lifespan::Start()
 {
-    if (!restored)
+    if (!initialised)
         Init(startYears, startAge);
     MainGameController* controller = MainGameController::GetInstance();
     if (kvapi::Ref<MainGameController>(controller) == nullptr)
@@ -152,6 +154,6 @@ void Lifespan::Load(srt::BinaryReader* reader, int32_t)
     birthYear = reader->ReadInt16();
     totalYears = reader->ReadInt16();
     maxTotalYears = reader->ReadInt16();
-    restored = true;
+    initialised = true;
 }
 } // namespace kvgame

@@ -40,7 +40,7 @@ struct Lifespan : KavelEngine::MonoBehaviour
     LifespanHandler* Depleted;
     int32_t maxTotalYears;
     YearChangedHandler* yearHandler; // OnYearChanged, registered at start
-    bool restored;                   // read by Load: the start keeps what was read
+    bool initialised;                // by Init or Load: the start keeps the years given
 
     void ctor();
     int32_t GetBirthYear() { return birthYear; }

@@ -171,10 +171,12 @@ void MessageBox::Hide()
     box->get_gameObject()->SetActive(false);
     if (s_Hidden != nullptr)
         s_Hidden->Invoke();
+    // The record goes before the callback runs: a message the callback posts
+    // is shown at once and must keep its own record and callbacks.
     if (MessageBoxCloseHandler* onClose = box->current.onClose)
     {
-        onClose->Invoke();
         box->current = MessageBoxInfo{};
+        onClose->Invoke();
     }
 }
 

@@ -5,11 +5,11 @@
 #include "UIToolkit/UIToolkitImage.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Runtime.h"
-#include "ScriptAPI/Rendering/Camera.h"
-#include "ScriptAPI//Core/AsyncOperation.h"
+#include "ScriptAPI/Core/AsyncOperation.h"
 #include "ScriptAPI/Core/Binding.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/ScriptableObject.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Rendering/Renderer.h"
 #include "ScriptAPI/Tests/FakeRealtimeClock.h"
 #include "ScriptAPI/Tests/ScriptAPITestSupport.h"
@@ -212,10 +212,12 @@ ScriptingObject* EngineMainCamera()
 }
 ScriptingObject* EngineAllCameras()
 {
-    auto* cameras =
-        srt::Array<kvapi::Ref<KavelEngine::Camera>>::New(static_cast<intptr_t>(g_Engine.allCameras.size()));
-    for (size_t i = 0; i < g_Engine.allCameras.size(); ++i)
-        (*cameras)[static_cast<intptr_t>(i)] = static_cast<KavelEngine::Camera*>(g_Engine.allCameras[i]);
+    std::vector<KavelEngine::Object*> all = g_Engine.cameras;
+    if (all.empty() && g_Engine.mainCamera != nullptr)
+        all.push_back(g_Engine.mainCamera);
+    auto* cameras = srt::Array<kvapi::Ref<KavelEngine::Camera>>::New(static_cast<intptr_t>(all.size()));
+    for (size_t i = 0; i < all.size(); ++i)
+        (*cameras)[static_cast<intptr_t>(i)] = static_cast<KavelEngine::Camera*>(all[i]);
     return reinterpret_cast<ScriptingObject*>(cameras);
 }
 void EngineSetOrthographicSize(ScriptingObject*, float size)

@@ -103,7 +103,7 @@ struct FakeEngine
     std::map<const void*, std::string> names;           // objects' names; others are "actor"
     std::vector<std::pair<std::string, float>> invokes; // MonoBehaviour.Invoke
     KavelEngine::Object* mainCamera = nullptr;          // Camera.main
-    std::vector<KavelEngine::Object*> allCameras;       // Camera.allCameras, in order
+    std::vector<KavelEngine::Object*> cameras;          // Camera.allCameras; empty: the main camera alone
     std::map<std::string, KavelEngine::Object*> found;  // GameObject.Find; others are none
     std::vector<srt::Object*> sceneObjects;             // what Object.FindObjectsOfType searches
     // Behaviour.isActiveAndEnabled: true for these only. One set serves every

@@ -272,4 +272,20 @@ TEST_F(LifespanTest, ALifespanLoadedBeforeItsStartKeepsItsRecord)
     EXPECT_EQ(HandlerCount(m_Controller->yearChanged), before + 1);
     loaded->OnDestroy();
 }
+
+// A generated character sets its lifespan up on creation, before the start
+// message: the start keeps those years instead of the start years.
+TEST_F(LifespanTest, ALifespanSetUpBeforeItsStartKeepsItsYears)
+{
+    m_Controller->year = 30;
+    Lifespan* lifespan = NewLifespan(0, 0);
+    lifespan->startYears = 4;
+    lifespan->startAge = 20;
+    lifespan->Init(86, 16);
+    lifespan->Start();
+    EXPECT_EQ(lifespan->GetTotalYears(), 86);
+    EXPECT_EQ(lifespan->GetBirthYear(), 14);
+    EXPECT_EQ(lifespan->GetYearsLeft(), 70);
+    lifespan->OnDestroy();
+}
 } // namespace

@@ -307,6 +307,9 @@ TEST_F(MapTileTest, TheStateRecordIsTheOccupantsThePickupsAndTheName)
         return game_test::NewCharacter<Character>(*s_World, nullptr);
     };
     const std::vector<uint8_t> tail = Concat({bytes, {1, 'x'}});
+    // Loaded occupants join their map's roster as placed ones do.
+    m_World.map->characters = kvapi::NewObject<srt::List<Character*>>();
+    m_World.map->characters->ctor();
     for (int32_t version : {7, 5})
     {
         MapTile* loaded = NewTile(0, 0);
@@ -318,6 +321,7 @@ TEST_F(MapTileTest, TheStateRecordIsTheOccupantsThePickupsAndTheName)
                                 next = version == 7 ? r->ReadByte() : 0;
                             });
         ASSERT_EQ(loaded->GetOccupants()->get_Count(), 1) << version;
+        EXPECT_TRUE(m_World.map->characters->Contains(loaded->GetOccupants()->get_Item(0))) << version;
         EXPECT_EQ(next, version == 7 ? 1 : 0);
         if (version == 5)
             EXPECT_EQ(game_test::g_Engine.names[loaded->get_gameObject().object()], "x");

@@ -49,6 +49,7 @@ struct BoxListener : srt::Object
         g_Events.push_back("post");
         MessageBox::Show(srt::StringNew("Posted"), srt::StringNew(""), nullptr, nullptr);
     }
+    static void PostWithCallback();
 };
 } // namespace
 
@@ -59,6 +60,7 @@ void BoxListener::RegisterClass(srt::ClassBuilder<BoxListener>& c)
     c.method<&BoxListener::OnButton>("OnButton");
     c.method<&BoxListener::OnAnyButton>("OnAnyButton");
     c.method<&BoxListener::PostAnother>("PostAnother");
+    c.method<&BoxListener::PostWithCallback>("PostWithCallback");
     c.method<&BoxListener::Throw>("Throw");
 }
 
@@ -74,6 +76,17 @@ template <class D> D* Listener(const char* method, int args)
     return static_cast<D*>(srt::DelegateNew(srt::ClassOf<D>(), nullptr,
                                             srt::ClassGetMethodByName(srt::ClassOf<BoxListener>(), method, args)));
 }
+} // namespace
+
+void BoxListener::PostWithCallback()
+{
+    g_Events.push_back("post");
+    MessageBox::Show(srt::StringNew("Chained"), srt::StringNew(""), Listener<MessageBoxCloseHandler>("OnClose", 0),
+                     static_cast<KavelEngine::Sprite*>(nullptr), nullptr);
+}
+
+namespace
+{
 MessageBox::Labels* LabelsOf(const std::vector<const char*>& labels)
 {
     auto* array = MessageBox::Labels::New(static_cast<intptr_t>(labels.size()));
@@ -374,6 +387,22 @@ TEST_F(MessageBoxTest, AMessagePostedFromACallbackShowsRightAfter)
     EXPECT_EQ(g_Events, (std::vector<std::string>{"hidden", "post"}));
     EXPECT_EQ(Shown(), "Posted");
     EXPECT_TRUE(MessageBox::IsShowing());
+}
+
+// A chain of messages, each posted by the previous one's close callback:
+// every one keeps its record and its own callback.
+TEST_F(MessageBoxTest, AMessagePostedFromACloseCallbackKeepsItsOwnCallback)
+{
+    MessageBox::Show(S("First"), S(""), Listener<MessageBoxCloseHandler>("PostWithCallback", 0),
+                     static_cast<KavelEngine::Sprite*>(nullptr), nullptr);
+    m_Box->OnButton(0);
+    EXPECT_EQ(Shown(), "Chained");
+    ASSERT_NE(m_Box->current.title, nullptr);
+    EXPECT_EQ(srt::StringToUTF8(m_Box->current.title), "Chained");
+    EXPECT_NE(m_Box->current.onClose, nullptr);
+    m_Box->OnButton(0);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"hidden", "post", "hidden", "close"}));
+    EXPECT_FALSE(MessageBox::IsShowing());
 }
 
 TEST_F(MessageBoxTest, TheIconIndexFormTakesItsIconFromTheSet)

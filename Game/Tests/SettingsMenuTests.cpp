@@ -8,8 +8,8 @@
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
-#include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/NoiseEffects.h"
+#include "Game/ImageEffects/ToneCorrections.h"
 #include "Game/Menus/SettingsMenu.h"
 #include "Game/Menus/SettingsNames.h"
 #include "Game/Saves/SaveSlots.h"
@@ -199,7 +199,7 @@ protected:
                      NewAlive<kvfx::SepiaToneEffect>(),
                      NewAlive<kvfx::NoiseAndScratchesEffect>()};
         g_Engine.components[c.camera] = {c.bloom, c.vignette, c.first, c.second, c.third};
-        g_Engine.allCameras.push_back(c.camera);
+        g_Engine.cameras.push_back(c.camera);
         return c;
     }
     static void UnlockFlags(std::initializer_list<int32_t> unlocked)
@@ -328,6 +328,31 @@ TEST_F(SettingsMenuTest, FilterNumbersEnableTheirComponentsOnEveryCamera)
     }
 }
 
+// The game scene's start switches the main camera's four image effects
+// with the setting, then the filters of every camera.
+TEST_F(SettingsMenuTest, TheGamesStartSwitchesTheMainCamerasEffectsAndFilters)
+{
+    UnlockFlags({1});
+    auto* vibrance = NewAlive<kvfx::Vibrance>();
+    auto* contrast = NewAlive<kvfx::ContrastGain>();
+    g_Engine.components[m_Cameras[0].camera].push_back(vibrance);
+    g_Engine.components[m_Cameras[0].camera].push_back(contrast);
+    auto* controller = NewGameObject<kvgame::MainGameController>();
+    controller->tintEffect = m_Cameras[0].vignette;
+    for (bool on : {true, false})
+    {
+        GameSettings::SetEffectsOn(on);
+        GameSettings::SetFilter(1);
+        controller->ApplySettings();
+        for (const void* effect : std::initializer_list<const void*>{m_Cameras[0].bloom, m_Cameras[0].vignette,
+                                                                     vibrance, contrast})
+            EXPECT_EQ(Enabled(effect), on) << on;
+        // The second camera's base effects are not the main camera's.
+        EXPECT_FALSE(Enabled(m_Cameras[1].bloom));
+        EXPECT_EQ(CameraFilters(), (std::vector<std::string>{"-st", "-st"}));
+    }
+}
+
 // A stored filter number beyond the toggles opens the menu with none chosen.
 TEST_F(SettingsMenuTest, AStoredFilterBeyondTheTogglesChoosesNone)
 {
@@ -443,26 +468,3 @@ TEST_F(SettingsMenuTest, TheSettersStoreAndShowTheirValues)
     EXPECT_FALSE(m_Particles->get_isOn());
 }
 } // namespace
-
-// At the game's start the main camera's four effects, the controller's tint
-// among them, follow the effects setting; the filters stay the menu's.
-TEST_F(SettingsMenuTest, TheControllerSwitchesTheMainCamerasFourEffectsTogether)
-{
-    const TestCamera& main = m_Cameras[0];
-    auto* stage = NewAlive<kvfx::VignetteAndAberrationEffect>();
-    auto* tilt = NewAlive<kvfx::TiltShiftEffect>();
-    g_Engine.components[main.camera].push_back(stage);
-    g_Engine.components[main.camera].push_back(tilt);
-    g_Engine.mainCamera = main.camera;
-    auto* controller = game_test::NewGameObject<kvgame::MainGameController>();
-    controller->tintEffect = main.vignette;
-    for (const bool on : {true, false, true})
-    {
-        GameSettings::SetEffectsOn(on);
-        controller->ApplyEffectsSetting();
-        for (const void* effect : {static_cast<const void*>(main.vignette), static_cast<const void*>(main.bloom),
-                                   static_cast<const void*>(stage), static_cast<const void*>(tilt)})
-            EXPECT_EQ(Enabled(effect), on) << on;
-        EXPECT_FALSE(Enabled(main.first));
-    }
-}

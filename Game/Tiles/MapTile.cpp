@@ -344,9 +344,11 @@ void MapTile::AddOccupant(Character* character, bool moveTo, bool placeFlag)
     here->Add(character);
     character->SetTile(this);
     character->get_gameObject()->SetActive(MapTileIsPlayer(character) || get_gameObject()->get_activeSelf());
-    // The map's roster.
-    if (placeFlag && MapTileAlive(worldMap) && worldMap->characters != nullptr)
-        worldMap->AddCharacter(character, true);
+    // The map's roster, also for a loaded occupant, which is not initialized
+    // again: without it the character would stand outside its map and take
+    // no world turns.
+    if (MapTileAlive(worldMap) && worldMap->characters != nullptr)
+        worldMap->AddCharacter(character, placeFlag);
     if (moveTo)
     {
         character->get_transform()->set_position(get_transform()->get_position());

@@ -5,6 +5,7 @@
 #include "Game/Characters/AppearanceLibrary.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
+#include "Game/Core/MainGameController.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tutorial/Tutorial.h"
@@ -246,14 +247,34 @@ void TutorialMap::Generate_impl()
 }
 
 // The tutorial's start map puts the player at the world's start marker
-// before its chapter begins.
+// before its chapter begins, and resets the player at its first turn: the
+// player starts the tutorial with a fresh life, and the chapter's pointer,
+// which listens to the reset, joins the HUD.
 void TutorialMap::Begin_impl()
 {
     WorldMap::Begin_impl();
-    if (Ref<TutorialMapManager> world = get_transform()->get_root()->GetComponent<TutorialMapManager>();
-        world != nullptr && world->GetStartMap() == this)
+    Ref<TutorialMapManager> world = get_transform()->get_root()->GetComponent<TutorialMapManager>();
+    const bool start = world != nullptr && world->GetStartMap() == this;
+    if (start)
         world->PlacePlayerAtMarker();
     if (Ref<Tutorial> chapter = GetComponent<Tutorial>(); chapter != nullptr)
         chapter->set_enabled(true);
+    if (start)
+        (void)StartCoroutine(ResetPlayerWhenItActs());
+}
+
+srt::Enumerator TutorialMap::ResetPlayerWhenItActs()
+{
+    for (;;)
+    {
+        MainGameController* game = MainGameController::GetInstance();
+        if (Ref<MainGameController>(game) == nullptr)
+            co_return;
+        if (game->CanPlayerAct())
+            break;
+        co_yield nullptr;
+    }
+    if (Ref<TutorialMapManager> world = get_transform()->get_root()->GetComponent<TutorialMapManager>())
+        world->ResetPlayer();
 }
 } // namespace kvgame

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ScriptRuntime/Enumerator.h"
+
 #include "Game/World/WorldMap.h"
 
 namespace kvgame
@@ -54,5 +56,7 @@ struct TutorialMap : WorldMap
     void Generate_impl();
     // Play begins, and with it the chapter on the map's object.
     void Begin_impl();
+    // The start map resets the tutorial's player once it may first act.
+    srt::Enumerator ResetPlayerWhenItActs();
 };
 } // namespace kvgame

@@ -780,6 +780,7 @@ GameContent MakeGameContent(bool debugBuild)
     for (const std::string& term : AddYearTileContent(content))
         tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
+    AddCameraEffectsContent(content.scenes[0], content.scenes[1]);
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.
     AddLooksContent(content);
@@ -1064,6 +1065,7 @@ struct FileLinks
     std::map<std::string, int64_t> spriteIDs;
     std::map<std::string, int64_t> clipIDs; // in the sprites' file
     std::map<std::string, int64_t> controllerIDs; // in the sprites' file
+    std::map<std::string, int64_t> textureIDs; // by sprite name, in the sprites' file
     std::vector<tools::ScriptBehaviourOption> scripts;
     int32_t defaultResourcesFile = 0; // the built-in font's; 0: none referred to
     std::map<std::string, std::map<std::string, int64_t>> resourceIDs; // in the sprites' file
@@ -1146,6 +1148,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
     fileLinks.defaultResourcesFileID = links.defaultResourcesFile;
     fileLinks.objectIDs = ObjectIDs(objects, ids);
     fileLinks.resourceIDs = links.resourceIDs;
+    fileLinks.textureIDs = links.textureIDs;
     std::vector<tools::SceneObject> out;
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -1294,6 +1297,7 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         const int64_t spriteID = next++;
         resources.push_back({spriteID, tools::SpriteObject(sprite)});
         links.spriteIDs[s.name] = spriteID;
+        links.textureIDs[s.name] = textureID;
         if (!s.resourcePath.empty())
             options.resources.push_back({s.resourcePath, spriteID});
     }

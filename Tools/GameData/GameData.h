@@ -257,6 +257,9 @@ std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs);
 // groups, slot entries, settings menu and message box; the canvas under the
 // object at menuRoot.
 void AddMenuContent(ContentScene& menu, int menuRoot);
+// The image effects on both scenes' main cameras, and the menu's background
+// particles.
+void AddCameraEffectsContent(ContentScene& menu, ContentScene& game);
 // The tutorial world of two hand-made maps with its chapters; the term keys
 // it uses.
 std::vector<std::string> AddTutorialContent(ContentScene& game);
@@ -308,6 +311,8 @@ struct SpriteLinks
     std::map<std::string, std::map<std::string, int64_t>> objectIDs = {};
     // The file of the default resources, where the built-in font lies (0: none).
     int32_t defaultResourcesFileID = 0;
+    // Each sprite's texture, by the sprite's name, in the sprites' file.
+    std::map<std::string, int64_t> textureIDs = {};
     // The prefabs' roots and the script assets, in the sprites' file: resource
     // path, then class (as FieldValue::refClass names it), to local id.
     std::map<std::string, std::map<std::string, int64_t>> resourceIDs = {};

@@ -184,7 +184,7 @@ void AddSettingsMenu(MenuBuilder& b, int page)
     const int menu = b.Stretched(names::kSettingsMenu, page,
                                  {{"SettingsMenu",
                                    {Reference("musicSource", "AudioSource", {}, false),
-                                    Reference("christmasTexture", "Texture", {}, false)}}});
+                                    Reference("christmasTexture", "Texture", {names::kChristmasGroundSprite}, false)}}});
     const int switches = b.Element(names::kSettingsTogglePanel, menu, {-330, -20}, {560, 560}, {UIImage(kPanelColor)});
     SettingsSwitch(b, switches, names::kParticlesToggle, 200, "SetParticles", "Particles");
     SettingsSwitch(b, switches, names::kEffectsToggle, 110, "SetEffects", "Image effects");

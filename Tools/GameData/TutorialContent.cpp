@@ -3,6 +3,7 @@
 // the scene below them; with the checks the chapters rely on.
 #include "Game/Core/SceneNames.h"
 #include "Tools/GameData/GameData.h"
+#include "Tools/GameData/UIContent.h"
 
 #include <set>
 #include <string>
@@ -13,7 +14,11 @@ namespace gamedata
 namespace names = kvgame::names;
 namespace
 {
-constexpr float kWorldY = 200.0f;
+// The tutorial world stands where the main world stands, inside the map
+// camera's bounds; only one of the two is active at a time. The first map's
+// centre lies within the bounds, so the camera can follow the player there.
+constexpr float kWorldX = 6.0f;
+constexpr float kWorldY = 10.0f;
 constexpr char kManagerClass[] = "TutorialMapManager";
 constexpr int kCountedKind = 15;
 constexpr char kMapClass[] = "TutorialMap";
@@ -158,7 +163,7 @@ bool HasBehaviour(const ContentObject& o, const std::set<std::string>& classes, 
 std::vector<std::string> AddTutorialContent(ContentScene& game)
 {
     const int world = static_cast<int>(game.objects.size());
-    ContentObject root = At(names::kTutorialWorld, -1, 0.0f, kWorldY);
+    ContentObject root = At(names::kTutorialWorld, -1, kWorldX, kWorldY);
     root.behaviours.push_back(
         {kManagerClass, {Reference("worldObject", "GameObject", {kSceneryName}, false)}});
     game.objects.push_back(root);
@@ -166,16 +171,44 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     const auto [startX, startY] = CellPosition(2, 5);
     game.objects.push_back(At(kMarkerName, world, startX, startY));
     game.objects.push_back(At(kSceneryName, world, 0.0f, 0.0f));
-    // The pointer the chapters copy; the copy is shown and hidden by them.
-    ContentObject pointer = At(kPointerName, world, 0.0f, 0.0f, names::kMarkerSprite);
+    // The pointer the chapters copy, a picture of the HUD once the player's
+    // reset attaches the copy to the loot presenter; the copy is shown and
+    // hidden by them.
+    ContentObject pointer = At(kPointerName, world, 0.0f, 0.0f);
+    pointer.rectTransform = tools::RectTransformSource{};
+    pointer.canvasRenderer = true;
+    pointer.behaviours.push_back(UIImage({1, 1, 1, 1}, names::kMarkerSprite, false));
     pointer.behaviours.push_back({"FocusHighlight",
                                   {{"Vector2f", "sizeFraction", 0, {0.1, 0.1}}, Bool("startHidden", true),
                                    {"Vector2f", "offset", 0, {0, 0}}}});
     pointer.active = false;
     game.objects.push_back(pointer);
-    ContentObject goal = At(kGoalPanelName, world, 0.0f, 0.0f);
-    goal.behaviours.push_back({"PanelAnimator", {Int("side", 0), Bool("startVisible", false), Bool("slideInOnStart", false)}});
+    // The goal panel slides in at the top of the HUD while the player saves
+    // up gold; without a HUD it stays under the world.
+    int hud = world;
+    for (size_t i = 0; i < game.objects.size(); ++i)
+        if (game.objects[i].name == names::kHud)
+            hud = static_cast<int>(i);
+    ContentObject goal = At(kGoalPanelName, hud, 0.0f, 0.0f);
+    tools::RectTransformSource goalRect;
+    goalRect.anchorMin = goalRect.anchorMax = goalRect.pivot = {0.5f, 1.0f};
+    goalRect.anchoredPosition = {0, -16};
+    goalRect.sizeDelta = {360, 56};
+    goal.rectTransform = goalRect;
+    goal.canvasRenderer = true;
+    goal.behaviours.push_back({"PanelAnimator", {Int("side", 1), Bool("startVisible", false), Bool("slideInOnStart", false)}});
+    goal.behaviours.push_back(UIImage({0, 0, 0, 0.5f}, {}, false));
+    const int goalIndex = static_cast<int>(game.objects.size());
     game.objects.push_back(goal);
+    ContentObject goalText = At(kGoalPanelName + std::string(" Text"), goalIndex, 0.0f, 0.0f);
+    tools::RectTransformSource textRect;
+    textRect.anchorMin = {0, 0};
+    textRect.anchorMax = {1, 1};
+    textRect.sizeDelta = {0, 0};
+    goalText.rectTransform = textRect;
+    goalText.canvasRenderer = true;
+    goalText.behaviours.push_back(UIText("Save up 1,000 gold", 24, {1, 1, 1, 1}, 4, false));
+    game.objects.push_back(goalText);
 
     // Chapter one's path runs right from the start: the reward on the third
     // step, the opponent beyond it and the town up and right of the
@@ -219,8 +252,24 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     return TutorialTerms();
 }
 
+namespace
+{
+// Whether a behaviour of the scene is the dialog of an id (its "id" field).
+bool HoldsDialog(const ContentScene& scene, int id)
+{
+    for (const ContentObject& o : scene.objects)
+        for (const ContentBehaviour& b : o.behaviours)
+            for (const FieldValue& f : b.fields)
+                if (f.type == "int" && f.name == "id" && static_cast<int>(f.value) == id)
+                    return true;
+    return false;
+}
+} // namespace
+
 // What the chapters rely on: each tutorial map's first placed location is a
-// town, and the first map holds a character who is not the player.
+// town, the first map holds a character who is not the player, and the
+// scene holds the dialogs the chapters take (1, the town's, and 2, the
+// fight's).
 std::string CheckTutorialContent(const GameContent& content)
 {
     for (const ContentScene& scene : content.scenes)
@@ -251,6 +300,10 @@ std::string CheckTutorialContent(const GameContent& content)
                 return "tutorial map \"" + map.name + "\" has no location: its chapter needs a town";
             if (first && !opponent)
                 return "tutorial map \"" + map.name + "\" has no character besides the player to fight";
+            for (const int dialog : {1, 2})
+                if (!HoldsDialog(scene, dialog))
+                    return "the scene of tutorial map \"" + map.name + "\" has no dialog " + std::to_string(dialog) +
+                           ": its chapter takes the town's and the fight's dialogs";
         }
     return {};
 }

@@ -20,7 +20,7 @@ bool IsReference(const FieldValue& f)
 // Classes whose objects lie in files of their own.
 bool IsAssetClass(const std::string& refClass)
 {
-    return refClass == "Sprite" || refClass == "AudioClip" || refClass == "Font";
+    return refClass == "Sprite" || refClass == "AudioClip" || refClass == "Font" || refClass == "Texture";
 }
 
 std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& name, const SpriteLinks& links)
@@ -31,7 +31,9 @@ std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& 
                    : std::pair<int32_t, int64_t>{0, 0};
     if (IsAssetClass(f.refClass))
     {
-        const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? links.clipIDs : links.ids;
+        const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? links.clipIDs
+                                                    : f.refClass == "Texture" ? links.textureIDs
+                                                                              : links.ids;
         const auto found = ids.find(name);
         return found != ids.end() ? std::pair<int32_t, int64_t>{links.fileID, found->second}
                                   : std::pair<int32_t, int64_t>{0, 0};
@@ -465,7 +467,7 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             return field + " is a reference without a class or with more than one object";
         for (const std::string& r : f.refs)
         {
-            if (f.refClass == "Sprite" && sprites.count(r) == 0)
+            if ((f.refClass == "Sprite" || f.refClass == "Texture") && sprites.count(r) == 0)
                 return field + " refers to sprite \"" + r + "\", which no catalogue holds";
             if (f.refClass == "AudioClip" && clips.count(r) == 0)
                 return field + " refers to clip \"" + r + "\", which the content does not hold";

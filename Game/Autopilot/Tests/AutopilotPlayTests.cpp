@@ -30,11 +30,6 @@ namespace
 {
 namespace names = kvgame::names;
 
-int PlayedSceneIndex()
-{
-    return KavelEngine::SceneManagement::SceneManager::GetActiveScene().get_buildIndex();
-}
-
 // Input reaches the engine as the shell's host posts it; the rest is kept.
 struct AutopilotRecordingHost final : kvauto::AutopilotHost
 {
@@ -81,7 +76,7 @@ protected:
         {
             Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
             kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-            if (PlayedSceneIndex() == names::kGameSceneIndex && game != nullptr && game->CanPlayerAct())
+            if (ActiveBuildIndex() == names::kGameSceneIndex && game != nullptr && game->CanPlayerAct())
                 return;
         }
     }
@@ -118,10 +113,10 @@ TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
             PlayUntilTheEnd(host, 3, 6000,
                             [&]
                             {
-                                if (PlayedSceneIndex() == names::kMenuSceneIndex)
+                                if (ActiveBuildIndex() == names::kMenuSceneIndex)
                                     ++menuFrames;
                                 kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                                if (PlayedSceneIndex() != names::kGameSceneIndex || game == nullptr ||
+                                if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
                                     game->GetPlayerCharacter() == nullptr)
                                     return;
                                 kvgame::Character* player = game->GetPlayerCharacter();
@@ -243,7 +238,7 @@ TEST_F(AutopilotPlay, AGameWithoutAYearFor3600FramesEndsWithStatusOne)
                             {
                                 // A mover with no way open, not even staying, holds the player at its first turn.
                                 kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                                if (!held && PlayedSceneIndex() == names::kGameSceneIndex && game != nullptr &&
+                                if (!held && ActiveBuildIndex() == names::kGameSceneIndex && game != nullptr &&
                                     game->CanPlayerAct())
                                 {
                                     game->GetPlayerCharacter()->GetMover()->allowedDirections->Clear();

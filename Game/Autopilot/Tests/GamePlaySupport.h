@@ -10,6 +10,7 @@
 #include "Game/Views/PanelAnimator.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Platform/iOS/IOSLayerInstall.h"
 #include "Runtime/Platform/iOS/KavelEntryPoints.h"
@@ -162,6 +163,13 @@ protected:
                     return reinterpret_cast<T*>(behaviour->GetInstance());
             }
         return nullptr;
+    }
+
+    // The build index of the active scene; -1 without one.
+    static int ActiveBuildIndex()
+    {
+        const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
+        return scene != nullptr ? scene->GetBuildIndex() : -1;
     }
 
     static InputManager& Input() { return GetInputManager(); }

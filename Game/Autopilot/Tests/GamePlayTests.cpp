@@ -67,12 +67,6 @@ namespace
 {
 namespace names = kvgame::names;
 
-int ActiveBuildIndex()
-{
-    const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
-    return scene != nullptr ? scene->GetBuildIndex() : -1;
-}
-
 // The top-level fields of a layout as "type name" lines.
 std::vector<std::string> StoredFields(const TypeTree& tree)
 {

@@ -128,6 +128,26 @@ protected:
         KavelEngine::UI::Text* text = ScriptOn<KavelEngine::UI::Text>(objectName);
         return text != nullptr ? HudUtf8(text->get_text()) : std::string("(no text)");
     }
+    // The text of `root`'s child of that name: other panels have labels of
+    // the same names.
+    static std::string TextUnder(GameObject* root, const char* childName)
+    {
+        const Transform* transform = root != nullptr ? root->QueryTransform() : nullptr;
+        for (int32_t i = 0; transform != nullptr && i < transform->GetChildrenCount(); ++i)
+        {
+            GameObject& child = transform->GetChild(i).GetGameObject();
+            if (std::string(child.GetName()) != childName)
+                continue;
+            for (int32_t c = 0; c < child.GetComponentCount(); ++c)
+                if (child.GetComponentClassIDAtIndex(c) == MonoBehaviour::kClassID)
+                {
+                    auto* behaviour = static_cast<MonoBehaviour*>(child.GetComponentPtrAtIndex(c));
+                    if (srt::ClassIsSubclassOf(behaviour->GetScriptClass(), srt::ClassOf<KavelEngine::UI::Text>()))
+                        return HudUtf8(reinterpret_cast<KavelEngine::UI::Text*>(behaviour->GetInstance())->get_text());
+                }
+        }
+        return "(no text)";
+    }
 
     kvgame::MainGameController* m_Controller = nullptr;
 };
@@ -217,14 +237,12 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
                         false);
             Step();
             EXPECT_TRUE(banner->IsActiveInHierarchy());
-            EXPECT_EQ(TextOf(names::kToastTitle), "Found");
-            // Its own label: other objects of the scene carry the label's plain name.
-            ASSERT_NE(toast->textLabel, nullptr);
-            EXPECT_EQ(HudUtf8(toast->textLabel->get_text()), "A chest of gold");
+            EXPECT_EQ(TextUnder(banner, names::kToastTitle), "Found");
+            EXPECT_EQ(TextUnder(banner, names::kToastText), "A chest of gold");
             // Until it has slid out: the banner hidden, or showing the
             // game's next toast.
             int shown = 0;
-            while (banner->IsActiveInHierarchy() && TextOf(names::kToastTitle) == "Found" && shown < 400)
+            while (banner->IsActiveInHierarchy() && TextUnder(banner, names::kToastTitle) == "Found" && shown < 400)
             {
                 Step();
                 ++shown;

@@ -2,10 +2,14 @@
 // layout version, written by the data tool from the format's tables, load
 // into the game scene's world; the menu scene's settings menu sets itself
 // up from the progress file.
+#include "Game/Autopilot/GameStateDump.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Menus/SettingsMenu.h"
+#include "Game/Menus/SettingsNames.h"
+#include "Game/Menus/TitleMenu.h"
 #include "Game/Quests/HintManager.h"
 #include "Game/Quests/MapQuests.h"
 #include "Game/Quests/QuestManager.h"
@@ -19,10 +23,14 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Particles/ParticleSystem.h"
 #include "ScriptAPI/Rendering/Renderer.h"
+#include "ScriptAPI/Rendering/Texture.h"
+#include "UIToolkit/Controls/Toggles.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/GameData/SlotGoldens.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -248,6 +256,25 @@ TEST_F(SlotGoldenPlay, TheSettingsMenuReadsTheProgressFileWhenTheMenuOpens)
             for (int32_t i = 0; i < 10; ++i)
                 EXPECT_EQ((*flags)[i], i == 3 || i == 8) << i;
             EXPECT_EQ(kvgame::SaveSlots::bestScore, 12345);
+            // The menu found what the scene gives it: the camera's two base
+            // effects, its ten filter choices, the background particles and
+            // the Christmas texture; the unlocked choices show.
+            kvapi::Ref<KavelEngine::GameObject> titleObject =
+                KavelEngine::GameObject::Find(srt::StringNew(names::kTitleMenuObject));
+            ASSERT_NE(titleObject, nullptr);
+            kvapi::Ref<kvgame::TitleMenu> title = titleObject->GetComponent<kvgame::TitleMenu>();
+            ASSERT_NE(title, nullptr);
+            kvgame::SettingsMenu* settings = title->settingsPanel;
+            ASSERT_NE(kvapi::Ref<kvgame::SettingsMenu>(settings), nullptr);
+            EXPECT_TRUE(settings->initialized);
+            EXPECT_NE(kvapi::Ref<KavelEngine::Behaviour>(settings->baseEffectA), nullptr);
+            EXPECT_NE(kvapi::Ref<KavelEngine::Behaviour>(settings->baseEffectB), nullptr);
+            EXPECT_NE(kvapi::Ref<KavelEngine::ParticleSystem>(settings->particles), nullptr);
+            EXPECT_NE(kvapi::Ref<KavelEngine::Texture>(settings->christmasTexture), nullptr);
+            ASSERT_NE(settings->filterToggles, nullptr);
+            ASSERT_EQ(settings->filterToggles->Length(), names::kFilterCount);
+            for (int32_t i = 0; i < names::kFilterCount; ++i)
+                EXPECT_EQ((*settings->filterToggles)[i]->get_gameObject()->get_activeSelf(), i == 3 || i == 8) << i;
             ExpectNoErrorBut(log, "Unable to find ");
             Finish();
         },
@@ -363,10 +390,27 @@ std::string RoundTripPath(long testProcess, const char* what)
 }
 } // namespace
 
+// The main world's lines of a written state dump, but the player's direction
+// marker and revealed quests' effects.
+std::vector<std::string> WorldDumpLines(const std::string& path)
+{
+    std::ifstream in(path);
+    const std::string world = std::string(names::kMainWorld) + "/";
+    const std::string marker = std::string("/") + names::kArrowsObject + "/";
+    const std::string effect = std::string(names::kQuestRevealEffectObject) + "(Clone)";
+    std::vector<std::string> kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(world, 0) == 0 && line.find(marker) == std::string::npos &&
+            line.find(effect) == std::string::npos)
+            kept.push_back(line);
+    return kept;
+}
+
 // A new game from a fixed seed plays three years, each ending in the
 // round's autosave (the player lets its turns pass); a fresh process then
 // loads that slot into the game scene, and saving it at once (the opening's
-// fade has not yet started the next round) writes the same bytes.
+// fade has not yet started the next round) writes the same bytes; the
+// world it loaded is the world that was saved.
 TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
 {
     ExpectInFreshProcess(
@@ -402,6 +446,8 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
             EXPECT_EQ(controller->GetYear(), firstYear + 2);
             ASSERT_TRUE(std::filesystem::exists(slot));
             std::filesystem::copy_file(slot, slotCopy, std::filesystem::copy_options::overwrite_existing);
+            kvauto::RegisterSceneDumpSection();
+            std::ofstream(RoundTripPath(::getppid(), "saved-dump")) << kvauto::DumpGameState();
             for (int frame = 0; frame < 60; ++frame)
                 Step();
             Finish();
@@ -423,6 +469,8 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
             Step();
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
+            kvauto::RegisterSceneDumpSection();
+            std::ofstream(RoundTripPath(::getppid(), "loaded-dump")) << kvauto::DumpGameState();
             ASSERT_TRUE(kvgame::SaveSlots::saveSlot(controller, 0));
             EXPECT_EQ(FileBytes(documents + "/slot0.save"), FileBytes(slotCopy));
             for (const auto& entry : std::filesystem::directory_iterator(documents))
@@ -433,5 +481,19 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
             Finish();
         },
         [this] { TearDown(); });
-    std::remove(RoundTripPath(::getpid(), "slot").c_str());
+    // The saved world's maps, tiles and characters stand as they stood,
+    // under the same names, places and active states. The player's
+    // direction marker is drawn anew when its turn begins, and a revealed
+    // quest's effect removes itself after a moment: neither is saved.
+    const std::vector<std::string> saved = WorldDumpLines(RoundTripPath(::getpid(), "saved-dump"));
+    const std::vector<std::string> loaded = WorldDumpLines(RoundTripPath(::getpid(), "loaded-dump"));
+    EXPECT_FALSE(saved.empty());
+    // Only the lines that differ, in dump order.
+    std::vector<std::string> onlySaved, onlyLoaded;
+    std::set_difference(saved.begin(), saved.end(), loaded.begin(), loaded.end(), std::back_inserter(onlySaved));
+    std::set_difference(loaded.begin(), loaded.end(), saved.begin(), saved.end(), std::back_inserter(onlyLoaded));
+    EXPECT_EQ(onlySaved, std::vector<std::string>{});
+    EXPECT_EQ(onlyLoaded, std::vector<std::string>{});
+    for (const char* what : {"slot", "saved-dump", "loaded-dump"})
+        std::remove(RoundTripPath(::getpid(), what).c_str());
 }

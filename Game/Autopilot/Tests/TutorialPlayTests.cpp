@@ -7,6 +7,20 @@
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Items/Lifespan.h"
+#include "Game/Localization/LocalizationCore.h"
+#include "Game/Marriage/MarriageScreen.h"
+#include "Game/Menus/MessageBox.h"
+#include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FightPanel.h"
+#include "Game/Ui/StagePanel.h"
+#include "Game/Views/MapCursor.h"
+#include "Game/Views/PanelAnimator.h"
+#include "Game/Views/ToastPanel.h"
+#include "Game/Ui/LootPresenter.h"
+#include "Game/Ui/FocusHighlight.h"
+#include "ScriptAPI/Math/Quaternion.h"
+#include "UIToolkit/Controls/Toggles.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tutorial/Tutorial.h"
@@ -25,7 +39,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -45,24 +62,34 @@ void ExpectNoErrorButTheStartUp(const LogCapture& log)
             ADD_FAILURE() << line.text;
 }
 
-TEST_F(GamePlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
+class TutorialPlay : public GamePlay
+{
+protected:
+    // The game's data with the tutorial switch on, up to the game scene.
+    void EnterTutorial()
+    {
+        StartGame();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        Step();
+        kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
+        ASSERT_NE(options, nullptr);
+        options->tutorialActive = true;
+        LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+        ASSERT_NE(load, nullptr);
+        StepUntil([] { return TutorialSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+        load->Release();
+        Step();
+    }
+};
+
+TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
 {
     ExpectInFreshProcess(
         [this]
         {
             LogCapture log;
-            StartGame();
-            if (::testing::Test::HasFatalFailure())
-                return;
-            Step();
-            kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
-            ASSERT_NE(options, nullptr);
-            options->tutorialActive = true;
-            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-            ASSERT_NE(load, nullptr);
-            StepUntil([] { return TutorialSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
-            load->Release();
-            Step();
+            ASSERT_NO_FATAL_FAILURE(EnterTutorial());
             ExpectNoErrorButTheStartUp(log);
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
@@ -120,6 +147,11 @@ TEST_F(GamePlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             }
             EXPECT_EQ(one->map, first);
             EXPECT_EQ(two->map, second);
+            // Chapter two's goal panel waits hidden on the HUD.
+            ASSERT_NE(two->goalPanel, nullptr);
+            EXPECT_FALSE(two->goalPanel->IsVisible());
+            EXPECT_EQ(srt::StringToUTF8(two->goalPanel->get_transform()->get_parent()->get_gameObject()->get_name()),
+                      names::kHud);
             // Chapter one's first step on the written data: the player faces
             // right with power 6 against the opponent's 5, the reward place
             // holds 100 points of score and the town is the chapter's
@@ -157,6 +189,129 @@ TEST_F(GamePlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             EXPECT_TRUE(kvgame::SaveSlots::saveSlot(controller, 5));
             for (int frame = 0; frame < 60; ++frame)
                 Step();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+} // namespace
+
+namespace
+{
+std::string TermText(const std::string& term)
+{
+    return srt::StringToUTF8(kvgame::TermLookup::Get(srt::StringNew(term.c_str())));
+}
+
+// Chapter one on the written data, played as a player plays it: every
+// message answered by its button, the walks by the arrow keys towards the
+// tile the tutorial waits for. The player starts afresh at its first turn
+// (a new life; power, gold and attack of the reset); the chain shows its
+// messages in order, keeps the player on its path with the hint, turns the
+// pointer for the score message and upright after it, and brings the
+// player to the reward place, where the pointer hides.
+TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            ASSERT_NO_FATAL_FAILURE(EnterTutorial());
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            auto* world = static_cast<kvgame::TutorialMapManager*>(controller->tutorialWorld);
+            ASSERT_NE(world, nullptr);
+            kvgame::WorldMap* first = world->GetMaps()->data()[0];
+            KavelEngine::Ref<kvgame::TutorialChapterOne> one = first->GetComponent<kvgame::TutorialChapterOne>();
+            ASSERT_NE(one, nullptr);
+            kvgame::Character* player = controller->GetPlayerCharacter();
+            ASSERT_TRUE(StepUntil([one] { return one->get_enabled(); }, 1200, "chapter one"));
+            ASSERT_TRUE(StepUntil([controller] { return controller->CanPlayerAct(); }, 120, "the first turn"));
+            Step();
+            // The reset of the first turn: a growing player's life and the
+            // reset's values; the pointer now belongs to the HUD's presenter.
+            EXPECT_EQ(player->GetLifespan()->GetYearsLeft(), 70);
+            EXPECT_EQ(player->GetPower(), 5);
+            EXPECT_EQ(player->GetGold(), 0);
+            ASSERT_NE(one->highlight, nullptr);
+            EXPECT_EQ(one->highlight->get_transform()->get_parent().object(),
+                      controller->GetLootPresenter()->get_transform().object());
+
+            std::vector<std::string> titles;
+            std::string lastTitle;
+            bool wasShowing = false;
+            int shownAt = 0;
+            int nextAct = 0;
+            bool hintTried = false;
+            float rotationDuringScore = -1.0f;
+            const auto key = [this](int code)
+            {
+                Script(std::to_string(m_Frame + 1) + " key-down " + std::to_string(code) + "\n" +
+                       std::to_string(m_Frame + 2) + " key-up " + std::to_string(code) + "\n");
+            };
+            const kvgame::GridCoord reward =
+                kvgame::GetFirstTileOfType<kvgame::RewardLocation>(first)->GetGridPosition();
+            for (int frame = 0; frame < 3000; ++frame)
+            {
+                Step();
+                if (kvgame::MessageBox::IsShowing())
+                {
+                    const std::string title = srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text());
+                    if (!wasShowing || title != lastTitle)
+                    {
+                        titles.push_back(title);
+                        lastTitle = title;
+                        shownAt = m_Frame;
+                    }
+                    wasShowing = true;
+                    if (title == TermText("Tutorial/One/M3Title"))
+                        rotationDuringScore = std::abs(one->highlight->get_transform()->get_rotation().z);
+                    if (m_Frame - shownAt >= 20)
+                    {
+                        wasShowing = false;
+                        kvgame::MessageBox::s_Instance->buttons->data()[0]->get_onClick()->Invoke();
+                    }
+                    continue;
+                }
+                wasShowing = false;
+                const kvgame::GridCoord at = player->GetGridPosition();
+                if (kvgame::GridCoord::op_Equality(at, reward) && controller->CanPlayerAct())
+                    break;
+                if (m_Frame < nextAct || !controller->CanPlayerAct())
+                    continue;
+                nextAct = m_Frame + 20;
+                kvgame::MapTile* awaited = controller->GetAwaitedTile();
+                if (awaited == nullptr)
+                    continue;
+                // Once, a step off the path: the hint comes as a toast and
+                // the player stays.
+                if (!hintTried && one->hint != nullptr)
+                {
+                    hintTried = true;
+                    key(273);
+                    for (int f = 0; f < 30; ++f)
+                        Step();
+                    EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), at));
+                    EXPECT_EQ(srt::StringToUTF8(controller->GetToastPanel()->textLabel->get_text()),
+                              TermText("Tutorial/One/H1"));
+                    continue;
+                }
+                const kvgame::GridCoord to = awaited->GetGridPosition();
+                if (to.x == at.x + 1 && to.y == at.y)
+                    key(275);
+            }
+            EXPECT_TRUE(hintTried);
+            const std::vector<std::string> expected = {
+                TermText("Tutorial/One/M0Title"), TermText("Tutorial/One/M1Title"),
+                TermText("Tutorial/One/M2Title"), TermText("Tutorial/One/M3Title")};
+            EXPECT_EQ(titles, expected);
+            // Half a turn about z, then upright.
+            EXPECT_NEAR(rotationDuringScore, 1.0f, 1e-5f);
+            EXPECT_NEAR(one->highlight->get_transform()->get_rotation().w, 1.0f, 1e-5f);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), reward));
+            // Step 5: the pointer hides while the place gives its reward.
+            EXPECT_FALSE(one->highlight->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(controller->GetAwaitedTile(), nullptr);
+            EXPECT_TRUE(one->get_enabled());
+            SettleBeforeTheQuit();
             Finish();
         },
         [this] { TearDown(); });

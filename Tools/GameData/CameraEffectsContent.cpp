@@ -1,0 +1,102 @@
+// The image effects on the scenes' main cameras: the base effects the
+// image-effects setting switches and the three filter kinds the settings
+// menu chooses from. All start disabled; the settings enable them.
+#include "Tools/GameData/GameData.h"
+#include "Tools/GameData/UIContent.h"
+
+#include "Game/Core/SceneNames.h"
+#include "Game/Menus/SettingsNames.h"
+
+#include <string>
+#include <vector>
+
+namespace gamedata
+{
+namespace names = kvgame::names;
+
+namespace
+{
+constexpr char kColorEffects[] = "ColorEffects";
+constexpr char kCameraEffects[] = "CameraEffects";
+
+ContentBehaviour Effect(const std::string& className, const char* nameSpace, std::vector<FieldValue> fields)
+{
+    ContentBehaviour b{className, std::move(fields)};
+    b.nameSpace = nameSpace;
+    b.enabled = false;
+    return b;
+}
+
+// A colour effect: its shader first (the base class's field), then its own.
+ContentBehaviour ColorEffect(const std::string& className, std::vector<FieldValue> fields)
+{
+    fields.insert(fields.begin(), Reference("EffectShader", "Shader", {}, false));
+    return Effect(className, kColorEffects, std::move(fields));
+}
+
+// The two base effects the settings menu switches.
+std::vector<ContentBehaviour> MenuBaseEffects()
+{
+    return {Effect("OptimizedBloomEffect", kCameraEffects,
+                   {Float("threshold", 0.25), Float("intensity", 0.75), Float("blurWidth", 1.0), Int("resolution", 0),
+                    Int("blurPasses", 1), Int("blurVariant", 0), Reference("bloomShader", "Shader", {}, false)}),
+            // The game tints it when the player grows old.
+            ColorEffect("FastVignette", {Int("Mode", 0), Color("VignetteTint", {0, 0, 0, 1}), Vector2("Center", 0.5f, 0.5f),
+                                         Float("Sharpness", 10), Float("Darkness", 30)})};
+}
+
+// The filter kinds in filter order: the first is filter 0, the second and
+// third together filter 1.
+std::vector<ContentBehaviour> Filters()
+{
+    return {ColorEffect("Grayscale", {Float("RedWeight", 0.299), Float("GreenWeight", 0.587),
+                                      Float("BlueWeight", 0.114), Float("Amount", 1.0)}),
+            Effect("SepiaToneEffect", kCameraEffects, {Reference("shader", "Shader", {}, false)}),
+            Effect("NoiseAndScratchesEffect", kCameraEffects,
+                   {Bool("monochrome", true), Float("grainMin", 0.1), Float("grainMax", 0.2), Float("grainScale", 2.0),
+                    Float("scratchMin", 0.05), Float("scratchMax", 0.25), Float("scratchRate", 10.0),
+                    Float("scratchWobble", 0.01), Reference("grainImage", "Texture", {}, false),
+                    Reference("scratchImage", "Texture", {}, false), Reference("rgbShader", "Shader", {}, false),
+                    Reference("yuvShader", "Shader", {}, false)})};
+}
+
+ContentObject* MainCamera(ContentScene& scene)
+{
+    for (ContentObject& o : scene.objects)
+        if (o.name == names::kMainCamera && o.camera)
+            return &o;
+    return nullptr;
+}
+
+void AddEffects(ContentObject& camera, const std::vector<ContentBehaviour>& effects)
+{
+    camera.behaviours.insert(camera.behaviours.end(), effects.begin(), effects.end());
+}
+} // namespace
+
+void AddCameraEffectsContent(ContentScene& menu, ContentScene& game)
+{
+    if (ContentObject* camera = MainCamera(menu))
+    {
+        // The settings menu takes its base effects from the main camera.
+        camera->tag = names::kMainCameraTag;
+        AddEffects(*camera, MenuBaseEffects());
+        AddEffects(*camera, Filters());
+    }
+    // Behind the title, switched by the particles setting.
+    ContentObject particles;
+    particles.name = names::kBackgroundParticles;
+    particles.position = {0, 0, 5};
+    particles.particleSystem = true;
+    menu.objects.push_back(particles);
+    if (ContentObject* camera = MainCamera(game))
+    {
+        // The game's four: the menu's two, a touch of vibrance and contrast.
+        AddEffects(*camera, MenuBaseEffects());
+        AddEffects(*camera, {ColorEffect("Vibrance", {Float("Amount", 20), Float("RedBias", 1), Float("GreenBias", 1),
+                                                      Float("BlueBias", 1), Bool("Advanced", false)}),
+                             ColorEffect("ContrastGain", {Float("Gain", 1.2)})});
+        AddEffects(*camera, Filters());
+    }
+}
+} // namespace gamedata
