@@ -10,6 +10,8 @@
 #include "Game/Quests/QuestManager.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/PanelAnimator.h"
+#include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
 #include "ScriptAPI/Core/Transform.h"
 
 namespace kvgame
@@ -89,7 +91,12 @@ void QuestLogEntryHandler::RegisterClass(srt::ClassBuilder<QuestLogEntryHandler>
 void QuestLogEntry::RegisterClass(srt::ClassBuilder<QuestLogEntry>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
+    c.field<&QuestLogEntry::iconImage>("iconImage", srt::Private);
+    c.field<&QuestLogEntry::notStartedImage>("notStartedImage", srt::Private);
+    c.field<&QuestLogEntry::titleText>("titleText", srt::Private);
+    c.field<&QuestLogEntry::notStartedText>("notStartedText", srt::Private);
     c.field<&QuestLogEntry::rewardGroup>("rewardGroup", srt::Private);
+    c.field<&QuestLogEntry::rewardText>("rewardText", srt::Private);
     c.field<&QuestLogEntry::quest>("quest", srt::Private);
     c.field<&QuestLogEntry::selection>("selection", srt::Private);
     c.field<&QuestLogEntry::completedMarker>("completedMarker", srt::Private);
@@ -126,6 +133,8 @@ void QuestLog::RegisterClass(srt::ClassBuilder<QuestLog>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
     c.field<&QuestLog::pagePrefab>("pagePrefab");
+    c.field<&QuestLog::headerTitle>("headerTitle", srt::Private);
+    c.field<&QuestLog::headerIcon>("headerIcon", srt::Private);
     c.field<&QuestLog::previousButton>("previousButton", srt::Private);
     c.field<&QuestLog::nextButton>("nextButton", srt::Private);
     c.field<&QuestLog::pagesParent>("pagesParent", srt::Private);
@@ -135,7 +144,7 @@ void QuestLog::RegisterClass(srt::ClassBuilder<QuestLog>& c)
     c.field<&QuestLog::currentPageIndex>("currentPageIndex", srt::Private);
     c.field<&QuestLog::currentPage>("currentPage", srt::Private);
     c.field<&QuestLog::selectedEntry>("selectedEntry", srt::Private);
-    c.field<&QuestLog::description>("description", srt::Private);
+    c.field<&QuestLog::descriptionText>("descriptionText", srt::Private);
     c.field<&QuestLog::defaultDescription>("defaultDescription", srt::Private);
     c.field<&QuestLog::panelAnimator>("panelAnimator", srt::Private);
     c.field<&QuestLog::entryClickedHandler>("entryClickedHandler", srt::Private);
@@ -157,6 +166,7 @@ void QuestLog::RegisterClass(srt::ClassBuilder<QuestLog>& c)
     c.method<&QuestLog::SelectEntry>("SelectEntry");
     c.method<&QuestLog::ClearSelection>("ClearSelection");
     c.method<&QuestLog::OnEntryClicked>("OnEntryClicked");
+    c.method<&QuestLog::OnPanelVisibilityChanged>("OnPanelVisibilityChanged");
 }
 
 void AchievementEntry::RegisterClass(srt::ClassBuilder<AchievementEntry>& c)

@@ -17,6 +17,8 @@
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 #include "ScriptAPI/Events/EventAction.h"
+#include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
 
 #include <string>
 
@@ -60,6 +62,27 @@ srt::String* Term(const char* key)
 {
     return TermLookup::Get(srt::StringNew(key));
 }
+
+srt::String* LogDecimal(int32_t value)
+{
+    return srt::StringNew(std::to_string(value).c_str());
+}
+
+template <class T> T* LogComponentOf(KavelEngine::GameObject* object)
+{
+    return kvapi::Ref<KavelEngine::GameObject>(object) != nullptr ? object->GetComponent<T>().object() : nullptr;
+}
+
+template <class T> bool LogAlive(T* object)
+{
+    return kvapi::Ref<T>(object) != nullptr;
+}
+
+void LogSetEnabled(KavelEngine::Behaviour* graphic, bool enabled)
+{
+    if (LogAlive(graphic))
+        graphic->set_enabled(enabled);
+}
 } // namespace
 
 void QuestLogEntryHandler::Invoke(QuestLogEntry* entry)
@@ -72,7 +95,14 @@ void QuestLogEntryHandler::Invoke(QuestLogEntry* entry)
 void QuestLogEntry::Awake()
 {
     kvapi::Ref<KavelEngine::Transform> self = get_transform();
+    iconImage = LogComponentOf<KavelEngine::UI::Image>(ChildObject(self.object(), names::kQuestEntryIcon));
+    notStartedImage = SecondChildImage();
+    KavelEngine::GameObject* title = ChildObject(self.object(), names::kQuestEntryTitle);
+    titleText = LogComponentOf<KavelEngine::UI::Text>(title);
+    notStartedText = LogComponentOf<KavelEngine::UI::Text>(LogAlive(title) ? ChildObjectAt(title->get_transform().object(), 0) : nullptr);
     rewardGroup = ChildObject(self.object(), names::kQuestEntryReward);
+    rewardText = LogAlive(rewardGroup) ? rewardGroup->GetComponentInChildren<KavelEngine::UI::Text>(true).object() : nullptr;
+    LogSetEnabled(notStartedImage, false);
     selection = ChildObject(self.object(), names::kQuestEntrySelection);
     completedMarker = ChildObject(self.object(), names::kQuestEntryCompleted);
     newsMarker = ChildObject(self.object(), names::kQuestEntryNews);
@@ -90,8 +120,39 @@ void QuestLogEntry::SetQuest(Quest* value)
     quest = value;
     if (kvapi::Ref<Quest>(value) == nullptr)
         return;
+    if (LogAlive(iconImage))
+        iconImage->set_sprite(value->questIcon);
+    if (LogAlive(titleText))
+        titleText->set_text(value->GetTitle());
+    ShowReward(LogDecimal(value->rewardScore), kRewardColour);
     value->AddCompletedHandler(completedHandler);
     Refresh();
+}
+
+// The second image below the entry's own object (the entry's own graphic is
+// not one of them).
+KavelEngine::UI::Image* QuestLogEntry::SecondChildImage()
+{
+    srt::Array<kvapi::Ref<KavelEngine::UI::Image>>* images = GetComponentsInChildren<KavelEngine::UI::Image>(true);
+    kvapi::Ref<KavelEngine::GameObject> own = get_gameObject();
+    int32_t seen = 0;
+    for (intptr_t i = 0; images != nullptr && i < images->Length(); ++i)
+    {
+        kvapi::Ref<KavelEngine::UI::Image> image = images->data()[i];
+        if (image == nullptr || image->get_gameObject() == own)
+            continue;
+        if (++seen == 2)
+            return image.object();
+    }
+    return nullptr;
+}
+
+void QuestLogEntry::ShowReward(srt::String* text, KavelEngine::Color colour)
+{
+    if (!LogAlive(rewardText))
+        return;
+    rewardText->set_text(text);
+    rewardText->set_color(colour);
 }
 
 void QuestLogEntry::SetSelected(bool value)
@@ -104,14 +165,24 @@ void QuestLogEntry::Refresh()
 {
     if (kvapi::Ref<Quest>(quest) == nullptr)
         return;
-    SetObjectActive(rewardGroup, quest->IsStarted());
+    const bool started = quest->IsStarted();
+    LogSetEnabled(iconImage, started);
+    LogSetEnabled(titleText, started);
+    LogSetEnabled(notStartedImage, !started);
+    LogSetEnabled(notStartedText, !started);
+    SetObjectActive(rewardGroup, started);
     SetObjectActive(newsMarker, quest->IsUpdated());
     OnQuestCompleted(quest);
 }
 
 void QuestLogEntry::OnQuestCompleted(Quest* completed)
 {
-    SetObjectActive(completedMarker, srt::Checked(completed)->IsCompleted());
+    const bool done = srt::Checked(completed)->IsCompleted();
+    SetObjectActive(completedMarker, done);
+    if (done)
+        ShowReward(Term(names::kQuestLogDoneTerm), kDoneColour);
+    else
+        ShowReward(LogDecimal(completed->rewardScore), kRewardColour);
 }
 
 // The player has seen the news now; the manager's count follows the flag.
@@ -182,16 +253,24 @@ void QuestLog::Awake()
     mapPages = kvapi::NewObject<QuestLogPages>();
     pages = kvapi::NewObject<srt::List<QuestLogPage*>>();
     panelAnimator = GetComponent<PanelAnimator>().object();
+    if (LogAlive(panelAnimator))
+        panelAnimator->AddVisibilityChangedHandler(LogBound<VisibilityChangedHandler>(this, "OnPanelVisibilityChanged"));
     kvapi::Ref<KavelEngine::Transform> self = get_transform();
     if (KavelEngine::GameObject* parent = ChildObject(self.object(), names::kQuestLogPages))
         pagesParent = parent->get_transform().object();
+    descriptionText = LogComponentOf<KavelEngine::UI::Text>(ChildObject(self.object(), names::kQuestLogDescription));
+    if (KavelEngine::GameObject* header = ChildObject(self.object(), names::kQuestLogHeader))
+    {
+        headerIcon = LogComponentOf<KavelEngine::UI::Image>(ChildObjectAt(header->get_transform().object(), 0));
+        headerTitle = LogComponentOf<KavelEngine::UI::Text>(ChildObjectAt(header->get_transform().object(), 1));
+    }
     if (KavelEngine::GameObject* bar = ChildObject(self.object(), names::kQuestLogButtons))
     {
         previousButton = ChildObjectAt(bar->get_transform().object(), 0);
         nextButton = ChildObjectAt(bar->get_transform().object(), 1);
     }
     SelectEntry(nullptr);
-    defaultDescription = description;
+    defaultDescription = LogAlive(descriptionText) ? descriptionText->get_text() : nullptr;
     SelectPage(0);
 }
 
@@ -290,6 +369,10 @@ void QuestLog::ShowPage(QuestLogPage* page)
     currentPage = page;
     SelectPage(pages->IndexOf(page));
     page->get_gameObject()->SetActive(true);
+    if (LogAlive(headerTitle))
+        headerTitle->set_text(page->get_gameObject()->get_name());
+    if (LogAlive(headerIcon))
+        headerIcon->set_sprite(page->GetIcon());
 }
 
 void QuestLog::PreviousPage()
@@ -309,7 +392,7 @@ void QuestLog::SelectEntry(QuestLogEntry* entry)
     if (kvapi::Ref<QuestLogEntry>(selectedEntry) != nullptr)
     {
         selectedEntry->SetSelected(false);
-        description = defaultDescription;
+        ShowDescription(defaultDescription);
     }
     selectedEntry = entry;
     if (kvapi::Ref<QuestLogEntry>(entry) == nullptr)
@@ -317,12 +400,31 @@ void QuestLog::SelectEntry(QuestLogEntry* entry)
     entry->SetSelected(true);
     Quest* quest = entry->GetQuest();
     if (kvapi::Ref<Quest>(quest) != nullptr)
-        description = quest->IsStarted() ? quest->GetDescription() : Term(names::kQuestLogNotStartedTerm);
+        ShowDescription(quest->IsStarted() ? quest->GetDescription() : Term(names::kQuestLogNotStartedTerm));
+}
+
+void QuestLog::ShowDescription(srt::String* text)
+{
+    if (LogAlive(descriptionText))
+        descriptionText->set_text(text);
+}
+
+srt::String* QuestLog::GetDescription()
+{
+    return LogAlive(descriptionText) ? descriptionText->get_text() : nullptr;
 }
 
 void QuestLog::OnEntryClicked(QuestLogEntry* entry)
 {
     SelectEntry(entry == selectedEntry ? nullptr : entry);
+}
+
+void QuestLog::OnPanelVisibilityChanged(bool visible)
+{
+    if (visible)
+        ShowCurrentMapPage();
+    else
+        ClearSelection();
 }
 
 void QuestLog::ShowCurrentMapPage()

@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/Collections.h"
 #include "Platform/ScriptRuntime/List.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
+#include "ScriptAPI/Math/Color.h"
 
 #include <cstdint>
 
@@ -11,6 +12,11 @@ namespace KavelEngine
 struct GameObject;
 struct Transform;
 struct Sprite;
+namespace UI
+{
+struct Image;
+struct Text;
+} // namespace UI
 } // namespace KavelEngine
 
 namespace kvgame
@@ -33,8 +39,15 @@ struct QuestLogEntryHandler : srt::MulticastDelegate
 struct QuestLogEntry : KavelEngine::MonoBehaviour
 {
     KV_CLASS(QuestLogEntry);
+    static constexpr KavelEngine::Color kRewardColour{99 / 255.0f, 60 / 255.0f, 52 / 255.0f, 1.0f};
+    static constexpr KavelEngine::Color kDoneColour{26 / 255.0f, 161 / 255.0f, 203 / 255.0f, 1.0f};
 
+    KavelEngine::UI::Image* iconImage;
+    KavelEngine::UI::Image* notStartedImage; // the not-started look
+    KavelEngine::UI::Text* titleText;
+    KavelEngine::UI::Text* notStartedText; // the not-started look
     KavelEngine::GameObject* rewardGroup;
+    KavelEngine::UI::Text* rewardText;
     Quest* quest;
     KavelEngine::GameObject* selection;
     KavelEngine::GameObject* completedMarker;
@@ -54,6 +67,10 @@ struct QuestLogEntry : KavelEngine::MonoBehaviour
     void OnClick();
     void AddClickedHandler(QuestLogEntryHandler* handler);
     void RemoveClickedHandler(QuestLogEntryHandler* handler);
+
+private:
+    KavelEngine::UI::Image* SecondChildImage();
+    void ShowReward(srt::String* text, KavelEngine::Color colour);
 };
 
 // A page of the log: up to three columns of three entries. Its title is its
@@ -83,6 +100,8 @@ struct QuestLog : KavelEngine::MonoBehaviour
     KV_CLASS(QuestLog);
 
     KavelEngine::Object* pagePrefab;
+    KavelEngine::UI::Text* headerTitle;
+    KavelEngine::UI::Image* headerIcon;
     KavelEngine::GameObject* previousButton;
     KavelEngine::GameObject* nextButton;
     KavelEngine::Transform* pagesParent;
@@ -92,8 +111,8 @@ struct QuestLog : KavelEngine::MonoBehaviour
     int32_t currentPageIndex;
     QuestLogPage* currentPage;
     QuestLogEntry* selectedEntry;
-    srt::String* description;        // what the description area shows
-    srt::String* defaultDescription; // what it showed at wake-up
+    KavelEngine::UI::Text* descriptionText;
+    srt::String* defaultDescription; // what the description text held at wake-up
     PanelAnimator* panelAnimator;
     QuestLogEntryHandler* entryClickedHandler; // OnEntryClicked, made once
 
@@ -105,7 +124,8 @@ struct QuestLog : KavelEngine::MonoBehaviour
     int32_t GetCurrentPageIndex() { return currentPageIndex; }
     QuestLogPage* GetCurrentPage() { return currentPage; }
     QuestLogEntry* GetSelectedEntry() { return selectedEntry; }
-    srt::String* GetDescription() { return description; }
+    // What the description area shows; none without its text.
+    srt::String* GetDescription();
     void AddQuest(Quest* quest, WorldMap* map);
     void Clear();
     QuestLogPage* CreatePage(WorldMap* map);
@@ -116,5 +136,10 @@ struct QuestLog : KavelEngine::MonoBehaviour
     void SelectEntry(QuestLogEntry* entry);
     void ClearSelection() { SelectEntry(nullptr); }
     void OnEntryClicked(QuestLogEntry* entry);
+    // Shown: the page of the player's map; hidden: no quest chosen.
+    void OnPanelVisibilityChanged(bool visible);
+
+private:
+    void ShowDescription(srt::String* text);
 };
 } // namespace kvgame

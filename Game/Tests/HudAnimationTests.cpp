@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <climits>
 #include <deque>
@@ -705,6 +707,21 @@ TEST_F(FocusHighlightTest, AFlightStoresItsOffsetForTheShrink)
     m_Place.position = Vector3{2.0f, 3.5f, 0.0f};
     game_test::SettleRoutines();
     EXPECT_TRUE(game_test::RoutineEnded(still));
+}
+
+// A place the marker cannot take (a HUD of no size puts its widgets at no
+// number) still ends the flight after its quarter second.
+TEST_F(FocusHighlightTest, AFlightToAPlaceItCannotTakeEndsOnTime)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    KavelEngine::Transform* nowhere = Target(Vector3{nan, nan, 0.0f}, 5);
+    KavelEngine::Coroutine* move = m_Marker->MoveTo(nowhere, 0.0f, 0.5f);
+    game_test::SettleRoutines();
+    game_test::RunFrame(0.125f);
+    EXPECT_FALSE(game_test::RoutineEnded(move));
+    game_test::RunFrames(0.125f, 2);
+    EXPECT_TRUE(game_test::RoutineEnded(move));
+    m_Place.position = Vector3{0.0f, 0.0f, 0.0f}; // the marker's place is the next test's too
 }
 
 // A world target passes through the main camera to the screen and back

@@ -7,6 +7,9 @@
 #include "Game/Tests/GoalFakes.h"
 #include "Game/Views/ToastPanel.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "Game/Tests/UiFakes.h"
+#include "UIToolkit/Graphics/Image.h"
+#include "UIToolkit/Graphics/Text.h"
 
 #include "Game/Core/SceneNames.h"
 
@@ -28,6 +31,8 @@ using kvgame::QuestLog;
 using kvgame::QuestLogEntry;
 using kvgame::QuestLogPage;
 using kvgame::QuestManager;
+using KavelEngine::UI::Image;
+using KavelEngine::UI::Text;
 
 namespace
 {
@@ -282,16 +287,23 @@ class QuestLogTest : public QuestManagerTest
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(game_test::StartUiTestEngine()); // the UI graphics' fakes, before the game resets the engine
         QuestManagerTest::SetUp();
         game_test::UseTerms({{kvgame::names::kQuestLogNotStartedTerm, "Not yet"},
                              {kvgame::names::kQuestLogGeneralPageTerm, "World"},
-                             {kvgame::names::kQuestLogPageSuffixTerm, " quests"}});
+                             {kvgame::names::kQuestLogPageSuffixTerm, " quests"},
+                             {kvgame::names::kQuestLogDoneTerm, "Done"}});
         m_Log = game_test::NewGameObject<QuestLog>();
         auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
         g_Engine.componentOf[prefab] = game_test::NewGameObject<QuestLogPage>();
         m_Log->pagePrefab = prefab;
-        m_Log->description = srt::StringNew("Pick a quest");
         m_Log->Awake();
+        // What the log finds under its object in the scene.
+        m_Log->descriptionText = game_test::NewGameObject<Text>();
+        m_Log->descriptionText->set_text(srt::StringNew("Pick a quest"));
+        m_Log->defaultDescription = m_Log->descriptionText->get_text();
+        m_Log->headerTitle = game_test::NewGameObject<Text>();
+        m_Log->headerIcon = game_test::NewGameObject<Image>();
         m_Log->previousButton = game_test::NewAlive<KavelEngine::GameObject>();
         m_Log->nextButton = game_test::NewAlive<KavelEngine::GameObject>();
         m_Manager->SetQuestLog(m_Log);
@@ -311,6 +323,11 @@ protected:
         entry->selection = game_test::NewAlive<KavelEngine::GameObject>();
         entry->completedMarker = game_test::NewAlive<KavelEngine::GameObject>();
         entry->newsMarker = game_test::NewAlive<KavelEngine::GameObject>();
+        entry->iconImage = game_test::NewGameObject<Image>();
+        entry->notStartedImage = game_test::NewGameObject<Image>();
+        entry->titleText = game_test::NewGameObject<Text>();
+        entry->notStartedText = game_test::NewGameObject<Text>();
+        entry->rewardText = game_test::NewGameObject<Text>();
         entry->SetQuest(quest);
         // As the log subscribes the entries its pages make.
         entry->AddClickedHandler(static_cast<kvgame::QuestLogEntryHandler*>(srt::DelegateNew(
@@ -402,6 +419,107 @@ TEST_F(QuestLogTest, ClickingAnEntryReadsItsNewsAndASecondClickDeselects)
     EXPECT_TRUE(Active(entry->completedMarker));
     quest->SetCompleted(false);
     EXPECT_FALSE(Active(entry->completedMarker));
+}
+
+// The entry's two looks and its reward line follow the quest: the
+// not-started look hides the reward, an open quest shows its reward and a
+// completed one the done text, each in its own colour.
+TEST_F(QuestLogTest, AnEntryShowsItsQuestsStateInItsLooksAndRewardLine)
+{
+    const KavelEngine::Color reward{99 / 255.0f, 60 / 255.0f, 52 / 255.0f, 1.0f};
+    const KavelEngine::Color done{26 / 255.0f, 161 / 255.0f, 203 / 255.0f, 1.0f};
+    const struct
+    {
+        bool started;
+        bool completed;
+        bool startedLook;
+        const char* rewardLine; // none: the reward score
+        KavelEngine::Color colour;
+    } cases[] = {{false, false, false, nullptr, reward}, {true, false, true, nullptr, reward},
+                 {true, true, true, "Done", done}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.started << c.completed);
+        Quest* quest = NewQuest();
+        quest->questIcon = game_test::NewAlive<KavelEngine::Sprite>();
+        quest->SetStarted(c.started);
+        quest->SetCompleted(c.completed);
+        QuestLogEntry* entry = NewEntry(quest);
+        EXPECT_EQ(entry->iconImage->get_sprite(), quest->questIcon);
+        EXPECT_EQ(srt::StringToUTF8(entry->titleText->get_text()), srt::StringToUTF8(quest->GetTitle()));
+        EXPECT_EQ(entry->iconImage->get_enabled(), c.startedLook);
+        EXPECT_EQ(entry->titleText->get_enabled(), c.startedLook);
+        EXPECT_EQ(entry->notStartedImage->get_enabled(), !c.startedLook);
+        EXPECT_EQ(entry->notStartedText->get_enabled(), !c.startedLook);
+        EXPECT_EQ(Active(entry->rewardGroup), c.startedLook);
+        EXPECT_EQ(Active(entry->completedMarker), c.completed);
+        const std::string line = c.rewardLine != nullptr ? c.rewardLine : std::to_string(quest->rewardScore);
+        EXPECT_EQ(srt::StringToUTF8(entry->rewardText->get_text()), line);
+        const KavelEngine::Color shown = entry->rewardText->get_color();
+        EXPECT_FLOAT_EQ(shown.r, c.colour.r);
+        EXPECT_FLOAT_EQ(shown.g, c.colour.g);
+        EXPECT_FLOAT_EQ(shown.b, c.colour.b);
+        EXPECT_FLOAT_EQ(shown.a, 1.0f);
+    }
+    // A quest un-completed shows its reward again.
+    Quest* quest = NewQuest();
+    quest->SetStarted(true);
+    quest->SetCompleted(true);
+    QuestLogEntry* entry = NewEntry(quest);
+    quest->SetCompleted(false);
+    EXPECT_EQ(srt::StringToUTF8(entry->rewardText->get_text()), std::to_string(quest->rewardScore));
+    EXPECT_FLOAT_EQ(entry->rewardText->get_color().g, reward.g);
+}
+
+// The header shows the shown page's title and icon; a started quest's
+// entry describes the quest itself.
+TEST_F(QuestLogTest, TheHeaderFollowsTheShownPageAndAStartedEntryShowsItsDescription)
+{
+    // A page's name is its clone's, as a component's is its game object's.
+    g_Engine.gameObjectOf = [](ScriptingObject* component) -> ScriptingObject*
+    {
+        for (const void* clone : g_Engine.clones)
+            if (kvapi::ToBinding(g_Engine.componentOf[clone]) == component)
+                return const_cast<ScriptingObject*>(static_cast<const ScriptingObject*>(clone));
+        return component;
+    };
+    m_Log->Clear();
+    m_Log->SelectPage(0);
+    EXPECT_EQ(srt::StringToUTF8(m_Log->headerTitle->get_text()), "World quests");
+    EXPECT_EQ(m_Log->headerIcon->get_sprite(), m_Log->generalPage->GetIcon());
+    m_Log->SelectPage(1);
+    EXPECT_EQ(srt::StringToUTF8(m_Log->headerTitle->get_text()), NameOf(m_Log->pages->get_Item(1)));
+
+    Quest* quest = NewQuest();
+    quest->SetStarted(true);
+    QuestLogEntry* entry = NewEntry(quest);
+    entry->OnClick();
+    EXPECT_EQ(srt::StringToUTF8(m_Log->GetDescription()), srt::StringToUTF8(quest->GetDescription()));
+    m_Log->SelectPage(2); // a page change clears the selection
+    EXPECT_EQ(m_Log->GetSelectedEntry(), nullptr);
+    EXPECT_EQ(srt::StringToUTF8(m_Log->GetDescription()), "Pick a quest");
+}
+
+// Shown, the log turns to the page of the player's map; hidden, it lets go
+// of the chosen quest.
+TEST_F(QuestLogTest, ShowingTheLogTurnsToThePlayersMapAndHidingItDropsTheChoice)
+{
+    m_Log->Clear();
+    QuestLogPage* playerPage = nullptr;
+    ASSERT_TRUE(m_Log->mapPages->TryGetValue(m_Player->GetWorldMap(), playerPage));
+    m_Log->OnPanelVisibilityChanged(true);
+    EXPECT_EQ(m_Log->GetCurrentPage(), playerPage);
+    EXPECT_EQ(m_Log->GetCurrentPageIndex(), m_Log->pages->IndexOf(playerPage));
+
+    Quest* quest = NewQuest();
+    quest->SetStarted(true);
+    QuestLogEntry* entry = NewEntry(quest);
+    entry->OnClick();
+    ASSERT_EQ(m_Log->GetSelectedEntry(), entry);
+    m_Log->OnPanelVisibilityChanged(false);
+    EXPECT_EQ(m_Log->GetSelectedEntry(), nullptr);
+    EXPECT_FALSE(entry->IsSelected());
+    EXPECT_EQ(m_Log->GetCurrentPage(), playerPage);
 }
 
 namespace

@@ -640,6 +640,33 @@ TEST_F(TownTileTest, TheLinkRecordBringsBackItsCandidatesHidden)
     EXPECT_EQ(g_TownMakerCalls.back(), (std::pair<int32_t, int32_t>{-1, 0}));
 }
 
+// The evaluation after a load keeps the saved candidates as they are: a
+// town whose neighbours now give fewer slots (a ruin's kind 8 tells no town)
+// or more slots neither drops nor adds one, so the load saves back the same.
+TEST_F(TownTileTest, ALoadedTownKeepsItsSavedCandidatesWhateverItsSlots)
+{
+    m_Town->candidateSlots = 1;
+    m_Town->RefreshCandidates(false);
+    ASSERT_EQ(m_Town->GetCandidates()->get_Count(), 1);
+    const std::vector<uint8_t> bytes = game_test::Written([&](srt::BinaryWriter* w) { m_Town->SaveLinks(w); });
+    const struct
+    {
+        std::vector<int32_t> around;
+        int32_t slots;
+    } cases[] = {{{8, 8, 8, 8}, 0}, {{11, 11, 31}, 3}};
+    for (const auto& c : cases)
+    {
+        TownTile* copy = NewTown<TownTile>(2, 2);
+        Around(c.around);
+        const size_t made = g_TownPeople.size();
+        game_test::ReadFrom(bytes, [&](srt::BinaryReader* r) { copy->LoadLinks(r, 7); });
+        EXPECT_EQ(copy->candidateSlots, c.slots);
+        EXPECT_EQ(copy->GetCandidates()->get_Count(), 1) << c.slots;
+        EXPECT_EQ(g_TownPeople.size(), made + 1) << "only the saved candidate is made";
+        EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { copy->SaveLinks(w); }), bytes);
+    }
+}
+
 // A place whose candidate could not be made is left out of the record.
 TEST_F(TownTileTest, AnEmptyCandidatePlaceIsNotSaved)
 {

@@ -1,4 +1,6 @@
+#include "Game/Characters/Character.h"
 #include "Game/Characters/Equipment.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Tests/TileFakes.h"
@@ -6,6 +8,7 @@
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/ScaleBounce.h"
 #include "Game/Ui/TooltipSource.h"
 #include "Game/Views/TownViews.h"
 #include "Game/World/TownTile.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -214,4 +218,75 @@ TEST_F(TownViewsTest, AnEntryShowsTheTileKindsOfItsTypeThatAreNotZero)
             EXPECT_EQ(image->get_sprite(), nullptr) << i;
     }
     kvgame::TilePrefabCache::Clear();
+}
+
+// The town's marker: shown while the town is, labelled with the candidate
+// count, at alpha 0.5 without candidates and 1 with them, and pulsing only
+// while a candidate is within reach (here: free marriage, as no player is set).
+TEST_F(TownViewsTest, TheTownsMarkerCountsItsCandidatesAndPulsesOnlyWhenOneIsWithinReach)
+{
+    auto* pulse = game_test::NewGameObject<kvgame::ScaleBounce>();
+    game_test::NewObjectWith({pulse});
+    pulse->Awake();
+    m_Reward->bounce = pulse;
+    m_Reward->iconImage->set_color(KavelEngine::Color{0.2f, 0.4f, 0.6f, 1.0f});
+    m_Town->marker = m_Reward;
+    m_Town->candidates = kvapi::NewObject<srt::List<kvgame::Character*>>();
+    m_Town->candidates->ctor();
+
+    const auto alpha = [this] { return m_Reward->GetIconColor().a; };
+    m_Town->UpdateMarker();
+    EXPECT_EQ(GoodsText(m_Reward->GetText()), "0");
+    EXPECT_FLOAT_EQ(alpha(), 0.5f);
+    EXPECT_FLOAT_EQ(m_Reward->GetIconColor().b, 0.6f);
+    EXPECT_FALSE(pulse->IsLooping());
+
+    // Two candidates nobody can pay for: full alpha, no pulse.
+    for (int i = 0; i < 2; ++i)
+        m_Town->candidates->Add(game_test::NewGameObject<kvgame::Character>());
+    m_Town->UpdateMarker();
+    EXPECT_EQ(GoodsText(m_Reward->GetText()), "2");
+    EXPECT_FLOAT_EQ(alpha(), 1.0f);
+    EXPECT_FALSE(pulse->IsLooping());
+
+    EXPECT_EQ(pulse->loopRoutine, nullptr);
+    m_Town->freeMarriage = true;
+    m_Town->UpdateMarker();
+    EXPECT_NE(pulse->loopRoutine, nullptr) << "the pulse's loop starts";
+    pulse->looping = true; // as the started loop sets it
+    m_Town->candidates->Clear();
+    m_Town->UpdateMarker();
+    EXPECT_FALSE(pulse->IsLooping()) << "free marriage needs a candidate";
+
+    // A hidden town hides its marker.
+    g_Engine.active[m_Town->get_gameObject().object()] = false;
+    m_Town->UpdateMarker();
+    EXPECT_FALSE(g_Engine.active[m_Reward->get_gameObject().object()]);
+}
+
+// The marker lies on the marker layer, not under the town: it goes with the town.
+TEST_F(TownViewsTest, ADestroyedTownTakesItsMarkerWithIt)
+{
+    m_Town->marker = m_Reward;
+    m_Town->OnDestroy();
+    const auto& destroyed = g_Engine.destroyed;
+    EXPECT_NE(std::find(destroyed.begin(), destroyed.end(), kvapi::ToBinding(m_Reward->get_gameObject().object())),
+              destroyed.end());
+}
+
+// The town's set-up makes its marker from the prefab once; a second set-up keeps it.
+TEST_F(TownViewsTest, TheTownsSetUpMakesOneMarkerFromItsPrefab)
+{
+    auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
+    g_Engine.components[prefab] = {m_Reward};
+    m_Town->markerPrefab = prefab;
+    m_Town->RandomizeSprite();
+    ASSERT_NE(m_Town->marker, nullptr);
+    EXPECT_NE(m_Town->marker, m_Reward) << "a copy of the prefab's marker";
+    EXPECT_TRUE(srt::ObjectIsInstanceOf(m_Town->marker, srt::ClassOf<kvgame::FocusHighlight>()));
+    KavelEngine::Behaviour* first = m_Town->marker;
+    const size_t clones = g_Engine.clones.size();
+    m_Town->RandomizeSprite();
+    EXPECT_EQ(m_Town->marker, first);
+    EXPECT_EQ(g_Engine.clones.size(), clones);
 }

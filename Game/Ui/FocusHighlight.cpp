@@ -236,6 +236,7 @@ srt::Enumerator FocusHighlight::MoveRoutine(Transform* target, float dx, float d
     const float start = FocusNow();
     const Vector3 from = get_transform()->get_position();
     bool first = true;
+    bool timeUp = false;
     for (;;)
     {
         const Vector3 at = Ref<Transform>(target)->get_position();
@@ -247,12 +248,15 @@ srt::Enumerator FocusHighlight::MoveRoutine(Transform* target, float dx, float d
             const float t = (FocusNow() - start) * kTimeScale;
             get_transform()->set_position(Vector3{Mathf::SmoothStep(from.x, destination.x, t),
                                                   Mathf::SmoothStep(from.y, destination.y, t), 0.0f});
+            timeUp = t >= 1.0f;
         }
         first = false;
         const Vector3 here = get_transform()->get_position();
         const float dxLeft = here.x - destination.x;
         const float dyLeft = here.y - destination.y;
-        if (dxLeft * dxLeft + dyLeft * dyLeft <= 0.001f)
+        // A place the marker cannot hold exactly (or no place at all, as
+        // under a canvas of no size) ends the move on time.
+        if (dxLeft * dxLeft + dyLeft * dyLeft <= 0.001f || timeUp)
             break;
         co_yield nullptr;
     }

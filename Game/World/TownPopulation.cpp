@@ -8,6 +8,9 @@
 #include "Game/Quests/Quest.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/LootPresenter.h"
+#include "Game/Ui/ScaleBounce.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldGeneration.h"
 #include "Game/World/WorldMap.h"
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace kvgame
 {
@@ -289,13 +293,61 @@ bool TownTile::TermIsFixed()
            srt::StringToUTF8(townType->nameTerm) == TownTypeNames::kFixedTermType;
 }
 
-// The marker is shown exactly while the town is. Its label, pulse and
-// colour are the marker class's, which the HUD brings.
+void TownTile::RandomizeSprite_impl()
+{
+    MapTile::RandomizeSprite_impl();
+    // One marker per town: a second set-up keeps the one it has.
+    if (!PeopleAlive(markerPrefab) || PeopleAlive(marker))
+    {
+        UpdateMarker();
+        return;
+    }
+    kvapi::Ref<KavelEngine::GameObject> made =
+        kvapi::GenericCast<KavelEngine::GameObject>(KavelEngine::Object::Instantiate(markerPrefab));
+    FocusHighlight* highlight = made != nullptr ? made->GetComponent<FocusHighlight>().object() : nullptr;
+    if (!PeopleAlive(highlight))
+        return;
+    marker = highlight;
+    if (MainGameController* controller = PeopleController())
+        if (LootPresenter* layer = controller->GetWorldLootPresenter(); PeopleAlive(layer))
+            layer->AttachIcon(highlight);
+    UpdateMarker();
+}
+
 void TownTile::UpdateMarker_impl()
 {
     if (!PeopleAlive(marker))
         return;
-    marker->get_gameObject()->SetActive(get_gameObject()->get_activeSelf());
+    const bool shown = get_gameObject()->get_activeSelf();
+    marker->get_gameObject()->SetActive(shown);
+    if (!srt::ObjectIsInstanceOf(marker, srt::ClassOf<FocusHighlight>()))
+        return;
+    auto* highlight = static_cast<FocusHighlight*>(marker);
+    const int32_t count = candidates != nullptr ? candidates->get_Count() : 0;
+    if (PeopleAlive(highlight->label.object()))
+        highlight->SetText(srt::StringNew(std::to_string(count).c_str()));
+    if (shown)
+        (void)highlight->FollowTarget(get_transform().object());
+    bool affordable = false;
+    for (int32_t i = 0; i < count && !affordable; ++i)
+    {
+        Character* candidate = candidates->get_Item(i);
+        affordable = freeMarriage ||
+                     (PeopleAlive(candidate) && PeopleAlive(player) && player->CanAfford(candidate->GetPriceFor(player)));
+    }
+    if (ScaleBounce* pulse = highlight->GetBounce(); PeopleAlive(pulse))
+    {
+        if (affordable)
+            (void)pulse->PlayLoop();
+        else
+            pulse->StopLoop();
+    }
+    if (PeopleAlive(highlight->iconImage.object()))
+    {
+        KavelEngine::Color color = highlight->GetIconColor();
+        color.a = count == 0 ? 0.5f : 1.0f;
+        highlight->SetIconColor(color);
+    }
 }
 
 void TownTile::OnCandidateDied(Character*)

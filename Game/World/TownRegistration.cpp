@@ -121,6 +121,7 @@ void TownTile::RegisterClass(srt::ClassBuilder<TownTile>& c)
     c.virtual_method<&TownTile::Interact_impl>("Interact");
     c.virtual_method<&TownTile::Enter_impl>("Enter");
     c.virtual_method<&TownTile::OnMapBuilt_impl>("OnMapBuilt");
+    c.virtual_method<&TownTile::RandomizeSprite_impl>("RandomizeSprite");
     c.virtual_method<&TownTile::Save_impl>("Save");
     c.virtual_method<&TownTile::Load_impl>("Load");
     c.virtual_method<&TownTile::SaveLinks_impl>("SaveLinks");

@@ -246,6 +246,9 @@ void TownTile::Awake_impl()
 void TownTile::OnDestroy()
 {
     MapTile::OnDestroy();
+    // The marker lies on the marker layer, outside the town: it goes with the town.
+    if (TownAlive(marker))
+        KavelEngine::Object::Destroy(marker->get_gameObject().object());
     if (MainGameController* controller = Controller(); controller != nullptr && yearHandler != nullptr)
         controller->RemoveYearChangedHandler(yearHandler);
 }
@@ -414,7 +417,13 @@ void TownTile::EvaluateTownType_impl()
 
     SetTownType(chosen);
     candidateSlots = (counted > 0 ? 1 : 0) + kindCount[11] + kindCount[50];
-    RefreshCandidates(clear && !restoringLinks);
+    // A load keeps the candidates its record holds, even where the slots now
+    // differ (a ruin tells no town): the next refresh of the game's own
+    // brings them in line.
+    if (restoringLinks)
+        UpdateMarker();
+    else
+        RefreshCandidates(clear);
 }
 
 void TownTile::SetTownType(TownType* type)

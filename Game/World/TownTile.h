@@ -224,6 +224,8 @@ struct TownTile : MapTile
     void Interact_impl();
     void Enter_impl();
     void OnMapBuilt_impl();
+    // The tile's look, then the town's marker from its prefab on the marker layer.
+    void RandomizeSprite_impl();
     void Save_impl(srt::BinaryWriter* writer);
     void Load_impl(srt::BinaryReader* reader, int32_t version);
     void SaveLinks_impl(srt::BinaryWriter* writer);

@@ -205,8 +205,9 @@ struct SceneComponent
     int64_t localID = 0;
 };
 // The tag is the tag manager's number (5 marks the main camera); 0 for none.
+// The layer is the object's layer number (0: the default layer).
 BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components,
-                             uint16_t tag = 0, bool active = true);
+                             uint16_t tag = 0, bool active = true, uint32_t layer = 0);
 BuiltObject TransformObject(int64_t gameObjectID, const std::array<float, 3>& position,
                             const std::vector<int64_t>& children = {}, int64_t father = 0);
 // The transform's fields, with which a rect transform begins.
@@ -428,6 +429,27 @@ BuiltObject SpriteRendererObject(const SpriteRendererSource& renderer);
 // is stored, and the reader leaves every other setting at its default.
 inline constexpr int32_t kParticleSystemClassID = 198;
 BuiltObject ParticleSystemObject(int64_t gameObjectID);
+// A 2D box collider of the default density and no material, its box of
+// `size` world units centred at `offset` from the object.
+inline constexpr int32_t kBoxCollider2DClassID = 61;
+struct BoxCollider2DSource
+{
+    int64_t gameObjectID = 0;
+    std::array<float, 2> offset = {0, 0};
+    std::array<float, 2> size = {1, 1};
+    bool isTrigger = false;
+    bool enabled = true;
+};
+BuiltObject BoxCollider2DObject(const BoxCollider2DSource& box);
+// A 2D rigid body of mass 1 without drag or constraints, awake.
+inline constexpr int32_t kRigidbody2DClassID = 50;
+struct Rigidbody2DSource
+{
+    int64_t gameObjectID = 0;
+    bool isKinematic = false;
+    float gravityScale = 1.0f;
+};
+BuiltObject Rigidbody2DObject(const Rigidbody2DSource& body);
 // The scene objects of the picture, numbered from firstLocalID; the sprite
 // lies in the external file assetsFileID, the sprites' default material in
 // materialFileID (the built-in extra resources; 0 for none).

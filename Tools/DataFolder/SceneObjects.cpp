@@ -41,7 +41,7 @@ BuiltObject SceneTransform(int index, int count)
 } // namespace
 
 BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneComponent>& components, uint16_t tag,
-                             bool active)
+                             bool active, uint32_t layer)
 {
     FieldWriter w(1, "GameObject", 4);
     w.Vector(
@@ -49,7 +49,7 @@ BuiltObject GameObjectObject(const std::string& name, const std::vector<SceneCom
         [](FieldWriter& f, const SceneComponent& c)
         { f.Begin("pair", "data").Int("first", c.classID).PPtr("second", "Component", 0, c.localID).End(); },
         "vector", kSceneReferenceFlags);
-    w.UInt("m_Layer", 0);
+    w.UInt("m_Layer", layer);
     w.String("m_Name", name);
     w.UInt16("m_Tag", tag);
     w.Bool("m_IsActive", active);

@@ -338,6 +338,11 @@ FieldValue Text(const std::string& name, const std::string& text)
     f.text = text;
     return f;
 }
+bool ContentBehaviour::Is(const std::string& refClass) const
+{
+    return className == refClass || std::find(bases.begin(), bases.end(), refClass) != bases.end();
+}
+
 FieldValue Reference(const std::string& name, const std::string& refClass, std::vector<std::string> refs, bool list)
 {
     FieldValue f{list ? "PPtr[]" : "PPtr", name};
@@ -570,42 +575,12 @@ void AddGoalContent(GameContent& content, ContentScene& menu, ContentScene& game
     tracker.behaviours.push_back({"GameServiceAchievementTracker", {}});
     menu.objects.push_back(tracker);
 
-    const int log = static_cast<int>(game.objects.size());
-    ContentObject logObject = Object(names::kQuestLogObject, -1, {0, 0, 0});
-    logObject.behaviours.push_back({"QuestLog", {Reference("pagePrefab", "Object", {}, false)}});
-    game.objects.push_back(logObject);
-    game.objects.push_back(Object(names::kQuestLogPages, log, {0, 0, 0}));
-    const int buttons = static_cast<int>(game.objects.size());
-    game.objects.push_back(Object(names::kQuestLogButtons, log, {0, -3, 0}));
-    game.objects.push_back(Object("Previous", buttons, {-2, 0, 0}, names::kMarkerSprite));
-    game.objects.push_back(Object("Next", buttons, {2, 0, 0}, names::kMarkerSprite));
-
-    ContentObject page = Object(names::kQuestLogPageObject, -1, {0, 0, 0});
-    page.behaviours.push_back({"QuestLogPage", {Reference("entryPrefab", "Object", {}, false)}});
-    std::vector<ContentObject> pageObjects{page};
-    for (int c = 0; c < 3; ++c)
-        pageObjects.push_back(Object(names::kQuestLogColumns[c], 0, {static_cast<float>(c) * 3.0f - 3.0f, 0, 0}));
-    content.prefabs.push_back({names::kQuestLogPagePrefabPath, pageObjects});
-    ContentObject entry = Object(names::kQuestLogEntryObject, -1, {0, 0, 0});
-    entry.behaviours.push_back({"QuestLogEntry", {}});
-    std::vector<ContentObject> entryObjects{entry};
-    for (const char* child : {names::kQuestEntryReward, names::kQuestEntrySelection, names::kQuestEntryCompleted,
-                              names::kQuestEntryNews})
-        entryObjects.push_back(Object(child, 0, {0, 0, 0}, names::kMarkerSprite));
-    content.prefabs.push_back({names::kQuestLogEntryPrefabPath, entryObjects});
+    AddQuestLogContent(content, game);
     content.prefabs.push_back(
         {names::kFocusEffectPath, {Object(names::kFocusEffectObject, -1, {0, 0, 0}, names::kMarkerSprite)}});
 
     content.lookups.push_back({Lookup::kSceneObject, menu.path, names::kAchievementTrackerObject});
-    for (const char* name : {names::kQuestLogObject, names::kQuestLogPages, names::kQuestLogButtons})
-        content.lookups.push_back({Lookup::kSceneObject, game.path, name});
-    for (const char* path : {names::kQuestLogPagePrefabPath, names::kQuestLogEntryPrefabPath, names::kFocusEffectPath})
-        content.lookups.push_back({Lookup::kResource, "", path});
-    for (const char* column : names::kQuestLogColumns)
-        content.lookups.push_back({Lookup::kPrefabObject, names::kQuestLogPagePrefabPath, column});
-    for (const char* child : {names::kQuestEntryReward, names::kQuestEntrySelection, names::kQuestEntryCompleted,
-                              names::kQuestEntryNews})
-        content.lookups.push_back({Lookup::kPrefabObject, names::kQuestLogEntryPrefabPath, child});
+    content.lookups.push_back({Lookup::kResource, "", names::kFocusEffectPath});
 }
 
 // A quest asset must be of its code's class and carry its code.
@@ -780,6 +755,7 @@ GameContent MakeGameContent(bool debugBuild)
     for (const std::string& term : AddYearTileContent(content))
         tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
+    AddHudIconPrefabs(content);
     AddCameraEffectsContent(content.scenes[0], content.scenes[1]);
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.
@@ -788,6 +764,7 @@ GameContent MakeGameContent(bool debugBuild)
     AddWorldMapContent(content, random);
     AddPlaceSprites(content, random);
     AddHudSprites(content);
+    AddSkinWaterSprites(content, random);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -800,6 +777,9 @@ GameContent MakeGameContent(bool debugBuild)
         extraTerms.push_back(key);
     for (const std::string& key : HudTermKeys())
         extraTerms.push_back(key);
+    for (const std::string& key : QuestLogTermKeys(game))
+        if (std::find(extraTerms.begin(), extraTerms.end(), key) == extraTerms.end())
+            extraTerms.push_back(key);
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
     extraTerms.insert(extraTerms.end(), marketTerms.begin(), marketTerms.end());
@@ -1077,6 +1057,7 @@ struct Ids
     int64_t gameObject, transform, camera, renderer, audioSource;
     int64_t particleSystem = 0;
     int64_t animator = 0;
+    int64_t boxCollider2D = 0, rigidbody2D = 0;
     std::vector<int64_t> behaviours;
     int64_t canvas = 0, canvasRenderer = 0, canvasGroup = 0;
 };
@@ -1095,6 +1076,8 @@ std::vector<Ids> AssignIds(const std::vector<ContentObject>& objects, int64_t fi
         ids[i].audioSource = objects[i].audioSource ? next++ : 0;
         ids[i].particleSystem = objects[i].particleSystem ? next++ : 0;
         ids[i].animator = objects[i].animator.empty() ? 0 : next++;
+        ids[i].rigidbody2D = objects[i].rigidbody2D ? next++ : 0;
+        ids[i].boxCollider2D = objects[i].boxCollider2D ? next++ : 0;
         ids[i].canvas = objects[i].canvas ? next++ : 0;
         ids[i].canvasRenderer = objects[i].canvasRenderer ? next++ : 0;
         ids[i].canvasGroup = objects[i].canvasGroup ? next++ : 0;
@@ -1129,11 +1112,18 @@ std::map<std::string, std::map<std::string, int64_t>> ObjectIDs(const std::vecto
         add("AudioSource", ids[i].audioSource);
         add("ParticleSystem", ids[i].particleSystem);
         add("Animator", ids[i].animator);
+        add("Rigidbody2D", ids[i].rigidbody2D);
+        add("BoxCollider2D", ids[i].boxCollider2D);
+        add("Collider2D", ids[i].boxCollider2D);
         add("Canvas", ids[i].canvas);
         add("CanvasRenderer", ids[i].canvasRenderer);
         add("CanvasGroup", ids[i].canvasGroup);
         for (size_t b = 0; b < objects[i].behaviours.size(); ++b)
+        {
             add(objects[i].behaviours[b].className, ids[i].behaviours[b]);
+            for (const std::string& base : objects[i].behaviours[b].bases)
+                add(base, ids[i].behaviours[b]);
+        }
     }
     return objectIDs;
 }
@@ -1165,6 +1155,10 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({tools::kParticleSystemClassID, ids[i].particleSystem});
         if (ids[i].animator != 0)
             components.push_back({tools::animation::kAnimatorClassID, ids[i].animator});
+        if (o.rigidbody2D)
+            components.push_back({tools::kRigidbody2DClassID, ids[i].rigidbody2D});
+        if (o.boxCollider2D)
+            components.push_back({tools::kBoxCollider2DClassID, ids[i].boxCollider2D});
         if (o.canvas)
             components.push_back({tools::kCanvasClassID, ids[i].canvas});
         if (o.canvasRenderer)
@@ -1173,7 +1167,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({tools::kCanvasGroupClassID, ids[i].canvasGroup});
         for (int64_t b : ids[i].behaviours)
             components.push_back({kBehaviourClass, b});
-        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag, o.active)});
+        out.push_back({ids[i].gameObject, tools::GameObjectObject(o.name, components, o.tag, o.active, o.layer)});
         std::vector<int64_t> children;
         for (size_t c = 0; c < objects.size(); ++c)
             if (objects[c].parent == static_cast<int>(i))
@@ -1210,6 +1204,18 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             animator.gameObject = {0, ids[i].gameObject};
             animator.controller = {links.spritesFile, links.controllerIDs.at(o.animator)};
             out.push_back({ids[i].animator, tools::animation::WriteAnimator(animator)});
+        }
+        if (o.rigidbody2D)
+        {
+            tools::Rigidbody2DSource body = *o.rigidbody2D;
+            body.gameObjectID = ids[i].gameObject;
+            out.push_back({ids[i].rigidbody2D, tools::Rigidbody2DObject(body)});
+        }
+        if (o.boxCollider2D)
+        {
+            tools::BoxCollider2DSource box = *o.boxCollider2D;
+            box.gameObjectID = ids[i].gameObject;
+            out.push_back({ids[i].boxCollider2D, tools::BoxCollider2DObject(box)});
         }
         if (o.audioSource)
         {

@@ -24,7 +24,8 @@ namespace gamedata
 // items are `texts`; or a reference to an
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
 // of them, "PPtr[]". Sprites and clips are referred to by their names, the
-// built-in font ("Font") by its name "Arial.ttf"; a
+// built-in font ("Font") by its name "Arial.ttf", a sprite's texture
+// ("Texture") by the sprite's name; a
 // game object ("GameObject") or a component of the same scene or prefab by
 // its object's name, the component being the object's one of `refClass`
 // (its transform for "Transform", else the engine component or the first
@@ -70,6 +71,11 @@ struct ContentBehaviour
     // A disabled behaviour wakes with its object but gets no OnEnable
     // until the game enables it.
     bool enabled = true;
+    // The script classes it derives from that references name it by (the
+    // tool does not know the game's class tree).
+    std::vector<std::string> bases = {};
+
+    bool Is(const std::string& refClass) const;
 };
 // A game object with its transform, and a camera, a sprite renderer and
 // behaviours when asked for; parent is an index into the same list.
@@ -86,6 +92,10 @@ struct ContentObject
     bool audioSource = false; // an audio source that plays nothing on its own
     bool particleSystem = false; // a particle system of the engine's default settings
     std::string animator;        // an animator playing the controller of this name; empty for none
+    uint32_t layer = 0;         // the game object's layer number
+    // 2D physics: a box collider and a rigid body (their game object is the writer's).
+    std::optional<tools::BoxCollider2DSource> boxCollider2D = {};
+    std::optional<tools::Rigidbody2DSource> rigidbody2D = {};
     bool active = true;       // the game object's own active flag
     std::vector<ContentBehaviour> behaviours;
     // A UI element: the transform is a rect transform laid out as given (its
@@ -236,6 +246,8 @@ void AddMainWorld(ContentScene& game);
 // the fog cell and the gate's effect, and the three layouts as prefabs.
 // Their sprites come after every other sprite.
 void AddWorldMapContent(GameContent& content, uint32_t& random);
+// The skins' water sprites, made after every other sprite.
+void AddSkinWaterSprites(GameContent& content, uint32_t& random);
 // The tile kinds' own prefabs (the ground, the border, the edge gates and the
 // kinds no map recipe places), the class and parts a placed kind's prefab
 // `o` takes when it is a special place, and the pictures both name (made
@@ -266,6 +278,13 @@ std::vector<std::string> AddTutorialContent(ContentScene& game);
 std::string CheckTutorialContent(const GameContent& content);
 // The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
+// The map cursor's occupant icon and the loot presenter's icon, as prefabs.
+void AddHudIconPrefabs(GameContent& content);
+// The quest log on the HUD canvas (after the HUD in the scene), with its
+// page and entry prefabs.
+void AddQuestLogContent(GameContent& content, ContentScene& game);
+// The terms the quest log's page titles look up: the main world's map names.
+std::vector<std::string> QuestLogTermKeys(const ContentScene& game);
 // The game scene's HUD: its canvas root with the parts found by name and
 // type, the event system, and the HUD's sprites.
 void AddHudContent(GameContent& content, ContentScene& game);
@@ -326,6 +345,19 @@ tools::BuiltObject BehaviourObject(const ContentBehaviour& behaviour, int64_t ga
 // The item prototypes of the "Items" resources folder: a loot of each kind
 // 1-6, a piece of each equipment id, a pack of each pack type 1-4.
 std::vector<ContentAsset> ItemAssets();
+// A scene for the rigid-body grid mover (not in the game's build): a square
+// of kGridMoverCells cells at whole coordinates from (0, 0), each a game
+// object with a box collider of one cell, the outer ring on the layer
+// kGridMoverWallLayer; and kGridMoverObject in the middle cell, a
+// RigidbodyGridMover on a kinematic body with a smaller box, blocked by that
+// layer.
+inline constexpr char kGridMoverScenePath[] = "Assets/Scenes/GridMover.scene";
+inline constexpr int kGridMoverCells = 5;
+inline constexpr int kGridMoverWallLayer = 8;
+inline constexpr char kGridMoverObject[] = "Mover";
+inline constexpr float kGridMoverMoveTime = 0.1f;
+ContentScene GridMoverScene();
+std::string GridMoverCellName(int x, int y);
 // Every file of the Data folder; empty with the message on failure.
 std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std::string& error);
 // Checks and writes the folder (created when missing).

@@ -172,7 +172,7 @@ void AddLifespanViews(HudBuilder& hud, int parent, const std::string& prefix, fl
 void AddCursorPanel(HudBuilder& hud, int root)
 {
     const int cursor = hud.Add(names::kHudCursor, root, HudBuilder::At({0, 0}, {16, 16}, {760, 190}),
-                               {{"MapCursor", {Reference("occupantIconPrefab", "SelectableIcon", {}, false)}},
+                               {{"MapCursor", {Reference("occupantIconPrefab", "SelectableIcon", {names::kOccupantIconPrefabPath}, false)}},
                                 Panel(3, false), UIImage({0, 0, 0, 0.5f}, {}, false)},
                                true);
     const int icons = hud.Add(names::kMapCursorIcons, cursor, HudBuilder::At({0, 1}, {8, -8}, {200, 64}), {});
@@ -387,7 +387,7 @@ void AddHudContent(GameContent& content, ContentScene& game)
     ContentObject loot;
     loot.name = names::kHudLoot;
     loot.parent = root;
-    loot.behaviours = {{"LootPresenter", {Reference("iconPrefab", "GameObject", {}, false)}}};
+    loot.behaviours = {{"LootPresenter", {Reference("iconPrefab", "GameObject", {names::kLootIconPrefabPath}, false)}}};
     game.objects.push_back(loot);
 
     AddScorePanel(hud, root);

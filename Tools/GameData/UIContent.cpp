@@ -311,6 +311,21 @@ ContentBehaviour UILayoutElement(float minWidth, float minHeight, float preferre
                              Float("m_FlexibleHeight", -1)});
 }
 
+ContentBehaviour UIOutline(const std::array<float, 4>& color, float distance)
+{
+    return ToolkitBehaviour("Outline", {Color("m_EffectColor", color), Vector2("m_EffectDistance", distance, -distance),
+                                        Bool("m_UseGraphicAlpha", true)});
+}
+
+ContentBehaviour UIVerticalLayoutGroup(float spacing, int childAlignment)
+{
+    return ToolkitBehaviour("VerticalLayoutGroup",
+                            {Record("m_Padding", "RectOffset",
+                                    {Int("m_Left", 0), Int("m_Right", 0), Int("m_Top", 0), Int("m_Bottom", 0)}),
+                             Int("m_ChildAlignment", childAlignment), Float("m_Spacing", spacing),
+                             Bool("m_ChildForceExpandWidth", false), Bool("m_ChildForceExpandHeight", false)});
+}
+
 void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLinks& links)
 {
     if (f.type == "record")
@@ -400,10 +415,11 @@ bool HoldsReferenceClass(const ContentObject& o, const std::string& refClass)
     if ((refClass == "RectTransform" && o.rectTransform) || (refClass == "Camera" && o.camera) ||
         (refClass == "SpriteRenderer" && !o.sprite.empty()) || (refClass == "AudioSource" && o.audioSource) ||
         (refClass == "Canvas" && o.canvas) || (refClass == "CanvasRenderer" && o.canvasRenderer) ||
-        (refClass == "CanvasGroup" && o.canvasGroup))
+        (refClass == "CanvasGroup" && o.canvasGroup) || (refClass == "Rigidbody2D" && o.rigidbody2D) ||
+        ((refClass == "BoxCollider2D" || refClass == "Collider2D") && o.boxCollider2D))
         return true;
     for (const ContentBehaviour& b : o.behaviours)
-        if (b.className == refClass)
+        if (b.Is(refClass))
             return true;
     return false;
 }
@@ -467,8 +483,10 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
             return field + " is a reference without a class or with more than one object";
         for (const std::string& r : f.refs)
         {
-            if ((f.refClass == "Sprite" || f.refClass == "Texture") && sprites.count(r) == 0)
+            if (f.refClass == "Sprite" && sprites.count(r) == 0)
                 return field + " refers to sprite \"" + r + "\", which no catalogue holds";
+            if (f.refClass == "Texture" && sprites.count(r) == 0)
+                return field + " refers to the texture of sprite \"" + r + "\", which no catalogue holds";
             if (f.refClass == "AudioClip" && clips.count(r) == 0)
                 return field + " refers to clip \"" + r + "\", which the content does not hold";
             if (f.refClass == "Font" && r != kBuiltinFontName)

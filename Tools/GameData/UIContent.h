@@ -97,6 +97,11 @@ ContentBehaviour UIGraphicRaycaster();
 ContentBehaviour UILayoutElement(float minWidth = -1, float minHeight = -1, float preferredWidth = -1,
                                  float preferredHeight = -1);
 
+// An outline of `distance` around the graphic on its object.
+ContentBehaviour UIOutline(const std::array<float, 4>& color = {0, 0, 0, 0.5f}, float distance = 1);
+// A column that stacks its children from the top, `spacing` apart, each at
+// its own size, aligned 0-8 as texts are; no padding.
+ContentBehaviour UIVerticalLayoutGroup(float spacing = 0, int childAlignment = 1);
 // What the content writer uses (not for content).
 // Whether a field of the objects' behaviours refers to the built-in font,
 // which lies in the default resources.

@@ -165,10 +165,17 @@ const std::pair<const char*, int> kSkinUses[] = {
     {"bottom", 3}, {"gate", 6},    {"locationLocked", 1},  {"locationUnlocked", 1}, {"treasureLocked", 1},
     {"treasureUnlocked", 1},       {"backdrop", 1}};
 constexpr int kSkinResidentKind = 10;
+// A skin's water: its picture (whose texture the overlay scrolls) and the
+// shore's outer and inner corners, one per corner. Made after every other
+// sprite, so the art before them stays as it is.
+const std::pair<const char*, int> kSkinWaterUses[] = {{"water", 1}, {"outerCorner", 4}, {"innerCorner", 4}};
 
 int SkinCount(const char* use)
 {
     for (const auto& [name, count] : kSkinUses)
+        if (std::string(name) == use)
+            return count;
+    for (const auto& [name, count] : kSkinWaterUses)
         if (std::string(name) == use)
             return count;
     return 0;
@@ -180,18 +187,19 @@ ContentBehaviour TownSkinBehaviour(int skin)
     { return Reference(field, "Sprite", SkinSprites(skin, use, SkinCount(use)), true); };
     const auto one = [skin](const char* field, const char* use)
     { return Reference(field, "Sprite", SkinSprites(skin, use, 1), false); };
-    // The skin's player prefab stays empty: a scene cannot refer to a
-    // prefab of the resources, so the generated maps make no rival.
     return {"TownSkin",
             {one("groundSprite", "ground"), list("terrainSprites", "terrain"), Int("residentKind", kSkinResidentKind),
              list("cornerSprites", "corner"), list("sideSprites", "side"), list("topSprites", "top"),
              list("bottomSprites", "bottom"), list("gateSprites", "gate"),
-             Reference("playerPrefab", "GameObject", {}, false), list("locationLockedSprites", "locationLocked"),
+             // No rival yet: with a rival on every map the autopilot's plays meet
+             // what they were not written for.
+             Reference("playerPrefab", "GameObject", {}, false),
+             list("locationLockedSprites", "locationLocked"),
              list("locationUnlockedSprites", "locationUnlocked"), list("treasureLockedSprites", "treasureLocked"),
              list("treasureUnlockedSprites", "treasureUnlocked"), one("panelBackdrop", "backdrop"),
-             // The skins have no water of their own: a water tile keeps its prefab's look.
-             Reference("waterSprite", "Sprite", {}, false), Reference("waterTexture", "Texture", {}, false),
-             Reference("outerCornerSprites", "Sprite", {}, true), Reference("innerCornerSprites", "Sprite", {}, true)}};
+             one("waterSprite", "water"), Reference("waterTexture", "Texture", SkinSprites(skin, "water", 1), false),
+             list("outerCornerSprites", "outerCorner"),
+             list("innerCornerSprites", "innerCorner")}};
 }
 
 ContentObject Child(const std::string& name, int parent, std::array<float, 3> position, bool renderer = false)
@@ -490,6 +498,16 @@ void AddWorldMapContent(GameContent& content, uint32_t& random)
         AddMapObjects(objects, kLayoutClasses[layout], kLayoutClasses[layout], layout, -1, {0, 0, 0});
         content.prefabs.push_back({std::string("Maps/") + kLayoutClasses[layout], objects});
     }
+}
+
+void AddSkinWaterSprites(GameContent& content, uint32_t& random)
+{
+    std::vector<std::pair<std::string, std::string>> water;
+    for (int skin = 0; skin < static_cast<int>(std::size(kLayoutClasses)); ++skin)
+        for (const auto& [use, count] : kSkinWaterUses)
+            for (const std::string& name : SkinSprites(skin, use, count))
+                water.emplace_back(name, "");
+    AddSprites(content, random, "skins", water);
 }
 
 std::string CheckWorldContent(const GameContent& content)

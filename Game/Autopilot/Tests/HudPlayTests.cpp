@@ -3,12 +3,23 @@
 // values and matches its golden frame, also with the map cursor's panel on
 // the player; a toast slides in and leaves; the
 // message box opens and a touch on its button closes it; Escape opens and
-// closes the pause menu with its game-service controls.
+// closes the pause menu with its game-service controls; Q opens the quest
+// log on the page of the player's map, whose entries a touch chooses.
 #include "Game/Autopilot/Tests/FramePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Menus/MessageBox.h"
+#include "Game/Quests/Quest.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Characters/CharacterPortrait.h"
+#include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/LootPresenter.h"
+#include "Game/Views/HudIcons.h"
+#include "Game/Quests/QuestLog.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Localization/LocalizationCore.h"
+#include "Game/World/WorldMap.h"
 #include "Game/Ui/ScoreRankView.h"
 #include "Game/Ui/ScreenFader.h"
 #include "Game/Views/MapCursor.h"
@@ -33,6 +44,7 @@ constexpr int kHudHeight = 144;
 constexpr char kHudDate[] = "2024-05-14";
 constexpr char kHudGoldenName[] = "HudAfterOpening";
 constexpr char kHudCursorGoldenName[] = "HudCursorOnPlayer";
+constexpr char kQuestLogGoldenName[] = "QuestLogOnPlayersMap";
 
 std::string HudUtf8(srt::String* text)
 {
@@ -97,8 +109,11 @@ protected:
     void Touch(GameObject* object, int id)
     {
         ASSERT_NE(object, nullptr);
-        kvapi::Ref<KavelEngine::RectTransform> rect =
-            kvapi::GenericCast<KavelEngine::RectTransform>(ScriptTransform(object));
+        Touch(ScriptTransform(object), id);
+    }
+    void Touch(KavelEngine::Transform* transform, int id)
+    {
+        kvapi::Ref<KavelEngine::RectTransform> rect = kvapi::GenericCast<KavelEngine::RectTransform>(transform);
         ASSERT_NE(rect, nullptr);
         auto* corners = srt::Array<KavelEngine::Vector3>::New(4);
         rect->GetWorldCorners(corners);
@@ -279,6 +294,174 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
             EXPECT_FALSE(FindLiveGameObject(names::kServiceSignedInGroup)->IsActiveInHierarchy());
             Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
             StepUntil([pause] { return !pause->IsActiveInHierarchy(); }, 10, "the pause menu's close");
+            StopHud(player);
+        },
+        [this] { TearDown(); });
+}
+
+namespace
+{
+// The entries of a page, column by column.
+std::vector<kvgame::QuestLogEntry*> EntriesOf(kvgame::QuestLogPage* page)
+{
+    std::vector<kvgame::QuestLogEntry*> entries;
+    for (int32_t c = 0; page->columns != nullptr && c < kvgame::QuestLogPage::kColumns; ++c)
+    {
+        KavelEngine::Transform* column = (*page->columns)[c];
+        for (int32_t i = 0; column != nullptr && i < column->get_childCount(); ++i)
+            if (kvapi::Ref<kvgame::QuestLogEntry> entry = column->GetChild(i)->GetComponent<kvgame::QuestLogEntry>())
+                entries.push_back(entry.object());
+    }
+    return entries;
+}
+} // namespace
+
+// The log made its pages from the prefabs, the general one and one per map,
+// with an entry for each listed quest of the new game. Q slides it in on the
+// page of the player's map with that page's title; a column's entries stand
+// one below the other; a touched entry is chosen and shows its description,
+// the next arrow turns the page, and Q hides the log and lets the choice go.
+TEST_F(HudPlay, QOpensTheQuestLogOnThePlayersMapAndATouchChoosesAQuest)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartHud(player));
+            kvgame::QuestManager* manager = m_Controller->GetQuestManager();
+            ASSERT_NE(manager, nullptr);
+            kvgame::QuestLog* log = manager->GetQuestLog();
+            ASSERT_NE(log, nullptr);
+            kvgame::PanelAnimator* panel = log->GetPanelAnimator();
+            ASSERT_NE(panel, nullptr);
+            EXPECT_FALSE(panel->IsVisible());
+            ASSERT_NE(m_Controller->GetWorldMapManager(), nullptr);
+            srt::Array<kvgame::WorldMap*>* maps = m_Controller->GetWorldMapManager()->GetMaps();
+            ASSERT_NE(maps, nullptr);
+            ASSERT_EQ(log->pages->get_Count(), 1 + static_cast<int32_t>(maps->Length()));
+            int32_t listed = 0;
+            for (int32_t q = 0; q < manager->quests->get_Count(); ++q)
+                listed += manager->quests->get_Item(q)->showInLog ? 1 : 0;
+            size_t entries = 0;
+            for (int32_t p = 0; p < log->pages->get_Count(); ++p)
+                entries += EntriesOf(log->pages->get_Item(p)).size();
+            ASSERT_GT(listed, 0);
+            EXPECT_EQ(entries, static_cast<size_t>(listed));
+
+            Script(std::to_string(m_Frame + 2) + " key-down 113\n" + std::to_string(m_Frame + 3) + " key-up 113\n");
+            StepUntil([panel] { return panel->IsVisible(); }, 10, "the quest log");
+            for (int f = 0; f < 40; ++f)
+                Step();
+            kvgame::QuestLogPage* page = log->GetCurrentPage();
+            ASSERT_NE(page, nullptr);
+            kvgame::QuestLogPage* playerPage = nullptr;
+            ASSERT_TRUE(log->mapPages->TryGetValue(m_Controller->GetPlayerCharacter()->GetWorldMap(), playerPage));
+            EXPECT_EQ(page, playerPage);
+            EXPECT_TRUE(page->get_gameObject()->get_activeInHierarchy());
+            EXPECT_EQ(TextOf("Quest Log Title"), HudUtf8(page->get_gameObject()->get_name()));
+            EXPECT_FALSE(TextOf("Quest Log Title").empty());
+            EXPECT_TRUE(
+                gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadFrame(kHudWidth, kHudHeight), kQuestLogGoldenName));
+
+            // The first page holding an entry, with its entries laid out.
+            int32_t shown = log->GetCurrentPageIndex();
+            for (int32_t p = 0; EntriesOf(log->GetCurrentPage()).empty() && p < log->pages->get_Count(); ++p)
+                log->SelectPage(p);
+            shown = log->GetCurrentPageIndex();
+            std::vector<kvgame::QuestLogEntry*> onPage = EntriesOf(log->GetCurrentPage());
+            ASSERT_FALSE(onPage.empty());
+            Step();
+            Step();
+            kvgame::QuestLogEntry* entry = onPage[0];
+            // The entry found its parts: both looks, the title's second text and the reward line.
+            const auto nameOf = [](KavelEngine::Component* part)
+            { return part != nullptr ? HudUtf8(part->get_gameObject()->get_name()) : std::string("(none)"); };
+            EXPECT_EQ(nameOf(entry->iconImage), names::kQuestEntryIcon);
+            EXPECT_EQ(nameOf(entry->notStartedImage), "Not Started Icon");
+            EXPECT_EQ(nameOf(entry->titleText), names::kQuestEntryTitle);
+            EXPECT_EQ(nameOf(entry->notStartedText), "Not Started Title");
+            EXPECT_EQ(nameOf(entry->rewardText), "Reward Text");
+            EXPECT_EQ(entry->iconImage->get_enabled(), entry->GetQuest()->IsStarted());
+            EXPECT_NE(entry->notStartedImage->get_enabled(), entry->GetQuest()->IsStarted());
+            kvapi::Ref<KavelEngine::Transform> column = entry->get_transform()->get_parent();
+            for (int32_t i = 1; i < column->get_childCount(); ++i)
+                EXPECT_LT(column->GetChild(i)->get_position().y, column->GetChild(i - 1)->get_position().y) << i;
+            ASSERT_NO_FATAL_FAILURE(Touch(entry->get_transform().object(), 1));
+            StepUntil([log, entry] { return log->GetSelectedEntry() == entry; }, 30, "the touched entry's choice");
+            kvgame::Quest* quest = entry->GetQuest();
+            ASSERT_NE(quest, nullptr);
+            EXPECT_EQ(HudUtf8(log->GetDescription()),
+                      HudUtf8(quest->IsStarted() ? quest->GetDescription()
+                                                 : kvgame::TermLookup::Get(srt::StringNew(names::kQuestLogNotStartedTerm))));
+            EXPECT_EQ(TextOf(names::kQuestLogDescription), HudUtf8(log->GetDescription()));
+            EXPECT_FALSE(quest->IsUpdated());
+
+            if (shown < log->pages->get_Count() - 1)
+            {
+                ASSERT_NO_FATAL_FAILURE(Touch(FindLiveGameObject("Quest Log Next"), 2));
+                StepUntil([log, shown] { return log->GetCurrentPageIndex() == shown + 1; }, 30, "the next page");
+                EXPECT_EQ(log->GetSelectedEntry(), nullptr);
+            }
+            Script(std::to_string(m_Frame + 2) + " key-down 113\n" + std::to_string(m_Frame + 3) + " key-up 113\n");
+            StepUntil([log] { return !log->get_gameObject()->get_activeSelf(); }, 60, "the quest log's hiding");
+            EXPECT_FALSE(panel->IsVisible());
+            EXPECT_EQ(log->GetSelectedEntry(), nullptr);
+            StopHud(player);
+        },
+        [this] { TearDown(); });
+}
+
+// The HUD's copied icons come from their prefabs: the loot presenter's icon
+// is a marker with its picture, amount and the amount's outline; a tile
+// where another character than the player stands gets one occupant icon,
+// bound to that character, in the cursor's icon row.
+TEST_F(HudPlay, TheLootIconAndTheOccupantIconsAreCopiesOfTheirPrefabs)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartHud(player));
+            kvgame::LootPresenter* presenter = m_Controller->GetLootPresenter();
+            ASSERT_NE(presenter, nullptr);
+            ASSERT_NE(kvapi::Ref<KavelEngine::GameObject>(presenter->iconPrefab), nullptr);
+            auto* icon = static_cast<kvgame::FocusHighlight*>(presenter->CreateIcon());
+            ASSERT_NE(icon, nullptr);
+            EXPECT_NE(icon->iconImage, nullptr);
+            EXPECT_NE(icon->label, nullptr);
+            EXPECT_NE(icon->labelOutline, nullptr);
+            KavelEngine::Object::Destroy(icon->get_gameObject().object());
+
+            kvgame::MapCursor* cursor = m_Controller->GetMapCursor();
+            ASSERT_NE(cursor, nullptr);
+            kvgame::Character* own = m_Controller->GetPlayerCharacter();
+            kvgame::Character* other = nullptr;
+            srt::List<kvgame::Character*>* characters = own->GetWorldMap()->GetCharacters();
+            for (int32_t i = 0; characters != nullptr && i < characters->get_Count() && other == nullptr; ++i)
+            {
+                kvgame::Character* c = characters->get_Item(i);
+                if (c != own && c->GetTile() != nullptr && c->GetTile() != own->GetTile())
+                    other = c;
+            }
+            ASSERT_NE(other, nullptr);
+            cursor->SelectTile(other->GetTile());
+            Step();
+            int32_t others = 0;
+            kvgame::Character* first = nullptr;
+            srt::List<kvgame::Character*>* standing = other->GetTile()->GetOccupants();
+            for (int32_t i = 0; i < standing->get_Count(); ++i)
+                if (standing->get_Item(i) != own)
+                {
+                    first = first != nullptr ? first : standing->get_Item(i);
+                    ++others;
+                }
+            ASSERT_EQ(cursor->occupantIcons->get_Count(), others);
+            kvgame::SelectableIcon* shown = cursor->occupantIcons->get_Item(0);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->get_transform()->get_parent().object(), cursor->occupantIconParent);
+            EXPECT_EQ(cursor->GetSelectedIcon(), shown);
+            ASSERT_TRUE(srt::ClassIsSubclassOf(shown->klass, srt::ClassOf<kvgame::CharacterSlot>()));
+            EXPECT_EQ(static_cast<kvgame::CharacterSlot*>(shown)->GetCharacter(), first);
             StopHud(player);
         },
         [this] { TearDown(); });

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -175,4 +176,35 @@ TEST_F(WorldContentTest, AWorldTheLayoutCannotLayOutIsRefused)
         EXPECT_TRUE(Refused(std::string(field) == "sideSprites" ? "in sideSprites twice" : "and in gateSprites"))
             << field;
     }
+}
+
+// Every skin has its water: a picture whose texture the overlay scrolls and
+// four outer and four inner shore corners; a texture of a sprite that no
+// catalogue holds is refused.
+TEST_F(WorldContentTest, EverySkinHasItsWaterAndAMissingWaterTextureIsRefused)
+{
+    const auto field = [](gamedata::ContentBehaviour& skin, const std::string& name) -> gamedata::FieldValue&
+    {
+        for (gamedata::FieldValue& f : skin.fields)
+            if (f.name == name)
+                return f;
+        throw std::runtime_error("no field " + name);
+    };
+    std::set<std::string> waters;
+    for (gamedata::ContentObject* map : MainWorldMaps())
+    {
+        SCOPED_TRACE(map->name);
+        gamedata::ContentBehaviour& skin = map->behaviours[1];
+        const gamedata::FieldValue& sprite = field(skin, "waterSprite");
+        ASSERT_EQ(sprite.refs.size(), 1u);
+        waters.insert(sprite.refs[0]);
+        const gamedata::FieldValue& texture = field(skin, "waterTexture");
+        EXPECT_EQ(texture.refClass, "Texture");
+        EXPECT_EQ(texture.refs, sprite.refs);
+        EXPECT_EQ(field(skin, "outerCornerSprites").refs.size(), 4u);
+        EXPECT_EQ(field(skin, "innerCornerSprites").refs.size(), 4u);
+    }
+    EXPECT_EQ(waters.size(), 3u); // one water per skin
+    field(MainWorldMaps()[0]->behaviours[1], "waterTexture").refs = {"no such water"};
+    EXPECT_TRUE(Refused("refers to the texture of sprite \"no such water\""));
 }
