@@ -3,6 +3,7 @@
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Quests/QuestKinds.h"
+#include "Game/Util/ResourceCache.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/Object.h"
@@ -117,18 +118,13 @@ bool QuestFactory::IsMapBound(int32_t type)
 // kind it is not, so it counts as missing.
 Quest* QuestFactory::LoadQuestAsset(srt::String* path, const srt::Class* questClass)
 {
-    KavelEngine::Ref<KavelEngine::Object> asset =
-        KavelEngine::Resources::Load(path, kvapi::TypeObjectOf(srt::ClassOf<Quest>()));
-    if (asset == nullptr)
-        return nullptr;
-    if (!srt::ObjectIsInstanceOf(asset.object(), questClass))
-    {
-        KavelEngine::Debug::LogError(
-            srt::StringNew(("The quest asset " + srt::StringToUTF8(path) + " is not of its code's class.").c_str()));
-        return nullptr;
-    }
-    KavelEngine::Ref<KavelEngine::Object> copy = KavelEngine::Object::Instantiate(asset.object());
-    return copy == nullptr ? nullptr : static_cast<Quest*>(copy.object());
+    Quest* copy = ResourceCache::Instantiate<Quest>(path);
+    if (copy == nullptr || srt::ObjectIsInstanceOf(copy, questClass))
+        return copy;
+    KavelEngine::Debug::LogError(
+        srt::StringNew(("The quest asset " + srt::StringToUTF8(path) + " is not of its code's class.").c_str()));
+    KavelEngine::Object::Destroy(copy);
+    return nullptr;
 }
 
 Quest* QuestFactory::CreateQuestType1()

@@ -1,8 +1,11 @@
+#include "Game/Quests/Quest.h"
+#include "Game/Quests/QuestKinds.h"
 #include "Game/Tests/GameTestEngine.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Util/GenericHelpers.h"
 #include "Game/Util/ResourceCache.h"
 #include "Game/World/WorldMap.h"
+#include "ScriptAPI/Core/GameObject.h"
 
 #include <gtest/gtest.h>
 
@@ -216,4 +219,56 @@ TEST_F(GenericHelperTest, FindInListMatchesLiveEntriesOfTheClassByName)
     EXPECT_EQ((NamedLookup::FindInList<MapTile>(list, srt::StringNew("market"))), plain);
     EXPECT_EQ((NamedLookup::FindInList<MapTile>(list, srt::StringNew("bank"))), nullptr);
     EXPECT_EQ((NamedLookup::FindInList<MapTile>(list, srt::StringNew(""))), nullptr);
+}
+
+// A copy of the prototype of the class asked for; a missing one or one of
+// another class makes nothing.
+TEST_F(GenericHelperTest, InstantiateCopiesOnlyAPrototypeOfTheClass)
+{
+    auto* prototype = game_test::NewAlive<kvgame::Quest>();
+    g_Engine.resources["Quests/Plain"] = prototype;
+    auto* copy = kvgame::ResourceCache::Instantiate<kvgame::Quest>(srt::StringNew("Quests/Plain"));
+    EXPECT_EQ(g_Engine.loads, (std::vector<std::string>{"Quests/Plain"}));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, prototype);
+    EXPECT_EQ(g_Engine.clones, (std::vector<const void*>{copy}));
+
+    EXPECT_EQ(kvgame::ResourceCache::Instantiate<kvgame::KillQuest>(srt::StringNew("Quests/Plain")), nullptr);
+    EXPECT_EQ(kvgame::ResourceCache::Instantiate<kvgame::Quest>(srt::StringNew("Quests/Missing")), nullptr);
+    EXPECT_EQ(kvgame::ResourceCache::Instantiate<kvgame::Quest>(nullptr), nullptr);
+    EXPECT_EQ(g_Engine.clones.size(), 1u);
+}
+
+// The factory runs only for an empty cache; the settings go on the owner
+// only while the result lives; a cache of another class raises.
+TEST_F(GenericHelperTest, CachedComponentMakesOnceAndPassesItsSettings)
+{
+    auto* made = game_test::NewAlive<MapTile>();
+    auto* handler = game_test::NewAlive<MapTile>();
+    int makes = 0;
+    auto make = [&]() -> MapTile*
+    {
+        ++makes;
+        return made;
+    };
+    const kvgame::CachedSettings settings{handler, nullptr, 1, 0, 1};
+    KavelEngine::Object* cache = nullptr;
+    kvgame::CachedSettings owner;
+    EXPECT_EQ(kvgame::CachedComponent::GetOrCreate<MapTile>(cache, make, settings, owner), made);
+    EXPECT_EQ(kvgame::CachedComponent::GetOrCreate<MapTile>(cache, make, settings, owner), made);
+    EXPECT_EQ(makes, 1);
+    EXPECT_EQ(cache, made);
+    EXPECT_EQ(owner.first, handler);
+    EXPECT_EQ((std::vector<int>{owner.third, owner.fourth, owner.fifth}), (std::vector<int>{1, 0, 1}));
+
+    KavelEngine::Object* empty = nullptr;
+    kvgame::CachedSettings untouched;
+    EXPECT_EQ(kvgame::CachedComponent::GetOrCreate<MapTile>(empty, [] { return static_cast<MapTile*>(nullptr); },
+                                                              settings, untouched),
+              nullptr);
+    EXPECT_EQ(untouched.first, nullptr);
+
+    KavelEngine::Object* wrong = game_test::NewAlive<KavelEngine::GameObject>();
+    EXPECT_EQ(RaisedBy([&] { kvgame::CachedComponent::GetOrCreate<MapTile>(wrong, make, settings, owner); }),
+              "System.InvalidCastException");
 }

@@ -111,6 +111,45 @@ struct CheckUtil
     }
 };
 
+// The settings a cached component's kind gives its owner: two objects and
+// three bytes.
+struct CachedSettings
+{
+    srt::Object* first = nullptr;
+    srt::Object* second = nullptr;
+    uint8_t third = 0;
+    uint8_t fourth = 0;
+    uint8_t fifth = 0;
+};
+
+struct CachedComponent
+{
+    // The owner's cached object as a T, else a new one of the kind's factory,
+    // kept in the cache. While the result lives, the kind's settings go on
+    // the owner. A cache holding another class is a fault of its owner: the
+    // cast raises.
+    template <class T, class Factory>
+    static T* GetOrCreate(KavelEngine::Object*& cache, Factory make, const CachedSettings& settings,
+                          CachedSettings& ownerSettings)
+    {
+        T* result = nullptr;
+        if (cache != nullptr)
+        {
+            if (!srt::ClassIsSubclassOf(cache->klass, srt::ClassOf<T>()))
+                srt::RaiseInvalidCast("Specified cast is not valid.");
+            result = static_cast<T*>(cache);
+        }
+        else
+        {
+            result = make();
+            cache = result;
+        }
+        if (helpers_detail::Alive(result))
+            ownerSettings = settings;
+        return result;
+    }
+};
+
 struct NamedLookup
 {
     // The characters after which a name may carry a prefix of its owner.

@@ -39,6 +39,17 @@ KavelEngine::Object* ResourceCache::LoadUncached(srt::String* path, const srt::C
     return LoadResourceByPath(path, klass);
 }
 
+KavelEngine::Object* ResourceCache::InstantiatePrototype(srt::String* name, const srt::Class* klass)
+{
+    if (name == nullptr || name->length == 0)
+        return nullptr;
+    kvapi::Ref<KavelEngine::Object> prototype = KavelEngine::Resources::Load(name, kvapi::TypeObjectOf(klass));
+    if (prototype == nullptr || !srt::ClassIsSubclassOf(prototype->klass, klass))
+        return nullptr;
+    kvapi::Ref<KavelEngine::Object> copy = KavelEngine::Object::Instantiate(prototype.object());
+    return copy.object();
+}
+
 void ResourceCache::Store(srt::String* path, KavelEngine::Object* found)
 {
     if (cache == nullptr)

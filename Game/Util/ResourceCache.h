@@ -31,6 +31,15 @@ struct ResourceCache : KavelEngine::MonoBehaviour
                                                                                            : nullptr;
     }
 
+    // A new instance of the named prototype of class T, or null when there
+    // is none of that class.
+    template <class T> static T* Instantiate(srt::String* name)
+    {
+        KavelEngine::Object* copy = InstantiatePrototype(name, srt::ClassOf<T>());
+        return static_cast<T*>(copy);
+    }
+    static KavelEngine::Object* InstantiatePrototype(srt::String* name, const srt::Class* klass);
+
     // True with the cached object when the path has a live entry or a miss.
     bool Lookup(srt::String* path, KavelEngine::Object*& found);
     static KavelEngine::Object* LoadUncached(srt::String* path, const srt::Class* klass);

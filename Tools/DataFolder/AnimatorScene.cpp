@@ -1,9 +1,5 @@
-#include "Runtime/Core/Utilities/Crc32.h"
-#include "Tools/AnimationData/AnimationData.h"
-#include "Tools/AnimationData/ClipData.h"
+#include "Tools/AnimationData/StateMachineData.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
-
-#include <string_view>
 
 namespace tools
 {
@@ -12,90 +8,25 @@ namespace animator_scene
 {
 namespace ad = animation;
 
-constexpr int kFrames = 31; // one second at 30 per second, both ends
-constexpr float kSampleRate = 30;
-constexpr uint32_t kFloatValue = 1;
-constexpr uint32_t kTriggerValue = 9;
-constexpr uint32_t kConditionIf = 1;
-
-uint32_t NameHash(std::string_view text)
-{
-    return CrcFinish(CrcUpdate(CrcBegin(), text.data(), text.size()));
-}
-
-// The child's position curve, stored both as the editor's curve and as the
-// dense samples of the clip constant the runtime plays.
 BuiltObject HandClip(int state, const char* name)
 {
-    ad::ClipData clip;
+    ad::TransformClipSource clip;
     clip.name = name;
-    clip.sampleRate = kSampleRate;
-    ad::Vec3CurveData curve;
-    curve.path = kAnimatorSceneChild;
-    const std::array<float, 3> start = AnimatorSceneHandPosition(state, 0);
-    const std::array<float, 3> end = AnimatorSceneHandPosition(state, 1);
-    const ad::Float3 slope{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
-    curve.keys = {{0, start, slope, slope}, {1, end, slope, slope}};
-    clip.positionCurves = {curve};
-    clip.muscleClipSize = 1;
-    ad::ClipConstantData& c = clip.constant;
-    c.denseFrameCount = kFrames;
-    c.denseCurveCount = 3;
-    c.denseSampleRate = kSampleRate;
-    for (int f = 0; f < kFrames; ++f)
-        for (float v : AnimatorSceneHandPosition(state, float(f) / kSampleRate))
-            c.denseSamples.push_back(v);
-    for (uint32_t i = 0; i < 3; ++i)
-        c.binding.push_back({i, 0, kFloatValue, i});
-    c.startTime = 0;
-    c.stopTime = 1;
-    c.loopTime = true;
-    constexpr uint16_t kTransformClassID = 4;
-    constexpr uint32_t kPositionAttribute = 1;
-    clip.bindings = {{NameHash(kAnimatorSceneChild), kPositionAttribute, {0, 0}, kTransformClassID, 0, 0}};
-    return ad::WriteAnimationClip(clip);
-}
-
-ad::State PlayingState(const char* name, uint32_t clipIndex)
-{
-    ad::State state;
-    ad::BlendNode leaf;
-    leaf.clipID = clipIndex;
-    leaf.duration = 1;
-    state.blendTreeIndices = {0};
-    state.blendTrees = {ad::BlendTree{{leaf}}};
-    state.nameID = NameHash(name);
-    state.pathID = NameHash(std::string("Base Layer.") + name);
-    state.fullPathID = state.pathID;
-    state.loop = true;
-    return state;
+    clip.path = kAnimatorSceneChild;
+    clip.keys = {AnimatorSceneHandPosition(state, 0), AnimatorSceneHandPosition(state, 1)};
+    return ad::WriteTransformClip(clip);
 }
 
 BuiltObject Controller()
 {
-    const uint32_t go = NameHash(kAnimatorSceneTrigger);
-    ad::ControllerData c;
+    ad::ControllerSource c;
     c.name = "Animated";
-    ad::Layer layer;
-    layer.defaultWeight = 1;
-    c.layers = {layer};
-    ad::StateMachine machine;
-    ad::State slide = PlayingState(kAnimatorSceneFirstState, 0);
-    ad::Transition toLift;
-    toLift.destination = 1;
-    toLift.conditions = {{kConditionIf, go, 0, 0}};
-    toLift.duration = 0;
-    toLift.hasFixedDuration = true;
-    slide.transitions = {toLift};
-    machine.states = {slide, PlayingState(kAnimatorSceneSecondState, 1)};
-    machine.defaultState = 0;
-    machine.motionSetCount = 1;
-    c.stateMachines = {machine};
-    c.values = {{go, 0, kTriggerValue, 0}};
-    c.defaults.bools = {false};
-    c.tos = {{go, kAnimatorSceneTrigger}, {NameHash(kAnimatorSceneChild), kAnimatorSceneChild}};
+    c.parameters = {{kAnimatorSceneTrigger, ad::kTriggerParameter}};
+    c.states = {{kAnimatorSceneFirstState, 0, {}}, {kAnimatorSceneSecondState, 1, {}}};
+    c.transitions = {{0, 1, kAnimatorSceneTrigger}};
     c.clips = {{0, kAnimatorSceneSlideClipID}, {0, kAnimatorSceneLiftClipID}};
-    return ad::WriteAnimatorController(c);
+    c.paths = {kAnimatorSceneChild};
+    return ad::WriteAnimatorController(ad::MakeControllerData(c));
 }
 } // namespace animator_scene
 

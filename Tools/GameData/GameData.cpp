@@ -260,12 +260,13 @@ std::string CheckNameLists(const std::string& xml)
 constexpr double kPlayerStartYears = 40;
 
 // The player's own mover and the six arrows around it come with the player.
-// The animator joins when the engine has one for scripts.
+// The root carries an animator playing the characters' controller.
 std::vector<ContentObject> CharacterObjects(const std::string& className, const std::string& rootName)
 {
     const bool player = className == "PlayerCharacter";
     std::vector<ContentObject> objects;
     ContentObject root = Object(rootName, -1, {0, 0, 0});
+    root.animator = kCharacterController;
     root.behaviours.push_back({className,
                                {{"Vector2f", "stageSize", 0, {1.75, 1.75}},
                                 {"bool", "isBoss", 0},
@@ -769,6 +770,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.
     AddLooksContent(content);
+    AddAnimatorContent(content);
     AddWorldMapContent(content, random);
     AddPlaceSprites(content, random);
     AddHudSprites(content);
@@ -974,6 +976,8 @@ std::string CheckGameContent(const GameContent& content)
     }
     if (std::string error = CheckWorldContent(content); !error.empty())
         return error;
+    if (std::string error = CheckAnimatorContent(content); !error.empty())
+        return error;
     if (std::string error = CheckLooksContent(content); !error.empty())
         return error;
     if (std::string error = CheckTutorialContent(content); !error.empty())
@@ -1050,6 +1054,7 @@ struct FileLinks
     int32_t materialFile = 0;
     std::map<std::string, int64_t> spriteIDs;
     std::map<std::string, int64_t> clipIDs; // in the sprites' file
+    std::map<std::string, int64_t> controllerIDs; // in the sprites' file
     std::map<std::string, int64_t> textureIDs; // by sprite name, in the sprites' file
     std::vector<tools::ScriptBehaviourOption> scripts;
     int32_t defaultResourcesFile = 0; // the built-in font's; 0: none referred to
@@ -1061,6 +1066,7 @@ struct Ids
 {
     int64_t gameObject, transform, camera, renderer, audioSource;
     int64_t particleSystem = 0;
+    int64_t animator = 0;
     int64_t boxCollider2D = 0, rigidbody2D = 0;
     std::vector<int64_t> behaviours;
     int64_t canvas = 0, canvasRenderer = 0, canvasGroup = 0;
@@ -1079,6 +1085,7 @@ std::vector<Ids> AssignIds(const std::vector<ContentObject>& objects, int64_t fi
         ids[i].renderer = objects[i].sprite.empty() && !objects[i].emptyRenderer ? 0 : next++;
         ids[i].audioSource = objects[i].audioSource ? next++ : 0;
         ids[i].particleSystem = objects[i].particleSystem ? next++ : 0;
+        ids[i].animator = objects[i].animator.empty() ? 0 : next++;
         ids[i].rigidbody2D = objects[i].rigidbody2D ? next++ : 0;
         ids[i].boxCollider2D = objects[i].boxCollider2D ? next++ : 0;
         ids[i].canvas = objects[i].canvas ? next++ : 0;
@@ -1114,6 +1121,7 @@ std::map<std::string, std::map<std::string, int64_t>> ObjectIDs(const std::vecto
         add("SpriteRenderer", ids[i].renderer);
         add("AudioSource", ids[i].audioSource);
         add("ParticleSystem", ids[i].particleSystem);
+        add("Animator", ids[i].animator);
         add("Rigidbody2D", ids[i].rigidbody2D);
         add("BoxCollider2D", ids[i].boxCollider2D);
         add("Collider2D", ids[i].boxCollider2D);
@@ -1155,6 +1163,8 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({kAudioSourceClass, ids[i].audioSource});
         if (o.particleSystem)
             components.push_back({tools::kParticleSystemClassID, ids[i].particleSystem});
+        if (ids[i].animator != 0)
+            components.push_back({tools::animation::kAnimatorClassID, ids[i].animator});
         if (o.rigidbody2D)
             components.push_back({tools::kRigidbody2DClassID, ids[i].rigidbody2D});
         if (o.boxCollider2D)
@@ -1198,6 +1208,13 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         }
         if (o.particleSystem)
             out.push_back({ids[i].particleSystem, tools::ParticleSystemObject(ids[i].gameObject)});
+        if (ids[i].animator != 0)
+        {
+            tools::animation::AnimatorData animator;
+            animator.gameObject = {0, ids[i].gameObject};
+            animator.controller = {links.spritesFile, links.controllerIDs.at(o.animator)};
+            out.push_back({ids[i].animator, tools::animation::WriteAnimator(animator)});
+        }
         if (o.rigidbody2D)
         {
             tools::Rigidbody2DSource body = *o.rigidbody2D;
@@ -1252,6 +1269,9 @@ std::vector<tools::ScriptBehaviourOption> ContentScripts(const GameContent& cont
     {
         used.push_back(ScriptOf(asset.behaviour));
     }
+    for (const ContentController& controller : content.controllers)
+        for (const ContentBehaviour& b : controller.behaviours)
+            used.push_back(ScriptOf(b));
     return tools::DistinctScripts(used);
 }
 } // namespace
@@ -1315,6 +1335,25 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         clip.size = sounds[i].size();
         links.clipIDs[clip.name] = next;
         resources.push_back({next++, tools::WriteAudioClip(clip)});
+    }
+    // The controllers, each after its clips and its state behaviours.
+    for (const ContentController& c : content.controllers)
+    {
+        tools::animation::ControllerSource machine = c.machine;
+        for (const tools::animation::TransformClipSource& clip : c.clips)
+        {
+            machine.clips.push_back({0, next});
+            resources.push_back({next++, tools::animation::WriteTransformClip(clip)});
+        }
+        for (const ContentBehaviour& b : c.behaviours)
+        {
+            machine.behaviours.push_back({0, next});
+            resources.push_back(
+                {next++, BehaviourObject(b, 0, tools::ScriptLocalID(tools::ScriptIndexOf(links.scripts, ScriptOf(b))),
+                                         SpriteLinks{0, links.spriteIDs}, b.className)});
+        }
+        links.controllerIDs[c.name] = next;
+        resources.push_back({next++, tools::animation::WriteAnimatorController(tools::animation::MakeControllerData(machine))});
     }
     // The prefabs follow in list order, then the script assets: where their
     // roots and assets will lie, for references by resource path.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tools/AnimationData/StateMachineData.h"
 #include "Tools/DataFolder/DataFolderBuilder.h"
 #include "Tools/DataFolder/UIObjects.h"
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +92,7 @@ struct ContentObject
     bool audioSource = false; // an audio source that plays nothing on its own
     bool audioLoop = false;   // the audio source repeats its clip
     bool particleSystem = false; // a particle system of the engine's default settings
+    std::string animator;        // an animator playing the controller of this name; empty for none
     uint32_t layer = 0;         // the game object's layer number
     // 2D physics: a box collider and a rigid body (their game object is the writer's).
     std::optional<tools::BoxCollider2DSource> boxCollider2D = {};
@@ -163,6 +166,17 @@ struct ContentClip
     double hertz = 440.0;
     double seconds = 0.2;
 };
+// An animator controller in the resources file: its states' clip indices
+// name its clips, their behaviour indices its state behaviours (script data
+// objects without a game object). The writer fills the machine's clip and
+// behaviour references.
+struct ContentController
+{
+    std::string name;
+    tools::animation::ControllerSource machine;
+    std::vector<tools::animation::TransformClipSource> clips;
+    std::vector<ContentBehaviour> behaviours;
+};
 struct GameContent
 {
     bool debugBuild = false;
@@ -173,6 +187,7 @@ struct GameContent
     std::vector<ContentText> texts;
     std::vector<ContentAsset> assets;
     std::vector<ContentClip> clips;
+    std::vector<ContentController> controllers;
 };
 
 inline constexpr int kSpriteSize = 16;
@@ -196,6 +211,15 @@ std::string CheckNameLists(const std::string& xml);
 // The sound player's clips: clip n a sine of 200 + 20 n Hz for 0.2 s, 49 of them.
 std::vector<ContentClip> SoundPlayerClips();
 inline constexpr int kSoundClipRate = 22050;
+// The animators' controllers: the characters' (an idle state whose state
+// behaviour starts it at a random point, and the parameters the characters
+// set) and the title logo's (its looping state).
+inline constexpr char kCharacterController[] = "Character";
+inline constexpr char kLogoController[] = "Logo";
+void AddAnimatorContent(GameContent& content);
+// Refuses an animator naming no controller, and a controller state naming a
+// clip or behaviour it lacks; empty when fine.
+std::string CheckAnimatorContent(const GameContent& content);
 // The content of a build: the menu scene at index 0, the game scene at 1.
 GameContent MakeGameContent(bool debugBuild);
 // Script fields of the content, by type.

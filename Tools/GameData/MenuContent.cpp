@@ -354,7 +354,7 @@ void AddMenuContent(ContentScene& menu, int menuRoot)
          {reference("backdrop", "Title Backdrop"), reference("titleGroup", "Title Group"),
           reference("mainGroup", "Main Group"), reference("page3Group", "Settings Page"),
           reference("slotGroup", "Slots"), reference("page3SideGroup", "Settings Side"),
-          reference("page4Group", "Page 4"), reference("page5Group", "Page 5"), reference("logoObject", {}),
+          reference("page4Group", "Page 4"), reference("page5Group", "Page 5"), reference("logoObject", "Logo"),
           ObjectReference("loadingLabel", "Text", "Loading Label"), reference("loadingGroup", "Loading"),
           reference("headerGroup", "Header"), reference("page1Group", "Page 1"),
           reference("navigationGroup", "Navigation"), reference("gameOverGroup", "Game Over"),
@@ -366,6 +366,9 @@ void AddMenuContent(ContentScene& menu, int menuRoot)
 
     const int title = b.Group("Title Group", canvas, true);
     b.Button(names::kTitleHiddenChild, title, {-560, 320}, {140, 70}, "<", MenuCall("Back"));
+    // The logo holds no picture of its own; its animator plays the logo state.
+    const int logo = b.Element("Logo", title, {0, 320}, {300, 80});
+    menu.objects[static_cast<size_t>(logo)].animator = kLogoController;
     const int titlePanel = b.Element("Panel", title, {0, 200}, {900, 120});
     b.Label("Welcome", titlePanel, {0, 0}, {900, 120}, "", 52, kWhite);
     const int main = b.Group("Main Group", canvas, true);

@@ -226,6 +226,20 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
                      a.behaviour.fields[1].refs.push_back(a.behaviour.fields[0].refs[0]);
          },
          "stands more than once in the sprite set"},
+        {"an animator of a controller the content lacks",
+         [](gamedata::GameContent& c) { c.prefabs[1].objects[0].animator = "Dancer"; },
+         "object \"Character\" of prefab \"Prefabs/Character\" plays controller \"Dancer\", which the content lacks"},
+        {"a state of a clip its controller lacks",
+         [](gamedata::GameContent& c) { c.controllers[0].machine.states[0].clip = 1; },
+         "state \"Idle\" of controller \"Character\" plays a clip it lacks"},
+        {"a state of a behaviour its controller lacks",
+         [](gamedata::GameContent& c) { c.controllers[0].machine.states[0].behaviours.push_back(1); },
+         "state \"Idle\" of controller \"Character\" names a behaviour it lacks"},
+        {"a transition past the states",
+         [](gamedata::GameContent& c) { c.controllers[1].machine.transitions.push_back({0, 1, "go"}); },
+         "a transition of controller \"Logo\" leads outside its states"},
+        {"a controller twice", [](gamedata::GameContent& c) { c.controllers.push_back(c.controllers[0]); },
+         "controller \"Character\" is given twice"},
     };
     for (const auto& c : cases)
     {
