@@ -461,7 +461,7 @@ TEST_F(TutorialTest, ChapterOneSetsItsSceneUpAndWelcomesThePlayer)
     dialogs->dialogs->Add(1, town);
     dialogs->dialogs->Add(2, fights);
     m_Controller->dialogManager = dialogs;
-    auto* reward = m_World.Put<kvgame::RewardLocation>(4, 2, 42);
+    auto* reward = m_World.Put<kvgame::TutorialRewardLocation>(4, 2, 76);
     auto* dwelling = m_World.Put<kvgame::TownTile>(5, 3, 52);
     m_World.map->locationTiles = kvapi::NewObject<srt::List<MapTile*>>();
     m_World.map->locationTiles->ctor();

@@ -39,6 +39,11 @@ void PlayerResetHandler::Invoke()
 
 // ---- The tutorial world -------------------------------------------------------------------------
 
+bool TutorialRewardLocation::IsNotable_impl()
+{
+    return Alive(sprites) && IsLocked();
+}
+
 void TutorialMapManager::AddPlayerResetHandler(PlayerResetHandler* handler)
 {
     CombineHandler(PlayerReset, handler);

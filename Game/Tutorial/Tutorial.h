@@ -2,6 +2,8 @@
 
 // The tutorial: its world of two hand-made maps, the base the two chapters
 // share, the chapters and the reveal cutscene of the second chapter.
+#include "Game/Core/SceneNames.h"
+#include "Game/World/PlaceTiles.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
@@ -66,6 +68,16 @@ struct TutorialMapManager : WorldMapManager
     void SaveLinks_impl(srt::BinaryWriter*) {}
     void LoadLinks_impl(srt::BinaryReader*, int32_t) {}
     WorldMap* GetStartMap() { return startMap; }
+};
+
+// The tutorial's reward place: its turn comes whenever it is still locked,
+// whatever the player's power, and it keeps the reward its chapter gave it
+// instead of drawing one when the map is built.
+struct TutorialRewardLocation : RewardLocation
+{
+    KV_CLASS(TutorialRewardLocation);
+    bool IsNotable_impl();
+    void OnMapBuilt_impl() {}
 };
 
 // What both chapters share: the pointer, the pending hint that keeps the
@@ -180,9 +192,10 @@ private:
 struct TutorialChapterTwo : Tutorial
 {
     KV_CLASS(TutorialChapterTwo);
-    // The map cursor's child holding the HUD button, and the build menu's
-    // child holding the pointer's target.
-    static constexpr const char* kHudButtonHolder = "Service Buttons";
+    // The map cursor's child holding the HUD button (its first child, the
+    // player's icon, is the button taught), and the build menu's child
+    // holding the pointer's target.
+    static constexpr const char* kHudButtonHolder = names::kMapCursorIcons;
     static constexpr const char* kBuildTargetHolder = "Options";
     static constexpr int32_t kEquipmentId = 25;
 

@@ -129,7 +129,7 @@ void TutorialChapterOne::OnEnable()
     SubscribeCommon();
     Character* hero = srt::Checked(player);
     hero->SetFacing(false);
-    if (RewardLocation* reward = GetFirstTileOfType<RewardLocation>(map); Alive(reward))
+    if (TutorialRewardLocation* reward = GetFirstTileOfType<TutorialRewardLocation>(map); Alive(reward))
         reward->SetRewardItem(ItemDatabase::CreateLoot(1, 100));
     Character* opponent = nullptr;
     srt::List<Character*>* people = srt::Checked(srt::Checked(map)->GetCharacters());
@@ -456,8 +456,9 @@ void TutorialChapterTwo::OnEnable()
     SubscribeCommon();
     srt::Array<MapTile*>* tiles = srt::Checked(srt::Checked(map)->tiles);
     for (int32_t i = 0; i < tiles->Length(); ++i)
-        if (MapTile* tile = tiles->data()[i]; Alive(tile) && srt::ObjectIsInstanceOf(tile, srt::ClassOf<RewardLocation>()))
-            static_cast<RewardLocation*>(tile)->SetRewardItem(ItemDatabase::CreateLoot(5, 100));
+        if (MapTile* tile = tiles->data()[i];
+            Alive(tile) && srt::ObjectIsInstanceOf(tile, srt::ClassOf<TutorialRewardLocation>()))
+            static_cast<TutorialRewardLocation*>(tile)->SetRewardItem(ItemDatabase::CreateLoot(5, 100));
     srt::List<Character*>* people = srt::Checked(srt::Checked(map)->GetCharacters());
     for (int32_t i = 0; i < people->get_Count(); ++i)
         if (Character* c = people->get_Item(i); Alive(c) && !srt::ObjectIsInstanceOf(c, srt::ClassOf<PlayerCharacter>()))

@@ -131,6 +131,13 @@ void TutorialChapterTwo::RegisterClass(srt::ClassBuilder<TutorialChapterTwo>& c)
     c.method<&TutorialChapterTwo::OnDwellingPanelClosed>("OnDwellingPanelClosed");
 }
 
+void TutorialRewardLocation::RegisterClass(srt::ClassBuilder<TutorialRewardLocation>& c)
+{
+    c.extends<RewardLocation>();
+    c.virtual_method<&TutorialRewardLocation::IsNotable_impl>("IsNotable");
+    c.virtual_method<&TutorialRewardLocation::OnMapBuilt_impl>("OnMapBuilt");
+}
+
 void RevealCutscene::RegisterClass(srt::ClassBuilder<RevealCutscene>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -158,5 +165,6 @@ void RegisterTutorialTypes(srt::ImageBuilder& image)
     image.add<TutorialChapterOne>("", "TutorialChapterOne");
     image.add<TutorialChapterTwo>("", "TutorialChapterTwo");
     image.add<RevealCutscene>("", "RevealCutscene");
+    image.add<TutorialRewardLocation>("", "TutorialRewardLocation");
 }
 } // namespace kvgame

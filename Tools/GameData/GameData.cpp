@@ -731,7 +731,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The worlds: the main world stands at the origin, where its layout
     // places the maps; the tutorial world is laid out by its own content.
     AddMainWorld(game);
-    const std::vector<std::string> tutorialTerms = AddTutorialContent(game);
+    const std::vector<std::string> tutorialTerms = AddTutorialContent(content, game);
     // The player's character, whom the controller finds in the scene.
     const int playerBase = static_cast<int>(game.objects.size());
     for (ContentObject part : CharacterObjects("PlayerCharacter", names::kPlayerObject))
