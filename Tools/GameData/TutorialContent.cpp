@@ -239,17 +239,17 @@ std::vector<std::string> AddTutorialContent(GameContent& content, ContentScene& 
                               {"Tutorial Gate Out", "GateTile", 7, 8, 3}});
     const auto [opponentX, opponentY] = CellPosition(7, 5);
     const int opponentBase = static_cast<int>(game.objects.size());
-    for (ContentObject part : CharacterObjects("Character", "Tutorial Opponent"))
+    for (ContentObject part : CharacterObjects("GrowingCharacter", "Tutorial Opponent"))
     {
         if (part.parent >= 0)
             part.parent += opponentBase;
         else
         {
             part.parent = first;
+            // The plain mover plans no step of its own, and a growing
+            // character's life outlasts the chapter: the opponent waits on
+            // its cell for the chapter's fight.
             part.position = {opponentX, opponentY, 0.0f};
-            for (ContentBehaviour& b : part.behaviours)
-                if (b.className == "CharacterMover")
-                    b.className = "DestinationMover";
         }
         game.objects.push_back(part);
     }

@@ -73,7 +73,7 @@ TEST(TutorialContentTest, WhatTheChaptersRelyOnIsRefusedWhenMissing)
          },
          "no town"},
         {"no opponent on the first map",
-         [](gamedata::GameContent& c) { DropBehaviour(c, "Tutorial Opponent", "Character"); },
+         [](gamedata::GameContent& c) { DropBehaviour(c, "Tutorial Opponent", "GrowingCharacter"); },
          "no character besides the player"},
         {"no town dialog", [](gamedata::GameContent& c) { RenumberDialog(c, 1); }, "has no dialog 1"},
         {"no fight dialog", [](gamedata::GameContent& c) { RenumberDialog(c, 2); }, "has no dialog 2"},

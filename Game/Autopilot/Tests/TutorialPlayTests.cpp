@@ -20,6 +20,7 @@
 #include "Game/Ui/LootPresenter.h"
 #include "Game/Ui/FocusHighlight.h"
 #include "ScriptAPI/Math/Quaternion.h"
+#include "ScriptAPI/Platform/Time.h"
 #include "UIToolkit/Controls/Toggles.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/MapTile.h"
@@ -252,6 +253,9 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
             for (int frame = 0; frame < 3000; ++frame)
             {
                 Step();
+                // On the reward place: the walk of this test ends.
+                if (kvgame::GridCoord::op_Equality(player->GetGridPosition(), reward))
+                    break;
                 if (kvgame::MessageBox::IsShowing())
                 {
                     const std::string title = srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text());
@@ -273,8 +277,6 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
                 }
                 wasShowing = false;
                 const kvgame::GridCoord at = player->GetGridPosition();
-                if (kvgame::GridCoord::op_Equality(at, reward) && controller->CanPlayerAct())
-                    break;
                 if (m_Frame < nextAct || !controller->CanPlayerAct())
                     continue;
                 nextAct = m_Frame + 20;
@@ -307,9 +309,166 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
             EXPECT_NEAR(rotationDuringScore, 1.0f, 1e-5f);
             EXPECT_NEAR(one->highlight->get_transform()->get_rotation().w, 1.0f, 1e-5f);
             EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), reward));
-            // Step 5: the pointer hides while the place gives its reward.
+            // Step 5: the pointer hides while the place, locked before a
+            // player of power 5, has its turn and gives its 100 points;
+            // step 6 answers the score with M6.
+            const int32_t scoreBefore = player->GetScore();
+            ASSERT_TRUE(StepUntil([] { return kvgame::MessageBox::IsShowing(); }, 600, "the reward message"));
             EXPECT_FALSE(one->highlight->get_gameObject()->get_activeSelf());
-            EXPECT_EQ(controller->GetAwaitedTile(), nullptr);
+            EXPECT_EQ(player->GetScore(), scoreBefore + 100);
+            EXPECT_EQ(srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text()),
+                      TermText("Tutorial/One/M6Title"));
+            EXPECT_TRUE(one->get_enabled());
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+} // namespace
+
+namespace
+{
+// A button's click, as a press of it.
+void Press(KavelEngine::GameObject* object)
+{
+    ASSERT_NE(object, nullptr);
+    KavelEngine::Ref<KavelEngine::UI::Button> button = object->GetComponent<KavelEngine::UI::Button>();
+    ASSERT_NE(button, nullptr);
+    button->get_onClick()->Invoke();
+}
+
+bool IsTitle(const std::string& title, std::initializer_list<const char*> terms)
+{
+    for (const char* term : terms)
+        if (title == TermText(term))
+            return true;
+    return false;
+}
+
+// Chapter one on the written data from the welcome through the rigged first
+// fight: the walks by the arrow keys, the tile selection on the map cursor
+// (which a long press makes), the fight panel's buttons and the messages'
+// buttons. The messages come in order; a try to flee shows H7 and the panel
+// stays; the attack message holds the game's time, its closing starts it
+// again; the player wins and walks on to the right, where the pointer shows.
+TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            ASSERT_NO_FATAL_FAILURE(EnterTutorial());
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            auto* world = static_cast<kvgame::TutorialMapManager*>(controller->tutorialWorld);
+            kvgame::WorldMap* first = world->GetMaps()->data()[0];
+            KavelEngine::Ref<kvgame::TutorialChapterOne> one = first->GetComponent<kvgame::TutorialChapterOne>();
+            kvgame::Character* player = controller->GetPlayerCharacter();
+            ASSERT_TRUE(StepUntil([one] { return one->get_enabled(); }, 1200, "chapter one"));
+            ASSERT_TRUE(StepUntil([controller] { return controller->CanPlayerAct(); }, 120, "the first turn"));
+            kvgame::FightPanel* fight = one->fightPanel;
+            ASSERT_NE(fight, nullptr);
+            std::vector<std::string> titles;
+            std::string lastTitle;
+            bool wasShowing = false;
+            int shownAt = 0;
+            int nextAct = 0;
+            bool selected = false;
+            bool fleeTried = false;
+            bool fought = false;
+            float scaleDuringAttack = -1.0f;
+            const auto key = [this](int code)
+            {
+                Script(std::to_string(m_Frame + 1) + " key-down " + std::to_string(code) + "\n" +
+                       std::to_string(m_Frame + 2) + " key-up " + std::to_string(code) + "\n");
+            };
+            for (int frame = 0; frame < 4000; ++frame)
+            {
+                Step();
+                if (kvgame::MessageBox::IsShowing())
+                {
+                    const std::string title = srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text());
+                    if (!wasShowing || title != lastTitle)
+                    {
+                        titles.push_back(title);
+                        lastTitle = title;
+                        shownAt = m_Frame;
+                    }
+                    wasShowing = true;
+                    if (IsTitle(title, {"Tutorial/One/M13Title"}))
+                        scaleDuringAttack = KavelEngine::Time::get_timeScale();
+                    if (m_Frame - shownAt >= 20)
+                    {
+                        wasShowing = false;
+                        kvgame::MessageBox::s_Instance->buttons->data()[0]->get_onClick()->Invoke();
+                    }
+                    continue;
+                }
+                wasShowing = false;
+                if (m_Frame < nextAct)
+                    continue;
+                if (fight->IsOpen())
+                {
+                    nextAct = m_Frame + 30;
+                    if (!fleeTried)
+                    {
+                        // From step 11 on the panel refuses to flee; the
+                        // chapter answers with its hint.
+                        fleeTried = true;
+                        Press(fight->fleeButton);
+                        for (int f = 0; f < 5; ++f)
+                            Step();
+                        EXPECT_TRUE(fight->IsOpen());
+                        EXPECT_EQ(srt::StringToUTF8(controller->GetToastPanel()->textLabel->get_text()),
+                                  TermText("Tutorial/One/H7"));
+                    }
+                    else if (fight->GetFightButton()->get_activeInHierarchy())
+                    {
+                        fought = true;
+                        Press(fight->GetFightButton());
+                    }
+                    continue;
+                }
+                if (!controller->CanPlayerAct())
+                    continue;
+                nextAct = m_Frame + 20;
+                const kvgame::GridCoord at = player->GetGridPosition();
+                // Past the fight, one step on to the right: the end of this walk.
+                if (fought && at.x == 8)
+                    break;
+                kvgame::MapTile* awaited = controller->GetAwaitedTile();
+                if (awaited == nullptr)
+                    continue;
+                const kvgame::GridCoord to = awaited->GetGridPosition();
+                if (!selected && to.x == at.x + 1 && to.y == at.y + 1 && !titles.empty() &&
+                    IsTitle(titles.back(), {"Tutorial/One/M9Title", "Tutorial/One/M9MobileTitle"}))
+                {
+                    selected = true;
+                    kvgame::MapCursor* cursor = controller->GetMapCursor();
+                    // Another tile first: the chapter keeps waiting.
+                    cursor->SelectTile(first->GetTile(at.x, at.y + 1));
+                    for (int f = 0; f < 5; ++f)
+                        Step();
+                    EXPECT_EQ(controller->GetAwaitedTile(), awaited);
+                    cursor->SelectTile(first->GetTile(at.x + 1, at.y));
+                    continue;
+                }
+                if (to.x == at.x + 1 && to.y == at.y)
+                    key(275);
+            }
+            std::vector<std::string> expected;
+            for (const char* m : {"M0", "M1", "M2", "M3", "M6", "M8", "M9", "M10", "M11", "M13"})
+                expected.push_back(TermText(std::string("Tutorial/One/") + m + "Title"));
+            if (titles.size() > 6 && titles[6] == TermText("Tutorial/One/M9MobileTitle"))
+                expected[6] = titles[6];
+            EXPECT_EQ(titles, expected);
+            EXPECT_TRUE(fleeTried);
+            EXPECT_TRUE(fought);
+            EXPECT_EQ(scaleDuringAttack, 0.0f);
+            EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
+            // Won: the fight's score came on top of the reward place's 100.
+            EXPECT_GT(player->GetScore(), 100);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{8, 5}));
+            EXPECT_FALSE(fight->IsOpen());
+            EXPECT_TRUE(one->highlight->get_gameObject()->get_activeSelf());
             EXPECT_TRUE(one->get_enabled());
             SettleBeforeTheQuit();
             Finish();
