@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,6 +67,46 @@ void ExpectNoErrorButTheStartUp(const LogCapture& log)
 class TutorialPlay : public GamePlay
 {
 protected:
+    // The messages as a player reads them: each new title is kept, and a
+    // message that has shown 20 frames is answered with its first button.
+    struct MessageReader
+    {
+        std::vector<std::string> titles;
+        bool showing = false;
+        int shownAt = 0;
+        // True while a message shows; `whileShown` sees each frame's title
+        // before the answer.
+        bool Read(int frame, const std::function<void(const std::string&)>& whileShown = {})
+        {
+            if (!kvgame::MessageBox::IsShowing())
+            {
+                showing = false;
+                return false;
+            }
+            const std::string title = srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text());
+            if (!showing || titles.empty() || title != titles.back())
+            {
+                titles.push_back(title);
+                shownAt = frame;
+            }
+            showing = true;
+            if (whileShown)
+                whileShown(title);
+            if (frame - shownAt >= 20)
+            {
+                showing = false;
+                kvgame::MessageBox::s_Instance->buttons->data()[0]->get_onClick()->Invoke();
+            }
+            return true;
+        }
+    };
+    // A press of an arrow key.
+    void Key(int code)
+    {
+        Script(std::to_string(m_Frame + 1) + " key-down " + std::to_string(code) + "\n" +
+               std::to_string(m_Frame + 2) + " key-up " + std::to_string(code) + "\n");
+    }
+
     // The game's data with the tutorial switch on, up to the game scene.
     void EnterTutorial()
     {
@@ -236,18 +277,10 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
             EXPECT_EQ(one->highlight->get_transform()->get_parent().object(),
                       controller->GetLootPresenter()->get_transform().object());
 
-            std::vector<std::string> titles;
-            std::string lastTitle;
-            bool wasShowing = false;
-            int shownAt = 0;
+            MessageReader messages;
             int nextAct = 0;
             bool hintTried = false;
             float rotationDuringScore = -1.0f;
-            const auto key = [this](int code)
-            {
-                Script(std::to_string(m_Frame + 1) + " key-down " + std::to_string(code) + "\n" +
-                       std::to_string(m_Frame + 2) + " key-up " + std::to_string(code) + "\n");
-            };
             const kvgame::GridCoord reward =
                 kvgame::GetFirstTileOfType<kvgame::RewardLocation>(first)->GetGridPosition();
             for (int frame = 0; frame < 3000; ++frame)
@@ -256,26 +289,13 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
                 // On the reward place: the walk of this test ends.
                 if (kvgame::GridCoord::op_Equality(player->GetGridPosition(), reward))
                     break;
-                if (kvgame::MessageBox::IsShowing())
+                const auto duringScore = [&](const std::string& title)
                 {
-                    const std::string title = srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text());
-                    if (!wasShowing || title != lastTitle)
-                    {
-                        titles.push_back(title);
-                        lastTitle = title;
-                        shownAt = m_Frame;
-                    }
-                    wasShowing = true;
                     if (title == TermText("Tutorial/One/M3Title"))
                         rotationDuringScore = std::abs(one->highlight->get_transform()->get_rotation().z);
-                    if (m_Frame - shownAt >= 20)
-                    {
-                        wasShowing = false;
-                        kvgame::MessageBox::s_Instance->buttons->data()[0]->get_onClick()->Invoke();
-                    }
+                };
+                if (messages.Read(m_Frame, duringScore))
                     continue;
-                }
-                wasShowing = false;
                 const kvgame::GridCoord at = player->GetGridPosition();
                 if (m_Frame < nextAct || !controller->CanPlayerAct())
                     continue;
@@ -288,7 +308,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
                 if (!hintTried && one->hint != nullptr)
                 {
                     hintTried = true;
-                    key(273);
+                    Key(273);
                     for (int f = 0; f < 30; ++f)
                         Step();
                     EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), at));
@@ -298,13 +318,13 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
                 }
                 const kvgame::GridCoord to = awaited->GetGridPosition();
                 if (to.x == at.x + 1 && to.y == at.y)
-                    key(275);
+                    Key(275);
             }
             EXPECT_TRUE(hintTried);
             const std::vector<std::string> expected = {
                 TermText("Tutorial/One/M0Title"), TermText("Tutorial/One/M1Title"),
                 TermText("Tutorial/One/M2Title"), TermText("Tutorial/One/M3Title")};
-            EXPECT_EQ(titles, expected);
+            EXPECT_EQ(messages.titles, expected);
             // Half a turn about z, then upright.
             EXPECT_NEAR(rotationDuringScore, 1.0f, 1e-5f);
             EXPECT_NEAR(one->highlight->get_transform()->get_rotation().w, 1.0f, 1e-5f);
@@ -366,43 +386,23 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             ASSERT_TRUE(StepUntil([controller] { return controller->CanPlayerAct(); }, 120, "the first turn"));
             kvgame::FightPanel* fight = one->fightPanel;
             ASSERT_NE(fight, nullptr);
-            std::vector<std::string> titles;
-            std::string lastTitle;
-            bool wasShowing = false;
-            int shownAt = 0;
+            MessageReader messages;
+            std::vector<std::string>& titles = messages.titles;
             int nextAct = 0;
             bool selected = false;
             bool fleeTried = false;
             bool fought = false;
             float scaleDuringAttack = -1.0f;
-            const auto key = [this](int code)
-            {
-                Script(std::to_string(m_Frame + 1) + " key-down " + std::to_string(code) + "\n" +
-                       std::to_string(m_Frame + 2) + " key-up " + std::to_string(code) + "\n");
-            };
             for (int frame = 0; frame < 4000; ++frame)
             {
                 Step();
-                if (kvgame::MessageBox::IsShowing())
+                const auto duringAttack = [&](const std::string& title)
                 {
-                    const std::string title = srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text());
-                    if (!wasShowing || title != lastTitle)
-                    {
-                        titles.push_back(title);
-                        lastTitle = title;
-                        shownAt = m_Frame;
-                    }
-                    wasShowing = true;
                     if (IsTitle(title, {"Tutorial/One/M13Title"}))
                         scaleDuringAttack = KavelEngine::Time::get_timeScale();
-                    if (m_Frame - shownAt >= 20)
-                    {
-                        wasShowing = false;
-                        kvgame::MessageBox::s_Instance->buttons->data()[0]->get_onClick()->Invoke();
-                    }
+                };
+                if (messages.Read(m_Frame, duringAttack))
                     continue;
-                }
-                wasShowing = false;
                 if (m_Frame < nextAct)
                     continue;
                 if (fight->IsOpen())
@@ -452,7 +452,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                     continue;
                 }
                 if (to.x == at.x + 1 && to.y == at.y)
-                    key(275);
+                    Key(275);
             }
             std::vector<std::string> expected;
             for (const char* m : {"M0", "M1", "M2", "M3", "M6", "M8", "M9", "M10", "M11", "M13"})
