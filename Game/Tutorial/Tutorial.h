@@ -29,6 +29,7 @@ struct FightPanel;
 struct FocusHighlight;
 struct MapCamera;
 struct MapTile;
+struct MarriageScreen;
 struct PanelAnimator;
 struct RevealCutscene;
 struct StagePanel;
@@ -127,11 +128,6 @@ struct Tutorial : KavelEngine::MonoBehaviour
                        srt::Array<srt::String*>* labels);
     // The dialog of an id as a stage panel; none without a dialog manager.
     static StagePanel* Dialog(int32_t id);
-    // Subscribes or removes a method of this chapter (taking nothing) on an
-    // event of a panel found by its add and remove operations' names; a
-    // panel without the operation is left alone.
-    void ListenByName(srt::Object* source, const char* addOperation, const char* method);
-    void StopListeningByName(srt::Object* source, const char* removeOperation, const char* method);
 };
 
 // The first chapter: walking, a reward, the year and score displays,
@@ -139,18 +135,11 @@ struct Tutorial : KavelEngine::MonoBehaviour
 struct TutorialChapterOne : Tutorial
 {
     KV_CLASS(TutorialChapterOne);
-    // The dwelling panel's own event and operation names.
-    static constexpr const char* kResidentChosen = "WeddingStarted";
-    static constexpr const char* kChestPicksOffered = "PrizeBoardShown";
-    static constexpr const char* kSequenceFinished = "GenerationAnnounced";
-    static constexpr const char* kLeaveRequested = "Leaving";
-    // The dwelling panel's chest picks, and the component under the enter
-    // button that the pointer points at.
-    static constexpr const char* kPrizeBoardType = "PrizeBoard";
+    // The component under the enter button that the pointer points at.
     static constexpr const char* kEnterMarkerType = "Button";
 
     FightPanel* fightPanel;
-    StagePanel* dwellingPanel;
+    MarriageScreen* dwellingPanel;
     TownTile* dwelling;
     // Set while the chapter holds the game's time scale at 0.
     bool timeStopped;
@@ -200,7 +189,7 @@ struct TutorialChapterTwo : Tutorial
     static constexpr int32_t kEquipmentId = 25;
 
     FightPanel* fightPanel;
-    StagePanel* dwellingPanel;
+    MarriageScreen* dwellingPanel;
     TownTile* dwelling;
     int32_t targetYear;
     RevealCutscene* revealCutscene;

@@ -10,6 +10,7 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Marriage/MarriageScreen.h"
+#include "Game/Marriage/PrizeBoard.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
@@ -227,6 +228,13 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             EXPECT_TRUE(srt::ObjectIsInstanceOf(home, srt::ClassOf<kvgame::HomeTile>()));
             EXPECT_EQ(home->GetCandidates()->get_Count(), 1);
             EXPECT_NE(one->fightPanel, nullptr);
+            // The marriage screen is the chapter's dwelling panel, and its
+            // prize board deals no gold prizes in the tutorial.
+            ASSERT_NE(one->dwellingPanel, nullptr);
+            KavelEngine::Ref<kvgame::PrizeBoard> board =
+                one->dwellingPanel->GetComponentInChildren<kvgame::PrizeBoard>(true);
+            ASSERT_NE(board, nullptr);
+            EXPECT_TRUE(board->GetNoGoldPrizes());
             // A save made in the tutorial writes no world.
             EXPECT_TRUE(kvgame::SaveSlots::saveSlot(controller, 5));
             for (int frame = 0; frame < 60; ++frame)
