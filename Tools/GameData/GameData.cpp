@@ -731,7 +731,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The worlds: the main world stands at the origin, where its layout
     // places the maps; the tutorial world is laid out by its own content.
     AddMainWorld(game);
-    const std::vector<std::string> tutorialTerms = AddTutorialContent(content, game);
+    const std::vector<std::string> tutorialTerms = AddTutorialContent(game);
     // The player's character, whom the controller finds in the scene.
     const int playerBase = static_cast<int>(game.objects.size());
     for (ContentObject part : CharacterObjects("PlayerCharacter", names::kPlayerObject))
@@ -777,6 +777,8 @@ GameContent MakeGameContent(bool debugBuild)
     for (const std::string& term : AddWorldContent(content, random))
         tileTerms.push_back(term);
     for (const std::string& term : AddYearTileContent(content))
+        tileTerms.push_back(term);
+    for (const std::string& term : AddTutorialPrefabs(content))
         tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
     // The looks' sprites come after every other sprite, so the art before

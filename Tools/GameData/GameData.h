@@ -233,9 +233,11 @@ std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs);
 // groups, slot entries, settings menu and message box; the canvas under the
 // object at menuRoot.
 void AddMenuContent(ContentScene& menu, int menuRoot);
-// The tutorial world of two hand-made maps with its chapters, and the tile
-// prefab of its reward places; the term keys it uses.
-std::vector<std::string> AddTutorialContent(GameContent& content, ContentScene& game);
+// The tutorial world of two hand-made maps with its chapters; the term keys
+// it uses.
+std::vector<std::string> AddTutorialContent(ContentScene& game);
+// The tile prefab of the tutorial's reward places; the terms it names.
+std::vector<std::string> AddTutorialPrefabs(GameContent& content);
 std::string CheckTutorialContent(const GameContent& content);
 // The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);

@@ -136,9 +136,7 @@ int AddMap(ContentScene& game, int world, int index, ContentBehaviour chapter, c
 std::vector<std::string> TutorialTerms()
 {
     std::vector<std::string> terms = {"Tutorial/HintTitle", "Tutorial/CompleteTitle", "Tutorial/CompleteText",
-                                      "Tutorial/RevealTitle", "Tutorial/RevealText",
-                                      "Tiles/Kind" + std::to_string(kRewardKind),
-                                      "Tiles/Kind" + std::to_string(kRewardKind) + "Text"};
+                                      "Tutorial/RevealTitle", "Tutorial/RevealText"};
     const auto message = [&terms](const std::string& chapter, const std::string& m)
     {
         terms.push_back("Tutorial/" + chapter + "/" + m + "Title");
@@ -170,14 +168,19 @@ bool HasBehaviour(const ContentObject& o, const std::set<std::string>& classes, 
 }
 } // namespace
 
-std::vector<std::string> AddTutorialContent(GameContent& content, ContentScene& game)
+// The reward place's kind prefab: what the tutorial maps place, made alone.
+std::vector<std::string> AddTutorialPrefabs(GameContent& content)
 {
-    // The reward place's kind prefab: what the map places, made alone.
-    ContentObject rewardPrefab = TileObject(-1, {"Tile Kind 76", kRewardClass, kRewardKind, 0, 0});
-    rewardPrefab.position = {0.0f, 0.0f, 0.0f};
-    const std::string rewardPath = names::kTileKindPrefabPrefix + std::to_string(kRewardKind);
-    content.prefabs.push_back({rewardPath, {rewardPrefab}});
-    content.lookups.push_back({Lookup::kResource, "", rewardPath});
+    ContentObject reward = TileObject(-1, {"Tile Kind 76", kRewardClass, kRewardKind, 0, 0});
+    reward.position = {0.0f, 0.0f, 0.0f};
+    const std::string path = names::kTileKindPrefabPrefix + std::to_string(kRewardKind);
+    content.prefabs.push_back({path, {reward}});
+    content.lookups.push_back({Lookup::kResource, "", path});
+    return {"Tiles/Kind" + std::to_string(kRewardKind), "Tiles/Kind" + std::to_string(kRewardKind) + "Text"};
+}
+
+std::vector<std::string> AddTutorialContent(ContentScene& game)
+{
 
     const int world = static_cast<int>(game.objects.size());
     ContentObject root = At(names::kTutorialWorld, -1, kWorldX, kWorldY);

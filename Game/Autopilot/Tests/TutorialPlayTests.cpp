@@ -239,6 +239,13 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             EXPECT_TRUE(kvgame::SaveSlots::saveSlot(controller, 5));
             for (int frame = 0; frame < 60; ++frame)
                 Step();
+            // Chapter two, enabled on its map, finds the HUD button it
+            // teaches: the first icon of the map cursor, the player's.
+            two->set_enabled(true);
+            ASSERT_NE(two->hudButton, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(two->hudButton->get_gameObject()->get_name()), names::kPlayerIconObject);
+            EXPECT_EQ(controller->GetGeneration(), 0);
+            two->set_enabled(false);
             Finish();
         },
         [this] { TearDown(); });
