@@ -187,8 +187,8 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     root.behaviours.push_back(
         {kManagerClass, {Reference("worldObject", "GameObject", {kSceneryName}, false)}});
     game.objects.push_back(root);
-    // The marker stands on cell (2, 5) of the first map, which sits at the world's origin.
-    const auto [startX, startY] = CellPosition(2, 5);
+    // The marker stands on cell (1, 5) of the first map, which sits at the world's origin.
+    const auto [startX, startY] = CellPosition(1, 5);
     game.objects.push_back(At(kMarkerName, world, startX, startY));
     game.objects.push_back(At(kSceneryName, world, 0.0f, 0.0f));
     // The pointer the chapters copy, a picture of the HUD once the player's
@@ -230,17 +230,18 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     goalText.behaviours.push_back(UIText("Save up 1,000 gold", 24, {1, 1, 1, 1}, 4, false));
     game.objects.push_back(goalText);
 
-    // Chapter one's path runs right from the start: the reward on the third
-    // step, the opponent beyond it and the town up and right of the
-    // opponent, whose counted neighbour gives it a resident; the gate leads
-    // on to the second map.
+    // Chapter one's path runs right from the start along the map's inner
+    // cells (the outer ring is its border): the reward on the third step,
+    // the opponent two cells on and the town up and right of the cell after
+    // the fight, where step 17 awaits it; the town's counted neighbour gives
+    // it a resident, and the gate leads on to the second map.
     ContentBehaviour one{"TutorialChapterOne", {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false)}};
     const int first = AddMap(game, world, 0, one,
                              {{"Tutorial Town", "TownTile", 52, 8, 6},
                               {"Tutorial Field", "MapTile", kCountedKind, 8, 7},
-                              {"Tutorial Reward", kRewardClass, kRewardKind, 5, 5},
+                              {"Tutorial Reward", kRewardClass, kRewardKind, 4, 5},
                               {"Tutorial Gate Out", "GateTile", 7, 8, 3}});
-    const auto [opponentX, opponentY] = CellPosition(7, 5);
+    const auto [opponentX, opponentY] = CellPosition(6, 5);
     const int opponentBase = static_cast<int>(game.objects.size());
     for (ContentObject part : CharacterObjects("GrowingCharacter", "Tutorial Opponent"))
     {

@@ -172,7 +172,7 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             kvgame::Character* player = controller->GetPlayerCharacter();
             ASSERT_NE(player, nullptr);
             EXPECT_EQ(player->GetWorldMap(), first);
-            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{2, 5}));
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{1, 5}));
             KavelEngine::Ref<kvgame::TutorialChapterOne> one = first->GetComponent<kvgame::TutorialChapterOne>();
             KavelEngine::Ref<kvgame::TutorialChapterTwo> two = second->GetComponent<kvgame::TutorialChapterTwo>();
             ASSERT_NE(one, nullptr);
@@ -207,7 +207,7 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
                     opponent = c;
             ASSERT_NE(opponent, nullptr);
             EXPECT_EQ(opponent->GetPower(), 5);
-            EXPECT_TRUE(kvgame::GridCoord::op_Equality(opponent->GetGridPosition(), kvgame::GridCoord{7, 5}))
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(opponent->GetGridPosition(), kvgame::GridCoord{6, 5}))
                 << opponent->GetGridPosition().x << "," << opponent->GetGridPosition().y;
             auto* reward = kvgame::GetFirstTileOfType<kvgame::RewardLocation>(first);
             ASSERT_NE(reward, nullptr);
@@ -447,7 +447,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                 nextAct = m_Frame + 20;
                 const kvgame::GridCoord at = player->GetGridPosition();
                 // Past the fight, one step on to the right: the end of this walk.
-                if (fought && at.x == 8)
+                if (fought && at.x == 7)
                     break;
                 kvgame::MapTile* awaited = controller->GetAwaitedTile();
                 if (awaited == nullptr)
@@ -481,9 +481,15 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
             // Won: the fight's score came on top of the reward place's 100.
             EXPECT_GT(player->GetScore(), 100);
-            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{8, 5}));
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{7, 5}));
             EXPECT_FALSE(fight->IsOpen());
+            // Step 16: the pointer shows, and the chapter awaits the next
+            // cell to the right, below the town.
             EXPECT_TRUE(one->highlight->get_gameObject()->get_activeSelf());
+            ASSERT_NE(controller->GetAwaitedTile(), nullptr);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(controller->GetAwaitedTile()->GetGridPosition(),
+                                                       kvgame::GridCoord{8, 5}));
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(one->dwelling->GetGridPosition(), kvgame::GridCoord{8, 6}));
             EXPECT_TRUE(one->get_enabled());
             SettleBeforeTheQuit();
             Finish();
