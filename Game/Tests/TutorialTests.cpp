@@ -445,13 +445,15 @@ TEST_F(TutorialTest, ChapterOneSetsItsSceneUpAndWelcomesThePlayer)
     EXPECT_NE(m_Player->StepFinished, nullptr);
 }
 
-// Step 6 moves on with a score change only, step 17 with a gold change only.
+// Step 6 moves on with a score change only, step 17 with a gold change only;
+// the unchanged value announced again is no change.
 TEST_F(TutorialTest, ChapterOneWaitsForTheRightPropertyChange)
 {
     auto* chapter = NewChapterOne();
     chapter->OnThirdWalkDone(m_Player);
     m_Player->SetGold(20);
     m_Player->SetPower(9);
+    m_Player->NotifyAllProperties(); // a panel announcing the unchanged score again
     EXPECT_TRUE(Titles().empty());
     m_Player->SetScore(100);
     EXPECT_EQ(Titles(), std::vector<std::string>{"Reward"});
@@ -461,6 +463,7 @@ TEST_F(TutorialTest, ChapterOneWaitsForTheRightPropertyChange)
     chapter->OnFifthWalkDone(m_Player);
     m_Player->SetScore(300);
     m_Player->SetPower(10);
+    m_Player->NotifyAllProperties();
     EXPECT_EQ(Text(chapter->hint), "none");
     m_Player->SetGold(40);
     EXPECT_EQ(Text(chapter->hint), "Enter");
@@ -528,6 +531,7 @@ TEST_F(TutorialTest, ChapterOnesTownVisitFollowsThePanelsEventsToTheEnd)
     panel->leaving->Invoke();
     EXPECT_EQ(ToastTexts(), std::vector<std::string>{"Hint: Stay"});
 
+    m_Player->SetGold(50);
     chapter->OnGoldChanged(S("Gold"), nullptr);
     ASSERT_NE(panel->Shown, nullptr);
     panel->Shown->Invoke();

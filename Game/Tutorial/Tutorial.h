@@ -143,6 +143,10 @@ struct TutorialChapterOne : Tutorial
     TownTile* dwelling;
     // Set while the chapter holds the game's time scale at 0.
     bool timeStopped;
+    // The score or gold when steps 6 and 17 began to wait: a notification
+    // that repeats this value (a panel announcing every property again) is
+    // no change and keeps the step waiting.
+    int32_t waitedFrom;
 
     void OnEnable();
     void OnDisable();

@@ -211,12 +211,13 @@ void TutorialChapterOne::OnThirdWalkDone(Character*)
 {
     player->RemoveStepFinishedHandler(Handler<CharacterHandler>(this, "OnThirdWalkDone", 1));
     ShowPointer(false);
+    waitedFrom = player->GetScore();
     player->AddPropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnScoreChanged", 2));
 }
 
 void TutorialChapterOne::OnScoreChanged(srt::String* name, srt::Object*)
 {
-    if (!NameIs(name, names::kScoreProperty))
+    if (!NameIs(name, names::kScoreProperty) || player->GetScore() == waitedFrom)
         return;
     player->RemovePropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnScoreChanged", 2));
     const Terms m6 = TermsOf(kOne, "M6");
@@ -319,12 +320,13 @@ void TutorialChapterOne::OnFifthWalkDone(Character*)
     MapTile* right = RightTile();
     PointAtComponent(right);
     Await(right);
+    waitedFrom = player->GetGold();
     player->AddPropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnGoldChanged", 2));
 }
 
 void TutorialChapterOne::OnGoldChanged(srt::String* name, srt::Object*)
 {
-    if (!NameIs(name, names::kGoldProperty))
+    if (!NameIs(name, names::kGoldProperty) || player->GetGold() == waitedFrom)
         return;
     player->RemovePropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnGoldChanged", 2));
     if (MainGameController* game = Game(); game != nullptr && Alive(game->GetEnterButton()))

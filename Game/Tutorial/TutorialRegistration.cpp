@@ -67,6 +67,7 @@ void TutorialChapterOne::RegisterClass(srt::ClassBuilder<TutorialChapterOne>& c)
     c.field<&TutorialChapterOne::dwellingPanel>("dwellingPanel", srt::Private | srt::NotSerialized);
     c.field<&TutorialChapterOne::dwelling>("dwelling", srt::Private | srt::NotSerialized);
     c.field<&TutorialChapterOne::timeStopped>("timeStopped", srt::Private | srt::NotSerialized);
+    c.field<&TutorialChapterOne::waitedFrom>("waitedFrom", srt::Private | srt::NotSerialized);
     c.method<&TutorialChapterOne::OnEnable>("OnEnable", srt::Private);
     c.method<&TutorialChapterOne::OnDisable>("OnDisable", srt::Private);
     c.method<&TutorialChapterOne::OnLeaveRequested>("OnLeaveRequested");

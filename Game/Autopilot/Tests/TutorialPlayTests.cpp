@@ -488,7 +488,10 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             EXPECT_TRUE(one->highlight->get_gameObject()->get_activeSelf());
             ASSERT_NE(controller->GetAwaitedTile(), nullptr);
             EXPECT_TRUE(kvgame::GridCoord::op_Equality(controller->GetAwaitedTile()->GetGridPosition(),
-                                                       kvgame::GridCoord{8, 5}));
+                                                       kvgame::GridCoord{8, 5}))
+                << controller->GetAwaitedTile()->GetGridPosition().x << ","
+                << controller->GetAwaitedTile()->GetGridPosition().y << " titles " << titles.size() << " last "
+                << titles.back();
             EXPECT_TRUE(kvgame::GridCoord::op_Equality(one->dwelling->GetGridPosition(), kvgame::GridCoord{8, 6}));
             EXPECT_TRUE(one->get_enabled());
             SettleBeforeTheQuit();
