@@ -12,6 +12,7 @@
 #include "ScriptAPI/UI/RectTransform.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/LocationSprites.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/World/PlaceTiles.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Menus/MessageBox.h"
@@ -341,6 +342,37 @@ TEST_F(PlaceTileTest, ARewardPlaceOpensForAStrongPlayerAndRestocksEverySecondReb
     EXPECT_EQ(place->restockCounter, 2);
     EXPECT_TRUE(!srt::ObjectIsInstanceOf(reward, srt::ClassOf<Equipment>()) ||
                 m_Player->HasEquipment(reward->id));
+    EXPECT_EQ(Finishes(), 1u);
+}
+
+// The tutorial's reward place has its turn while locked at any power, keeps
+// the reward given to it through the map's builds and hands it over.
+TEST_F(PlaceTileTest, TheTutorialsRewardPlaceOpensAtAnyPowerAndKeepsItsReward)
+{
+    auto* place = NewPlace<kvgame::TutorialRewardLocation>(1, 1);
+    place->sprites = GiveSprites(place);
+    const struct
+    {
+        int32_t power;
+        bool unlocked, notable;
+    } cases[] = {{0, false, true}, {5, false, true}, {90, false, true}, {5, true, false}};
+    for (const auto& c : cases)
+    {
+        m_Player->power = c.power;
+        place->sprites->unlocked = c.unlocked;
+        EXPECT_EQ(place->IsNotable(), c.notable) << c.power;
+    }
+    place->sprites->unlocked = false;
+    kvgame::Item* score = kvgame::ItemDatabase::CreateLoot(1, 100);
+    place->SetRewardItem(score);
+    for (int32_t build = 0; build < 3; ++build)
+        place->OnMapBuilt();
+    EXPECT_EQ(place->GetRewardItem(), score);
+    const int32_t before = m_Player->GetScore();
+    EXPECT_EQ(Run(place->InteractRoutine()), (std::vector<std::string>{"0.3"}));
+    EXPECT_TRUE(place->IsUnlocked());
+    EXPECT_FALSE(place->IsNotable());
+    EXPECT_EQ(m_Player->GetScore(), before + 100);
     EXPECT_EQ(Finishes(), 1u);
 }
 

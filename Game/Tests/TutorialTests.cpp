@@ -35,6 +35,10 @@
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/UI/RectTransform.h"
 
+#include "Game/Marriage/MarriageScreen.h"
+#include "Game/Marriage/PrizeBoard.h"
+#include "Game/Tiles/TileSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,72 +75,7 @@ struct PopupTile : MapTile
         s_Popups.push_back(srt::StringToUTF8(name) + " " + std::to_string(count) + " " + std::to_string(seconds));
     }
 };
-// A dwelling panel of the tests with the events and operations the chapter
-// reaches by their names.
-struct NamedEventPanel : kvgame::StagePanel
-{
-    KV_CLASS(NamedEventPanel);
-    kvgame::PanelEventHandler* weddingStarted;
-    kvgame::PanelEventHandler* prizeBoardShown;
-    kvgame::PanelEventHandler* generationAnnounced;
-    kvgame::PanelEventHandler* leaving;
-    int32_t readyCalls;
-    bool ready;
-    static void Combine(kvgame::PanelEventHandler*& e, kvgame::PanelEventHandler* h)
-    {
-        e = static_cast<kvgame::PanelEventHandler*>(srt::Delegate::Combine(e, h));
-    }
-    static void Take(kvgame::PanelEventHandler*& e, kvgame::PanelEventHandler* h)
-    {
-        e = static_cast<kvgame::PanelEventHandler*>(srt::Delegate::Remove(e, h));
-    }
-    void AddWeddingStartedHandler(kvgame::PanelEventHandler* h) { Combine(weddingStarted, h); }
-    void RemoveWeddingStartedHandler(kvgame::PanelEventHandler* h) { Take(weddingStarted, h); }
-    void AddPrizeBoardShownHandler(kvgame::PanelEventHandler* h) { Combine(prizeBoardShown, h); }
-    void RemovePrizeBoardShownHandler(kvgame::PanelEventHandler* h) { Take(prizeBoardShown, h); }
-    void AddGenerationAnnouncedHandler(kvgame::PanelEventHandler* h) { Combine(generationAnnounced, h); }
-    void RemoveGenerationAnnouncedHandler(kvgame::PanelEventHandler* h) { Take(generationAnnounced, h); }
-    void AddLeavingHandler(kvgame::PanelEventHandler* h) { Combine(leaving, h); }
-    void RemoveLeavingHandler(kvgame::PanelEventHandler* h) { Take(leaving, h); }
-    void SetReady(bool value)
-    {
-        ++readyCalls;
-        ready = value;
-    }
-};
-// The chest picks' panel of the tests, found by its class name.
-struct PrizeBoard : KavelEngine::MonoBehaviour
-{
-    KV_CLASS(PrizeBoard);
-    int32_t calls;
-    bool noGoldPrizes;
-    void SetNoGoldPrizes(bool value)
-    {
-        ++calls;
-        noGoldPrizes = value;
-    }
-};
 } // namespace
-
-void PrizeBoard::RegisterClass(srt::ClassBuilder<PrizeBoard>& c)
-{
-    c.extends<KavelEngine::MonoBehaviour>();
-    c.method<&PrizeBoard::SetNoGoldPrizes>("SetNoGoldPrizes");
-}
-
-void NamedEventPanel::RegisterClass(srt::ClassBuilder<NamedEventPanel>& c)
-{
-    c.extends<kvgame::StagePanel>();
-    c.method<&NamedEventPanel::AddWeddingStartedHandler>("AddWeddingStartedHandler");
-    c.method<&NamedEventPanel::RemoveWeddingStartedHandler>("RemoveWeddingStartedHandler");
-    c.method<&NamedEventPanel::AddPrizeBoardShownHandler>("AddPrizeBoardShownHandler");
-    c.method<&NamedEventPanel::RemovePrizeBoardShownHandler>("RemovePrizeBoardShownHandler");
-    c.method<&NamedEventPanel::AddGenerationAnnouncedHandler>("AddGenerationAnnouncedHandler");
-    c.method<&NamedEventPanel::RemoveGenerationAnnouncedHandler>("RemoveGenerationAnnouncedHandler");
-    c.method<&NamedEventPanel::AddLeavingHandler>("AddLeavingHandler");
-    c.method<&NamedEventPanel::RemoveLeavingHandler>("RemoveLeavingHandler");
-    c.method<&NamedEventPanel::SetReady>("SetReady");
-}
 
 void TutorialListener::RegisterClass(srt::ClassBuilder<TutorialListener>& c)
 {
@@ -156,8 +95,6 @@ const srt::ImageRegistration kTutorialTestImage[] = {
     {
         image.add<TutorialListener>("GameTest", "TutorialListener");
         image.add<PopupTile>("GameTest", "PopupTile");
-        image.add<NamedEventPanel>("GameTest", "NamedEventPanel");
-        image.add<PrizeBoard>("GameTest", "PrizeBoard");
     },
 };
 const bool g_TutorialTestImage = (srt::DeclareImage("TutorialTests.dll", kTutorialTestImage, 1), true);
@@ -240,7 +177,7 @@ protected:
         chapter->player = m_Player;
         chapter->map = m_World.map;
         chapter->fightPanel = game_test::NewGameObject<kvgame::FightPanel>();
-        chapter->dwellingPanel = game_test::NewGameObject<kvgame::StagePanel>();
+        chapter->dwellingPanel = game_test::NewGameObject<kvgame::MarriageScreen>();
         return chapter;
     }
     std::vector<std::string> Titles()
@@ -452,8 +389,8 @@ TEST_F(TutorialTest, ChapterOneSetsItsSceneUpAndWelcomesThePlayer)
                          {"Tutorial/One/M1Title", "Walk"},
                          {"Tutorial/One/H1", "Walk right"}});
     auto* fights = game_test::NewGameObject<kvgame::FightPanel>();
-    auto* town = game_test::NewGameObject<NamedEventPanel>();
-    auto* board = game_test::NewGameObject<PrizeBoard>();
+    auto* town = game_test::NewGameObject<kvgame::MarriageScreen>();
+    auto* board = game_test::NewGameObject<kvgame::PrizeBoard>();
     g_Engine.inChildren[game_test::NewObjectWith({town})] = {board};
     auto* dialogs = game_test::NewGameObject<kvgame::DialogManager>();
     dialogs->dialogs = kvapi::NewObject<kvgame::DialogTable>();
@@ -461,7 +398,7 @@ TEST_F(TutorialTest, ChapterOneSetsItsSceneUpAndWelcomesThePlayer)
     dialogs->dialogs->Add(1, town);
     dialogs->dialogs->Add(2, fights);
     m_Controller->dialogManager = dialogs;
-    auto* reward = m_World.Put<kvgame::RewardLocation>(4, 2, 42);
+    auto* reward = m_World.Put<kvgame::TutorialRewardLocation>(4, 2, 76);
     auto* dwelling = m_World.Put<kvgame::TownTile>(5, 3, 52);
     m_World.map->locationTiles = kvapi::NewObject<srt::List<MapTile*>>();
     m_World.map->locationTiles->ctor();
@@ -498,8 +435,7 @@ TEST_F(TutorialTest, ChapterOneSetsItsSceneUpAndWelcomesThePlayer)
     EXPECT_EQ(chapter->dwellingPanel, town);
     EXPECT_NE(fights->FleeRequested, nullptr);
     EXPECT_NE(town->leaving, nullptr);
-    EXPECT_EQ(board->calls, 1);
-    EXPECT_TRUE(board->noGoldPrizes);
+    EXPECT_TRUE(board->GetNoGoldPrizes());
     ASSERT_EQ(Titles(), std::vector<std::string>{"Welcome"});
 
     m_Box->queue->Dequeue().onClose->Invoke();
@@ -509,13 +445,15 @@ TEST_F(TutorialTest, ChapterOneSetsItsSceneUpAndWelcomesThePlayer)
     EXPECT_NE(m_Player->StepFinished, nullptr);
 }
 
-// Step 6 moves on with a score change only, step 17 with a gold change only.
+// Step 6 moves on with a score change only, step 17 with a gold change only;
+// the unchanged value announced again is no change.
 TEST_F(TutorialTest, ChapterOneWaitsForTheRightPropertyChange)
 {
     auto* chapter = NewChapterOne();
     chapter->OnThirdWalkDone(m_Player);
     m_Player->SetGold(20);
     m_Player->SetPower(9);
+    m_Player->NotifyAllProperties(); // a panel announcing the unchanged score again
     EXPECT_TRUE(Titles().empty());
     m_Player->SetScore(100);
     EXPECT_EQ(Titles(), std::vector<std::string>{"Reward"});
@@ -525,6 +463,7 @@ TEST_F(TutorialTest, ChapterOneWaitsForTheRightPropertyChange)
     chapter->OnFifthWalkDone(m_Player);
     m_Player->SetScore(300);
     m_Player->SetPower(10);
+    m_Player->NotifyAllProperties();
     EXPECT_EQ(Text(chapter->hint), "none");
     m_Player->SetGold(40);
     EXPECT_EQ(Text(chapter->hint), "Enter");
@@ -575,27 +514,28 @@ TEST_F(TutorialTest, ChapterOneStopsTimeForTheAttackAndNeverLeavesItStopped)
     }
 }
 
-// The town visit's steps follow the dwelling panel's own events, found by
-// their names; the last step disables the chapter and nothing stays
+// The town visit's steps follow the marriage screen's own events; the last
+// step disables the chapter and nothing stays
 // subscribed.
 TEST_F(TutorialTest, ChapterOnesTownVisitFollowsThePanelsEventsToTheEnd)
 {
     auto* chapter = NewChapterOne();
-    auto* panel = game_test::NewGameObject<NamedEventPanel>();
+    auto* panel = game_test::NewGameObject<kvgame::MarriageScreen>();
+    panel->ready = true;
     chapter->dwellingPanel = panel;
     auto* town = m_World.Put<kvgame::TownTile>(4, 4, 52);
     town->isEnterable = true;
     chapter->dwelling = town;
-    chapter->ListenByName(panel, "AddLeavingHandler", "OnLeaveRequested");
+    panel->AddLeavingHandler(kvgame::tile_support::Handler<kvgame::PanelEventHandler>(chapter, "OnLeaveRequested", 0));
     ASSERT_NE(panel->leaving, nullptr);
     panel->leaving->Invoke();
     EXPECT_EQ(ToastTexts(), std::vector<std::string>{"Hint: Stay"});
 
+    m_Player->SetGold(50);
     chapter->OnGoldChanged(S("Gold"), nullptr);
     ASSERT_NE(panel->Shown, nullptr);
     panel->Shown->Invoke();
-    EXPECT_EQ(panel->readyCalls, 1);
-    EXPECT_FALSE(panel->ready);
+    EXPECT_FALSE(panel->IsReady());
     ASSERT_NE(panel->weddingStarted, nullptr);
     ASSERT_NE(panel->prizeBoardShown, nullptr);
     panel->weddingStarted->Invoke();
@@ -699,7 +639,7 @@ protected:
         chapter->player = m_Player;
         chapter->map = m_World.map;
         chapter->fightPanel = game_test::NewGameObject<kvgame::FightPanel>();
-        chapter->dwellingPanel = game_test::NewGameObject<kvgame::StagePanel>();
+        chapter->dwellingPanel = game_test::NewGameObject<kvgame::MarriageScreen>();
         return chapter;
     }
 };

@@ -39,6 +39,11 @@ void PlayerResetHandler::Invoke()
 
 // ---- The tutorial world -------------------------------------------------------------------------
 
+bool TutorialRewardLocation::IsNotable_impl()
+{
+    return Alive(sprites) && IsLocked();
+}
+
 void TutorialMapManager::AddPlayerResetHandler(PlayerResetHandler* handler)
 {
     CombineHandler(PlayerReset, handler);
@@ -318,46 +323,6 @@ StagePanel* Tutorial::Dialog(int32_t id)
     MainGameController* game = MainGameController::GetInstance();
     DialogManager* dialogs = Alive(game) ? game->GetDialogManager() : nullptr;
     return Alive(dialogs) ? dialogs->GetDialog(static_cast<DialogId>(id)) : nullptr;
-}
-
-namespace
-{
-// The add or remove operation of an event by name, with the handler class it
-// takes; null when the source's class has no such operation or its handlers
-// take arguments.
-const srt::Method* EventOperation(srt::Object* source, const char* operation)
-{
-    if (source == nullptr)
-        return nullptr;
-    const srt::Method* found = srt::ClassGetMethodByName(source->klass, operation, 1, srt::kLookupInstanceOnly);
-    return found != nullptr && found->params.size() == 1 && found->params[0] != nullptr &&
-                   found->params[0]->klass != nullptr &&
-                   srt::ClassGetMethodByName(found->params[0]->klass, "Invoke", 0, srt::kLookupInstanceOnly) != nullptr
-               ? found
-               : nullptr;
-}
-void CallEventOperation(srt::Object* source, const char* operation, srt::Object* self, const char* method)
-{
-    const srt::Method* found = EventOperation(source, operation);
-    if (found == nullptr)
-        return;
-    srt::Object* handler = srt::DelegateNew(found->params[0]->klass, self,
-                                            srt::ClassGetMethodByName(self->klass, method, 0, srt::kLookupInstanceOnly));
-    void* args[] = {handler};
-    srt::Object* exception = nullptr;
-    (void)srt::MethodInvoke(found, source, args, &exception, false);
-    if (exception != nullptr)
-        srt::RaiseException(exception);
-}
-} // namespace
-
-void Tutorial::ListenByName(srt::Object* source, const char* addOperation, const char* method)
-{
-    CallEventOperation(source, addOperation, this, method);
-}
-void Tutorial::StopListeningByName(srt::Object* source, const char* removeOperation, const char* method)
-{
-    CallEventOperation(source, removeOperation, this, method);
 }
 
 // ---- The reveal cutscene ------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 // The tutorial: its world of two hand-made maps, the base the two chapters
 // share, the chapters and the reveal cutscene of the second chapter.
+#include "Game/Core/SceneNames.h"
+#include "Game/World/PlaceTiles.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Enumerator.h"
 #include "ScriptAPI/Core/MonoBehaviour.h"
@@ -27,6 +29,7 @@ struct FightPanel;
 struct FocusHighlight;
 struct MapCamera;
 struct MapTile;
+struct MarriageScreen;
 struct PanelAnimator;
 struct RevealCutscene;
 struct StagePanel;
@@ -66,6 +69,16 @@ struct TutorialMapManager : WorldMapManager
     void SaveLinks_impl(srt::BinaryWriter*) {}
     void LoadLinks_impl(srt::BinaryReader*, int32_t) {}
     WorldMap* GetStartMap() { return startMap; }
+};
+
+// The tutorial's reward place: its turn comes whenever it is still locked,
+// whatever the player's power, and it keeps the reward its chapter gave it
+// instead of drawing one when the map is built.
+struct TutorialRewardLocation : RewardLocation
+{
+    KV_CLASS(TutorialRewardLocation);
+    bool IsNotable_impl();
+    void OnMapBuilt_impl() {}
 };
 
 // What both chapters share: the pointer, the pending hint that keeps the
@@ -115,11 +128,6 @@ struct Tutorial : KavelEngine::MonoBehaviour
                        srt::Array<srt::String*>* labels);
     // The dialog of an id as a stage panel; none without a dialog manager.
     static StagePanel* Dialog(int32_t id);
-    // Subscribes or removes a method of this chapter (taking nothing) on an
-    // event of a panel found by its add and remove operations' names; a
-    // panel without the operation is left alone.
-    void ListenByName(srt::Object* source, const char* addOperation, const char* method);
-    void StopListeningByName(srt::Object* source, const char* removeOperation, const char* method);
 };
 
 // The first chapter: walking, a reward, the year and score displays,
@@ -127,21 +135,18 @@ struct Tutorial : KavelEngine::MonoBehaviour
 struct TutorialChapterOne : Tutorial
 {
     KV_CLASS(TutorialChapterOne);
-    // The dwelling panel's own event and operation names.
-    static constexpr const char* kResidentChosen = "WeddingStarted";
-    static constexpr const char* kChestPicksOffered = "PrizeBoardShown";
-    static constexpr const char* kSequenceFinished = "GenerationAnnounced";
-    static constexpr const char* kLeaveRequested = "Leaving";
-    // The dwelling panel's chest picks, and the component under the enter
-    // button that the pointer points at.
-    static constexpr const char* kPrizeBoardType = "PrizeBoard";
+    // The component under the enter button that the pointer points at.
     static constexpr const char* kEnterMarkerType = "Button";
 
     FightPanel* fightPanel;
-    StagePanel* dwellingPanel;
+    MarriageScreen* dwellingPanel;
     TownTile* dwelling;
     // Set while the chapter holds the game's time scale at 0.
     bool timeStopped;
+    // The score or gold when steps 6 and 17 began to wait: a notification
+    // that repeats this value (a panel announcing every property again) is
+    // no change and keeps the step waiting.
+    int32_t waitedFrom;
 
     void OnEnable();
     void OnDisable();
@@ -180,14 +185,15 @@ private:
 struct TutorialChapterTwo : Tutorial
 {
     KV_CLASS(TutorialChapterTwo);
-    // The map cursor's child holding the HUD button, and the build menu's
-    // child holding the pointer's target.
-    static constexpr const char* kHudButtonHolder = "Service Buttons";
+    // The map cursor's child holding the HUD button (its first child, the
+    // player's icon, is the button taught), and the build menu's child
+    // holding the pointer's target.
+    static constexpr const char* kHudButtonHolder = names::kMapCursorIcons;
     static constexpr const char* kBuildTargetHolder = "Options";
     static constexpr int32_t kEquipmentId = 25;
 
     FightPanel* fightPanel;
-    StagePanel* dwellingPanel;
+    MarriageScreen* dwellingPanel;
     TownTile* dwelling;
     int32_t targetYear;
     RevealCutscene* revealCutscene;

@@ -7,6 +7,8 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Localization/LocalizationCore.h"
+#include "Game/Marriage/MarriageScreen.h"
+#include "Game/Marriage/PrizeBoard.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
@@ -96,14 +98,11 @@ FightPanel* AsFightPanel(StagePanel* panel)
     return Alive(panel) && srt::ObjectIsInstanceOf(panel, srt::ClassOf<FightPanel>()) ? static_cast<FightPanel*>(panel)
                                                                                      : nullptr;
 }
-// The dwelling panel's own events, by their add and remove operations' names.
-std::string AddName(const char* event)
+MarriageScreen* AsMarriageScreen(StagePanel* panel)
 {
-    return std::string("Add") + event + "Handler";
-}
-std::string RemoveName(const char* event)
-{
-    return std::string("Remove") + event + "Handler";
+    return Alive(panel) && srt::ObjectIsInstanceOf(panel, srt::ClassOf<MarriageScreen>())
+               ? static_cast<MarriageScreen*>(panel)
+               : nullptr;
 }
 MainGameController* Game()
 {
@@ -129,7 +128,7 @@ void TutorialChapterOne::OnEnable()
     SubscribeCommon();
     Character* hero = srt::Checked(player);
     hero->SetFacing(false);
-    if (RewardLocation* reward = GetFirstTileOfType<RewardLocation>(map); Alive(reward))
+    if (TutorialRewardLocation* reward = GetFirstTileOfType<TutorialRewardLocation>(map); Alive(reward))
         reward->SetRewardItem(ItemDatabase::CreateLoot(1, 100));
     Character* opponent = nullptr;
     srt::List<Character*>* people = srt::Checked(srt::Checked(map)->GetCharacters());
@@ -149,15 +148,11 @@ void TutorialChapterOne::OnEnable()
     if (Character* resident = FirstResident(dwelling); Alive(resident))
         resident->SetPrice(ItemDatabase::CreateLoot(5, 300));
     fightPanel = srt::Checked(AsFightPanel(Dialog(2)));
-    dwellingPanel = srt::Checked(Dialog(1));
+    dwellingPanel = srt::Checked(AsMarriageScreen(Dialog(1)));
     fightPanel->AddFleeRequestedHandler(Handler<PanelEventHandler>(this, "OnLeaveRequested", 0));
-    ListenByName(dwellingPanel, AddName(kLeaveRequested).c_str(), "OnLeaveRequested");
-    if (KavelEngine::Component* board = ComponentInChildrenByName(dwellingPanel, kPrizeBoardType))
-    {
-        bool on = true;
-        void* args[] = {&on};
-        (void)CallIfDefined(board, "SetNoGoldPrizes", args, 1);
-    }
+    dwellingPanel->AddLeavingHandler(Handler<PanelEventHandler>(this, "OnLeaveRequested", 0));
+    if (PrizeBoard* board = dwellingPanel->GetComponentInChildren<PrizeBoard>(true).object(); Alive(board))
+        board->SetNoGoldPrizes();
     const Terms m0 = TermsOf(kOne, "M0");
     CallbackMessage(m0.title.c_str(), m0.text.c_str(), "OnWelcomeClosed", nullptr);
 }
@@ -216,12 +211,13 @@ void TutorialChapterOne::OnThirdWalkDone(Character*)
 {
     player->RemoveStepFinishedHandler(Handler<CharacterHandler>(this, "OnThirdWalkDone", 1));
     ShowPointer(false);
+    waitedFrom = player->GetScore();
     player->AddPropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnScoreChanged", 2));
 }
 
 void TutorialChapterOne::OnScoreChanged(srt::String* name, srt::Object*)
 {
-    if (!NameIs(name, names::kScoreProperty))
+    if (!NameIs(name, names::kScoreProperty) || player->GetScore() == waitedFrom)
         return;
     player->RemovePropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnScoreChanged", 2));
     const Terms m6 = TermsOf(kOne, "M6");
@@ -324,12 +320,13 @@ void TutorialChapterOne::OnFifthWalkDone(Character*)
     MapTile* right = RightTile();
     PointAtComponent(right);
     Await(right);
+    waitedFrom = player->GetGold();
     player->AddPropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnGoldChanged", 2));
 }
 
 void TutorialChapterOne::OnGoldChanged(srt::String* name, srt::Object*)
 {
-    if (!NameIs(name, names::kGoldProperty))
+    if (!NameIs(name, names::kGoldProperty) || player->GetGold() == waitedFrom)
         return;
     player->RemovePropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnGoldChanged", 2));
     if (MainGameController* game = Game(); game != nullptr && Alive(game->GetEnterButton()))
@@ -342,22 +339,20 @@ void TutorialChapterOne::OnGoldChanged(srt::String* name, srt::Object*)
 void TutorialChapterOne::OnDwellingPanelShown()
 {
     dwellingPanel->RemoveShownHandler(Handler<PanelEventHandler>(this, "OnDwellingPanelShown", 0));
-    bool ready = false;
-    void* args[] = {&ready};
-    (void)CallIfDefined(dwellingPanel, "SetReady", args, 1);
+    dwellingPanel->SetReady(false);
     PointAtComponent(FirstResident(dwelling));
     const Terms m18 = TermsOf(kOne, "M18");
     auto* labels = srt::Array<srt::String*>::New(1);
     labels->data()[0] = TermLookup::Get(srt::StringNew(names::kTermOk));
     ButtonMessage(m18.title.c_str(), m18.text.c_str(), MessageIcon(2), labels);
     SetHint(Hint(kOne, "H6").c_str());
-    ListenByName(dwellingPanel, AddName(kResidentChosen).c_str(), "OnResidentChosen");
-    ListenByName(dwellingPanel, AddName(kChestPicksOffered).c_str(), "OnChestPicksOffered");
+    dwellingPanel->AddWeddingStartedHandler(Handler<PanelEventHandler>(this, "OnResidentChosen", 0));
+    dwellingPanel->AddPrizeBoardShownHandler(Handler<PanelEventHandler>(this, "OnChestPicksOffered", 0));
 }
 
 void TutorialChapterOne::OnResidentChosen()
 {
-    StopListeningByName(dwellingPanel, RemoveName(kResidentChosen).c_str(), "OnResidentChosen");
+    dwellingPanel->RemoveWeddingStartedHandler(Handler<PanelEventHandler>(this, "OnResidentChosen", 0));
     if (Alive(dwelling))
         dwelling->isEnterable = false;
     ClearHint();
@@ -366,19 +361,19 @@ void TutorialChapterOne::OnResidentChosen()
 
 void TutorialChapterOne::OnChestPicksOffered()
 {
-    StopListeningByName(dwellingPanel, RemoveName(kChestPicksOffered).c_str(), "OnChestPicksOffered");
+    dwellingPanel->RemovePrizeBoardShownHandler(Handler<PanelEventHandler>(this, "OnChestPicksOffered", 0));
     ShowPointer(true);
     if (Alive(highlight))
         highlight->offset = KavelEngine::Vector2{0.0f, 3.0f};
-    PointAtComponent(static_cast<KavelEngine::Component*>(CallIfDefined(dwellingPanel, "GetPrizeBoardTransform")));
+    PointAt(dwellingPanel->GetPrizeBoardTransform());
     const Terms m20 = TermsOf(kOne, "M20");
     ButtonMessage(m20.title.c_str(), m20.text.c_str(), MessageIcon(3), NoLabels());
-    ListenByName(dwellingPanel, AddName(kSequenceFinished).c_str(), "OnSequenceFinished");
+    dwellingPanel->AddGenerationAnnouncedHandler(Handler<PanelEventHandler>(this, "OnSequenceFinished", 0));
 }
 
 void TutorialChapterOne::OnSequenceFinished()
 {
-    StopListeningByName(dwellingPanel, RemoveName(kSequenceFinished).c_str(), "OnSequenceFinished");
+    dwellingPanel->RemoveGenerationAnnouncedHandler(Handler<PanelEventHandler>(this, "OnSequenceFinished", 0));
     if (Alive(highlight))
         highlight->offset = KavelEngine::Vector2{0.0f, 0.0f};
     WaitForDwellingClose();
@@ -407,7 +402,7 @@ void TutorialChapterOne::OnLastStepStarted(Character*)
     if (Alive(fightPanel))
         fightPanel->RemoveFleeRequestedHandler(Handler<PanelEventHandler>(this, "OnLeaveRequested", 0));
     if (Alive(dwellingPanel))
-        StopListeningByName(dwellingPanel, RemoveName(kLeaveRequested).c_str(), "OnLeaveRequested");
+        dwellingPanel->RemoveLeavingHandler(Handler<PanelEventHandler>(this, "OnLeaveRequested", 0));
     set_enabled(false);
 }
 
@@ -437,11 +432,11 @@ void TutorialChapterOne::OnDisable()
     if (Alive(dwellingPanel))
     {
         dwellingPanel->RemoveShownHandler(Handler<PanelEventHandler>(this, "OnDwellingPanelShown", 0));
-        StopListeningByName(dwellingPanel, RemoveName(kResidentChosen).c_str(), "OnResidentChosen");
-        StopListeningByName(dwellingPanel, RemoveName(kChestPicksOffered).c_str(), "OnChestPicksOffered");
-        StopListeningByName(dwellingPanel, RemoveName(kSequenceFinished).c_str(), "OnSequenceFinished");
+        dwellingPanel->RemoveWeddingStartedHandler(Handler<PanelEventHandler>(this, "OnResidentChosen", 0));
+        dwellingPanel->RemovePrizeBoardShownHandler(Handler<PanelEventHandler>(this, "OnChestPicksOffered", 0));
+        dwellingPanel->RemoveGenerationAnnouncedHandler(Handler<PanelEventHandler>(this, "OnSequenceFinished", 0));
         dwellingPanel->RemoveClosedHandler(Handler<PanelEventHandler>(this, "OnDwellingPanelClosed", 0));
-        StopListeningByName(dwellingPanel, RemoveName(kLeaveRequested).c_str(), "OnLeaveRequested");
+        dwellingPanel->RemoveLeavingHandler(Handler<PanelEventHandler>(this, "OnLeaveRequested", 0));
     }
     if (MainGameController* game = Game(); game != nullptr && Alive(game->GetMapCursor()))
         game->GetMapCursor()->RemoveTileSelectedHandler(Handler<TileHandler>(this, "OnTileSelected", 1));
@@ -456,14 +451,15 @@ void TutorialChapterTwo::OnEnable()
     SubscribeCommon();
     srt::Array<MapTile*>* tiles = srt::Checked(srt::Checked(map)->tiles);
     for (int32_t i = 0; i < tiles->Length(); ++i)
-        if (MapTile* tile = tiles->data()[i]; Alive(tile) && srt::ObjectIsInstanceOf(tile, srt::ClassOf<RewardLocation>()))
-            static_cast<RewardLocation*>(tile)->SetRewardItem(ItemDatabase::CreateLoot(5, 100));
+        if (MapTile* tile = tiles->data()[i];
+            Alive(tile) && srt::ObjectIsInstanceOf(tile, srt::ClassOf<TutorialRewardLocation>()))
+            static_cast<TutorialRewardLocation*>(tile)->SetRewardItem(ItemDatabase::CreateLoot(5, 100));
     srt::List<Character*>* people = srt::Checked(srt::Checked(map)->GetCharacters());
     for (int32_t i = 0; i < people->get_Count(); ++i)
         if (Character* c = people->get_Item(i); Alive(c) && !srt::ObjectIsInstanceOf(c, srt::ClassOf<PlayerCharacter>()))
             c->SetPower(5);
     fightPanel = AsFightPanel(Dialog(2));
-    dwellingPanel = Dialog(1);
+    dwellingPanel = AsMarriageScreen(Dialog(1));
     dwelling = AsDwelling(FirstLocation(map));
     Character* hero = srt::Checked(player);
     hero->AddStepFinishedHandler(Handler<CharacterHandler>(this, "OnArrived", 1));
@@ -471,7 +467,8 @@ void TutorialChapterTwo::OnEnable()
         fightPanel->AddShownHandler(Handler<PanelEventHandler>(this, "OnFightPanelShown", 0));
     hero->AddPropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnEquipmentChanged", 2));
     hero->AddPropertyChangedHandler(Handler<PropertyChangedHandler>(this, "OnPowerChanged", 2));
-    ListenByName(dwellingPanel, AddName(TutorialChapterOne::kSequenceFinished).c_str(), "OnDwellingSequenceFinished");
+    if (Alive(dwellingPanel))
+        dwellingPanel->AddGenerationAnnouncedHandler(Handler<PanelEventHandler>(this, "OnDwellingSequenceFinished", 0));
     revealCutscene = GetComponent<RevealCutscene>().object();
     MainGameController* game = srt::Checked(Game());
     MapCursor* cursor = srt::Checked(game->GetMapCursor());
@@ -699,10 +696,10 @@ void TutorialChapterTwo::OnPowerChanged(srt::String* name, srt::Object*)
 
 void TutorialChapterTwo::OnDwellingSequenceFinished()
 {
-    StopListeningByName(dwellingPanel, RemoveName(TutorialChapterOne::kSequenceFinished).c_str(),
-                        "OnDwellingSequenceFinished");
-    if (Alive(dwellingPanel))
-        dwellingPanel->AddClosedHandler(Handler<PanelEventHandler>(this, "OnDwellingPanelClosed", 0));
+    if (!Alive(dwellingPanel))
+        return;
+    dwellingPanel->RemoveGenerationAnnouncedHandler(Handler<PanelEventHandler>(this, "OnDwellingSequenceFinished", 0));
+    dwellingPanel->AddClosedHandler(Handler<PanelEventHandler>(this, "OnDwellingPanelClosed", 0));
 }
 
 void TutorialChapterTwo::OnDwellingPanelClosed()
@@ -727,8 +724,8 @@ void TutorialChapterTwo::OnDisable()
         game->GetDialogManager()->RemoveOpenChangedHandler(Handler<OpenChangedHandler>(this, "OnDialogOpenChanged", 1));
     if (Alive(dwellingPanel))
     {
-        StopListeningByName(dwellingPanel, RemoveName(TutorialChapterOne::kSequenceFinished).c_str(),
-                            "OnDwellingSequenceFinished");
+        dwellingPanel->RemoveGenerationAnnouncedHandler(
+            Handler<PanelEventHandler>(this, "OnDwellingSequenceFinished", 0));
         dwellingPanel->RemoveClosedHandler(Handler<PanelEventHandler>(this, "OnDwellingPanelClosed", 0));
     }
     if (Alive(fightPanel))

@@ -67,6 +67,7 @@ void TutorialChapterOne::RegisterClass(srt::ClassBuilder<TutorialChapterOne>& c)
     c.field<&TutorialChapterOne::dwellingPanel>("dwellingPanel", srt::Private | srt::NotSerialized);
     c.field<&TutorialChapterOne::dwelling>("dwelling", srt::Private | srt::NotSerialized);
     c.field<&TutorialChapterOne::timeStopped>("timeStopped", srt::Private | srt::NotSerialized);
+    c.field<&TutorialChapterOne::waitedFrom>("waitedFrom", srt::Private | srt::NotSerialized);
     c.method<&TutorialChapterOne::OnEnable>("OnEnable", srt::Private);
     c.method<&TutorialChapterOne::OnDisable>("OnDisable", srt::Private);
     c.method<&TutorialChapterOne::OnLeaveRequested>("OnLeaveRequested");
@@ -131,6 +132,13 @@ void TutorialChapterTwo::RegisterClass(srt::ClassBuilder<TutorialChapterTwo>& c)
     c.method<&TutorialChapterTwo::OnDwellingPanelClosed>("OnDwellingPanelClosed");
 }
 
+void TutorialRewardLocation::RegisterClass(srt::ClassBuilder<TutorialRewardLocation>& c)
+{
+    c.extends<RewardLocation>();
+    c.virtual_method<&TutorialRewardLocation::IsNotable_impl>("IsNotable");
+    c.virtual_method<&TutorialRewardLocation::OnMapBuilt_impl>("OnMapBuilt");
+}
+
 void RevealCutscene::RegisterClass(srt::ClassBuilder<RevealCutscene>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
@@ -158,5 +166,6 @@ void RegisterTutorialTypes(srt::ImageBuilder& image)
     image.add<TutorialChapterOne>("", "TutorialChapterOne");
     image.add<TutorialChapterTwo>("", "TutorialChapterTwo");
     image.add<RevealCutscene>("", "RevealCutscene");
+    image.add<TutorialRewardLocation>("", "TutorialRewardLocation");
 }
 } // namespace kvgame

@@ -764,6 +764,8 @@ GameContent MakeGameContent(bool debugBuild)
         tileTerms.push_back(term);
     for (const std::string& term : AddYearTileContent(content))
         tileTerms.push_back(term);
+    for (const std::string& term : AddTutorialPrefabs(content))
+        tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
     AddHudIconPrefabs(content);
     AddCameraEffectsContent(content.scenes[0], content.scenes[1]);

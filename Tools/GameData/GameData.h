@@ -292,6 +292,8 @@ void AddCameraEffectsContent(ContentScene& menu, ContentScene& game);
 // The tutorial world of two hand-made maps with its chapters; the term keys
 // it uses.
 std::vector<std::string> AddTutorialContent(ContentScene& game);
+// The tile prefab of the tutorial's reward places; the terms it names.
+std::vector<std::string> AddTutorialPrefabs(GameContent& content);
 std::string CheckTutorialContent(const GameContent& content);
 // The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);

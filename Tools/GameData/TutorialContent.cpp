@@ -27,7 +27,10 @@ constexpr char kSceneryName[] = "Tutorial Scenery";
 constexpr char kPointerName[] = "Tutorial Pointer";
 constexpr char kGoalPanelName[] = "Tutorial Goal Panel";
 // The tile classes the chapters look for: locations and towns.
-const std::set<std::string> kLocationClasses = {"LocationTile", "RewardLocation", "SecretLocation",
+constexpr char kRewardClass[] = "TutorialRewardLocation";
+// The tutorial's reward places are of a kind of their own, with its prefab.
+constexpr int kRewardKind = 76;
+const std::set<std::string> kLocationClasses = {"LocationTile", "RewardLocation", kRewardClass, "SecretLocation",
                                                 "TreasureLocation", "TownTile", "HomeTile"};
 const std::set<std::string> kTownClasses = {"TownTile", "HomeTile"};
 const std::set<std::string> kCharacterClasses = {"Character", "GrowingCharacter"};
@@ -77,7 +80,7 @@ struct PlacedTile
     int x, y;
 };
 
-void AddTile(ContentScene& game, int map, const PlacedTile& t)
+ContentObject TileObject(int map, const PlacedTile& t)
 {
     const auto [x, y] = CellPosition(t.x, t.y);
     ContentObject o = At(t.name, map, x, y, names::kTileSpriteNames[0]);
@@ -103,7 +106,12 @@ void AddTile(ContentScene& game, int map, const PlacedTile& t)
     if (t.kind == kCountedKind)
         o.behaviours.push_back(
             {"TileInfluence", {Int("weight", 1000), Int("rank", 1), Int("group", 0), Int("variant", 0)}});
-    game.objects.push_back(o);
+    return o;
+}
+
+void AddTile(ContentScene& game, int map, const PlacedTile& t)
+{
+    game.objects.push_back(TileObject(map, t));
 }
 
 // A map's own objects: the map, its chapter and its tiles.
@@ -160,15 +168,27 @@ bool HasBehaviour(const ContentObject& o, const std::set<std::string>& classes, 
 }
 } // namespace
 
+// The reward place's kind prefab: what the tutorial maps place, made alone.
+std::vector<std::string> AddTutorialPrefabs(GameContent& content)
+{
+    ContentObject reward = TileObject(-1, {"Tile Kind 76", kRewardClass, kRewardKind, 0, 0});
+    reward.position = {0.0f, 0.0f, 0.0f};
+    const std::string path = names::kTileKindPrefabPrefix + std::to_string(kRewardKind);
+    content.prefabs.push_back({path, {reward}});
+    content.lookups.push_back({Lookup::kResource, "", path});
+    return {"Tiles/Kind" + std::to_string(kRewardKind), "Tiles/Kind" + std::to_string(kRewardKind) + "Text"};
+}
+
 std::vector<std::string> AddTutorialContent(ContentScene& game)
 {
+
     const int world = static_cast<int>(game.objects.size());
     ContentObject root = At(names::kTutorialWorld, -1, kWorldX, kWorldY);
     root.behaviours.push_back(
         {kManagerClass, {Reference("worldObject", "GameObject", {kSceneryName}, false)}});
     game.objects.push_back(root);
-    // The marker stands on cell (2, 5) of the first map, which sits at the world's origin.
-    const auto [startX, startY] = CellPosition(2, 5);
+    // The marker stands on cell (1, 5) of the first map, which sits at the world's origin.
+    const auto [startX, startY] = CellPosition(1, 5);
     game.objects.push_back(At(kMarkerName, world, startX, startY));
     game.objects.push_back(At(kSceneryName, world, 0.0f, 0.0f));
     // The pointer the chapters copy, a picture of the HUD once the player's
@@ -210,29 +230,30 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     goalText.behaviours.push_back(UIText("Save up 1,000 gold", 24, {1, 1, 1, 1}, 4, false));
     game.objects.push_back(goalText);
 
-    // Chapter one's path runs right from the start: the reward on the third
-    // step, the opponent beyond it and the town up and right of the
-    // opponent, whose counted neighbour gives it a resident; the gate leads
-    // on to the second map.
+    // Chapter one's path runs right from the start along the map's inner
+    // cells (the outer ring is its border): the reward on the third step,
+    // the opponent two cells on and the town up and right of the cell after
+    // the fight, where step 17 awaits it; the town's counted neighbour gives
+    // it a resident, and the gate leads on to the second map.
     ContentBehaviour one{"TutorialChapterOne", {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false)}};
     const int first = AddMap(game, world, 0, one,
                              {{"Tutorial Town", "TownTile", 52, 8, 6},
                               {"Tutorial Field", "MapTile", kCountedKind, 8, 7},
-                              {"Tutorial Reward", "RewardLocation", 42, 5, 5},
+                              {"Tutorial Reward", kRewardClass, kRewardKind, 4, 5},
                               {"Tutorial Gate Out", "GateTile", 7, 8, 3}});
-    const auto [opponentX, opponentY] = CellPosition(7, 5);
+    const auto [opponentX, opponentY] = CellPosition(6, 5);
     const int opponentBase = static_cast<int>(game.objects.size());
-    for (ContentObject part : CharacterObjects("Character", "Tutorial Opponent"))
+    for (ContentObject part : CharacterObjects("GrowingCharacter", "Tutorial Opponent"))
     {
         if (part.parent >= 0)
             part.parent += opponentBase;
         else
         {
             part.parent = first;
+            // The plain mover plans no step of its own, and a growing
+            // character's life outlasts the chapter: the opponent waits on
+            // its cell for the chapter's fight.
             part.position = {opponentX, opponentY, 0.0f};
-            for (ContentBehaviour& b : part.behaviours)
-                if (b.className == "CharacterMover")
-                    b.className = "DestinationMover";
         }
         game.objects.push_back(part);
     }
@@ -247,7 +268,7 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
                  {{"Home", "HomeTile", 13, 6, 2},
                   {"Tutorial Gate In", "GateTile", 7, 1, 5},
                   {"Tutorial Plot", "MapTile", 8, 3, 6},
-                  {"Tutorial Gold", "RewardLocation", 42, 4, 3},
+                  {"Tutorial Gold", kRewardClass, kRewardKind, 4, 3},
                   {"Tutorial Hidden Place", "SecretLocation", 44, 7, 7}});
     return TutorialTerms();
 }
@@ -264,12 +285,43 @@ bool HoldsDialog(const ContentScene& scene, int id)
                     return true;
     return false;
 }
+
+// The first child of the object at index, or -1.
+int FirstChild(const ContentScene& scene, int index)
+{
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+        if (scene.objects[i].parent == index)
+            return static_cast<int>(i);
+    return -1;
+}
+int ChildNamed(const ContentScene& scene, int index, const std::string& name)
+{
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+        if (scene.objects[i].parent == index && scene.objects[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Whether the scene's map cursor holds the button chapter two teaches: the
+// first child of its named child carries a button.
+bool HoldsHudButton(const ContentScene& scene)
+{
+    for (size_t c = 0; c < scene.objects.size(); ++c)
+    {
+        if (!HasBehaviour(scene.objects[c], {"MapCursor"}))
+            continue;
+        const int holder = ChildNamed(scene, static_cast<int>(c), names::kMapCursorIcons);
+        const int button = holder >= 0 ? FirstChild(scene, holder) : -1;
+        return button >= 0 && HasBehaviour(scene.objects[static_cast<size_t>(button)], {"Button"});
+    }
+    return false;
+}
 } // namespace
 
 // What the chapters rely on: each tutorial map's first placed location is a
-// town, the first map holds a character who is not the player, and the
-// scene holds the dialogs the chapters take (1, the town's, and 2, the
-// fight's).
+// town, the first map holds a character who is not the player, the scene
+// holds the dialogs the chapters take (1, the town's, and 2, the fight's),
+// and its map cursor holds the HUD button chapter two teaches.
 std::string CheckTutorialContent(const GameContent& content)
 {
     for (const ContentScene& scene : content.scenes)
@@ -304,6 +356,9 @@ std::string CheckTutorialContent(const GameContent& content)
                 if (!HoldsDialog(scene, dialog))
                     return "the scene of tutorial map \"" + map.name + "\" has no dialog " + std::to_string(dialog) +
                            ": its chapter takes the town's and the fight's dialogs";
+            if (!HoldsHudButton(scene))
+                return std::string("the map cursor of tutorial map \"") + map.name + "\" has no button under \"" +
+                       names::kMapCursorIcons + "\": chapter two teaches its first child";
         }
     return {};
 }

@@ -73,10 +73,21 @@ TEST(TutorialContentTest, WhatTheChaptersRelyOnIsRefusedWhenMissing)
          },
          "no town"},
         {"no opponent on the first map",
-         [](gamedata::GameContent& c) { DropBehaviour(c, "Tutorial Opponent", "Character"); },
+         [](gamedata::GameContent& c) { DropBehaviour(c, "Tutorial Opponent", "GrowingCharacter"); },
          "no character besides the player"},
         {"no town dialog", [](gamedata::GameContent& c) { RenumberDialog(c, 1); }, "has no dialog 1"},
         {"no fight dialog", [](gamedata::GameContent& c) { RenumberDialog(c, 2); }, "has no dialog 2"},
+        {"the map cursor's first icon is no button",
+         [](gamedata::GameContent& c) { DropBehaviour(c, kvgame::names::kPlayerIconObject, "Button"); },
+         "has no button under \"Icons\""},
+        {"the map cursor has no icons",
+         [](gamedata::GameContent& c)
+         {
+             gamedata::ContentObject* icons = Named(c, kvgame::names::kMapCursorIcons);
+             ASSERT_NE(icons, nullptr);
+             icons->name = "Elsewhere";
+         },
+         "has no button under \"Icons\""},
     };
     for (const auto& c : cases)
     {

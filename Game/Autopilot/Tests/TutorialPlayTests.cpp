@@ -10,6 +10,7 @@
 #include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Marriage/MarriageScreen.h"
+#include "Game/Marriage/PrizeBoard.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
@@ -20,6 +21,7 @@
 #include "Game/Ui/LootPresenter.h"
 #include "Game/Ui/FocusHighlight.h"
 #include "ScriptAPI/Math/Quaternion.h"
+#include "ScriptAPI/Platform/Time.h"
 #include "UIToolkit/Controls/Toggles.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/MapTile.h"
@@ -40,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,6 +68,46 @@ void ExpectNoErrorButTheStartUp(const LogCapture& log)
 class TutorialPlay : public GamePlay
 {
 protected:
+    // The messages as a player reads them: each new title is kept, and a
+    // message that has shown 20 frames is answered with its first button.
+    struct MessageReader
+    {
+        std::vector<std::string> titles;
+        bool showing = false;
+        int shownAt = 0;
+        // True while a message shows; `whileShown` sees each frame's title
+        // before the answer.
+        bool Read(int frame, const std::function<void(const std::string&)>& whileShown = {})
+        {
+            if (!kvgame::MessageBox::IsShowing())
+            {
+                showing = false;
+                return false;
+            }
+            const std::string title = srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text());
+            if (!showing || titles.empty() || title != titles.back())
+            {
+                titles.push_back(title);
+                shownAt = frame;
+            }
+            showing = true;
+            if (whileShown)
+                whileShown(title);
+            if (frame - shownAt >= 20)
+            {
+                showing = false;
+                kvgame::MessageBox::s_Instance->buttons->data()[0]->get_onClick()->Invoke();
+            }
+            return true;
+        }
+    };
+    // A press of an arrow key.
+    void Key(int code)
+    {
+        Script(std::to_string(m_Frame + 1) + " key-down " + std::to_string(code) + "\n" +
+               std::to_string(m_Frame + 2) + " key-up " + std::to_string(code) + "\n");
+    }
+
     // The game's data with the tutorial switch on, up to the game scene.
     void EnterTutorial()
     {
@@ -129,7 +172,7 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             kvgame::Character* player = controller->GetPlayerCharacter();
             ASSERT_NE(player, nullptr);
             EXPECT_EQ(player->GetWorldMap(), first);
-            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{2, 5}));
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{1, 5}));
             KavelEngine::Ref<kvgame::TutorialChapterOne> one = first->GetComponent<kvgame::TutorialChapterOne>();
             KavelEngine::Ref<kvgame::TutorialChapterTwo> two = second->GetComponent<kvgame::TutorialChapterTwo>();
             ASSERT_NE(one, nullptr);
@@ -164,7 +207,7 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
                     opponent = c;
             ASSERT_NE(opponent, nullptr);
             EXPECT_EQ(opponent->GetPower(), 5);
-            EXPECT_TRUE(kvgame::GridCoord::op_Equality(opponent->GetGridPosition(), kvgame::GridCoord{7, 5}))
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(opponent->GetGridPosition(), kvgame::GridCoord{6, 5}))
                 << opponent->GetGridPosition().x << "," << opponent->GetGridPosition().y;
             auto* reward = kvgame::GetFirstTileOfType<kvgame::RewardLocation>(first);
             ASSERT_NE(reward, nullptr);
@@ -185,10 +228,24 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             EXPECT_TRUE(srt::ObjectIsInstanceOf(home, srt::ClassOf<kvgame::HomeTile>()));
             EXPECT_EQ(home->GetCandidates()->get_Count(), 1);
             EXPECT_NE(one->fightPanel, nullptr);
+            // The marriage screen is the chapter's dwelling panel, and its
+            // prize board deals no gold prizes in the tutorial.
+            ASSERT_NE(one->dwellingPanel, nullptr);
+            KavelEngine::Ref<kvgame::PrizeBoard> board =
+                one->dwellingPanel->GetComponentInChildren<kvgame::PrizeBoard>(true);
+            ASSERT_NE(board, nullptr);
+            EXPECT_TRUE(board->GetNoGoldPrizes());
             // A save made in the tutorial writes no world.
             EXPECT_TRUE(kvgame::SaveSlots::saveSlot(controller, 5));
             for (int frame = 0; frame < 60; ++frame)
                 Step();
+            // Chapter two, enabled on its map, finds the HUD button it
+            // teaches: the first icon of the map cursor, the player's.
+            two->set_enabled(true);
+            ASSERT_NE(two->hudButton, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(two->hudButton->get_gameObject()->get_name()), names::kPlayerIconObject);
+            EXPECT_EQ(controller->GetGeneration(), 0);
+            two->set_enabled(false);
             Finish();
         },
         [this] { TearDown(); });
@@ -235,46 +292,26 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
             EXPECT_EQ(one->highlight->get_transform()->get_parent().object(),
                       controller->GetLootPresenter()->get_transform().object());
 
-            std::vector<std::string> titles;
-            std::string lastTitle;
-            bool wasShowing = false;
-            int shownAt = 0;
+            MessageReader messages;
             int nextAct = 0;
             bool hintTried = false;
             float rotationDuringScore = -1.0f;
-            const auto key = [this](int code)
-            {
-                Script(std::to_string(m_Frame + 1) + " key-down " + std::to_string(code) + "\n" +
-                       std::to_string(m_Frame + 2) + " key-up " + std::to_string(code) + "\n");
-            };
             const kvgame::GridCoord reward =
                 kvgame::GetFirstTileOfType<kvgame::RewardLocation>(first)->GetGridPosition();
             for (int frame = 0; frame < 3000; ++frame)
             {
                 Step();
-                if (kvgame::MessageBox::IsShowing())
+                // On the reward place: the walk of this test ends.
+                if (kvgame::GridCoord::op_Equality(player->GetGridPosition(), reward))
+                    break;
+                const auto duringScore = [&](const std::string& title)
                 {
-                    const std::string title = srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text());
-                    if (!wasShowing || title != lastTitle)
-                    {
-                        titles.push_back(title);
-                        lastTitle = title;
-                        shownAt = m_Frame;
-                    }
-                    wasShowing = true;
                     if (title == TermText("Tutorial/One/M3Title"))
                         rotationDuringScore = std::abs(one->highlight->get_transform()->get_rotation().z);
-                    if (m_Frame - shownAt >= 20)
-                    {
-                        wasShowing = false;
-                        kvgame::MessageBox::s_Instance->buttons->data()[0]->get_onClick()->Invoke();
-                    }
+                };
+                if (messages.Read(m_Frame, duringScore))
                     continue;
-                }
-                wasShowing = false;
                 const kvgame::GridCoord at = player->GetGridPosition();
-                if (kvgame::GridCoord::op_Equality(at, reward) && controller->CanPlayerAct())
-                    break;
                 if (m_Frame < nextAct || !controller->CanPlayerAct())
                     continue;
                 nextAct = m_Frame + 20;
@@ -286,7 +323,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
                 if (!hintTried && one->hint != nullptr)
                 {
                     hintTried = true;
-                    key(273);
+                    Key(273);
                     for (int f = 0; f < 30; ++f)
                         Step();
                     EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), at));
@@ -296,20 +333,166 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerAlongItsPath)
                 }
                 const kvgame::GridCoord to = awaited->GetGridPosition();
                 if (to.x == at.x + 1 && to.y == at.y)
-                    key(275);
+                    Key(275);
             }
             EXPECT_TRUE(hintTried);
             const std::vector<std::string> expected = {
                 TermText("Tutorial/One/M0Title"), TermText("Tutorial/One/M1Title"),
                 TermText("Tutorial/One/M2Title"), TermText("Tutorial/One/M3Title")};
-            EXPECT_EQ(titles, expected);
+            EXPECT_EQ(messages.titles, expected);
             // Half a turn about z, then upright.
             EXPECT_NEAR(rotationDuringScore, 1.0f, 1e-5f);
             EXPECT_NEAR(one->highlight->get_transform()->get_rotation().w, 1.0f, 1e-5f);
             EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), reward));
-            // Step 5: the pointer hides while the place gives its reward.
+            // Step 5: the pointer hides while the place, locked before a
+            // player of power 5, has its turn and gives its 100 points;
+            // step 6 answers the score with M6.
+            const int32_t scoreBefore = player->GetScore();
+            ASSERT_TRUE(StepUntil([] { return kvgame::MessageBox::IsShowing(); }, 600, "the reward message"));
             EXPECT_FALSE(one->highlight->get_gameObject()->get_activeSelf());
-            EXPECT_EQ(controller->GetAwaitedTile(), nullptr);
+            EXPECT_EQ(player->GetScore(), scoreBefore + 100);
+            EXPECT_EQ(srt::StringToUTF8(kvgame::MessageBox::s_Instance->titleLabel->get_text()),
+                      TermText("Tutorial/One/M6Title"));
+            EXPECT_TRUE(one->get_enabled());
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+} // namespace
+
+namespace
+{
+// A button's click, as a press of it.
+void Press(KavelEngine::GameObject* object)
+{
+    ASSERT_NE(object, nullptr);
+    KavelEngine::Ref<KavelEngine::UI::Button> button = object->GetComponent<KavelEngine::UI::Button>();
+    ASSERT_NE(button, nullptr);
+    button->get_onClick()->Invoke();
+}
+
+bool IsTitle(const std::string& title, std::initializer_list<const char*> terms)
+{
+    for (const char* term : terms)
+        if (title == TermText(term))
+            return true;
+    return false;
+}
+
+// Chapter one on the written data from the welcome through the rigged first
+// fight: the walks by the arrow keys, the tile selection on the map cursor
+// (which a long press makes), the fight panel's buttons and the messages'
+// buttons. The messages come in order; a try to flee shows H7 and the panel
+// stays; the attack message holds the game's time, its closing starts it
+// again; the player wins and walks on to the right, where the pointer shows.
+TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            ASSERT_NO_FATAL_FAILURE(EnterTutorial());
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            auto* world = static_cast<kvgame::TutorialMapManager*>(controller->tutorialWorld);
+            kvgame::WorldMap* first = world->GetMaps()->data()[0];
+            KavelEngine::Ref<kvgame::TutorialChapterOne> one = first->GetComponent<kvgame::TutorialChapterOne>();
+            kvgame::Character* player = controller->GetPlayerCharacter();
+            ASSERT_TRUE(StepUntil([one] { return one->get_enabled(); }, 1200, "chapter one"));
+            ASSERT_TRUE(StepUntil([controller] { return controller->CanPlayerAct(); }, 120, "the first turn"));
+            kvgame::FightPanel* fight = one->fightPanel;
+            ASSERT_NE(fight, nullptr);
+            MessageReader messages;
+            std::vector<std::string>& titles = messages.titles;
+            int nextAct = 0;
+            bool selected = false;
+            bool fleeTried = false;
+            bool fought = false;
+            float scaleDuringAttack = -1.0f;
+            for (int frame = 0; frame < 4000; ++frame)
+            {
+                Step();
+                const auto duringAttack = [&](const std::string& title)
+                {
+                    if (IsTitle(title, {"Tutorial/One/M13Title"}))
+                        scaleDuringAttack = KavelEngine::Time::get_timeScale();
+                };
+                if (messages.Read(m_Frame, duringAttack))
+                    continue;
+                if (m_Frame < nextAct)
+                    continue;
+                if (fight->IsOpen())
+                {
+                    nextAct = m_Frame + 30;
+                    if (!fleeTried)
+                    {
+                        // From step 11 on the panel refuses to flee; the
+                        // chapter answers with its hint.
+                        fleeTried = true;
+                        Press(fight->fleeButton);
+                        for (int f = 0; f < 5; ++f)
+                            Step();
+                        EXPECT_TRUE(fight->IsOpen());
+                        EXPECT_EQ(srt::StringToUTF8(controller->GetToastPanel()->textLabel->get_text()),
+                                  TermText("Tutorial/One/H7"));
+                    }
+                    else if (fight->GetFightButton()->get_activeInHierarchy())
+                    {
+                        fought = true;
+                        Press(fight->GetFightButton());
+                    }
+                    continue;
+                }
+                if (!controller->CanPlayerAct())
+                    continue;
+                nextAct = m_Frame + 20;
+                const kvgame::GridCoord at = player->GetGridPosition();
+                // Past the fight, one step on to the right: the end of this walk.
+                if (fought && at.x == 7)
+                    break;
+                kvgame::MapTile* awaited = controller->GetAwaitedTile();
+                if (awaited == nullptr)
+                    continue;
+                const kvgame::GridCoord to = awaited->GetGridPosition();
+                if (!selected && to.x == at.x + 1 && to.y == at.y + 1 && !titles.empty() &&
+                    IsTitle(titles.back(), {"Tutorial/One/M9Title", "Tutorial/One/M9MobileTitle"}))
+                {
+                    selected = true;
+                    kvgame::MapCursor* cursor = controller->GetMapCursor();
+                    // Another tile first: the chapter keeps waiting.
+                    cursor->SelectTile(first->GetTile(at.x, at.y + 1));
+                    for (int f = 0; f < 5; ++f)
+                        Step();
+                    EXPECT_EQ(controller->GetAwaitedTile(), awaited);
+                    cursor->SelectTile(first->GetTile(at.x + 1, at.y));
+                    continue;
+                }
+                if (to.x == at.x + 1 && to.y == at.y)
+                    Key(275);
+            }
+            std::vector<std::string> expected;
+            for (const char* m : {"M0", "M1", "M2", "M3", "M6", "M8", "M9", "M10", "M11", "M13"})
+                expected.push_back(TermText(std::string("Tutorial/One/") + m + "Title"));
+            if (titles.size() > 6 && titles[6] == TermText("Tutorial/One/M9MobileTitle"))
+                expected[6] = titles[6];
+            EXPECT_EQ(titles, expected);
+            EXPECT_TRUE(fleeTried);
+            EXPECT_TRUE(fought);
+            EXPECT_EQ(scaleDuringAttack, 0.0f);
+            EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
+            // Won: the fight's score came on top of the reward place's 100.
+            EXPECT_GT(player->GetScore(), 100);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{7, 5}));
+            EXPECT_FALSE(fight->IsOpen());
+            // Step 16: the pointer shows, and the chapter awaits the next
+            // cell to the right, below the town.
+            EXPECT_TRUE(one->highlight->get_gameObject()->get_activeSelf());
+            ASSERT_NE(controller->GetAwaitedTile(), nullptr);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(controller->GetAwaitedTile()->GetGridPosition(),
+                                                       kvgame::GridCoord{8, 5}))
+                << controller->GetAwaitedTile()->GetGridPosition().x << ","
+                << controller->GetAwaitedTile()->GetGridPosition().y << " titles " << titles.size() << " last "
+                << titles.back();
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(one->dwelling->GetGridPosition(), kvgame::GridCoord{8, 6}));
             EXPECT_TRUE(one->get_enabled());
             SettleBeforeTheQuit();
             Finish();
