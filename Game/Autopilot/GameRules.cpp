@@ -295,6 +295,9 @@ bool WatchCondition(const AutopilotFrame& f)
 {
     g_Watch = Watch::None;
     GameRunState& run = GameRun();
+    // An ended run keeps its status: nothing acts while the quit comes.
+    if (run.ended)
+        return true;
     // After the last year nothing plays on while the last frame is written.
     if (run.endFrame >= 0)
     {
@@ -314,6 +317,10 @@ bool WatchCondition(const AutopilotFrame& f)
         else if (game->GetYear() != run.lastYear)
             g_Watch = Watch::YearChanged;
     }
+    // The game scene loads on the loading thread while the frames run: the
+    // frames of the load are no stall, however many a slow machine needs.
+    if (run.gameStarted && !run.inGame)
+        run.lastChangeFrame = f.frame;
     if (g_Watch == Watch::None && f.frame - run.lastChangeFrame >= kStallFrames + (run.inGame ? 0 : kMenuFrames))
         g_Watch = Watch::Stalled;
     return g_Watch != Watch::None;
@@ -338,6 +345,7 @@ void WatchAction(AutopilotFrame& f)
         break;
     case Watch::Finished:
         f.host.EndRun(0);
+        run.ended = true;
         break;
     case Watch::Stalled:
     {
@@ -347,7 +355,7 @@ void WatchAction(AutopilotFrame& f)
                      (dialog != nullptr ? std::to_string(static_cast<int32_t>(dialog->id)) : std::string("none")) +
                      ", actor " + (game != nullptr ? Text(game->currentActor) : std::string("none")));
         f.host.EndRun(1);
-        run.endFrame = f.frame; // the quit comes with the next frames; nothing acts meanwhile
+        run.ended = true;
         break;
     }
     case Watch::None:
@@ -456,12 +464,12 @@ std::string YearLine()
            std::to_string(player->GetScore()) + ", years left " + std::to_string(left);
 }
 
+// Once per rule list: a list cleared since gets them again.
 void AddGameAutopilotRules()
 {
-    static bool added = false;
-    if (added)
-        return;
-    added = true;
+    for (const AutopilotRule& rule : AutopilotRules())
+        if (rule.name == "watch")
+            return;
     AddRules();
 }
 } // namespace kvauto

@@ -31,6 +31,7 @@ struct GameRunState
     int64_t lastChangeFrame = 0; // frame of the last year change, or of the game's start
     int32_t heldKey = 0;        // a key pressed on the last acting frame, let go on the next
     int64_t endFrame = -1;      // when the run ends with status 0
+    bool ended = false;         // the run's status was given; the quit follows
     bool leftScreen = false;    // the open marriage screen was left
 };
 GameRunState& GameRun();

@@ -1,5 +1,6 @@
 #include "Classes/ShellOptions.h"
 #include "Game/Autopilot/Autopilot.h"
+#include "Game/Autopilot/GameRules.h"
 #include "Game/Autopilot/GameStateDump.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Core/SceneNames.h"
@@ -408,6 +409,40 @@ TEST(GameBench, TheFirstRuleThatHoldsActs)
     EXPECT_EQ(acted, (std::vector<std::string>{"odd", "", "shot", "", "odd", "", "odd", "years"}));
     EXPECT_EQ(host.seen, "key 32+;shot f3.png;key 32+;key 32+;end 0;");
     kvauto::AutopilotRules().clear();
+}
+
+// The game scene loads on the loading thread while the frames run, and a
+// slow machine may need more frames than the stall allows: while the load
+// asked for has not brought the game, its frames are no stall; without a
+// load, as many frames end the run once, with status 1, which later frames
+// keep.
+TEST(GameBench, TheFramesOfTheGameScenesLoadAreNoStall)
+{
+    struct Ends final : kvauto::AutopilotHost
+    {
+        std::vector<int> statuses;
+        void Key(int32_t, bool) override {}
+        void MouseButton(int32_t, bool, double, double) override {}
+        void Touch(int32_t, int64_t, double, double) override {}
+        void RequestScreenshot(const std::string&) override {}
+        void Print(const std::string&) override {}
+        void EndRun(int status) override { statuses.push_back(status); }
+    };
+    const auto play = [](bool loading)
+    {
+        Ends host;
+        kvauto::AutopilotRules().clear();
+        kvauto::AddGameAutopilotRules();
+        kvauto::ResetGameRun();
+        kvauto::GameRun().gameStarted = loading;
+        for (int64_t frame = 1; frame <= 3 * kvauto::kStallFrames; ++frame)
+            kvauto::RunAutopilot(frame, 3, host);
+        kvauto::AutopilotRules().clear();
+        kvauto::ResetGameRun();
+        return host.statuses;
+    };
+    EXPECT_EQ(play(true), std::vector<int>{});
+    EXPECT_EQ(play(false), std::vector<int>{1});
 }
 
 // The dump prints its sections by rank, then name, whatever the order they
