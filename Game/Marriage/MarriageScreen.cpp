@@ -815,6 +815,10 @@ void MarriageScreen::ShowPrizeBoard()
 {
     if (!WedAlive(prizeBoard))
         return;
+    // The board is the same at every wedding: the cards an earlier heir
+    // turned over must be face down and pickable again before the deal, or
+    // a later board runs out of cards before its picks.
+    prizeBoard->ResetBoard();
     prizeBoard->Setup(town, parentCopy, spouse);
     if (WedAlive(parentCopy))
     {

@@ -358,8 +358,8 @@ TEST_F(MarriageScreenTest, AWeddingPaysTheTownsBonusAndTheSpousesWeddingScore)
 
 // The end of the wedding deals the board for the parent copy and the spouse,
 // takes the parent copy's last two pieces, sets the picks, shows the board
-// and asks for the heir's name; the board's closing starts the new
-// generation once.
+// with the cards an earlier wedding turned face down again and asks for the
+// heir's name; the board's closing starts the new generation once.
 TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGenerationOnce)
 {
     auto* board = game_test::NewGameObject<kvgame::PrizeBoard>();
@@ -395,8 +395,19 @@ TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGen
     parent->GetEquipment()->data()[3] = game_test::NewEquipment(13);
     m_Screen->parentCopy = parent;
     m_Screen->spouse = game_test::NewCharacter<Character>(m_World, nullptr);
+    // An earlier wedding turned over half of the cards.
+    for (int32_t i = 0; i < kvgame::PrizeBoard::kCardCount; i += 2)
+    {
+        board->cards->data()[i]->isOpened = true;
+        board->cards->data()[i]->SetInteractable(false);
+    }
     m_Screen->ShowPrizeBoard();
     EXPECT_EQ(board->GetPicksLeft(), 9);
+    for (int32_t i = 0; i < kvgame::PrizeBoard::kCardCount; ++i)
+    {
+        EXPECT_FALSE(board->cards->data()[i]->IsOpened()) << "card " << i;
+        EXPECT_TRUE(board->cards->data()[i]->IsInteractable()) << "card " << i;
+    }
     EXPECT_EQ(parent->GetEquipment()->data()[2], nullptr);
     EXPECT_EQ(parent->GetEquipment()->data()[3], nullptr);
     EXPECT_NE(board->cards->data()[0]->GetItem(), nullptr);
