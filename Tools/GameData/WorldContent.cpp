@@ -4,6 +4,7 @@
 // generation cannot lay out.
 #include "Game/Core/SceneNames.h"
 #include "Tools/GameData/GameData.h"
+#include "Tools/GameData/UIContent.h"
 
 #include <algorithm>
 #include <map>
@@ -181,6 +182,21 @@ int SkinCount(const char* use)
     return 0;
 }
 
+// A skin's rival: the map's player, a character that walks to its destinations.
+std::string RivalPrefabPath(int skin)
+{
+    return "Rivals/Skin" + std::to_string(skin);
+}
+
+std::vector<ContentObject> RivalObjects(int skin)
+{
+    std::vector<ContentObject> rival = CharacterObjects("Character", "Rival " + std::to_string(skin));
+    rival[0].behaviours[2] = {"DestinationMover",
+                              {Bool("hasDestination", false),
+                               Record("destination", "GridCoord", {Int("x", 0), Int("y", 0)})}};
+    return rival;
+}
+
 ContentBehaviour TownSkinBehaviour(int skin)
 {
     const auto list = [skin](const char* field, const char* use)
@@ -191,9 +207,7 @@ ContentBehaviour TownSkinBehaviour(int skin)
             {one("groundSprite", "ground"), list("terrainSprites", "terrain"), Int("residentKind", kSkinResidentKind),
              list("cornerSprites", "corner"), list("sideSprites", "side"), list("topSprites", "top"),
              list("bottomSprites", "bottom"), list("gateSprites", "gate"),
-             // No rival yet: with a rival on every map the autopilot's plays meet
-             // what they were not written for.
-             Reference("playerPrefab", "GameObject", {}, false),
+             Reference("playerPrefab", "GameObject", {RivalPrefabPath(skin)}, false),
              list("locationLockedSprites", "locationLocked"),
              list("locationUnlockedSprites", "locationUnlocked"), list("treasureLockedSprites", "treasureLocked"),
              list("treasureUnlockedSprites", "treasureUnlocked"), one("panelBackdrop", "backdrop"),
@@ -491,6 +505,8 @@ void AddWorldMapContent(GameContent& content, uint32_t& random)
         content.lookups.push_back({Lookup::kResource, "", path});
     for (const char* child : {names::kFogCover, names::kFogEdges})
         content.lookups.push_back({Lookup::kPrefabObject, names::kFogCellPrefabPath, child});
+    for (int skin = 0; skin < static_cast<int>(std::size(kLayoutClasses)); ++skin)
+        content.prefabs.push_back({RivalPrefabPath(skin), RivalObjects(skin)});
     // The three layouts as prefabs, each map as the main world holds it.
     for (int layout = 0; layout < static_cast<int>(std::size(kLayoutClasses)); ++layout)
     {

@@ -679,6 +679,11 @@ TEST_F(GamePlay, ANewGameFromOneSeedLaysOutTheSameWorldInTwoRuns)
                 EXPECT_EQ(player->GetWorldMap(), first);
                 ASSERT_NE(player->GetTile(), nullptr);
                 EXPECT_TRUE(first->GetLocationTiles()->Contains(player->GetTile()));
+                // The other maps hold their skins' rivals.
+                int rivals = 0;
+                for (int32_t m = 1; m < world->GetMaps()->Length(); ++m)
+                    rivals += kvapi::Ref<kvgame::Character>(world->GetMaps()->data()[m]->GetRival()) != nullptr;
+                EXPECT_GT(rivals, 0);
                 RegisterWorldDumpSection(world);
                 std::ofstream(PlayDumpPath(static_cast<long>(::getppid()), run)) << kvauto::DumpGameState();
                 kvauto::UnregisterDumpSection("world");
