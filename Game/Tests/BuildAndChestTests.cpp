@@ -104,14 +104,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(g_BuildTestImage);
-        ASSERT_TRUE(game_test::StartTileTestEngine());
-        ASSERT_TRUE(game_test::StartUiTestEngine());
-        m_Controller = game_test::StartCharacterGame(30);
+        m_Controller = game_test::StartDialogGame(true);
         ASSERT_NE(m_Controller, nullptr);
-        m_Controller->generation = 1;
-        game_test::InstallSoundPlayer();
-        m_Toasts = game_test::InstallToastPanel();
-        m_Controller->toastPanel = m_Toasts;
+        m_Toasts = m_Controller->toastPanel;
         m_World.Build(10, 10);
         m_Player = game_test::NewCharacter<kvgame::PlayerCharacter>(m_World, m_World.Tile(5, 5));
         m_Player->animator = game_test::NewAlive<KavelEngine::Component>();

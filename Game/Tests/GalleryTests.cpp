@@ -57,14 +57,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(g_GalleryTestImage);
-        ASSERT_TRUE(game_test::StartTileTestEngine());
-        ASSERT_TRUE(game_test::StartUiTestEngine());
-        m_Controller = game_test::StartCharacterGame(30);
+        m_Controller = game_test::StartDialogGame(true);
         ASSERT_NE(m_Controller, nullptr);
-        m_Controller->generation = 1;
-        game_test::InstallSoundPlayer();
-        m_Toasts = game_test::InstallToastPanel();
-        m_Controller->toastPanel = m_Toasts;
+        m_Toasts = m_Controller->toastPanel;
         g_Engine.ownTransforms = true;
         GenerationGallery::defaultEntry0 = nullptr;
         GenerationGallery::defaultEntry1 = nullptr;

@@ -4,6 +4,8 @@
 #include "Game/Menus/MessageBox.h"
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Tests/CharacterFakes.h"
+#include "Game/Tests/TileFakes.h"
+#include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/SoundPlayer.h"
@@ -187,6 +189,20 @@ kvgame::ToastPanel* InstallToastPanel()
     panel->runningRoutine = kvapi::NewObject<KavelEngine::Coroutine>();
     g_Engine.sceneObjects.push_back(panel);
     return panel;
+}
+
+kvgame::MainGameController* StartDialogGame(bool toasts)
+{
+    if (!StartTileTestEngine() || !StartUiTestEngine())
+        return nullptr;
+    kvgame::MainGameController* controller = StartCharacterGame(30);
+    if (controller == nullptr)
+        return nullptr;
+    controller->generation = 1;
+    InstallSoundPlayer();
+    if (toasts)
+        controller->toastPanel = InstallToastPanel();
+    return controller;
 }
 
 std::vector<PostedToast> PostedToasts(kvgame::ToastPanel* panel)

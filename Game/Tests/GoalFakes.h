@@ -80,6 +80,10 @@ srt::Object* InstallInfoIcon();
 // A toast panel in the scene whose banner is busy, so every toast posted to
 // it stays in its queue, in order.
 kvgame::ToastPanel* InstallToastPanel();
+// The tile and UI test engines with a game of year 30 in its first
+// generation and a sound player, as the dialog tests start; with `toasts`
+// also a toast panel on the controller. Null when an engine does not start.
+kvgame::MainGameController* StartDialogGame(bool toasts);
 struct PostedToast
 {
     std::string title;

@@ -82,12 +82,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(g_ScreenTestImage);
-        ASSERT_TRUE(game_test::StartTileTestEngine());
-        ASSERT_TRUE(game_test::StartUiTestEngine());
-        m_Controller = game_test::StartCharacterGame(30);
+        m_Controller = game_test::StartDialogGame(false);
         ASSERT_NE(m_Controller, nullptr);
-        m_Controller->generation = 1;
-        game_test::InstallSoundPlayer();
         g_Engine.ownTransforms = true;
         game_test::UseTerms({{"Marriage/Unused", "-"}});
         m_World.Build(4, 4);
