@@ -501,11 +501,29 @@ int FakeEngine::LogsOfType(int type) const
         std::count_if(logs.begin(), logs.end(), [type](const auto& entry) { return entry.first == type; }));
 }
 
+namespace
+{
+std::vector<uint32_t>& KeptForTest()
+{
+    static std::vector<uint32_t> kept;
+    return kept;
+}
+} // namespace
+
+void KeepForTest(srt::Object* object)
+{
+    if (object != nullptr)
+        KeptForTest().push_back(srt::GCHandleNew(object));
+}
+
 bool StartGameTestEngine()
 {
     static const bool registered = (RegisterFakes(), RegisterSaveFakes(), true);
     if (!registered || !g_GameImageAtStart || !g_GameTestImageAtStart || !scriptapi_test::StartScriptAPIRuntime())
         return false;
+    for (uint32_t handle : KeptForTest())
+        srt::GCHandleFree(handle);
+    KeptForTest().clear();
     g_Engine = FakeEngine{};
     g_Engine.transform = NewTransform(g_Engine.defaultTransform);
     g_Engine.dataPath = ProcessDataPath();

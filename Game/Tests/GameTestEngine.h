@@ -159,10 +159,16 @@ bool StartGameTestEngine();
 
 // A wrapper of class T as the engine makes them, on a native object that
 // counts as alive.
+// Held until the next engine start: the fake engine keeps its objects in
+// tables the collector does not see, and a collection in the middle of a test
+// would free them under it.
+void KeepForTest(srt::Object* object);
 template <class T> T* NewAlive()
 {
     static scriptapi_test::FakeNativeObject native{0, -30};
-    return scriptapi_test::NewWrapper<T>(&native);
+    T* object = scriptapi_test::NewWrapper<T>(&native);
+    KeepForTest(object);
+    return object;
 }
 // A script instance of the game class T, constructed as the engine does.
 template <class T> T* NewGameObject()

@@ -116,12 +116,7 @@ TEST_F(KeyGateTileTest, OnlyAKeyFromAnotherGateOpensALockedGate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        // Each case on a fixture of its own: the first on the test's.
-        if (&c != &cases[0])
-        {
-            TearDown();
-            SetUp();
-        }
+        SetUp();
         m_A->sprites->unlocked = c.unlocked;
         for (size_t i = 0; i < c.keyOrigins.size(); ++i)
             CarryKey(c.keyOrigins[i] == 0 ? m_A : m_B, static_cast<int32_t>(2 + i));
