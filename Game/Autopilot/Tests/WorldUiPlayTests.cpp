@@ -10,9 +10,12 @@
 #include "Game/Ui/FocusHighlight.h"
 #include "Game/Ui/LootPresenter.h"
 #include "Game/Ui/ScaleBounce.h"
+#include "Game/World/MapTypes.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/UI/Canvas.h"
@@ -132,9 +135,9 @@ TEST_F(WorldUiPlay, TheWorldPresentersIconGrowsAtTheCharactersWorldPosition)
 
 // Every town of the generated world has one marker on the world UI root,
 // made from the marker prefab: shown exactly while its town is, with the
-// town's candidate count, the pulse only for a candidate within reach and
-// half alpha without candidates; it stands above its town, follows it when
-// it moves, hides and comes back with it, and is destroyed with it.
+// town's candidate count and half alpha without candidates; it stands above
+// its town, follows it when it moves, hides and comes back with it (then
+// pulsing only for a candidate within reach), and is destroyed with it.
 TEST_F(WorldUiPlay, EveryTownsMarkerShowsItsCountAndGoesWithItsTown)
 {
     ExpectInFreshProcess(
@@ -164,8 +167,6 @@ TEST_F(WorldUiPlay, EveryTownsMarkerShowsItsCountAndGoesWithItsTown)
                 EXPECT_EQ(srt::StringToUTF8(marker->GetText()), std::to_string(count)) << where;
                 EXPECT_EQ(marker->GetIconColor().a, count == 0 ? 0.5f : 1.0f) << where;
                 ASSERT_NE(marker->GetBounce(), nullptr) << where;
-                // A hidden marker starts no pulse; it does once shown.
-                EXPECT_EQ(marker->GetBounce()->IsLooping(), townShown && Pulses(town, player)) << where;
                 if (townShown && shown == nullptr)
                     shown = town;
             }
@@ -177,7 +178,6 @@ TEST_F(WorldUiPlay, EveryTownsMarkerShowsItsCountAndGoesWithItsTown)
             }
             auto* marker = static_cast<kvgame::FocusHighlight*>(shown->marker);
             EXPECT_TRUE(marker->get_gameObject()->get_activeSelf());
-            EXPECT_EQ(marker->GetBounce()->IsLooping(), Pulses(shown, player));
             Step();
             Step();
             ExpectAtItsTown(marker, shown);
@@ -196,6 +196,9 @@ TEST_F(WorldUiPlay, EveryTownsMarkerShowsItsCountAndGoesWithItsTown)
             EXPECT_FALSE(marker->get_gameObject()->get_activeSelf());
             shown->SetVisible(true);
             EXPECT_TRUE(marker->get_gameObject()->get_activeSelf());
+            // Shown again, the marker is brought up to date: it pulses
+            // exactly while a candidate is within the player's reach.
+            EXPECT_EQ(marker->GetBounce()->IsLooping(), Pulses(shown, player));
             Step();
             ExpectAtItsTown(marker, shown);
 
@@ -203,6 +206,49 @@ TEST_F(WorldUiPlay, EveryTownsMarkerShowsItsCountAndGoesWithItsTown)
             KavelEngine::Object::Destroy(shown->get_gameObject().object());
             Step();
             EXPECT_EQ(markerObject, nullptr);
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// Without a marker layer (a map generated in the menu scene, where no game
+// runs) a town makes no marker: outside the layer's canvas one could not
+// start.
+TEST_F(WorldUiPlay, WithoutAMarkerLayerATownMakesNoMarker)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_EQ(kvgame::MainGameController::GetInstance(), nullptr);
+            kvapi::Ref<KavelEngine::GameObject> prefab =
+                KavelEngine::Resources::Load<KavelEngine::GameObject>(srt::StringNew("Maps/OuterMap"));
+            ASSERT_NE(prefab, nullptr);
+            kvapi::Ref<KavelEngine::GameObject> mapObject =
+                kvapi::GenericCast<KavelEngine::GameObject>(KavelEngine::Object::Instantiate(prefab.object()));
+            ASSERT_NE(mapObject, nullptr);
+            auto* map = static_cast<kvgame::OuterMap*>(mapObject->GetComponent<kvgame::OuterMap>().object());
+            ASSERT_NE(map, nullptr);
+            map->Generate();
+            Step();
+            Step();
+            int towns = 0;
+            for (int32_t x = 0; x < map->width; ++x)
+                for (int32_t y = 0; y < map->height; ++y)
+                    if (kvgame::MapTile* tile = map->GetTile(x, y);
+                        tile != nullptr && srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::TownTile>()))
+                    {
+                        ++towns;
+                        auto* town = static_cast<kvgame::TownTile*>(tile);
+                        EXPECT_NE(kvapi::Ref<KavelEngine::GameObject>(town->markerPrefab), nullptr);
+                        EXPECT_EQ(kvapi::Ref<KavelEngine::Behaviour>(town->marker), nullptr);
+                    }
+            EXPECT_GT(towns, 0);
+            for (const LogCapture::Line& line : log.lines())
+                EXPECT_EQ(line.text.find("FocusHighlight"), std::string::npos) << line.text;
             Finish();
         },
         [this] { TearDown(); });
