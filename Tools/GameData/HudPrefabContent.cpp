@@ -87,14 +87,14 @@ std::vector<ContentObject> LootIcon(uint32_t layer, float rise)
 // town starts while a candidate is within the player's reach.
 std::vector<ContentObject> TownMarker()
 {
-    ContentBehaviour marker{"FocusHighlight", {Vector2("sizeFraction", 0.03f, 0.05f), Bool("startHidden", false),
+    ContentBehaviour marker{"FocusHighlight", {Vector2("sizeFraction", 0.045f, 0.08f), Bool("startHidden", false),
                                                Vector2("offset", 0, 0.45f)}};
     ContentBehaviour pulse{"ScaleBounce", {Float("peakScale", 1.2), Float("duration", 0.4), Float("loopInterval", 1.0),
                                            Bool("loopOnStart", false)}};
-    std::vector<ContentObject> objects{IconObject(names::kTownMarkerObject, -1, {38, 36},
+    std::vector<ContentObject> objects{IconObject(names::kTownMarkerObject, -1, {58, 58},
                                                   {marker, UIImage({0.95f, 0.45f, 0.6f, 1}, {}, false), pulse}, 0)};
     ContentObject count = IconObject(names::kTownMarkerCount, 0, {0, 0},
-                                     {UIText("0", 24, {1, 1, 1, 1}, 4, false), UIOutline()}, 0);
+                                     {UIText("0", 40, {1, 1, 1, 1}, 4, false), UIOutline()}, 0);
     count.rectTransform->anchorMin = {0, 0};
     count.rectTransform->anchorMax = {1, 1};
     objects.push_back(count);
