@@ -77,8 +77,8 @@ protected:
 
 // The root is a world-space canvas of the main camera with a scaler, so an
 // icon of its presenter starts (its reference resolution read), keeps the
-// map's layer and grows at the character's world point, not its screen
-// point, at under a world unit across.
+// map's layer, grows at the character's world point, not its screen point,
+// at under a world unit across, and flies to a tile in world units.
 TEST_F(WorldUiPlay, TheWorldPresentersIconGrowsAtTheCharactersWorldPosition)
 {
     ExpectInFreshProcess(
@@ -126,6 +126,18 @@ TEST_F(WorldUiPlay, TheWorldPresentersIconGrowsAtTheCharactersWorldPosition)
             const float across = full.x * root->get_localScale().x;
             EXPECT_GT(across, 0.2f);
             EXPECT_LT(across, 1.0f);
+            // It flies to another tile of the map and ends half a unit
+            // above it, still in world units.
+            kvgame::WorldMap* map = player->GetWorldMap();
+            ASSERT_NE(map, nullptr);
+            kvgame::MapTile* far = map->GetTile(1, 1) != player->GetTile() ? map->GetTile(1, 1) : map->GetTile(2, 2);
+            ASSERT_NE(far, nullptr);
+            const Vector3 farAt = far->get_transform()->get_position();
+            ASSERT_NE(icon->MoveTo(far->get_transform().object(), 0, 0.5f), nullptr);
+            StepUntil([icon] { return icon->offset.y == 0.5f; }, 120, "the flight");
+            const Vector3 landed = icon->get_transform()->get_position();
+            EXPECT_NEAR(landed.x, farAt.x, 0.05f);
+            EXPECT_NEAR(landed.y, farAt.y + 0.5f, 0.05f);
             KavelEngine::Object::Destroy(icon->get_gameObject().object());
             Step();
             Finish();
