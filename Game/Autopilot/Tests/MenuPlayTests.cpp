@@ -45,6 +45,10 @@ namespace
 {
 namespace names = kvgame::names;
 
+// A scene load runs on the loading thread while frames go on, so on a
+// loaded machine it can take many frames.
+constexpr int kSceneLoadFrames = 3000;
+
 int MenuActiveScene()
 {
     const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
@@ -181,7 +185,7 @@ TEST_F(MenuPlay, TheTitleLeadsThroughAnEmptySlotIntoANewGame)
             ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(1)));
             ASSERT_TRUE(kvgame::MessageBox::IsShowing()) << "no new-game box";
             ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::to_string(names::kNewGameStartButton)));
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
             for (int f = 0; f < 3; ++f)
                 Step();
             EXPECT_EQ(FindLiveGameObject(names::kMenuCanvas), nullptr);
@@ -443,8 +447,8 @@ TEST_F(MenuPlay, AFailedLoadReturnsToTheTitlesLoadFailedBox)
             ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
             ASSERT_TRUE(ReachPage(1));
             ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(0)));
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 120, "the title again"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title again"));
             ASSERT_TRUE(StepUntil([] { return kvgame::MessageBox::IsShowing(); }, 30, "the load-failed box"));
             EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->loadFailed);
             ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::string("1")));
@@ -469,14 +473,14 @@ TEST_F(MenuPlay, AContinuedGameThatEndsReturnsToTheResultCard)
             ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
             ASSERT_TRUE(ReachPage(1));
             ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(2)));
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
             Step();
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
             EXPECT_EQ(kvgame::DebugOptions::GetInstance()->saveSlot, 2);
             EXPECT_EQ(controller->GetYear(), gamedata::GoldenSlotFacts::kYear);
             controller->GameOverSequence();
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 400, "the title again"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title again"));
             ASSERT_TRUE(ReachPage(6));
             EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->returnToEndPage);
             kvgame::SaveData* record = kvgame::SaveSlots::ReadSlotPreview(2);
@@ -510,7 +514,7 @@ TEST_F(MenuPlay, APauseMenuExitAndAFinishedGameBothReturnToTheTitle)
                 ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(slot)));
                 ASSERT_TRUE(kvgame::MessageBox::IsShowing()) << "no new-game box";
                 ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::to_string(names::kNewGameStartButton)));
-                ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+                ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
                 ASSERT_TRUE(StepUntil([] { return FindLiveGameObject(names::kPauseMenu) != nullptr; }, 60, "the HUD"));
                 for (int f = 0; f < 60; ++f)
                     Step();
@@ -524,7 +528,7 @@ TEST_F(MenuPlay, APauseMenuExitAndAFinishedGameBothReturnToTheTitle)
             const std::string leave = CanvasTouchScript(ScriptTransformOf(FindInHierarchy(*pause, "Leave Button")), 3, m_Frame);
             ASSERT_FALSE(leave.empty());
             Script(leave);
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 200, "the title again"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title again"));
             EXPECT_FLOAT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
             EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->tutorialActive);
 
@@ -532,7 +536,7 @@ TEST_F(MenuPlay, APauseMenuExitAndAFinishedGameBothReturnToTheTitle)
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
             controller->GameOverSequence();
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 400, "the title after the end"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title after the end"));
             EXPECT_TRUE(ReachPage(6));
             StopMenu();
         },
