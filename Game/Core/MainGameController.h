@@ -11,6 +11,7 @@
 
 namespace KavelEngine
 {
+struct AudioClip;
 struct Behaviour;
 struct Component;
 struct Coroutine;
@@ -125,7 +126,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     KavelEngine::GameObject* pauseMenu;
     KavelEngine::Behaviour* tintEffect;
     KavelEngine::Component* musicSource;
-    srt::Array<KavelEngine::Object*>* musicClips;
+    srt::Array<KavelEngine::AudioClip*>* musicClips;
     KavelEngine::Coroutine* musicFade;
     MapCursor* mapCursor;
     ScoreRankView* scorePanel;
