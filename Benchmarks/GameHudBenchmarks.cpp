@@ -4,7 +4,9 @@
 //   Debug binding calls in the same order;
 // - 20 FocusHighlight markers on the UI layer following targets in the world
 //   for one frame, beside a loop that reads each target's position, makes the
-//   same two camera conversions and writes the marker's position.
+//   same two camera conversions and writes the marker's position (and a
+//   second loop that also makes the follow's reads of the main camera and
+//   both layers).
 // The engine side is plain in-memory keys, transforms and cameras.
 #include "Game/Core/MainGameController.h"
 #include "Game/GameImage.h"
@@ -294,6 +296,35 @@ void BM_ReferenceMarkersFollow(benchmark::State& state)
         state.SkipWithError("the reference did not place the markers");
     state.SetItemsProcessed(state.iterations() * kHudMarkers);
 }
+
+// The same loop with the reads the follow makes besides: the main camera
+// and both layers, each frame.
+void BM_ReferenceMarkersFollowWithReads(benchmark::State& state)
+{
+    if (!HudStart())
+        return state.SkipWithError("the runtime did not start");
+    HudMarkers& made = HudMakeMarkers();
+    float shift = 0.0f;
+    for (auto _ : state)
+    {
+        shift = shift == 0.0f ? 0.5f : 0.0f;
+        for (int i = 0; i < kHudMarkers; ++i)
+            made.targetNodes[i].position.x = static_cast<float>(i) + shift;
+        for (int i = 0; i < kHudMarkers; ++i)
+        {
+            KavelEngine::Transform* target = made.targets[i];
+            kvgame::FocusHighlight* marker = made.markers[i];
+            const Vector3 at = target->get_position();
+            Vector3 point{at.x, at.y + 0.25f, 0.0f};
+            if (target->get_gameObject()->get_layer() != marker->get_gameObject()->get_layer())
+                point = made.ui->ScreenToWorldPoint(KavelEngine::Camera::get_main()->WorldToScreenPoint(point));
+            marker->get_transform()->set_position(Vector3{point.x, point.y, 0.0f});
+        }
+    }
+    if (!HudMarkersPlaced(made, shift))
+        state.SkipWithError("the reference did not place the markers");
+    state.SetItemsProcessed(state.iterations() * kHudMarkers);
+}
 } // namespace
 
 BENCHMARK(BM_ControllerIdleUpdate);
@@ -301,5 +332,6 @@ BENCHMARK(BM_ReferenceIdleUpdate);
 // bench-target: BM_ControllerIdleUpdate <= 1.2x BM_ReferenceIdleUpdate
 BENCHMARK(BM_FocusMarkersFollow);
 BENCHMARK(BM_ReferenceMarkersFollow);
+BENCHMARK(BM_ReferenceMarkersFollowWithReads);
 // bench-target: BM_FocusMarkersFollow <= 1.3x BM_ReferenceMarkersFollow
 BENCHMARK_MAIN();

@@ -322,11 +322,18 @@ void MainGameController::Update()
     }
 }
 
+// The idle frame's test alone, so that the keys' handling (kept out of
+// line) costs nothing while Control and Alt are up.
 void MainGameController::DeveloperKeys()
 {
     if (!(Input::GetKeyInt(kKeyLeftControl) || Input::GetKeyInt(kKeyRightControl)) ||
         !(Input::GetKeyInt(kKeyLeftAlt) || Input::GetKeyInt(kKeyRightAlt)))
         return;
+    DeveloperKeysHeld();
+}
+
+void MainGameController::DeveloperKeysHeld()
+{
     const bool shift = Input::GetKeyInt(kKeyLeftShift) || Input::GetKeyInt(kKeyRightShift);
     const int32_t sign = shift ? -1 : 1;
     const bool hasPlayer = Ref<Character>(player) != nullptr;

@@ -252,8 +252,11 @@ private:
     void OpeningRest();
     void LeaveAfterGameOver();
     void StartMusicChange(int32_t kind, float fadeIn);
-    void DeveloperKeys();
-    void Shortcuts();
+    // Steps of Update, inlined into it, so that an idle frame costs little
+    // more than its key polls.
+    [[gnu::always_inline]] inline void DeveloperKeys();
+    [[gnu::noinline]] void DeveloperKeysHeld();
+    [[gnu::always_inline]] inline void Shortcuts();
     bool DialogOpen();
 };
 } // namespace kvgame
