@@ -154,6 +154,9 @@ inline constexpr char kMusicSource[] = "Music";
 // The controller's music pieces, "music 0" to "music 4".
 inline constexpr char kMusicClipPrefix[] = "music ";
 inline constexpr int kMusicClipCount = 5;
+// The maps' own pieces, one per map look ("map music 0" to "map music 2").
+inline constexpr char kMapMusicPrefix[] = "map music ";
+inline constexpr int kMapMusicCount = 3;
 // The map's view: the UI layer presses over which never reach the map, the
 // input names of the camera's keys, and the name the music change runs under
 // so that the next change can stop it.

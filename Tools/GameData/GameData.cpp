@@ -687,7 +687,7 @@ GameContent MakeGameContent(bool debugBuild)
     ContentObject controller = Object(names::kGameController, -1, {0, 0, 0});
     for (const char* behaviour : {"MainGameController", "QuestManager", "HintManager", "InputController"})
         controller.behaviours.push_back({behaviour, {}});
-    // The controller's own music source; the maps hold no music clips yet.
+    // The controller's own music source.
     controller.audioSource = true;
     game.objects.push_back(controller);
     game.objects.push_back(Object(names::kWorld, -1, {0, -100, 0}));
@@ -953,7 +953,7 @@ std::string CheckGameContent(const GameContent& content)
         if (!resources.insert(prefab.resourcePath).second)
             return "resource path \"" + prefab.resourcePath + "\" is given twice";
         const std::string error =
-            CheckObjects(prefab.objects, "prefab \"" + prefab.resourcePath + "\"", sprites, {}, targets);
+            CheckObjects(prefab.objects, "prefab \"" + prefab.resourcePath + "\"", sprites, clips, targets);
         if (!error.empty())
             return error;
     }

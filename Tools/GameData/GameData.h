@@ -313,6 +313,9 @@ void AddHudContent(GameContent& content, ContentScene& game);
 // The controller's music pieces, on its looping source; after the
 // controller's object is in the scene.
 void AddMusicContent(GameContent& content, ContentScene& game);
+// The piece a map of that look plays while the player is on it (a clip
+// AddMusicContent writes).
+std::string MapMusicPiece(int skin);
 // The HUD's rank emblems and message icons; each sprite's pattern is its
 // place among all sprites, so they come after every other sprite.
 void AddHudSprites(GameContent& content);

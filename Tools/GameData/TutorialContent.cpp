@@ -57,7 +57,7 @@ ContentBehaviour MapBehaviour()
     return {kMapClass,
             {Int("townCount", 0), Bool("hasTilePair", false), Int("width", names::kMapSize),
              Int("height", names::kMapSize), Int("spawnLimit", 0),
-             Reference("musicClip", "Object", {}, false)}};
+             Reference("musicClip", "AudioClip", {MapMusicPiece(0)}, false)}};
 }
 
 ContentBehaviour LocationPictures()
