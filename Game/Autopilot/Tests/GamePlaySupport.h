@@ -11,6 +11,7 @@
 #include "Game/Ui/ScreenFader.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/SceneManagement.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -146,6 +147,16 @@ protected:
         ASSERT_TRUE(sys::ParseDriverEventScript(text, m_Events, error)) << error;
     }
 
+    static constexpr int kLoadingFrameCap = 200000;
+
+    // One frame; true when a load was in flight when it began.
+    bool StepCountingLoads(const std::function<void(int frame)>& before = {})
+    {
+        const bool loading = GetPreloadManager().IsLoadingOrQueued();
+        Step(before);
+        return loading;
+    }
+
     // One frame: `before` sees the state the frame starts with, then the
     // player loop runs, then the frame's due events are delivered.
     void Step(const std::function<void(int frame)>& before = {})
@@ -171,13 +182,16 @@ protected:
 
     // Steps until the predicate holds; a failure when it still does not
     // after `limit` frames. Returns whether it came to hold.
+    // Frames during which the loading thread has work do not count towards
+    // the limit (a loaded machine may need many), up to a cap for a load
+    // that never ends.
     bool StepUntil(const std::function<bool()>& holds, int limit, const char* what)
     {
-        for (int i = 0; i < limit; ++i)
+        for (int counted = 0, frames = 0; counted < limit && frames < limit + kLoadingFrameCap; ++frames)
         {
             if (holds())
                 return true;
-            Step();
+            counted += StepCountingLoads() ? 0 : 1;
         }
         if (holds())
             return true;
