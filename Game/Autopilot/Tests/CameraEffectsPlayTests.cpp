@@ -8,7 +8,9 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/ImageEffects/ArtefactEffects.h"
 #include "Game/ImageEffects/BloomEffects.h"
+#include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
+#include "Game/ImageEffects/NoiseEffects.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Game/Menus/SettingsMenu.h"
 #include "Game/Menus/SettingsNames.h"
@@ -115,6 +117,21 @@ TEST_F(CameraEffectsPlay, TheGameCamerasEffectsSwitchedOnStayOnAndChangeTheFrame
             EXPECT_GT(ColouredPixels(withEffects), kFrameWidth * kFrameHeight / 4);
             EXPECT_EQ(ColouredPixels(greyFrame), 0);
             EXPECT_GT(lit, kFrameWidth * kFrameHeight / 8);
+
+            // The second filter's two components (sepia, then noise and
+            // scratches) find their shaders and images too and tint the frame.
+            grey->set_enabled(false);
+            KavelEngine::Behaviour* const second[] = {camera->GetComponent<kvfx::SepiaToneEffect>().object(),
+                                                      camera->GetComponent<kvfx::NoiseAndScratchesEffect>().object()};
+            for (KavelEngine::Behaviour* effect : second)
+            {
+                ASSERT_NE(kvapi::Ref<KavelEngine::Behaviour>(effect), nullptr);
+                effect->set_enabled(true);
+            }
+            const gfxtest::RGBAImage sepiaFrame = FrameAfter(3);
+            for (size_t i = 0; i < std::size(second); ++i)
+                EXPECT_TRUE(second[i]->get_enabled()) << "second filter component " << i;
+            EXPECT_GT(DifferingPixels(withEffects, sepiaFrame, 8), kFrameWidth * kFrameHeight / 4);
             StopGameSceneOnGLES(player);
         },
         [this] { TearDown(); });
