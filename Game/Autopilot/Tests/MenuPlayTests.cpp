@@ -488,3 +488,49 @@ TEST_F(MenuPlay, AContinuedGameThatEndsReturnsToTheResultCard)
         },
         [this] { TearDown(); });
 }
+
+// The title into the game and back twice: the pause menu's leave button goes
+// one scene back to the title's first page, whose menu runs time at its
+// normal pace; a continued game that ends returns to the result page.
+TEST_F(MenuPlay, TheTitleReturnsFromTheGameThroughThePauseMenuAndThroughAFinishedGame)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            WriteGoldenSlot(m_Root + "/Documents", 2);
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const auto enterSlot = [this]
+            {
+                ASSERT_TRUE(ReachPage(0));
+                ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+                ASSERT_TRUE(ReachPage(1));
+                ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(2)));
+                ASSERT_TRUE(
+                    StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+                Step();
+                ASSERT_NE(kvgame::MainGameController::GetInstance(), nullptr);
+            };
+            ASSERT_NO_FATAL_FAILURE(enterSlot());
+
+            GameObject* pause = FindLiveGameObject(names::kPauseMenu);
+            ASSERT_NE(pause, nullptr);
+            Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
+            ASSERT_TRUE(StepUntil([pause] { return pause->IsActiveInHierarchy(); }, 10, "the pause menu"));
+            auto* leave = ScriptOn<KavelEngine::UI::Button>("Leave Button", pause);
+            ASSERT_NE(leave, nullptr);
+            leave->Press();
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 200, "the title"));
+            ASSERT_TRUE(ReachPage(0));
+            EXPECT_EQ(GetTimeManager().GetTimeScale(), 1.0f);
+
+            ASSERT_NO_FATAL_FAILURE(enterSlot());
+            kvgame::MainGameController::GetInstance()->GameOverSequence();
+            ASSERT_TRUE(
+                StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 400, "the title again"));
+            EXPECT_TRUE(ReachPage(6));
+            StopMenu();
+        },
+        [this] { TearDown(); });
+}
