@@ -166,9 +166,7 @@ void SettingsMenu::Init()
         if (Ref<KavelEngine::ParticleSystem>(particles) != nullptr)
             if (Ref<KavelEngine::Renderer> renderer = particles->GetComponent<KavelEngine::Renderer>();
                 renderer != nullptr)
-                // A renderer without a material has nothing to show the texture on.
-                if (Ref<KavelEngine::Material> material = renderer->get_material(); material != nullptr)
-                    material->set_mainTexture(christmasTexture);
+                renderer->get_material()->set_mainTexture(christmasTexture);
     }
     initialized = true;
 }
