@@ -8,6 +8,8 @@
 #include "Platform/System/HeadlessDriver.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Menus/SettingsMenu.h"
+#include "Game/Menus/TitleMenu.h"
 #include "Game/Ui/ScreenFader.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Runtime/Assets/LoadOperations.h"
@@ -24,6 +26,7 @@
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "ScriptAPI/Core/GameObject.h"
 #include "Tools/GameData/GameData.h"
 
 #include <chrono>
@@ -230,6 +233,21 @@ protected:
     }
 
     static InputManager& Input() { return GetInputManager(); }
+
+    // The title scene's settings menu, as its title menu holds it; null with
+    // a failure when the scene lacks either.
+    static kvgame::SettingsMenu* TitleSettingsMenu()
+    {
+        kvapi::Ref<KavelEngine::GameObject> titleObject =
+            KavelEngine::GameObject::Find(srt::StringNew(kvgame::names::kTitleMenuObject));
+        EXPECT_NE(titleObject, nullptr);
+        kvapi::Ref<kvgame::TitleMenu> title =
+            titleObject != nullptr ? titleObject->GetComponent<kvgame::TitleMenu>() : nullptr;
+        EXPECT_NE(title, nullptr);
+        kvgame::SettingsMenu* settings = title != nullptr ? title->settingsPanel : nullptr;
+        EXPECT_NE(kvapi::Ref<kvgame::SettingsMenu>(settings), nullptr);
+        return kvapi::Ref<kvgame::SettingsMenu>(settings) != nullptr ? settings : nullptr;
+    }
 
     // A second of frames, in which the routines a play started run out: a
     // routine still waiting when the player quits is reported as a leak.

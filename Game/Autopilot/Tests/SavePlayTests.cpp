@@ -261,13 +261,8 @@ TEST_F(SlotGoldenPlay, TheSettingsMenuReadsTheProgressFileWhenTheMenuOpens)
             // The menu found what the scene gives it: the camera's two base
             // effects, its ten filter choices, the background particles and
             // the Christmas texture; the unlocked choices show.
-            kvapi::Ref<KavelEngine::GameObject> titleObject =
-                KavelEngine::GameObject::Find(srt::StringNew(names::kTitleMenuObject));
-            ASSERT_NE(titleObject, nullptr);
-            kvapi::Ref<kvgame::TitleMenu> title = titleObject->GetComponent<kvgame::TitleMenu>();
-            ASSERT_NE(title, nullptr);
-            kvgame::SettingsMenu* settings = title->settingsPanel;
-            ASSERT_NE(kvapi::Ref<kvgame::SettingsMenu>(settings), nullptr);
+            kvgame::SettingsMenu* settings = TitleSettingsMenu();
+            ASSERT_NE(settings, nullptr);
             EXPECT_TRUE(settings->initialized);
             EXPECT_NE(kvapi::Ref<KavelEngine::Behaviour>(settings->baseEffectA), nullptr);
             EXPECT_NE(kvapi::Ref<KavelEngine::Behaviour>(settings->baseEffectB), nullptr);
