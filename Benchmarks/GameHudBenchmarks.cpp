@@ -4,7 +4,9 @@
 //   Debug binding calls in the same order;
 // - 20 FocusHighlight markers on the UI layer following targets in the world
 //   for one frame, beside a loop that reads each target's position, makes the
-//   same two camera conversions and writes the marker's position.
+//   same two camera conversions and writes the marker's position (and a
+//   second loop that also makes the follow's reads of the main camera and
+//   both layers).
 // The engine side is plain in-memory keys, transforms and cameras.
 #include "Game/Core/MainGameController.h"
 #include "Game/GameImage.h"
@@ -252,7 +254,10 @@ bool HudMarkersPlaced(const HudMarkers& made, float shift)
     return true;
 }
 
-void BM_FocusMarkersFollow(benchmark::State& state)
+// Frames of the 20 markers: each moves the targets (half a unit to and fro),
+// then `frame` places the markers; afterwards every marker must sit at its
+// target's point.
+template <class Frame> void HudMarkerFrames(benchmark::State& state, const char* fault, Frame frame)
 {
     if (!HudStart())
         return state.SkipWithError("the runtime did not start");
@@ -263,36 +268,57 @@ void BM_FocusMarkersFollow(benchmark::State& state)
         shift = shift == 0.0f ? 0.5f : 0.0f;
         for (int i = 0; i < kHudMarkers; ++i)
             made.targetNodes[i].position.x = static_cast<float>(i) + shift;
-        for (srt::ScriptIterator* follow : made.follows)
-            follow->MoveNext();
+        frame(made);
     }
     if (!HudMarkersPlaced(made, shift))
-        state.SkipWithError("the markers did not follow their targets");
+        state.SkipWithError(fault);
     state.SetItemsProcessed(state.iterations() * kHudMarkers);
+}
+
+void BM_FocusMarkersFollow(benchmark::State& state)
+{
+    HudMarkerFrames(state, "the markers did not follow their targets",
+                    [](HudMarkers& made)
+                    {
+                        for (srt::ScriptIterator* follow : made.follows)
+                            follow->MoveNext();
+                    });
 }
 
 void BM_ReferenceMarkersFollow(benchmark::State& state)
 {
-    if (!HudStart())
-        return state.SkipWithError("the runtime did not start");
-    HudMarkers& made = HudMakeMarkers();
-    float shift = 0.0f;
-    for (auto _ : state)
-    {
-        shift = shift == 0.0f ? 0.5f : 0.0f;
-        for (int i = 0; i < kHudMarkers; ++i)
-            made.targetNodes[i].position.x = static_cast<float>(i) + shift;
-        for (int i = 0; i < kHudMarkers; ++i)
-        {
-            const Vector3 at = made.targets[i]->get_position();
-            const Vector3 screen = g_HudMain->WorldToScreenPoint(Vector3{at.x, at.y + 0.25f, 0.0f});
-            const Vector3 canvas = made.ui->ScreenToWorldPoint(screen);
-            made.markers[i]->get_transform()->set_position(Vector3{canvas.x, canvas.y, 0.0f});
-        }
-    }
-    if (!HudMarkersPlaced(made, shift))
-        state.SkipWithError("the reference did not place the markers");
-    state.SetItemsProcessed(state.iterations() * kHudMarkers);
+    HudMarkerFrames(state, "the reference did not place the markers",
+                    [](HudMarkers& made)
+                    {
+                        for (int i = 0; i < kHudMarkers; ++i)
+                        {
+                            const Vector3 at = made.targets[i]->get_position();
+                            const Vector3 screen = g_HudMain->WorldToScreenPoint(Vector3{at.x, at.y + 0.25f, 0.0f});
+                            const Vector3 canvas = made.ui->ScreenToWorldPoint(screen);
+                            made.markers[i]->get_transform()->set_position(Vector3{canvas.x, canvas.y, 0.0f});
+                        }
+                    });
+}
+
+// The same loop with the reads the follow makes besides: the main camera
+// and both layers, each frame.
+void BM_ReferenceMarkersFollowWithReads(benchmark::State& state)
+{
+    HudMarkerFrames(state, "the reference did not place the markers",
+                    [](HudMarkers& made)
+                    {
+                        for (int i = 0; i < kHudMarkers; ++i)
+                        {
+                            KavelEngine::Transform* target = made.targets[i];
+                            kvgame::FocusHighlight* marker = made.markers[i];
+                            const Vector3 at = target->get_position();
+                            Vector3 point{at.x, at.y + 0.25f, 0.0f};
+                            if (target->get_gameObject()->get_layer() != marker->get_gameObject()->get_layer())
+                                point = made.ui->ScreenToWorldPoint(
+                                    KavelEngine::Camera::get_main()->WorldToScreenPoint(point));
+                            marker->get_transform()->set_position(Vector3{point.x, point.y, 0.0f});
+                        }
+                    });
 }
 } // namespace
 
@@ -301,5 +327,6 @@ BENCHMARK(BM_ReferenceIdleUpdate);
 // bench-target: BM_ControllerIdleUpdate <= 1.2x BM_ReferenceIdleUpdate
 BENCHMARK(BM_FocusMarkersFollow);
 BENCHMARK(BM_ReferenceMarkersFollow);
+BENCHMARK(BM_ReferenceMarkersFollowWithReads);
 // bench-target: BM_FocusMarkersFollow <= 1.3x BM_ReferenceMarkersFollow
 BENCHMARK_MAIN();

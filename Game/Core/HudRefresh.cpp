@@ -220,7 +220,7 @@ void MainGameController::OnYearsLeftChanged(int32_t yearsLeft)
     if (DialogOpen())
         return;
     Ref<KavelEngine::AudioSource> music = HudMusic(musicSource);
-    KavelEngine::Object* oldAge =
+    KavelEngine::AudioClip* oldAge =
         musicClips != nullptr && musicClips->Length() > kOldAgeSlot ? (*musicClips)[kOldAgeSlot] : nullptr;
     if (music == nullptr || !KavelEngine::Object::op_Equality(music->get_clip().object(), oldAge))
         PlayMusic(kOldAgeSlot);
@@ -243,7 +243,7 @@ void MainGameController::SetMusicClip(int32_t kind)
         return;
     // Slot 1 is not reached through a kind.
     static constexpr int32_t kSlots[] = {-1, 0, 2, 3, 4};
-    KavelEngine::Object* clip = nullptr;
+    KavelEngine::AudioClip* clip = nullptr;
     int32_t slot = kSlots[kind];
     if (kind == 0)
     {
@@ -257,7 +257,7 @@ void MainGameController::SetMusicClip(int32_t kind)
     }
     if (slot >= 0)
         clip = musicClips != nullptr && musicClips->Length() > slot ? (*musicClips)[slot] : nullptr;
-    music->set_clip(static_cast<KavelEngine::AudioClip*>(clip));
+    music->set_clip(clip);
     music->Play();
 }
 
@@ -322,11 +322,18 @@ void MainGameController::Update()
     }
 }
 
+// The idle frame's test alone, so that the keys' handling (kept out of
+// line) costs nothing while Control and Alt are up.
 void MainGameController::DeveloperKeys()
 {
     if (!(Input::GetKeyInt(kKeyLeftControl) || Input::GetKeyInt(kKeyRightControl)) ||
         !(Input::GetKeyInt(kKeyLeftAlt) || Input::GetKeyInt(kKeyRightAlt)))
         return;
+    DeveloperKeysHeld();
+}
+
+void MainGameController::DeveloperKeysHeld()
+{
     const bool shift = Input::GetKeyInt(kKeyLeftShift) || Input::GetKeyInt(kKeyRightShift);
     const int32_t sign = shift ? -1 : 1;
     const bool hasPlayer = Ref<Character>(player) != nullptr;

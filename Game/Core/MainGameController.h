@@ -11,6 +11,7 @@
 
 namespace KavelEngine
 {
+struct AudioClip;
 struct Behaviour;
 struct Component;
 struct Coroutine;
@@ -125,7 +126,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     KavelEngine::GameObject* pauseMenu;
     KavelEngine::Behaviour* tintEffect;
     KavelEngine::Component* musicSource;
-    srt::Array<KavelEngine::Object*>* musicClips;
+    srt::Array<KavelEngine::AudioClip*>* musicClips;
     KavelEngine::Coroutine* musicFade;
     MapCursor* mapCursor;
     ScoreRankView* scorePanel;
@@ -252,8 +253,11 @@ private:
     void OpeningRest();
     void LeaveAfterGameOver();
     void StartMusicChange(int32_t kind, float fadeIn);
-    void DeveloperKeys();
-    void Shortcuts();
+    // Steps of Update, inlined into it, so that an idle frame costs little
+    // more than its key polls.
+    [[gnu::always_inline]] inline void DeveloperKeys();
+    [[gnu::noinline]] void DeveloperKeysHeld();
+    [[gnu::always_inline]] inline void Shortcuts();
     bool DialogOpen();
 };
 } // namespace kvgame

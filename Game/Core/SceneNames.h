@@ -31,6 +31,12 @@ inline constexpr char kDialogs[] = "Dialogs";
 // The HUD's parts the controller finds by name: beside the HUD root, and
 // the round panel as the HUD root's child.
 inline constexpr char kSecondaryUi[] = "World Ui";
+// The world UI root's prefabs: its loot presenter's icon and each town's
+// marker with its candidate count.
+inline constexpr char kWorldLootIconPrefabPath[] = "Prefabs/WorldLootIcon";
+inline constexpr char kTownMarkerPrefabPath[] = "Prefabs/TownMarker";
+inline constexpr char kTownMarkerObject[] = "Town Marker";
+inline constexpr char kTownMarkerCount[] = "Count";
 inline constexpr char kActionBar[] = "Action Bar";
 inline constexpr char kScorePanel[] = "Score Panel";
 inline constexpr char kEnterButton[] = "Enter Button";
@@ -148,6 +154,9 @@ inline constexpr char kMusicSource[] = "Music";
 // The controller's music pieces, "music 0" to "music 4".
 inline constexpr char kMusicClipPrefix[] = "music ";
 inline constexpr int kMusicClipCount = 5;
+// The maps' own pieces, one per map look ("map music 0" to "map music 2").
+inline constexpr char kMapMusicPrefix[] = "map music ";
+inline constexpr int kMapMusicCount = 3;
 // The map's view: the UI layer presses over which never reach the map, the
 // input names of the camera's keys, and the name the music change runs under
 // so that the next change can stop it.

@@ -203,7 +203,7 @@ void SaveSlots::WriteSlot(MainGameController* controller, srt::BinaryWriter* wri
 bool SaveSlots::loadSlot(MainGameController* controller, int32_t slot)
 {
     const float t0 = KavelEngine::Time::get_realtimeSinceStartup();
-    GameLog::Lines().clear();
+    GameLog::Clear();
     bool success = false;
     if (srt::File::Exists(slotPath(slot)))
     {
@@ -290,15 +290,14 @@ void SaveSlots::Log(srt::String* line)
 
 int32_t SaveSlots::GetLogCount()
 {
-    return static_cast<int32_t>(GameLog::Lines().size());
+    return static_cast<int32_t>(GameLog::Count());
 }
 
 srt::String* SaveSlots::GetLogLine(int32_t index)
 {
-    const auto& lines = GameLog::Lines();
-    if (index < 0 || static_cast<size_t>(index) >= lines.size())
+    if (index < 0 || static_cast<size_t>(index) >= GameLog::Count())
         srt::RaiseArgumentOutOfRange("index");
-    return srt::StringNew(lines[static_cast<size_t>(index)].c_str());
+    return srt::StringNew(std::string(GameLog::Line(static_cast<size_t>(index))).c_str());
 }
 
 void SaveSlots::WriteErrorReport(srt::Exception* exception)
@@ -310,8 +309,8 @@ void SaveSlots::WriteErrorReport(srt::Exception* exception)
     {
         writer->WriteLine(srt::DateTime::get_Now().ToString_impl());
         writer->WriteLine(exception != nullptr ? srt::ObjectToString(exception) : srt::StringNew(""));
-        for (const std::string& line : GameLog::Lines())
-            writer->WriteLine(srt::StringNew(line.c_str()));
+        for (size_t i = 0; i < GameLog::Count(); ++i)
+            writer->WriteLine(srt::StringNew(std::string(GameLog::Line(i)).c_str()));
     }
     catch (...)
     {

@@ -78,7 +78,7 @@ protected:
         m_World.Place(m_Player, Vector3{1.0f, 1.0f, 0.0f});
         m_Controller->player = m_Player;
         m_Controller->musicSource = game_test::NewAlive<KavelEngine::AudioSource>();
-        m_Controller->musicClips = srt::Array<KavelEngine::Object*>::New(5);
+        m_Controller->musicClips = srt::Array<KavelEngine::AudioClip*>::New(5);
         for (intptr_t i = 0; i < 5; ++i)
             (*m_Controller->musicClips)[i] = game_test::NewAlive<KavelEngine::AudioClip>();
         m_Tint = game_test::NewGameObject<kvfx::FastVignette>();

@@ -87,7 +87,7 @@ protected:
         g_PickupsChangedCount = 0;
         g_MadeKinds.clear();
         g_Effects.clear();
-        kvgame::GameLog::Lines().clear();
+        kvgame::GameLog::Clear();
         MapTile::s_OccupantMaker = nullptr;
     }
     void TearDown() override
@@ -403,8 +403,8 @@ TEST_F(MapTileTest, TheLinkRecordEndsWithTheQuestIndexAndIsLogged)
     tile->kind = 17;
     game_test::ReadFrom({1, 255}, [&](srt::BinaryReader* r) { tile->LoadLinks(r, 7); });
     EXPECT_EQ(tile->GetQuest(), nullptr);
-    ASSERT_EQ(kvgame::GameLog::Lines().size(), 1u);
-    EXPECT_NE(kvgame::GameLog::Lines()[0].find("17"), std::string::npos);
+    ASSERT_EQ(kvgame::GameLog::Count(), 1u);
+    EXPECT_NE(kvgame::GameLog::Line(0).find("17"), std::string::npos);
 }
 
 TEST_F(MapTileTest, NamesAreTheTermsOfTheHolidayAndTheGeneratedNamePattern)

@@ -81,7 +81,7 @@ protected:
         g_Engine.dataPath = m_Dir.string();
         SaveSlots::bestScore = 0;
         GameSettings::SetUnlockFlags(nullptr);
-        kvgame::GameLog::Lines().clear();
+        kvgame::GameLog::Clear();
         m_Controller->generation = 2;
         m_Controller->currentWorld = game_test::NewAlive<kvgame::WorldMapManager>();
         m_Controller->questManager = game_test::NewGameObject<kvgame::QuestManager>();

@@ -92,7 +92,7 @@ protected:
         m_Controller = game_test::StartCharacterGame(5);
         ASSERT_NE(m_Controller, nullptr);
         kvgame::TilePrefabCache::Clear();
-        kvgame::GameLog::Lines().clear();
+        kvgame::GameLog::Clear();
         Prefab<MapTile>(0);
         Prefab<MapTile>(3);
         Prefab<game_test::TestGate>(7);

@@ -34,6 +34,7 @@
 #include "ScriptAPI/Events/EventAction.h"
 #include "ScriptAPI/Math/Random.h"
 
+#include <cstdio>
 #include <string>
 
 namespace kvgame
@@ -604,15 +605,16 @@ void MapTile::SaveLinks_impl(srt::BinaryWriter* writer)
 
 void MapTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
 {
-    GameLog::Append("Tile links of kind " + MapTileKindText(kind));
+    char line[40];
+    std::snprintf(line, sizeof line, "Tile links of kind %d", kind);
+    GameLog::Append(line);
     if (YearCountdown* countdown = MapTileComponent<YearCountdown>(this))
         countdown->LoadPickupLink(reader, version);
-    srt::List<Character*>* here = GetOccupants();
-    for (int32_t i = 0; i < here->get_Count(); ++i)
-        here->get_Item(i)->LoadState(reader, version);
-    srt::List<ItemPickup*>* items = GetPickups();
-    for (int32_t i = 0; i < items->get_Count(); ++i)
-        items->get_Item(i)->GetItem()->Load(reader, version);
+    // A tile without lists holds no occupants or pickups; none is made here.
+    for (int32_t i = 0; occupants != nullptr && i < occupants->get_Count(); ++i)
+        occupants->get_Item(i)->LoadState(reader, version);
+    for (int32_t i = 0; pickups != nullptr && i < pickups->get_Count(); ++i)
+        pickups->get_Item(i)->GetItem()->Load(reader, version);
     if (!reader->ReadBoolean())
         return;
     const int32_t index = reader->ReadByte();

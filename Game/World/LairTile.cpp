@@ -396,7 +396,8 @@ void LairTile::RegisterClass(srt::ClassBuilder<LairTile>& c)
     c.method<&LairTile::OnDestroy>("OnDestroy", srt::Private);
     c.method<&LairTile::OnYearChanged>("OnYearChanged");
     c.method<&LairTile::OnBossDied>("OnBossDied");
-    c.method<&LairTile::Update>("Update");
+    // Update(year, force) is no script method: to the engine a script
+    // method named Update is the frame message, which takes no parameters.
     c.method<&LairTile::SetMonsterKind>("SetMonsterKind");
     c.method<&LairTile::AddLevelOffset>("AddLevelOffset");
     c.method<&LairTile::GetPartner>("GetPartner");

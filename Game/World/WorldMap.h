@@ -11,6 +11,7 @@
 
 namespace KavelEngine
 {
+struct AudioClip;
 struct Texture;
 struct Sprite;
 struct Transform;
@@ -86,7 +87,7 @@ struct WorldMap : KavelEngine::MonoBehaviour
     CharacterHandler* diedHandler;
     CharacterHandler* stepFinishedHandler;
     // The piece that plays while the player is on this map (scene data).
-    KavelEngine::Object* musicClip;
+    KavelEngine::AudioClip* musicClip;
 
     // Makes the fixed character SpawnCharacters places; the appearance
     // library fills it in. Null: nothing is spawned.
@@ -113,7 +114,7 @@ struct WorldMap : KavelEngine::MonoBehaviour
     MapTile* CreateTileAt(int32_t kind, int32_t x, int32_t y, bool runSetup);
     MapTile* CreateTileAt(int32_t kind, GridCoord c, bool runSetup) { return CreateTileAt(kind, c.x, c.y, runSetup); }
     KavelEngine::Vector2 GetCenterPoint();
-    KavelEngine::Object* GetMusicClip() { return musicClip; }
+    KavelEngine::AudioClip* GetMusicClip() { return musicClip; }
     bool IsStarted() { return started; }
     void SetStarted(bool value);
     void AddStartedHandler(MapStartedHandler* handler);

@@ -38,9 +38,9 @@ template <class T> bool SaveIs(srt::Object* object)
 
 // Straight into the load log: a line per cell is the load's most frequent
 // step, and a managed string per line would only be turned back.
-void SaveLogLine(std::string line)
+void SaveLogLine(std::string_view line)
 {
-    GameLog::Lines().push_back(std::move(line));
+    GameLog::Append(line);
 }
 
 std::string SaveMapName(WorldMap* map)

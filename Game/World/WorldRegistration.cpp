@@ -15,6 +15,7 @@
 #include "Game/World/MarketScreen.h"
 #include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
+#include "ScriptAPI/Audio/Audio.h"
 #include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Rendering/Texture.h"
 

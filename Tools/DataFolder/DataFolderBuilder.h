@@ -429,6 +429,27 @@ BuiltObject SpriteRendererObject(const SpriteRendererSource& renderer);
 // is stored, and the reader leaves every other setting at its default.
 inline constexpr int32_t kParticleSystemClassID = 198;
 BuiltObject ParticleSystemObject(int64_t gameObjectID);
+// The renderer drawing a particle system's particles with one material,
+// at the renderer's defaults unless set; it uses no meshes.
+inline constexpr int32_t kParticleSystemRendererClassID = 199;
+struct ParticleSystemRendererSource
+{
+    int64_t gameObjectID = 0;
+    int32_t materialFileID = 0;
+    int64_t materialID = 0;
+    uint16_t renderMode = 0; // facing quads
+    uint16_t sortMode = 0;
+    float minParticleSize = 0.0f;
+    float maxParticleSize = 0.5f;
+    float cameraVelocityScale = 0.0f;
+    float velocityScale = 0.0f;
+    float lengthScale = 2.0f;
+    float sortingFudge = 0.0f;
+    float normalDirection = 1.0f;
+    int32_t renderAlignment = 0;
+    std::array<float, 3> pivot = {0, 0, 0};
+};
+BuiltObject ParticleSystemRendererObject(const ParticleSystemRendererSource& renderer);
 // A 2D box collider of the default density and no material, its box of
 // `size` world units centred at `offset` from the object.
 inline constexpr int32_t kBoxCollider2DClassID = 61;

@@ -187,11 +187,15 @@ BuiltObject CameraObject(const CameraSource& c)
     return w.Finish();
 }
 
-BuiltObject SpriteRendererObject(const SpriteRendererSource& r)
+namespace
+{
+// The fields every renderer stores before its own: enabled, no shadows or
+// probes, no lightmap, the one material (none when both ids are 0), no
+// sorting layer or order.
+void WriteRendererFields(FieldWriter& w, int64_t gameObjectID, int32_t materialFileID, int64_t materialID)
 {
     constexpr uint32_t kLightmapFlags = 0x800001;
-    FieldWriter w(kSpriteRendererClassID, "SpriteRenderer", 1);
-    w.PPtr("m_GameObject", "GameObject", 0, r.gameObjectID, kSceneReferenceFlags);
+    w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
     w.Bool("m_Enabled", true, 0x1);
     // No shadows or probes; motion vectors as every renderer has them.
     w.UInt8("m_CastShadows", 0);
@@ -205,8 +209,8 @@ BuiltObject SpriteRendererObject(const SpriteRendererSource& r)
     for (const char* name : {"m_LightmapTilingOffset", "m_LightmapTilingOffsetDynamic"})
         Vector4(w, name, {1, 1, 0, 0}, kLightmapFlags);
     std::vector<std::pair<int32_t, int64_t>> materials;
-    if (r.materialFileID != 0 || r.materialID != 0)
-        materials.emplace_back(r.materialFileID, r.materialID);
+    if (materialFileID != 0 || materialID != 0)
+        materials.emplace_back(materialFileID, materialID);
     w.PPtrVector("m_Materials", "Material", materials);
     w.Vector("m_SubsetIndices", std::vector<uint32_t>{}, [](FieldWriter& f, uint32_t i) { f.UInt("data", i); },
              "vector", 0x1);
@@ -217,6 +221,13 @@ BuiltObject SpriteRendererObject(const SpriteRendererSource& r)
     w.Int("m_SortingLayerID", 0, 0x1);
     w.UInt16("m_SortingOrder", 0, 0x1);
     w.Align();
+}
+} // namespace
+
+BuiltObject SpriteRendererObject(const SpriteRendererSource& r)
+{
+    FieldWriter w(kSpriteRendererClassID, "SpriteRenderer", 1);
+    WriteRendererFields(w, r.gameObjectID, r.materialFileID, r.materialID);
     w.PPtr("m_Sprite", "Sprite", r.spriteFileID, r.spriteID);
     w.Begin("ColorRGBA", "m_Color").Float("r", 1).Float("g", 1).Float("b", 1).Float("a", 1).End();
     w.Align();
@@ -232,6 +243,30 @@ BuiltObject ParticleSystemObject(int64_t gameObjectID)
 {
     FieldWriter w(kParticleSystemClassID, "ParticleSystem", 4);
     w.PPtr("m_GameObject", "GameObject", 0, gameObjectID, kSceneReferenceFlags);
+    return w.Finish();
+}
+
+BuiltObject ParticleSystemRendererObject(const ParticleSystemRendererSource& r)
+{
+    FieldWriter w(kParticleSystemRendererClassID, "ParticleSystemRenderer", 1);
+    WriteRendererFields(w, r.gameObjectID, r.materialFileID, r.materialID);
+    w.UInt16("m_RenderMode", r.renderMode);
+    w.UInt16("m_SortMode", r.sortMode);
+    w.Float("m_MinParticleSize", r.minParticleSize);
+    w.Float("m_MaxParticleSize", r.maxParticleSize);
+    w.Float("m_CameraVelocityScale", r.cameraVelocityScale);
+    w.Float("m_VelocityScale", r.velocityScale);
+    w.Float("m_LengthScale", r.lengthScale);
+    w.Float("m_SortingFudge", r.sortingFudge);
+    w.Float("m_NormalDirection", r.normalDirection);
+    w.Int("m_RenderAlignment", r.renderAlignment);
+    w.Begin("Vector3f", "m_Pivot", kValueTypeVector)
+        .Float("x", r.pivot[0])
+        .Float("y", r.pivot[1])
+        .Float("z", r.pivot[2])
+        .End();
+    for (const char* mesh : {"m_Mesh", "m_Mesh1", "m_Mesh2", "m_Mesh3"})
+        w.PPtr(mesh, "Mesh", 0, 0);
     return w.Finish();
 }
 

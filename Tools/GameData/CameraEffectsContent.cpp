@@ -18,6 +18,9 @@ namespace
 {
 constexpr char kColorEffects[] = "ColorEffects";
 constexpr char kCameraEffects[] = "CameraEffects";
+// The noise filter's grain and scratch images, sprites of their own.
+constexpr char kGrainSprite[] = "effect_grain";
+constexpr char kScratchSprite[] = "effect_scratches";
 
 ContentBehaviour Effect(const std::string& className, const char* nameSpace, std::vector<FieldValue> fields)
 {
@@ -28,9 +31,9 @@ ContentBehaviour Effect(const std::string& className, const char* nameSpace, std
 }
 
 // A colour effect: its shader first (the base class's field), then its own.
-ContentBehaviour ColorEffect(const std::string& className, std::vector<FieldValue> fields)
+ContentBehaviour ColorEffect(const std::string& className, const std::string& shader, std::vector<FieldValue> fields)
 {
-    fields.insert(fields.begin(), Reference("EffectShader", "Shader", {}, false));
+    fields.insert(fields.begin(), Reference("EffectShader", "Shader", {shader}, false));
     return Effect(className, kColorEffects, std::move(fields));
 }
 
@@ -39,9 +42,10 @@ std::vector<ContentBehaviour> MenuBaseEffects()
 {
     return {Effect("OptimizedBloomEffect", kCameraEffects,
                    {Float("threshold", 0.25), Float("intensity", 0.75), Float("blurWidth", 1.0), Int("resolution", 0),
-                    Int("blurPasses", 1), Int("blurVariant", 0), Reference("bloomShader", "Shader", {}, false)}),
+                    Int("blurPasses", 1), Int("blurVariant", 0),
+                    Reference("bloomShader", "Shader", {"OptimizedBloom"}, false)}),
             // The game tints it when the player grows old.
-            ColorEffect("FastVignette", {Int("Mode", 0), Color("VignetteTint", {0, 0, 0, 1}), Vector2("Center", 0.5f, 0.5f),
+            ColorEffect("FastVignette", "FastVignette", {Int("Mode", 0), Color("VignetteTint", {0, 0, 0, 1}), Vector2("Center", 0.5f, 0.5f),
                                          Float("Sharpness", 10), Float("Darkness", 30)})};
 }
 
@@ -49,15 +53,16 @@ std::vector<ContentBehaviour> MenuBaseEffects()
 // third together filter 1.
 std::vector<ContentBehaviour> Filters()
 {
-    return {ColorEffect("Grayscale", {Float("RedWeight", 0.299), Float("GreenWeight", 0.587),
+    return {ColorEffect("Grayscale", "Grayscale", {Float("RedWeight", 0.299), Float("GreenWeight", 0.587),
                                       Float("BlueWeight", 0.114), Float("Amount", 1.0)}),
-            Effect("SepiaToneEffect", kCameraEffects, {Reference("shader", "Shader", {}, false)}),
+            Effect("SepiaToneEffect", kCameraEffects, {Reference("shader", "Shader", {"SepiaTone"}, false)}),
             Effect("NoiseAndScratchesEffect", kCameraEffects,
                    {Bool("monochrome", true), Float("grainMin", 0.1), Float("grainMax", 0.2), Float("grainScale", 2.0),
                     Float("scratchMin", 0.05), Float("scratchMax", 0.25), Float("scratchRate", 10.0),
-                    Float("scratchWobble", 0.01), Reference("grainImage", "Texture", {}, false),
-                    Reference("scratchImage", "Texture", {}, false), Reference("rgbShader", "Shader", {}, false),
-                    Reference("yuvShader", "Shader", {}, false)})};
+                    Float("scratchWobble", 0.01), Reference("grainImage", "Texture", {kGrainSprite}, false),
+                    Reference("scratchImage", "Texture", {kScratchSprite}, false),
+                    Reference("rgbShader", "Shader", {"NoiseScratchesRGB"}, false),
+                    Reference("yuvShader", "Shader", {"NoiseScratchesYUV"}, false)})};
 }
 
 ContentObject* MainCamera(ContentScene& scene)
@@ -74,8 +79,11 @@ void AddEffects(ContentObject& camera, const std::vector<ContentBehaviour>& effe
 }
 } // namespace
 
-void AddCameraEffectsContent(ContentScene& menu, ContentScene& game)
+void AddCameraEffectsContent(GameContent& content)
 {
+    ContentScene& menu = content.scenes[0];
+    ContentScene& game = content.scenes[1];
+
     if (ContentObject* camera = MainCamera(menu))
     {
         // The settings menu takes its base effects from the main camera.
@@ -88,15 +96,23 @@ void AddCameraEffectsContent(ContentScene& menu, ContentScene& game)
     particles.name = names::kBackgroundParticles;
     particles.position = {0, 0, 5};
     particles.particleSystem = true;
+    particles.particleRenderer = true;
     menu.objects.push_back(particles);
     if (ContentObject* camera = MainCamera(game))
     {
         // The game's four: the menu's two, a touch of vibrance and contrast.
         AddEffects(*camera, MenuBaseEffects());
-        AddEffects(*camera, {ColorEffect("Vibrance", {Float("Amount", 20), Float("RedBias", 1), Float("GreenBias", 1),
+        AddEffects(*camera, {ColorEffect("Vibrance", "Vibrance", {Float("Amount", 20), Float("RedBias", 1), Float("GreenBias", 1),
                                                       Float("BlueBias", 1), Bool("Advanced", false)}),
-                             ColorEffect("ContrastGain", {Float("Gain", 1.2)})});
+                             ColorEffect("ContrastGain", "ContrastGain", {Float("Gain", 1.2)})});
         AddEffects(*camera, Filters());
     }
+}
+
+void AddCameraEffectSprites(GameContent& content)
+{
+    // Grey grain and pale scratches on the noise filter's overlay.
+    content.sprites.push_back({kGrainSprite, "Effects", "", {128, 128, 128, 255}, 0x2D1B});
+    content.sprites.push_back({kScratchSprite, "Effects", "", {230, 230, 230, 255}, 0x0303});
 }
 } // namespace gamedata

@@ -9,10 +9,14 @@
 #include "Tools/Audio/AudioSourceWriter.h"
 #include "Game/Menus/SettingsNames.h"
 #include "Tools/SerializedFile/SerializedFileBuilder.h"
+#include "Tools/Shaders/ShaderAssetBuilder.h"
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <map>
 #include <set>
 
@@ -687,7 +691,7 @@ GameContent MakeGameContent(bool debugBuild)
     ContentObject controller = Object(names::kGameController, -1, {0, 0, 0});
     for (const char* behaviour : {"MainGameController", "QuestManager", "HintManager", "InputController"})
         controller.behaviours.push_back({behaviour, {}});
-    // The controller's own music source; the maps hold no music clips yet.
+    // The controller's own music source.
     controller.audioSource = true;
     game.objects.push_back(controller);
     game.objects.push_back(Object(names::kWorld, -1, {0, -100, 0}));
@@ -700,11 +704,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The HUD, and the second UI root with its loot presenter.
     AddHudContent(content, game);
     AddMusicContent(content, game);
-    const int secondaryUi = static_cast<int>(game.objects.size());
-    game.objects.push_back(Object(names::kSecondaryUi, -1, {0, 0, 0}));
-    ContentObject worldLoot = Object(names::kHudLoot, secondaryUi, {0, 0, 0});
-    worldLoot.behaviours.push_back({"LootPresenter", {Reference("iconPrefab", "GameObject", {}, false)}});
-    game.objects.push_back(worldLoot);
+    AddWorldUiRoot(game);
     const int dialogsIndex = static_cast<int>(game.objects.size());
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});
@@ -768,7 +768,7 @@ GameContent MakeGameContent(bool debugBuild)
         tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
     AddHudIconPrefabs(content);
-    AddCameraEffectsContent(content.scenes[0], content.scenes[1]);
+    AddCameraEffectsContent(content);
     // The looks' sprites come after every other sprite, so the art before
     // them stays as it is.
     AddLooksContent(content);
@@ -777,6 +777,8 @@ GameContent MakeGameContent(bool debugBuild)
     AddPlaceSprites(content, random);
     AddHudSprites(content);
     AddSkinWaterSprites(content, random);
+    // After every other sprite, so the others keep their patterns.
+    AddCameraEffectSprites(content);
     // The global language source, loaded by its name, with the terms the
     // rank titles and the items name.
     const std::string globalSource = LocalizationName(kvlocalization::kGlobalSourceName);
@@ -944,6 +946,11 @@ std::string CheckGameContent(const GameContent& content)
             targets.prefabRoots.emplace(prefab.resourcePath, &prefab.objects[0]);
     for (const ContentAsset& a : content.assets)
         targets.assets.insert(a.resourcePath);
+    std::error_code listed;
+    for (const std::filesystem::directory_entry& folder :
+         std::filesystem::directory_iterator(EffectShaderSourceFolder(), listed))
+        if (folder.is_directory())
+            targets.shaders.insert(folder.path().filename().string());
     for (const ContentScene& scene : content.scenes)
     {
         const std::string error = CheckObjects(scene.objects, "scene \"" + scene.path + "\"", sprites, clips, targets);
@@ -957,7 +964,7 @@ std::string CheckGameContent(const GameContent& content)
         if (!resources.insert(prefab.resourcePath).second)
             return "resource path \"" + prefab.resourcePath + "\" is given twice";
         const std::string error =
-            CheckObjects(prefab.objects, "prefab \"" + prefab.resourcePath + "\"", sprites, {}, targets);
+            CheckObjects(prefab.objects, "prefab \"" + prefab.resourcePath + "\"", sprites, clips, targets);
         if (!error.empty())
             return error;
     }
@@ -1058,6 +1065,7 @@ struct FileLinks
     std::map<std::string, int64_t> clipIDs; // in the sprites' file
     std::map<std::string, int64_t> controllerIDs; // in the sprites' file
     std::map<std::string, int64_t> textureIDs; // by sprite name, in the sprites' file
+    std::map<std::string, int64_t> shaderIDs; // by shader folder, in the sprites' file
     std::vector<tools::ScriptBehaviourOption> scripts;
     int32_t defaultResourcesFile = 0; // the built-in font's; 0: none referred to
     std::map<std::string, std::map<std::string, int64_t>> resourceIDs; // in the sprites' file
@@ -1068,6 +1076,7 @@ struct Ids
 {
     int64_t gameObject, transform, camera, renderer, audioSource;
     int64_t particleSystem = 0;
+    int64_t particleRenderer = 0;
     int64_t animator = 0;
     int64_t boxCollider2D = 0, rigidbody2D = 0;
     std::vector<int64_t> behaviours;
@@ -1087,6 +1096,7 @@ std::vector<Ids> AssignIds(const std::vector<ContentObject>& objects, int64_t fi
         ids[i].renderer = objects[i].sprite.empty() && !objects[i].emptyRenderer ? 0 : next++;
         ids[i].audioSource = objects[i].audioSource ? next++ : 0;
         ids[i].particleSystem = objects[i].particleSystem ? next++ : 0;
+        ids[i].particleRenderer = objects[i].particleSystem && objects[i].particleRenderer ? next++ : 0;
         ids[i].animator = objects[i].animator.empty() ? 0 : next++;
         ids[i].rigidbody2D = objects[i].rigidbody2D ? next++ : 0;
         ids[i].boxCollider2D = objects[i].boxCollider2D ? next++ : 0;
@@ -1123,6 +1133,7 @@ std::map<std::string, std::map<std::string, int64_t>> ObjectIDs(const std::vecto
         add("SpriteRenderer", ids[i].renderer);
         add("AudioSource", ids[i].audioSource);
         add("ParticleSystem", ids[i].particleSystem);
+        add("ParticleSystemRenderer", ids[i].particleRenderer);
         add("Animator", ids[i].animator);
         add("Rigidbody2D", ids[i].rigidbody2D);
         add("BoxCollider2D", ids[i].boxCollider2D);
@@ -1151,6 +1162,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
     fileLinks.objectIDs = ObjectIDs(objects, ids);
     fileLinks.resourceIDs = links.resourceIDs;
     fileLinks.textureIDs = links.textureIDs;
+    fileLinks.shaderIDs = links.shaderIDs;
     std::vector<tools::SceneObject> out;
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -1165,6 +1177,8 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             components.push_back({kAudioSourceClass, ids[i].audioSource});
         if (o.particleSystem)
             components.push_back({tools::kParticleSystemClassID, ids[i].particleSystem});
+        if (ids[i].particleRenderer != 0)
+            components.push_back({tools::kParticleSystemRendererClassID, ids[i].particleRenderer});
         if (ids[i].animator != 0)
             components.push_back({tools::animation::kAnimatorClassID, ids[i].animator});
         if (o.rigidbody2D)
@@ -1210,6 +1224,14 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         }
         if (o.particleSystem)
             out.push_back({ids[i].particleSystem, tools::ParticleSystemObject(ids[i].gameObject)});
+        if (ids[i].particleRenderer != 0)
+        {
+            tools::ParticleSystemRendererSource renderer;
+            renderer.gameObjectID = ids[i].gameObject;
+            renderer.materialFileID = links.materialFile;
+            renderer.materialID = links.materialFile != 0 ? tools::kSpriteMaterialLocalID : 0;
+            out.push_back({ids[i].particleRenderer, tools::ParticleSystemRendererObject(renderer)});
+        }
         if (ids[i].animator != 0)
         {
             tools::animation::AnimatorData animator;
@@ -1251,6 +1273,36 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
         }
     }
     return out;
+}
+
+// The effect shaders the fields refer to, each once, in the order first met.
+void AddShaderNames(const std::vector<FieldValue>& fields, std::vector<std::string>& names)
+{
+    for (const FieldValue& f : fields)
+    {
+        if (f.refClass == "Shader")
+            for (const std::string& r : f.refs)
+                if (std::find(names.begin(), names.end(), r) == names.end())
+                    names.push_back(r);
+        AddShaderNames(f.members, names);
+    }
+}
+std::vector<std::string> ContentShaderNames(const GameContent& content)
+{
+    std::vector<std::string> names;
+    const auto addObjects = [&names](const std::vector<ContentObject>& objects)
+    {
+        for (const ContentObject& o : objects)
+            for (const ContentBehaviour& b : o.behaviours)
+                AddShaderNames(b.fields, names);
+    };
+    for (const ContentScene& scene : content.scenes)
+        addObjects(scene.objects);
+    for (const ContentPrefab& prefab : content.prefabs)
+        addObjects(prefab.objects);
+    for (const ContentAsset& asset : content.assets)
+        AddShaderNames(asset.behaviour.fields, names);
+    return names;
 }
 
 std::vector<tools::ScriptBehaviourOption> ContentScripts(const GameContent& content)
@@ -1356,6 +1408,16 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
         }
         links.controllerIDs[c.name] = next;
         resources.push_back({next++, tools::animation::WriteAnimatorController(tools::animation::MakeControllerData(machine))});
+    }
+    // The image effects' shaders, read from their sources.
+    for (const std::string& name : ContentShaderNames(content))
+    {
+        tools::ShaderAsset shader;
+        if (!tools::ReadShaderSource(EffectShaderSourceFolder() + "/" + name, tools::ShaderCodeForm::kBlob, shader,
+                                     error))
+            return {};
+        links.shaderIDs[name] = next;
+        resources.push_back({next++, tools::ShaderObject(shader)});
     }
     // The prefabs follow in list order, then the script assets: where their
     // roots and assets will lie, for references by resource path.
@@ -1469,6 +1531,11 @@ std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std
     for (const char* file : {tools::kDefaultResourcesFile, tools::kBuiltinExtraFile})
         files.push_back({file, tools::BuildBuiltinResources(shaders, file, fontBytes)});
     return files;
+}
+
+std::string EffectShaderSourceFolder()
+{
+    return KAVEL_GAME_EFFECT_SHADERS;
 }
 
 bool WriteGameDataFolder(const std::string& folder, const GameContent& content, std::string& error)

@@ -25,7 +25,8 @@ namespace gamedata
 // object of `refClass`, "PPtr" (none, or the one name in `refs`) or a list
 // of them, "PPtr[]". Sprites and clips are referred to by their names, the
 // built-in font ("Font") by its name "Arial.ttf", a sprite's texture
-// ("Texture") by the sprite's name; a
+// ("Texture") by the sprite's name, an image effect's shader ("Shader") by
+// the name of its folder among the game's effect shaders; a
 // game object ("GameObject") or a component of the same scene or prefab by
 // its object's name, the component being the object's one of `refClass`
 // (its transform for "Transform", else the engine component or the first
@@ -92,6 +93,7 @@ struct ContentObject
     bool audioSource = false; // an audio source that plays nothing on its own
     bool audioLoop = false;   // the audio source repeats its clip
     bool particleSystem = false; // a particle system of the engine's default settings
+    bool particleRenderer = false; // the particle system's renderer, drawing with the sprite material
     std::string animator;        // an animator playing the controller of this name; empty for none
     uint32_t layer = 0;         // the game object's layer number
     // 2D physics: a box collider and a rigid body (their game object is the writer's).
@@ -286,9 +288,11 @@ std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs);
 // groups, slot entries, settings menu and message box; the canvas under the
 // object at menuRoot.
 void AddMenuContent(ContentScene& menu, int menuRoot);
-// The image effects on both scenes' main cameras, and the menu's background
-// particles.
-void AddCameraEffectsContent(ContentScene& menu, ContentScene& game);
+// The image effects on both scenes' main cameras with their shaders and
+// images, and the menu's background particles with their renderer.
+void AddCameraEffectsContent(GameContent& content);
+// The noise filter's grain and scratch images, as sprites of their own.
+void AddCameraEffectSprites(GameContent& content);
 // The tutorial world of two hand-made maps with its chapters; the term keys
 // it uses.
 std::vector<std::string> AddTutorialContent(ContentScene& game);
@@ -299,6 +303,9 @@ std::string CheckTutorialContent(const GameContent& content);
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
 // The map cursor's occupant icon and the loot presenter's icon, as prefabs.
 void AddHudIconPrefabs(GameContent& content);
+// The world UI root: a world-space canvas over the maps through the main
+// camera, with its loot presenter.
+void AddWorldUiRoot(ContentScene& game);
 // The quest log on the HUD canvas (after the HUD in the scene), with its
 // page and entry prefabs.
 void AddQuestLogContent(GameContent& content, ContentScene& game);
@@ -310,6 +317,9 @@ void AddHudContent(GameContent& content, ContentScene& game);
 // The controller's music pieces, on its looping source; after the
 // controller's object is in the scene.
 void AddMusicContent(GameContent& content, ContentScene& game);
+// The piece a map of that look plays while the player is on it (a clip
+// AddMusicContent writes).
+std::string MapMusicPiece(int skin);
 // The HUD's rank emblems and message icons; each sprite's pattern is its
 // place among all sprites, so they come after every other sprite.
 void AddHudSprites(GameContent& content);
@@ -354,6 +364,8 @@ struct SpriteLinks
     int32_t defaultResourcesFileID = 0;
     // Each sprite's texture, by the sprite's name, in the sprites' file.
     std::map<std::string, int64_t> textureIDs = {};
+    // The effect shaders, by their folder's name, in the sprites' file.
+    std::map<std::string, int64_t> shaderIDs = {};
     // The prefabs' roots and the script assets, in the sprites' file: resource
     // path, then class (as FieldValue::refClass names it), to local id.
     std::map<std::string, std::map<std::string, int64_t>> resourceIDs = {};
@@ -380,6 +392,8 @@ inline constexpr char kGridMoverObject[] = "Mover";
 inline constexpr float kGridMoverMoveTime = 0.1f;
 ContentScene GridMoverScene();
 std::string GridMoverCellName(int x, int y);
+// The folder holding the game's image-effect shaders, one folder each.
+std::string EffectShaderSourceFolder();
 // Every file of the Data folder; empty with the message on failure.
 std::vector<tools::DataFile> BuildGameDataFolder(const GameContent& content, std::string& error);
 // Checks and writes the folder (created when missing).

@@ -1,6 +1,6 @@
-// The game scene's music: the controller's five pieces, held tones like the
-// sound player's clips but longer, played on the controller's own source,
-// which repeats the piece it plays.
+// The game scene's music: the controller's five pieces and the maps' own,
+// held tones like the sound player's clips but longer, played on the
+// controller's own source, which repeats the piece it plays.
 #include "Game/Core/SceneNames.h"
 #include "Tools/GameData/GameData.h"
 
@@ -11,8 +11,15 @@ namespace gamedata
 {
 namespace names = kvgame::names;
 
+std::string MapMusicPiece(int skin)
+{
+    return std::string(names::kMapMusicPrefix) + std::to_string(skin % names::kMapMusicCount);
+}
+
 void AddMusicContent(GameContent& content, ContentScene& game)
 {
+    for (int skin = 0; skin < names::kMapMusicCount; ++skin)
+        content.clips.push_back({MapMusicPiece(skin), 150.0 + 25.0 * skin, 4.0});
     std::vector<std::string> pieces;
     for (int n = 0; n < names::kMusicClipCount; ++n)
     {

@@ -57,7 +57,7 @@ ContentBehaviour MapBehaviour()
     return {kMapClass,
             {Int("townCount", 0), Bool("hasTilePair", false), Int("width", names::kMapSize),
              Int("height", names::kMapSize), Int("spawnLimit", 0),
-             Reference("musicClip", "Object", {}, false)}};
+             Reference("musicClip", "AudioClip", {MapMusicPiece(0)}, false)}};
 }
 
 ContentBehaviour LocationPictures()
@@ -89,7 +89,7 @@ ContentObject TileObject(int map, const PlacedTile& t)
     if (kTownClasses.count(className) != 0)
     {
         tile.fields[1] = Bool("isEnterable", true);
-        tile.fields.push_back(Reference("markerPrefab", "GameObject", {}, false));
+        tile.fields.push_back(Reference("markerPrefab", "GameObject", {names::kTownMarkerPrefabPath}, false));
         if (className == "HomeTile")
             tile.fields.push_back(Int("residentCount", 1));
     }

@@ -20,7 +20,8 @@ bool IsReference(const FieldValue& f)
 // Classes whose objects lie in files of their own.
 bool IsAssetClass(const std::string& refClass)
 {
-    return refClass == "Sprite" || refClass == "AudioClip" || refClass == "Font" || refClass == "Texture";
+    return refClass == "Sprite" || refClass == "AudioClip" || refClass == "Font" || refClass == "Texture" ||
+           refClass == "Shader";
 }
 
 std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& name, const SpriteLinks& links)
@@ -33,6 +34,7 @@ std::pair<int32_t, int64_t> ReferenceOf(const FieldValue& f, const std::string& 
     {
         const std::map<std::string, int64_t>& ids = f.refClass == "AudioClip" ? links.clipIDs
                                                     : f.refClass == "Texture" ? links.textureIDs
+                                                    : f.refClass == "Shader"  ? links.shaderIDs
                                                                               : links.ids;
         const auto found = ids.find(name);
         return found != ids.end() ? std::pair<int32_t, int64_t>{links.fileID, found->second}
@@ -544,6 +546,8 @@ std::string CheckFieldList(const std::vector<FieldValue>& fields, const std::str
                 return field + " refers to the texture of sprite \"" + r + "\", which no catalogue holds";
             if (f.refClass == "AudioClip" && clips.count(r) == 0)
                 return field + " refers to clip \"" + r + "\", which the content does not hold";
+            if (f.refClass == "Shader" && (resources == nullptr || resources->shaders.count(r) == 0))
+                return field + " refers to shader \"" + r + "\", which the game's effect shaders do not hold";
             if (f.refClass == "Font" && r != kBuiltinFontName)
                 return field + " refers to font \"" + r + "\"; only the built-in \"" + kBuiltinFontName + "\" is there";
             if (IsAssetClass(f.refClass))

@@ -132,6 +132,7 @@ struct ResourceTargets
 {
     std::map<std::string, const ContentObject*> prefabRoots;
     std::set<std::string> assets;
+    std::set<std::string> shaders; // the folders of the game's effect shaders
 };
 // Empty when the fields can be written; `objects` are those of the file the
 // behaviour lies in (none for assets).

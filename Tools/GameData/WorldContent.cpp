@@ -86,7 +86,7 @@ ContentBehaviour WorldTileBehaviour(int kind)
     if (kind == 52)
     {
         b.fields[1] = Bool("isEnterable", true);
-        b.fields.push_back(Reference("markerPrefab", "GameObject", {}, false));
+        b.fields.push_back(Reference("markerPrefab", "GameObject", {names::kTownMarkerPrefabPath}, false));
     }
     if (kind == 9 || kind == 10)
         b.fields.push_back(Int("bonusValue", kind == 9 ? 2 : 1));
@@ -112,13 +112,14 @@ int GroupOf(int kind)
     return -1;
 }
 
-// A map class's serialized fields: the map's own defaults.
-ContentBehaviour MapTypeBehaviour(const std::string& mapClass)
+// A map class's serialized fields: the map's own defaults, and the piece of
+// its look.
+ContentBehaviour MapTypeBehaviour(const std::string& mapClass, int skin)
 {
     return {mapClass,
             {Int("townCount", 4), Bool("hasTilePair", true), Int("width", names::kMapSize),
              Int("height", names::kMapSize), Int("spawnLimit", names::kMapSpawnLimit),
-             Reference("musicClip", "Object", {}, false)}};
+             Reference("musicClip", "AudioClip", {MapMusicPiece(skin)}, false)}};
 }
 
 const ContentBehaviour* MapBehaviour(const ContentObject& o);
@@ -232,7 +233,7 @@ void AddMapObjects(std::vector<ContentObject>& objects, const std::string& name,
 {
     const int root = static_cast<int>(objects.size());
     ContentObject map = Child(name, parent, position);
-    map.behaviours.push_back(MapTypeBehaviour(mapClass));
+    map.behaviours.push_back(MapTypeBehaviour(mapClass, skin));
     map.behaviours.push_back(TownSkinBehaviour(skin));
     objects.push_back(map);
     // The frame lies on the outer ring: cells 0 and size - 1 from the map's
@@ -469,7 +470,12 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
     for (const char* mapClass : {"OuterMap", "RivalHuntMap", "WorldMapB"})
     {
         ContentObject map{std::string(mapClass)};
-        map.behaviours.push_back(MapTypeBehaviour(mapClass));
+        // The look the main world gives maps of the class.
+        int skin = 0;
+        for (const MainWorldMap& m : kMainWorldMaps)
+            if (std::string(m.mapClass) == mapClass)
+                skin = m.skin;
+        map.behaviours.push_back(MapTypeBehaviour(mapClass, skin));
         content.prefabs.push_back({std::string("Maps/") + mapClass, {map}});
     }
     return terms;

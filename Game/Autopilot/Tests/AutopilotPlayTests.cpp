@@ -78,9 +78,9 @@ protected:
     // scene loads on the loading thread while the frames run).
     void PlayIntoTheFirstTurn(AutopilotRecordingHost& host)
     {
-        for (int i = 0; i < 6000; ++i)
+        for (int counted = 0, frames = 0; counted < 6000 && frames < 6000 + kLoadingFrameCap; ++frames)
         {
-            Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
+            counted += StepCountingLoads([&](int frame) { kvauto::RunAutopilot(frame, 3, host); }) ? 0 : 1;
             kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
             if (ActiveBuildIndex() == names::kGameSceneIndex && game != nullptr && game->CanPlayerAct())
                 return;
@@ -91,9 +91,9 @@ protected:
     // run or `limit` frames have passed; `each` sees the state after each frame.
     void PlayUntilTheEnd(AutopilotRecordingHost& host, int years, int limit, const std::function<void()>& each = {})
     {
-        for (int i = 0; i < limit && host.status < 0; ++i)
+        for (int counted = 0, frames = 0; counted < limit && frames < limit + kLoadingFrameCap && host.status < 0; ++frames)
         {
-            Step([&](int frame) { kvauto::RunAutopilot(frame, years, host); });
+            counted += StepCountingLoads([&](int frame) { kvauto::RunAutopilot(frame, years, host); }) ? 0 : 1;
             if (each)
                 each();
         }

@@ -241,6 +241,16 @@ TEST(GameContent, ChecksRefuseWrongContentNamingIt)
          "a transition of controller \"Logo\" leads outside its states"},
         {"a controller twice", [](gamedata::GameContent& c) { c.controllers.push_back(c.controllers[0]); },
          "controller \"Character\" is given twice"},
+        {"an effect's shader the game's effect shaders lack",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentObject& o : c.scenes[1].objects)
+                 for (gamedata::ContentBehaviour& b : o.behaviours)
+                     if (b.className == "FastVignette")
+                         b.fields[0].refs = {"Blur"};
+         },
+         "field \"EffectShader\" of FastVignette on object \"Main Camera\" of scene \"Assets/Scenes/Game.scene\" "
+         "refers to shader \"Blur\", which the game's effect shaders do not hold"},
     };
     for (const auto& c : cases)
     {

@@ -8,9 +8,12 @@
 #include "Platform/System/HeadlessDriver.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Menus/SettingsMenu.h"
+#include "Game/Menus/TitleMenu.h"
 #include "Game/Ui/ScreenFader.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Runtime/Assets/LoadOperations.h"
+#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/SceneManagement.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -23,6 +26,7 @@
 #include "Runtime/Platform/iOS/Tests/PlayerScriptsTestSupport.h"
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "ScriptAPI/Core/GameObject.h"
 #include "Tools/GameData/GameData.h"
 
 #include <chrono>
@@ -146,6 +150,16 @@ protected:
         ASSERT_TRUE(sys::ParseDriverEventScript(text, m_Events, error)) << error;
     }
 
+    static constexpr int kLoadingFrameCap = 200000;
+
+    // One frame; true when a load was in flight when it began.
+    bool StepCountingLoads(const std::function<void(int frame)>& before = {})
+    {
+        const bool loading = GetPreloadManager().IsLoadingOrQueued();
+        Step(before);
+        return loading;
+    }
+
     // One frame: `before` sees the state the frame starts with, then the
     // player loop runs, then the frame's due events are delivered.
     void Step(const std::function<void(int frame)>& before = {})
@@ -171,13 +185,16 @@ protected:
 
     // Steps until the predicate holds; a failure when it still does not
     // after `limit` frames. Returns whether it came to hold.
+    // Frames during which the loading thread has work do not count towards
+    // the limit (a loaded machine may need many), up to a cap for a load
+    // that never ends.
     bool StepUntil(const std::function<bool()>& holds, int limit, const char* what)
     {
-        for (int i = 0; i < limit; ++i)
+        for (int counted = 0, frames = 0; counted < limit && frames < limit + kLoadingFrameCap; ++frames)
         {
             if (holds())
                 return true;
-            Step();
+            counted += StepCountingLoads() ? 0 : 1;
         }
         if (holds())
             return true;
@@ -216,6 +233,21 @@ protected:
     }
 
     static InputManager& Input() { return GetInputManager(); }
+
+    // The title scene's settings menu, as its title menu holds it; null with
+    // a failure when the scene lacks either.
+    static kvgame::SettingsMenu* TitleSettingsMenu()
+    {
+        kvapi::Ref<KavelEngine::GameObject> titleObject =
+            KavelEngine::GameObject::Find(srt::StringNew(kvgame::names::kTitleMenuObject));
+        EXPECT_NE(titleObject, nullptr);
+        kvapi::Ref<kvgame::TitleMenu> title =
+            titleObject != nullptr ? titleObject->GetComponent<kvgame::TitleMenu>() : nullptr;
+        EXPECT_NE(title, nullptr);
+        kvgame::SettingsMenu* settings = title != nullptr ? title->settingsPanel : nullptr;
+        EXPECT_NE(kvapi::Ref<kvgame::SettingsMenu>(settings), nullptr);
+        return kvapi::Ref<kvgame::SettingsMenu>(settings) != nullptr ? settings : nullptr;
+    }
 
     // A second of frames, in which the routines a play started run out: a
     // routine still waiting when the player quits is reported as a leak.

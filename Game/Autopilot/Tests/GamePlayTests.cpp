@@ -1263,3 +1263,31 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
         },
         [this] { TearDown(); });
 }
+
+// Up to the player's first turn the game scene reports no script error:
+// the engine takes a script method named as a frame message for that
+// message, so a game class must not show one of another form (the
+// generated maps' lairs among them).
+TEST_F(GamePlay, TheGameSceneReportsNoScriptError)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            LogCapture log;
+            kvgame::MainGameController* game = EnterGameScene();
+            ASSERT_NE(game, nullptr);
+            ASSERT_NE(game->GetWorldMapManager(), nullptr);
+            srt::Array<kvgame::WorldMap*>* maps = game->GetWorldMapManager()->GetMaps();
+            ASSERT_NE(maps, nullptr);
+            int lairs = 0;
+            for (intptr_t i = 0; i < maps->Length(); ++i)
+                if (kvapi::Ref<kvgame::WorldMap> map = (*maps)[i])
+                    lairs += map->GetTilesOfKind(29)->get_Count();
+            EXPECT_GT(lairs, 0) << "no lair to look at";
+            for (const LogCapture::Line& line : log.lines())
+                if (line.text.find("Script error") != std::string::npos)
+                    ADD_FAILURE() << line.text;
+            Finish();
+        },
+        [this] { TearDown(); });
+}

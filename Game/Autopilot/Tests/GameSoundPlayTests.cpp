@@ -1,10 +1,14 @@
 // The sound player's clips as the player mixes them into the audio kit's
 // real-time null output: each clip is its tone, at the volume the stored
-// setting and the call's scale give, and the pitch moves its frequency.
+// setting and the call's scale give, and the pitch moves its frequency;
+// each map's own music piece plays while the player is on it.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Tiles/MapTile.h"
 #include "Game/Views/SoundPlayer.h"
+#include "Game/World/WorldMap.h"
 #include "Platform/AudioKit/AudioKitTest.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -16,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -85,6 +91,26 @@ Heard Measure(const std::vector<float>& output, int channels, double rate, doubl
     }
     return heard;
 }
+
+// What the kit's output mixed while frames were stepped until it had mixed
+// `frames` more samples; `begin` runs once the count before is read.
+std::vector<float> OutputOver(FMOD::System* system, unsigned long long frames, const std::function<void()>& step,
+                              const std::function<void()>& begin = {})
+{
+    unsigned long long mixed = 0;
+    AudioKitTest::RecentOutput(system, 1, &mixed);
+    const unsigned long long start = mixed;
+    if (begin)
+        begin();
+    for (int s = 0; s < 5000 && mixed - start < frames; ++s)
+    {
+        step();
+        Thread::Sleep(0.002);
+        AudioKitTest::RecentOutput(system, 1, &mixed);
+    }
+    EXPECT_GE(mixed - start, frames) << "the kit's output stalled";
+    return AudioKitTest::RecentOutput(system, static_cast<unsigned int>(mixed - start));
+}
 } // namespace
 
 TEST_F(GamePlay, EachClipSoundsItsToneAtTheStoredVolumeAndItsPitch)
@@ -107,19 +133,9 @@ TEST_F(GamePlay, EachClipSoundsItsToneAtTheStoredVolumeAndItsPitch)
             const auto play = [&](int clip, float setting, float scale, float pitch)
             {
                 KavelEngine::PlayerPrefs::SetFloat(srt::StringNew(names::kPrefSoundVolume), setting);
-                unsigned long long mixed = 0;
-                AudioKitTest::RecentOutput(system, 1, &mixed);
-                const unsigned long long start = mixed;
-                kvgame::SoundPlayer::PlayClip(clip, scale, pitch);
-                const unsigned long long frames = static_cast<unsigned long long>(rate) * 2 / 5;
-                for (int step = 0; step < 5000 && mixed - start < frames; ++step)
-                {
-                    Step();
-                    Thread::Sleep(0.002);
-                    AudioKitTest::RecentOutput(system, 1, &mixed);
-                }
-                EXPECT_GE(mixed - start, frames) << "the kit's output stalled";
-                return AudioKitTest::RecentOutput(system, static_cast<unsigned int>(mixed - start));
+                return OutputOver(
+                    system, static_cast<unsigned long long>(rate) * 2 / 5, [this] { Step(); },
+                    [&] { kvgame::SoundPlayer::PlayClip(clip, scale, pitch); });
             };
             const double tone = 200.0 + 20.0 * 10;
             const Heard full = Measure(play(10, 1.0f, 1.0f, 1.0f), channels, rate, tone);
@@ -212,6 +228,76 @@ TEST_F(GamePlay, TheMusicFadeLowersTheHeardLevelFrameByFrameToSilence)
             // Some frames after the fade's 12 the output is silent.
             for (size_t f = 16; f < levels.size(); ++f)
                 EXPECT_LT(levels[f], 1e-6) << "frame " << f;
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// The map music: at the first turn the controller's source plays the piece
+// of the player's map; once the player stands on a map of another look,
+// the map music changes to that map's piece, which the output sounds.
+TEST_F(GamePlay, ThePlayersMapPlaysItsOwnPieceAndEnteringAnotherPlaysThatOne)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            kvgame::MainGameController* controller = EnterGameScene();
+            ASSERT_NE(controller, nullptr);
+            auto* music = static_cast<KavelEngine::AudioSource*>(controller->musicSource);
+            ASSERT_NE(music, nullptr);
+            kvgame::WorldMap* start = controller->GetPlayerWorldMap();
+            ASSERT_NE(start, nullptr);
+            KavelEngine::AudioClip* startPiece = start->GetMusicClip();
+            ASSERT_NE(startPiece, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(startPiece->get_name()).rfind(names::kMapMusicPrefix, 0), 0u);
+            StepUntil([&] { return music->get_clip().object() == startPiece && music->get_isPlaying(); }, 120,
+                      "the start map's piece");
+
+            // A neighbour of another look holds another piece.
+            kvgame::WorldMap* other = nullptr;
+            srt::Array<kvgame::WorldMap*>* neighbours = start->GetNeighbours();
+            ASSERT_NE(neighbours, nullptr);
+            for (intptr_t i = 0; i < neighbours->Length() && other == nullptr; ++i)
+            {
+                kvgame::WorldMap* map = (*neighbours)[i];
+                if (kvapi::Ref<kvgame::WorldMap>(map) != nullptr && map->GetMusicClip() != nullptr &&
+                    map->GetMusicClip() != startPiece)
+                    other = map;
+            }
+            ASSERT_NE(other, nullptr) << "no neighbour of another look";
+            kvgame::Character* player = controller->GetPlayerCharacter();
+            ASSERT_NE(player, nullptr);
+            kvgame::MapTile* tile = other->GetTile(names::kMapSize / 2, names::kMapSize / 2);
+            ASSERT_NE(tile, nullptr);
+            tile->AddOccupant(player, true, true);
+            ASSERT_EQ(controller->GetPlayerWorldMap(), other);
+            controller->RefreshMapMusic();
+            KavelEngine::AudioClip* piece = other->GetMusicClip();
+            StepUntil([&] { return music->get_clip().object() == piece && music->get_isPlaying(); }, 120,
+                      "the other map's piece");
+            // Its fade-in (0.5 s) ends at the stored music volume.
+            StepUntil([&] { return music->get_volume() == 1.0f; }, 120, "the piece's fade-in");
+
+            FMOD::System* system = GetAudioManager().GetFMODSystem();
+            ASSERT_NE(system, nullptr);
+            int rate = 0, channels = 0;
+            ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr), FMOD_OK);
+            // Over the whole 0.4 s the new piece's tone stands far above the
+            // start piece's (the looks' tones lie 25 Hz apart).
+            const auto toneOf = [](KavelEngine::AudioClip* clip)
+            {
+                const std::string name = srt::StringToUTF8(clip->get_name());
+                return 150.0 + 25.0 * std::stoi(name.substr(std::string(names::kMapMusicPrefix).size()));
+            };
+            const std::vector<float> out =
+                OutputOver(system, static_cast<unsigned long long>(rate) * 2 / 5, [this] { Step(); });
+            std::vector<double> channel;
+            for (size_t i = 0; i < out.size(); i += static_cast<size_t>(channels))
+                channel.push_back(out[i]);
+            const double heard = Power(channel, toneOf(piece), rate);
+            const double before = Power(channel, toneOf(startPiece), rate);
+            EXPECT_GT(heard, 0.0);
+            EXPECT_GT(heard, 20.0 * before) << srt::StringToUTF8(piece->get_name());
             Finish();
         },
         [this] { TearDown(); });

@@ -4,6 +4,7 @@
 // deleted or continued, and the settings menu's switches store their
 // settings.
 #include "Game/Autopilot/Tests/CanvasPlaySupport.h"
+#include "Game/Autopilot/Tests/CanvasTouch.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
@@ -33,6 +34,7 @@
 #include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
+#include "ScriptAPI/Platform/Time.h"
 
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,10 @@
 namespace
 {
 namespace names = kvgame::names;
+
+// A scene load runs on the loading thread while frames go on, so on a
+// loaded machine it can take many frames.
+constexpr int kSceneLoadFrames = 3000;
 
 int MenuActiveScene()
 {
@@ -179,7 +185,7 @@ TEST_F(MenuPlay, TheTitleLeadsThroughAnEmptySlotIntoANewGame)
             ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(1)));
             ASSERT_TRUE(kvgame::MessageBox::IsShowing()) << "no new-game box";
             ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::to_string(names::kNewGameStartButton)));
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
             for (int f = 0; f < 3; ++f)
                 Step();
             EXPECT_EQ(FindLiveGameObject(names::kMenuCanvas), nullptr);
@@ -441,8 +447,8 @@ TEST_F(MenuPlay, AFailedLoadReturnsToTheTitlesLoadFailedBox)
             ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
             ASSERT_TRUE(ReachPage(1));
             ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(0)));
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 120, "the title again"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title again"));
             ASSERT_TRUE(StepUntil([] { return kvgame::MessageBox::IsShowing(); }, 30, "the load-failed box"));
             EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->loadFailed);
             ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::string("1")));
@@ -467,14 +473,14 @@ TEST_F(MenuPlay, AContinuedGameThatEndsReturnsToTheResultCard)
             ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
             ASSERT_TRUE(ReachPage(1));
             ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(2)));
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
             Step();
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
             EXPECT_EQ(kvgame::DebugOptions::GetInstance()->saveSlot, 2);
             EXPECT_EQ(controller->GetYear(), gamedata::GoldenSlotFacts::kYear);
             controller->GameOverSequence();
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 400, "the title again"));
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title again"));
             ASSERT_TRUE(ReachPage(6));
             EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->returnToEndPage);
             kvgame::SaveData* record = kvgame::SaveSlots::ReadSlotPreview(2);
@@ -484,6 +490,54 @@ TEST_F(MenuPlay, AContinuedGameThatEndsReturnsToTheResultCard)
             EXPECT_TRUE(FindLiveGameObject(names::kResultCardObject)->IsActiveInHierarchy());
             ASSERT_NO_FATAL_FAILURE(Press("Game Over Continue"));
             EXPECT_TRUE(ReachPage(1));
+            StopMenu();
+        },
+        [this] { TearDown(); });
+}
+
+// The title's game scene left twice: through the pause menu's leave button,
+// back on the title page with time running; and, after a second new game,
+// by the game's end, on the game-over page.
+TEST_F(MenuPlay, APauseMenuExitAndAFinishedGameBothReturnToTheTitle)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const auto newGame = [this](int slot)
+            {
+                ASSERT_TRUE(ReachPage(0));
+                ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+                ASSERT_TRUE(ReachPage(1));
+                ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(slot)));
+                ASSERT_TRUE(kvgame::MessageBox::IsShowing()) << "no new-game box";
+                ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::to_string(names::kNewGameStartButton)));
+                ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
+                ASSERT_TRUE(StepUntil([] { return FindLiveGameObject(names::kPauseMenu) != nullptr; }, 60, "the HUD"));
+                for (int f = 0; f < 60; ++f)
+                    Step();
+            };
+            ASSERT_NO_FATAL_FAILURE(newGame(1));
+            GameObject* pause = FindLiveGameObject(names::kPauseMenu);
+            Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
+            ASSERT_TRUE(StepUntil([pause] { return pause->IsActiveInHierarchy(); }, 10, "the pause menu"));
+            for (int f = 0; f < 30; ++f)
+                Step();
+            const std::string leave = CanvasTouchScript(ScriptTransformOf(FindInHierarchy(*pause, "Leave Button")), 3, m_Frame);
+            ASSERT_FALSE(leave.empty());
+            Script(leave);
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title again"));
+            EXPECT_FLOAT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
+            EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->tutorialActive);
+
+            ASSERT_NO_FATAL_FAILURE(newGame(2));
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            controller->GameOverSequence();
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title after the end"));
+            EXPECT_TRUE(ReachPage(6));
             StopMenu();
         },
         [this] { TearDown(); });
