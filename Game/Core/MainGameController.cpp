@@ -11,6 +11,8 @@
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/ColorCorrections.h"
 #include "Game/ImageEffects/ToneCorrections.h"
+#include "Game/Characters/Equipment.h"
+#include "Game/Items/ItemPickup.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Localization/LocalizationCore.h"
 #include "Game/Marriage/GenerationGallery.h"
@@ -539,10 +541,32 @@ void MainGameController::OnWorldTurnDone()
             KavelEngine::Debug::Log(srt::StringNew("The player joins the encounter."));
             EnqueueTurn(player, 0);
         }
+        if (onTile)
+            QueueVisitedPickups(tile);
         if (onTile && ITurnTaker::CanAct(tile))
             EnqueueTurn(tile, 0);
     }
     RunNextTurn();
+}
+
+// The loot and packs lying on the tile the player visits are taken, as a
+// tap on each would take it; equipment waits for the map cursor's pickup
+// panel, where the player chooses what to carry.
+void MainGameController::QueueVisitedPickups(MapTile* tile)
+{
+    srt::List<ItemPickup*>* lying = tile->GetPickups();
+    // A copy: a collected pickup leaves the tile's list.
+    std::vector<ItemPickup*> taken;
+    for (int32_t i = 0; i < lying->get_Count(); ++i)
+        if (ItemPickup* pickup = lying->get_Item(i); kvapi::Ref<ItemPickup>(pickup) != nullptr)
+            if (Item* item = pickup->GetItem();
+                kvapi::Ref<Item>(item) != nullptr && !srt::ObjectIsInstanceOf(item, srt::ClassOf<Equipment>()))
+                taken.push_back(pickup);
+    for (ItemPickup* pickup : taken)
+    {
+        pickup->RaiseClicked();
+        EnqueueTurn(pickup, 0);
+    }
 }
 
 // The player's choice of a destination starts the world turn; while the

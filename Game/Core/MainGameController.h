@@ -207,6 +207,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
     void StartRound();
     void BeginWorldTurn();
     void OnWorldTurnDone();
+    void QueueVisitedPickups(MapTile* tile);
     void OnPlayerStepStarted(Character* character);
     void StartNextGeneration();
     void OnDialogClosedResume(bool open);

@@ -38,6 +38,12 @@ int32_t YearCountdown::GetYearsLeft()
 
 void YearCountdown::StartCounting()
 {
+    ListenToYears();
+    dueYear = CurrentYear() + years;
+}
+
+void YearCountdown::ListenToYears()
+{
     MainGameController* controller = MainGameController::GetInstance();
     if (CountdownAlive(controller))
     {
@@ -48,7 +54,6 @@ void YearCountdown::StartCounting()
                                                            srt::kLookupInstanceOnly)));
         controller->AddYearChangedHandler(yearHandler);
     }
-    dueYear = CurrentYear() + years;
 }
 
 void YearCountdown::StopCounting()
@@ -60,7 +65,11 @@ void YearCountdown::StopCounting()
 
 void YearCountdown::Start_impl()
 {
-    StartCounting();
+    if (dueYearRestored)
+        ListenToYears();
+    else
+        StartCounting();
+    dueYearRestored = false;
     OnYearChanged(CurrentYear());
     tile = static_cast<MapTile*>(GetComponent<MapTile>().object());
     if (!CountdownAlive(item))
@@ -169,6 +178,7 @@ void YearCountdown::Save(srt::BinaryWriter* writer)
 void YearCountdown::Load(srt::BinaryReader* reader, int32_t)
 {
     dueYear = reader->ReadInt16();
+    dueYearRestored = true;
 }
 
 void YearCountdown::SavePickupLink(srt::BinaryWriter* writer)
@@ -180,9 +190,13 @@ void YearCountdown::SavePickupLink(srt::BinaryWriter* writer)
         writer->Write(CutToByte(index));
 }
 
-// The restored pickup is not listened to again.
+// The restored pickup is not listened to again. A tile the load left
+// hidden had not started its countdown when it was saved: it starts anew
+// when it is shown.
 void YearCountdown::LoadPickupLink(srt::BinaryReader* reader, int32_t)
 {
+    kvapi::Ref<KavelEngine::GameObject> shown = get_gameObject();
+    dueYearRestored = dueYearRestored && shown != nullptr && shown->get_activeSelf();
     if (reader->ReadByte() != 1)
         return;
     const int32_t index = reader->ReadByte();

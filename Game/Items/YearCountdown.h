@@ -28,11 +28,17 @@ struct YearCountdown : KavelEngine::MonoBehaviour
     PickupClickedHandler* PickupTaken;
     YearChangedHandler* yearHandler;
     PickupClickedHandler* clickedHandler;
+    // Read from a save on a shown tile: the first start goes on counting
+    // towards the saved due year instead of starting anew.
+    bool dueYearRestored;
 
     int32_t GetYears() { return years; }
     void SetYears(int32_t value);
     int32_t GetYearsLeft();
     int32_t GetDueYear() { return dueYear; }
+    // A load that applies settings again (a town's type) puts the saved due
+    // year back.
+    void RestoreDueYear(int32_t value) { dueYear = value; }
     Item* GetItem() { return item; }
     void SetItem(Item* value) { item = value; }
     ItemPickup* GetPickup() { return pickup; }
@@ -56,6 +62,7 @@ struct YearCountdown : KavelEngine::MonoBehaviour
     static int32_t CurrentYear();
 
 private:
+    void ListenToYears();
     PickupClickedHandler* ClickedHandler();
     void ForgetPickup();
 };

@@ -150,6 +150,56 @@ TEST_F(CountdownTest, TheTwoSavePieces)
               (std::vector<uint8_t>{0}));
 }
 
+// A countdown read from a save goes on towards the due year it was saved
+// with; one on a tile the load leaves hidden never started counting, and
+// starts anew when its tile is shown.
+TEST_F(CountdownTest, ALoadedCountdownKeepsItsDueYearUnlessItsTileIsHidden)
+{
+    LootCountdown* saved = NewCountdown(4, 50);
+    m_Controller->SetYear(9);
+    const std::vector<uint8_t> record = game_test::Written(
+        [&](srt::BinaryWriter* w)
+        {
+            saved->Save(w);
+            saved->SavePickupLink(w);
+        });
+    saved->OnDestroy();
+    const struct
+    {
+        bool shown;
+        int32_t dueAfterStart;
+        int32_t pickupsInYear11;
+    } cases[] = {{true, 11, 1}, {false, 13, 0}};
+    for (const auto& c : cases)
+    {
+        m_Tile->GetPickups()->Clear();
+        auto* loaded = game_test::NewAlive<LootCountdown>();
+        g_Engine.componentOf[loaded] = m_Tile;
+        loaded->years = 4;
+        loaded->lootKind = 5;
+        loaded->lootAmount = 50;
+        g_Engine.active[kvapi::ToBinding(loaded)] = c.shown;
+        game_test::ReadFrom(record,
+                            [&](srt::BinaryReader* r)
+                            {
+                                loaded->Load(r, 7);
+                                loaded->LoadPickupLink(r, 7);
+                            });
+        EXPECT_EQ(loaded->GetDueYear(), 11);
+        loaded->Start();
+        EXPECT_EQ(loaded->GetDueYear(), c.dueAfterStart) << c.shown;
+        m_Controller->SetYear(10);
+        m_Controller->SetYear(11);
+        EXPECT_EQ(Pickups(), c.pickupsInYear11) << c.shown;
+        // Only the first start keeps the saved year.
+        loaded->StartCounting();
+        EXPECT_EQ(loaded->GetDueYear(), 15) << c.shown;
+        loaded->OnDestroy();
+        g_Engine.active.erase(kvapi::ToBinding(loaded));
+        m_Controller->SetYear(9);
+    }
+}
+
 TEST_F(CountdownTest, AnEquipmentCountdownPaysCopiesOfItsPiece)
 {
     auto* countdown = game_test::NewAlive<kvgame::EquipmentCountdown>();

@@ -26,17 +26,20 @@ using kvgame::MapTile;
 namespace
 {
 int g_Collected = 0;
+int g_Clicked = 0;
 
 struct PickupListener : srt::Object
 {
     KV_CLASS(PickupListener);
     static void OnCollected(ItemPickup*) { ++g_Collected; }
+    static void OnClicked() { ++g_Clicked; }
 };
 } // namespace
 
 void PickupListener::RegisterClass(srt::ClassBuilder<PickupListener>& c)
 {
     c.method<&PickupListener::OnCollected>("OnCollected");
+    c.method<&PickupListener::OnClicked>("OnClicked");
 }
 
 namespace
@@ -107,6 +110,30 @@ protected:
     MapTile* m_Tile = nullptr;
     std::deque<game_test::FakeSpritePart> m_Parts;
 };
+
+// The player's visit of a tile takes its loot and packs, as a tap on each
+// would (their listeners hear the tap), in the tile's order; equipment waits
+// for the player's choice on the pickup panel.
+TEST_F(ItemPickupTest, AVisitTakesTheLootAndPacksAndLeavesTheEquipment)
+{
+    ItemPickup* gold = NewPickup(ItemDatabase::CreateLoot(5, 40));
+    ItemPickup* piece = NewPickup(ItemDatabase::CreateEquipment(12));
+    ItemPickup* pack = NewPickup(ItemDatabase::CreateLootPack(2));
+    g_Clicked = 0;
+    for (ItemPickup* pickup : {gold, piece, pack})
+        pickup->AddClickedHandler(static_cast<kvgame::PickupClickedHandler*>(
+            srt::DelegateNew(srt::ClassOf<kvgame::PickupClickedHandler>(), nullptr,
+                             srt::ClassGetMethodByName(srt::ClassOf<PickupListener>(), "OnClicked", 0))));
+    // In the world turn queued turns wait for the encounter's own call.
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    m_Controller->QueueVisitedPickups(m_Tile);
+    EXPECT_EQ(g_Clicked, 2);
+    ASSERT_GT(m_Controller->turnQueues->get_Count(), 0);
+    auto* queued = m_Controller->turnQueues->get_Item(0);
+    ASSERT_EQ(queued->get_Count(), 2);
+    EXPECT_EQ(queued->Dequeue(), static_cast<srt::Object*>(gold));
+    EXPECT_EQ(queued->Dequeue(), static_cast<srt::Object*>(pack));
+}
 
 TEST_F(ItemPickupTest, APickupOffATileEndsAtOnce)
 {

@@ -616,6 +616,55 @@ TEST_F(TownTileTest, ANewTypeRestartsTheRewardCountdownWithACopyOfItsReward)
     EXPECT_EQ(countdown->GetYears(), 0);
 }
 
+// A town read from a save takes its type's reward again, but its countdown
+// goes on towards the due year it was saved with: neither the type the first
+// pass finds (its neighbours not yet read) nor the one the second pass finds,
+// nor the countdown's start, counts the years anew.
+TEST_F(TownTileTest, ALoadedTownsRewardCountdownKeepsItsDueYear)
+{
+    const auto giveCountdown = [](TownTile* town)
+    {
+        auto* countdown = game_test::NewAlive<kvgame::YearCountdown>();
+        town->rewardCountdown = countdown;
+        g_Engine.components[town] = {town, countdown};
+        g_Engine.componentOf[countdown] = town;
+        return countdown;
+    };
+    kvgame::YearCountdown* countdown = giveCountdown(m_Town);
+    TownType* r3 = Type("R3");
+    r3->rewardItems = srt::Array<kvgame::Item*>::New(1);
+    (*r3->rewardItems)[0] = game_test::NewLoot(5, 1);
+    r3->rewardAmount = 250;
+    r3->countdownYears = 12;
+    Around({31, 31, 31});
+    m_Town->EvaluateTownType();
+    ASSERT_EQ(countdown->GetDueYear(), 42);
+    m_Controller->year = 35;
+    const std::vector<uint8_t> state = game_test::Written([&](srt::BinaryWriter* w) { m_Town->Save(w); });
+    const std::vector<uint8_t> links = game_test::Written([&](srt::BinaryWriter* w) { m_Town->SaveLinks(w); });
+
+    TownTile* copy = NewTown<TownTile>(2, 2);
+    kvgame::YearCountdown* loaded = giveCountdown(copy);
+    for (const auto& cell : {std::pair{1, 2}, std::pair{2, 3}, std::pair{3, 2}})
+        m_World.Tile(cell.first, cell.second)->kind = 8;
+    game_test::ReadFrom(state, [&](srt::BinaryReader* r) { copy->Load(r, 7); });
+    EXPECT_EQ(TypeName(copy), "P0");
+    EXPECT_EQ(loaded->GetDueYear(), 42);
+    for (const auto& cell : {std::pair{1, 2}, std::pair{2, 3}, std::pair{3, 2}})
+        m_World.Tile(cell.first, cell.second)->kind = 31;
+    game_test::ReadFrom(links, [&](srt::BinaryReader* r) { copy->LoadLinks(r, 7); });
+    ASSERT_EQ(TypeName(copy), "R3");
+    EXPECT_EQ(loaded->GetYears(), 12);
+    EXPECT_EQ(loaded->GetDueYear(), 42);
+    auto* reward = static_cast<kvgame::Loot*>(loaded->GetItem());
+    ASSERT_NE(reward, nullptr);
+    EXPECT_EQ(reward->GetAmount(), 250);
+    loaded->Start();
+    EXPECT_EQ(loaded->GetDueYear(), 42);
+    EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { copy->Save(w); }), state);
+    loaded->OnDestroy();
+}
+
 TEST_F(TownTileTest, TheLinkRecordBringsBackItsCandidatesHidden)
 {
     m_Town->candidateSlots = 2;

@@ -365,6 +365,7 @@ void YearCountdown::RegisterClass(srt::ClassBuilder<YearCountdown>& c)
     c.field<&YearCountdown::PickupTaken>("PickupTaken", srt::Private);
     c.field<&YearCountdown::yearHandler>("yearHandler", srt::Private);
     c.field<&YearCountdown::clickedHandler>("clickedHandler", srt::Private);
+    c.field<&YearCountdown::dueYearRestored>("dueYearRestored", srt::Private | srt::NotSerialized);
     c.virtual_method<&YearCountdown::Start_impl>("Start", srt::Family);
     c.method<&YearCountdown::OnDestroy>("OnDestroy", srt::Private);
     c.method<&YearCountdown::OnYearChanged>("OnYearChanged", srt::Private);

@@ -471,6 +471,17 @@ void TownTile::SetTownType(TownType* type)
         typeChanged->Invoke(type);
 }
 
+// The type a load evaluates gives the reward countdown its item and length,
+// but the countdown keeps the due year it was saved with.
+void TownTile::EvaluateKeepingReward()
+{
+    YearCountdown* countdown = TownAlive(rewardCountdown) ? rewardCountdown : nullptr;
+    const int32_t due = countdown != nullptr ? countdown->GetDueYear() : 0;
+    EvaluateTownType();
+    if (countdown != nullptr)
+        countdown->RestoreDueYear(due);
+}
+
 // ---- Save records ------------------------------------------------------------------------------
 
 void TownTile::Save_impl(srt::BinaryWriter* writer)
@@ -487,7 +498,8 @@ void TownTile::Load_impl(srt::BinaryReader* reader, int32_t version)
 {
     MapTile::Load_impl(reader, version);
     const TownRecords::State state = TownRecords::ReadState(reader);
-    SetSpecial(state.special);
+    special = state.special;
+    EvaluateKeepingReward();
     accentColor = ColorOf(state.accent);
     skinColor = ColorOf(state.skin);
 }
@@ -565,7 +577,7 @@ void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
     // read are kept: a type chosen by rule would otherwise replace them.
     RandomizeSprite();
     restoringLinks = true;
-    EvaluateTownType();
+    EvaluateKeepingReward();
     restoringLinks = false;
     typeChangePending = false;
 }

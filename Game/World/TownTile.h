@@ -230,6 +230,7 @@ struct TownTile : MapTile
     void Load_impl(srt::BinaryReader* reader, int32_t version);
     void SaveLinks_impl(srt::BinaryWriter* writer);
     void LoadLinks_impl(srt::BinaryReader* reader, int32_t version);
+    void EvaluateKeepingReward();
 
     // A destroyed town leaves the year change.
     void OnDestroy();

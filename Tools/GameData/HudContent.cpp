@@ -119,6 +119,8 @@ public:
         return r;
     }
 
+    ContentObject& Object(int index) { return m_Scene.objects[static_cast<size_t>(index)]; }
+
 private:
     ContentScene& m_Scene;
 };
@@ -358,7 +360,7 @@ void AddMessageBox(HudBuilder& hud, int root)
         icons.push_back(Reference("icon" + std::to_string(i), "Sprite", {IconSprite(i)}, false));
     const int box = hud.Add(names::kMessageBoxObject, root, HudBuilder::Stretched(),
                             {{"MessageBox", {}}, {"IconSet", icons}, {"SpriteFlasher", {}}});
-    hud.Add(names::kMessageBackdrop, box, HudBuilder::Stretched(), {UIImage({0, 0, 0, 0.5f})}, true);
+    MakeDimmingBackdrop(hud.Object(hud.Add(names::kMessageBackdrop, box, HudBuilder::Stretched(), {}, true)), 0.5f);
     Rect panelRect = HudBuilder::Stretched();
     panelRect.anchorMin = {0.1f, 0.3f};
     panelRect.anchorMax = {0.9f, 0.7f};

@@ -302,7 +302,7 @@ void AddResultCard(MenuBuilder& b, int parent)
 void AddMessageBox(MenuBuilder& b, int canvas)
 {
     const int box = b.Stretched(names::kMessageBoxObject, canvas, {{"MessageBox", {}}, {kFlasher, {}}});
-    b.Stretched(names::kMessageBackdrop, box, {UIImage({0, 0, 0, 0.6f})});
+    MakeDimmingBackdrop(b.Scene().objects[static_cast<size_t>(b.Stretched(names::kMessageBackdrop, box))], 0.6f);
     tools::RectTransformSource panelRect;
     panelRect.anchorMin = {0.25f, 0.25f};
     panelRect.anchorMax = {0.75f, 0.75f};

@@ -232,13 +232,14 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
 
     // Chapter one's path runs right from the start along the map's inner
     // cells (the outer ring is its border): the reward on the third step,
-    // the opponent two cells on and the town up and right of the cell after
-    // the fight, where step 17 awaits it; the town's counted neighbour gives
-    // it a resident, and the gate leads on to the second map.
+    // the opponent two cells on and the town two cells after the fight,
+    // where the visit takes the gold its countdown put down; the town's
+    // counted neighbour gives it a resident, and the gate leads on to the
+    // second map.
     ContentBehaviour one{"TutorialChapterOne", {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false)}};
     const int first = AddMap(game, world, 0, one,
-                             {{"Tutorial Town", "TownTile", 52, 8, 6},
-                              {"Tutorial Field", "MapTile", kCountedKind, 8, 7},
+                             {{"Tutorial Town", "TownTile", 52, 8, 5},
+                              {"Tutorial Field", "MapTile", kCountedKind, 8, 6},
                               {"Tutorial Reward", kRewardClass, kRewardKind, 4, 5},
                               {"Tutorial Gate Out", "GateTile", 7, 8, 3}});
     const auto [opponentX, opponentY] = CellPosition(6, 5);

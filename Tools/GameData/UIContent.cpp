@@ -165,6 +165,15 @@ FieldValue UIEvent(const std::string& name, const std::string& eventClass, const
                    Text("m_EventTypeName", "")});
 }
 
+void MakeDimmingBackdrop(ContentObject& o, float alpha)
+{
+    o.behaviours = {UIImage({0, 0, 0, 1})};
+    o.canvasRenderer = true;
+    tools::CanvasGroupSource group;
+    group.alpha = alpha;
+    o.canvasGroup = group;
+}
+
 ContentBehaviour UIImage(const std::array<float, 4>& color, const std::string& sprite, bool raycastTarget)
 {
     std::vector<FieldValue> fields = GraphicFields(color, raycastTarget);

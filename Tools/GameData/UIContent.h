@@ -52,6 +52,10 @@ FieldValue UIEvent(const std::string& name, const std::string& eventClass, const
 // Graphics: an image of a sprite (none: a white quad) in a colour.
 ContentBehaviour UIImage(const std::array<float, 4>& color = {1, 1, 1, 1}, const std::string& sprite = {},
                          bool raycastTarget = true);
+// A dimming backdrop under a fader: the fader gives every picture under it
+// the alpha it fades to, so the backdrop's own see-through comes from a
+// canvas group on it, and its picture is opaque black.
+void MakeDimmingBackdrop(ContentObject& o, float alpha);
 // The interactable part every control shares: colour-tint transition over
 // the target graphic (a graphic on the object named targetGraphic),
 // automatic navigation and the default colours and triggers.

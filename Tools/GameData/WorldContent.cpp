@@ -385,6 +385,12 @@ std::string CheckMap(const ContentBehaviour& b, const std::string& where)
 }
 } // namespace
 
+namespace
+{
+// The gold loot's prototype, which the towns pay.
+const std::string kTownRewardPath = std::string(names::kItemsFolder) + "/Loot/" + names::kLootKindNames[4];
+} // namespace
+
 const std::vector<std::string>& TownTypeNames()
 {
     static const std::vector<std::string> names = {"Special", "Renowned", "R1",  "R2",  "R3",  "R4",
@@ -419,6 +425,9 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
                                     {Int("weight", 1000), Int("rank", 1), Int("group", group),
                                      Int("variant", 0)}});
         AddBuildParts(kind, o);
+        // The town's reward countdown, whose item and length its type gives.
+        if (kind == 52)
+            o.behaviours.push_back({"YearCountdown", {Int("years", 0), Reference("item", "Item", {}, false)}});
         const std::string path = names::kTileKindPrefabPrefix + std::to_string(kind);
         content.prefabs.push_back({path, {o}});
         content.lookups.push_back({Lookup::kResource, "", path});
@@ -435,9 +444,11 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
         f.push_back(Text("nameTerm", "TownType/" + name));
         f.push_back(Reference("sprite", "Sprite", {"town_" + name + "_sprite"}, false));
         f.push_back(Reference("icon", "Sprite", {"town_" + name + "_icon"}, false));
-        f.push_back(Reference("rewardItems", "Item", {}, true));
-        f.push_back(Int("rewardAmount", plain ? 0 : 100));
-        f.push_back(Int("countdownYears", plain ? 0 : 10));
+        // Every town pays gold now and then, a town of a kind more and more
+        // often than a plain one.
+        f.push_back(Reference("rewardItems", "Item", {kTownRewardPath}, true));
+        f.push_back(Int("rewardAmount", plain ? 300 : 500));
+        f.push_back(Int("countdownYears", plain ? 15 : 10));
         f.push_back(Reference("goods", "Equipment", {}, true));
         FieldValue shown{"int[]", "shownTileKinds"};
         for (size_t i = 0; i < 4; ++i)

@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 
 namespace
@@ -365,6 +367,7 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
             EXPECT_LE(shown, 200);
             StepUntil([banner] { return !banner->IsActiveInHierarchy(); }, 1200, "the last toast's leaving");
 
+            const gfxtest::RGBAImage before = ReadFrame(kHudWidth, kHudHeight);
             kvgame::MessageBox::Show(srt::StringNew("Hello"), srt::StringNew("A message"), nullptr, nullptr);
             Step();
             GameObject* box = FindLiveGameObject(names::kMessageBoxObject);
@@ -374,6 +377,25 @@ TEST_F(HudPlay, AToastComesAndGoesTheMessageBoxClosesOnItsButtonAndEscapePauses)
             EXPECT_EQ(TextOf(names::kMessageTitle), "Hello");
             for (int f = 0; f < 30; ++f)
                 Step();
+            // Once faded in, the backdrop dims what lies behind the box by
+            // half: a corner of the frame keeps half its brightness.
+            const gfxtest::RGBAImage dimmed = ReadFrame(kHudWidth, kHudHeight);
+            int lit = 0;
+            int off = 0;
+            std::string firstOff;
+            for (int y = 0; y < kHudHeight / 8; ++y)
+                for (int x = 0; x < kHudWidth / 8; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        if (before.At(x, y)[k] >= 40)
+                        {
+                            ++lit;
+                            if (std::abs(int(dimmed.At(x, y)[k]) - int(before.At(x, y)[k]) / 2) > 3 && off++ == 0)
+                                firstOff = std::to_string(x) + ", " + std::to_string(y) + ": " +
+                                           std::to_string(dimmed.At(x, y)[k]) + " after " +
+                                           std::to_string(before.At(x, y)[k]);
+                        }
+            EXPECT_GT(lit, 0);
+            EXPECT_EQ(off, 0) << firstOff;
             const std::string button = std::string(names::kMessageButtonPrefix) + "0";
             ASSERT_TRUE(FindLiveGameObject(button)->IsActiveInHierarchy());
             ASSERT_NO_FATAL_FAILURE(Touch(FindLiveGameObject(button), 1));

@@ -385,7 +385,8 @@ bool IsTitle(const std::string& title, std::initializer_list<const char*> terms)
 // (which a long press makes), the fight panel's buttons and the messages'
 // buttons. The messages come in order; a try to flee shows H7 and the panel
 // stays; the attack message holds the game's time, its closing starts it
-// again; the player wins and walks on to the right, where the pointer shows.
+// again; the player wins and walks on to the right, where the pointer shows,
+// and on into the town, whose gold the visit takes.
 TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
 {
     ExpectInFreshProcess(
@@ -487,12 +488,40 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             // cell to the right, below the town.
             EXPECT_TRUE(one->highlight->get_gameObject()->get_activeSelf());
             ASSERT_NE(controller->GetAwaitedTile(), nullptr);
-            EXPECT_TRUE(kvgame::GridCoord::op_Equality(controller->GetAwaitedTile()->GetGridPosition(),
-                                                       kvgame::GridCoord{8, 5}))
-                << controller->GetAwaitedTile()->GetGridPosition().x << ","
-                << controller->GetAwaitedTile()->GetGridPosition().y << " titles " << titles.size() << " last "
-                << titles.back();
-            EXPECT_TRUE(kvgame::GridCoord::op_Equality(one->dwelling->GetGridPosition(), kvgame::GridCoord{8, 6}));
+            EXPECT_EQ(controller->GetAwaitedTile(), one->dwelling);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(one->dwelling->GetGridPosition(), kvgame::GridCoord{8, 5}));
+            EXPECT_TRUE(one->get_enabled());
+
+            // Step 17: the visit of the town takes the gold its countdown put
+            // down at the chapter's start (the town's champion, when it
+            // stands there, meets the player first), and the chapter moves
+            // on to the enter button.
+            const int32_t goldBefore = player->GetGold();
+            ASSERT_EQ(one->dwelling->GetPickups()->get_Count(), 1);
+            Key(275);
+            bool atTown = false;
+            for (int frame = 0; frame < 3000 && !atTown; ++frame)
+            {
+                Step();
+                if (messages.Read(m_Frame) || m_Frame < nextAct)
+                    continue;
+                nextAct = m_Frame + 20;
+                if (fight->IsOpen())
+                {
+                    if (fight->GetFightButton()->get_activeInHierarchy())
+                        Press(fight->GetFightButton());
+                    continue;
+                }
+                atTown = controller->CanPlayerAct() && player->GetTile() == one->dwelling;
+            }
+            ASSERT_TRUE(atTown) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y
+                                << " phase " << controller->GetPhase() << " fight " << fight->IsOpen() << " dialog "
+                                << controller->GetDialogManager()->IsOpen() << " titles " << titles.size() << " "
+                                << titles.back() << " years " << player->GetLifespan()->GetYearsLeft();
+            EXPECT_EQ(player->GetGold(), goldBefore + 300);
+            EXPECT_EQ(one->dwelling->GetPickups()->get_Count(), 0);
+            ASSERT_NE(one->hint, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(one->hint), TermText("Tutorial/One/H5"));
             EXPECT_TRUE(one->get_enabled());
             SettleBeforeTheQuit();
             Finish();
