@@ -169,6 +169,11 @@ void MarriageScreen::Awake()
 
 void MarriageScreen::Start()
 {
+    // A first show sets the screen up before the engine's own start call,
+    // which would then throw away what the show has worked out (who the
+    // player can afford).
+    if (slotPoints != nullptr)
+        return;
     slotPoints = srt::Array<Vector2>::New(kSlots);
     partnerPoints = srt::Array<Vector2>::New(kSlots);
     slotMarkers = srt::Array<KavelEngine::GameObject*>::New(kSlots);

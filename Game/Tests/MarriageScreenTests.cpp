@@ -200,6 +200,17 @@ TEST_F(MarriageScreenTest, TheBadgesShowThePriceAndWhatThePlayerHasOfIt)
     EXPECT_EQ(m_Screen->ownBadge->GetSprite(), kvgame::TilePrefabCache::GetSprite(31));
 }
 
+// The engine's start after a first show (which set the screen up) keeps
+// what the show worked out.
+TEST_F(MarriageScreenTest, AStartAfterTheScreenWasSetUpKeepsWhatThePlayerCanAfford)
+{
+    m_Screen->canAfford->data()[1] = true;
+    srt::Array<bool>* affordable = m_Screen->canAfford;
+    m_Screen->Start();
+    EXPECT_EQ(m_Screen->canAfford, affordable);
+    EXPECT_TRUE(m_Screen->canAfford->data()[1]);
+}
+
 // Leaving always says so, and acts only with input and while ready.
 TEST_F(MarriageScreenTest, LeavingIsAnnouncedAlwaysAndStartsOnlyWithInputAndReady)
 {
@@ -485,6 +496,7 @@ TEST_F(MarriageScreenTest, TheLayoutPointsFollowTheRectanglesOfTheScreen)
     m_Screen->townPicture = game_test::NewGameObject<Image>();
     g_Engine.transforms[m_Screen->townPicture] = game_test::NewTransform(picturePlace);
     m_Screen->StagePanel::standPoint = KavelEngine::Vector2{-3.0f, 0.5f};
+    m_Screen->slotPoints = nullptr; // set up again on this layout
     m_Screen->Start();
     auto near = [](KavelEngine::Vector2 a, float x, float y) { return std::abs(a.x - x) < 1e-4f && std::abs(a.y - y) < 1e-4f; };
     EXPECT_TRUE(near(m_Screen->standPoint, 2.0f, 0.0f)) << m_Screen->standPoint.x << " " << m_Screen->standPoint.y;
