@@ -710,7 +710,7 @@ GameContent MakeGameContent(bool debugBuild)
     dialogs.behaviours.push_back({"DialogManager", {}});
     MakeDialogCanvas(dialogs);
     game.objects.push_back(dialogs);
-    AddEncounterContent(game, dialogsIndex);
+    AddEncounterContent(content, game, dialogsIndex);
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
     AddMarriageContent(content, game, dialogsIndex);
     // The worlds: the main world stands at the origin, where its layout

@@ -273,7 +273,10 @@ inline constexpr char kCountWidgetPrefabPath[] = "UI/CountRow";
 void AddEncounterPrefabs(GameContent& content);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
-void AddEncounterContent(ContentScene& scene, int dialogs);
+// The fight panel's hit clips, "Hit 0" to "Hit 4", which the fight indexes.
+inline constexpr char kHitClipPrefix[] = "Hit ";
+inline constexpr int kHitClipCount = 5;
+void AddEncounterContent(GameContent& content, ContentScene& scene, int dialogs);
 // A UI object with a rect of `size` at `position` in its parent (in its
 // canvas's units) and these behaviours (a canvas renderer with them);
 // returns its index.
