@@ -355,11 +355,7 @@ void FightPanel::Show_impl(srt::Object* value)
         SetBackdrop(map->townSkin->panelBackdrop);
     FightSetActive(fleeButton, false);
     if (MainGameController* controller = MainGameController::GetInstance(); FightAlive(controller))
-    {
-        int32_t kind = fighter->isBoss ? 2 : 1;
-        void* args[] = {&kind};
-        CallIfDefined(controller, "PlayMusic", args, 1);
-    }
+        controller->PlayMusic(fighter->isBoss ? 2 : 1);
     if (Ref<Transform> side = ChildByName(this, names::kPlayerBoard); side != nullptr)
         FightBindSide(side.object(), me);
     if (Ref<Transform> side = ChildByName(this, names::kOpponentBoard); side != nullptr)

@@ -1170,6 +1170,7 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             // about its rest pose, where it ends, and plays one of the
             // panel's five hit clips on its own source.
             player->SetDefense(1000);
+            log.clear();
             ASSERT_NE(panel->hitClips, nullptr);
             ASSERT_EQ(panel->hitClips->Length(), gamedata::kHitClipCount);
             for (int32_t i = 0; i < panel->hitClips->Length(); ++i)
@@ -1201,6 +1202,8 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             const KavelEngine::Vector3 after = shaken->get_localPosition();
             EXPECT_EQ((std::array<float, 3>{after.x, after.y, after.z}), (std::array<float, 3>{rest.x, rest.y, rest.z}));
             EXPECT_GE(oneShots, 1) << "no hit clip played";
+            EXPECT_TRUE(log.Contains("Music: 1"));
+            EXPECT_FALSE(log.Contains("Music: 2"));
 
             // A flee costs a tenth of the score, rounded down.
             player->SetScore(1234);
@@ -1218,6 +1221,8 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                     monster->isBoss = true;
                 });
             ASSERT_NE(even, nullptr);
+            // Only the boss's panel asked for the boss music.
+            EXPECT_TRUE(log.Contains("Music: 2"));
             EXPECT_EQ(player->GetScore(), score);
             EXPECT_EQ(player->GetLifespan()->GetYearsLeft(), years);
             EXPECT_FALSE(even->IsOutOfYears());

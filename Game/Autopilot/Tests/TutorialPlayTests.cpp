@@ -425,6 +425,9 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                     nextAct = m_Frame + 30;
                     if (!fleeTried)
                     {
+                        // The shown panel hides the tutorial's world.
+                        ASSERT_NE(world->worldObject, nullptr);
+                        EXPECT_FALSE(world->worldObject->get_activeSelf());
                         // From step 11 on the panel refuses to flee; the
                         // chapter answers with its hint.
                         fleeTried = true;
@@ -483,6 +486,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             EXPECT_GT(player->GetScore(), 100);
             EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{7, 5}));
             EXPECT_FALSE(fight->IsOpen());
+            EXPECT_TRUE(world->worldObject->get_activeSelf()) << "the closed panel left the tutorial's world hidden";
             // Step 16: the pointer shows, and the chapter awaits the next
             // cell to the right, below the town.
             EXPECT_TRUE(one->highlight->get_gameObject()->get_activeSelf());
