@@ -2,20 +2,30 @@
 // real-time null output: each clip is its tone, at the volume the stored
 // setting and the call's scale give, and the pitch moves its frequency.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/Tiles/MapTile.h"
+#include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FightPanel.h"
+#include "Game/World/WorldMap.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Platform/AudioKit/AudioKitTest.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "ScriptAPI/Audio/Audio.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Resources.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "TestSupport/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -212,6 +222,98 @@ TEST_F(GamePlay, TheMusicFadeLowersTheHeardLevelFrameByFrameToSilence)
             // Some frames after the fade's 12 the output is silent.
             for (size_t f = 16; f < levels.size(); ++f)
                 EXPECT_LT(levels[f], 1e-6) << "frame " << f;
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// A fight as it sounds: the power roll's ticks sound clip 37 (200 + 20 x 37
+// Hz) for a second, and the roll's end, clip 36 (920 Hz), outlasts them.
+TEST_F(GamePlay, AFightsPowerRollSoundsItsTicksThenItsEnd)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            kvgame::MainGameController* controller = EnterGameScene();
+            ASSERT_NE(controller, nullptr);
+            kvgame::Character* player = controller->GetPlayerCharacter();
+            ASSERT_NE(player, nullptr);
+            kvgame::MapTile* tile = player->GetTile();
+            ASSERT_NE(tile, nullptr);
+            FMOD::System* system = GetAudioManager().GetFMODSystem();
+            ASSERT_NE(system, nullptr);
+            int rate = 0, channels = 0;
+            ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr), FMOD_OK);
+            // The map's music is silenced, so only the fight's sounds are heard.
+            if (auto* music = static_cast<KavelEngine::AudioSource*>(controller->musicSource))
+                music->set_volume(0.0f);
+
+            kvapi::Ref<KavelEngine::Object> prefab =
+                KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
+            ASSERT_NE(prefab, nullptr);
+            auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
+            auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
+            ASSERT_NE(monster, nullptr);
+            Step();
+            monster->get_transform()->SetParent(tile->GetWorldMap()->get_transform().object(), true);
+            tile->AddOccupant(monster, true, true);
+            monster->SetMonster(true);
+            player->SetDefense(1000); // no strike hurts the player
+            monster->TakeTurn();
+            kvgame::DialogManager* dialogs = controller->GetDialogManager();
+            ASSERT_TRUE(dialogs->IsOpen());
+            auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetCurrentDialog());
+            ASSERT_TRUE(StepUntil([panel] { return panel->IsOpen() && panel->GetWalkingCount() == 0; }, 300,
+                                  "the intro"));
+            Step();
+
+            // Each frame of game time with the output the mixer made meanwhile.
+            std::vector<double> heard;
+            unsigned long long mixed = 0;
+            AudioKitTest::RecentOutput(system, 1, &mixed);
+            panel->DefaultAction();
+            for (int f = 0; f < 1500 && dialogs->IsOpen(); ++f)
+            {
+                const unsigned long long start = mixed;
+                Step();
+                const unsigned long long wanted = static_cast<unsigned long long>(rate) / 60;
+                for (int wait = 0; wait < 500 && mixed - start < wanted; ++wait)
+                {
+                    Thread::Sleep(0.001);
+                    AudioKitTest::RecentOutput(system, 1, &mixed);
+                }
+                const std::vector<float> out =
+                    AudioKitTest::RecentOutput(system, static_cast<unsigned int>(mixed - start));
+                for (size_t i = 0; i < out.size(); i += static_cast<size_t>(channels))
+                    heard.push_back(out[i]);
+            }
+            ASSERT_FALSE(dialogs->IsOpen()) << "the fight did not end";
+
+            // Per 20 ms window, the amplitude of each tone (a Goertzel power
+            // of p is an amplitude of 2 sqrt(p) / window). 20 Hz apart, the
+            // two rolls' tones leak into each other's filter by about 0.75 in
+            // a window: a window is named by the one that is clearly stronger.
+            const double tick = 200.0 + 20.0 * 37, end = 200.0 + 20.0 * 36;
+            const size_t window = static_cast<size_t>(rate * 0.02);
+            std::vector<size_t> ticks, ends;
+            for (size_t at = 0; at + window <= heard.size(); at += window)
+            {
+                const std::vector<double> part(heard.begin() + static_cast<std::ptrdiff_t>(at),
+                                               heard.begin() + static_cast<std::ptrdiff_t>(at + window));
+                const auto amplitude = [&](double hertz)
+                { return 2.0 * std::sqrt(Power(part, hertz, rate)) / static_cast<double>(window); };
+                const double t = amplitude(tick), e = amplitude(end);
+                const size_t index = at / window;
+                if (t > 0.05 && t > 1.15 * e)
+                    ticks.push_back(index);
+                if (e > 0.05 && e > 1.15 * t)
+                    ends.push_back(index);
+            }
+            ASSERT_FALSE(ticks.empty()) << "no tick heard";
+            ASSERT_FALSE(ends.empty()) << "no end of the roll heard";
+            // A second of ticks, then the roll's end outlasts them.
+            EXPECT_GE(ticks.back() - ticks.front(), 40u);
+            EXPECT_LT(ticks.back(), ends.front());
             Finish();
         },
         [this] { TearDown(); });
