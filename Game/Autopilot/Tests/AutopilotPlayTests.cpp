@@ -223,18 +223,8 @@ TEST_F(AutopilotPlay, ReturnFightsAnOpenFightPanelToItsClose)
             ASSERT_NE(game, nullptr);
             ASSERT_TRUE(game->CanPlayerAct());
             kvgame::Character* player = game->GetPlayerCharacter();
-            kvapi::Ref<KavelEngine::Object> prefab =
-                KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
-            ASSERT_NE(prefab, nullptr);
-            auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
-            auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
+            kvgame::Character* monster = MonsterOnTile(player->GetTile());
             ASSERT_NE(monster, nullptr);
-            Step();
-            kvgame::MapTile* tile = player->GetTile();
-            ASSERT_NE(tile, nullptr);
-            monster->get_transform()->SetParent(tile->GetWorldMap()->get_transform().object(), true);
-            tile->AddOccupant(monster, true, true);
-            monster->SetMonster(true);
             player->SetDefense(1000); // no strike hurts the player
             KavelEngine::Transform* parent = player->get_transform()->get_parent().object();
             monster->TakeTurn();

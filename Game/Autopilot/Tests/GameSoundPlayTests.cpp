@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,22 @@ Heard Measure(const std::vector<float>& output, int channels, double rate, doubl
         }
     }
     return heard;
+}
+// `step`, one frame of game time, then the output the mixer made meanwhile
+// (interleaved), at least a frame's worth: the mixer works in blocks.
+std::vector<float> OutputOverAFrame(FMOD::System* system, int rate, const std::function<void()>& step)
+{
+    unsigned long long mixed = 0;
+    AudioKitTest::RecentOutput(system, 1, &mixed);
+    const unsigned long long start = mixed;
+    step();
+    const unsigned long long wanted = static_cast<unsigned long long>(rate) / 60;
+    for (int wait = 0; wait < 500 && mixed - start < wanted; ++wait)
+    {
+        Thread::Sleep(0.001);
+        AudioKitTest::RecentOutput(system, 1, &mixed);
+    }
+    return AudioKitTest::RecentOutput(system, static_cast<unsigned int>(mixed - start));
 }
 } // namespace
 
@@ -182,22 +199,10 @@ TEST_F(GamePlay, TheMusicFadeLowersTheHeardLevelFrameByFrameToSilence)
             music->set_clip(kvgame::SoundPlayer::GetInstance()->clips->data()[10].object());
             music->set_volume(1.0f);
             music->Play();
-            unsigned long long mixed = 0;
-            // One frame of game time, then the output the mixer made meanwhile.
+            // One frame of game time, then the level of the output the mixer made meanwhile.
             const auto frame = [&]
             {
-                AudioKitTest::RecentOutput(system, 1, &mixed);
-                const unsigned long long start = mixed;
-                Step();
-                // At least a frame's worth of samples; the mixer works in blocks.
-                const unsigned long long wanted = static_cast<unsigned long long>(rate) / 60;
-                for (int wait = 0; wait < 500 && mixed - start < wanted; ++wait)
-                {
-                    Thread::Sleep(0.001);
-                    AudioKitTest::RecentOutput(system, 1, &mixed);
-                }
-                const std::vector<float> out =
-                    AudioKitTest::RecentOutput(system, static_cast<unsigned int>(mixed - start));
+                const std::vector<float> out = OutputOverAFrame(system, rate, [this] { Step(); });
                 double sum = 0.0;
                 for (size_t i = 0; i < out.size(); i += static_cast<size_t>(channels))
                     sum += static_cast<double>(out[i]) * out[i];
@@ -248,16 +253,8 @@ TEST_F(GamePlay, AFightsPowerRollSoundsItsTicksThenItsEnd)
             if (auto* music = static_cast<KavelEngine::AudioSource*>(controller->musicSource))
                 music->set_volume(0.0f);
 
-            kvapi::Ref<KavelEngine::Object> prefab =
-                KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
-            ASSERT_NE(prefab, nullptr);
-            auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
-            auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
+            kvgame::Character* monster = MonsterOnTile(tile);
             ASSERT_NE(monster, nullptr);
-            Step();
-            monster->get_transform()->SetParent(tile->GetWorldMap()->get_transform().object(), true);
-            tile->AddOccupant(monster, true, true);
-            monster->SetMonster(true);
             player->SetDefense(1000); // no strike hurts the player
             monster->TakeTurn();
             kvgame::DialogManager* dialogs = controller->GetDialogManager();
@@ -269,21 +266,10 @@ TEST_F(GamePlay, AFightsPowerRollSoundsItsTicksThenItsEnd)
 
             // Each frame of game time with the output the mixer made meanwhile.
             std::vector<double> heard;
-            unsigned long long mixed = 0;
-            AudioKitTest::RecentOutput(system, 1, &mixed);
             panel->DefaultAction();
             for (int f = 0; f < 1500 && dialogs->IsOpen(); ++f)
             {
-                const unsigned long long start = mixed;
-                Step();
-                const unsigned long long wanted = static_cast<unsigned long long>(rate) / 60;
-                for (int wait = 0; wait < 500 && mixed - start < wanted; ++wait)
-                {
-                    Thread::Sleep(0.001);
-                    AudioKitTest::RecentOutput(system, 1, &mixed);
-                }
-                const std::vector<float> out =
-                    AudioKitTest::RecentOutput(system, static_cast<unsigned int>(mixed - start));
+                const std::vector<float> out = OutputOverAFrame(system, rate, [this] { Step(); });
                 for (size_t i = 0; i < out.size(); i += static_cast<size_t>(channels))
                     heard.push_back(out[i]);
             }
