@@ -31,6 +31,12 @@ inline constexpr char kDialogs[] = "Dialogs";
 // The HUD's parts the controller finds by name: beside the HUD root, and
 // the round panel as the HUD root's child.
 inline constexpr char kSecondaryUi[] = "World Ui";
+// The world UI root's prefabs: its loot presenter's icon and each town's
+// marker with its candidate count.
+inline constexpr char kWorldLootIconPrefabPath[] = "Prefabs/WorldLootIcon";
+inline constexpr char kTownMarkerPrefabPath[] = "Prefabs/TownMarker";
+inline constexpr char kTownMarkerObject[] = "Town Marker";
+inline constexpr char kTownMarkerCount[] = "Count";
 inline constexpr char kActionBar[] = "Action Bar";
 inline constexpr char kScorePanel[] = "Score Panel";
 inline constexpr char kEnterButton[] = "Enter Button";

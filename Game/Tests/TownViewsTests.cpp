@@ -1,6 +1,7 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/Equipment.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/YearCountdown.h"
 #include "Game/Tests/TileFakes.h"
@@ -8,12 +9,15 @@
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/LootPresenter.h"
 #include "Game/Ui/ScaleBounce.h"
 #include "Game/Ui/TooltipSource.h"
 #include "Game/Views/TownViews.h"
 #include "Game/World/TownTile.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Tests/CoreTestSupport.h"
+#include "ScriptAPI/UI/RectTransform.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
 
@@ -274,13 +278,30 @@ TEST_F(TownViewsTest, ADestroyedTownTakesItsMarkerWithIt)
               destroyed.end());
 }
 
-// The town's set-up makes its marker from the prefab once; a second set-up keeps it.
+// The town's set-up makes its marker from the prefab once, on the marker
+// layer; a second set-up keeps it. Without a layer (no game running) it
+// makes none.
 TEST_F(TownViewsTest, TheTownsSetUpMakesOneMarkerFromItsPrefab)
 {
     auto* prefab = game_test::NewAlive<KavelEngine::GameObject>();
     g_Engine.components[prefab] = {m_Reward};
     m_Town->markerPrefab = prefab;
     m_Town->RandomizeSprite();
+    EXPECT_EQ(m_Town->marker, nullptr) << "no marker layer";
+    EXPECT_TRUE(g_Engine.clones.empty());
+
+    // The layer's icons need rect transforms: every object here has this one.
+    game_test::FakeTransform place;
+    auto* rect = scriptapi_test::NewWrapper<KavelEngine::RectTransform>(&place);
+    game_test::KeepForTest(rect);
+    KavelEngine::Transform* plain = g_Engine.transform;
+    g_Engine.ownTransforms = false;
+    g_Engine.transform = rect;
+    auto* controller = game_test::NewGameObject<kvgame::MainGameController>();
+    kvgame::MainGameController::s_Instance = controller;
+    controller->worldLootPresenter = game_test::NewGameObject<kvgame::LootPresenter>();
+    m_Town->RandomizeSprite();
+    kvgame::MainGameController::s_Instance = nullptr;
     ASSERT_NE(m_Town->marker, nullptr);
     EXPECT_NE(m_Town->marker, m_Reward) << "a copy of the prefab's marker";
     EXPECT_TRUE(srt::ObjectIsInstanceOf(m_Town->marker, srt::ClassOf<kvgame::FocusHighlight>()));
@@ -289,4 +310,5 @@ TEST_F(TownViewsTest, TheTownsSetUpMakesOneMarkerFromItsPrefab)
     m_Town->RandomizeSprite();
     EXPECT_EQ(m_Town->marker, first);
     EXPECT_EQ(g_Engine.clones.size(), clones);
+    g_Engine.transform = plain;
 }

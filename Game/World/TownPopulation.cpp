@@ -296,8 +296,12 @@ bool TownTile::TermIsFixed()
 void TownTile::RandomizeSprite_impl()
 {
     MapTile::RandomizeSprite_impl();
-    // One marker per town: a second set-up keeps the one it has.
-    if (!PeopleAlive(markerPrefab) || PeopleAlive(marker))
+    // One marker per town: a second set-up keeps the one it has. Without a
+    // marker layer (no game running) none is made: outside the layer's
+    // canvas a marker could not start.
+    MainGameController* controller = PeopleController();
+    LootPresenter* layer = controller != nullptr ? controller->GetWorldLootPresenter() : nullptr;
+    if (!PeopleAlive(markerPrefab) || PeopleAlive(marker) || !PeopleAlive(layer))
     {
         UpdateMarker();
         return;
@@ -308,9 +312,7 @@ void TownTile::RandomizeSprite_impl()
     if (!PeopleAlive(highlight))
         return;
     marker = highlight;
-    if (MainGameController* controller = PeopleController())
-        if (LootPresenter* layer = controller->GetWorldLootPresenter(); PeopleAlive(layer))
-            layer->AttachIcon(highlight);
+    layer->AttachIcon(highlight);
     UpdateMarker();
 }
 

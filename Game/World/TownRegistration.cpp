@@ -139,6 +139,8 @@ void TownTile::RegisterClass(srt::ClassBuilder<TownTile>& c)
     c.method<&TownTile::OnHintClosed>("OnHintClosed");
     c.method<&TownTile::RefreshMarkerA>("RefreshMarkerA");
     c.method<&TownTile::RefreshMarkerB>("RefreshMarkerB");
+    c.method<&TownTile::OnEnable>("OnEnable", srt::Private);
+    c.method<&TownTile::OnDisable>("OnDisable", srt::Private);
     c.method<&TownTile::LoadTownType>("LoadTownType");
     c.method<&TownTile::AddTypeChangedHandler>("AddTypeChangedHandler");
     c.method<&TownTile::RemoveTypeChangedHandler>("RemoveTypeChangedHandler");

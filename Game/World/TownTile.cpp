@@ -253,6 +253,12 @@ void TownTile::OnDestroy()
         controller->RemoveYearChangedHandler(yearHandler);
 }
 
+void TownTile::OnDisable()
+{
+    if (!get_gameObject()->get_activeSelf())
+        RefreshMarkerB();
+}
+
 namespace
 {
 HintManager* Hints()
@@ -285,6 +291,9 @@ void TownTile::OnHintClosed(srt::Object*)
 
 void TownTile::Setup_impl()
 {
+    // The town's look and its marker come with its place on a map, from a
+    // new game's set-up or (without one) from a load's link pass.
+    RandomizeSprite();
     EvaluateTownType();
     MapTile::Setup_impl();
 }
@@ -554,6 +563,7 @@ void TownTile::LoadLinks_impl(srt::BinaryReader* reader, int32_t version)
     }
     // The type is evaluated again as after set-up, but the candidates just
     // read are kept: a type chosen by rule would otherwise replace them.
+    RandomizeSprite();
     restoringLinks = true;
     EvaluateTownType();
     restoringLinks = false;

@@ -242,6 +242,12 @@ struct TownTile : MapTile
     bool TermIsFixed();
     void RefreshMarkerA() { UpdateMarker(); }
     void RefreshMarkerB() { UpdateMarker(); }
+    // The marker lies outside the town, so the town's own showing and
+    // hiding bring it along: shown again on enabling, hidden once the town's
+    // own object went inactive (not when only a parent or a teardown
+    // disables it).
+    void OnEnable() { RefreshMarkerA(); }
+    void OnDisable();
 
     void AddTypeChangedHandler(TownTypeChangedHandler* handler);
     void RemoveTypeChangedHandler(TownTypeChangedHandler* handler);

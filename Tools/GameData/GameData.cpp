@@ -700,11 +700,7 @@ GameContent MakeGameContent(bool debugBuild)
     // The HUD, and the second UI root with its loot presenter.
     AddHudContent(content, game);
     AddMusicContent(content, game);
-    const int secondaryUi = static_cast<int>(game.objects.size());
-    game.objects.push_back(Object(names::kSecondaryUi, -1, {0, 0, 0}));
-    ContentObject worldLoot = Object(names::kHudLoot, secondaryUi, {0, 0, 0});
-    worldLoot.behaviours.push_back({"LootPresenter", {Reference("iconPrefab", "GameObject", {}, false)}});
-    game.objects.push_back(worldLoot);
+    AddWorldUiRoot(game);
     const int dialogsIndex = static_cast<int>(game.objects.size());
     ContentObject dialogs = Object(names::kDialogs, -1, {0, 0, 0});
     dialogs.behaviours.push_back({"DialogManager", {}});

@@ -302,6 +302,9 @@ std::string CheckTutorialContent(const GameContent& content);
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
 // The map cursor's occupant icon and the loot presenter's icon, as prefabs.
 void AddHudIconPrefabs(GameContent& content);
+// The world UI root: a world-space canvas over the maps through the main
+// camera, with its loot presenter.
+void AddWorldUiRoot(ContentScene& game);
 // The quest log on the HUD canvas (after the HUD in the scene), with its
 // page and entry prefabs.
 void AddQuestLogContent(GameContent& content, ContentScene& game);

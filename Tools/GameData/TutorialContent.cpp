@@ -89,7 +89,7 @@ ContentObject TileObject(int map, const PlacedTile& t)
     if (kTownClasses.count(className) != 0)
     {
         tile.fields[1] = Bool("isEnterable", true);
-        tile.fields.push_back(Reference("markerPrefab", "GameObject", {}, false));
+        tile.fields.push_back(Reference("markerPrefab", "GameObject", {names::kTownMarkerPrefabPath}, false));
         if (className == "HomeTile")
             tile.fields.push_back(Int("residentCount", 1));
     }

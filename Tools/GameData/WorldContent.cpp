@@ -86,7 +86,7 @@ ContentBehaviour WorldTileBehaviour(int kind)
     if (kind == 52)
     {
         b.fields[1] = Bool("isEnterable", true);
-        b.fields.push_back(Reference("markerPrefab", "GameObject", {}, false));
+        b.fields.push_back(Reference("markerPrefab", "GameObject", {names::kTownMarkerPrefabPath}, false));
     }
     if (kind == 9 || kind == 10)
         b.fields.push_back(Int("bonusValue", kind == 9 ? 2 : 1));

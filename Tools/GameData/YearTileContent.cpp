@@ -155,7 +155,7 @@ std::vector<std::string> AddYearTileContent(GameContent& content)
     // flasher and the town's reward countdown.
     ContentBehaviour dwelling = Tile("CountdownDwellingTile", kDwellingKind);
     dwelling.fields[1] = Bool("isEnterable", true);
-    dwelling.fields.push_back(Reference("markerPrefab", "GameObject", {}, false));
+    dwelling.fields.push_back(Reference("markerPrefab", "GameObject", {names::kTownMarkerPrefabPath}, false));
     made.Add(kDwellingKind, stone, dwelling,
              {Pictures(stone, field), {"SpriteFlasher", {}}, Countdown("YearCountdown", 0)});
     ContentAsset type{"Countdown", "TownTypes/Countdown", {"TownType", {}}};

@@ -5,6 +5,7 @@
 // message box opens and a touch on its button closes it; Escape opens and
 // closes the pause menu with its game-service controls; Q opens the quest
 // log on the page of the player's map, whose entries a touch chooses.
+#include "Game/Autopilot/Tests/CanvasTouch.h"
 #include "Game/Autopilot/Tests/FramePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterPortrait.h"
@@ -71,39 +72,17 @@ protected:
 
     void StopHud(PlayerOnGLES& player) { StopGameSceneOnGLES(player); }
 
-    // A touch on the middle of the object's rectangle: the overlay canvas's
-    // world points are the screen's pixels, from the bottom; touches are the
-    // window's points, from the top.
+    // A touch on the middle of the object's rectangle.
     void Touch(GameObject* object, int id)
     {
         ASSERT_NE(object, nullptr);
-        Touch(ScriptTransform(object), id);
+        Touch(ScriptTransformOf(object), id);
     }
     void Touch(KavelEngine::Transform* transform, int id)
     {
-        kvapi::Ref<KavelEngine::RectTransform> rect = kvapi::GenericCast<KavelEngine::RectTransform>(transform);
-        ASSERT_NE(rect, nullptr);
-        auto* corners = srt::Array<KavelEngine::Vector3>::New(4);
-        rect->GetWorldCorners(corners);
-        const float x = (corners->data()[0].x + corners->data()[2].x) / 2.0f;
-        const float y = (corners->data()[0].y + corners->data()[2].y) / 2.0f;
-        const sys::Screen& screen = sys::MainScreen();
-        const std::string at = std::to_string(static_cast<int>(x / screen.scale)) + " " +
-                               std::to_string(static_cast<int>(screen.height - y / screen.scale));
-        Script(std::to_string(m_Frame + 2) + " touch-began " + std::to_string(id) + " " + at + "\n" +
-               std::to_string(m_Frame + 5) + " touch-ended " + std::to_string(id) + " " + at + "\n");
-    }
-
-    static KavelEngine::Transform* ScriptTransform(GameObject* object)
-    {
-        for (int32_t i = 0; i < object->GetComponentCount(); ++i)
-            if (object->GetComponentClassIDAtIndex(i) == MonoBehaviour::kClassID)
-            {
-                auto* behaviour = static_cast<MonoBehaviour*>(object->GetComponentPtrAtIndex(i));
-                auto* script = reinterpret_cast<KavelEngine::MonoBehaviour*>(behaviour->GetInstance());
-                return script->get_transform().object();
-            }
-        return nullptr;
+        const std::string touch = CanvasTouchScript(transform, id, m_Frame);
+        ASSERT_FALSE(touch.empty());
+        Script(touch);
     }
 
     static std::string TextOf(const char* objectName, GameObject* under = nullptr)

@@ -4,6 +4,7 @@
 // deleted or continued, and the settings menu's switches store their
 // settings.
 #include "Game/Autopilot/Tests/CanvasPlaySupport.h"
+#include "Game/Autopilot/Tests/CanvasTouch.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
@@ -33,6 +34,7 @@
 #include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
+#include "ScriptAPI/Platform/Time.h"
 
 #include <filesystem>
 #include <fstream>
@@ -484,6 +486,54 @@ TEST_F(MenuPlay, AContinuedGameThatEndsReturnsToTheResultCard)
             EXPECT_TRUE(FindLiveGameObject(names::kResultCardObject)->IsActiveInHierarchy());
             ASSERT_NO_FATAL_FAILURE(Press("Game Over Continue"));
             EXPECT_TRUE(ReachPage(1));
+            StopMenu();
+        },
+        [this] { TearDown(); });
+}
+
+// The title's game scene left twice: through the pause menu's leave button,
+// back on the title page with time running; and, after a second new game,
+// by the game's end, on the game-over page.
+TEST_F(MenuPlay, APauseMenuExitAndAFinishedGameBothReturnToTheTitle)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const auto newGame = [this](int slot)
+            {
+                ASSERT_TRUE(ReachPage(0));
+                ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+                ASSERT_TRUE(ReachPage(1));
+                ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(slot)));
+                ASSERT_TRUE(kvgame::MessageBox::IsShowing()) << "no new-game box";
+                ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::to_string(names::kNewGameStartButton)));
+                ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, 120, "the game scene"));
+                ASSERT_TRUE(StepUntil([] { return FindLiveGameObject(names::kPauseMenu) != nullptr; }, 60, "the HUD"));
+                for (int f = 0; f < 60; ++f)
+                    Step();
+            };
+            ASSERT_NO_FATAL_FAILURE(newGame(1));
+            GameObject* pause = FindLiveGameObject(names::kPauseMenu);
+            Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
+            ASSERT_TRUE(StepUntil([pause] { return pause->IsActiveInHierarchy(); }, 10, "the pause menu"));
+            for (int f = 0; f < 30; ++f)
+                Step();
+            const std::string leave = CanvasTouchScript(ScriptTransformOf(FindInHierarchy(*pause, "Leave Button")), 3, m_Frame);
+            ASSERT_FALSE(leave.empty());
+            Script(leave);
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 200, "the title again"));
+            EXPECT_FLOAT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
+            EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->tutorialActive);
+
+            ASSERT_NO_FATAL_FAILURE(newGame(2));
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            ASSERT_NE(controller, nullptr);
+            controller->GameOverSequence();
+            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, 400, "the title after the end"));
+            EXPECT_TRUE(ReachPage(6));
             StopMenu();
         },
         [this] { TearDown(); });

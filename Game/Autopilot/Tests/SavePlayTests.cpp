@@ -14,8 +14,10 @@
 #include "Game/Quests/MapQuests.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveSlots.h"
+#include "Game/Ui/LootPresenter.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/WorldLayout.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/SceneManagement.h"
@@ -473,6 +475,22 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
             std::ofstream(RoundTripPath(::getppid(), "loaded-dump")) << kvauto::DumpGameState();
             ASSERT_TRUE(kvgame::SaveSlots::saveSlot(controller, 0));
             EXPECT_EQ(FileBytes(documents + "/slot0.save"), FileBytes(slotCopy));
+            // Each loaded town has its marker again, on the marker layer.
+            int towns = 0;
+            srt::Array<kvgame::WorldMap*>* maps = controller->GetWorldMapManager()->GetMaps();
+            for (int32_t m = 0; maps != nullptr && m < maps->Length(); ++m)
+                for (int32_t x = 0; x < (*maps)[m]->width; ++x)
+                    for (int32_t y = 0; y < (*maps)[m]->height; ++y)
+                        if (kvgame::MapTile* tile = (*maps)[m]->GetTile(x, y);
+                            tile != nullptr && srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::TownTile>()))
+                        {
+                            ++towns;
+                            KavelEngine::Behaviour* marker = static_cast<kvgame::TownTile*>(tile)->marker;
+                            ASSERT_NE(kvapi::Ref<KavelEngine::Behaviour>(marker), nullptr) << x << ", " << y;
+                            EXPECT_EQ(marker->get_transform()->get_parent().object(),
+                                      controller->GetWorldLootPresenter()->get_transform().object());
+                        }
+            EXPECT_GT(towns, 0);
             for (const auto& entry : std::filesystem::directory_iterator(documents))
                 EXPECT_NE(entry.path().filename().string().rfind("load-error-", 0), 0u) << entry.path();
             ExpectNoErrorBut(log, "No quest log page could be made");

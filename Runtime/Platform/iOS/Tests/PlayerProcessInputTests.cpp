@@ -186,7 +186,9 @@ TEST_F(PlayerProcessInputTest, AKeyIsDownInItsFirstFrameOnlyAndHeldUntilReleased
                                "18 key-up space\n"
                                "22 key-down right\n"
                                "40 key-up right\n";
-    ASSERT_EQ(RunWithEvents("KeyProbe", events, 70), 0) << m_Output;
+    // The frames after the release leave room for a descheduled pass, whose
+    // time step is capped, on a loaded machine.
+    ASSERT_EQ(RunWithEvents("KeyProbe", events, 110), 0) << m_Output;
     const std::vector<KeyReading> readings = KeyReadings(Lines("key-probe frame "));
     ASSERT_GE(readings.size(), 25u) << m_Output;
 

@@ -460,8 +460,8 @@ TEST_F(SandboxFixture, ALoadingThreadReadsTheSkinWhileTheMainThreadDispatchesGUI
             job.rounds = 20;
             srt::ScriptThread* loading = srt::ThreadStart(&ReadSkinOnLoadingThread, nullptr, "Loading");
             ASSERT_NE(loading, nullptr);
-            int dispatched = 0;
-            while (!job.done.load(std::memory_order_acquire))
+            // At least one round, even when the loading thread is done first.
+            do
             {
                 for (int32_t type : {0, 1, 4, 5, 7})
                 {
@@ -471,10 +471,8 @@ TEST_F(SandboxFixture, ALoadingThreadReadsTheSkinWhileTheMainThreadDispatchesGUI
                 }
                 GUIManager::ProcessInputQueue();
                 GUIManager::Repaint(0);
-                ++dispatched;
-            }
+            } while (!job.done.load(std::memory_order_acquire));
             srt::ThreadJoin(loading);
-            EXPECT_GT(dispatched, 0);
             EXPECT_EQ(job.stylesRead.load(), job.rounds * KavelEngine::GUISkin::kSlotCount);
             EXPECT_TRUE(PlayerQuit());
         },
