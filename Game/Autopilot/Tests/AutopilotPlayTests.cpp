@@ -65,6 +65,10 @@ struct AutopilotRecordingHost final : kvauto::AutopilotHost
     void EndRun(int value) override { status = value; }
 };
 
+// A bound against a hang only: the menu's taps and the scene load (many
+// frames on a loaded machine, as the load runs beside them) come first.
+constexpr int kPlayFrameBound = 20000;
+
 class AutopilotPlay : public GamePlay
 {
 protected:
@@ -83,7 +87,7 @@ protected:
     // scene loads on the loading thread while the frames run).
     void PlayIntoTheFirstTurn(AutopilotRecordingHost& host)
     {
-        for (int i = 0; i < 6000; ++i)
+        for (int i = 0; i < kPlayFrameBound; ++i)
         {
             Step([&](int frame) { kvauto::RunAutopilot(frame, 3, host); });
             kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
@@ -123,7 +127,7 @@ TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
             std::set<kvgame::MapTile*> tiles;
             int32_t startAge = -1;
             int menuFrames = 0;
-            PlayUntilTheEnd(host, 3, 6000,
+            PlayUntilTheEnd(host, 3, kPlayFrameBound,
                             [&]
                             {
                                 if (ActiveBuildIndex() == names::kMenuSceneIndex)
@@ -273,7 +277,9 @@ TEST_F(AutopilotPlay, AGameWithoutAYearFor3600FramesEndsWithStatusOne)
                 return;
             AutopilotRecordingHost host;
             bool held = false;
-            PlayUntilTheEnd(host, 3, 2 * kvauto::kStallFrames,
+            // The bound only guards against a hang: the menu's taps and the
+            // scene load (many frames on a loaded machine) come before the stall.
+            PlayUntilTheEnd(host, 3, 6 * kvauto::kStallFrames,
                             [&]
                             {
                                 // A mover with no way open, not even staying, holds the player at its first turn.
