@@ -145,6 +145,8 @@ void AddEncounterContent(GameContent& content, ContentScene& scene, int dialogs)
     const int panel = static_cast<int>(scene.objects.size());
     ContentObject fight = EncounterObject(kFightPanelObject, dialogs);
     fight.audioSource = true;
+    // The panel moves with the camera: its hits sound as a UI's do.
+    fight.audioFlat = true;
     fight.behaviours.push_back({"FightPanel",
                                 {Int("id", 2), Float("cameraZoom", 3.0), Color("dimColour", {0, 0, 0, 0.6f}),
                                  Color("strongColour", {0, 1, 0, 1}),

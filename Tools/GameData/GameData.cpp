@@ -1231,6 +1231,11 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             source.gameObject = {0, ids[i].gameObject};
             source.playOnAwake = false;
             source.loop = o.audioLoop;
+            if (o.audioFlat)
+            {
+                source.panLevelCurve = {{0, 0, 0, 0}};
+                source.dopplerLevel = 0.0f;
+            }
             out.push_back({ids[i].audioSource, tools::WriteAudioSource(source)});
         }
         for (tools::SceneObject& ui : UIComponents(o, ids[i].gameObject, {ids[i].canvas, ids[i].canvasRenderer,

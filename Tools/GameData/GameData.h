@@ -91,6 +91,7 @@ struct ContentObject
     bool emptyRenderer = false; // a sprite renderer without a sprite, which the game fills
     bool audioSource = false; // an audio source that plays nothing on its own
     bool audioLoop = false;   // the audio source repeats its clip
+    bool audioFlat = false;   // the audio source is heard alike wherever it is: no distance, pan or pitch shift
     bool particleSystem = false; // a particle system of the engine's default settings
     std::string animator;        // an animator playing the controller of this name; empty for none
     uint32_t layer = 0;         // the game object's layer number

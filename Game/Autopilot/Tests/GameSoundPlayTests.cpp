@@ -20,6 +20,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "TestSupport/FreshProcess.h"
+#include "Tools/GameData/GameData.h"
 
 #include <gtest/gtest.h>
 
@@ -233,8 +234,10 @@ TEST_F(GamePlay, TheMusicFadeLowersTheHeardLevelFrameByFrameToSilence)
 }
 
 // A fight as it sounds: the power roll's ticks sound clip 37 (200 + 20 x 37
-// Hz) for a second, and the roll's end, clip 36 (920 Hz), outlasts them.
-TEST_F(GamePlay, AFightsPowerRollSoundsItsTicksThenItsEnd)
+// Hz) for a second, the roll's end, clip 36 (920 Hz), outlasts them, and
+// after the ticks the player's win sounds one of the panel's own hit clips
+// (1500 + 150 n Hz) on the panel's source, which moves with the camera.
+TEST_F(GamePlay, AFightSoundsItsRollsTicksItsEndAndAHitClip)
 {
     ExpectInFreshProcess(
         [this]
@@ -255,7 +258,9 @@ TEST_F(GamePlay, AFightsPowerRollSoundsItsTicksThenItsEnd)
 
             kvgame::Character* monster = MonsterOnTile(tile);
             ASSERT_NE(monster, nullptr);
-            player->SetDefense(1000); // no strike hurts the player
+            // A rigged fight: the player wins, so a hit clip sounds (a tie has none).
+            player->SetDefense(1000);
+            player->SetPower(10);
             monster->TakeTurn();
             kvgame::DialogManager* dialogs = controller->GetDialogManager();
             ASSERT_TRUE(dialogs->IsOpen());
@@ -263,6 +268,7 @@ TEST_F(GamePlay, AFightsPowerRollSoundsItsTicksThenItsEnd)
             ASSERT_TRUE(StepUntil([panel] { return panel->IsOpen() && panel->GetWalkingCount() == 0; }, 300,
                                   "the intro"));
             Step();
+            panel->SetFirstFightRigged(true);
 
             // Each frame of game time with the output the mixer made meanwhile.
             std::vector<double> heard;
@@ -281,7 +287,7 @@ TEST_F(GamePlay, AFightsPowerRollSoundsItsTicksThenItsEnd)
             // a window: a window is named by the one that is clearly stronger.
             const double tick = 200.0 + 20.0 * 37, end = 200.0 + 20.0 * 36;
             const size_t window = static_cast<size_t>(rate * 0.02);
-            std::vector<size_t> ticks, ends;
+            std::vector<size_t> ticks, ends, hits;
             for (size_t at = 0; at + window <= heard.size(); at += window)
             {
                 const std::vector<double> part(heard.begin() + static_cast<std::ptrdiff_t>(at),
@@ -289,17 +295,25 @@ TEST_F(GamePlay, AFightsPowerRollSoundsItsTicksThenItsEnd)
                 const auto amplitude = [&](double hertz)
                 { return 2.0 * std::sqrt(Power(part, hertz, rate)) / static_cast<double>(window); };
                 const double t = amplitude(tick), e = amplitude(end);
+                double h = 0.0;
+                for (int n = 0; n < gamedata::kHitClipCount; ++n)
+                    h = std::max(h, amplitude(1500.0 + 150.0 * n));
                 const size_t index = at / window;
                 if (t > 0.05 && t > 1.15 * e)
                     ticks.push_back(index);
                 if (e > 0.05 && e > 1.15 * t)
                     ends.push_back(index);
+                if (h > 0.1)
+                    hits.push_back(index);
             }
             ASSERT_FALSE(ticks.empty()) << "no tick heard";
             ASSERT_FALSE(ends.empty()) << "no end of the roll heard";
-            // A second of ticks, then the roll's end outlasts them.
+            ASSERT_FALSE(hits.empty()) << "no hit clip heard";
+            // A second of ticks, then the roll's end outlasts them; the hit
+            // clip comes after the last tick.
             EXPECT_GE(ticks.back() - ticks.front(), 40u);
             EXPECT_LT(ticks.back(), ends.front());
+            EXPECT_LT(ticks.back(), hits.front());
             Finish();
         },
         [this] { TearDown(); });
