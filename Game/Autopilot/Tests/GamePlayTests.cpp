@@ -1170,6 +1170,9 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             // about its rest pose, where it ends, and plays one of the
             // panel's five hit clips on its own source.
             player->SetDefense(1000);
+            // A rigged win, as a tie strikes no hit.
+            player->SetPower(10);
+            panel->SetFirstFightRigged(true);
             log.clear();
             ASSERT_NE(panel->hitClips, nullptr);
             ASSERT_EQ(panel->hitClips->Length(), gamedata::kHitClipCount);
