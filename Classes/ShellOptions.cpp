@@ -20,7 +20,7 @@ int g_ExitStatus = 0;
 
 // Input goes in as the event script's does, so that a rule and a script
 // line reach the engine alike.
-class ShellAutopilotHost final : public kvauto::AutopilotHost
+class ShellHost final : public kvauto::AutopilotHost
 {
 public:
     void Key(int32_t code, bool down) override
@@ -92,8 +92,13 @@ bool RunCommandLineAutopilot(int64_t frame)
 {
     if (g_AutopilotYears < 0)
         return false;
-    ShellAutopilotHost host;
-    return !kvauto::RunAutopilot(frame, g_AutopilotYears, host).empty();
+    return !kvauto::RunAutopilot(frame, g_AutopilotYears, ShellAutopilotHost()).empty();
+}
+
+kvauto::AutopilotHost& ShellAutopilotHost()
+{
+    static ShellHost host;
+    return host;
 }
 
 void SetApplicationExitStatus(int status)

@@ -3,22 +3,27 @@
 #include "Game/Autopilot/Autopilot.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
-#include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Items/Lifespan.h"
 #include "Game/Marriage/MarriageScreen.h"
 #include "Game/Marriage/PrizeBoard.h"
 #include "Game/Menus/MessageBox.h"
+#include "Game/Menus/TitleMenu.h"
+#include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/StagePanel.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Registration.h"
+#include "Platform/System/Device.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/SceneManagement.h"
+#include "ScriptAPI/Rendering/Camera.h"
+#include "ScriptAPI/UI/Canvas.h"
+#include "ScriptAPI/UI/RectTransform.h"
 #include "UIToolkit/Controls/Toggles.h"
 
 #include <deque>
@@ -108,6 +113,101 @@ void Press(AutopilotFrame& f, int32_t key)
 {
     f.host.Key(key, true);
     GameRun().heldKey = key;
+}
+
+// ---- The menu rule ----
+
+constexpr int64_t kTapFinger = 1;
+constexpr int32_t kTouchBegan = 0;
+constexpr int32_t kTouchEnded = 3;
+constexpr int32_t kOverlayRenderMode = 0;
+
+// The centre of a shown control on the screen, in window points from the
+// top left: its rectangle's world corners, through its canvas's camera
+// unless the canvas is an overlay, whose world points are the screen's
+// pixels from the bottom left.
+bool ScreenCentre(const std::string& name, double& x, double& y)
+{
+    Ref<KavelEngine::GameObject> object = KavelEngine::GameObject::Find(srt::StringNew(name.c_str()));
+    if (object == nullptr || !object->get_activeInHierarchy())
+        return false;
+    Ref<KavelEngine::RectTransform> rect = kvapi::GenericCast<KavelEngine::RectTransform>(object->get_transform());
+    if (rect == nullptr)
+        return false;
+    auto* corners = srt::Array<KavelEngine::Vector3>::New(4);
+    rect->GetWorldCorners(corners);
+    const KavelEngine::Vector3& low = corners->data()[0];
+    const KavelEngine::Vector3& high = corners->data()[2];
+    KavelEngine::Vector3 centre{(low.x + high.x) / 2.0f, (low.y + high.y) / 2.0f, (low.z + high.z) / 2.0f};
+    Ref<KavelEngine::Canvas> canvas = rect->GetComponentInParent<KavelEngine::Canvas>();
+    if (canvas != nullptr)
+        canvas = canvas->get_rootCanvas();
+    if (canvas != nullptr && canvas->get_renderMode() != kOverlayRenderMode)
+        if (Ref<KavelEngine::Camera> camera = canvas->get_worldCamera(); camera != nullptr)
+            centre = camera->WorldToScreenPoint(centre);
+    const sys::Screen& screen = sys::MainScreen();
+    if (screen.scale <= 0.0)
+        return false;
+    x = centre.x / screen.scale;
+    y = screen.height - centre.y / screen.scale;
+    return true;
+}
+
+kvgame::TitleMenu* TitleMenu()
+{
+    Ref<KavelEngine::GameObject> object = KavelEngine::GameObject::Find(srt::StringNew(names::kTitleMenuObject));
+    return object != nullptr ? object->GetComponent<kvgame::TitleMenu>().object() : nullptr;
+}
+
+// The control the menu rule taps next, or empty while none is shown: the
+// new-game box's start button, else the first empty slot's entry, else the
+// title's play control.
+std::string NextMenuControl()
+{
+    if (kvgame::MessageBox::IsShowing())
+        return names::kMessageButtonPrefix + std::to_string(names::kNewGameStartButton);
+    double x = 0, y = 0;
+    for (int32_t slot = 0; slot < names::kSlotEntryCount; ++slot)
+    {
+        const std::string entry = names::kSlotEntryPrefix + std::to_string(slot);
+        if (!kvgame::SaveSlots::SlotExists(slot) && ScreenCentre(entry, x, y))
+            return entry;
+    }
+    return ScreenCentre(names::kPlayButton, x, y) ? names::kPlayButton : std::string();
+}
+
+// One step of the way through the title menu into a new game, by taps: a
+// finger goes down on a control's centre and up on the next frame; the next
+// tap waits until the menu's page has settled and its fades have run.
+void MenuAction(AutopilotFrame& f)
+{
+    GameRunState& run = GameRun();
+    if (run.tapUpFrame >= 0)
+    {
+        if (f.frame >= run.tapUpFrame)
+        {
+            f.host.Touch(kTouchEnded, kTapFinger, run.tapX, run.tapY);
+            run.tapUpFrame = -1;
+            run.nextTapFrame = f.frame + kMenuTapGapFrames;
+        }
+        return;
+    }
+    kvgame::TitleMenu* menu = TitleMenu();
+    if (menu == nullptr)
+        return;
+    if (menu->loadOperation != nullptr)
+    {
+        run.gameStarted = true;
+        return;
+    }
+    // A page switch takes no taps until it has settled.
+    if (menu->page == kvgame::TitleMenu::kBusyPage || f.frame < run.nextTapFrame)
+        return;
+    const std::string control = NextMenuControl();
+    if (control.empty() || !ScreenCentre(control, run.tapX, run.tapY))
+        return;
+    f.host.Touch(kTouchBegan, kTapFinger, run.tapX, run.tapY);
+    run.tapUpFrame = f.frame + 1;
 }
 
 // ---- The marriage rule ----
@@ -373,25 +473,15 @@ void AddRules()
                           f.host.Key(GameRun().heldKey, false);
                           GameRun().heldKey = 0;
                       }});
-    // 1. The menu's new-game choice: slot 1, no tutorial, the game scene alone.
+    // 1. The title menu's own way into a new game: its play control, the
+    // first empty slot's entry and the new-game box's start button, by taps.
     AddAutopilotRule({"new game",
                       [](const AutopilotFrame& f)
                       {
                           return ScriptsRunning() && !GameRun().gameStarted && f.frame >= kMenuFrames &&
                                  ActiveSceneIndex() == names::kMenuSceneIndex;
                       },
-                      [](AutopilotFrame&)
-                      {
-                          GameRun().gameStarted = true;
-                          if (kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
-                              Ref<kvgame::DebugOptions>(options) != nullptr)
-                          {
-                              options->saveSlot = kNewGameSlot;
-                              options->tutorialActive = false;
-                          }
-                          KavelEngine::SceneManagement::SceneManager::LoadSceneAsyncNameIndexInternal(
-                              nullptr, names::kGameSceneIndex, false, false);
-                      }});
+                      MenuAction});
     // 2. The message box's first button, by its click event.
     AddAutopilotRule({"message box", [](const AutopilotFrame&) { return ScriptsRunning() && MessageBoxButton() != nullptr; },
                       [](AutopilotFrame&)

@@ -4,7 +4,7 @@
 #include <string>
 
 // The rules by which the autopilot plays the game, after any rules already
-// listed, in this order: cross the menu into a new game, answer the message
+// listed, in this order: cross the title menu into a new game by taps, answer the message
 // box, from the marriage age walk to a town with an affordable candidate and
 // marry there, run an open panel's default action, and take the player's
 // turn. A
@@ -15,7 +15,9 @@ namespace kvauto
 {
 inline constexpr int64_t kMenuFrames = 30;
 inline constexpr int64_t kStallFrames = 3600;
-inline constexpr int kNewGameSlot = 1;
+// Frames after a tap of the menu rule before its next: the fades that follow
+// a page switch.
+inline constexpr int64_t kMenuTapGapFrames = 45;
 inline constexpr int32_t kMarriageAge = 30;
 
 // Adds the rules once per process.
@@ -33,6 +35,9 @@ struct GameRunState
     int64_t endFrame = -1;      // when the run ends with status 0
     bool ended = false;         // the run's status was given; the quit follows
     bool leftScreen = false;    // the open marriage screen was left
+    int64_t tapUpFrame = -1;    // when the menu rule's finger goes up, or -1
+    double tapX = 0, tapY = 0;  // where it is down, in window points
+    int64_t nextTapFrame = 0;   // the menu rule's next tap waits for this frame
 };
 GameRunState& GameRun();
 void ResetGameRun();

@@ -18,6 +18,7 @@
 #include "Game/Util/NamedCalls.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/SpriteGroup.h"
+#include "Game/World/MapCamera.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Text.h"
@@ -310,7 +311,7 @@ void FightPanel::Awake()
                      FightTerm(names::kTermFlee));
         fleeButton->SetActive(false);
     }
-    cameraShake = static_cast<KavelEngine::Behaviour*>(ComponentByName(this, names::kCameraShakeType));
+    cameraShake = GetComponent<CameraShake>().object();
     audioSource = GetComponent<KavelEngine::AudioSource>().object();
     canFlee = true;
 }
@@ -354,11 +355,7 @@ void FightPanel::Show_impl(srt::Object* value)
         SetBackdrop(map->townSkin->panelBackdrop);
     FightSetActive(fleeButton, false);
     if (MainGameController* controller = MainGameController::GetInstance(); FightAlive(controller))
-    {
-        int32_t kind = fighter->isBoss ? 2 : 1;
-        void* args[] = {&kind};
-        CallIfDefined(controller, "PlayMusic", args, 1);
-    }
+        controller->PlayMusic(fighter->isBoss ? 2 : 1);
     if (Ref<Transform> side = ChildByName(this, names::kPlayerBoard); side != nullptr)
         FightBindSide(side.object(), me);
     if (Ref<Transform> side = ChildByName(this, names::kOpponentBoard); side != nullptr)
@@ -758,12 +755,8 @@ srt::Enumerator FightPanel::FightRoutine()
     FightSetEnabled(resultText, false);
     SoundPlayer::PlayClip7To9();
     loser->SetAnimatorTriggerC();
-    {
-        float strength = 10.0f;
-        float decay = 1.0f;
-        void* args[] = {&strength, &decay};
-        CallIfDefined(cameraShake, "Shake", args, 2);
-    }
+    if (FightAlive(cameraShake))
+        cameraShake->Shake(10.0f, 1.0f);
     const int32_t damage = std::max(attack - defense, 0);
     Loot* damageLoot = ItemDatabase::CreateLoot(2, -damage);
     KavelEngine::Behaviour* damageView = srt::Checked(presenter)->CreateItemIcon(damageLoot);

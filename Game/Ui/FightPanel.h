@@ -16,6 +16,7 @@ struct GameObject;
 
 namespace kvgame
 {
+struct CameraShake;
 struct Character;
 struct CountWidgetList;
 struct Equipment;
@@ -62,7 +63,7 @@ struct FightPanel : StagePanel
     KavelEngine::Behaviour* penaltyLabel;
     KavelEngine::GameObject* fightButton;
     Loot* fleePenalty;
-    KavelEngine::Behaviour* cameraShake;
+    CameraShake* cameraShake;
     CountWidgetList* playerPowerRows;
     CountWidgetList* playerAttackRows;
     CountWidgetList* playerDefenseRows;

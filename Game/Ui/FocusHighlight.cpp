@@ -240,7 +240,9 @@ srt::Enumerator FocusHighlight::ShrinkRoutine(Transform* target)
 srt::Enumerator FocusHighlight::MoveRoutine(Transform* target, float dx, float dy)
 {
     const float start = FocusNow();
-    const Vector3 from = get_transform()->get_position();
+    // The marker's own transform, taken once: the flight runs every frame.
+    const Ref<Transform> own = get_transform();
+    const Vector3 from = own->get_position();
     bool first = true;
     bool timeUp = false;
     for (;;)
@@ -252,12 +254,12 @@ srt::Enumerator FocusHighlight::MoveRoutine(Transform* target, float dx, float d
         if (!first)
         {
             const float t = (FocusNow() - start) * kTimeScale;
-            get_transform()->set_position(Vector3{Mathf::SmoothStep(from.x, destination.x, t),
-                                                  Mathf::SmoothStep(from.y, destination.y, t), 0.0f});
+            own->set_position(Vector3{Mathf::SmoothStep(from.x, destination.x, t),
+                                      Mathf::SmoothStep(from.y, destination.y, t), 0.0f});
             timeUp = t >= 1.0f;
         }
         first = false;
-        const Vector3 here = get_transform()->get_position();
+        const Vector3 here = own->get_position();
         const float dxLeft = here.x - destination.x;
         const float dyLeft = here.y - destination.y;
         // A place the marker cannot hold exactly (or no place at all, as

@@ -46,7 +46,6 @@ inline constexpr char kTermDefeatLine[] = "Fight/DefeatLine";
 inline constexpr char kTermCrushingWin[] = "Fight/CrushingWin";
 // The HUD markers, bounces and faders reached by type name.
 inline constexpr char kFocusHighlightType[] = "FocusHighlight";
-inline constexpr char kCameraShakeType[] = "CameraShake";
 // The count widget's label child and the separator between count and maximum.
 inline constexpr char kCountLabel[] = "Label";
 inline constexpr char kCountIcon[] = "Icon";

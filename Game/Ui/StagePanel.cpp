@@ -5,6 +5,7 @@
 #include "Game/Core/GameSettings.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/ImageEffects/LensEffects.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/Ui/StageNames.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Util/LayerUtil.h"
@@ -150,6 +151,24 @@ void StagePanel::EnsurePrepared()
         Prepare();
 }
 
+namespace
+{
+// While the tutorial is played in its own world, that world's object: the
+// panel hides it while shown. Null otherwise.
+KavelEngine::GameObject* TutorialWorldObject()
+{
+    DebugOptions* options = DebugOptions::GetInstance();
+    MainGameController* controller = MainGameController::GetInstance();
+    if (!StageAlive(options) || !options->tutorialActive || !StageAlive(controller))
+        return nullptr;
+    WorldMapManager* manager = controller->GetWorldMapManager();
+    if (!StageAlive(manager) || !srt::ClassIsSubclassOf(manager->klass, srt::ClassOf<TutorialMapManager>()))
+        return nullptr;
+    KavelEngine::GameObject* world = static_cast<TutorialMapManager*>(manager)->worldObject;
+    return StageAlive(world) ? world : nullptr;
+}
+} // namespace
+
 void StagePanel::Show_impl(srt::Object* value)
 {
     // A new generation brings a new player character: the panel borrows the
@@ -159,6 +178,8 @@ void StagePanel::Show_impl(srt::Object* value)
             player = current;
     EnsurePrepared();
     subject = value;
+    if (KavelEngine::GameObject* world = TutorialWorldObject())
+        world->SetActive(false);
     (void)StartCoroutine(OpeningRoutine());
     if (Shown != nullptr)
         Shown->Invoke();
@@ -220,6 +241,8 @@ void StagePanel::ReleaseCharacters_impl()
     StopAllCoroutines();
     walks->Clear();
     walkingCount = 0;
+    if (KavelEngine::GameObject* world = TutorialWorldObject())
+        world->SetActive(true);
     RestoreCharacter(srt::Checked(player), savedParent, savedLayer, savedSortingLayer, savedSortingOrder, savedFacing,
                      Vector3{savedPosition.x, savedPosition.y, 0.0f});
 }

@@ -4,6 +4,7 @@
 #include "Tools/GameData/UIContent.h"
 
 #include <string>
+#include <vector>
 
 namespace gamedata
 {
@@ -126,22 +127,32 @@ void MakeDialogCanvas(ContentObject& dialogs)
 // rectangles and the penalty label, the two boards (the second holds both
 // number labels), the six bonus row lists in the order the panel takes
 // them (the player's power, attack and defense, then the opponent's), the
-// verdict and result texts, the stakes group, the fight and flee buttons
-// and the audio source (the hit clips join once a scene's clips can lie
-// beside the sound player's). Positions are in the canvas's reference
-// pixels, from its centre.
-void AddEncounterContent(ContentScene& scene, int dialogs)
+// verdict and result texts, the stakes group, the fight and flee buttons,
+// the camera shake its hits start, and the audio source with the five hit
+// clips (short high tones of their own). Positions are in the canvas's
+// reference pixels, from its centre.
+void AddEncounterContent(GameContent& content, ContentScene& scene, int dialogs)
 {
+    std::vector<std::string> hitClips;
+    for (int n = 0; n < kHitClipCount; ++n)
+    {
+        std::string name = std::string(kHitClipPrefix) + std::to_string(n);
+        content.clips.push_back({name, 1500.0 + 150.0 * n, 0.15});
+        hitClips.push_back(std::move(name));
+    }
     AddRectObject(scene, names::kStandMarker, dialogs, {-520, -230}, {80, 80});
     AddFilling(scene, names::kStageDim, dialogs, {UIImage({0, 0, 0, 0}, {}, false)});
     const int panel = static_cast<int>(scene.objects.size());
     ContentObject fight = EncounterObject(kFightPanelObject, dialogs);
     fight.audioSource = true;
+    // The panel moves with the camera: its hits sound as a UI's do.
+    fight.audioFlat = true;
     fight.behaviours.push_back({"FightPanel",
                                 {Int("id", 2), Float("cameraZoom", 3.0), Color("dimColour", {0, 0, 0, 0.6f}),
                                  Color("strongColour", {0, 1, 0, 1}),
                                  Color("evenColour", {1, 0.92156863f, 0.015686275f, 1}),
-                                 Color("weakColour", {1, 0, 0, 1}), Reference("hitClips", "AudioClip", {}, true)}});
+                                 Color("weakColour", {1, 0, 0, 1}), Reference("hitClips", "AudioClip", hitClips, true)}});
+    fight.behaviours.push_back({"CameraShake", {}});
     scene.objects.push_back(fight);
     tools::RectTransformSource filling;
     filling.anchorMin = {0, 0};

@@ -710,7 +710,7 @@ GameContent MakeGameContent(bool debugBuild)
     dialogs.behaviours.push_back({"DialogManager", {}});
     MakeDialogCanvas(dialogs);
     game.objects.push_back(dialogs);
-    AddEncounterContent(game, dialogsIndex);
+    AddEncounterContent(content, game, dialogsIndex);
     const std::vector<std::string> marketTerms = AddMarketContent(game, dialogsIndex);
     AddMarriageContent(content, game, dialogsIndex);
     // The worlds: the main world stands at the origin, where its layout
@@ -1257,6 +1257,11 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             source.gameObject = {0, ids[i].gameObject};
             source.playOnAwake = false;
             source.loop = o.audioLoop;
+            if (o.audioFlat)
+            {
+                source.panLevelCurve = {{0, 0, 0, 0}};
+                source.dopplerLevel = 0.0f;
+            }
             out.push_back({ids[i].audioSource, tools::WriteAudioSource(source)});
         }
         for (tools::SceneObject& ui : UIComponents(o, ids[i].gameObject, {ids[i].canvas, ids[i].canvasRenderer,

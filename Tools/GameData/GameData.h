@@ -92,6 +92,7 @@ struct ContentObject
     bool emptyRenderer = false; // a sprite renderer without a sprite, which the game fills
     bool audioSource = false; // an audio source that plays nothing on its own
     bool audioLoop = false;   // the audio source repeats its clip
+    bool audioFlat = false;   // the audio source is heard alike wherever it is: no distance, pan or pitch shift
     bool particleSystem = false; // a particle system of the engine's default settings
     bool particleRenderer = false; // the particle system's renderer, drawing with the sprite material
     std::string animator;        // an animator playing the controller of this name; empty for none
@@ -275,7 +276,10 @@ inline constexpr char kCountWidgetPrefabPath[] = "UI/CountRow";
 void AddEncounterPrefabs(GameContent& content);
 // The fight panel under the scene's dialogs object (an index into its objects).
 inline constexpr char kFightPanelObject[] = "Fight Panel";
-void AddEncounterContent(ContentScene& scene, int dialogs);
+// The fight panel's hit clips, "Hit 0" to "Hit 4", which the fight indexes.
+inline constexpr char kHitClipPrefix[] = "Hit ";
+inline constexpr int kHitClipCount = 5;
+void AddEncounterContent(GameContent& content, ContentScene& scene, int dialogs);
 // A UI object with a rect of `size` at `position` in its parent (in its
 // canvas's units) and these behaviours (a canvas renderer with them);
 // returns its index.

@@ -1,3 +1,4 @@
+#include "Classes/ShellOptions.h"
 #include "Game/Autopilot/Autopilot.h"
 #include "Game/Autopilot/GameRules.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
@@ -16,7 +17,6 @@
 #include "Game/World/WorldMap.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
-#include "Platform/System/HeadlessDriver.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/SceneManagement.h"
@@ -24,9 +24,13 @@
 #include "ScriptAPI/Platform/Time.h"
 #include "TestSupport/FreshProcess.h"
 #include "UIToolkit/Graphics/Text.h"
+#include "Tools/GameData/SlotGoldens.h"
 #include "Tools/GameData/UIContent.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -42,23 +46,28 @@ struct AutopilotRecordingHost final : kvauto::AutopilotHost
     std::vector<std::string> lines;
     std::vector<std::string> shots;
     std::vector<int32_t> keys;
+    std::vector<int32_t> touches; // their phases
     int status = -1;
     void Key(int32_t code, bool down) override
     {
         if (down)
             keys.push_back(code);
-        sys::DriverEvent event;
-        event.kind = sys::DriverEventKind::KeyCode;
-        event.values[0] = down ? 1.0 : 0.0;
-        event.values[1] = code;
-        sys::HeadlessDriver::DeliverInputEvent(event);
+        ShellAutopilotHost().Key(code, down);
     }
     void MouseButton(int32_t, bool, double, double) override {}
-    void Touch(int32_t, int64_t, double, double) override {}
+    void Touch(int32_t phase, int64_t finger, double x, double y) override
+    {
+        touches.push_back(phase);
+        ShellAutopilotHost().Touch(phase, finger, x, y);
+    }
     void RequestScreenshot(const std::string& fileName) override { shots.push_back(fileName); }
     void Print(const std::string& line) override { lines.push_back(line); }
     void EndRun(int value) override { status = value; }
 };
+
+// A bound against a hang only: the menu's taps and the scene load (many
+// frames on a loaded machine, as the load runs beside them) come first.
+constexpr int kPlayFrameBound = 20000;
 
 class AutopilotPlay : public GamePlay
 {
@@ -101,8 +110,10 @@ protected:
 };
 } // namespace
 
-// From the menu scene the autopilot starts a new game in slot 1 without the
-// tutorial, takes the player's turns by the arrow keys, prints a line and
+// From the menu scene the autopilot starts a new game through the title
+// menu's own controls, by one tap each on the play control, the first empty
+// slot's entry (slot 0 in a fresh sandbox) and the new-game box's start
+// button, without the tutorial; it takes the player's turns by the arrow keys, prints a line and
 // asks for a frame at each of three year changes, and then ends the run with
 // status 0; the player walked a tile each year and grew three years older.
 TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
@@ -116,7 +127,7 @@ TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
             std::set<kvgame::MapTile*> tiles;
             int32_t startAge = -1;
             int menuFrames = 0;
-            PlayUntilTheEnd(host, 3, 6000,
+            PlayUntilTheEnd(host, 3, kPlayFrameBound,
                             [&]
                             {
                                 if (ActiveBuildIndex() == names::kMenuSceneIndex)
@@ -135,8 +146,9 @@ TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
             EXPECT_GE(menuFrames, kvauto::kMenuFrames - 1);
             kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
             ASSERT_NE(options, nullptr);
-            EXPECT_EQ(options->saveSlot, 1);
+            EXPECT_EQ(options->saveSlot, 0);
             EXPECT_FALSE(options->tutorialActive);
+            EXPECT_EQ(host.touches, (std::vector<int32_t>{0, 3, 0, 3, 0, 3}));
             kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
             ASSERT_NE(game, nullptr);
             kvgame::Character* player = game->GetPlayerCharacter();
@@ -163,6 +175,42 @@ TEST_F(AutopilotPlay, ANewGameFromTheMenuPlaysThreeYearsAndEndsWithStatusZero)
         [this] { TearDown(); });
 }
 
+// Slots already saved are passed over: with slots 0 and 1 saved, the menu
+// rule's new game goes into slot 2, and the saved files stay as they were.
+TEST_F(AutopilotPlay, TheMenuRulesNewGameTakesTheFirstEmptySlot)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            const std::string documents = m_Root + "/Documents";
+            std::filesystem::create_directories(documents);
+            const std::vector<uint8_t> saved = gamedata::GoldenSlotFile(7);
+            const auto slotFile = [&documents](int slot) { return documents + "/slot" + std::to_string(slot) + ".save"; };
+            for (int slot : {0, 1})
+            {
+                std::ofstream out(slotFile(slot), std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
+            }
+            if (!StartWithTheGameRules())
+                return;
+            AutopilotRecordingHost host;
+            PlayIntoTheFirstTurn(host);
+            ASSERT_EQ(ActiveBuildIndex(), names::kGameSceneIndex);
+            kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(options->saveSlot, 2);
+            for (int slot : {0, 1})
+            {
+                std::ifstream in(slotFile(slot), std::ios::binary);
+                const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_EQ(bytes, saved) << "slot " << slot;
+            }
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
 // An open fight panel: the fighters walk to the fight points of its
 // markers, its default action (Return) fights to the end and the panel
 // closes; a held key goes up on the next frame.
@@ -179,18 +227,8 @@ TEST_F(AutopilotPlay, ReturnFightsAnOpenFightPanelToItsClose)
             ASSERT_NE(game, nullptr);
             ASSERT_TRUE(game->CanPlayerAct());
             kvgame::Character* player = game->GetPlayerCharacter();
-            kvapi::Ref<KavelEngine::Object> prefab =
-                KavelEngine::Resources::Load(srt::StringNew(names::kCharacterPrefabPath));
-            ASSERT_NE(prefab, nullptr);
-            auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
-            auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
+            kvgame::Character* monster = MonsterOnTile(player->GetTile());
             ASSERT_NE(monster, nullptr);
-            Step();
-            kvgame::MapTile* tile = player->GetTile();
-            ASSERT_NE(tile, nullptr);
-            monster->get_transform()->SetParent(tile->GetWorldMap()->get_transform().object(), true);
-            tile->AddOccupant(monster, true, true);
-            monster->SetMonster(true);
             player->SetDefense(1000); // no strike hurts the player
             KavelEngine::Transform* parent = player->get_transform()->get_parent().object();
             monster->TakeTurn();
@@ -239,7 +277,9 @@ TEST_F(AutopilotPlay, AGameWithoutAYearFor3600FramesEndsWithStatusOne)
                 return;
             AutopilotRecordingHost host;
             bool held = false;
-            PlayUntilTheEnd(host, 3, 2 * kvauto::kStallFrames,
+            // The bound only guards against a hang: the menu's taps and the
+            // scene load (many frames on a loaded machine) come before the stall.
+            PlayUntilTheEnd(host, 3, 6 * kvauto::kStallFrames,
                             [&]
                             {
                                 // A mover with no way open, not even staying, holds the player at its first turn.

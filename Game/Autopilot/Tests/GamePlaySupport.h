@@ -6,11 +6,14 @@
 #include "Platform/System/DriverOptions.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Platform/System/HeadlessDriver.h"
+#include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Menus/SettingsMenu.h"
 #include "Game/Menus/TitleMenu.h"
+#include "Game/Tiles/MapTile.h"
 #include "Game/Ui/ScreenFader.h"
+#include "Game/World/WorldMap.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/PreloadManager.h"
@@ -27,6 +30,8 @@
 #include "Runtime/Platform/iOS/Tests/SandboxFixture.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Resources.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "Tools/GameData/GameData.h"
 
 #include <chrono>
@@ -120,6 +125,25 @@ protected:
         m_Window->AddSubview(m_View.get());
         m_Window->MakeKeyAndVisible();
         InitializeTouches();
+    }
+
+    // A monster copied from the character prefab, awake and started, then
+    // put on the tile of its map; null without the prefab.
+    kvgame::Character* MonsterOnTile(kvgame::MapTile* tile)
+    {
+        kvapi::Ref<KavelEngine::Object> prefab =
+            KavelEngine::Resources::Load(srt::StringNew(kvgame::names::kCharacterPrefabPath));
+        if (prefab == nullptr || tile == nullptr)
+            return nullptr;
+        auto* copy = static_cast<KavelEngine::GameObject*>(KavelEngine::Object::Instantiate(prefab.object()).object());
+        auto* monster = static_cast<kvgame::Character*>(copy->GetComponent<kvgame::Character>().object());
+        if (monster == nullptr)
+            return nullptr;
+        Step();
+        monster->get_transform()->SetParent(tile->GetWorldMap()->get_transform().object(), true);
+        tile->AddOccupant(monster, true, true);
+        monster->SetMonster(true);
+        return monster;
     }
 
     // The game scene loaded straight, up to the player's first turn; its controller.

@@ -49,11 +49,15 @@
 #include "Runtime/Objects/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "TestSupport/FreshProcess.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "ScriptAPI/Audio/Audio.h"
 #include "Tools/GameData/GameData.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -1162,9 +1166,47 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
             };
 
             // The player's defense keeps every strike at 0 damage, so the
-            // player lives through every fight.
+            // player lives through every fight. The hit shakes the panel
+            // about its rest pose, where it ends, and plays one of the
+            // panel's five hit clips on its own source.
             player->SetDefense(1000);
-            fight([](kvgame::Character*) {});
+            // A rigged win, as a tie strikes no hit.
+            player->SetPower(10);
+            panel->SetFirstFightRigged(true);
+            log.clear();
+            ASSERT_NE(panel->hitClips, nullptr);
+            ASSERT_EQ(panel->hitClips->Length(), gamedata::kHitClipCount);
+            for (int32_t i = 0; i < panel->hitClips->Length(); ++i)
+            {
+                KavelEngine::AudioClip* clip = (*panel->hitClips)[i];
+                ASSERT_NE(kvapi::Ref<KavelEngine::AudioClip>(clip), nullptr) << "hit clip " << i;
+                EXPECT_EQ(srt::StringToUTF8(clip->get_name()), gamedata::kHitClipPrefix + std::to_string(i));
+            }
+            ASSERT_NE(panel->cameraShake, nullptr);
+            auto* source = FindComponent<AudioSource>(gamedata::kFightPanelObject);
+            ASSERT_NE(source, nullptr);
+            KavelEngine::Transform* shaken = panel->get_transform().object();
+            const KavelEngine::Vector3 rest = shaken->get_localPosition();
+            float farthest = 0.0f;
+            int oneShots = 0;
+            fight([](kvgame::Character*) {},
+                  [&]
+                  {
+                      panel->DefaultAction();
+                      for (int i = 0; i < 1200 && dialogs->IsOpen(); ++i)
+                      {
+                          Step();
+                          const KavelEngine::Vector3 at = shaken->get_localPosition();
+                          farthest = std::max(farthest, std::hypot(at.x - rest.x, at.y - rest.y, at.z - rest.z));
+                          oneShots = std::max(oneShots, source->GetOneShotCount());
+                      }
+                  });
+            EXPECT_GT(farthest, 0.0f) << "the hit did not shake the panel";
+            const KavelEngine::Vector3 after = shaken->get_localPosition();
+            EXPECT_EQ((std::array<float, 3>{after.x, after.y, after.z}), (std::array<float, 3>{rest.x, rest.y, rest.z}));
+            EXPECT_GE(oneShots, 1) << "no hit clip played";
+            EXPECT_TRUE(log.Contains("Music: 1"));
+            EXPECT_FALSE(log.Contains("Music: 2"));
 
             // A flee costs a tenth of the score, rounded down.
             player->SetScore(1234);
@@ -1182,6 +1224,8 @@ TEST_F(GamePlay, AMonsterOnThePlayersTileIsFoughtAndBothGoBackToTheMap)
                     monster->isBoss = true;
                 });
             ASSERT_NE(even, nullptr);
+            // Only the boss's panel asked for the boss music.
+            EXPECT_TRUE(log.Contains("Music: 2"));
             EXPECT_EQ(player->GetScore(), score);
             EXPECT_EQ(player->GetLifespan()->GetYearsLeft(), years);
             EXPECT_FALSE(even->IsOutOfYears());

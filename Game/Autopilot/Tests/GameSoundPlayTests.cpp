@@ -1,26 +1,33 @@
 // The sound player's clips as the player mixes them into the audio kit's
 // real-time null output: each clip is its tone, at the volume the stored
 // setting and the call's scale give, and the pitch moves its frequency;
-// each map's own music piece plays while the player is on it.
+// each map's own music piece plays while the player is on it; a fight
+// sounds its roll's ticks, its end and a hit clip.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FightPanel.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/AudioKit/AudioKitTest.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "ScriptAPI/Audio/Audio.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "ScriptAPI/Audio/Audio.h"
+#include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Core/Resources.h"
+#include "ScriptAPI/Core/Transform.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "TestSupport/FreshProcess.h"
+#include "Tools/GameData/GameData.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -111,6 +118,13 @@ std::vector<float> OutputOver(FMOD::System* system, unsigned long long frames, c
     EXPECT_GE(mixed - start, frames) << "the kit's output stalled";
     return AudioKitTest::RecentOutput(system, static_cast<unsigned int>(mixed - start));
 }
+
+// `step`, one frame of game time, then the output the mixer made meanwhile
+// (interleaved), at least a frame's worth: the mixer works in blocks.
+std::vector<float> OutputOverAFrame(FMOD::System* system, int rate, const std::function<void()>& step)
+{
+    return OutputOver(system, static_cast<unsigned long long>(rate) / 60, [] {}, step);
+}
 } // namespace
 
 TEST_F(GamePlay, EachClipSoundsItsToneAtTheStoredVolumeAndItsPitch)
@@ -188,22 +202,10 @@ TEST_F(GamePlay, TheMusicFadeLowersTheHeardLevelFrameByFrameToSilence)
             music->set_clip(kvgame::SoundPlayer::GetInstance()->clips->data()[10].object());
             music->set_volume(1.0f);
             music->Play();
-            unsigned long long mixed = 0;
-            // One frame of game time, then the output the mixer made meanwhile.
+            // One frame of game time, then the level of the output the mixer made meanwhile.
             const auto frame = [&]
             {
-                AudioKitTest::RecentOutput(system, 1, &mixed);
-                const unsigned long long start = mixed;
-                Step();
-                // At least a frame's worth of samples; the mixer works in blocks.
-                const unsigned long long wanted = static_cast<unsigned long long>(rate) / 60;
-                for (int wait = 0; wait < 500 && mixed - start < wanted; ++wait)
-                {
-                    Thread::Sleep(0.001);
-                    AudioKitTest::RecentOutput(system, 1, &mixed);
-                }
-                const std::vector<float> out =
-                    AudioKitTest::RecentOutput(system, static_cast<unsigned int>(mixed - start));
+                const std::vector<float> out = OutputOverAFrame(system, rate, [this] { Step(); });
                 double sum = 0.0;
                 for (size_t i = 0; i < out.size(); i += static_cast<size_t>(channels))
                     sum += static_cast<double>(out[i]) * out[i];
@@ -298,6 +300,92 @@ TEST_F(GamePlay, ThePlayersMapPlaysItsOwnPieceAndEnteringAnotherPlaysThatOne)
             const double before = Power(channel, toneOf(startPiece), rate);
             EXPECT_GT(heard, 0.0);
             EXPECT_GT(heard, 20.0 * before) << srt::StringToUTF8(piece->get_name());
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// A fight as it sounds: the power roll's ticks sound clip 37 (200 + 20 x 37
+// Hz) for a second, the roll's end, clip 36 (920 Hz), outlasts them, and
+// after the ticks the player's win sounds one of the panel's own hit clips
+// (1500 + 150 n Hz) on the panel's source, which moves with the camera.
+TEST_F(GamePlay, AFightSoundsItsRollsTicksItsEndAndAHitClip)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            kvgame::MainGameController* controller = EnterGameScene();
+            ASSERT_NE(controller, nullptr);
+            kvgame::Character* player = controller->GetPlayerCharacter();
+            ASSERT_NE(player, nullptr);
+            kvgame::MapTile* tile = player->GetTile();
+            ASSERT_NE(tile, nullptr);
+            FMOD::System* system = GetAudioManager().GetFMODSystem();
+            ASSERT_NE(system, nullptr);
+            int rate = 0, channels = 0;
+            ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr), FMOD_OK);
+            // The map's music is silenced, so only the fight's sounds are heard.
+            if (auto* music = static_cast<KavelEngine::AudioSource*>(controller->musicSource))
+                music->set_volume(0.0f);
+
+            kvgame::Character* monster = MonsterOnTile(tile);
+            ASSERT_NE(monster, nullptr);
+            // A rigged fight: the player wins, so a hit clip sounds (a tie has none).
+            player->SetDefense(1000);
+            player->SetPower(10);
+            monster->TakeTurn();
+            kvgame::DialogManager* dialogs = controller->GetDialogManager();
+            ASSERT_TRUE(dialogs->IsOpen());
+            auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetCurrentDialog());
+            ASSERT_TRUE(StepUntil([panel] { return panel->IsOpen() && panel->GetWalkingCount() == 0; }, 300,
+                                  "the intro"));
+            Step();
+            panel->SetFirstFightRigged(true);
+
+            // Each frame of game time with the output the mixer made meanwhile.
+            std::vector<double> heard;
+            panel->DefaultAction();
+            for (int f = 0; f < 1500 && dialogs->IsOpen(); ++f)
+            {
+                const std::vector<float> out = OutputOverAFrame(system, rate, [this] { Step(); });
+                for (size_t i = 0; i < out.size(); i += static_cast<size_t>(channels))
+                    heard.push_back(out[i]);
+            }
+            ASSERT_FALSE(dialogs->IsOpen()) << "the fight did not end";
+
+            // Per 20 ms window, the amplitude of each tone (a Goertzel power
+            // of p is an amplitude of 2 sqrt(p) / window). 20 Hz apart, the
+            // two rolls' tones leak into each other's filter by about 0.75 in
+            // a window: a window is named by the one that is clearly stronger.
+            const double tick = 200.0 + 20.0 * 37, end = 200.0 + 20.0 * 36;
+            const size_t window = static_cast<size_t>(rate * 0.02);
+            std::vector<size_t> ticks, ends, hits;
+            for (size_t at = 0; at + window <= heard.size(); at += window)
+            {
+                const std::vector<double> part(heard.begin() + static_cast<std::ptrdiff_t>(at),
+                                               heard.begin() + static_cast<std::ptrdiff_t>(at + window));
+                const auto amplitude = [&](double hertz)
+                { return 2.0 * std::sqrt(Power(part, hertz, rate)) / static_cast<double>(window); };
+                const double t = amplitude(tick), e = amplitude(end);
+                double h = 0.0;
+                for (int n = 0; n < gamedata::kHitClipCount; ++n)
+                    h = std::max(h, amplitude(1500.0 + 150.0 * n));
+                const size_t index = at / window;
+                if (t > 0.05 && t > 1.15 * e)
+                    ticks.push_back(index);
+                if (e > 0.05 && e > 1.15 * t)
+                    ends.push_back(index);
+                if (h > 0.1)
+                    hits.push_back(index);
+            }
+            ASSERT_FALSE(ticks.empty()) << "no tick heard";
+            ASSERT_FALSE(ends.empty()) << "no end of the roll heard";
+            ASSERT_FALSE(hits.empty()) << "no hit clip heard";
+            // A second of ticks, then the roll's end outlasts them; the hit
+            // clip comes after the last tick.
+            EXPECT_GE(ticks.back() - ticks.front(), 40u);
+            EXPECT_LT(ticks.back(), ends.front());
+            EXPECT_LT(ticks.back(), hits.front());
             Finish();
         },
         [this] { TearDown(); });

@@ -426,6 +426,9 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                     nextAct = m_Frame + 30;
                     if (!fleeTried)
                     {
+                        // The shown panel hides the tutorial's world.
+                        ASSERT_NE(world->worldObject, nullptr);
+                        EXPECT_FALSE(world->worldObject->get_activeSelf());
                         // From step 11 on the panel refuses to flee; the
                         // chapter answers with its hint.
                         fleeTried = true;
@@ -484,6 +487,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             EXPECT_GT(player->GetScore(), 100);
             EXPECT_TRUE(kvgame::GridCoord::op_Equality(player->GetGridPosition(), kvgame::GridCoord{7, 5}));
             EXPECT_FALSE(fight->IsOpen());
+            EXPECT_TRUE(world->worldObject->get_activeSelf()) << "the closed panel left the tutorial's world hidden";
             // Step 16: the pointer shows, and the chapter awaits the next
             // cell to the right, below the town.
             EXPECT_TRUE(one->highlight->get_gameObject()->get_activeSelf());
@@ -498,7 +502,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             // on to the enter button.
             const int32_t goldBefore = player->GetGold();
             ASSERT_EQ(one->dwelling->GetPickups()->get_Count(), 1);
-            Key(275);
+            const kvgame::GridCoord beforeTown = player->GetGridPosition();
             bool atTown = false;
             for (int frame = 0; frame < 3000 && !atTown; ++frame)
             {
@@ -513,6 +517,11 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                     continue;
                 }
                 atTown = controller->CanPlayerAct() && player->GetTile() == one->dwelling;
+                // The step to the town whenever the player can act on the cell
+                // before it (a key that comes before the player can act is lost).
+                if (!atTown && controller->CanPlayerAct() &&
+                    kvgame::GridCoord::op_Equality(player->GetGridPosition(), beforeTown))
+                    Key(275);
             }
             ASSERT_TRUE(atTown) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y
                                 << " phase " << controller->GetPhase() << " fight " << fight->IsOpen() << " dialog "
