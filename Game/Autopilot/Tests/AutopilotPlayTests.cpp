@@ -10,6 +10,7 @@
 #include "Game/Marriage/CandidatePanel.h"
 #include "Game/Marriage/MarriageScreen.h"
 #include "Game/Menus/MessageBox.h"
+#include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
@@ -492,8 +493,8 @@ TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGe
 
 namespace
 {
-// What must hold between two years: every tile's quest index is one the
-// manager holds or none, every living lair boss stands on some tile, linked
+// What must hold between two years: the quest manager's quests are alive,
+// every tile's quest index is one the manager holds or none, every living lair boss stands on some tile, linked
 // portals point at each other, and no turn queue holds a destroyed actor.
 // One line per fault.
 std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
@@ -501,6 +502,9 @@ std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
     std::vector<std::string> faults;
     kvgame::QuestManager* quests = game->GetQuestManager();
     const int32_t questCount = quests != nullptr && quests->quests != nullptr ? quests->quests->get_Count() : 0;
+    for (int32_t i = 0; i < questCount; ++i)
+        if (kvapi::Ref<kvgame::Quest>(quests->quests->get_Item(i)) == nullptr)
+            faults.push_back("quest " + std::to_string(i) + " of the manager is destroyed");
     std::set<kvgame::Character*> standing;
     std::vector<kvgame::LairTile*> lairs;
     srt::Array<kvgame::WorldMap*>* maps = game->mainWorld != nullptr ? game->mainWorld->GetMaps() : nullptr;
