@@ -115,12 +115,22 @@ bool QuestFactory::IsMapBound(int32_t type)
 }
 
 // An asset of another class than its code's would be bound or saved as a
-// kind it is not, so it counts as missing.
+// kind it is not, so it counts as missing. A copy is held only by script
+// lists, which the unused-asset pass of a scene load does not trace: it is
+// kept from that pass, or the game's quests vanish and every save writes
+// them as none.
 Quest* QuestFactory::LoadQuestAsset(srt::String* path, const srt::Class* questClass)
 {
     Quest* copy = ResourceCache::Instantiate<Quest>(path);
-    if (copy == nullptr || srt::ObjectIsInstanceOf(copy, questClass))
+    if (copy == nullptr)
+        return nullptr;
+    if (srt::ObjectIsInstanceOf(copy, questClass))
+    {
+        copy->set_hideFlags(static_cast<KavelEngine::HideFlags>(
+            static_cast<int32_t>(copy->get_hideFlags()) |
+            static_cast<int32_t>(KavelEngine::HideFlags::DontUnloadUnusedAsset)));
         return copy;
+    }
     KavelEngine::Debug::LogError(
         srt::StringNew(("The quest asset " + srt::StringToUTF8(path) + " is not of its code's class.").c_str()));
     KavelEngine::Object::Destroy(copy);

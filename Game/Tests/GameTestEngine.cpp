@@ -98,6 +98,15 @@ void EngineDontDestroyOnLoad(ScriptingObject* object)
 {
     g_Engine.keptAcrossLoads.push_back(object);
 }
+int32_t EngineGetHideFlags(ScriptingObject* object)
+{
+    const auto found = g_Engine.hideFlags.find(object);
+    return found != g_Engine.hideFlags.end() ? found->second : 0;
+}
+void EngineSetHideFlags(ScriptingObject* object, int32_t flags)
+{
+    g_Engine.hideFlags[object] = flags;
+}
 ScriptingObject* EngineGetName(ScriptingObject* object)
 {
     const auto found = g_Engine.names.find(object);
@@ -413,6 +422,8 @@ void RegisterFakes()
     srt::RegisterInternalCall("KavelEngine.Object::Destroy", &EngineDestroy);
     srt::RegisterInternalCall("KavelEngine.Object::DontDestroyOnLoad", &EngineDontDestroyOnLoad);
     srt::RegisterInternalCall("KavelEngine.Object::get_name", &EngineGetName);
+    srt::RegisterInternalCall("KavelEngine.Object::get_hideFlags", &EngineGetHideFlags);
+    srt::RegisterInternalCall("KavelEngine.Object::set_hideFlags", &EngineSetHideFlags);
     srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetInt", &EngineGetInt);
     srt::RegisterInternalCall("KavelEngine.PlayerPrefs::GetFloat", &EngineGetFloat);
     srt::RegisterInternalCall("KavelEngine.PlayerPrefs::TrySetInt", &EngineSetInt);

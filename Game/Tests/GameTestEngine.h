@@ -75,6 +75,7 @@ struct FakeEngine
     std::vector<std::pair<int, std::string>> logs; // (log type, text)
     std::vector<const void*> destroyed;            // wrappers, in order
     std::vector<const void*> keptAcrossLoads;
+    std::map<const void*, int32_t> hideFlags; // objects' set_hideFlags
     std::map<std::string, int> intPrefs;
     std::map<std::string, float> floatPrefs;
     bool isEditor = false;

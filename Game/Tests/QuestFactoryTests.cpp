@@ -99,6 +99,11 @@ TEST_F(QuestFactoryTest, EachCodeMakesACopyOfItsClassAndOnlyTheMapBoundCodesTake
         ASSERT_NE(quest, nullptr) << c.type;
         EXPECT_EQ(quest->klass, c.expected) << c.type;
         EXPECT_NE(quest, m_Assets[c.type]) << c.type;
+        // A scene load's unused-asset pass leaves the copy alone.
+        EXPECT_EQ(g_Engine.hideFlags[kvapi::ToBinding(quest)] &
+                      static_cast<int32_t>(KavelEngine::HideFlags::DontUnloadUnusedAsset),
+                  static_cast<int32_t>(KavelEngine::HideFlags::DontUnloadUnusedAsset))
+            << c.type;
         EXPECT_EQ(QuestFactory::IsMapBound(c.type), c.mapBound) << c.type;
         if (c.mapBound)
             EXPECT_EQ(static_cast<kvgame::MapQuest*>(quest)->GetMap(), map) << c.type;

@@ -209,9 +209,11 @@ void FindLiveObjects(GarbageCollectorState& state)
             state.entries.pop_back();
             continue;
         }
+        // A kept object stays whatever it is, also a script object without a
+        // game object (which scripts alone hold, and they are not traced).
         bool root = (entry.flags & kEntryKeep) != 0;
         if (!persistent && Object::IsDerivedFromClassID(classID, Component::kClassID))
-            root = classID != kMonoBehaviourClassID ||
+            root = root || classID != kMonoBehaviourClassID ||
                    static_cast<Component*>(entry.object)->GetGameObjectPtr() != nullptr;
         if (root)
             MarkRoot(state, static_cast<uint32_t>(i));

@@ -81,6 +81,11 @@ void EncounterYears(ContentScene& scene, int board, std::array<float, 2> positio
 
 } // namespace
 
+void AddStageBadge(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position)
+{
+    EncounterLabel(scene, name, parent, position);
+}
+
 int AddRectObject(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,
                   std::array<float, 2> size, std::vector<ContentBehaviour> behaviours)
 {

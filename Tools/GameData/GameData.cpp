@@ -797,6 +797,8 @@ GameContent MakeGameContent(bool debugBuild)
     for (const char* key : {names::kAgeNoticeTitleTerm, names::kAgeNoticeTextTerm})
         extraTerms.push_back(key);
     extraTerms.insert(extraTerms.end(), marketTerms.begin(), marketTerms.end());
+    for (const std::string& key : MarriageTermKeys())
+        extraTerms.push_back(key);
     extraTerms.insert(extraTerms.end(), std::begin(names::kTitleSceneTerms), std::end(names::kTitleSceneTerms));
     extraTerms.insert(extraTerms.end(), tutorialTerms.begin(), tutorialTerms.end());
     for (const char* key : names::kPlaceTermKeys)

@@ -285,6 +285,9 @@ void AddEncounterContent(GameContent& content, ContentScene& scene, int dialogs)
 // returns its index.
 int AddRectObject(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position,
                   std::array<float, 2> size, std::vector<ContentBehaviour> behaviours = {});
+// A stage's badge at `position` in its parent: an icon with a bounce and a
+// number beside it, sized from the dialogs canvas's reference resolution.
+void AddStageBadge(ContentScene& scene, const std::string& name, int parent, std::array<float, 2> position);
 inline constexpr char kMarketScreenObject[] = "Market Screen";
 // The market screen under the dialogs object; returns the terms it shows.
 std::vector<std::string> AddMarketContent(ContentScene& scene, int dialogs);
@@ -305,6 +308,7 @@ std::vector<std::string> AddTutorialPrefabs(GameContent& content);
 std::string CheckTutorialContent(const GameContent& content);
 // The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
+std::vector<std::string> MarriageTermKeys();
 // The map cursor's occupant icon and the loot presenter's icon, as prefabs.
 void AddHudIconPrefabs(GameContent& content);
 // The world UI root: a world-space canvas over the maps through the main

@@ -11,8 +11,11 @@
 #include "Game/Marriage/CandidatePanel.h"
 #include "Game/Marriage/MarriageScreen.h"
 #include "Game/Menus/MessageBox.h"
+#include "Game/Quests/Quest.h"
+#include "Game/Quests/QuestManager.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
+#include "Game/World/LairTile.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "Game/Ui/DialogManager.h"
@@ -32,6 +35,7 @@
 #include <fstream>
 #include <iterator>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -527,6 +531,68 @@ TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGe
 
 namespace
 {
+// What must hold between two years: the quest manager's quests are alive,
+// every tile's quest index is one the manager holds or none, every living lair boss stands on some tile, linked
+// portals point at each other, and no turn queue holds a destroyed actor.
+// One line per fault.
+std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
+{
+    std::vector<std::string> faults;
+    kvgame::QuestManager* quests = game->GetQuestManager();
+    const int32_t questCount = quests != nullptr && quests->quests != nullptr ? quests->quests->get_Count() : 0;
+    for (int32_t i = 0; i < questCount; ++i)
+        if (kvapi::Ref<kvgame::Quest>(quests->quests->get_Item(i)) == nullptr)
+            faults.push_back("quest " + std::to_string(i) + " of the manager is destroyed");
+    std::set<kvgame::Character*> standing;
+    std::vector<kvgame::LairTile*> lairs;
+    srt::Array<kvgame::WorldMap*>* maps = game->mainWorld != nullptr ? game->mainWorld->GetMaps() : nullptr;
+    for (int32_t m = 0; maps != nullptr && m < maps->Length(); ++m)
+    {
+        kvgame::WorldMap* map = maps->data()[m];
+        if (kvapi::Ref<kvgame::WorldMap>(map) == nullptr)
+            continue;
+        for (int32_t x = 0; x < map->width; ++x)
+            for (int32_t y = 0; y < map->height; ++y)
+            {
+                kvgame::MapTile* tile = map->GetTile(x, y);
+                if (kvapi::Ref<kvgame::MapTile>(tile) == nullptr)
+                    continue;
+                const std::string at =
+                    "map " + std::to_string(m) + " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                if (quests != nullptr && tile->GetQuest() != nullptr)
+                    if (const int32_t index = quests->GetQuestIndex(tile->GetQuest());
+                        index != kvgame::QuestManager::kNoQuest && index >= questCount)
+                        faults.push_back(at + ": quest index " + std::to_string(index));
+                if (srt::List<kvgame::Character*>* occupants = tile->occupants)
+                    for (int32_t i = 0; i < occupants->get_Count(); ++i)
+                        standing.insert(occupants->get_Item(i));
+                if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::LairTile>()))
+                    lairs.push_back(static_cast<kvgame::LairTile*>(tile));
+                if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::PortalTile>()))
+                {
+                    auto* portal = static_cast<kvgame::PortalTile*>(tile);
+                    kvgame::PortalTile* partner = portal->GetPartner();
+                    if (kvapi::Ref<kvgame::PortalTile>(partner) != nullptr && partner->GetPartner() != portal)
+                        faults.push_back(at + ": its portal's partner points elsewhere");
+                }
+            }
+    }
+    for (kvgame::LairTile* lair : lairs)
+        if (kvapi::Ref<kvgame::Character>(lair->boss) != nullptr && standing.count(lair->boss) == 0)
+            faults.push_back("a lair's boss stands on no tile");
+    if (srt::List<kvgame::TurnQueue*>* queues = game->turnQueues)
+        for (int32_t q = 0; q < queues->get_Count(); ++q)
+            if (kvgame::TurnQueue* queue = queues->get_Item(q); queue != nullptr && queue->_array != nullptr)
+                for (int32_t i = 0; i < queue->_size; ++i)
+                {
+                    srt::Object* actor = queue->_array->data()[(queue->_head + i) % queue->_array->Length()];
+                    if (actor != nullptr && srt::ObjectIsInstanceOf(actor, srt::ClassOf<KavelEngine::Object>()) &&
+                        kvapi::Ref<KavelEngine::Object>(static_cast<KavelEngine::Object*>(actor)) == nullptr)
+                        faults.push_back("turn queue " + std::to_string(q) + " holds a destroyed actor");
+                }
+    return faults;
+}
+
 // The game's content with towns on the start map: its layout is one of the
 // town layouts instead of the single start.
 gamedata::GameContent WithTownsOnTheStartMap()
@@ -544,8 +610,9 @@ gamedata::GameContent WithTownsOnTheStartMap()
 // Sixty years of play from seed 1 (that of scripts/run) on a world whose
 // start map has towns: the player marries from age 30 and the game goes
 // through at least two generation changes, each raising the generation by 1
-// and the year by 16; after every year the time scale is 1 and no town of
-// the player's map holds more than three candidates or a destroyed one.
+// and the year by 16; after every year the time scale is 1, the world holds
+// together (quests, lairs, portals, turn queues) and no town of the
+// player's map holds more than three candidates or a destroyed one.
 TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
 {
     ExpectInFreshProcess(
@@ -576,6 +643,8 @@ TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
                                     return;
                                 ++yearsChecked;
                                 EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f) << "year " << year;
+                                for (const std::string& fault : WorldFaults(game))
+                                    ADD_FAILURE() << "year " << year << ": " << fault;
                                 kvgame::WorldMap* map = game->GetPlayerCharacter()->GetWorldMap();
                                 if (map == nullptr)
                                     return;
@@ -605,4 +674,113 @@ TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
             Finish();
         },
         [this] { TearDown(); });
+}
+
+namespace
+{
+using YearSlots = std::map<int32_t, std::string>; // year -> the slot file's bytes
+
+// Files the fresh processes of one test share, named after the test's own
+// process (each fresh process has a sandbox of its own).
+std::string SharedPath(long testProcess, const std::string& what)
+{
+    return (std::filesystem::temp_directory_path() / ("kavel-sixty-years-" + std::to_string(testProcess) + "-" + what))
+        .string();
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Year, length and bytes of each record, one after the other.
+void WriteYearSlots(const std::string& path, const YearSlots& slots)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const auto& [year, bytes] : slots)
+        out << year << ' ' << bytes.size() << '\n' << bytes;
+}
+
+YearSlots ReadYearSlots(const std::string& path)
+{
+    YearSlots slots;
+    std::ifstream in(path, std::ios::binary);
+    int32_t year = 0;
+    size_t size = 0;
+    while (in >> year >> size && in.get() == '\n')
+    {
+        std::string bytes(size, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        slots[year] = std::move(bytes);
+    }
+    return slots;
+}
+
+// The one slot file of the sandbox's Documents, or none.
+std::string SlotFileIn(const std::string& documents)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(documents, ignored))
+        if (const std::string name = entry.path().filename().string();
+            name.rfind("slot", 0) == 0 && entry.path().extension() == ".save")
+            return entry.path().string();
+    return {};
+}
+} // namespace
+
+// Two runs of the sixty years from one seed and date write byte-identical
+// slot files every year.
+TEST_F(AutopilotPlay, TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
+{
+    const long test = static_cast<long>(::getpid());
+    for (const char* run : {"first", "second"})
+        ExpectInFreshProcess(
+            [this, run]
+            {
+                ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
+                const gamedata::GameContent content = WithTownsOnTheStartMap();
+                if (!StartWithTheGameRules(&content))
+                    return;
+                AutopilotRecordingHost host;
+                YearSlots slots;
+                int32_t year = -1;
+                PlayUntilTheEnd(host, 60, 60000,
+                                [&]
+                                {
+                                    kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                                    if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
+                                        game->GetYear() == year)
+                                        return;
+                                    year = game->GetYear();
+                                    if (const std::string slot = SlotFileIn(m_Root + "/Documents"); !slot.empty())
+                                        slots[year] = FileText(slot);
+                                });
+                EXPECT_EQ(host.status, 0);
+                EXPECT_GE(slots.size(), 50u);
+                WriteYearSlots(SharedPath(::getppid(), run), slots);
+                SettleBeforeTheQuit();
+                Finish();
+            },
+            [this] { TearDown(); });
+    // The two runs' slots compared.
+    ExpectInFreshProcess(
+        []
+        {
+            // (The test's body runs again in each fresh process, so the
+            // two runs are compared here.)
+            const YearSlots slots = ReadYearSlots(SharedPath(::getppid(), "first"));
+            const YearSlots second = ReadYearSlots(SharedPath(::getppid(), "second"));
+            ASSERT_GE(slots.size(), 50u);
+            ASSERT_EQ(slots.size(), second.size());
+            for (const auto& [year, bytes] : slots)
+            {
+                const auto other = second.find(year);
+                ASSERT_NE(other, second.end()) << "year " << year;
+                EXPECT_TRUE(other->second == bytes) << "the slots of year " << year << " differ";
+            }
+        },
+        [] {});
+    for (const char* run : {"first", "second"})
+        std::remove(SharedPath(test, run).c_str());
 }

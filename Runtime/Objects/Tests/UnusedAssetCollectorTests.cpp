@@ -5,6 +5,8 @@
 #include "Runtime/Objects/UnusedAssetCollector.h"
 
 using CollectorAssetBundle = TestClass<142, EditorExtension, "AssetBundle">;
+// A script object outside any game object, as a script's own copy of an asset is.
+using CollectorScriptObject = TestClass<114, Component, "MonoBehaviour">;
 
 namespace
 {
@@ -24,6 +26,8 @@ protected:
         RegisterSerializedTestClassCallbacks();
         RegisterClassCallbacks(CollectorAssetBundle::kClassID, &CollectorAssetBundle::RegisterClass, nullptr, nullptr,
                                nullptr);
+        RegisterClassCallbacks(CollectorScriptObject::kClassID, &CollectorScriptObject::RegisterClass, nullptr,
+                               nullptr, nullptr);
         GameObjectTest::SetUp();
         InitializeBatchDelete();
     }
@@ -100,4 +104,21 @@ TEST_F(UnusedAssetCollectorTest, UnreferencedAssetsGoAndReachableOnesStay)
     CollectUnusedAssets(false);
     EXPECT_TRUE(log.Contains("\nUnloading 0 unused Assets to reduce memory usage. Loaded Objects now: " +
                              std::to_string(before - 5) + ".\n"));
+}
+
+// Scripts' references are not traced: a script object without a game object
+// goes unless it is flagged to stay, and the flag keeps it.
+TEST_F(UnusedAssetCollectorTest, AScriptObjectWithoutAGameObjectStaysOnlyWhenFlaggedToStay)
+{
+    Object* kept = Object::Produce(CollectorScriptObject::kClassID);
+    Object* loose = Object::Produce(CollectorScriptObject::kClassID);
+    kept->SetHideFlags(32);
+    const InstanceID keptID = kept->GetInstanceID();
+    const InstanceID looseID = loose->GetInstanceID();
+    LogCapture log;
+
+    CollectUnusedAssets(false);
+
+    EXPECT_NE(Object::FindInIDMap(keptID), nullptr);
+    EXPECT_EQ(Object::FindInIDMap(looseID), nullptr);
 }
