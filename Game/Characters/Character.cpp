@@ -855,6 +855,9 @@ srt::Enumerator Character::WalkRoutine()
         const float t = (KavelEngine::Time::get_time() - startTime) / kWalkSeconds;
         get_transform()->set_position(Vector3::Lerp(start, target, t));
     }
+    // The loop ends within the comparison's tolerance of the target, where
+    // the clock's rounding puts it: the walk ends on the target itself.
+    get_transform()->set_position(target);
     walkRoutine = nullptr;
     SetWalking(false);
     SetTile(mover->GetNextTile());

@@ -165,6 +165,21 @@ TEST_F(CharacterTurnTest, AWalkTakesAThirdOfASecondAndChangesTheTileAtItsEnd)
     EXPECT_EQ(RunLatest(1.0f / 60.0f), 18);
 }
 
+// A walk whose last frame lands within the comparison's tolerance of the
+// target, short of it, still ends on the target itself.
+TEST_F(CharacterTurnTest, AWalkEndsExactlyOnItsTarget)
+{
+    const Vector3 target = PositionOf(m_World.Tile(2, 3));
+    m_Character->GetMover()->SetNextTile(m_World.Tile(2, 3));
+    m_Character->TakeStep();
+    auto* walk = static_cast<srt::ScriptIterator*>(g_Feedback.routines.back());
+    ASSERT_TRUE(walk->MoveNext());
+    g_Engine.time += Character::kWalkSeconds * (1.0f - 4e-6f);
+    EXPECT_FALSE(walk->MoveNext());
+    EXPECT_EQ(PositionOf(m_Character).x, target.x);
+    EXPECT_EQ(PositionOf(m_Character).y, target.y);
+}
+
 TEST_F(CharacterTurnTest, TheTurnEndsWhenTheDialogClosesOrAfterTheLastWalk)
 {
     // Neither moves.
