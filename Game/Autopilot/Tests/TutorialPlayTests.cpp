@@ -517,10 +517,13 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                     continue;
                 }
                 atTown = controller->CanPlayerAct() && player->GetTile() == one->dwelling;
-                // The step to the town whenever the player can act on the cell
-                // before it (a key that comes before the player can act is lost).
-                if (!atTown && controller->CanPlayerAct() &&
-                    kvgame::GridCoord::op_Equality(player->GetGridPosition(), beforeTown))
+                // The steps to the town whenever the player can act on its
+                // row, left of it: a key that comes before the player can act
+                // is lost, and a fight with the town's champion can end with
+                // the player a cell further back.
+                const kvgame::GridCoord at = player->GetGridPosition();
+                if (!atTown && controller->CanPlayerAct() && at.y == beforeTown.y &&
+                    at.x < one->dwelling->GetGridPosition().x)
                     Key(275);
             }
             ASSERT_TRUE(atTown) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y
