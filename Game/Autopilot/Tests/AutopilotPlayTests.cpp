@@ -532,7 +532,8 @@ TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGe
 namespace
 {
 // What must hold between two years: the quest manager's quests are alive,
-// every tile's quest index is one the manager holds or none, every living lair boss stands on some tile, linked
+// every tile's quest index is one the manager holds or none, every living lair boss stands on some tile, every
+// living town champion is among its tile's occupants and stands on it (as its saved link needs), linked
 // portals point at each other, and no turn queue holds a destroyed actor.
 // One line per fault.
 std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
@@ -545,6 +546,7 @@ std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
             faults.push_back("quest " + std::to_string(i) + " of the manager is destroyed");
     std::set<kvgame::Character*> standing;
     std::vector<kvgame::LairTile*> lairs;
+    std::vector<kvgame::TownTile*> towns;
     srt::Array<kvgame::WorldMap*>* maps = game->mainWorld != nullptr ? game->mainWorld->GetMaps() : nullptr;
     for (int32_t m = 0; maps != nullptr && m < maps->Length(); ++m)
     {
@@ -568,6 +570,8 @@ std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
                         standing.insert(occupants->get_Item(i));
                 if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::LairTile>()))
                     lairs.push_back(static_cast<kvgame::LairTile*>(tile));
+                if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::TownTile>()))
+                    towns.push_back(static_cast<kvgame::TownTile*>(tile));
                 if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::PortalTile>()))
                 {
                     auto* portal = static_cast<kvgame::PortalTile*>(tile);
@@ -580,6 +584,23 @@ std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
     for (kvgame::LairTile* lair : lairs)
         if (kvapi::Ref<kvgame::Character>(lair->boss) != nullptr && standing.count(lair->boss) == 0)
             faults.push_back("a lair's boss stands on no tile");
+    for (kvgame::TownTile* town : towns)
+        if (kvgame::Character* champion = town->GetChampion();
+            kvapi::Ref<kvgame::Character>(champion) != nullptr &&
+            (kvapi::Ref<kvgame::MapTile>(champion->GetTile()) == nullptr ||
+             !champion->GetTile()->GetOccupants()->Contains(champion)))
+            faults.push_back(std::string("a town's champion is not among its tile's occupants") +
+                             (champion == game->GetPlayerCharacter() ? " (the player)" : "") +
+                             (champion->GetTile() == nullptr ? " (no tile)" : "") +
+                             (champion->HasYearsLeft() ? "" : " (no years left)"));
+        else if (kvapi::Ref<kvgame::Character>(champion) != nullptr && game->GetWorldMapManager() != nullptr)
+        {
+            const KavelEngine::Vector3 at = champion->get_transform()->get_position();
+            if (game->GetWorldMapManager()->GetTileAtPosition(at.x, at.y) != champion->GetTile())
+                faults.push_back("a town's champion stands away from its tile at " + std::to_string(at.x) + ", " +
+                                 std::to_string(at.y) + (champion == game->GetPlayerCharacter() ? " (the player)" : "") +
+                                 (champion->IsWalking() ? " (walking)" : ""));
+        }
     if (srt::List<kvgame::TurnQueue*>* queues = game->turnQueues)
         for (int32_t q = 0; q < queues->get_Count(); ++q)
             if (kvgame::TurnQueue* queue = queues->get_Item(q); queue != nullptr && queue->_array != nullptr)
