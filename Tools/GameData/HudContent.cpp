@@ -187,7 +187,9 @@ void AddCursorPanel(HudBuilder& hud, int root)
                                {{"MapCursor", {Reference("occupantIconPrefab", "SelectableIcon", {names::kOccupantIconPrefabPath}, false)}},
                                 Panel(3, false), UIImage({0, 0, 0, 0.5f}, {}, false)},
                                true);
-    const int icons = hud.Add(names::kMapCursorIcons, cursor, HudBuilder::At({0, 1}, {8, -8}, {200, 64}), {});
+    // The player's icon, the tile's and the occupants' stand in one row.
+    const int icons = hud.Add(names::kMapCursorIcons, cursor, HudBuilder::At({0, 1}, {8, -8}, {208, 64}),
+                              {UIHorizontalLayoutGroup(8)});
     // Each icon's press reaches its own click.
     const auto icon = [&hud, icons](const std::string& name, const std::string& className, float x,
                                     const std::array<float, 4>& color)
@@ -195,7 +197,8 @@ void AddCursorPanel(HudBuilder& hud, int root)
         UISelectable selectable;
         selectable.targetGraphic = name;
         return hud.Add(name, icons, HudBuilder::At({0, 0.5f}, {x, 0}, {64, 64}),
-                       {{className, {}}, UIImage(color), UIButton(selectable, {Call(name, className, "OnClick")})},
+                       {{className, {}}, UIImage(color), UIButton(selectable, {Call(name, className, "OnClick")}),
+                        UILayoutElement(64, 64, 64, 64)},
                        true);
     };
     icon(names::kPlayerIconObject, "CharacterSlot", 0, {0.9f, 0.8f, 0.5f, 1});

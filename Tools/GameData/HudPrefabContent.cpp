@@ -55,9 +55,9 @@ std::vector<ContentObject> OccupantIcon()
     slot.bases = {"SelectableIcon"};
     ContentBehaviour picture = UIImage({0.9f, 0.6f, 0.6f, 1});
     picture.bases = {"Graphic"};
-    // Placed in the icon row after the player's and the tile's icons.
+    // Laid out in the cursor's icon row after the player's and the tile's icons.
     ContentObject icon = IconObject(names::kOccupantIconObject, -1, {64, 64},
-                                    {slot, picture, UIButton(selectable, {click})});
+                                    {slot, picture, UIButton(selectable, {click}), UILayoutElement(64, 64, 64, 64)});
     icon.rectTransform->anchorMin = {0, 0.5f};
     icon.rectTransform->anchorMax = {0, 0.5f};
     icon.rectTransform->pivot = {0, 0.5f};

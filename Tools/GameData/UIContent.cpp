@@ -371,13 +371,26 @@ ContentBehaviour UIOutline(const std::array<float, 4>& color, float distance)
                                         Bool("m_UseGraphicAlpha", true)});
 }
 
-ContentBehaviour UIVerticalLayoutGroup(float spacing, int childAlignment)
+namespace
 {
-    return ToolkitBehaviour("VerticalLayoutGroup",
+ContentBehaviour UILayoutGroup(const char* className, float spacing, int childAlignment)
+{
+    return ToolkitBehaviour(className,
                             {Record("m_Padding", "RectOffset",
                                     {Int("m_Left", 0), Int("m_Right", 0), Int("m_Top", 0), Int("m_Bottom", 0)}),
                              Int("m_ChildAlignment", childAlignment), Float("m_Spacing", spacing),
                              Bool("m_ChildForceExpandWidth", false), Bool("m_ChildForceExpandHeight", false)});
+}
+} // namespace
+
+ContentBehaviour UIVerticalLayoutGroup(float spacing, int childAlignment)
+{
+    return UILayoutGroup("VerticalLayoutGroup", spacing, childAlignment);
+}
+
+ContentBehaviour UIHorizontalLayoutGroup(float spacing, int childAlignment)
+{
+    return UILayoutGroup("HorizontalLayoutGroup", spacing, childAlignment);
 }
 
 void WriteFieldValue(tools::FieldWriter& w, const FieldValue& f, const SpriteLinks& links)

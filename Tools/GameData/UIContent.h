@@ -114,6 +114,7 @@ ContentBehaviour UIOutline(const std::array<float, 4>& color = {0, 0, 0, 0.5f}, 
 // A column that stacks its children from the top, `spacing` apart, each at
 // its own size, aligned 0-8 as texts are; no padding.
 ContentBehaviour UIVerticalLayoutGroup(float spacing = 0, int childAlignment = 1);
+ContentBehaviour UIHorizontalLayoutGroup(float spacing = 0, int childAlignment = 3);
 // What the content writer uses (not for content).
 // Whether a field of the objects' behaviours refers to the built-in font,
 // which lies in the default resources.

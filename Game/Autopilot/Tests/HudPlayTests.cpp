@@ -43,6 +43,7 @@
 
 #include <cstdlib>
 
+#include <set>
 #include <string>
 
 namespace
@@ -54,6 +55,7 @@ constexpr int kHudHeight = 144;
 constexpr char kHudDate[] = "2024-05-14";
 constexpr char kHudGoldenName[] = "HudAfterOpening";
 constexpr char kHudCursorGoldenName[] = "HudCursorOnPlayer";
+constexpr char kHudTwoOccupantsGoldenName[] = "HudCursorTwoOccupants";
 constexpr char kQuestLogGoldenName[] = "QuestLogOnPlayersMap";
 
 std::string HudUtf8(srt::String* text)
@@ -156,6 +158,24 @@ TEST_F(HudPlay, AfterANewGameTheHudShowsThePlayersValues)
             EXPECT_EQ(TextOf("Shown Lifespan").rfind(years, 0), 0u) << TextOf("Shown Lifespan");
             EXPECT_TRUE(
                 gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadFrame(kHudWidth, kHudHeight), kHudCursorGoldenName));
+
+            // Two others on the player's tile: the cursor lists both beside
+            // the player's own icon.
+            ASSERT_NE(MonsterOnTile(character->GetTile()), nullptr);
+            ASSERT_NE(MonsterOnTile(character->GetTile()), nullptr);
+            cursor->SelectTile(character->GetTile());
+            for (int f = 0; f < 60; ++f)
+                Step();
+            // Each listed icon has its own place in the row, right of the player's.
+            std::set<float> places{cursor->playerIcon->get_transform()->get_position().x};
+            for (int32_t i = 0; cursor->occupantIcons != nullptr && i < cursor->occupantIcons->get_Count(); ++i)
+                if (cursor->occupantIcons->get_Item(i)->get_gameObject()->get_activeSelf())
+                    EXPECT_TRUE(places.insert(cursor->occupantIcons->get_Item(i)->get_transform()->get_position().x).second)
+                        << "icon " << i << " stands on another";
+            EXPECT_EQ(places.size(), 3u);
+            EXPECT_EQ(*places.begin(), cursor->playerIcon->get_transform()->get_position().x);
+            EXPECT_TRUE(gfxtest::MatchesGoldenIn(KAVEL_GAME_GOLDEN_FOLDER, ReadFrame(kHudWidth, kHudHeight),
+                                                 kHudTwoOccupantsGoldenName));
             StopHud(player);
         },
         [this] { TearDown(); });
