@@ -319,11 +319,13 @@ void Character::LoadRecord_impl(srt::BinaryReader* reader, int32_t version)
     initialized = true;
 }
 
+// A destroyed piece still held in a slot is saved as none in the record,
+// so its state is left out here too: the load restores no piece to read it.
 void Character::SaveState_impl(srt::BinaryWriter* writer)
 {
     srt::Checked(mover)->SaveState(writer);
     for (int32_t slot = 0; slot < kSlotCount; ++slot)
-        if (Equipment* piece = equipment->data()[slot])
+        if (Equipment* piece = equipment->data()[slot]; CharacterAlive(piece))
             piece->Save(writer);
 }
 

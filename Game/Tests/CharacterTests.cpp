@@ -220,6 +220,19 @@ TEST_F(CharacterTest, LoadingTheStateHidesACharacterOnAHiddenTile)
     }
 }
 
+// A destroyed piece left in a slot is no piece in either record, so the
+// state record stays as long as the load reads it.
+TEST_F(CharacterTest, ADestroyedPieceInASlotIsSavedInNeitherRecord)
+{
+    Character* character = NewOnTile();
+    character->mover->SetNextTile(nullptr);
+    const std::vector<uint8_t> record = game_test::Written([&](srt::BinaryWriter* w) { character->SaveRecord(w); });
+    const std::vector<uint8_t> state = game_test::Written([&](srt::BinaryWriter* w) { character->SaveState(w); });
+    character->GetEquipment()->data()[2] = kvapi::NewObject<kvgame::Equipment>();
+    EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { character->SaveRecord(w); }), record);
+    EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { character->SaveState(w); }), state);
+}
+
 TEST_F(CharacterTest, RefreshingTheMoverWithoutOneIsAnIndexError)
 {
     Character* character = NewOnTile();

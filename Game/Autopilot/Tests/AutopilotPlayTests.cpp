@@ -807,3 +807,74 @@ TEST_F(AutopilotPlay, DISABLED_TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
     for (const char* run : {"first", "second"})
         std::remove(SharedPath(test, run).c_str());
 }
+
+// Eight years of play on a world with towns on the start map write an
+// autosave each year; each of them loads again in a fresh process without
+// a load error (an equipped town champion's record once made every one of
+// them unreadable).
+TEST_F(AutopilotPlay, EachYearsAutosaveOfAWorldWithTownsLoads)
+{
+    constexpr int kYears = 8;
+    const long test = static_cast<long>(::getpid());
+    ExpectInFreshProcess(
+        [this]
+        {
+            ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
+            const gamedata::GameContent content = WithTownsOnTheStartMap();
+            if (!StartWithTheGameRules(&content))
+                return;
+            AutopilotRecordingHost host;
+            YearSlots slots;
+            int32_t year = -1;
+            PlayUntilTheEnd(host, kYears, 30000,
+                            [&]
+                            {
+                                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                                if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
+                                    game->GetYear() == year)
+                                    return;
+                                year = game->GetYear();
+                                if (const std::string slot = SlotFileIn(m_Root + "/Documents"); !slot.empty())
+                                    slots[year] = FileText(slot);
+                            });
+            EXPECT_GE(slots.size(), static_cast<size_t>(kYears));
+            WriteYearSlots(SharedPath(::getppid(), "autosaves"), slots);
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+    for (int pick = 0; pick < kYears; ++pick)
+        ExpectInFreshProcess(
+            [this, pick]
+            {
+                const YearSlots slots = ReadYearSlots(SharedPath(::getppid(), "autosaves"));
+                ASSERT_GT(slots.size(), static_cast<size_t>(pick));
+                auto slot = slots.begin();
+                std::advance(slot, pick);
+                ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
+                const std::string documents = m_Root + "/Documents";
+                std::filesystem::create_directories(documents);
+                std::ofstream(documents + "/slot0.save", std::ios::binary) << slot->second;
+                const gamedata::GameContent content = WithTownsOnTheStartMap();
+                StartGame(&content);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                Step();
+                LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+                ASSERT_NE(load, nullptr);
+                StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
+                load->Release();
+                Step();
+                for (const auto& entry : std::filesystem::directory_iterator(documents))
+                    EXPECT_NE(entry.path().filename().string().rfind("load-error-", 0), 0u)
+                        << "year " << slot->first << ": " << FileText(entry.path().string()).substr(0, 300);
+                kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+                ASSERT_NE(controller, nullptr);
+                EXPECT_EQ(controller->GetYear(), slot->first);
+                for (int frame = 0; frame < 30; ++frame)
+                    Step();
+                Finish();
+            },
+            [this] { TearDown(); });
+    std::remove(SharedPath(test, "autosaves").c_str());
+}
