@@ -856,19 +856,10 @@ TEST_F(AutopilotPlay, EachYearsAutosaveOfAWorldWithTownsLoads)
                 std::filesystem::create_directories(documents);
                 std::ofstream(documents + "/slot0.save", std::ios::binary) << slot->second;
                 const gamedata::GameContent content = WithTownsOnTheStartMap();
-                StartGame(&content);
-                if (::testing::Test::HasFatalFailure())
-                    return;
-                Step();
-                LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-                ASSERT_NE(load, nullptr);
-                StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
-                load->Release();
-                Step();
+                kvgame::MainGameController* controller = EnterGameScene(&content);
                 for (const auto& entry : std::filesystem::directory_iterator(documents))
                     EXPECT_NE(entry.path().filename().string().rfind("load-error-", 0), 0u)
                         << "year " << slot->first << ": " << FileText(entry.path().string()).substr(0, 300);
-                kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
                 ASSERT_NE(controller, nullptr);
                 EXPECT_EQ(controller->GetYear(), slot->first);
                 for (int frame = 0; frame < 30; ++frame)

@@ -147,9 +147,9 @@ protected:
     }
 
     // The game scene loaded straight, up to the player's first turn; its controller.
-    kvgame::MainGameController* EnterGameScene()
+    kvgame::MainGameController* EnterGameScene(const gamedata::GameContent* content = nullptr)
     {
-        StartGame();
+        StartGame(content);
         if (::testing::Test::HasFatalFailure())
             return nullptr;
         LoadSceneOperation* load = LoadSceneForScripts("", kvgame::names::kGameSceneIndex, false, true);
