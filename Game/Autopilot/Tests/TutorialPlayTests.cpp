@@ -502,7 +502,8 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             // on to the enter button.
             const int32_t goldBefore = player->GetGold();
             ASSERT_EQ(one->dwelling->GetPickups()->get_Count(), 1);
-            const kvgame::GridCoord beforeTown = player->GetGridPosition();
+            constexpr int kTownSteps[] = {275, 273, 274, 276};
+            int townTries = 0;
             bool atTown = false;
             for (int frame = 0; frame < 3000 && !atTown; ++frame)
             {
@@ -517,14 +518,13 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                     continue;
                 }
                 atTown = controller->CanPlayerAct() && player->GetTile() == one->dwelling;
-                // The steps to the town whenever the player can act on its
-                // row, left of it: a key that comes before the player can act
-                // is lost, and a fight with the town's champion can end with
-                // the player a cell further back.
-                const kvgame::GridCoord at = player->GetGridPosition();
-                if (!atTown && controller->CanPlayerAct() && at.y == beforeTown.y &&
-                    at.x < one->dwelling->GetGridPosition().x)
-                    Key(275);
+                // A step whenever the player can act short of the town: a key
+                // that comes before the player can act is lost, and a fight
+                // with the town's champion can leave the player on another
+                // cell beside it. The chapter takes only the step onto the
+                // town, so the arrows are tried in turn, right first.
+                if (!atTown && controller->CanPlayerAct())
+                    Key(kTownSteps[townTries++ % 4]);
             }
             ASSERT_TRUE(atTown) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y
                                 << " phase " << controller->GetPhase() << " fight " << fight->IsOpen() << " dialog "
