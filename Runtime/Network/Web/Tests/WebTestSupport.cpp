@@ -301,9 +301,11 @@ void ScriptedTransport::Destroy(Connection* connection)
     --m_Live;
 }
 
+// A bound against a hang only: under the sanitizers on a loaded machine a
+// thousand posts to the local server took longer than ten seconds.
 bool WaitUntil(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 60000; ++i)
     {
         if (condition())
             return true;
