@@ -97,7 +97,7 @@ private:
     std::condition_variable m_Idle;
 };
 
-// Polls the condition (with short sleeps) for up to ten seconds.
+// Polls the condition (with short sleeps) for up to about a minute.
 bool WaitUntil(const std::function<bool()>& condition);
 
 // A 1x1 PNG image.
