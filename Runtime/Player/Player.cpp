@@ -383,6 +383,13 @@ void DestroyAllObjects()
     GlobalCallbacks::Get().afterObjectsDestroyed.Invoke();
     DeleteRemainingObjects(false, false);
 
+    // Objects already handed to the delete thread reach their managers from
+    // their destructors: that thread finishes them before a manager goes.
+    if (IsBatchDeleteRunning())
+    {
+        CleanupBatchDelete();
+        InitializeBatchDelete();
+    }
     IPersistentManager* persistent = GetPersistentManagerInterface();
     for (int32_t slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
