@@ -502,8 +502,6 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             // on to the enter button.
             const int32_t goldBefore = player->GetGold();
             ASSERT_EQ(one->dwelling->GetPickups()->get_Count(), 1);
-            constexpr int kTownSteps[] = {275, 273, 274, 276};
-            int townTries = 0;
             bool atTown = false;
             for (int frame = 0; frame < 3000 && !atTown; ++frame)
             {
@@ -518,13 +516,16 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                     continue;
                 }
                 atTown = controller->CanPlayerAct() && player->GetTile() == one->dwelling;
-                // A step whenever the player can act short of the town: a key
-                // that comes before the player can act is lost, and a fight
-                // with the town's champion can leave the player on another
-                // cell beside it. The chapter takes only the step onto the
-                // town, so the arrows are tried in turn, right first.
+                // A step towards the town whenever the player can act short of
+                // it: a key that comes before the player can act is lost, and a
+                // fight with the town's champion can leave the player on another
+                // cell near it (the up arrow steps to a higher row).
                 if (!atTown && controller->CanPlayerAct())
-                    Key(kTownSteps[townTries++ % 4]);
+                {
+                    const kvgame::GridCoord at = player->GetGridPosition();
+                    const kvgame::GridCoord town = one->dwelling->GetGridPosition();
+                    Key(at.x < town.x ? 275 : at.x > town.x ? 276 : at.y < town.y ? 273 : 274);
+                }
             }
             ASSERT_TRUE(atTown) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y
                                 << " phase " << controller->GetPhase() << " fight " << fight->IsOpen() << " dialog "
