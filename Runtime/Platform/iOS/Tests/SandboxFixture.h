@@ -19,6 +19,11 @@ protected:
         char name[] = "/tmp/kavel-ios-XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);
         m_Root = name;
+        LiveRoot() = m_Root;
+        // A fresh-process copy of a test ends with exit() and may skip the
+        // fixture's TearDown; its sandbox is removed on the way out instead.
+        static const bool removedAtExit = std::atexit(&RemoveLiveRoot) == 0;
+        (void)removedAtExit;
         m_Bundle = m_Root + "/Kavel.app";
         std::filesystem::create_directories(m_Bundle);
         sys::SetSandboxRoot(m_Root);
@@ -31,6 +36,7 @@ protected:
         sys::SetSandboxRoot("");
         std::error_code ignored;
         std::filesystem::remove_all(m_Root, ignored);
+        LiveRoot().clear();
     }
     // Rewrites the bundle's Info.plist with the given dictionary entries.
     void SetInfo(const std::string& entries)
@@ -46,4 +52,18 @@ protected:
 
     std::string m_Root;
     std::string m_Bundle;
+
+private:
+    static std::string& LiveRoot()
+    {
+        static std::string root;
+        return root;
+    }
+    static void RemoveLiveRoot()
+    {
+        if (LiveRoot().empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(LiveRoot(), ignored);
+    }
 };
