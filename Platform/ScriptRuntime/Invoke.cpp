@@ -93,13 +93,6 @@ Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Ob
         return KeepCaughtException(exception);
     }
 }
-
-void* CallOnCheckedReceiver(const void* method, void* target)
-{
-    Object* thrown = nullptr;
-    InvokeOnCheckedReceiver(static_cast<const Method*>(method), static_cast<Object*>(target), nullptr, &thrown, false);
-    return thrown;
-}
 } // namespace detail
 
 namespace

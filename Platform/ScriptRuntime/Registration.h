@@ -182,9 +182,10 @@ template <class R, class... P> struct ParamCount<R (*)(P...) noexcept>
     static constexpr size_t value = sizeof...(P);
 };
 
-// Per registered function only its typed entry (Thunk) and its Caller (Call)
-// are made; the rest of a call is shared code (InvokeWithCaller and the
-// checked-receiver invokers), which keeps registration cheap to compile.
+// Per registered function only its typed entry (Thunk), its Caller (Call)
+// and, for an instance method without parameters, its CallOnCheckedReceiver
+// are made; the rest of a call is shared code (InvokeWithCaller,
+// InvokeOnCheckedReceiver), which keeps registration cheap to compile.
 template <class F, class I = std::make_index_sequence<ParamCount<F>::value>> struct Signature;
 template <class C, class R, class... P, size_t... I> struct Signature<R (C::*)(P...), std::index_sequence<I...>>
 {
@@ -283,8 +284,31 @@ Object* InvokeWithCaller(const Method* method, Object* target, void** args, Obje
 // prepared and there are no arguments, so the call is made as it stands.
 // Otherwise the same as InvokeWithCaller, refusal and exceptions included.
 Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void** args, Object** exception, bool convert);
-// The same call in the runtime-free shape of ReceiverCall; the result is dropped.
-void* CallOnCheckedReceiver(const void* method, void* target);
+// The same call in the runtime-free shape of ReceiverCall; the result is
+// dropped. The update lists make this call for every behaviour on every
+// pass, so it is made per method, with the method's body called directly.
+template <auto M> void* CallOnCheckedReceiver(const void* method, void* target)
+{
+    using S = Signature<decltype(M)>;
+    static_assert(S::kInstance && S::kCount == 0);
+    Object* thrown = nullptr;
+    if (!internal::g_Running.load(std::memory_order_relaxed)) [[unlikely]]
+    {
+        RefuseNotRunning(&thrown);
+        return thrown;
+    }
+    ShadowFrame frame(static_cast<const Method*>(method));
+    try
+    {
+        S::template Call<M>(static_cast<Object*>(target), nullptr, false);
+        return nullptr;
+    }
+    catch (...)
+    {
+        KeepCaughtException(&thrown);
+        return thrown;
+    }
+}
 
 template <auto M> void FinalizerThunk(Object* self)
 {
@@ -316,10 +340,12 @@ protected:
     Field* AddField(const char* name, const Class* type, uint32_t flags, int32_t offset, void* staticAddress);
     Method* AddMethod(const char* name, uint32_t flags, const Type* ret, std::vector<const Type*> params,
                       Invoker invoker, void* thunk);
-    // A method with a C++ body: its invokers are the shared ones around caller.
+    // A method with a C++ body: its invokers are the shared ones around
+    // caller; receiverCall is null unless it is an instance method without
+    // parameters.
     Method* AddMethodWithBody(const char* name, uint32_t flags, const Type* (*ret)(),
                               std::vector<const Type*> (*params)(), Caller caller, void* thunk, bool instance,
-                              const Method** record);
+                              ReceiverCall receiverCall, const Method** record);
     void SetParent(const Class* parent);
     void AddInterface(const Class* iface);
     void AddFlags(uint32_t flags);
@@ -450,8 +476,11 @@ private:
         }
         else
             thunk = reinterpret_cast<void*>(M);
+        ReceiverCall receiverCall = nullptr;
+        if constexpr (S::kInstance && S::kCount == 0)
+            receiverCall = &detail::CallOnCheckedReceiver<M>;
         return AddMethodWithBody(name, flags, &detail::TypeOfParam<typename S::Ret>, &S::Params, &S::template Call<M>,
-                                 thunk, S::kInstance, &detail::MethodRecordOf<M>::method);
+                                 thunk, S::kInstance, receiverCall, &detail::MethodRecordOf<M>::method);
     }
 };
 

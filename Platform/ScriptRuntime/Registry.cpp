@@ -333,7 +333,7 @@ Method* ClassBuilderBase::AddMethod(const char* name, uint32_t flags, const Type
 
 Method* ClassBuilderBase::AddMethodWithBody(const char* name, uint32_t flags, const Type* (*ret)(),
                                             std::vector<const Type*> (*params)(), Caller caller, void* thunk,
-                                            bool instance, const Method** record)
+                                            bool instance, ReceiverCall receiverCall, const Method** record)
 {
     if (!instance)
         flags |= MethodStatic;
@@ -341,10 +341,10 @@ Method* ClassBuilderBase::AddMethodWithBody(const char* name, uint32_t flags, co
     if (m != nullptr)
     {
         m->caller = caller;
-        if (instance && m->params.empty())
+        if (receiverCall != nullptr)
         {
             m->receiverInvoker = &InvokeOnCheckedReceiver;
-            m->receiverCall = &CallOnCheckedReceiver;
+            m->receiverCall = receiverCall;
         }
     }
     *record = m;
