@@ -18,12 +18,12 @@
 
 namespace
 {
-constexpr int32_t kRenderedFaceCount = 6;
+constexpr int32_t kFaceCount = 6;
 constexpr int32_t kTemporaryDepth = 2;
 constexpr int32_t kColorSpaceSRGB = 1;
 
 // The camera axes (rows of world-to-camera) looking out of each face.
-const Vector3f kFaceAxes[kRenderedFaceCount][3] = {
+const Vector3f kFaceAxes[kFaceCount][3] = {
     {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
     {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
 };
@@ -137,7 +137,7 @@ bool Camera::RenderToCubemap(Texture* texture, int32_t faceMask, CustomRenderFun
     device->SetBackfaceMode(true);
 
     const Vector3f position = GetTransformPosition();
-    for (int32_t face = 0; face < kRenderedFaceCount; ++face)
+    for (int32_t face = 0; face < kFaceCount; ++face)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;

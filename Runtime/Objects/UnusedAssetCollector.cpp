@@ -23,7 +23,7 @@ constexpr uint32_t kEntryPersistent = 1u << 30;
 constexpr uint32_t kEntryKeep = 1u << 31;
 // The hide flag of objects that must survive a collection.
 constexpr int32_t kHideFlagDontUnloadUnusedAsset = 32;
-constexpr int32_t kBundleClassID = 142;
+constexpr int32_t kAssetBundleClassID = 142;
 // Global manager slots that are roots.
 constexpr int32_t kRootManagerSlotCount = 23;
 constexpr uint32_t kVisitorTransferFlags = 0x2002000u;
@@ -203,7 +203,7 @@ void FindLiveObjects(GarbageCollectorState& state)
         const int32_t classID = entry.ClassID();
         const bool persistent = (entry.flags & kEntryPersistent) != 0;
         if ((!persistent && (classID == GameObject::kClassID || classID == Transform::kClassID)) ||
-            classID == kBundleClassID)
+            classID == kAssetBundleClassID)
         {
             state.entries[i] = state.entries.back();
             state.entries.pop_back();
