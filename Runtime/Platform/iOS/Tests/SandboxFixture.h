@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 // A fresh sandbox with an application bundle in a temporary folder.
 class SandboxFixture : public ::testing::Test
@@ -20,8 +21,10 @@ protected:
         ASSERT_NE(::mkdtemp(name), nullptr);
         m_Root = name;
         LiveRoot() = m_Root;
+        LiveRootOwner() = ::getpid();
         // A fresh-process copy of a test ends with exit() and may skip the
         // fixture's TearDown; its sandbox is removed on the way out instead.
+        // A forked child shares its parent's sandbox and leaves it alone.
         static const bool removedAtExit = std::atexit(&RemoveLiveRoot) == 0;
         (void)removedAtExit;
         m_Bundle = m_Root + "/Kavel.app";
@@ -59,9 +62,14 @@ private:
         static std::string root;
         return root;
     }
+    static pid_t& LiveRootOwner()
+    {
+        static pid_t owner = 0;
+        return owner;
+    }
     static void RemoveLiveRoot()
     {
-        if (LiveRoot().empty())
+        if (LiveRoot().empty() || LiveRootOwner() != ::getpid())
             return;
         std::error_code ignored;
         std::filesystem::remove_all(LiveRoot(), ignored);
