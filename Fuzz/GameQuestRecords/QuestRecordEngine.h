@@ -59,22 +59,6 @@ inline ScriptingObject* FakeFindOfType(ScriptingObject*)
     return nullptr; // no toast panel in the scene
 }
 
-// Quest copies are flagged to outlive scene changes.
-inline std::map<ScriptingObject*, int32_t>& HideFlags()
-{
-    static std::map<ScriptingObject*, int32_t> flags;
-    return flags;
-}
-inline int32_t FakeGetHideFlags(ScriptingObject* object)
-{
-    const auto found = HideFlags().find(object);
-    return found != HideFlags().end() ? found->second : 0;
-}
-inline void FakeSetHideFlags(ScriptingObject* object, int32_t flags)
-{
-    HideFlags()[object] = flags;
-}
-
 // The runtime started with the fakes, the assets and the world in place.
 inline bool Start()
 {
@@ -85,8 +69,6 @@ inline bool Start()
         srt::RegisterInternalCall("KavelEngine.Resources::Load", &FakeLoad);
         srt::RegisterInternalCall("KavelEngine.Object::Internal_CloneSingle", &item_record_fuzz::FakeClone);
         srt::RegisterInternalCall("KavelEngine.GameObject::Find", &FakeFind);
-        srt::RegisterInternalCall("KavelEngine.Object::get_hideFlags", &FakeGetHideFlags);
-        srt::RegisterInternalCall("KavelEngine.Object::set_hideFlags", &FakeSetHideFlags);
         srt::RegisterInternalCall("KavelEngine.Object::FindObjectsOfType", &FakeFindOfType);
         srt::RegisterInternalCall("KavelEngine.DebugLogHandler::Internal_Log", &item_record_fuzz::FakeLog);
         srt::RegisterInternalCall("KavelEngine.Random::RandomRangeInt", &item_record_fuzz::FakeRandomRange);

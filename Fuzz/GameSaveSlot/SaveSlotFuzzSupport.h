@@ -15,11 +15,29 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace save_slot_fuzz
 {
+// Item and quest copies are flagged to outlive scene changes; the flags are
+// kept here, as no engine object stands behind the script objects.
+inline std::map<ScriptingObject*, int32_t>& HideFlags()
+{
+    static std::map<ScriptingObject*, int32_t> flags;
+    return flags;
+}
+inline int32_t FakeGetHideFlags(ScriptingObject* object)
+{
+    const auto found = HideFlags().find(object);
+    return found != HideFlags().end() ? found->second : 0;
+}
+inline void FakeSetHideFlags(ScriptingObject* object, int32_t flags)
+{
+    HideFlags()[object] = flags;
+}
+
 inline bool Start()
 {
     static const bool started = []
@@ -27,7 +45,11 @@ inline bool Start()
         kvapi::DeclareKavelEngineImage();
         kvui::DeclareUIToolkitImage();
         kvgame::DeclareGameImage();
-        return srt::Start("Kavel Root Domain");
+        if (!srt::Start("Kavel Root Domain"))
+            return false;
+        srt::RegisterInternalCall("KavelEngine.Object::get_hideFlags", &FakeGetHideFlags);
+        srt::RegisterInternalCall("KavelEngine.Object::set_hideFlags", &FakeSetHideFlags);
+        return true;
     }();
     return started;
 }
