@@ -24,6 +24,7 @@ void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
     c.field<&QuestManager::logMapIndex>("logMapIndex", srt::Private);
     c.field<&QuestManager::unreadCount>("unreadCount", srt::Private);
     c.field<&QuestManager::pendingRewards>("pendingRewards", srt::Private);
+    c.field<&QuestManager::scoreView>("scoreView", srt::Private);
     c.field<&QuestManager::player>("player", srt::Private);
     c.field<&QuestManager::toastPanel>("toastPanel", srt::Private);
     c.field<&QuestManager::TurnFinished>("TurnFinished", srt::Private);
@@ -32,7 +33,9 @@ void QuestManager::RegisterClass(srt::ClassBuilder<QuestManager>& c)
     c.field<&QuestManager::startedHandler>("startedHandler", srt::Private);
     c.field<&QuestManager::updatedHandler>("updatedHandler", srt::Private);
     c.field<&QuestManager::completedHandler>("completedHandler", srt::Private);
+    c.field<&QuestManager::ownQuests>("ownQuests", srt::Private | srt::NotSerialized);
     c.method<&QuestManager::Awake>("Awake", srt::Private);
+    c.method<&QuestManager::OnDestroy>("OnDestroy", srt::Private);
     c.method<&QuestManager::GetQuestLog>("GetQuestLog");
     c.method<&QuestManager::SetQuestLog>("SetQuestLog");
     c.method<&QuestManager::GetUnreadCount>("GetUnreadCount");

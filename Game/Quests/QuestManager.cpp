@@ -8,6 +8,7 @@
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Tiles/Item.h"
+#include "Game/Ui/ScoreRankView.h"
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/ToastPanel.h"
@@ -15,6 +16,7 @@
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/Object.h"
 #include "ScriptAPI/Core/YieldInstructions.h"
 #include "ScriptAPI/Diagnostics/Debug.h"
 
@@ -52,6 +54,8 @@ void QuestManager::EnsureLists()
         logMapIndex = kvapi::NewObject<QuestMapIndex>();
     if (pendingRewards == nullptr)
         pendingRewards = kvapi::NewObject<QuestQueue>();
+    if (ownQuests == nullptr)
+        ownQuests = kvapi::NewObject<srt::List<Quest*>>();
 }
 
 void QuestManager::Awake()
@@ -69,14 +73,30 @@ void QuestManager::Awake()
             questLog->get_gameObject()->SetActive(true);
     }
     MainGameController* controller = MainGameController::GetInstance();
+    scoreView = controller != nullptr ? controller->GetScoreView() : nullptr;
     player = controller != nullptr ? controller->GetPlayerCharacter() : nullptr;
     toastPanel = FindToastPanel();
 }
 
-// The news badge follows the count; it waits for the HUD's score view.
+// The quest copies are kept from the unused-asset pass of scene loads, so
+// nothing else ends them: the game they belong to ends with its manager,
+// and the next game, new or loaded, makes its own.
+void QuestManager::OnDestroy()
+{
+    if (ownQuests == nullptr)
+        return;
+    for (int32_t i = 0; i < ownQuests->get_Count(); ++i)
+        if (Quest* quest = ownQuests->get_Item(i); QuestAlive(quest))
+            KavelEngine::Object::Destroy(quest);
+    ownQuests->Clear();
+}
+
+// The score view's news badge shows while there is unread news.
 void QuestManager::SetUnreadCount(int32_t value)
 {
     unreadCount = value;
+    if (kvapi::Ref<ScoreRankView>(scoreView) != nullptr)
+        scoreView->SetBadgeShown(value > 0);
 }
 
 void QuestManager::AddQuest(Quest* quest, WorldMap* map)
@@ -90,6 +110,8 @@ void QuestManager::AddQuest(Quest* quest, WorldMap* map)
     if (!quests->Contains(quest))
     {
         quests->Add(quest);
+        if (!ownQuests->Contains(quest))
+            ownQuests->Add(quest);
         if (startedHandler == nullptr)
         {
             startedHandler = ManagerBound(this, "OnQuestStarted");

@@ -18,6 +18,7 @@ struct QuestLog;
 struct WorldMap;
 struct Character;
 struct ToastPanel;
+struct ScoreRankView;
 
 using QuestMapIndex = srt::Dictionary<Quest*, int32_t>;
 using QuestQueue = srt::Queue<Quest*>;
@@ -35,6 +36,7 @@ struct QuestManager : KavelEngine::MonoBehaviour
     QuestMapIndex* logMapIndex;
     int32_t unreadCount;
     QuestQueue* pendingRewards;
+    ScoreRankView* scoreView;
     Character* player;
     ToastPanel* toastPanel;
     TurnEndedHandler* TurnFinished;
@@ -44,8 +46,12 @@ struct QuestManager : KavelEngine::MonoBehaviour
     QuestHandler* startedHandler;
     QuestHandler* updatedHandler;
     QuestHandler* completedHandler;
+    // Every quest this manager has held, also those a Clear dropped: the
+    // copies outlive scene changes, so they go with the manager's game.
+    srt::List<Quest*>* ownQuests;
 
     void Awake();
+    void OnDestroy();
     QuestLog* GetQuestLog() { return questLog; }
     void SetQuestLog(QuestLog* value) { questLog = value; }
     int32_t GetUnreadCount() { return unreadCount; }

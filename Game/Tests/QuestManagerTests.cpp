@@ -5,6 +5,7 @@
 #include "Game/Quests/QuestManager.h"
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/GoalFakes.h"
+#include "Game/Ui/ScoreRankView.h"
 #include "Game/Views/ToastPanel.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "Game/Tests/UiFakes.h"
@@ -573,4 +574,51 @@ TEST(QuestLogPageColumns, ColumnsFillInTurnAndATenthQuestIsLeftOut)
             EXPECT_EQ(page->AddEntry(game_test::NewAsset<Quest>()), nullptr);
         },
         [] {});
+}
+
+// The news badge on the score view follows the unread count: shown above 0,
+// hidden at 0 and below.
+TEST_F(QuestManagerTest, TheScoreViewsBadgeShowsWhileTheUnreadCountIsAboveZero)
+{
+    auto* view = game_test::NewGameObject<kvgame::ScoreRankView>();
+    view->badge = game_test::NewAlive<KavelEngine::GameObject>();
+    m_Game.controller->scorePanel = view;
+    m_Manager->Awake();
+    Quest* quest = NewQuest();
+    m_Manager->AddQuest(quest, nullptr);
+    quest->SetStarted(true);
+    EXPECT_EQ(m_Manager->GetUnreadCount(), 1);
+    EXPECT_EQ(g_Engine.active[kvapi::ToBinding(view->badge.object())], true);
+    quest->SetUpdated(false);
+    EXPECT_EQ(g_Engine.active[kvapi::ToBinding(view->badge.object())], false);
+    for (const auto& [count, shown] : std::vector<std::pair<int32_t, bool>>{{3, true}, {-1, false}, {1, true}, {0, false}})
+    {
+        m_Manager->SetUnreadCount(count);
+        EXPECT_EQ(g_Engine.active[kvapi::ToBinding(view->badge.object())], shown) << count;
+    }
+}
+
+// Quest copies outlive scene changes, so the manager's end takes every
+// quest it held with it: those it holds, those a Clear dropped, and those
+// still waiting for their reward; a quest it never held stays.
+TEST_F(QuestManagerTest, TheManagersEndDestroysEveryQuestItHeld)
+{
+    Quest* dropped = NewQuest();
+    Quest* waiting = NewQuest();
+    for (Quest* q : {dropped, waiting})
+        m_Manager->AddQuest(q, nullptr);
+    waiting->SetCompleted(true);
+    m_Manager->Clear();
+    Quest* held = NewQuest();
+    m_Manager->AddQuest(held, nullptr);
+    m_Manager->AddQuest(held, nullptr);
+    Quest* other = NewQuest();
+    g_Engine.destroyed.clear();
+    m_Manager->OnDestroy();
+    const auto destroyed = [](Quest* q)
+    { return std::count(g_Engine.destroyed.begin(), g_Engine.destroyed.end(), kvapi::ToBinding(q)); };
+    EXPECT_EQ(destroyed(dropped), 1);
+    EXPECT_EQ(destroyed(waiting), 1);
+    EXPECT_EQ(destroyed(held), 1);
+    EXPECT_EQ(destroyed(other), 0);
 }

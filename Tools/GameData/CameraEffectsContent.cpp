@@ -1,6 +1,7 @@
 // The image effects on the scenes' main cameras: the base effects the
-// image-effects setting switches and the three filter kinds the settings
-// menu chooses from. All start disabled; the settings enable them.
+// image-effects setting switches, the three filter kinds the settings
+// menu chooses from, and on the game's camera the stage panels' effect.
+// All start disabled; the settings and the panels enable them.
 #include "Tools/GameData/GameData.h"
 #include "Tools/GameData/UIContent.h"
 
@@ -65,6 +66,18 @@ std::vector<ContentBehaviour> Filters()
                     Reference("yuvShader", "Shader", {"NoiseScratchesYUV"}, false)})};
 }
 
+// The effect the stage panels fade in and out while they show: a vignette
+// with the lens's colour fringes. The panels switch it and set its intensity.
+ContentBehaviour StagePanelEffect()
+{
+    return Effect("VignetteAndAberrationEffect", kCameraEffects,
+                  {Int("aberrationMode", 0), Float("intensity", 0.0), Float("lateralShift", 0.2), Float("axialShift", 0.5),
+                   Float("vignetteBlur", 0.0), Float("spreadFactor", 0.75), Float("lumaDependence", 0.25),
+                   Float("edgeBlurDistance", 2.5), Reference("vignetteShader", "Shader", {"Vignette"}, false),
+                   Reference("blurShader", "Shader", {"SeparableBlur"}, false),
+                   Reference("aberrationShader", "Shader", {"ChromaticAberration"}, false)});
+}
+
 ContentObject* MainCamera(ContentScene& scene)
 {
     for (ContentObject& o : scene.objects)
@@ -106,6 +119,7 @@ void AddCameraEffectsContent(GameContent& content)
                                                       Float("BlueBias", 1), Bool("Advanced", false)}),
                              ColorEffect("ContrastGain", "ContrastGain", {Float("Gain", 1.2)})});
         AddEffects(*camera, Filters());
+        AddEffects(*camera, {StagePanelEffect()});
     }
 }
 

@@ -1259,7 +1259,7 @@ std::vector<tools::SceneObject> WriteObjects(const std::vector<ContentObject>& o
             source.gameObject = {0, ids[i].gameObject};
             source.playOnAwake = false;
             source.loop = o.audioLoop;
-            if (o.audioFlat)
+            if (o.audioFlat || o.rectTransform)
             {
                 source.panLevelCurve = {{0, 0, 0, 0}};
                 source.dopplerLevel = 0.0f;

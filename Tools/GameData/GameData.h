@@ -92,7 +92,10 @@ struct ContentObject
     bool emptyRenderer = false; // a sprite renderer without a sprite, which the game fills
     bool audioSource = false; // an audio source that plays nothing on its own
     bool audioLoop = false;   // the audio source repeats its clip
-    bool audioFlat = false;   // the audio source is heard alike wherever it is: no distance, pan or pitch shift
+    // The audio source is heard alike wherever it is: no distance, pan or
+    // pitch shift. A source on a UI object is always flat: the UI moves
+    // with the camera.
+    bool audioFlat = false;
     bool particleSystem = false; // a particle system of the engine's default settings
     bool particleRenderer = false; // the particle system's renderer, drawing with the sprite material
     std::string animator;        // an animator playing the controller of this name; empty for none

@@ -10,11 +10,14 @@
 #include "Game/ImageEffects/BloomEffects.h"
 #include "Game/ImageEffects/CameraEffectBase.h"
 #include "Game/ImageEffects/ColorCorrections.h"
+#include "Game/ImageEffects/LensEffects.h"
 #include "Game/ImageEffects/NoiseEffects.h"
 #include "Game/ImageEffects/ToneCorrections.h"
 #include "Game/Menus/SettingsMenu.h"
 #include "Game/Menus/SettingsNames.h"
 #include "Game/Menus/TitleMenu.h"
+#include "Game/Ui/DialogManager.h"
+#include "Game/Ui/FightPanel.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Particles/ParticleSystem.h"
 #include "ScriptAPI/Rendering/Camera.h"
@@ -89,10 +92,7 @@ TEST_F(CameraEffectsPlay, TheGameCamerasEffectsSwitchedOnStayOnAndChangeTheFrame
             for (KavelEngine::Behaviour* effect : effects)
                 ASSERT_NE(kvapi::Ref<KavelEngine::Behaviour>(effect), nullptr);
 
-            // The HUD's overlay is drawn after the camera's effects: out of the way.
-            kvapi::Ref<KavelEngine::GameObject> hud = KavelEngine::GameObject::Find(srt::StringNew(names::kHud));
-            ASSERT_NE(hud, nullptr);
-            hud->SetActive(false);
+            ASSERT_NO_FATAL_FAILURE(HideTheHud());
             kvgame::GameSettings::SetEffectsOn(false);
             m_GameController->ApplySettings();
             const gfxtest::RGBAImage plain = FrameAfter(3);
@@ -158,6 +158,72 @@ TEST_F(CameraEffectsPlay, AtChristmasTheTitlesParticlesDrawWithTheChristmasTextu
             ASSERT_NE(material, nullptr);
             EXPECT_EQ(material->get_mainTexture().object(), settings->christmasTexture);
             Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// The stage panels' effect is on the game's main camera: a fight panel's
+// opening takes it there and fades its intensity up to 1, the closing fades
+// it back to 0 and switches it off. This player is a phone, so the opening
+// leaves it off; switched on during the closing fade, as a desktop's
+// opening leaves it, it darkens the frame's rim.
+TEST_F(CameraEffectsPlay, TheStagePanelsFadeTheMainCamerasEffectWhichDarkensTheFrame)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            PlayerOnGLES player;
+            ASSERT_NO_FATAL_FAILURE(StartGameSceneOnGLES(player, kFrameWidth, kFrameHeight, "2024-05-14", "168"));
+            kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main();
+            ASSERT_NE(camera, nullptr);
+            kvapi::Ref<kvfx::VignetteAndAberrationEffect> effect = camera->GetComponent<kvfx::VignetteAndAberrationEffect>();
+            ASSERT_NE(effect, nullptr);
+            EXPECT_FALSE(effect->get_enabled());
+            kvgame::Character* opponent = CharacterBesideThePlayer();
+            ASSERT_NE(opponent, nullptr);
+            kvgame::DialogManager* dialogs = m_GameController->GetDialogManager();
+            auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetDialog(kvgame::DialogId::Fight));
+            ASSERT_NE(panel, nullptr);
+            ASSERT_NO_FATAL_FAILURE(HideTheHud());
+            dialogs->Open(kvgame::DialogId::Fight, opponent);
+            Step();
+            Step();
+            const float early = effect->intensity;
+            EXPECT_GT(early, 0.0f);
+            EXPECT_LT(early, 1.0f);
+            ASSERT_TRUE(StepUntil([panel] { return panel->IsOpen(); }, 600, "the opening"));
+            EXPECT_EQ(effect->intensity, 1.0f);
+            EXPECT_FALSE(effect->get_enabled()) << "switched on on a phone";
+
+            // Halfway through the closing fade the effect darkens the rim.
+            panel->Close();
+            ASSERT_TRUE(StepUntil([&effect] { return effect->intensity <= 0.6f; }, 600, "the closing fade"));
+            ASSERT_GT(effect->intensity, 0.2f);
+            effect->set_enabled(true);
+            Step();
+            const gfxtest::RGBAImage faded = ReadFrame(kFrameWidth, kFrameHeight);
+            effect->set_enabled(false);
+            Step();
+            const gfxtest::RGBAImage plain = ReadFrame(kFrameWidth, kFrameHeight);
+            const auto brightness = [](const gfxtest::RGBAImage& frame, int x, int y)
+            {
+                const size_t at = (static_cast<size_t>(y) * kFrameWidth + static_cast<size_t>(x)) * 4;
+                return frame.pixels[at] + frame.pixels[at + 1] + frame.pixels[at + 2];
+            };
+            int darker = 0, corners = 0;
+            for (int y : {1, kFrameHeight - 2})
+                for (int x = 1; x < kFrameWidth - 1; x += 4)
+                {
+                    ++corners;
+                    darker += brightness(faded, x, y) + 6 < brightness(plain, x, y) ? 1 : 0;
+                }
+            EXPECT_GT(darker, corners / 2) << "of the rim's pixels, darker with the effect";
+            EXPECT_GT(DifferingPixels(plain, faded, 8), kFrameWidth * kFrameHeight / 8);
+
+            ASSERT_TRUE(StepUntil([dialogs] { return !dialogs->IsOpen(); }, 1200, "the close"));
+            EXPECT_LE(effect->intensity, 0.0f);
+            EXPECT_FALSE(effect->get_enabled());
+            StopGameSceneOnGLES(player);
         },
         [this] { TearDown(); });
 }

@@ -46,12 +46,7 @@ TEST_F(FightGoldenPlay, TheFightPanelAfterItsIntroMatchesItsGolden)
             ASSERT_NO_FATAL_FAILURE(StartGameSceneOnGLES(player, kFightWidth, kFightHeight, "2024-05-14", "168"));
             kvgame::Character* me = m_GameController->GetPlayerCharacter();
             ASSERT_NE(me, nullptr);
-            kvgame::WorldMap* map = me->GetWorldMap();
-            ASSERT_NE(map, nullptr);
-            kvgame::Character* opponent = nullptr;
-            for (int32_t i = 0; i < map->GetCharacters()->get_Count() && opponent == nullptr; ++i)
-                if (kvgame::Character* c = map->GetCharacters()->get_Item(i); c != me)
-                    opponent = c;
+            kvgame::Character* opponent = CharacterBesideThePlayer();
             ASSERT_NE(opponent, nullptr);
             kvgame::DialogManager* dialogs = m_GameController->GetDialogManager();
             auto* panel = static_cast<kvgame::FightPanel*>(dialogs->GetDialog(kvgame::DialogId::Fight));

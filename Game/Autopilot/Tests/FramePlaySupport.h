@@ -4,8 +4,10 @@
 // a square screen of a given side and date, the menu's pictures out of the
 // way, and the frame read back as the display shows it.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
+#include "Game/World/WorldMap.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Runtime/Assets/LoadOperations.h"
 #include "Runtime/Assets/SceneManagement.h"
@@ -108,6 +110,25 @@ protected:
     }
 
     kvgame::MainGameController* m_GameController = nullptr;
+
+    // The first character on the player's map other than the player.
+    kvgame::Character* CharacterBesideThePlayer()
+    {
+        kvgame::Character* me = m_GameController != nullptr ? m_GameController->GetPlayerCharacter() : nullptr;
+        kvgame::WorldMap* map = me != nullptr ? me->GetWorldMap() : nullptr;
+        for (int32_t i = 0; map != nullptr && i < map->GetCharacters()->get_Count(); ++i)
+            if (kvgame::Character* c = map->GetCharacters()->get_Item(i); c != me)
+                return c;
+        return nullptr;
+    }
+
+    // The HUD's overlay is drawn after the camera's effects: out of the way.
+    static void HideTheHud()
+    {
+        kvapi::Ref<KavelEngine::GameObject> hud = KavelEngine::GameObject::Find(srt::StringNew(kvgame::names::kHud));
+        ASSERT_NE(hud, nullptr);
+        hud->SetActive(false);
+    }
 
     static void StopOnGLES(PlayerOnGLES& player)
     {

@@ -20,6 +20,7 @@
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Rendering/Camera.h"
 #include "ScriptAPI/Platform/PlayerPrefs.h"
 #include "TestSupport/FreshProcess.h"
 #include "Tools/GameData/GameData.h"
@@ -386,6 +387,96 @@ TEST_F(GamePlay, AFightSoundsItsRollsTicksItsEndAndAHitClip)
             EXPECT_GE(ticks.back() - ticks.front(), 40u);
             EXPECT_LT(ticks.back(), ends.front());
             EXPECT_LT(ticks.back(), hits.front());
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
+// With the camera far to one side, a tone played on each audio source of
+// the game scene (and on the sound player, which came from the title) is
+// heard alike on both sides of the output. The scene has no listener, so
+// the mixer hears from the origin, where the sound player and both music
+// sources stand; the panels' sources sit on the dialogs canvas, which moves
+// with the camera, so a 3D source there is panned off to the camera's side.
+TEST_F(GamePlay, EverySourceIsHeardAlikeOnBothSidesWhereverTheCameraStands)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            kvgame::MainGameController* controller = EnterGameScene();
+            ASSERT_NE(controller, nullptr);
+            FMOD::System* system = GetAudioManager().GetFMODSystem();
+            ASSERT_NE(system, nullptr);
+            int rate = 0, channels = 0;
+            ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr), FMOD_OK);
+            ASSERT_EQ(channels, 2);
+            kvapi::Ref<KavelEngine::Camera> camera = KavelEngine::Camera::get_main();
+            ASSERT_NE(camera, nullptr);
+            KavelEngine::Vector3 aside = camera->get_transform()->get_position();
+            aside.x += 300.0f;
+            // Clip 10's tone, 400 Hz; the camera is put back aside every frame.
+            kvgame::SoundPlayer* sounds = kvgame::SoundPlayer::GetInstance();
+            ASSERT_NE(sounds, nullptr);
+            KavelEngine::AudioClip* clip = sounds->clips->data()[10].object();
+            const double tone = 200.0 + 20.0 * 10;
+            const auto stepAside = [this, &camera, aside]
+            {
+                camera->get_transform()->set_position(aside);
+                Step();
+            };
+            for (int f = 0; f < 3; ++f)
+                stepAside();
+
+            // Every object the data gives an audio source; a panel that is
+            // hidden until it shows is shown for its tone.
+            const gamedata::GameContent content = gamedata::MakeGameContent(false);
+            std::vector<std::string> owners;
+            for (const gamedata::ContentScene& scene : content.scenes)
+                for (const gamedata::ContentObject& object : scene.objects)
+                    if (object.audioSource)
+                        owners.push_back(object.name);
+            for (const char* expected : {gamedata::kFightPanelObject, names::kMarriagePanelObject, names::kSoundPlayer})
+                EXPECT_NE(std::find(owners.begin(), owners.end(), expected), owners.end()) << expected;
+            for (const std::string& name : owners)
+            {
+                GameObject* owner = FindLiveGameObject(name);
+                ASSERT_NE(owner, nullptr) << name;
+                std::vector<GameObject*> shown;
+                for (Transform* t = owner->QueryTransform(); t != nullptr; t = t->GetParent())
+                    if (!t->GetGameObject().IsSelfActive())
+                    {
+                        t->GetGameObject().Activate();
+                        shown.push_back(&t->GetGameObject());
+                    }
+                stepAside();
+                KavelEngine::AudioSource* source = nullptr;
+                srt::Array<kvapi::Ref<KavelEngine::AudioSource>>* found =
+                    KavelEngine::Object::FindObjectsOfType<KavelEngine::AudioSource>();
+                for (intptr_t s = 0; found != nullptr && s < found->Length(); ++s)
+                    if (srt::StringToUTF8(found->data()[s]->get_gameObject()->get_name()) == name)
+                        source = found->data()[s].object();
+                ASSERT_NE(source, nullptr) << name;
+                source->set_volume(1.0f);
+                const std::vector<float> out = OutputOver(
+                    system, static_cast<unsigned long long>(rate) * 3 / 10, stepAside,
+                    [&] { source->PlayOneShot(clip, 1.0f); });
+                double side[2] = {0.0, 0.0};
+                for (int c = 0; c < 2; ++c)
+                {
+                    std::vector<double> samples;
+                    for (size_t i = static_cast<size_t>(c); i < out.size(); i += 2)
+                        samples.push_back(out[i]);
+                    side[c] = std::sqrt(Power(samples, tone, rate));
+                }
+                EXPECT_GT(side[0] + side[1], 0.0) << name << " is not heard";
+                EXPECT_NEAR(side[0] / std::max(side[1], 1e-9), 1.0, 0.1) << name << ": left " << side[0]
+                                                                          << ", right " << side[1];
+                // The tone dies away before the next source plays.
+                for (int f = 0; f < 20; ++f)
+                    stepAside();
+                for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+                    (*it)->Deactivate(kNormalDeactivate);
+            }
             Finish();
         },
         [this] { TearDown(); });

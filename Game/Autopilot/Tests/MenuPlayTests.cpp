@@ -14,6 +14,8 @@
 #include "Game/Menus/SettingsMenu.h"
 #include "Game/Menus/SettingsNames.h"
 #include "Game/Menus/TitleMenu.h"
+#include "Game/Quests/Quest.h"
+#include "Game/Quests/QuestManager.h"
 #include "Game/Saves/SaveData.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Saves/SlotViews.h"
@@ -34,12 +36,15 @@
 #include "UIToolkit/Controls/ValueControls.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
+#include "ScriptAPI/Core/Object.h"
+#include "ScriptAPI/Core/Resources.h"
 #include "ScriptAPI/Platform/Time.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -160,8 +165,75 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
+    // From the title page into a game on a slot: a new one through the
+    // new-game box, or the slot's saved one; then until its HUD has settled.
+    void EnterGame(int slot, bool newGame)
+    {
+        ASSERT_TRUE(ReachPage(0));
+        ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
+        ASSERT_TRUE(ReachPage(1));
+        ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(slot)));
+        if (newGame)
+        {
+            ASSERT_TRUE(kvgame::MessageBox::IsShowing()) << "no new-game box";
+            ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::to_string(names::kNewGameStartButton)));
+        }
+        ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
+        ASSERT_TRUE(StepUntil([] { return FindLiveGameObject(names::kPauseMenu) != nullptr; }, 60, "the HUD"));
+        for (int f = 0; f < 60; ++f)
+            Step();
+    }
+
+    // Escape opens the pause menu; its leave button returns to the title.
+    void LeaveThroughThePauseMenu()
+    {
+        GameObject* pause = FindLiveGameObject(names::kPauseMenu);
+        ASSERT_NE(pause, nullptr);
+        Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
+        ASSERT_TRUE(StepUntil([pause] { return pause->IsActiveInHierarchy(); }, 10, "the pause menu"));
+        for (int f = 0; f < 30; ++f)
+            Step();
+        const std::string leave = CanvasTouchScript(ScriptTransformOf(FindInHierarchy(*pause, "Leave Button")), 3, m_Frame);
+        ASSERT_FALSE(leave.empty());
+        Script(leave);
+        ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title again"));
+        for (int f = 0; f < 3; ++f)
+            Step();
+    }
+
     const gamedata::GameContent m_Content = gamedata::MakeGameContent(false);
 };
+
+// The instance ids of every quest object alive, assets and copies.
+std::vector<int32_t> LiveQuestIds()
+{
+    std::vector<int32_t> ids;
+    srt::Array<kvapi::Ref<KavelEngine::Object>>* found =
+        KavelEngine::Resources::FindObjectsOfTypeAll(kvapi::TypeObjectOf(srt::ClassOf<kvgame::Quest>()));
+    for (intptr_t i = 0; found != nullptr && i < found->Length(); ++i)
+        if (kvapi::Ref<KavelEngine::Object> quest = found->data()[i]; quest != nullptr)
+            ids.push_back(quest->GetInstanceID());
+    return ids;
+}
+
+// The ids of the quests the running game's manager holds.
+std::vector<int32_t> GameQuestIds()
+{
+    std::vector<int32_t> ids;
+    kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+    kvgame::QuestManager* manager = controller != nullptr ? controller->GetQuestManager() : nullptr;
+    for (int32_t i = 0; manager != nullptr && manager->quests != nullptr && i < manager->quests->get_Count(); ++i)
+        ids.push_back(manager->quests->get_Item(i)->GetInstanceID());
+    return ids;
+}
+
+int CountAlive(const std::vector<int32_t>& ids)
+{
+    int alive = 0;
+    for (int32_t id : ids)
+        alive += KavelEngine::Object::DoesObjectWithInstanceIDExist(id) ? 1 : 0;
+    return alive;
+}
 } // namespace
 
 // Play, an empty slot's entry, then the new-game box's start button: the
@@ -506,38 +578,58 @@ TEST_F(MenuPlay, APauseMenuExitAndAFinishedGameBothReturnToTheTitle)
             StartMenu();
             if (::testing::Test::HasFatalFailure())
                 return;
-            const auto newGame = [this](int slot)
-            {
-                ASSERT_TRUE(ReachPage(0));
-                ASSERT_NO_FATAL_FAILURE(Press(names::kPlayButton));
-                ASSERT_TRUE(ReachPage(1));
-                ASSERT_NO_FATAL_FAILURE(Press(MenuSlotEntry(slot)));
-                ASSERT_TRUE(kvgame::MessageBox::IsShowing()) << "no new-game box";
-                ASSERT_NO_FATAL_FAILURE(Press(names::kMessageButtonPrefix + std::to_string(names::kNewGameStartButton)));
-                ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kGameSceneIndex; }, kSceneLoadFrames, "the game scene"));
-                ASSERT_TRUE(StepUntil([] { return FindLiveGameObject(names::kPauseMenu) != nullptr; }, 60, "the HUD"));
-                for (int f = 0; f < 60; ++f)
-                    Step();
-            };
-            ASSERT_NO_FATAL_FAILURE(newGame(1));
-            GameObject* pause = FindLiveGameObject(names::kPauseMenu);
-            Script(std::to_string(m_Frame + 2) + " key-down 27\n" + std::to_string(m_Frame + 3) + " key-up 27\n");
-            ASSERT_TRUE(StepUntil([pause] { return pause->IsActiveInHierarchy(); }, 10, "the pause menu"));
-            for (int f = 0; f < 30; ++f)
-                Step();
-            const std::string leave = CanvasTouchScript(ScriptTransformOf(FindInHierarchy(*pause, "Leave Button")), 3, m_Frame);
-            ASSERT_FALSE(leave.empty());
-            Script(leave);
-            ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title again"));
+            ASSERT_NO_FATAL_FAILURE(EnterGame(1, true));
+            ASSERT_NO_FATAL_FAILURE(LeaveThroughThePauseMenu());
             EXPECT_FLOAT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
             EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->tutorialActive);
 
-            ASSERT_NO_FATAL_FAILURE(newGame(2));
+            ASSERT_NO_FATAL_FAILURE(EnterGame(2, true));
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
             controller->GameOverSequence();
             ASSERT_TRUE(StepUntil([] { return MenuActiveScene() == names::kMenuSceneIndex; }, kSceneLoadFrames, "the title after the end"));
             EXPECT_TRUE(ReachPage(6));
+            StopMenu();
+        },
+        [this] { TearDown(); });
+}
+
+// Quest copies outlive scene changes; a game left for the title takes its
+// quests with it, so neither a loaded game nor a second new game of the
+// session finds the earlier game's quests, and the quests alive besides
+// the running game's stay as many.
+TEST_F(MenuPlay, AGameLeftForTheTitleTakesItsQuestsWithIt)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            WriteGoldenSlot(m_Root + "/Documents", 2);
+            StartMenu();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            struct Game
+            {
+                std::vector<int32_t> own;
+                size_t others;
+            };
+            std::vector<Game> games;
+            const auto enter = [&](int slot, bool newGame)
+            {
+                ASSERT_NO_FATAL_FAILURE(EnterGame(slot, newGame));
+                for (const Game& earlier : games)
+                    EXPECT_EQ(CountAlive(earlier.own), 0) << "of the quests of game " << &earlier - games.data() + 1;
+                Game game{GameQuestIds(), 0};
+                EXPECT_FALSE(game.own.empty());
+                EXPECT_EQ(CountAlive(game.own), static_cast<int>(game.own.size()));
+                game.others = LiveQuestIds().size() - game.own.size();
+                games.push_back(game);
+                ASSERT_NO_FATAL_FAILURE(LeaveThroughThePauseMenu());
+            };
+            ASSERT_NO_FATAL_FAILURE(enter(1, true));
+            ASSERT_NO_FATAL_FAILURE(enter(2, false));
+            ASSERT_NO_FATAL_FAILURE(enter(0, true));
+            ASSERT_EQ(games.size(), 3u);
+            EXPECT_EQ(games[2].others, games[0].others);
             StopMenu();
         },
         [this] { TearDown(); });
