@@ -14,6 +14,7 @@
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/ScaleBounce.h"
 #include "Game/World/TownTile.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -505,4 +507,57 @@ TEST_F(MarriageScreenTest, TheLayoutPointsFollowTheRectanglesOfTheScreen)
     const KavelEngine::Vector2 slot = m_Screen->slotPoints->data()[1];
     EXPECT_TRUE(near(slot, 1.0f, 2.0f - 0.0625f)) << slot.x << " " << slot.y;
     EXPECT_TRUE(near(m_Screen->exitPoint, 5.0f, 0.5f)) << m_Screen->exitPoint.x << " " << m_Screen->exitPoint.y;
+}
+
+// The wedding of an affordable level-1 candidate, run frame by frame up to
+// the fade: no wedding score, then over half a second the curtain and the
+// scene group fold to nothing together, are put back to full height once
+// hidden, and the town picture bounces once with its clip.
+TEST_F(MarriageScreenTest, TheWeddingsFadeFoldsTheSceneInHalfASecondAndBouncesThePictureOnce)
+{
+    game_test::FakeTransform stagePlace;
+    m_Screen->stageRoot = game_test::NewTransform(stagePlace);
+    Character* candidate = AddCandidate(game_test::NewLoot(1, 10), 1);
+    m_Screen->canAfford->data()[0] = true;
+    m_Screen->selectedSlot = 0;
+    const int32_t score = m_Player->GetScore();
+    game_test::FakeTransform curtainPlace, groupPlace;
+    m_Screen->curtain = game_test::NewTransform(curtainPlace);
+    m_Screen->sceneGroup = game_test::NewTransform(groupPlace);
+    auto* bounce = game_test::NewGameObject<kvgame::ScaleBounce>();
+    bounce->bounceRoutine = nullptr;
+    m_Screen->pictureBounce = bounce;
+    std::set<KavelEngine::Coroutine*> played;
+    auto scaleOf = [](KavelEngine::Transform* part)
+    {
+        const auto found = game_test::g_Characters.localScales.find(part);
+        return found != game_test::g_Characters.localScales.end() ? found->second.y : 1.0f;
+    };
+    auto bounces = [&]
+    {
+        if (bounce->bounceRoutine != nullptr)
+            played.insert(bounce->bounceRoutine);
+        return static_cast<int>(played.size());
+    };
+    g_Ui.calls.clear();
+    m_Screen->StartWedding();
+    game_test::SettleRoutines();
+    EXPECT_EQ(m_Screen->spouse, candidate);
+    // The waits and walks before the fade.
+    for (int f = 0; f < 400 && scaleOf(m_Screen->curtain) == 1.0f; ++f)
+        game_test::RunFrame(0.05f);
+    EXPECT_EQ(m_Player->GetScore(), score) << "a level-1 spouse pays no wedding score";
+    ASSERT_LT(scaleOf(m_Screen->curtain), 1.0f) << "the fade never began";
+    EXPECT_EQ(bounces(), 0);
+    float seconds = 0.05f;
+    for (; seconds < 2.0f && scaleOf(m_Screen->curtain) < 1.0f; seconds += 0.05f)
+    {
+        EXPECT_FLOAT_EQ(scaleOf(m_Screen->sceneGroup), scaleOf(m_Screen->curtain));
+        EXPECT_EQ(bounces(), scaleOf(m_Screen->curtain) <= 0.4f ? 1 : 0) << seconds;
+        game_test::RunFrame(0.05f);
+    }
+    EXPECT_NEAR(seconds, 0.5f, 0.06f);
+    EXPECT_EQ(scaleOf(m_Screen->sceneGroup), 1.0f);
+    EXPECT_EQ(bounces(), 1);
+    m_Screen->StopCoroutine(m_Screen->walkRoutine);
 }
