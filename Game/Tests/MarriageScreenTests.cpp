@@ -1,6 +1,7 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/PlayerCharacter.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Menus/AchievementTracker.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Marriage/MarriageScreen.h"
 #include "Game/Marriage/PrizeBoard.h"
@@ -329,6 +330,39 @@ TEST_F(MarriageScreenTest, HeirloomsAndTheGenerationRewardPayTheirAmounts)
     }
     EXPECT_EQ(box->queue->get_Count(), 3);
     kvgame::MessageBox::s_Instance = nullptr;
+}
+
+// The game-service prompt needs each of: a mobile platform, not shown yet
+// on this screen, generation 4 or more, a score of 2,000 or more, the
+// preference not 0 and a tracker.
+TEST_F(MarriageScreenTest, TheServicePromptIsDueOnlyWhenEveryConditionHolds)
+{
+    auto* tracker = game_test::NewGameObject<kvgame::AchievementTracker>();
+    struct Case
+    {
+        int platform;
+        bool shown;
+        int32_t generation, score, preference;
+        bool hasTracker, due;
+    };
+    for (const Case& c : {Case{8, false, 4, 2000, 1, true, true}, Case{1, false, 4, 2000, 1, true, false},
+                          Case{8, true, 4, 2000, 1, true, false}, Case{8, false, 3, 2000, 1, true, false},
+                          Case{8, false, 4, 1999, 1, true, false}, Case{8, false, 4, 2000, 0, true, false},
+                          Case{8, false, 4, 2000, -3, true, true}, Case{8, false, 9, 5000, 1, false, false}})
+    {
+        g_Engine.platform = c.platform;
+        m_Screen->servicePromptShown = c.shown;
+        m_Controller->generation = c.generation;
+        m_Player->SetScore(c.score);
+        g_Engine.intPrefs[kvgame::names::kServicePromptPref] = c.preference;
+        kvgame::AchievementTracker::SetInstance(c.hasTracker ? tracker : nullptr);
+        EXPECT_EQ(m_Screen->ServicePromptDue(), c.due)
+            << c.platform << " " << c.shown << " " << c.generation << " " << c.score << " " << c.preference << " "
+            << c.hasTracker;
+    }
+    g_Engine.platform = 1;
+    kvgame::AchievementTracker::SetInstance(nullptr);
+    g_Engine.intPrefs.clear();
 }
 
 TEST_F(MarriageScreenTest, TheServicePromptsThirdButtonStopsItForGood)
