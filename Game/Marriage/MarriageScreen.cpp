@@ -766,6 +766,9 @@ srt::Enumerator MarriageScreen::WeddingRoutine()
     parentCopy = AppearanceLibrary::CreatePlainCharacter(0, false);
     if (WedAlive(parentCopy))
     {
+        // A new character sets its own years up when it first starts; done
+        // now, so that start keeps the player's years copied below.
+        parentCopy->EnsureInitialized();
         if (WedAlive(parentCopy->GetAppearance()) && WedAlive(player->GetAppearance()))
             parentCopy->GetAppearance()->CopyFrom(player->GetAppearance());
         if (WedAlive(parentCopy->GetLifespan()) && WedAlive(player->GetLifespan()))

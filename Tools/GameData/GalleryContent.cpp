@@ -217,7 +217,9 @@ void AddGalleryContent(GameContent& content, ContentScene& scene)
     const int goods = gallery.Add(names::kTownDetailsGoods, page1, {310, -80}, {520, 100},
                                   {{"TownGoodsPanel", {Bool("typeMode", true)}}});
     scene.objects[static_cast<size_t>(goods)].canvasRenderer = false;
-    AddGoodsPanelParts(scene, goods);
+    // The HUD is drawn over the screen in pixels, where the dialogs canvas's
+    // tooltip box cannot follow: the gallery's goods show no tips.
+    AddGoodsPanelParts(scene, goods, false);
     for (int k = 0; k < 4; ++k)
     {
         const int slot = gallery.Add(names::kTownKindSlotPrefix + std::to_string(k), page1,

@@ -310,8 +310,9 @@ std::string CheckTutorialContent(const GameContent& content);
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
 std::vector<std::string> MarriageTermKeys();
 // The goods panel's parts under `panel`: the reward badge with its line and
-// the four goods images, each with its tooltip.
-void AddGoodsPanelParts(ContentScene& scene, int panel);
+// the four goods images, each with its tooltip when `withTips` (the tooltip
+// box lies on the dialogs canvas and places itself in its camera's world).
+void AddGoodsPanelParts(ContentScene& scene, int panel, bool withTips);
 // The generation gallery on the game scene's HUD, with the unlock settings
 // of its places on their tile prefabs (after the world's prefabs are made).
 void AddGalleryContent(GameContent& content, ContentScene& scene);

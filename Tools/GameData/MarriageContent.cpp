@@ -160,7 +160,7 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
         AddRectObject(scene, names::kGoodsPanelObject, panel, {430, 40}, {440, 100},
                       {{"TownGoodsPanel", {Bool("typeMode", false)}}});
     scene.objects[static_cast<size_t>(goods)].canvasRenderer = false;
-    AddGoodsPanelParts(scene, goods);
+    AddGoodsPanelParts(scene, goods, true);
     ContentObject wedding = MarriageObject(names::kMarriageWeddingPanel, panel);
     wedding.active = false;
     scene.objects.push_back(wedding);
@@ -201,15 +201,19 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
     AddRectObject(scene, "Tooltip Text", tooltip, {0, 0}, {340, 110}, {UIText("", 20, {1, 1, 1, 1}, 4, false)});
 }
 
-void AddGoodsPanelParts(ContentScene& scene, int panel)
+void AddGoodsPanelParts(ContentScene& scene, int panel, bool withTips)
 {
     const int reward = AddRectObject(scene, names::kGoodsReward, panel, {-120, 0}, {200, 100}, {});
     AddStageBadge(scene, names::kGoodsRewardView, reward, {-50, 10});
     AddRectObject(scene, names::kGoodsRewardText, reward, {0, -35}, {200, 30}, {UIText("", 18, {1, 1, 1, 1}, 4, false)});
     const int goods = AddRectObject(scene, names::kGoodsImages, panel, {110, 0}, {240, 60}, {});
     for (int i = 0; i < 4; ++i)
+    {
+        std::vector<ContentBehaviour> parts = {UIImage({1, 1, 1, 1}, {}, false)};
+        if (withTips)
+            parts.push_back({"TooltipSource", {Text("text", ""), Bool("localize", false), Float("sideOffset", 0)}});
         AddRectObject(scene, "Good " + std::to_string(i), goods, {-90.0f + 60.0f * static_cast<float>(i), 0}, {52, 52},
-                      {UIImage({1, 1, 1, 1}, {}, false),
-                       {"TooltipSource", {Text("text", ""), Bool("localize", false), Float("sideOffset", 0)}}});
+                      std::move(parts));
+    }
 }
 } // namespace gamedata

@@ -3,6 +3,7 @@
 // the town types and back, the close button hides it, a new generation's
 // places are announced, and the marriage screen's goods show their tips.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
+#include "Game/Autopilot/Tests/TownPlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
 #include "Game/Core/MainGameController.h"
@@ -263,15 +264,8 @@ TEST_F(GalleryPlay, TheMarriageScreensGoodsShowTheirIdsOnceWithTheirTips)
             ASSERT_NE(game, nullptr);
             kvgame::Character* me = game->GetPlayerCharacter();
             ASSERT_NE(me, nullptr);
-            int32_t way = 0;
-            for (int32_t d = 1; d <= 4 && way == 0; ++d)
-                if (me->GetMover()->CanMove(d))
-                    way = d;
-            ASSERT_NE(way, 0) << "the player cannot step anywhere";
-            kvgame::MapTile* built =
-                me->GetWorldMap()->CreateTileAt(52, kvgame::GridCoord::Step(me->GetGridPosition(), way), true);
-            ASSERT_NE(built, nullptr);
-            auto* town = static_cast<kvgame::TownTile*>(built);
+            kvgame::TownTile* town = TownBesidePlayer(me);
+            ASSERT_NE(town, nullptr) << "no town beside the player";
             kvgame::TownType* type = town->GetTownType();
             ASSERT_NE(type, nullptr);
             const int32_t ids[] = {40, 7, 40, 12};
