@@ -52,6 +52,24 @@ struct ScreenRecorder : srt::Object
 };
 } // namespace
 
+// The message box's icon set: which icon was asked for last.
+int32_t g_IconAsked = -1;
+struct IconSetRecorder : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(IconSetRecorder);
+    srt::Object* Get(int32_t index)
+    {
+        g_IconAsked = index;
+        return nullptr;
+    }
+};
+
+void IconSetRecorder::RegisterClass(srt::ClassBuilder<IconSetRecorder>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.method<&IconSetRecorder::Get>("Get");
+}
+
 void ScreenRecorder::RegisterClass(srt::ClassBuilder<ScreenRecorder>& c)
 {
     c.method<&ScreenRecorder::OnWedding>("OnWedding");
@@ -63,7 +81,11 @@ void ScreenRecorder::RegisterClass(srt::ClassBuilder<ScreenRecorder>& c)
 namespace
 {
 const srt::ImageRegistration kScreenTestImage[] = {
-    [](srt::ImageBuilder& image) { image.add<ScreenRecorder>("GameTest", "ScreenRecorder"); },
+    [](srt::ImageBuilder& image)
+    {
+        image.add<ScreenRecorder>("GameTest", "ScreenRecorder");
+        image.add<IconSetRecorder>("GameTest", "IconSetRecorder");
+    },
 };
 const bool g_ScreenTestImage = (srt::DeclareImage("MarriageScreenTests.dll", kScreenTestImage, 1), true);
 
@@ -438,6 +460,14 @@ TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGen
     parent->GetEquipment()->data()[3] = game_test::NewEquipment(13);
     m_Screen->parentCopy = parent;
     m_Screen->spouse = game_test::NewCharacter<Character>(m_World, nullptr);
+    // The name box shows its field, with icon 6 for a heir of gender 1.
+    auto* icons = game_test::NewGameObject<IconSetRecorder>();
+    kvgame::MessageBox::s_IconSet = icons;
+    auto* nameField = game_test::NewProbeOf<game_test::FakeNameField>(7);
+    box->nameInput = nameField;
+    g_Engine.active[nameField] = false;
+    m_Player->SetGender(1);
+    g_IconAsked = -1;
     // An earlier wedding turned over half of the cards.
     for (int32_t i = 0; i < kvgame::PrizeBoard::kCardCount; i += 2)
     {
@@ -457,6 +487,8 @@ TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGen
     EXPECT_TRUE(panel->IsVisible());
     EXPECT_EQ(box->queue->get_Count(), 1);
     EXPECT_EQ(g_ScreenEvents, std::vector<std::string>{"board"});
+    EXPECT_EQ(g_IconAsked, 6);
+    EXPECT_TRUE(g_Engine.active[nameField]);
 
     m_Screen->walkRoutine = nullptr;
     m_Screen->OnPrizeBoardVisibilityChanged(true);
@@ -467,6 +499,12 @@ TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGen
     KavelEngine::Coroutine* started = m_Screen->walkRoutine;
     EXPECT_NE(started, nullptr);
     EXPECT_EQ(panel->VisibilityChanged, nullptr);
+
+    // Any other gender: icon 5.
+    m_Player->SetGender(0);
+    m_Screen->ShowPrizeBoard();
+    EXPECT_EQ(g_IconAsked, 5);
+    kvgame::MessageBox::s_IconSet = nullptr;
     kvgame::MessageBox::s_Instance = nullptr;
     kvgame::NameGenerator::Reset();
 }
