@@ -194,6 +194,8 @@ TEST_F(GalleryPlay, ThePauseMenusButtonOpensThePlacesAndTheTabsTurnToTheTownType
                 Step();
             EXPECT_FALSE(gallery->GetAnimator()->IsVisible());
             EXPECT_TRUE(game->CanPlayerAct());
+            SettleBeforeTheQuit();
+            Finish();
         },
         [this] { TearDown(); });
 }
@@ -248,6 +250,8 @@ TEST_F(GalleryPlay, TheGenerationsPlacesAreAnnouncedByToasts)
             }
             for (const std::string& name : others)
                 EXPECT_EQ(shown.count(name), 0u) << name;
+            SettleBeforeTheQuit();
+            Finish();
         },
         [this] { TearDown(); });
 }
@@ -323,6 +327,8 @@ TEST_F(GalleryPlay, TheMarriageScreensGoodsShowTheirIdsOnceWithTheirTips)
             EXPECT_LE(std::fabs(centre.y - eye.y), halfHeight) << centre.y;
             tip->OnPointerExit(nullptr);
             EXPECT_FALSE(kvgame::Tooltip::IsVisible());
+            SettleBeforeTheQuit();
+            Finish();
         },
         [this] { TearDown(); });
 }

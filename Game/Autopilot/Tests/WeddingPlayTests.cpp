@@ -132,6 +132,8 @@ TEST_F(WeddingPlay, AWeddingMakesTheHeirAndItsChainClosesTheScreenOnceWithTimeRu
                 Step();
             EXPECT_FALSE(dialogs->IsOpen());
             EXPECT_EQ(game->GetGeneration(), 5);
+            SettleBeforeTheQuit();
+            Finish();
         },
         [this] { TearDown(); });
 }
