@@ -9,16 +9,23 @@
 #include "Game/Characters/PlayerCharacter.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Items/Lifespan.h"
+#include "Game/Marriage/GenerationGallery.h"
 #include "Game/Marriage/MarriageScreen.h"
 #include "Game/Marriage/PrizeBoard.h"
 #include "Game/Menus/MessageBox.h"
 #include "Game/Tiles/Item.h"
+#include "Game/Tiles/MapTile.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Views/PanelAnimator.h"
+#include "Game/Views/ToastPanel.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "UIToolkit/Controls/Toggles.h"
+#include "UIToolkit/Graphics/Text.h"
+
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -42,8 +49,9 @@ int32_t CountOfId(kvgame::Character* c, int32_t id)
 // carries two: once the board shows, the parent copy has the player's years
 // and first two pieces, the heir is born this year with empty first slots,
 // is the town's champion and has given up both pieces. Generation 4 becomes
-// 5, whose reward pauses the world until its message closes; the screen
-// closes once, sixteen years on, with the time scale at 1.
+// 5, whose reward pauses the world until its message closes and whose
+// places the gallery announces; the screen closes once, sixteen years on,
+// with the time scale at 1.
 TEST_F(WeddingPlay, AWeddingMakesTheHeirAndItsChainClosesTheScreenOnceWithTimeRunning)
 {
     ExpectInFreshProcess(
@@ -112,11 +120,16 @@ TEST_F(WeddingPlay, AWeddingMakesTheHeirAndItsChainClosesTheScreenOnceWithTimeRu
             // later message takes its first button.
             StepUntil([] { return kvgame::MessageBox::IsShowing(); }, 600, "the name box");
             bool paused = false;
+            std::set<std::string> toasted;
+            kvgame::ToastPanel* toasts = game->GetToastPanel();
             board->AutoPick();
             StepUntil(
                 [&]
                 {
                     paused = paused || KavelEngine::Time::get_timeScale() == 0.0f;
+                    if (toasts != nullptr && toasts->runningRoutine != nullptr && toasts->titleLabel != nullptr &&
+                        toasts->titleLabel->get_text() != nullptr)
+                        toasted.insert(srt::StringToUTF8(toasts->titleLabel->get_text()));
                     if (kvgame::MessageBox::IsShowing())
                         kvgame::MessageBox::s_Instance->buttons->data()[0]->get_onClick()->Invoke();
                     return !dialogs->IsOpen();
@@ -126,6 +139,22 @@ TEST_F(WeddingPlay, AWeddingMakesTheHeirAndItsChainClosesTheScreenOnceWithTimeRu
             EXPECT_EQ(game->GetGeneration(), 5);
             EXPECT_EQ(game->GetYear(), year + 16);
             EXPECT_TRUE(paused) << "the generation reward pauses the world";
+            // The controller's gallery announced the places generation 5 unlocks.
+            ASSERT_NE(game->generationGallery, nullptr);
+            srt::Array<kvapi::Ref<kvgame::GalleryEntry>>* entries =
+                game->generationGallery->page0Root->GetComponentsInChildren<kvgame::GalleryEntry>(true);
+            int announced = 0;
+            for (int32_t i = 0; entries != nullptr && i < entries->Length(); ++i)
+            {
+                kvgame::GalleryEntry* entry = entries->data()[i].object();
+                if (entry->placePrefab == nullptr || entry->GetRequiredGeneration() != 5)
+                    continue;
+                kvapi::Ref<kvgame::MapTile> place = entry->placePrefab->GetComponent<kvgame::MapTile>();
+                ASSERT_NE(place, nullptr);
+                EXPECT_EQ(toasted.count(srt::StringToUTF8(place->GetName())), 1u) << srt::StringToUTF8(place->GetName());
+                ++announced;
+            }
+            EXPECT_GT(announced, 0);
             EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
             // Closed once: nothing opens it again.
             for (int f = 0; f < 120; ++f)
