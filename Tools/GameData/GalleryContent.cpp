@@ -157,15 +157,15 @@ void AddGalleryContent(GameContent& content, ContentScene& scene)
     GalleryBuilder gallery(scene);
     const std::string panelName = names::kGalleryObject;
     // Hidden below the screen until toggled; the controller finds it by type.
-    const int panel = gallery.Add(
-        panelName, hud, {0, 0}, {1200, 660},
-        {UIImage({0.08f, 0.08f, 0.12f, 0.95f}),
-         {"GenerationGallery",
-          {ObjectReference("page0Root", "GameObject", names::kGalleryPages[0]),
-           ObjectReference("page1Root", "GameObject", names::kGalleryPages[1]),
-           ObjectReference("tab0", "GameObject", names::kGalleryTabs[0]),
-           ObjectReference("tab1", "GameObject", names::kGalleryTabs[1])}},
-         {"PanelAnimator", {Int("side", 3), Bool("startVisible", false), Bool("slideInOnStart", false)}}});
+    const int panel =
+        gallery.Add(panelName, hud, {0, 0}, {1200, 660},
+                    {UIImage({0.08f, 0.08f, 0.12f, 0.95f}),
+                     {"GenerationGallery",
+                      {ObjectReference("page0Root", "GameObject", names::kGalleryPages[0]),
+                       ObjectReference("page1Root", "GameObject", names::kGalleryPages[1]),
+                       ObjectReference("tab0", "GameObject", names::kGalleryTabs[0]),
+                       ObjectReference("tab1", "GameObject", names::kGalleryTabs[1])}},
+                     {"PanelAnimator", {Int("side", 3), Bool("startVisible", false), Bool("slideInOnStart", false)}}});
     gallery.Button(names::kGalleryTabs[0], panel, {-480, 290}, {200, 56},
                    {GalleryCall(panelName, "GenerationGallery", "ShowPage0")}, "Places");
     gallery.Button(names::kGalleryTabs[1], panel, {-270, 290}, {200, 56},
@@ -222,9 +222,9 @@ void AddGalleryContent(GameContent& content, ContentScene& scene)
     AddGoodsPanelParts(scene, goods, false);
     for (int k = 0; k < 4; ++k)
     {
-        const int slot = gallery.Add(names::kTownKindSlotPrefix + std::to_string(k), page1,
-                                     {160.0f + 100.0f * static_cast<float>(k), -200}, {80, 80},
-                                     {UIImage({0.2f, 0.2f, 0.3f, 1})});
+        const int slot =
+            gallery.Add(names::kTownKindSlotPrefix + std::to_string(k), page1,
+                        {160.0f + 100.0f * static_cast<float>(k), -200}, {80, 80}, {UIImage({0.2f, 0.2f, 0.3f, 1})});
         gallery.Add(kindImages[static_cast<size_t>(k)], slot, {0, 0}, {64, 64}, {UIImage(kWhite, {}, false)});
     }
 
@@ -233,11 +233,10 @@ void AddGalleryContent(GameContent& content, ContentScene& scene)
     const int pauseButtons = IndexOfChild(scene, names::kPauseButtons, names::kPauseMenu);
     if (pauseButtons >= 0)
     {
-        const int button =
-            gallery.Button(names::kGalleryButton, pauseButtons, {0, 60}, {300, 80},
-                           {GalleryCall(names::kPauseMenu, "PauseMenu", "Close"),
-                            GalleryCall(panelName, "GenerationGallery", "Toggle", 0)},
-                           "Gallery");
+        const int button = gallery.Button(names::kGalleryButton, pauseButtons, {0, 60}, {300, 80},
+                                          {GalleryCall(names::kPauseMenu, "PauseMenu", "Close"),
+                                           GalleryCall(panelName, "GenerationGallery", "Toggle", 0)},
+                                          "Gallery");
         scene.objects[static_cast<size_t>(button)].rectTransform->anchorMin = {0.5f, 1};
         scene.objects[static_cast<size_t>(button)].rectTransform->anchorMax = {0.5f, 1};
     }

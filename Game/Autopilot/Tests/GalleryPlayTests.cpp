@@ -214,8 +214,8 @@ TEST_F(GalleryPlay, TheGenerationsPlacesAreAnnouncedByToasts)
             kvgame::ToastPanel* toasts = game->GetToastPanel();
             ASSERT_NE(toasts, nullptr);
             // Whatever the opening announced is shown first.
-            StepUntil([toasts] { return toasts->runningRoutine == nullptr && toasts->queue->get_Count() == 0; },
-                      3000, "the opening's toasts");
+            StepUntil([toasts] { return toasts->runningRoutine == nullptr && toasts->queue->get_Count() == 0; }, 3000,
+                      "the opening's toasts");
             constexpr int32_t kGeneration = 4;
             std::map<std::string, KavelEngine::Sprite*> expected;
             std::set<std::string> others;
@@ -301,8 +301,7 @@ TEST_F(GalleryPlay, TheMarriageScreensGoodsShowTheirIdsOnceWithTheirTips)
                 EXPECT_EQ(image->get_gameObject()->get_activeSelf(), j < 3) << "good " << j;
                 if (j < 3)
                 {
-                    EXPECT_EQ(image->get_sprite(), kvgame::ItemDatabase::GetEquipmentIcon(shownIds[j]))
-                        << "good " << j;
+                    EXPECT_EQ(image->get_sprite(), kvgame::ItemDatabase::GetEquipmentIcon(shownIds[j])) << "good " << j;
                     EXPECT_FALSE(tip->text == nullptr || srt::StringToUTF8(tip->text).empty()) << "good " << j;
                 }
             }

@@ -151,7 +151,8 @@ TEST_F(WeddingPlay, AWeddingMakesTheHeirAndItsChainClosesTheScreenOnceWithTimeRu
                     continue;
                 kvapi::Ref<kvgame::MapTile> place = entry->placePrefab->GetComponent<kvgame::MapTile>();
                 ASSERT_NE(place, nullptr);
-                EXPECT_EQ(toasted.count(srt::StringToUTF8(place->GetName())), 1u) << srt::StringToUTF8(place->GetName());
+                EXPECT_EQ(toasted.count(srt::StringToUTF8(place->GetName())), 1u)
+                    << srt::StringToUTF8(place->GetName());
                 ++announced;
             }
             EXPECT_GT(announced, 0);
