@@ -56,23 +56,37 @@ public:
         return index;
     }
     int Label(const std::string& name, int parent, std::array<float, 2> position, std::array<float, 2> size,
-              const std::string& text, int fontSize = 22, int alignment = 4)
+              const std::string& text, int fontSize = 22, int alignment = 4, const std::array<float, 4>& color = kWhite)
     {
-        return Add(name, parent, position, size, {UIText(text, fontSize, kWhite, alignment, false)});
+        return Add(name, parent, position, size, {UIText(text, fontSize, color, alignment, false)});
     }
     // A button of its own picture calling `calls`, with its caption over it.
     int Button(const std::string& name, int parent, std::array<float, 2> position, std::array<float, 2> size,
                std::vector<UIListener> calls, const std::string& caption)
     {
-        UISelectable selectable;
-        selectable.targetGraphic = name;
-        const int button = Add(name, parent, position, size,
-                               {UIImage({0.25f, 0.3f, 0.45f, 1}), UIButton(selectable, std::move(calls))});
-        Label(name + " Caption", button, {0, 0}, size, caption);
-        return button;
+        return ButtonOf(name, parent, position, size, std::move(calls), caption, {0.25f, 0.3f, 0.45f, 1}, kWhite);
+    }
+    // A tab: the gallery tints its picture white when chosen and grey
+    // otherwise, so its caption is dark.
+    int Tab(const std::string& name, int parent, std::array<float, 2> position, UIListener call,
+            const std::string& caption)
+    {
+        return ButtonOf(name, parent, position, {200, 56}, {std::move(call)}, caption, kWhite, {0.1f, 0.1f, 0.15f, 1});
     }
 
 private:
+    int ButtonOf(const std::string& name, int parent, std::array<float, 2> position, std::array<float, 2> size,
+                 std::vector<UIListener> calls, const std::string& caption, const std::array<float, 4>& picture,
+                 const std::array<float, 4>& text)
+    {
+        UISelectable selectable;
+        selectable.targetGraphic = name;
+        const int button =
+            Add(name, parent, position, size, {UIImage(picture), UIButton(selectable, std::move(calls))});
+        Label(name + " Caption", button, {0, 0}, size, caption, 22, 4, text);
+        return button;
+    }
+
     ContentScene& m_Scene;
 };
 
@@ -166,10 +180,10 @@ void AddGalleryContent(GameContent& content, ContentScene& scene)
                        ObjectReference("tab0", "GameObject", names::kGalleryTabs[0]),
                        ObjectReference("tab1", "GameObject", names::kGalleryTabs[1])}},
                      {"PanelAnimator", {Int("side", 3), Bool("startVisible", false), Bool("slideInOnStart", false)}}});
-    gallery.Button(names::kGalleryTabs[0], panel, {-480, 290}, {200, 56},
-                   {GalleryCall(panelName, "GenerationGallery", "ShowPage0")}, "Places");
-    gallery.Button(names::kGalleryTabs[1], panel, {-270, 290}, {200, 56},
-                   {GalleryCall(panelName, "GenerationGallery", "ShowPage1")}, "Towns");
+    gallery.Tab(names::kGalleryTabs[0], panel, {-480, 290}, GalleryCall(panelName, "GenerationGallery", "ShowPage0"),
+                "Places");
+    gallery.Tab(names::kGalleryTabs[1], panel, {-270, 290}, GalleryCall(panelName, "GenerationGallery", "ShowPage1"),
+                "Towns");
     gallery.Button(names::kGalleryClose, panel, {520, 290}, {120, 56},
                    {GalleryCall(panelName, "PanelAnimator", "Toggle")}, "Close");
     gallery.Label(names::kGalleryPageLabel, panel, {100, 290}, {400, 56}, "", 24);
