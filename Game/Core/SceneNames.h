@@ -550,6 +550,18 @@ inline constexpr char kGalleryTitleOpen[] = " (";
 inline constexpr char kGalleryTitleMiddle[] = " ";
 inline constexpr char kGalleryTitleClose[] = ")";
 inline constexpr char kGalleryLockedCaption[] = "?";
+// The gallery's objects on the HUD: the panel, its two pages and tabs, the
+// close button, the page entries, the town type details' four tile-kind
+// slots, and the pause menu's button that opens it.
+inline constexpr char kGalleryObject[] = "Generation Gallery";
+inline constexpr char kGalleryPages[2][15] = {"Gallery Page 0", "Gallery Page 1"};
+inline constexpr char kGalleryTabs[2][14] = {"Gallery Tab 0", "Gallery Tab 1"};
+inline constexpr char kGalleryClose[] = "Gallery Close";
+inline constexpr char kGalleryEntryPrefix[] = "Gallery Entry ";
+inline constexpr char kTownTypeEntryPrefix[] = "Town Type Entry ";
+inline constexpr char kTownKindSlotPrefix[] = "Town Kind Slot ";
+inline constexpr char kTownKindImagePrefix[] = "Town Kind Image ";
+inline constexpr char kGalleryButton[] = "Gallery Button";
 // The marriage screen: the layout rectangles under its content root, the
 // slots' markers and frames, the scene decoration, the badges and their
 // captions, the town picture, the info line, the wedding panel and the

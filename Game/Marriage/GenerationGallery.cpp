@@ -172,7 +172,8 @@ int32_t GalleryEntry::GetRequiredGeneration()
 void GalleryEntry::Awake()
 {
     Ref<KavelEngine::UI::Button> button = GetComponent<KavelEngine::UI::Button>();
-    if (isDefault && GenerationGallery::defaultEntry0 == nullptr && button != nullptr)
+    // A default of an earlier scene has been destroyed with it and counts as none.
+    if (isDefault && !GalleryAlive(GenerationGallery::defaultEntry0) && button != nullptr)
         GenerationGallery::defaultEntry0 = button.object();
     srt::Array<Ref<Image>>* images = GetComponentsInChildren<Image>();
     icon = images != nullptr && images->Length() > 1 ? images->data()[1].object() : nullptr;

@@ -7,19 +7,20 @@
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/TownViews.h"
 #include "ScriptAPI/Core/GameObject.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 
 namespace kvgame
 {
 void GenerationGallery::RegisterClass(srt::ClassBuilder<GenerationGallery>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&GenerationGallery::page0Root>("page0Root", srt::Private);
-    c.field<&GenerationGallery::page1Root>("page1Root", srt::Private);
-    c.field<&GenerationGallery::tab0>("tab0", srt::Private);
-    c.field<&GenerationGallery::tab1>("tab1", srt::Private);
-    c.field<&GenerationGallery::page>("page", srt::Private);
-    c.field<&GenerationGallery::pageLabel>("pageLabel", srt::Private);
-    c.field<&GenerationGallery::animator>("animator", srt::Private);
+    c.field<&GenerationGallery::page0Root>("page0Root", srt::Private).attribute<KavelEngine::SerializeField>();
+    c.field<&GenerationGallery::page1Root>("page1Root", srt::Private).attribute<KavelEngine::SerializeField>();
+    c.field<&GenerationGallery::tab0>("tab0", srt::Private).attribute<KavelEngine::SerializeField>();
+    c.field<&GenerationGallery::tab1>("tab1", srt::Private).attribute<KavelEngine::SerializeField>();
+    c.field<&GenerationGallery::page>("page", srt::Private | srt::NotSerialized);
+    c.field<&GenerationGallery::pageLabel>("pageLabel", srt::Private | srt::NotSerialized);
+    c.field<&GenerationGallery::animator>("animator", srt::Private | srt::NotSerialized);
     c.static_field<&GenerationGallery::defaultEntry0>("defaultEntry0", srt::Private);
     c.static_field<&GenerationGallery::defaultEntry1>("defaultEntry1", srt::Private);
     c.constructor<&GenerationGallery::ctor>();

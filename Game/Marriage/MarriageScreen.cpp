@@ -731,9 +731,7 @@ srt::Enumerator MarriageScreen::WeddingRoutine()
     co_yield SecondsWait(4.0f);
 
     // State 5: the game-service prompt, once per screen and only where it applies.
-    AchievementTracker* tracker = AchievementTracker::GetInstance();
-    if (DebugOptions::IsMobile() && !servicePromptShown && WedGeneration() >= 4 && player->GetScore() >= 2000 &&
-        KavelEngine::PlayerPrefs::GetInt(srt::StringNew(names::kServicePromptPref), 1) != 0 && WedAlive(tracker))
+    if (ServicePromptDue())
     {
         servicePromptShown = true;
         auto* labels = srt::Array<srt::String*>::New(3);
@@ -768,6 +766,9 @@ srt::Enumerator MarriageScreen::WeddingRoutine()
     parentCopy = AppearanceLibrary::CreatePlainCharacter(0, false);
     if (WedAlive(parentCopy))
     {
+        // A new character sets its own years up when it first starts; done
+        // now, so that start keeps the player's years copied below.
+        parentCopy->EnsureInitialized();
         if (WedAlive(parentCopy->GetAppearance()) && WedAlive(player->GetAppearance()))
             parentCopy->GetAppearance()->CopyFrom(player->GetAppearance());
         if (WedAlive(parentCopy->GetLifespan()) && WedAlive(player->GetLifespan()))
@@ -997,6 +998,14 @@ srt::Enumerator MarriageScreen::NewGenerationRoutine()
         WalkPlayerFromHere(StagePanel::standPoint.x, StagePanel::standPoint.y, 4.0f));
     WedSetEnabled(infoText, false);
     Close();
+}
+
+bool MarriageScreen::ServicePromptDue()
+{
+    return DebugOptions::IsMobile() && !servicePromptShown && WedGeneration() >= 4 && WedAlive(player) &&
+           player->GetScore() >= 2000 &&
+           KavelEngine::PlayerPrefs::GetInt(srt::StringNew(names::kServicePromptPref), 1) != 0 &&
+           WedAlive(AchievementTracker::GetInstance());
 }
 
 bool MarriageScreen::ShowGenerationMessage(int32_t generation, bool practice)

@@ -140,6 +140,8 @@ struct MarriageScreen : StagePanel
     // fifth on, else the one-time notice from the fifth on; true when the
     // notice opened, which the greeting waits for.
     bool ShowGenerationMessage(int32_t generation, bool practice);
+    // Whether the wedding offers the game-service prompt now.
+    bool ServicePromptDue();
 
 private:
     int32_t CandidateCount();

@@ -82,13 +82,15 @@ protected:
         kvgame::MainGameController::s_Instance = nullptr;
     }
     // A page-0 entry for a place of generation `required`, or an empty slot.
-    GalleryEntry* Entry(int32_t required, bool empty = false)
+    GalleryEntry* Entry(int32_t required, bool empty = false, bool isDefault = false)
     {
         auto* entry = game_test::NewGameObject<GalleryEntry>();
+        entry->isDefault = isDefault;
         auto* own = game_test::NewGameObject<Image>();
         auto* button = game_test::NewGameObject<KavelEngine::UI::Button>();
         button->ctor();
         game_test::NewObjectWith({entry, own, button});
+        m_LastButton = button;
         auto* icon = game_test::NewGameObject<Image>();
         auto* label = game_test::NewGameObject<Text>();
         entry->lockedSprite = game_test::NewNamedSprite("locked");
@@ -125,6 +127,7 @@ protected:
     KavelEngine::GameObject* m_GalleryObject = nullptr;
     Text* m_Label = nullptr;
     KavelEngine::Sprite* m_PlaceSprite = nullptr;
+    KavelEngine::UI::Button* m_LastButton = nullptr;
 };
 } // namespace
 
@@ -186,6 +189,21 @@ TEST_F(GalleryTest, PageZeroRefreshesItsActiveEntriesAndClicksTheDefaultOne)
     EXPECT_EQ(game_test::PlayedClips(), std::vector<int>{30});
     m_Gallery->Close();
     EXPECT_EQ(m_Gallery->GetPage(), 0);
+}
+
+// A default entry's button becomes page 0's default unless a living one is
+// there already; the default of an earlier scene, destroyed with it, counts
+// as none, so a new game's gallery gets its own.
+TEST_F(GalleryTest, ADefaultEntryTakesThePlaceOfADestroyedDefaultOnly)
+{
+    Entry(1, false, true);
+    KavelEngine::UI::Button* first = m_LastButton;
+    EXPECT_EQ(GenerationGallery::defaultEntry0, first);
+    Entry(1, false, true);
+    EXPECT_EQ(GenerationGallery::defaultEntry0, first);
+    GenerationGallery::defaultEntry0 = scriptapi_test::NewWrapper<KavelEngine::UI::Button>(nullptr);
+    Entry(1, false, true);
+    EXPECT_EQ(GenerationGallery::defaultEntry0, m_LastButton);
 }
 
 // Only generations 2 to 10 announce, and only the places they unlock.

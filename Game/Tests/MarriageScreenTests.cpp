@@ -1,6 +1,7 @@
 #include "Game/Characters/Character.h"
 #include "Game/Characters/PlayerCharacter.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Menus/AchievementTracker.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Marriage/MarriageScreen.h"
 #include "Game/Marriage/PrizeBoard.h"
@@ -14,6 +15,7 @@
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/TilePrefabCache.h"
 #include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/ScaleBounce.h"
 #include "Game/World/TownTile.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -24,6 +26,7 @@
 
 #include <cmath>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,24 @@ struct ScreenRecorder : srt::Object
 };
 } // namespace
 
+// The message box's icon set: which icon was asked for last.
+int32_t g_IconAsked = -1;
+struct IconSetRecorder : KavelEngine::MonoBehaviour
+{
+    KV_CLASS(IconSetRecorder);
+    srt::Object* Get(int32_t index)
+    {
+        g_IconAsked = index;
+        return nullptr;
+    }
+};
+
+void IconSetRecorder::RegisterClass(srt::ClassBuilder<IconSetRecorder>& c)
+{
+    c.extends<KavelEngine::MonoBehaviour>();
+    c.method<&IconSetRecorder::Get>("Get");
+}
+
 void ScreenRecorder::RegisterClass(srt::ClassBuilder<ScreenRecorder>& c)
 {
     c.method<&ScreenRecorder::OnWedding>("OnWedding");
@@ -60,7 +81,11 @@ void ScreenRecorder::RegisterClass(srt::ClassBuilder<ScreenRecorder>& c)
 namespace
 {
 const srt::ImageRegistration kScreenTestImage[] = {
-    [](srt::ImageBuilder& image) { image.add<ScreenRecorder>("GameTest", "ScreenRecorder"); },
+    [](srt::ImageBuilder& image)
+    {
+        image.add<ScreenRecorder>("GameTest", "ScreenRecorder");
+        image.add<IconSetRecorder>("GameTest", "IconSetRecorder");
+    },
 };
 const bool g_ScreenTestImage = (srt::DeclareImage("MarriageScreenTests.dll", kScreenTestImage, 1), true);
 
@@ -329,6 +354,39 @@ TEST_F(MarriageScreenTest, HeirloomsAndTheGenerationRewardPayTheirAmounts)
     kvgame::MessageBox::s_Instance = nullptr;
 }
 
+// The game-service prompt needs each of: a mobile platform, not shown yet
+// on this screen, generation 4 or more, a score of 2,000 or more, the
+// preference not 0 and a tracker.
+TEST_F(MarriageScreenTest, TheServicePromptIsDueOnlyWhenEveryConditionHolds)
+{
+    auto* tracker = game_test::NewGameObject<kvgame::AchievementTracker>();
+    struct Case
+    {
+        int platform;
+        bool shown;
+        int32_t generation, score, preference;
+        bool hasTracker, due;
+    };
+    for (const Case& c : {Case{8, false, 4, 2000, 1, true, true}, Case{1, false, 4, 2000, 1, true, false},
+                          Case{8, true, 4, 2000, 1, true, false}, Case{8, false, 3, 2000, 1, true, false},
+                          Case{8, false, 4, 1999, 1, true, false}, Case{8, false, 4, 2000, 0, true, false},
+                          Case{8, false, 4, 2000, -3, true, true}, Case{8, false, 9, 5000, 1, false, false}})
+    {
+        g_Engine.platform = c.platform;
+        m_Screen->servicePromptShown = c.shown;
+        m_Controller->generation = c.generation;
+        m_Player->SetScore(c.score);
+        g_Engine.intPrefs[kvgame::names::kServicePromptPref] = c.preference;
+        kvgame::AchievementTracker::SetInstance(c.hasTracker ? tracker : nullptr);
+        EXPECT_EQ(m_Screen->ServicePromptDue(), c.due)
+            << c.platform << " " << c.shown << " " << c.generation << " " << c.score << " " << c.preference << " "
+            << c.hasTracker;
+    }
+    g_Engine.platform = 1;
+    kvgame::AchievementTracker::SetInstance(nullptr);
+    g_Engine.intPrefs.clear();
+}
+
 TEST_F(MarriageScreenTest, TheServicePromptsThirdButtonStopsItForGood)
 {
     g_Engine.intPrefs.clear();
@@ -402,6 +460,14 @@ TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGen
     parent->GetEquipment()->data()[3] = game_test::NewEquipment(13);
     m_Screen->parentCopy = parent;
     m_Screen->spouse = game_test::NewCharacter<Character>(m_World, nullptr);
+    // The name box shows its field, with icon 6 for a heir of gender 1.
+    auto* icons = game_test::NewGameObject<IconSetRecorder>();
+    kvgame::MessageBox::s_IconSet = icons;
+    auto* nameField = game_test::NewProbeOf<game_test::FakeNameField>(7);
+    box->nameInput = nameField;
+    g_Engine.active[nameField] = false;
+    m_Player->SetGender(1);
+    g_IconAsked = -1;
     // An earlier wedding turned over half of the cards.
     for (int32_t i = 0; i < kvgame::PrizeBoard::kCardCount; i += 2)
     {
@@ -421,6 +487,8 @@ TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGen
     EXPECT_TRUE(panel->IsVisible());
     EXPECT_EQ(box->queue->get_Count(), 1);
     EXPECT_EQ(g_ScreenEvents, std::vector<std::string>{"board"});
+    EXPECT_EQ(g_IconAsked, 6);
+    EXPECT_TRUE(g_Engine.active[nameField]);
 
     m_Screen->walkRoutine = nullptr;
     m_Screen->OnPrizeBoardVisibilityChanged(true);
@@ -431,6 +499,12 @@ TEST_F(MarriageScreenTest, ThePrizeBoardIsDealtShownAndItsClosingStartsTheNewGen
     KavelEngine::Coroutine* started = m_Screen->walkRoutine;
     EXPECT_NE(started, nullptr);
     EXPECT_EQ(panel->VisibilityChanged, nullptr);
+
+    // Any other gender: icon 5.
+    m_Player->SetGender(0);
+    m_Screen->ShowPrizeBoard();
+    EXPECT_EQ(g_IconAsked, 5);
+    kvgame::MessageBox::s_IconSet = nullptr;
     kvgame::MessageBox::s_Instance = nullptr;
     kvgame::NameGenerator::Reset();
 }
@@ -505,4 +579,57 @@ TEST_F(MarriageScreenTest, TheLayoutPointsFollowTheRectanglesOfTheScreen)
     const KavelEngine::Vector2 slot = m_Screen->slotPoints->data()[1];
     EXPECT_TRUE(near(slot, 1.0f, 2.0f - 0.0625f)) << slot.x << " " << slot.y;
     EXPECT_TRUE(near(m_Screen->exitPoint, 5.0f, 0.5f)) << m_Screen->exitPoint.x << " " << m_Screen->exitPoint.y;
+}
+
+// The wedding of an affordable level-1 candidate, run frame by frame up to
+// the fade: no wedding score, then over half a second the curtain and the
+// scene group fold to nothing together, are put back to full height once
+// hidden, and the town picture bounces once with its clip.
+TEST_F(MarriageScreenTest, TheWeddingsFadeFoldsTheSceneInHalfASecondAndBouncesThePictureOnce)
+{
+    game_test::FakeTransform stagePlace;
+    m_Screen->stageRoot = game_test::NewTransform(stagePlace);
+    Character* candidate = AddCandidate(game_test::NewLoot(1, 10), 1);
+    m_Screen->canAfford->data()[0] = true;
+    m_Screen->selectedSlot = 0;
+    const int32_t score = m_Player->GetScore();
+    game_test::FakeTransform curtainPlace, groupPlace;
+    m_Screen->curtain = game_test::NewTransform(curtainPlace);
+    m_Screen->sceneGroup = game_test::NewTransform(groupPlace);
+    auto* bounce = game_test::NewGameObject<kvgame::ScaleBounce>();
+    bounce->bounceRoutine = nullptr;
+    m_Screen->pictureBounce = bounce;
+    std::set<KavelEngine::Coroutine*> played;
+    auto scaleOf = [](KavelEngine::Transform* part)
+    {
+        const auto found = game_test::g_Characters.localScales.find(part);
+        return found != game_test::g_Characters.localScales.end() ? found->second.y : 1.0f;
+    };
+    auto bounces = [&]
+    {
+        if (bounce->bounceRoutine != nullptr)
+            played.insert(bounce->bounceRoutine);
+        return static_cast<int>(played.size());
+    };
+    g_Ui.calls.clear();
+    m_Screen->StartWedding();
+    game_test::SettleRoutines();
+    EXPECT_EQ(m_Screen->spouse, candidate);
+    // The waits and walks before the fade.
+    for (int f = 0; f < 400 && scaleOf(m_Screen->curtain) == 1.0f; ++f)
+        game_test::RunFrame(0.05f);
+    EXPECT_EQ(m_Player->GetScore(), score) << "a level-1 spouse pays no wedding score";
+    ASSERT_LT(scaleOf(m_Screen->curtain), 1.0f) << "the fade never began";
+    EXPECT_EQ(bounces(), 0);
+    float seconds = 0.05f;
+    for (; seconds < 2.0f && scaleOf(m_Screen->curtain) < 1.0f; seconds += 0.05f)
+    {
+        EXPECT_FLOAT_EQ(scaleOf(m_Screen->sceneGroup), scaleOf(m_Screen->curtain));
+        EXPECT_EQ(bounces(), scaleOf(m_Screen->curtain) <= 0.4f ? 1 : 0) << seconds;
+        game_test::RunFrame(0.05f);
+    }
+    EXPECT_NEAR(seconds, 0.5f, 0.06f);
+    EXPECT_EQ(scaleOf(m_Screen->sceneGroup), 1.0f);
+    EXPECT_EQ(bounces(), 1);
+    m_Screen->StopCoroutine(m_Screen->walkRoutine);
 }

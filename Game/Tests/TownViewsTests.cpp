@@ -21,6 +21,9 @@
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
 
+#include "Game/Marriage/GenerationGallery.h"
+#include "UIToolkit/Controls/Toggles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,6 +225,31 @@ TEST_F(TownViewsTest, AnEntryShowsTheTileKindsOfItsTypeThatAreNotZero)
             EXPECT_EQ(image->get_sprite(), nullptr) << i;
     }
     kvgame::TilePrefabCache::Clear();
+}
+
+// A sharing entry's button becomes page 1's default unless a living one is
+// there; the default of an earlier scene, destroyed with it, counts as none.
+TEST_F(TownViewsTest, ASharingEntryTakesThePlaceOfADestroyedDefaultOnly)
+{
+    const auto entryButton = []
+    {
+        auto* entry = game_test::NewGameObject<kvgame::TownTypeEntry>();
+        auto* button = game_test::NewGameObject<KavelEngine::UI::Button>();
+        button->ctor();
+        game_test::NewObjectWith({entry, button});
+        entry->registerShared = true;
+        entry->Awake();
+        return button;
+    };
+    kvgame::GenerationGallery::defaultEntry1 = nullptr;
+    KavelEngine::UI::Button* first = entryButton();
+    EXPECT_EQ(kvgame::GenerationGallery::defaultEntry1, first);
+    entryButton();
+    EXPECT_EQ(kvgame::GenerationGallery::defaultEntry1, first);
+    kvgame::GenerationGallery::defaultEntry1 = scriptapi_test::NewWrapper<KavelEngine::UI::Button>(nullptr);
+    KavelEngine::UI::Button* fresh = entryButton();
+    EXPECT_EQ(kvgame::GenerationGallery::defaultEntry1, fresh);
+    kvgame::GenerationGallery::defaultEntry1 = nullptr;
 }
 
 // The town's marker: shown while the town is, labelled with the candidate

@@ -232,7 +232,8 @@ srt::String* TownGoodsPanel::TermKeyOf(srt::String* name)
 void TownTypeEntry::Awake()
 {
     Ref<KavelEngine::UI::Button> button = GetComponent<KavelEngine::UI::Button>();
-    if (registerShared && GenerationGallery::defaultEntry1 == nullptr && button != nullptr)
+    // A default of an earlier scene has been destroyed with it and counts as none.
+    if (registerShared && !TownViewAlive(GenerationGallery::defaultEntry1) && button != nullptr)
         GenerationGallery::defaultEntry1 = button.object();
     srt::Array<Ref<Image>>* images = GetComponentsInChildren<Image>();
     entryImage = images != nullptr && images->Length() > 1 ? images->data()[1].object() : nullptr;

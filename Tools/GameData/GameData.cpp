@@ -767,6 +767,7 @@ GameContent MakeGameContent(bool debugBuild)
     for (const std::string& term : AddTutorialPrefabs(content))
         tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
+    AddGalleryContent(content, content.scenes[1]);
     AddHudIconPrefabs(content);
     AddCameraEffectsContent(content);
     // The looks' sprites come after every other sprite, so the art before

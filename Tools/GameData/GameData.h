@@ -312,6 +312,13 @@ std::string CheckTutorialContent(const GameContent& content);
 // The marriage screen (dialog 1) under the dialogs object, with its wedding clips.
 void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs);
 std::vector<std::string> MarriageTermKeys();
+// The goods panel's parts under `panel`: the reward badge with its line and
+// the four goods images, each with its tooltip when `withTips` (the tooltip
+// box lies on the dialogs canvas and places itself in its camera's world).
+void AddGoodsPanelParts(ContentScene& scene, int panel, bool withTips);
+// The generation gallery on the game scene's HUD, with the unlock settings
+// of its places on their tile prefabs (after the world's prefabs are made).
+void AddGalleryContent(GameContent& content, ContentScene& scene);
 // The map cursor's occupant icon and the loot presenter's icon, as prefabs.
 void AddHudIconPrefabs(GameContent& content);
 // The world UI root: a world-space canvas over the maps through the main

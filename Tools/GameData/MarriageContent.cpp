@@ -112,7 +112,8 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
     const int stage = MarriageFilling(scene, names::kStageRoot, panel);
     // The town type's picture, which the prizes fly to, and the line of the
     // sequences above the stand.
-    AddRectObject(scene, names::kMarriagePicture, stage, {470, -150}, {200, 200}, {UIImage(), StageBounce()});
+    AddRectObject(scene, names::kMarriagePicture, stage, {470, -150}, {200, 200},
+                  {UIImage(), StageBounce(), MarriageButton(names::kMarriagePanelObject, "MarriageScreen", "Select", 3)});
     AddRectObject(scene, names::kMarriageInfo, stage, {0, 220}, {900, 60}, {MarriageText(), StageBounce()});
     // Where the player waits, and the three candidates' places: each a
     // button choosing its slot, with the affordable marker, the selection
@@ -154,9 +155,12 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
             step = MarriageFilling(scene, part, step);
         from = to + 1;
     }
-    ContentObject goods = MarriageObject(names::kGoodsPanelObject, panel);
-    goods.behaviours.push_back({"TownGoodsPanel", {Bool("typeMode", false)}});
-    scene.objects.push_back(goods);
+    // The town's goods beside its picture, which chooses them.
+    const int goods =
+        AddRectObject(scene, names::kGoodsPanelObject, panel, {430, 40}, {440, 100},
+                      {{"TownGoodsPanel", {Bool("typeMode", false)}}});
+    scene.objects[static_cast<size_t>(goods)].canvasRenderer = false;
+    AddGoodsPanelParts(scene, goods, true);
     ContentObject wedding = MarriageObject(names::kMarriageWeddingPanel, panel);
     wedding.active = false;
     scene.objects.push_back(wedding);
@@ -190,9 +194,26 @@ void AddMarriageContent(GameContent& content, ContentScene& scene, int dialogs)
                        MarriageButton(card, "ChestButton", "Click"),
                        {"ChestButton", {Bool("isInteractable", true), Reference("openSprite", "Sprite", {}, false)}}});
     }
-    // The scene's tooltip box, hidden until a source asks for it.
-    ContentObject tooltip = MarriageObject(names::kTooltipObject, -1);
-    tooltip.behaviours.push_back({"Tooltip", {}});
-    scene.objects.push_back(tooltip);
+    // The scene's tooltip box, hidden until a source asks for it: on the
+    // dialogs canvas, whose camera is the map's, above the screens.
+    const int tooltip = AddRectObject(scene, names::kTooltipObject, dialogs, {0, 0}, {360, 120},
+                                      {UIImage({0.05f, 0.05f, 0.08f, 0.9f}), {"Tooltip", {}}});
+    AddRectObject(scene, "Tooltip Text", tooltip, {0, 0}, {340, 110}, {UIText("", 20, {1, 1, 1, 1}, 4, false)});
+}
+
+void AddGoodsPanelParts(ContentScene& scene, int panel, bool withTips)
+{
+    const int reward = AddRectObject(scene, names::kGoodsReward, panel, {-120, 0}, {200, 100}, {});
+    AddStageBadge(scene, names::kGoodsRewardView, reward, {-50, 10});
+    AddRectObject(scene, names::kGoodsRewardText, reward, {0, -35}, {200, 30}, {UIText("", 18, {1, 1, 1, 1}, 4, false)});
+    const int goods = AddRectObject(scene, names::kGoodsImages, panel, {110, 0}, {240, 60}, {});
+    for (int i = 0; i < 4; ++i)
+    {
+        std::vector<ContentBehaviour> parts = {UIImage({1, 1, 1, 1}, {}, false)};
+        if (withTips)
+            parts.push_back({"TooltipSource", {Text("text", ""), Bool("localize", false), Float("sideOffset", 0)}});
+        AddRectObject(scene, "Good " + std::to_string(i), goods, {-90.0f + 60.0f * static_cast<float>(i), 0}, {52, 52},
+                      std::move(parts));
+    }
 }
 } // namespace gamedata
