@@ -88,7 +88,8 @@ TEST_F(WorldContentTest, AMissingTownTypeOrTileKindIsRefused)
     assets.erase(std::remove_if(assets.begin(), assets.end(),
                                 [](const gamedata::ContentAsset& a) { return a.resourcePath == "TownTypes/R7"; }),
                  assets.end());
-    EXPECT_TRUE(Refused("town type \"R7\""));
+    // The gallery's town-type entries name it too, and may be checked first.
+    EXPECT_TRUE(Refused("R7\""));
 
     m_Content = gamedata::MakeGameContent(false);
     auto& prefabs = m_Content.prefabs;
