@@ -26,6 +26,8 @@ constexpr char kMarkerName[] = "Start Marker";
 constexpr char kSceneryName[] = "Tutorial Scenery";
 constexpr char kPointerName[] = "Tutorial Pointer";
 constexpr char kGoalPanelName[] = "Tutorial Goal Panel";
+// The type every home takes (its tile asks for it by this name).
+constexpr char kHomeType[] = "Home";
 // The tile classes the chapters look for: locations and towns.
 constexpr char kRewardClass[] = "TutorialRewardLocation";
 // The tutorial's reward places are of a kind of their own, with its prefab.
@@ -176,7 +178,31 @@ std::vector<std::string> AddTutorialPrefabs(GameContent& content)
     const std::string path = names::kTileKindPrefabPrefix + std::to_string(kRewardKind);
     content.prefabs.push_back({path, {reward}});
     content.lookups.push_back({Lookup::kResource, "", path});
-    return {"Tiles/Kind" + std::to_string(kRewardKind), "Tiles/Kind" + std::to_string(kRewardKind) + "Text"};
+    std::vector<std::string> terms = {"Tiles/Kind" + std::to_string(kRewardKind),
+                                      "Tiles/Kind" + std::to_string(kRewardKind) + "Text"};
+    // The home's own type: a plain town's pictures, reward and shown kinds
+    // under its own name.
+    for (const ContentAsset& asset : content.assets)
+    {
+        if (asset.behaviour.className != "TownType" || asset.name.empty() || asset.name[0] != 'P')
+            continue;
+        ContentAsset home = asset;
+        home.name = kHomeType;
+        home.resourcePath = std::string("TownTypes/") + kHomeType;
+        for (FieldValue& f : home.behaviour.fields)
+        {
+            if (f.name == "nameTerm")
+                f.text = std::string("TownType/") + kHomeType;
+            else if (f.name == "descriptionTerm")
+                f.text = std::string("TownType/") + kHomeType + "Text";
+        }
+        content.assets.push_back(home);
+        content.lookups.push_back({Lookup::kResource, "", home.resourcePath});
+        terms.push_back(std::string("TownType/") + kHomeType);
+        terms.push_back(std::string("TownType/") + kHomeType + "Text");
+        break;
+    }
+    return terms;
 }
 
 std::vector<std::string> AddTutorialContent(ContentScene& game)
@@ -234,14 +260,15 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     // cells (the outer ring is its border): the reward on the third step,
     // the opponent two cells on and the town two cells after the fight,
     // where the visit takes the gold its countdown put down; the town's
-    // counted neighbour gives it a resident, and the gate leads on to the
-    // second map.
+    // counted neighbour gives it a resident. The gate in the border right
+    // of the town is the chapter's last step and leads on to the second
+    // map, whose gate stands in its left border.
     ContentBehaviour one{"TutorialChapterOne", {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false)}};
     const int first = AddMap(game, world, 0, one,
                              {{"Tutorial Town", "TownTile", 52, 8, 5},
                               {"Tutorial Field", "MapTile", kCountedKind, 8, 6},
                               {"Tutorial Reward", kRewardClass, kRewardKind, 4, 5},
-                              {"Tutorial Gate Out", "GateTile", 7, 8, 3}});
+                              {"Tutorial Gate Out", "GateTile", 7, 9, 5}});
     const auto [opponentX, opponentY] = CellPosition(6, 5);
     const int opponentBase = static_cast<int>(game.objects.size());
     for (ContentObject part : CharacterObjects("GrowingCharacter", "Tutorial Opponent"))
@@ -267,7 +294,7 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
                           Reference("equipmentIcon", "Sprite", {names::kMarkerSprite}, false)}};
     (void)AddMap(game, world, 1, two,
                  {{"Home", "HomeTile", 13, 6, 2},
-                  {"Tutorial Gate In", "GateTile", 7, 1, 5},
+                  {"Tutorial Gate In", "GateTile", 7, 0, 5},
                   {"Tutorial Plot", "MapTile", 8, 3, 6},
                   {"Tutorial Gold", kRewardClass, kRewardKind, 4, 3},
                   {"Tutorial Hidden Place", "SecretLocation", 44, 7, 7}});
@@ -322,9 +349,19 @@ bool HoldsHudButton(const ContentScene& scene)
 // What the chapters rely on: each tutorial map's first placed location is a
 // town, the first map holds a character who is not the player, the scene
 // holds the dialogs the chapters take (1, the town's, and 2, the fight's),
-// and its map cursor holds the HUD button chapter two teaches.
+// its map cursor holds the HUD button chapter two teaches, and a home has
+// the town type it takes.
 std::string CheckTutorialContent(const GameContent& content)
 {
+    bool homeType = false;
+    for (const ContentAsset& asset : content.assets)
+        homeType = homeType || (asset.behaviour.className == "TownType" &&
+                                asset.resourcePath == std::string("TownTypes/") + kHomeType);
+    for (const ContentScene& scene : content.scenes)
+        for (const ContentObject& o : scene.objects)
+            if (!homeType && HasBehaviour(o, {"HomeTile"}))
+                return "home \"" + o.name + "\" takes the town type \"" + kHomeType +
+                       "\", which the content does not hold";
     for (const ContentScene& scene : content.scenes)
         for (size_t m = 0; m < scene.objects.size(); ++m)
         {
