@@ -260,15 +260,15 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     // cells (the outer ring is its border): the reward on the third step,
     // the opponent two cells on and the town two cells after the fight,
     // where the visit takes the gold its countdown put down; the town's
-    // counted neighbour gives it a resident. The gate in the border right
-    // of the town is the chapter's last step and leads on to the second
-    // map, whose gate stands in its left border.
+    // counted neighbour gives it a resident. The way on to the second map
+    // is the gate below the path, so that no step of the chapter awaits it
+    // (a fight can leave the player beside the path).
     ContentBehaviour one{"TutorialChapterOne", {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false)}};
     const int first = AddMap(game, world, 0, one,
                              {{"Tutorial Town", "TownTile", 52, 8, 5},
                               {"Tutorial Field", "MapTile", kCountedKind, 8, 6},
                               {"Tutorial Reward", kRewardClass, kRewardKind, 4, 5},
-                              {"Tutorial Gate Out", "GateTile", 7, 9, 5}});
+                              {"Tutorial Gate Out", "GateTile", 7, 8, 3}});
     const auto [opponentX, opponentY] = CellPosition(6, 5);
     const int opponentBase = static_cast<int>(game.objects.size());
     for (ContentObject part : CharacterObjects("GrowingCharacter", "Tutorial Opponent"))
@@ -294,7 +294,7 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
                           Reference("equipmentIcon", "Sprite", {names::kMarkerSprite}, false)}};
     (void)AddMap(game, world, 1, two,
                  {{"Home", "HomeTile", 13, 6, 2},
-                  {"Tutorial Gate In", "GateTile", 7, 0, 5},
+                  {"Tutorial Gate In", "GateTile", 7, 1, 5},
                   {"Tutorial Plot", "MapTile", 8, 3, 6},
                   {"Tutorial Gold", kRewardClass, kRewardKind, 4, 3},
                   {"Tutorial Hidden Place", "SecretLocation", 44, 7, 7}});

@@ -20,6 +20,8 @@
 #include "Game/Views/ToastPanel.h"
 #include "Game/Ui/LootPresenter.h"
 #include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/HudParts.h"
+#include "Game/World/MapCamera.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "UIToolkit/Controls/Toggles.h"
@@ -159,7 +161,7 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             ASSERT_NE(out, nullptr);
             ASSERT_NE(in, nullptr);
             EXPECT_EQ(out->GetPartner(), in);
-            EXPECT_TRUE(kvgame::GridCoord::op_Equality(out->GetGridPosition(), kvgame::GridCoord{9, 5}));
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(out->GetGridPosition(), kvgame::GridCoord{8, 3}));
             for (kvgame::WorldMap* map : {first, second})
             {
                 ASSERT_GT(map->GetLocationTiles()->get_Count(), 0);
@@ -570,8 +572,9 @@ struct TutorialPlayer
     kvgame::MapTile* goal = nullptr;
 
     // True when it acted or waited on something; false when nothing was to do.
-    bool Act(int frame, kvgame::Tutorial* chapter, kvgame::TownTile* town,
-             const std::function<void(const std::string&)>& whileShown,
+    // `enter`: the town whose enter button the player is to press, walking
+    // there first.
+    bool Act(int frame, kvgame::TownTile* enter, const std::function<void(const std::string&)>& whileShown,
              const std::function<void(int)>& key)
     {
         if (messages.Read(frame, whileShown) || frame < nextAct)
@@ -609,24 +612,37 @@ struct TutorialPlayer
         kvgame::Character* player = controller->GetPlayerCharacter();
         const kvgame::GridCoord at = player->GetGridPosition();
         kvgame::MapTile* awaited = controller->GetAwaitedTile();
-        // The enter button once the chapter points at it; a fight with the
-        // town's champion can have left the player beside the town.
-        if (town != nullptr && chapter->hint != nullptr &&
-            srt::StringToUTF8(chapter->hint) == TermText("Tutorial/One/H5"))
+        if (enter != nullptr)
         {
-            if (player->GetTile() == town)
+            if (player->GetTile() == enter)
             {
-                ++enterPresses;
-                Press(controller->GetEnterButton()->get_gameObject().object());
+                if (controller->GetEnterButton()->IsVisible())
+                {
+                    ++enterPresses;
+                    weddingTaps = 0;
+                    autoPicked = false;
+                    Press(controller->GetEnterButton()->get_gameObject().object());
+                }
                 return true;
             }
-            awaited = town;
+            awaited = enter;
         }
         if (awaited == nullptr)
             awaited = goal;
         if (awaited == nullptr)
             return false;
         const kvgame::GridCoord to = awaited->GetGridPosition();
+        // At a goal the player walks on and comes back, so the years pass.
+        if (awaited == goal && to.x == at.x && to.y == at.y)
+        {
+            for (int32_t d = 1; d <= 4; ++d)
+                if (player->GetMover()->CanMove(d))
+                {
+                    key(d == 1 ? 276 : d == 2 ? 273 : d == 3 ? 275 : 274);
+                    return true;
+                }
+            return false;
+        }
         if (!selected && to.x == at.x + 1 && to.y == at.y + 1 && !messages.titles.empty() &&
             IsTitle(messages.titles.back(), {"Tutorial/One/M9Title", "Tutorial/One/M9MobileTitle"}))
         {
@@ -667,7 +683,7 @@ struct TutorialPlayer
 // is picked for and the new generation is announced; the screen closes,
 // the next step switches the chapter off with the pointer hidden and the
 // game's time running.
-TEST_F(TutorialPlay, ChapterOnePlaysToItsEndThroughTheWeddingAndTheNewGeneration)
+TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndTheGateLeadsOnToChapterTwo)
 {
     ExpectInFreshProcess(
         [this]
@@ -706,7 +722,10 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndThroughTheWeddingAndTheNewGeneration
             for (; frames < 20000 && one->get_enabled(); ++frames)
             {
                 Step();
-                (void)me.Act(m_Frame, one.object(), one->dwelling, whileShown, [this](int code) { Key(code); });
+                // A fight with the town's champion can leave the player
+                // beside the town when the chapter points at its enter button.
+                const bool toEnter = one->hint != nullptr && srt::StringToUTF8(one->hint) == TermText("Tutorial/One/H5");
+                (void)me.Act(m_Frame, toEnter ? one->dwelling : nullptr, whileShown, [this](int code) { Key(code); });
             }
             ASSERT_FALSE(one->get_enabled())
                 << "titles " << me.messages.titles.size() << " last " << me.messages.titles.back() << " at "
@@ -747,6 +766,25 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndThroughTheWeddingAndTheNewGeneration
             EXPECT_EQ(one->highlight->offset.y, 0.0f);
             EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
             EXPECT_EQ(player->GetWorldMap(), first);
+
+            // Chapter two: the gate takes the player to the second map,
+            // whose start enables the chapter.
+            kvgame::WorldMap* second = world->GetMaps()->data()[1];
+            KavelEngine::Ref<kvgame::TutorialChapterTwo> two = second->GetComponent<kvgame::TutorialChapterTwo>();
+            ASSERT_NE(two, nullptr);
+            me.goal = kvgame::GetFirstTileOfType<kvgame::GateTile>(first);
+            for (int f = 0; f < 3000 && !two->get_enabled(); ++f)
+            {
+                Step();
+                (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
+            }
+            ASSERT_TRUE(two->get_enabled()) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y
+                                            << " on the second map " << (player->GetWorldMap() == second)
+                                            << " can act " << controller->CanPlayerAct();
+            EXPECT_EQ(player->GetWorldMap(), second);
+            EXPECT_EQ(player->GetTile(), kvgame::GetFirstTileOfType<kvgame::GateTile>(second));
+            EXPECT_EQ(controller->GetGeneration(), 0);
+            EXPECT_EQ(two->dwelling, second->GetLocationTiles()->get_Item(0));
             SettleBeforeTheQuit();
             Finish();
         },
