@@ -219,8 +219,10 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     game.objects.push_back(At(kSceneryName, world, 0.0f, 0.0f));
     // The pointer the chapters copy, a picture of the HUD once the player's
     // reset attaches the copy to the loot presenter; the copy is shown and
-    // hidden by them.
+    // hidden by them. On the HUD's layer, it passes the position of a target
+    // on the map's layer through the cameras and keeps a HUD target's as it is.
     ContentObject pointer = At(kPointerName, world, 0.0f, 0.0f);
+    pointer.layer = kUiLayerNumber;
     pointer.rectTransform = tools::RectTransformSource{};
     pointer.canvasRenderer = true;
     pointer.behaviours.push_back(UIImage({1, 1, 1, 1}, names::kMarkerSprite, false));
