@@ -683,7 +683,7 @@ struct TutorialPlayer
 // is picked for and the new generation is announced; the screen closes,
 // the next step switches the chapter off with the pointer hidden and the
 // game's time running.
-TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndTheGateLeadsOnToChapterTwo)
+TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndTheGateLeadsOnToChapterTwosFirstStep)
 {
     ExpectInFreshProcess(
         [this]
@@ -785,6 +785,33 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndTheGateLeadsOnToChapterTwo)
             EXPECT_EQ(player->GetTile(), kvgame::GetFirstTileOfType<kvgame::GateTile>(second));
             EXPECT_EQ(controller->GetGeneration(), 0);
             EXPECT_EQ(two->dwelling, second->GetLocationTiles()->get_Item(0));
+            // Its first step waits for the player on a location: the reward
+            // place, which pays the chapter's 100 gold; the arrival message
+            // comes, then the hint and the cell up and to the right.
+            auto* place = kvgame::GetFirstTileOfType<kvgame::TutorialRewardLocation>(second);
+            ASSERT_NE(place, nullptr);
+            me.goal = place;
+            me.messages.titles.clear();
+            const int32_t goldBefore = player->GetGold();
+            for (int f = 0; f < 6000 && two->hint == nullptr; ++f)
+            {
+                Step();
+                (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
+            }
+            ASSERT_NE(two->hint, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(two->hint), TermText("Tutorial/Two/H1"));
+            EXPECT_EQ(player->GetTile(), place);
+            ASSERT_FALSE(me.messages.titles.empty());
+            EXPECT_EQ(me.messages.titles.back(), TermText("Tutorial/Two/M1Title"));
+            const kvgame::GridCoord at = player->GetGridPosition();
+            EXPECT_EQ(controller->GetAwaitedTile(), second->GetTile(at.x + 1, at.y + 1));
+            // The place's turn comes after the step and its gold flies in.
+            for (int f = 0; f < 1200 && player->GetGold() == goldBefore; ++f)
+            {
+                Step();
+                (void)me.messages.Read(m_Frame);
+            }
+            EXPECT_EQ(player->GetGold(), goldBefore + 100);
             SettleBeforeTheQuit();
             Finish();
         },
