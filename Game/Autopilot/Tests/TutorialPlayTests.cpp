@@ -506,9 +506,8 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             EXPECT_TRUE(one->get_enabled());
 
             // Step 17: the visit of the town takes the gold its countdown put
-            // down at the chapter's start (the town's champion, when it
-            // stands there, meets the player first), and the chapter moves
-            // on to the enter button.
+            // down at the chapter's start, and the chapter moves on to the
+            // enter button. The tutorial's town has no champion to fight.
             const int32_t goldBefore = player->GetGold();
             ASSERT_EQ(one->dwelling->GetPickups()->get_Count(), 1);
             bool atTown = false;
@@ -526,9 +525,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                 }
                 atTown = controller->CanPlayerAct() && player->GetTile() == one->dwelling;
                 // A step towards the town whenever the player can act short of
-                // it: a key that comes before the player can act is lost, and a
-                // fight with the town's champion can leave the player on another
-                // cell near it (the up arrow steps to a higher row).
+                // it: a key that comes before the player can act is lost.
                 if (!atTown && controller->CanPlayerAct())
                 {
                     const kvgame::GridCoord at = player->GetGridPosition();
@@ -542,6 +539,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                                 << titles.back() << " years " << player->GetLifespan()->GetYearsLeft();
             EXPECT_EQ(player->GetGold(), goldBefore + 300);
             EXPECT_EQ(one->dwelling->GetPickups()->get_Count(), 0);
+            EXPECT_EQ(one->dwelling->GetChampion(), nullptr);
             ASSERT_NE(one->hint, nullptr);
             EXPECT_EQ(srt::StringToUTF8(one->hint), TermText("Tutorial/One/H5"));
             EXPECT_TRUE(one->get_enabled());
@@ -722,8 +720,8 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndTheGateLeadsOnToChapterTwosFirstS
             for (; frames < 20000 && one->get_enabled(); ++frames)
             {
                 Step();
-                // A fight with the town's champion can leave the player
-                // beside the town when the chapter points at its enter button.
+                // The player walks to the town whose enter button the
+                // chapter points at.
                 const bool toEnter = one->hint != nullptr && srt::StringToUTF8(one->hint) == TermText("Tutorial/One/H5");
                 (void)me.Act(m_Frame, toEnter ? one->dwelling : nullptr, whileShown, [this](int code) { Key(code); });
             }
