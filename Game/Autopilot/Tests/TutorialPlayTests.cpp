@@ -569,6 +569,9 @@ struct TutorialPlayer
     int weddingTaps = 0;
     // Where the player heads while the chapter awaits no tile.
     kvgame::MapTile* goal = nullptr;
+    // Off once the chapter that set the awaited tile has ended: a tile it
+    // left awaited means nothing then.
+    bool followAwaited = true;
 
     // True when it acted or waited on something; false when nothing was to do.
     // `enter`: the town whose enter button the player is to press, walking
@@ -610,7 +613,7 @@ struct TutorialPlayer
             return true;
         kvgame::Character* player = controller->GetPlayerCharacter();
         const kvgame::GridCoord at = player->GetGridPosition();
-        kvgame::MapTile* awaited = controller->GetAwaitedTile();
+        kvgame::MapTile* awaited = followAwaited ? controller->GetAwaitedTile() : nullptr;
         if (enter != nullptr)
         {
             if (player->GetTile() == enter)
@@ -772,6 +775,7 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndTheGateLeadsOnToChapterTwosFirstS
             KavelEngine::Ref<kvgame::TutorialChapterTwo> two = second->GetComponent<kvgame::TutorialChapterTwo>();
             ASSERT_NE(two, nullptr);
             me.goal = kvgame::GetFirstTileOfType<kvgame::GateTile>(first);
+            me.followAwaited = false;
             for (int f = 0; f < 3000 && !two->get_enabled(); ++f)
             {
                 Step();
