@@ -9,6 +9,7 @@
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/World/MapTypes.h"
 #include "Game/World/PlaceTiles.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldLayout.h"
@@ -438,6 +439,18 @@ TEST_F(TownTileTest, SlotsFillAtMostThreeCandidatesAndLoweringThemRemovesTheRest
     EXPECT_EQ(m_Town->GetCandidates()->get_Item(0), three[0]);
     EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{three[1], three[2]}));
     EXPECT_EQ(g_CountChanges, (std::vector<int32_t>{3, 1}));
+}
+
+TEST_F(TownTileTest, ATownOfTheTutorialMakesNoChampion)
+{
+    m_Town->worldMap = game_test::NewAlive<kvgame::TutorialMap>();
+    m_Controller->year = 34;
+    m_Town->OnYearChanged(34);
+    EXPECT_EQ(m_Town->GetChampion(), nullptr);
+    // The same town on a map of the main world makes its champion.
+    m_Town->worldMap = game_test::NewAlive<kvgame::WorldMap>();
+    m_Town->OnYearChanged(34);
+    EXPECT_NE(m_Town->GetChampion(), nullptr);
 }
 
 TEST_F(TownTileTest, CandidatesLeaveAfterTheirYearsAndChampionsComeBack)

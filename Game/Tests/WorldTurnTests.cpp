@@ -387,6 +387,8 @@ TEST_F(WorldTurnTest, AGatePassesThePlayerToItsPartnerAndEndsTheInteractionAtThe
         srt::ClassOf<kvgame::TileHandler>(), nullptr,
         srt::ClassGetMethodByName(srt::ClassOf<TurnListener>(), "OnGate", 1))));
     const size_t from = g_Feedback.routines.size();
+    // The passage is the turn of the gate the player stands on.
+    EXPECT_TRUE(gate->CanAct());
     gate->Interact();
     EXPECT_TRUE(visits->IsCompleted());
     EXPECT_FALSE(here->characters->Contains(player));

@@ -214,6 +214,9 @@ struct GateTile : MapTile
     CharacterHandler* stepHandler;
     // The gate's passage: the player leaves this map and steps onto the partner.
     void Interact_impl();
+    // Stepping onto a gate is entering it: the passage is the tile's turn,
+    // which the controller runs only for a tile that asks for it.
+    bool IsNotable_impl() { return true; }
     void OnStepFinished(Character* character);
     void Activate();
     void OnRevealed_impl();

@@ -142,6 +142,7 @@ void GateTile::RegisterClass(srt::ClassBuilder<GateTile>& c)
     c.field<&GateTile::stepHandler>("stepHandler", srt::Private | srt::NotSerialized);
     c.virtual_method<&GateTile::OnRevealed_impl>("OnRevealed");
     c.virtual_method<&GateTile::Interact_impl>("Interact");
+    c.virtual_method<&GateTile::IsNotable_impl>("IsNotable");
     c.virtual_method<&GateTile::Save_impl>("Save");
     c.virtual_method<&GateTile::Load_impl>("Load");
     c.method<&GateTile::OnStepFinished>("OnStepFinished");

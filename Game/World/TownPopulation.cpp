@@ -11,6 +11,7 @@
 #include "Game/Ui/FocusHighlight.h"
 #include "Game/Ui/LootPresenter.h"
 #include "Game/Ui/ScaleBounce.h"
+#include "Game/World/MapTypes.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldGeneration.h"
 #include "Game/World/WorldMap.h"
@@ -263,8 +264,12 @@ void TownTile::RefreshCandidates_impl(bool clear)
 void TownTile::OnYearChanged_impl(int32_t year)
 {
     // The first champion comes at the first change; the sum is kept wide so
-    // the initial minimum does not wrap.
-    if (!PeopleAlive(champion) && static_cast<int64_t>(championLeftYear) + 16 <= year)
+    // the initial minimum does not wrap. A town of the tutorial is its
+    // chapters' dwelling and has none: a champion would fight the player on
+    // the town, outside the tutorial's one rigged fight, and keep it from
+    // the visit the chapter waits for.
+    const bool tutorial = PeopleAlive(worldMap) && srt::ObjectIsInstanceOf(worldMap, srt::ClassOf<TutorialMap>());
+    if (!tutorial && !PeopleAlive(champion) && static_cast<int64_t>(championLeftYear) + 16 <= year)
         CreateChampion();
     if (IsPlayer(champion) &&
         (TermIsFixed() || champion->GetScore() >= 12000))

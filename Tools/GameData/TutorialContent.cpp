@@ -26,6 +26,8 @@ constexpr char kMarkerName[] = "Start Marker";
 constexpr char kSceneryName[] = "Tutorial Scenery";
 constexpr char kPointerName[] = "Tutorial Pointer";
 constexpr char kGoalPanelName[] = "Tutorial Goal Panel";
+// The type every home takes (its tile asks for it by this name).
+constexpr char kHomeType[] = "Home";
 // The tile classes the chapters look for: locations and towns.
 constexpr char kRewardClass[] = "TutorialRewardLocation";
 // The tutorial's reward places are of a kind of their own, with its prefab.
@@ -176,7 +178,31 @@ std::vector<std::string> AddTutorialPrefabs(GameContent& content)
     const std::string path = names::kTileKindPrefabPrefix + std::to_string(kRewardKind);
     content.prefabs.push_back({path, {reward}});
     content.lookups.push_back({Lookup::kResource, "", path});
-    return {"Tiles/Kind" + std::to_string(kRewardKind), "Tiles/Kind" + std::to_string(kRewardKind) + "Text"};
+    std::vector<std::string> terms = {"Tiles/Kind" + std::to_string(kRewardKind),
+                                      "Tiles/Kind" + std::to_string(kRewardKind) + "Text"};
+    // The home's own type: a plain town's pictures, reward and shown kinds
+    // under its own name.
+    for (const ContentAsset& asset : content.assets)
+    {
+        if (asset.behaviour.className != "TownType" || asset.name.empty() || asset.name[0] != 'P')
+            continue;
+        ContentAsset home = asset;
+        home.name = kHomeType;
+        home.resourcePath = std::string("TownTypes/") + kHomeType;
+        for (FieldValue& f : home.behaviour.fields)
+        {
+            if (f.name == "nameTerm")
+                f.text = std::string("TownType/") + kHomeType;
+            else if (f.name == "descriptionTerm")
+                f.text = std::string("TownType/") + kHomeType + "Text";
+        }
+        content.assets.push_back(home);
+        content.lookups.push_back({Lookup::kResource, "", home.resourcePath});
+        terms.push_back(std::string("TownType/") + kHomeType);
+        terms.push_back(std::string("TownType/") + kHomeType + "Text");
+        break;
+    }
+    return terms;
 }
 
 std::vector<std::string> AddTutorialContent(ContentScene& game)
@@ -193,8 +219,10 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     game.objects.push_back(At(kSceneryName, world, 0.0f, 0.0f));
     // The pointer the chapters copy, a picture of the HUD once the player's
     // reset attaches the copy to the loot presenter; the copy is shown and
-    // hidden by them.
+    // hidden by them. On the HUD's layer, it passes the position of a target
+    // on the map's layer through the cameras and keeps a HUD target's as it is.
     ContentObject pointer = At(kPointerName, world, 0.0f, 0.0f);
+    pointer.layer = kUiLayerNumber;
     pointer.rectTransform = tools::RectTransformSource{};
     pointer.canvasRenderer = true;
     pointer.behaviours.push_back(UIImage({1, 1, 1, 1}, names::kMarkerSprite, false));
@@ -234,8 +262,9 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     // cells (the outer ring is its border): the reward on the third step,
     // the opponent two cells on and the town two cells after the fight,
     // where the visit takes the gold its countdown put down; the town's
-    // counted neighbour gives it a resident, and the gate leads on to the
-    // second map.
+    // counted neighbour gives it a resident. The way on to the second map
+    // is the gate below the path, so that no step of the chapter awaits it
+    // (a fight can leave the player beside the path).
     ContentBehaviour one{"TutorialChapterOne", {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false)}};
     const int first = AddMap(game, world, 0, one,
                              {{"Tutorial Town", "TownTile", 52, 8, 5},
@@ -322,9 +351,19 @@ bool HoldsHudButton(const ContentScene& scene)
 // What the chapters rely on: each tutorial map's first placed location is a
 // town, the first map holds a character who is not the player, the scene
 // holds the dialogs the chapters take (1, the town's, and 2, the fight's),
-// and its map cursor holds the HUD button chapter two teaches.
+// its map cursor holds the HUD button chapter two teaches, and a home has
+// the town type it takes.
 std::string CheckTutorialContent(const GameContent& content)
 {
+    bool homeType = false;
+    for (const ContentAsset& asset : content.assets)
+        homeType = homeType || (asset.behaviour.className == "TownType" &&
+                                asset.resourcePath == std::string("TownTypes/") + kHomeType);
+    for (const ContentScene& scene : content.scenes)
+        for (const ContentObject& o : scene.objects)
+            if (!homeType && HasBehaviour(o, {"HomeTile"}))
+                return "home \"" + o.name + "\" takes the town type \"" + kHomeType +
+                       "\", which the content does not hold";
     for (const ContentScene& scene : content.scenes)
         for (size_t m = 0; m < scene.objects.size(); ++m)
         {

@@ -19,6 +19,7 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "ScriptAPI/Core/GameObject.h"
 
+#include <functional>
 #include <string>
 
 class FramePlay : public GamePlay
@@ -57,7 +58,9 @@ protected:
     // touches, from a fixed date and random seed (so the new game's world
     // and notices come the same way every run), then the game scene up to
     // the player's first turn; its controller in m_GameController.
-    void StartGameSceneOnGLES(PlayerOnGLES& player, int width, int height, const char* date, const char* seed)
+    // `beforeTheScene` runs in the menu scene, before the game scene loads.
+    void StartGameSceneOnGLES(PlayerOnGLES& player, int width, int height, const char* date, const char* seed,
+                              const std::function<void()>& beforeTheScene = {})
     {
         const std::string screen = std::to_string(width) + "x" + std::to_string(height);
         const char* const arguments[] = {"kavel", "-kavel-screen", screen.c_str(), "-kavel-date", date,
@@ -83,6 +86,8 @@ protected:
         m_Window->MakeKeyAndVisible();
         InitializeTouches();
         Step();
+        if (beforeTheScene)
+            beforeTheScene();
         LoadSceneOperation* load = LoadSceneForScripts("", kvgame::names::kGameSceneIndex, false, true);
         ASSERT_NE(load, nullptr);
         StepUntil(

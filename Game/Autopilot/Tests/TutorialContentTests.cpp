@@ -88,6 +88,14 @@ TEST(TutorialContentTest, WhatTheChaptersRelyOnIsRefusedWhenMissing)
              icons->name = "Elsewhere";
          },
          "has no button under \"Icons\""},
+        {"no home town type",
+         [](gamedata::GameContent& c)
+         {
+             for (gamedata::ContentAsset& a : c.assets)
+                 if (a.resourcePath == "TownTypes/Home")
+                     a.resourcePath = "TownTypes/Elsewhere";
+         },
+         "takes the town type \"Home\""},
     };
     for (const auto& c : cases)
     {

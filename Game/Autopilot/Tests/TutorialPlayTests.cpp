@@ -20,6 +20,8 @@
 #include "Game/Views/ToastPanel.h"
 #include "Game/Ui/LootPresenter.h"
 #include "Game/Ui/FocusHighlight.h"
+#include "Game/Ui/HudParts.h"
+#include "Game/World/MapCamera.h"
 #include "ScriptAPI/Math/Quaternion.h"
 #include "ScriptAPI/Platform/Time.h"
 #include "UIToolkit/Controls/Toggles.h"
@@ -67,7 +69,7 @@ void ExpectNoErrorButTheStartUp(const LogCapture& log)
 
 class TutorialPlay : public GamePlay
 {
-protected:
+public:
     // The messages as a player reads them: each new title is kept, and a
     // message that has shown 20 frames is answered with its first button.
     struct MessageReader
@@ -101,6 +103,7 @@ protected:
             return true;
         }
     };
+protected:
     // A press of an arrow key.
     void Key(int code)
     {
@@ -227,6 +230,12 @@ TEST_F(TutorialPlay, TheTutorialSwitchEntersTheTutorialWorldAndStartsChapterOne)
             auto* home = static_cast<kvgame::TownTile*>(second->GetLocationTiles()->get_Item(0));
             EXPECT_TRUE(srt::ObjectIsInstanceOf(home, srt::ClassOf<kvgame::HomeTile>()));
             EXPECT_EQ(home->GetCandidates()->get_Count(), 1);
+            // The home takes the type of its own name, a copy whose people
+            // carry nothing.
+            ASSERT_NE(home->GetTownType(), nullptr);
+            EXPECT_EQ(srt::StringToUTF8(home->GetTownType()->nameTerm), "TownType/Home");
+            ASSERT_NE(home->GetTownType()->goods, nullptr);
+            EXPECT_EQ(home->GetTownType()->goods->Length(), 0);
             EXPECT_NE(one->fightPanel, nullptr);
             // The marriage screen is the chapter's dwelling panel, and its
             // prize board deals no gold prizes in the tutorial.
@@ -497,9 +506,8 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
             EXPECT_TRUE(one->get_enabled());
 
             // Step 17: the visit of the town takes the gold its countdown put
-            // down at the chapter's start (the town's champion, when it
-            // stands there, meets the player first), and the chapter moves
-            // on to the enter button.
+            // down at the chapter's start, and the chapter moves on to the
+            // enter button. The tutorial's town makes no champion to fight.
             const int32_t goldBefore = player->GetGold();
             ASSERT_EQ(one->dwelling->GetPickups()->get_Count(), 1);
             bool atTown = false;
@@ -517,9 +525,7 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                 }
                 atTown = controller->CanPlayerAct() && player->GetTile() == one->dwelling;
                 // A step towards the town whenever the player can act short of
-                // it: a key that comes before the player can act is lost, and a
-                // fight with the town's champion can leave the player on another
-                // cell near it (the up arrow steps to a higher row).
+                // it: a key that comes before the player can act is lost.
                 if (!atTown && controller->CanPlayerAct())
                 {
                     const kvgame::GridCoord at = player->GetGridPosition();
@@ -533,9 +539,282 @@ TEST_F(TutorialPlay, ChapterOneLeadsThePlayerThroughTheRiggedFight)
                                 << titles.back() << " years " << player->GetLifespan()->GetYearsLeft();
             EXPECT_EQ(player->GetGold(), goldBefore + 300);
             EXPECT_EQ(one->dwelling->GetPickups()->get_Count(), 0);
+            // No champion of the town's own: the player may have become it.
+            EXPECT_TRUE(one->dwelling->GetChampion() == nullptr || one->dwelling->GetChampion() == player);
             ASSERT_NE(one->hint, nullptr);
             EXPECT_EQ(srt::StringToUTF8(one->hint), TermText("Tutorial/One/H5"));
             EXPECT_TRUE(one->get_enabled());
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+} // namespace
+
+namespace
+{
+// What a player does in a frame of the tutorial: a message is read and
+// answered, a fight is fought, a town's first resident is married and the
+// prize board is picked for, the enter button is pressed on the town the
+// chapter points at, and otherwise the player steps towards the tile the
+// chapter waits for (chapter one's tile selection comes as the cursor's).
+struct TutorialPlayer
+{
+    kvgame::MainGameController* controller;
+    TutorialPlay::MessageReader messages;
+    int nextAct = 0;
+    bool selected = false;
+    bool autoPicked = false;
+    int enterPresses = 0;
+    int weddingTaps = 0;
+    // Where the player heads while the chapter awaits no tile.
+    kvgame::MapTile* goal = nullptr;
+    // Off once the chapter that set the awaited tile has ended: a tile it
+    // left awaited means nothing then.
+    bool followAwaited = true;
+
+    // True when it acted or waited on something; false when nothing was to do.
+    // `enter`: the town whose enter button the player is to press, walking
+    // there first.
+    bool Act(int frame, kvgame::TownTile* enter, const std::function<void(const std::string&)>& whileShown,
+             const std::function<void(int)>& key)
+    {
+        if (messages.Read(frame, whileShown) || frame < nextAct)
+            return true;
+        nextAct = frame + 20;
+        kvgame::FightPanel* fight = static_cast<kvgame::FightPanel*>(controller->GetDialogManager()->GetDialog(kvgame::DialogId::Fight));
+        if (fight != nullptr && fight->IsOpen())
+        {
+            if (fight->GetFightButton()->get_activeInHierarchy())
+                Press(fight->GetFightButton());
+            return true;
+        }
+        auto* screen = static_cast<kvgame::MarriageScreen*>(controller->GetDialogManager()->GetDialog(kvgame::DialogId::Marriage));
+        if (screen != nullptr && screen->IsOpen())
+        {
+            kvgame::PrizeBoard* board = screen->prizeBoard;
+            if (board != nullptr && board->GetPanel() != nullptr && board->GetPanel()->IsVisible())
+            {
+                if (!autoPicked && board->GetPicksLeft() > 0)
+                {
+                    autoPicked = true;
+                    board->AutoPick();
+                }
+            }
+            else if (screen->IsInputEnabled() && screen->GetWalkingCount() == 0 && weddingTaps < 2)
+            {
+                // The first tap walks to the resident, the second weds.
+                ++weddingTaps;
+                screen->Select(0);
+            }
+            return true;
+        }
+        if (!controller->CanPlayerAct())
+            return true;
+        kvgame::Character* player = controller->GetPlayerCharacter();
+        const kvgame::GridCoord at = player->GetGridPosition();
+        kvgame::MapTile* awaited = followAwaited ? controller->GetAwaitedTile() : nullptr;
+        if (enter != nullptr)
+        {
+            if (player->GetTile() == enter)
+            {
+                if (controller->GetEnterButton()->IsVisible())
+                {
+                    ++enterPresses;
+                    weddingTaps = 0;
+                    autoPicked = false;
+                    Press(controller->GetEnterButton()->get_gameObject().object());
+                }
+                return true;
+            }
+            awaited = enter;
+        }
+        if (awaited == nullptr)
+            awaited = goal;
+        if (awaited == nullptr)
+            return false;
+        const kvgame::GridCoord to = awaited->GetGridPosition();
+        // At a goal the player walks on and comes back, so the years pass.
+        if (awaited == goal && to.x == at.x && to.y == at.y)
+        {
+            for (int32_t d = 1; d <= 4; ++d)
+                if (player->GetMover()->CanMove(d))
+                {
+                    key(d == 1 ? 276 : d == 2 ? 273 : d == 3 ? 275 : 274);
+                    return true;
+                }
+            return false;
+        }
+        if (!selected && to.x == at.x + 1 && to.y == at.y + 1 && !messages.titles.empty() &&
+            IsTitle(messages.titles.back(), {"Tutorial/One/M9Title", "Tutorial/One/M9MobileTitle"}))
+        {
+            selected = true;
+            controller->GetMapCursor()->SelectTile(player->GetWorldMap()->GetTile(at.x + 1, at.y));
+            return true;
+        }
+        if (to.x == at.x && to.y == at.y)
+            return false;
+        return StepTowards(player, to, key);
+    }
+
+    // An arrow key towards a cell, by a way the player's mover takes.
+    static bool StepTowards(kvgame::Character* player, kvgame::GridCoord to, const std::function<void(int)>& key)
+    {
+        const kvgame::GridCoord at = player->GetGridPosition();
+        // Directions 1 left, 2 up, 3 right, 4 down and their arrow keys.
+        const struct
+        {
+            bool closer;
+            int32_t direction;
+            int code;
+        } ways[] = {{to.x < at.x, 1, 276}, {to.y > at.y, 2, 273}, {to.x > at.x, 3, 275}, {to.y < at.y, 4, 274}};
+        for (const auto& way : ways)
+            if (way.closer && player->GetMover()->CanMove(way.direction))
+            {
+                key(way.code);
+                return true;
+            }
+        return false;
+    }
+};
+
+// The whole of chapter one on the written data, from the welcome to its
+// last step, played as a player plays it: the messages come in order, the
+// town's screen shows M18 with the pointer on its resident, the wedding
+// offers the prize board (no gold on it, the pointer above it), the board
+// is picked for and the new generation is announced; the screen closes,
+// the next step switches the chapter off with the pointer hidden and the
+// game's time running.
+TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndTheGateLeadsOnToChapterTwosFirstStep)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            ASSERT_NO_FATAL_FAILURE(EnterTutorial());
+            kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+            auto* world = static_cast<kvgame::TutorialMapManager*>(controller->tutorialWorld);
+            kvgame::WorldMap* first = world->GetMaps()->data()[0];
+            KavelEngine::Ref<kvgame::TutorialChapterOne> one = first->GetComponent<kvgame::TutorialChapterOne>();
+            ASSERT_TRUE(StepUntil([one] { return one->get_enabled(); }, 1200, "chapter one"));
+            ASSERT_TRUE(StepUntil([controller] { return controller->CanPlayerAct(); }, 120, "the first turn"));
+            kvgame::Character* player = controller->GetPlayerCharacter();
+            kvgame::MarriageScreen* screen = one->dwellingPanel;
+            ASSERT_NE(screen, nullptr);
+            kvgame::Character* resident = one->dwelling->GetCandidates()->get_Item(0);
+            const int32_t generationBefore = controller->GetGeneration();
+            TutorialPlayer me{controller};
+            me.goal = kvgame::GetFirstTileOfType<kvgame::GateTile>(first);
+            bool residentPointed = false;
+            bool boardPointed = false;
+            bool boardWithoutGold = false;
+            int frames = 0;
+            const auto whileShown = [&](const std::string& title)
+            {
+                if (title == TermText("Tutorial/One/M18Title"))
+                    residentPointed = one->highlight->followTarget.object() == resident->get_transform().object() &&
+                                      !screen->IsReady();
+                if (title == TermText("Tutorial/One/M20Title"))
+                {
+                    boardPointed = one->highlight->get_gameObject()->get_activeSelf() &&
+                                   one->highlight->followTarget.object() == screen->GetPrizeBoardTransform() &&
+                                   one->highlight->offset.y == 3.0f;
+                    boardWithoutGold = screen->prizeBoard->GetNoGoldPrizes();
+                }
+            };
+            for (; frames < 20000 && one->get_enabled(); ++frames)
+            {
+                Step();
+                // The player walks to the town whose enter button the
+                // chapter points at.
+                const bool toEnter = one->hint != nullptr && srt::StringToUTF8(one->hint) == TermText("Tutorial/One/H5");
+                (void)me.Act(m_Frame, toEnter ? one->dwelling : nullptr, whileShown, [this](int code) { Key(code); });
+            }
+            ASSERT_FALSE(one->get_enabled())
+                << "titles " << me.messages.titles.size() << " last " << me.messages.titles.back() << " at "
+                << player->GetGridPosition().x << "," << player->GetGridPosition().y << " awaited "
+                << (controller->GetAwaitedTile() != nullptr ? controller->GetAwaitedTile()->GetGridPosition().x : -1)
+                << "," << (controller->GetAwaitedTile() != nullptr ? controller->GetAwaitedTile()->GetGridPosition().y : -1)
+                << " phase " << controller->GetPhase() << " can act " << controller->CanPlayerAct() << " screen "
+                << screen->IsOpen() << " hint " << (one->hint != nullptr ? srt::StringToUTF8(one->hint) : "");
+            std::printf("chapter one: %d frames\n", frames);
+            std::vector<std::string> tutorialTitles;
+            for (const std::string& title : me.messages.titles)
+                if (IsTitle(title, {"Tutorial/One/M0Title", "Tutorial/One/M1Title",
+                                                               "Tutorial/One/M2Title", "Tutorial/One/M3Title",
+                                                               "Tutorial/One/M6Title", "Tutorial/One/M8Title",
+                                                               "Tutorial/One/M9Title", "Tutorial/One/M9MobileTitle",
+                                                               "Tutorial/One/M10Title", "Tutorial/One/M11Title",
+                                                               "Tutorial/One/M13Title", "Tutorial/One/M18Title",
+                                                               "Tutorial/One/M20Title"}))
+                    tutorialTitles.push_back(title);
+            std::vector<std::string> expected;
+            for (const char* m : {"M0", "M1", "M2", "M3", "M6", "M8", "M9", "M10", "M11", "M13", "M18", "M20"})
+                expected.push_back(TermText(std::string("Tutorial/One/") + m + "Title"));
+            if (tutorialTitles.size() > 6 && tutorialTitles[6] == TermText("Tutorial/One/M9MobileTitle"))
+                expected[6] = tutorialTitles[6];
+            EXPECT_EQ(tutorialTitles, expected);
+            EXPECT_EQ(me.enterPresses, 1);
+            EXPECT_TRUE(residentPointed);
+            EXPECT_TRUE(boardPointed);
+            EXPECT_TRUE(boardWithoutGold);
+            // The wedding made the player the heir of the next generation,
+            // and the town is done for the chapter.
+            EXPECT_EQ(controller->GetGeneration(), generationBefore + 1);
+            EXPECT_FALSE(one->dwelling->isEnterable);
+            EXPECT_FALSE(screen->IsOpen());
+            // The last step: the pointer hidden, upright and without offset,
+            // the time running, the chapter's hint no longer answered.
+            EXPECT_FALSE(one->highlight->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(one->highlight->offset.y, 0.0f);
+            EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
+            EXPECT_EQ(player->GetWorldMap(), first);
+
+            // Chapter two: the gate takes the player to the second map,
+            // whose start enables the chapter.
+            kvgame::WorldMap* second = world->GetMaps()->data()[1];
+            KavelEngine::Ref<kvgame::TutorialChapterTwo> two = second->GetComponent<kvgame::TutorialChapterTwo>();
+            ASSERT_NE(two, nullptr);
+            me.goal = kvgame::GetFirstTileOfType<kvgame::GateTile>(first);
+            me.followAwaited = false;
+            for (int f = 0; f < 3000 && !two->get_enabled(); ++f)
+            {
+                Step();
+                (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
+            }
+            ASSERT_TRUE(two->get_enabled()) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y
+                                            << " on the second map " << (player->GetWorldMap() == second)
+                                            << " can act " << controller->CanPlayerAct();
+            EXPECT_EQ(player->GetWorldMap(), second);
+            EXPECT_EQ(player->GetTile(), kvgame::GetFirstTileOfType<kvgame::GateTile>(second));
+            EXPECT_EQ(controller->GetGeneration(), 0);
+            EXPECT_EQ(two->dwelling, second->GetLocationTiles()->get_Item(0));
+            // Its first step waits for the player on a location: the reward
+            // place, which pays the chapter's 100 gold; the arrival message
+            // comes, then the hint and the cell up and to the right.
+            auto* place = kvgame::GetFirstTileOfType<kvgame::TutorialRewardLocation>(second);
+            ASSERT_NE(place, nullptr);
+            me.goal = place;
+            me.messages.titles.clear();
+            const int32_t goldBefore = player->GetGold();
+            for (int f = 0; f < 6000 && two->hint == nullptr; ++f)
+            {
+                Step();
+                (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
+            }
+            ASSERT_NE(two->hint, nullptr);
+            EXPECT_EQ(srt::StringToUTF8(two->hint), TermText("Tutorial/Two/H1"));
+            EXPECT_EQ(player->GetTile(), place);
+            ASSERT_FALSE(me.messages.titles.empty());
+            EXPECT_EQ(me.messages.titles.back(), TermText("Tutorial/Two/M1Title"));
+            const kvgame::GridCoord at = player->GetGridPosition();
+            EXPECT_EQ(controller->GetAwaitedTile(), second->GetTile(at.x + 1, at.y + 1));
+            // The place's turn comes after the step and its gold flies in.
+            for (int f = 0; f < 1200 && player->GetGold() == goldBefore; ++f)
+            {
+                Step();
+                (void)me.messages.Read(m_Frame);
+            }
+            EXPECT_EQ(player->GetGold(), goldBefore + 100);
             SettleBeforeTheQuit();
             Finish();
         },
