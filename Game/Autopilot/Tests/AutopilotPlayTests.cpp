@@ -660,7 +660,9 @@ TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
                                 const bool newYear = year >= 0 && game->GetYear() != year;
                                 generation = game->GetGeneration();
                                 year = game->GetYear();
-                                if (!newYear || OpenMarriageScreen(game) != nullptr)
+                                // A year may turn while a panel (a fight, the marriage
+                                // screen) holds the characters on its stage.
+                                if (!newYear || (game->GetDialogManager() != nullptr && game->GetDialogManager()->IsOpen()))
                                     return;
                                 ++yearsChecked;
                                 EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f) << "year " << year;
@@ -751,10 +753,9 @@ std::string SlotFileIn(const std::string& documents)
 } // namespace
 
 // Two runs of the sixty years from one seed and date write byte-identical
-// slot files every year. Off for now: the heir's name written through the
-// name field ends in a different digit between runs (years 54 and 70), and
-// a later year's score follows it.
-TEST_F(AutopilotPlay, DISABLED_TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
+// slot files every year (once, a scene load that took another number of
+// frames moved every later timed draw, and the heirs' names parted).
+TEST_F(AutopilotPlay, TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
 {
     const long test = static_cast<long>(::getpid());
     for (const char* run : {"first", "second"})

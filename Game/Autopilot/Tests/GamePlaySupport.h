@@ -186,8 +186,14 @@ protected:
 
     // One frame: `before` sees the state the frame starts with, then the
     // player loop runs, then the frame's due events are delivered.
+    // A load in flight is finished first: left to the loading thread, its
+    // frames (and with them the game's clock at every later frame) would
+    // depend on the machine's load, and timed waits that draw random numbers
+    // would then draw in another order, so two plays of one seed would part.
     void Step(const std::function<void(int frame)>& before = {})
     {
+        if (GetPreloadManager().IsLoadingOrQueued())
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
         ++m_Frame;
         PlayFrames() = m_Frame;
         if (before)
