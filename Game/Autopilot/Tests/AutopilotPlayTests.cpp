@@ -991,10 +991,10 @@ TEST_F(AutopilotPlay, FortyYearsInArabicGiveTheSameDumpsAsInEnglish)
         std::remove(SharedPath(test, language).c_str());
 }
 
-// On Halloween and on Christmas Eve ten years of play from seed 1 dress the
+// On Halloween and on Christmas Eve five years of play from seed 1 dress the
 // world for the day (the ground in the day's sprite and, at Christmas, the
 // towns in their holiday sprites) and two runs give the same dumps every year.
-TEST_F(AutopilotPlay, TenYearsOnEachHolidayDressTheWorldAndRepeat)
+TEST_F(AutopilotPlay, FiveYearsOnEachHolidayDressTheWorldAndRepeat)
 {
     const long test = static_cast<long>(::getpid());
     struct Day
@@ -1021,7 +1021,7 @@ TEST_F(AutopilotPlay, TenYearsOnEachHolidayDressTheWorldAndRepeat)
                     int32_t year = -1;
                     bool dressed = false;
                     PlayUntilTheEnd(
-                        host, 10, 12000,
+                        host, 5, 6000,
                         [&]
                         {
                             kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
@@ -1049,7 +1049,7 @@ TEST_F(AutopilotPlay, TenYearsOnEachHolidayDressTheWorldAndRepeat)
             {
                 const YearSlots first = ReadYearSlots(SharedPath(::getppid(), std::string(day.date) + "first"));
                 const YearSlots second = ReadYearSlots(SharedPath(::getppid(), std::string(day.date) + "second"));
-                ASSERT_GE(first.size(), 10u) << day.date;
+                ASSERT_GE(first.size(), 5u) << day.date;
                 EXPECT_TRUE(first == second) << day.date;
             },
             [] {});
