@@ -121,7 +121,7 @@ void YearCountdown::Pay()
     // countdown finds its tile itself.
     if (!CountdownAlive(tile))
         tile = static_cast<MapTile*>(GetComponent<MapTile>().object());
-    auto* copy = static_cast<Item*>(KavelEngine::Object::Instantiate(item).object());
+    Item* copy = ItemDatabase::CopyItem(item);
     ItemPickup* spawned = nullptr;
     if (Loot* loot = srt::ObjectIsInstanceOf(item, srt::ClassOf<Loot>()) ? static_cast<Loot*>(item) : nullptr)
     {

@@ -45,6 +45,13 @@ void TellBossChecklist(WorldMap* map)
 
 void KillQuest::SetTarget(Character* character)
 {
+    BindTarget(character);
+    if (KillTargetAlive(character) && character->IsOutOfYears())
+        OnTargetDied(character);
+}
+
+void KillQuest::BindTarget(Character* character)
+{
     if (diedHandler == nullptr)
         diedHandler = static_cast<CharacterHandler*>(srt::DelegateNew(
             srt::ClassOf<CharacterHandler>(), this,
@@ -52,11 +59,8 @@ void KillQuest::SetTarget(Character* character)
     if (KillTargetAlive(target))
         target->RemoveDiedHandler(diedHandler);
     target = character;
-    if (!KillTargetAlive(character))
-        return;
-    character->AddDiedHandler(diedHandler);
-    if (character->IsOutOfYears())
-        OnTargetDied(character);
+    if (KillTargetAlive(character))
+        character->AddDiedHandler(diedHandler);
 }
 
 // Tracked targets count towards the two kill achievements, by the kind of
@@ -108,6 +112,9 @@ void KillQuest::SaveLate_impl(srt::BinaryWriter* writer)
 }
 
 // A position on no tile, or an index past its occupants, leaves no target.
+// The saved completion stands: a target past its years that has not died
+// (one standing in the fog, whose years are not counted while it is
+// hidden) keeps its quest open, as it was when the game was saved.
 void KillQuest::LoadLate_impl(srt::BinaryReader* reader, int32_t version)
 {
     Quest::LoadLate_impl(reader, version);
@@ -126,7 +133,7 @@ void KillQuest::LoadLate_impl(srt::BinaryReader* reader, int32_t version)
         if (index < occupants->get_Count())
             found = occupants->get_Item(index);
     }
-    SetTarget(found);
+    BindTarget(found);
 }
 
 void DeliverQuest::RegisterClass(srt::ClassBuilder<DeliverQuest>& c)

@@ -36,5 +36,9 @@ struct KillQuest : Quest
     void Load_impl(srt::BinaryReader* reader, int32_t version);
     void SaveLate_impl(srt::BinaryWriter* writer);
     void LoadLate_impl(srt::BinaryReader* reader, int32_t version);
+
+private:
+    // Follows the character's death, without judging its years.
+    void BindTarget(Character* character);
 };
 } // namespace kvgame

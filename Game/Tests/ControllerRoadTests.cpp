@@ -76,6 +76,14 @@ struct GeneratingMap : game_test::RecordingMap
                 locationTiles->Add(tile);
     }
 };
+// A tile that records when it takes its look and hears the map built.
+struct HookTile : MapTile
+{
+    KV_CLASS(HookTile);
+    static inline std::vector<std::pair<MapTile*, char>> s_Hooks;
+    void RandomizeSprite_impl() { s_Hooks.emplace_back(this, 'L'); }
+    void OnMapBuilt_impl() { s_Hooks.emplace_back(this, 'B'); }
+};
 // A tile that takes a turn and ends it at once.
 struct NotableTile : MapTile
 {
@@ -114,6 +122,13 @@ void GeneratingMap::RegisterClass(srt::ClassBuilder<GeneratingMap>& c)
     c.virtual_method<&GeneratingMap::Generate_impl>("Generate");
 }
 
+void HookTile::RegisterClass(srt::ClassBuilder<HookTile>& c)
+{
+    c.extends<MapTile>();
+    c.virtual_method<&HookTile::RandomizeSprite_impl>("RandomizeSprite");
+    c.virtual_method<&HookTile::OnMapBuilt_impl>("OnMapBuilt");
+}
+
 void NotableTile::RegisterClass(srt::ClassBuilder<NotableTile>& c)
 {
     c.extends<MapTile>();
@@ -130,6 +145,7 @@ const srt::ImageRegistration kRoadTestImage[] = {
         image.add<CountingMover>("GameTest", "CountingMover");
         image.add<StepCounter>("GameTest", "StepCounter");
         image.add<NotableTile>("GameTest", "NotableTile");
+        image.add<HookTile>("GameTest", "HookTile");
         image.add<GeneratingMap>("GameTest", "GeneratingMap");
     },
 };
@@ -315,6 +331,41 @@ TEST_F(ControllerRoadTest, EnteringAWorldGeneratesItsMapsOnceBeforeTheDraw)
     EXPECT_EQ(GeneratingMap::s_Generated.size(), 2u);
     EXPECT_EQ(m_Player->GetTile(), laid);
     GeneratingMap::s_Laid.clear();
+}
+
+// Entering a world gives every tile of its generated maps its look, column
+// after column, and then tells every tile the map is built; a new
+// generation tells them again and leaves their looks alone.
+TEST_F(ControllerRoadTest, EveryTileTakesItsLookAfterGenerationAndHearsEachBuildAndReset)
+{
+    game_test::TestWorld built;
+    built.Build(2, 2, 0, game_test::NewGameObject<GeneratingMap>());
+    std::vector<MapTile*> order;
+    for (int32_t x = 0; x < 2; ++x)
+        for (int32_t y = 0; y < 2; ++y)
+            order.push_back(x == 1 && y == 1 ? static_cast<MapTile*>(built.Put<TownTile>(x, y, 1))
+                                             : built.Put<HookTile>(x, y, 0));
+    built.map->locationTiles = TileList({static_cast<TownTile*>(order[3])});
+    built.map->characters = kvapi::NewObject<srt::List<Character*>>();
+    built.map->characters->ctor();
+    auto* fresh = game_test::NewGameObject<kvgame::WorldMapManager>();
+    auto* maps = srt::Array<kvgame::WorldMap*>::New(1);
+    (*maps)[0] = built.map;
+    fresh->SetMaps(maps);
+
+    HookTile::s_Hooks.clear();
+    g_Engine.draws = {0};
+    m_Controller->ResetGame(fresh);
+    const std::vector<std::pair<MapTile*, char>> entered = {{order[0], 'L'}, {order[1], 'L'}, {order[2], 'L'},
+                                                            {order[0], 'B'}, {order[1], 'B'}, {order[2], 'B'}};
+    EXPECT_EQ(HookTile::s_Hooks, entered);
+
+    HookTile::s_Hooks.clear();
+    m_Controller->phase = kvgame::GamePhasePlayerTurn;
+    m_Controller->StartNextGeneration();
+    EXPECT_EQ(HookTile::s_Hooks,
+              (std::vector<std::pair<MapTile*, char>>{{order[0], 'B'}, {order[1], 'B'}, {order[2], 'B'}}));
+    GeneratingMap::s_Generated.clear();
 }
 
 // The encounter after the world turn: the occupants of the player's tile

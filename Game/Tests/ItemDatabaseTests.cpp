@@ -151,6 +151,29 @@ TEST_F(ItemDatabaseTest, ThePacksOfTypesThreeAndFourGetASpecialPiece)
     EXPECT_EQ(ItemDatabase::CreateLootPack(2)->GetContents()->get_Count(), 0);
 }
 
+// Only script fields hold an item copy (a character's slots, a pack's
+// contents), and the unused-asset passes do not trace them: every copy is
+// kept from those passes, or a scene load destroys what the world's start
+// made. The prototypes are left as they are.
+TEST_F(ItemDatabaseTest, EveryCopyIsKeptFromTheUnusedAssetPasses)
+{
+    constexpr int32_t kKept = static_cast<int32_t>(KavelEngine::HideFlags::DontUnloadUnusedAsset);
+    auto* prototype = Piece(1, 11);
+    const std::pair<const char*, Item*> copies[] = {
+        {"loot", ItemDatabase::CreateLoot(5, 10)},
+        {"equipment", ItemDatabase::CreateEquipment(1)},
+        {"pack", ItemDatabase::CreateLootPack(2)},
+        {"copy", ItemDatabase::CopyItem(prototype)},
+    };
+    for (const auto& [what, copy] : copies)
+    {
+        ASSERT_NE(copy, nullptr) << what;
+        EXPECT_EQ(g_Engine.hideFlags[kvapi::ToBinding(copy)] & kKept, kKept) << what;
+    }
+    EXPECT_EQ(g_Engine.hideFlags[kvapi::ToBinding(prototype)] & kKept, 0);
+    EXPECT_EQ(ItemDatabase::CopyItem(nullptr), nullptr);
+}
+
 TEST_F(ItemDatabaseTest, RandomRewardsDrawTheRollFirst)
 {
     g_Engine.draws = {50};

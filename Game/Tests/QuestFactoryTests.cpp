@@ -298,6 +298,29 @@ TEST_F(QuestFactoryTest, TheKillQuestSavesItsRewardAndFindsItsTargetAgainByPlace
     EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { back->SaveLate(w); }), std::vector<uint8_t>{0});
 }
 
+// A target past its years that has not died (one the fog keeps from its
+// year changes) was saved with its quest open: the load finds it again and
+// leaves the quest open until the target's death.
+TEST_F(QuestFactoryTest, ALoadedTargetPastItsYearsKeepsTheSavedOpenQuest)
+{
+    kvgame::Character* target = NewTarget(m_Game.grid.Tile(1, 2), 2);
+    KillQuest* quest = QuestFactory::CreateKillQuest(target, 0, 0);
+    m_Game.controller->year += 5; // unheard by the target's lifespan
+    ASSERT_TRUE(target->IsOutOfYears());
+    ASSERT_FALSE(quest->IsCompleted());
+    const std::vector<uint8_t> record = game_test::Written([&](srt::BinaryWriter* w) { quest->Save(w); });
+    const std::vector<uint8_t> late = game_test::Written([&](srt::BinaryWriter* w) { quest->SaveLate(w); });
+
+    KillQuest* back = QuestFactory::CreateKillQuest(nullptr, 0, 0);
+    game_test::ReadFrom(record, [&](srt::BinaryReader* r) { back->Load(r, 7); });
+    game_test::ReadFrom(late, [&](srt::BinaryReader* r) { back->LoadLate(r, 7); });
+    EXPECT_EQ(back->GetTarget(), target);
+    EXPECT_FALSE(back->IsCompleted());
+    EXPECT_FALSE(back->IsUpdated());
+    target->Died->Invoke(target);
+    EXPECT_TRUE(back->IsCompleted());
+}
+
 // The data tool names each code's class; the factory takes the same ones.
 TEST_F(QuestFactoryTest, TheToolsClassNamesAreTheFactorysClasses)
 {

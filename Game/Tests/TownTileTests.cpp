@@ -9,6 +9,7 @@
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/World/PlaceTiles.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldLayout.h"
 #include "Game/World/WorldMap.h"
@@ -340,6 +341,36 @@ TEST_F(TownTileTest, ARuleTypeRefreshesItsCandidatesAndAPlainTypeKeepsThem)
     Character* third = m_Town->GetCandidates()->get_Item(0);
     m_Town->EvaluateTownType();
     EXPECT_EQ(m_Town->GetCandidates()->get_Item(0), third);
+}
+
+// Every build of the map (a new game's entry and each new generation run
+// the same pass over the tiles) gives a town fresh candidates, even one
+// whose plain type keeps them at a re-evaluation, and restocks a reward
+// place every second time.
+TEST_F(TownTileTest, EachBuildOfTheMapGivesTownsFreshCandidatesAndRestocksRewardPlaces)
+{
+    game_test::InstallItemPrototypes();
+    Around({31, 31, 47, 47}); // P4
+    m_Town->EvaluateTownType();
+    ASSERT_EQ(m_Town->GetCandidates()->get_Count(), 1);
+    auto* place = m_World.Put<kvgame::RewardLocation>(0, 4, 30);
+    place->SetRewardItem(nullptr);
+    Character* before = m_Town->GetCandidates()->get_Item(0);
+    std::vector<bool> restocked;
+    for (int32_t build = 0; build < 3; ++build)
+    {
+        SCOPED_TRACE(build);
+        kvgame::Item* reward = place->GetRewardItem();
+        g_Engine.destroyed.clear();
+        m_World.map->RunTileTurns();
+        ASSERT_EQ(m_Town->GetCandidates()->get_Count(), 1);
+        Character* fresh = m_Town->GetCandidates()->get_Item(0);
+        EXPECT_NE(fresh, before);
+        EXPECT_EQ(g_Engine.destroyed, (std::vector<const void*>{before}));
+        before = fresh;
+        restocked.push_back(place->GetRewardItem() != reward && place->GetRewardItem() != nullptr);
+    }
+    EXPECT_EQ(restocked, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(TownTileTest, TheStateRecordIsTheFlagAndTwoColours)

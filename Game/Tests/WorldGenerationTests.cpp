@@ -12,6 +12,7 @@
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/Tiles/YearTiles.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/World/MapTypes.h"
 #include "Game/World/TownTile.h"
@@ -65,6 +66,33 @@ struct TestShownTile : MapTile
         MapTile::Setup_impl();
     }
 };
+// Water with its own renderers and shore pieces.
+struct TestWater : kvgame::WaterTile
+{
+    KV_CLASS(TestWater);
+    void Setup_impl()
+    {
+        mainRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+        overlayRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+        for (auto** parts : {&edges, &outerCorners, &innerCorners})
+        {
+            *parts = srt::Array<KavelEngine::SpriteRenderer*>::New(4);
+            for (int32_t i = 0; i < 4; ++i)
+                (**parts)[i] = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+        }
+        MapTile::Setup_impl();
+    }
+};
+// A map whose recipe adds three water tiles to the base pass.
+struct WaterMap : WorldMap
+{
+    KV_CLASS(WaterMap);
+    void Generate_impl()
+    {
+        WorldMap::Generate_impl();
+        (void)PlaceTilesOfKind(32, 3);
+    }
+};
 // A location without its sprites.
 struct TestLocation : kvgame::LocationTile
 {
@@ -88,6 +116,16 @@ void TestPortal::RegisterClass(srt::ClassBuilder<TestPortal>& c)
     c.extends<kvgame::PortalTile>();
     c.virtual_method<&TestPortal::Setup_impl>("Setup");
 }
+void TestWater::RegisterClass(srt::ClassBuilder<TestWater>& c)
+{
+    c.extends<kvgame::WaterTile>();
+    c.virtual_method<&TestWater::Setup_impl>("Setup");
+}
+void WaterMap::RegisterClass(srt::ClassBuilder<WaterMap>& c)
+{
+    c.extends<WorldMap>();
+    c.virtual_method<&WaterMap::Generate_impl>("Generate");
+}
 void TestShownTile::RegisterClass(srt::ClassBuilder<TestShownTile>& c)
 {
     c.extends<MapTile>();
@@ -102,6 +140,8 @@ const srt::ImageRegistration kGenerationTestImage[] = {
         image.add<TestLocation>("GameTest", "TestLocation");
         image.add<TestPortal>("GameTest", "TestPortal");
         image.add<TestShownTile>("GameTest", "TestShownTile");
+        image.add<TestWater>("GameTest", "TestWater");
+        image.add<WaterMap>("GameTest", "WaterMap");
     },
 };
 const bool g_GenerationTestImage = (srt::DeclareImage("WorldGenerationTests.dll", kGenerationTestImage, 1), true);
@@ -1065,4 +1105,53 @@ TEST_F(WorldHintTest, WorldHintsThatCannotPlaceCloseAtOnce)
     EXPECT_EQ(game_test::g_TurnEnds.size(), 4u);
     EXPECT_TRUE(game_test::PlayedClips().empty());
     EXPECT_TRUE(game_test::g_Feedback.routines.empty());
+}
+
+// Once its recipe has run, every plain tile of a generated map wears one of
+// its skin's ground sprites and every water tile its skin's water; the
+// looks come after the last placement, so no placement draw moves.
+TEST_F(WorldGenerationTest, AGeneratedMapDressesItsGroundAndWaterFromItsSkin)
+{
+    GivePrefab<TestShownTile>(0);
+    GivePrefab<TestWater>(32);
+    auto* map = NewMap<WaterMap>();
+    map->townCount = 0;
+    map->hasTilePair = false;
+    auto* skin = game_test::NewAlive<kvgame::TownSkin>();
+    skin->terrainSprites = srt::Array<KavelEngine::Sprite*>::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*skin->terrainSprites)[i] = game_test::NewNamedSprite("ground" + std::to_string(i));
+    skin->waterSprite = game_test::NewNamedSprite("water");
+    map->townSkin = skin;
+    auto* manager = game_test::NewGameObject<kvgame::WorldMapManager>();
+    auto* maps = srt::Array<WorldMap*>::New(1);
+    (*maps)[0] = map;
+    manager->SetMaps(maps);
+    // The three water cells are the first three free cells; the ground
+    // looks then take 2, 1, 0, 2, 1, 0, ...
+    g_Engine.draws = {0, 0, 0};
+    for (int32_t i = 0; i < 61; ++i)
+        g_Engine.draws.push_back(2 - i % 3);
+    manager->GenerateMaps();
+    EXPECT_TRUE(g_Engine.draws.empty());
+    ASSERT_EQ(CountKind(map, 32), 3);
+    ASSERT_EQ(CountKind(map, 0), 61);
+    int32_t plain = 0;
+    for (int32_t x = 1; x <= 8; ++x)
+        for (int32_t y = 1; y <= 8; ++y)
+        {
+            MapTile* tile = map->GetTile(x, y);
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            if (tile->kind == 32)
+                EXPECT_EQ(g_Engine.rendererSprites[kvapi::ToBinding(static_cast<TestWater*>(tile)->mainRenderer)],
+                          skin->waterSprite);
+            else
+                EXPECT_EQ(g_Engine.rendererSprites[kvapi::ToBinding(tile->GetSpriteRenderer())],
+                          (*skin->terrainSprites)[2 - plain++ % 3]);
+        }
+    for (GridCoord water : {GridCoord{1, 1}, GridCoord{2, 1}, GridCoord{3, 1}})
+        EXPECT_EQ(map->GetTileAt(water)->kind, 32);
+    // A second generation call changes no look.
+    manager->GenerateMaps();
+    EXPECT_TRUE(g_Engine.ranges.size() == 64u);
 }

@@ -49,7 +49,23 @@ struct PlacedTileListener : srt::Object
         g_Engine.transforms[tile] = game_test::NewTransform(g_PlacedTransforms.back());
     }
 };
+// A tile whose renderer is its own, there before its record is read.
+struct SkinnedTile : MapTile
+{
+    KV_CLASS(SkinnedTile);
+    void Load_impl(srt::BinaryReader* reader, int32_t version)
+    {
+        spriteRenderer = game_test::NewAlive<KavelEngine::SpriteRenderer>();
+        MapTile::Load_impl(reader, version);
+    }
+};
 } // namespace
+
+void SkinnedTile::RegisterClass(srt::ClassBuilder<SkinnedTile>& c)
+{
+    c.extends<MapTile>();
+    c.virtual_method<&SkinnedTile::Load_impl>("Load");
+}
 
 void PlacedTileListener::RegisterClass(srt::ClassBuilder<PlacedTileListener>& c)
 {
@@ -59,7 +75,10 @@ void PlacedTileListener::RegisterClass(srt::ClassBuilder<PlacedTileListener>& c)
 namespace
 {
 const srt::ImageRegistration kWorldMapSaveTestImage[] = {
-    [](srt::ImageBuilder& image) { image.add<PlacedTileListener>("GameTest", "PlacedTileListener"); },
+    [](srt::ImageBuilder& image) {
+        image.add<PlacedTileListener>("GameTest", "PlacedTileListener");
+        image.add<SkinnedTile>("GameTest", "SkinnedTile");
+    },
 };
 const bool g_WorldMapSaveTestImage = (srt::DeclareImage("WorldMapSaveTests.dll", kWorldMapSaveTestImage, 1), true);
 
@@ -191,6 +210,32 @@ TEST_F(WorldMapSaveTest, HiddenTilesStayHiddenAndShownTilesClearTheirFog)
     EXPECT_TRUE(loaded->isLoaded);
     EXPECT_EQ(kvgame::SaveSlots::GetLogCount(), 5);
     EXPECT_EQ(Layout(loaded), bytes);
+}
+
+// Looks are not saved: a loaded map's plain cells take their skin's ground
+// sprites again, one draw each, and other kinds keep their own.
+TEST_F(WorldMapSaveTest, ALoadedMapsPlainCellsTakeTheirSkinsGroundAgain)
+{
+    kvgame::TilePrefabCache::Clear();
+    Prefab<SkinnedTile>(0);
+    Prefab<SkinnedTile>(3);
+    WorldMap* source = NewMap(3, 1, Vector3{}, {0, 3, 0});
+    WorldMap* loaded = NewMap(3, 1, Vector3{});
+    auto* skin = game_test::NewAlive<kvgame::TownSkin>();
+    skin->terrainSprites = srt::Array<KavelEngine::Sprite*>::New(2);
+    for (int32_t i = 0; i < 2; ++i)
+        (*skin->terrainSprites)[i] = game_test::NewNamedSprite("ground" + std::to_string(i));
+    loaded->townSkin = skin;
+    g_Engine.ranges.clear();
+    g_Engine.draws = {1, 0};
+    LoadLayout(loaded, Layout(source));
+    EXPECT_TRUE(g_Engine.draws.empty());
+    EXPECT_EQ(g_Engine.ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {0, 2}}));
+    const auto sprite = [&](int32_t x)
+    { return g_Engine.rendererSprites[kvapi::ToBinding(loaded->GetTile(x, 0)->GetSpriteRenderer())]; };
+    EXPECT_EQ(sprite(0), (*skin->terrainSprites)[1]);
+    EXPECT_EQ(sprite(1), nullptr);
+    EXPECT_EQ(sprite(2), (*skin->terrainSprites)[0]);
 }
 
 // Every kind-0 cell is free after a load, the outer ring included, in cell

@@ -120,6 +120,11 @@ struct ItemDatabase : srt::Object
     static void LoadPrototypes();
     static void ResetForTests();
 
+    // An engine copy of the item, kept from the unused-asset passes (a scene
+    // load's among them): only script fields hold a copy (a character's
+    // slots and price, a pack's contents, a countdown), and those passes do
+    // not trace them. Null for no item.
+    static Item* CopyItem(Item* item);
     static Loot* CreateLoot(int32_t kind, int32_t amount);
     static Equipment* CreateEquipment(int32_t id);
     static LootPack* CreateLootPack(int32_t type);

@@ -69,7 +69,7 @@ template <class T> T* ItemAt(srt::Array<T*>* table, int32_t id)
 
 template <class T> T* ItemCopy(T* prototype)
 {
-    return static_cast<T*>(KavelEngine::Object::Instantiate(prototype).object());
+    return static_cast<T*>(ItemDatabase::CopyItem(prototype));
 }
 
 // A pack's copy gets a list of its own: its contents change after creation.
@@ -353,6 +353,18 @@ void ItemDatabase::LoadPrototypes()
 }
 
 // ---- Creation ----------------------------------------------------------------------------------
+
+Item* ItemDatabase::CopyItem(Item* item)
+{
+    if (kvapi::Ref<Item>(item) == nullptr)
+        return nullptr;
+    auto* copy = static_cast<Item*>(KavelEngine::Object::Instantiate(item).object());
+    if (copy != nullptr)
+        copy->set_hideFlags(static_cast<KavelEngine::HideFlags>(
+            static_cast<int32_t>(copy->get_hideFlags()) |
+            static_cast<int32_t>(KavelEngine::HideFlags::DontUnloadUnusedAsset)));
+    return copy;
+}
 
 Loot* ItemDatabase::CreateLoot(int32_t kind, int32_t amount)
 {

@@ -130,13 +130,14 @@ void MapTile::Setup_impl()
 
 void MapTile::RandomizeSprite_impl()
 {
-    if (kind != 0 || !MapTileAlive(worldMap))
+    // A tile without a renderer has no look to change.
+    if (kind != 0 || !MapTileAlive(worldMap) || !MapTileAlive(spriteRenderer))
         return;
     TownSkin* skin = worldMap->townSkin;
     if (!MapTileAlive(skin) || skin->terrainSprites == nullptr || skin->terrainSprites->Length() == 0)
         return;
     const int32_t pick = KavelEngine::Random::RandomRangeInt(0, skin->terrainSprites->Length());
-    srt::Checked(spriteRenderer)->set_sprite(skin->terrainSprites->data()[pick]);
+    spriteRenderer->set_sprite(skin->terrainSprites->data()[pick]);
 }
 
 void MapTile::RaiseChanged_impl()

@@ -456,7 +456,7 @@ void TownTile::SetTownType(TownType* type)
             Item* entry = (*rewards)[KavelEngine::Random::RandomRangeInt(0, rewards->Length())];
             if (TownAlive(entry))
             {
-                auto* copy = static_cast<Item*>(KavelEngine::Object::Instantiate(entry).object());
+                Item* copy = ItemDatabase::CopyItem(entry);
                 if (Loot* loot = TownAs<Loot>(copy))
                     loot->SetAmount(type->rewardAmount);
                 rewardCountdown->SetItem(copy);

@@ -140,6 +140,9 @@ struct WorldMap : KavelEngine::MonoBehaviour
     void OnCharacterStepFinished(Character* character);
     void PlanMoves();
     void RunTileTurns();
+    // Every tile takes its look from the map's skin, once the whole map
+    // exists (a water tile's shore reads its neighbours).
+    void RandomizeTileSprites();
     void RevealAround(GridCoord cell);
     void RevealAll();
     void HideAll();

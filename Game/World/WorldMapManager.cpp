@@ -49,7 +49,13 @@ void WorldMapManager::GenerateMaps_impl()
     generated = true;
     for (intptr_t i = 0; maps != nullptr && i < maps->Length(); ++i)
         if (kvapi::Ref<WorldMap>((*maps)[i]) != nullptr)
+        {
+            // A map read from a save took its looks at its load.
+            const bool loaded = (*maps)[i]->IsLoaded();
             (*maps)[i]->Generate();
+            if (!loaded)
+                (*maps)[i]->RandomizeTileSprites();
+        }
 }
 
 int32_t WorldMapManager::GetMapIndex(WorldMap* map)

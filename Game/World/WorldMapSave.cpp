@@ -214,6 +214,8 @@ void WorldMap::LoadLayout(srt::BinaryReader* reader, int32_t version)
             if (!SaveTileExists(tile) || tile->kind == 0)
                 freeCells->Add(GridCoord{x, y});
         }
+    // Looks are not saved: every tile takes its skin's again.
+    RandomizeTileSprites();
     isLoaded = true;
 }
 

@@ -186,9 +186,22 @@ void WorldMap::PlanMoves()
     }
 }
 
+// Column after column, each from below.
 void WorldMap::RunTileTurns()
 {
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            if (MapTile* tile = GetTile(x, y); PopulationAlive(tile))
+                tile->OnMapBuilt();
     RevealLocations(false);
+}
+
+void WorldMap::RandomizeTileSprites()
+{
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            if (MapTile* tile = GetTile(x, y); PopulationAlive(tile))
+                tile->RandomizeSprite();
 }
 
 void WorldMap::RevealTile_impl(GridCoord cell)

@@ -138,6 +138,7 @@ void WorldMap::RegisterClass(srt::ClassBuilder<WorldMap>& c)
     c.method<&WorldMap::OnCharacterStepFinished>("OnCharacterStepFinished");
     c.method<&WorldMap::PlanMoves>("PlanMoves");
     c.method<&WorldMap::RunTileTurns>("RunTileTurns");
+    c.method<&WorldMap::RandomizeTileSprites>("RandomizeTileSprites");
     c.method<&WorldMap::RevealAround>("RevealAround");
     // The save passes.
     c.method<&WorldMap::SaveLayout>("SaveLayout");

@@ -58,6 +58,41 @@ void PrepareArguments(const Method* method, Object* target, void** args, bool co
             RaiseConversion(o->klass, t->klass);
     }
 }
+
+Object* InvokeWithCaller(const Method* method, Object* target, void** args, Object** exception, bool convert)
+{
+    if (!internal::g_Running.load(std::memory_order_relaxed)) [[unlikely]]
+        return RefuseNotRunning(exception);
+    ShadowFrame frame(method);
+    try
+    {
+        // The common case of a no-argument call on an object of the method's own class needs no checks.
+        bool plain = method->params.empty() &&
+                     (method->IsStatic() || (target != nullptr && target->klass == method->klass));
+        if (!plain)
+            PrepareArguments(method, target, args, convert);
+        return method->caller(target, args, convert);
+    }
+    catch (...)
+    {
+        return KeepCaughtException(exception);
+    }
+}
+
+Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Object** exception, bool)
+{
+    if (!internal::g_Running.load(std::memory_order_relaxed)) [[unlikely]]
+        return RefuseNotRunning(exception);
+    ShadowFrame frame(method);
+    try
+    {
+        return method->caller(target, nullptr, false);
+    }
+    catch (...)
+    {
+        return KeepCaughtException(exception);
+    }
+}
 } // namespace detail
 
 namespace

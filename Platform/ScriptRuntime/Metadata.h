@@ -109,6 +109,10 @@ using Invoker = Object* (*)(const Method* method, Object* target, void** args, O
 // the runtime's types, for callers that keep calls where those types are not
 // known: (method, receiver) gives the exception raised, or null.
 using ReceiverCall = void* (*)(const void* method, void* receiver);
+// Unpacks an argument block (checked before) and calls the C++ function of a
+// method; may throw. One per registered function, so that the invokers
+// around it, with their checks and exception handling, are shared.
+using Caller = Object* (*)(Object* target, void** args, bool convert);
 
 struct Method
 {
@@ -118,6 +122,8 @@ struct Method
     const Type* returnType = nullptr;
     std::vector<const Type*> params;
     Invoker invoker = nullptr;
+    // What the shared invokers call, for methods registered with a body.
+    Caller caller = nullptr;
     // Null or, for an instance method without parameters, the invoker of
     // calls prepared for a receiver whose class has been checked (PrepareCall).
     Invoker receiverInvoker = nullptr;

@@ -160,8 +160,34 @@ template <auto M> struct MethodRecordOf
     static inline const Method* method = nullptr;
 };
 
-template <class F> struct Signature;
-template <class C, class R, class... P> struct Signature<R (C::*)(P...)>
+template <class F> struct ParamCount;
+template <class C, class R, class... P> struct ParamCount<R (C::*)(P...)>
+{
+    static constexpr size_t value = sizeof...(P);
+};
+template <class C, class R, class... P> struct ParamCount<R (C::*)(P...) const>
+{
+    static constexpr size_t value = sizeof...(P);
+};
+template <class R, class... P> struct ParamCount<R (*)(P...)>
+{
+    static constexpr size_t value = sizeof...(P);
+};
+template <class C, class R, class... P> struct ParamCount<R (C::*)(P...) noexcept>
+{
+    static constexpr size_t value = sizeof...(P);
+};
+template <class R, class... P> struct ParamCount<R (*)(P...) noexcept>
+{
+    static constexpr size_t value = sizeof...(P);
+};
+
+// Per registered function only its typed entry (Thunk), its Caller (Call)
+// and, for an instance method without parameters, its CallOnCheckedReceiver
+// are made; the rest of a call is shared code (InvokeWithCaller,
+// InvokeOnCheckedReceiver), which keeps registration cheap to compile.
+template <class F, class I = std::make_index_sequence<ParamCount<F>::value>> struct Signature;
+template <class C, class R, class... P, size_t... I> struct Signature<R (C::*)(P...), std::index_sequence<I...>>
 {
     using Owner = C;
     using Ret = R;
@@ -172,8 +198,7 @@ template <class C, class R, class... P> struct Signature<R (C::*)(P...)>
         ShadowFrame frame(MethodRecordOf<M>::method);
         return (ThisOf<C>(self)->*M)(static_cast<P&&>(p)...);
     }
-    template <auto M, size_t... I>
-    static Object* Call(Object* target, void** args, bool convert, std::index_sequence<I...>)
+    template <auto M> static Object* Call(Object* target, [[maybe_unused]] void** args, [[maybe_unused]] bool convert)
     {
         C* self = ThisOf<C>(target);
         if constexpr (std::is_void_v<R>)
@@ -186,15 +211,15 @@ template <class C, class R, class... P> struct Signature<R (C::*)(P...)>
     }
     static std::vector<const Type*> Params() { return {TypeOfParam<P>()...}; }
 };
-template <class C, class R, class... P> struct Signature<R (C::*)(P...) const> : Signature<R (C::*)(P...)>
+template <class C, class R, class... P, size_t... I>
+struct Signature<R (C::*)(P...) const, std::index_sequence<I...>> : Signature<R (C::*)(P...)>
 {
     template <auto M> static R Thunk(Object* self, P... p)
     {
         ShadowFrame frame(MethodRecordOf<M>::method);
         return (ThisOf<C>(self)->*M)(static_cast<P&&>(p)...);
     }
-    template <auto M, size_t... I>
-    static Object* Call(Object* target, void** args, bool convert, std::index_sequence<I...>)
+    template <auto M> static Object* Call(Object* target, [[maybe_unused]] void** args, [[maybe_unused]] bool convert)
     {
         const C* self = ThisOf<C>(target);
         if constexpr (std::is_void_v<R>)
@@ -206,13 +231,13 @@ template <class C, class R, class... P> struct Signature<R (C::*)(P...) const> :
             return ResultToObject((self->*M)(Arg<P>::Get(args[I], convert)...));
     }
 };
-template <class R, class... P> struct Signature<R (*)(P...)>
+template <class R, class... P, size_t... I> struct Signature<R (*)(P...), std::index_sequence<I...>>
 {
     using Owner = void;
     using Ret = R;
     static constexpr bool kInstance = false;
     static constexpr size_t kCount = sizeof...(P);
-    template <auto M, size_t... I> static Object* Call(Object*, void** args, bool convert, std::index_sequence<I...>)
+    template <auto M> static Object* Call(Object*, [[maybe_unused]] void** args, [[maybe_unused]] bool convert)
     {
         if constexpr (std::is_void_v<R>)
         {
@@ -226,11 +251,11 @@ template <class R, class... P> struct Signature<R (*)(P...)>
 };
 
 // Script methods must be able to throw: a noexcept method would terminate on a raise.
-template <class C, class R, class... P> struct Signature<R (C::*)(P...) noexcept>
+template <class C, class R, class... P, class I> struct Signature<R (C::*)(P...) noexcept, I>
 {
     static_assert(sizeof(C) == 0, "script methods must not be noexcept");
 };
-template <class R, class... P> struct Signature<R (*)(P...) noexcept>
+template <class R, class... P, class I> struct Signature<R (*)(P...) noexcept, I>
 {
     static_assert(sizeof(R*) == 0, "script methods must not be noexcept");
 };
@@ -248,63 +273,41 @@ Object* RefuseNotRunning(Object** exception);
 // object, into *exception (or reported as unhandled without one); null.
 Object* KeepCaughtException(Object** exception);
 
-// Checks the runtime itself, so that a call prepared once (PrepareCall) is
-// refused after shutdown exactly as MethodInvoke refuses it.
-template <auto M> Object* Invoke(const Method* method, Object* target, void** args, Object** exception, bool convert)
-{
-    using S = Signature<decltype(M)>;
-    if (!internal::g_Running.load(std::memory_order_relaxed)) [[unlikely]]
-        return RefuseNotRunning(exception);
-    ShadowFrame frame(method);
-    try
-    {
-        // The common case of a no-argument call on an object of the method's own class needs no checks.
-        bool plain = S::kCount == 0 && (!S::kInstance || (target != nullptr && target->klass == method->klass));
-        if (!plain)
-            PrepareArguments(method, target, args, convert);
-        return S::template Call<M>(target, args, convert, std::make_index_sequence<S::kCount>{});
-    }
-    catch (...)
-    {
-        return KeepCaughtException(exception);
-    }
-}
+// The invoker of every method registered with a body: checks the target and
+// arguments (PrepareArguments) and calls method->caller. It checks the
+// runtime itself, so that a call prepared once (PrepareCall) is refused after
+// shutdown exactly as MethodInvoke refuses it.
+Object* InvokeWithCaller(const Method* method, Object* target, void** args, Object** exception, bool convert);
 
 // A call prepared for one receiver (PrepareCall), for an instance method
 // without parameters: the receiver's class was checked when the call was
 // prepared and there are no arguments, so the call is made as it stands.
-// Otherwise the same as Invoke, refusal and exceptions included.
-template <auto M>
-[[gnu::always_inline]] inline Object* RunOnCheckedReceiver(const Method* method, Object* target, Object** exception)
+// Otherwise the same as InvokeWithCaller, refusal and exceptions included.
+Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void** args, Object** exception, bool convert);
+// The same call in the runtime-free shape of ReceiverCall; the result is
+// dropped. The update lists make this call for every behaviour on every
+// pass, so it is made per method, with the method's body called directly.
+template <auto M> void* CallOnCheckedReceiver(const void* method, void* target)
 {
     using S = Signature<decltype(M)>;
     static_assert(S::kInstance && S::kCount == 0);
+    Object* thrown = nullptr;
     if (!internal::g_Running.load(std::memory_order_relaxed)) [[unlikely]]
-        return RefuseNotRunning(exception);
-    ShadowFrame frame(method);
+    {
+        RefuseNotRunning(&thrown);
+        return thrown;
+    }
+    ShadowFrame frame(static_cast<const Method*>(method));
     try
     {
-        return S::template Call<M>(target, nullptr, false, std::index_sequence<>{});
+        S::template Call<M>(static_cast<Object*>(target), nullptr, false);
+        return nullptr;
     }
     catch (...)
     {
-        return KeepCaughtException(exception);
+        KeepCaughtException(&thrown);
+        return thrown;
     }
-}
-
-// The invoker of such a call.
-template <auto M>
-Object* InvokeOnCheckedReceiver(const Method* method, Object* target, void**, Object** exception, bool)
-{
-    return RunOnCheckedReceiver<M>(method, target, exception);
-}
-
-// The same call in the runtime-free shape of ReceiverCall; the result is dropped.
-template <auto M> void* CallOnCheckedReceiver(const void* method, void* target)
-{
-    Object* thrown = nullptr;
-    RunOnCheckedReceiver<M>(static_cast<const Method*>(method), static_cast<Object*>(target), &thrown);
-    return thrown;
 }
 
 template <auto M> void FinalizerThunk(Object* self)
@@ -337,6 +340,12 @@ protected:
     Field* AddField(const char* name, const Class* type, uint32_t flags, int32_t offset, void* staticAddress);
     Method* AddMethod(const char* name, uint32_t flags, const Type* ret, std::vector<const Type*> params,
                       Invoker invoker, void* thunk);
+    // A method with a C++ body: its invokers are the shared ones around
+    // caller; receiverCall is null unless it is an instance method without
+    // parameters.
+    Method* AddMethodWithBody(const char* name, uint32_t flags, const Type* (*ret)(),
+                              std::vector<const Type*> (*params)(), Caller caller, void* thunk, bool instance,
+                              ReceiverCall receiverCall, const Method** record);
     void SetParent(const Class* parent);
     void AddInterface(const Class* iface);
     void AddFlags(uint32_t flags);
@@ -466,20 +475,12 @@ private:
             thunk = reinterpret_cast<void*>(&S::template Thunk<M>);
         }
         else
-        {
             thunk = reinterpret_cast<void*>(M);
-            flags |= MethodStatic;
-        }
-        Method* m =
-            AddMethod(name, flags, detail::TypeOfParam<typename S::Ret>(), S::Params(), &detail::Invoke<M>, thunk);
+        ReceiverCall receiverCall = nullptr;
         if constexpr (S::kInstance && S::kCount == 0)
-            if (m != nullptr)
-            {
-                m->receiverInvoker = &detail::InvokeOnCheckedReceiver<M>;
-                m->receiverCall = &detail::CallOnCheckedReceiver<M>;
-            }
-        detail::MethodRecordOf<M>::method = m;
-        return m;
+            receiverCall = &detail::CallOnCheckedReceiver<M>;
+        return AddMethodWithBody(name, flags, &detail::TypeOfParam<typename S::Ret>, &S::Params, &S::template Call<M>,
+                                 thunk, S::kInstance, receiverCall, &detail::MethodRecordOf<M>::method);
     }
 };
 

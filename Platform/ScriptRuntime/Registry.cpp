@@ -331,6 +331,26 @@ Method* ClassBuilderBase::AddMethod(const char* name, uint32_t flags, const Type
     return m;
 }
 
+Method* ClassBuilderBase::AddMethodWithBody(const char* name, uint32_t flags, const Type* (*ret)(),
+                                            std::vector<const Type*> (*params)(), Caller caller, void* thunk,
+                                            bool instance, ReceiverCall receiverCall, const Method** record)
+{
+    if (!instance)
+        flags |= MethodStatic;
+    Method* m = AddMethod(name, flags, ret(), params(), &InvokeWithCaller, thunk);
+    if (m != nullptr)
+    {
+        m->caller = caller;
+        if (receiverCall != nullptr)
+        {
+            m->receiverInvoker = &InvokeOnCheckedReceiver;
+            m->receiverCall = receiverCall;
+        }
+    }
+    *record = m;
+    return m;
+}
+
 void ClassBuilderBase::SetParent(const Class* parent)
 {
     if (parent == nullptr)

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/BatchDelete.h"
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -11,6 +12,9 @@
 namespace
 {
 constexpr uint32_t kBatchDeleteStreamSize = 0x100000;
+// A batch count that stands for "signal this semaphore": every batch written
+// before it has been deleted by then.
+constexpr uint32_t kIdleMarker = 0xFFFFFFFFu;
 
 struct BatchDeleteThread
 {
@@ -29,6 +33,14 @@ void* BatchDeleteThreadLoop(void* userData)
         stream.ReadValueType(count);
         if (count == 0)
             break;
+        if (count == kIdleMarker)
+        {
+            Semaphore* done = nullptr;
+            stream.ReadValueType(done);
+            stream.ReadReleaseData();
+            done->Signal();
+            continue;
+        }
         Object* const* objects =
             static_cast<Object* const*>(stream.GetReadPointer(count * static_cast<uint32_t>(sizeof(Object*)), 8));
         for (uint32_t i = 0; i < count; ++i)
@@ -61,6 +73,17 @@ void CleanupBatchDelete()
     g_BatchDeleteThread->thread.WaitForExit(false);
     KavelDelete(g_BatchDeleteThread, kMemGarbageCollector);
     g_BatchDeleteThread = nullptr;
+}
+
+void WaitForBatchDeleteIdle()
+{
+    if (g_BatchDeleteThread == nullptr)
+        return;
+    Semaphore done;
+    g_BatchDeleteThread->stream.WriteValueType<uint32_t>(kIdleMarker);
+    g_BatchDeleteThread->stream.WriteValueType<Semaphore*>(&done);
+    g_BatchDeleteThread->stream.WriteSubmitData();
+    done.WaitForSignal();
 }
 
 bool IsBatchDeleteRunning()

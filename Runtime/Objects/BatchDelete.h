@@ -24,6 +24,9 @@ struct BatchDelete
 void InitializeBatchDelete();
 void CleanupBatchDelete();
 bool IsBatchDeleteRunning();
+// Main thread only. Returns once every batch committed so far is deleted; the
+// thread keeps running.
+void WaitForBatchDeleteIdle();
 
 // Main thread only. Without a running deletion thread the batch is deleted on
 // the committing thread instead, so that nothing leaks.

@@ -385,11 +385,7 @@ void DestroyAllObjects()
 
     // Objects already handed to the delete thread reach their managers from
     // their destructors: that thread finishes them before a manager goes.
-    if (IsBatchDeleteRunning())
-    {
-        CleanupBatchDelete();
-        InitializeBatchDelete();
-    }
+    WaitForBatchDeleteIdle();
     IPersistentManager* persistent = GetPersistentManagerInterface();
     for (int32_t slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {

@@ -9,6 +9,7 @@
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
+#include "Game/Characters/Equipment.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
@@ -18,6 +19,7 @@
 #include "Game/Menus/MessageBox.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/World/LairTile.h"
@@ -78,6 +80,11 @@ struct AutopilotRecordingHost final : kvauto::AutopilotHost
 // frames on a loaded machine, as the load runs beside them) come first.
 constexpr int kPlayFrameBound = 20000;
 
+using YearSlots = std::map<int32_t, std::string>; // year -> the slot file's bytes
+std::string SlotFileIn(const std::string& documents);
+std::string FileText(const std::string& path);
+gamedata::GameContent WithTownsOnTheStartMap();
+
 class AutopilotPlay : public GamePlay
 {
 protected:
@@ -118,6 +125,34 @@ protected:
             if (each)
                 each();
         }
+    }
+
+    // Plays `years` years from seed 1 on the world with towns on the start
+    // map, keeping the slot file as it stands when each year begins;
+    // `eachYear` sees the game then.
+    YearSlots PlayKeepingEachYearsSlot(AutopilotRecordingHost& host, int years, int limit,
+                                       const std::function<void(kvgame::MainGameController*)>& eachYear = {})
+    {
+        YearSlots slots;
+        ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
+        const gamedata::GameContent content = WithTownsOnTheStartMap();
+        if (!StartWithTheGameRules(&content))
+            return slots;
+        int32_t year = -1;
+        PlayUntilTheEnd(host, years, limit,
+                        [&]
+                        {
+                            kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                            if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
+                                game->GetYear() == year)
+                                return;
+                            year = game->GetYear();
+                            if (const std::string slot = SlotFileIn(m_Root + "/Documents"); !slot.empty())
+                                slots[year] = FileText(slot);
+                            if (eachYear)
+                                eachYear(game);
+                        });
+        return slots;
     }
 };
 } // namespace
@@ -539,10 +574,21 @@ TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGe
 
 namespace
 {
+// A fault line for each slot of the character that holds a destroyed piece.
+void AddDestroyedPieces(kvgame::Character* c, const std::string& where, std::vector<std::string>& faults)
+{
+    srt::Array<kvgame::Equipment*>* slots = kvapi::Ref<kvgame::Character>(c) != nullptr ? c->GetEquipment() : nullptr;
+    for (int32_t i = 0; slots != nullptr && i < slots->Length(); ++i)
+        if (kvgame::Equipment* piece = slots->data()[i]; piece != nullptr && kvapi::Ref<kvgame::Equipment>(piece) == nullptr)
+            faults.push_back(where + ": " + srt::StringToUTF8(c->get_name()) + " holds a destroyed piece in slot " +
+                             std::to_string(i));
+}
+
 // What must hold between two years: the quest manager's quests are alive,
 // every tile's quest index is one the manager holds or none, every living lair boss stands on some tile, every
 // living town champion is among its tile's occupants and stands on it (as its saved link needs), linked
-// portals point at each other, and no turn queue holds a destroyed actor.
+// portals point at each other, no turn queue holds a destroyed actor, and
+// no character on a tile or waiting in a town holds a destroyed piece.
 // One line per fault.
 std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
 {
@@ -576,6 +622,12 @@ std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
                 if (srt::List<kvgame::Character*>* occupants = tile->occupants)
                     for (int32_t i = 0; i < occupants->get_Count(); ++i)
                         standing.insert(occupants->get_Item(i));
+                for (int32_t i = 0; tile->occupants != nullptr && i < tile->occupants->get_Count(); ++i)
+                    AddDestroyedPieces(tile->occupants->get_Item(i), at, faults);
+                if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::TownTile>()))
+                    if (srt::List<kvgame::Character*>* candidates = static_cast<kvgame::TownTile*>(tile)->GetCandidates())
+                        for (int32_t i = 0; i < candidates->get_Count(); ++i)
+                            AddDestroyedPieces(candidates->get_Item(i), at + ", a candidate", faults);
                 if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::LairTile>()))
                     lairs.push_back(static_cast<kvgame::LairTile*>(tile));
                 if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<kvgame::TownTile>()))
@@ -709,8 +761,6 @@ TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
 
 namespace
 {
-using YearSlots = std::map<int32_t, std::string>; // year -> the slot file's bytes
-
 // Files the fresh processes of one test share, named after the test's own
 // process (each fresh process has a sandbox of its own).
 std::string SharedPath(long testProcess, const std::string& what)
@@ -770,24 +820,10 @@ TEST_F(AutopilotPlay, TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
         ExpectInFreshProcess(
             [this, run]
             {
-                ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
-                const gamedata::GameContent content = WithTownsOnTheStartMap();
-                if (!StartWithTheGameRules(&content))
-                    return;
                 AutopilotRecordingHost host;
-                YearSlots slots;
-                int32_t year = -1;
-                PlayUntilTheEnd(host, 60, 60000,
-                                [&]
-                                {
-                                    kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                                    if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
-                                        game->GetYear() == year)
-                                        return;
-                                    year = game->GetYear();
-                                    if (const std::string slot = SlotFileIn(m_Root + "/Documents"); !slot.empty())
-                                        slots[year] = FileText(slot);
-                                });
+                const YearSlots slots = PlayKeepingEachYearsSlot(host, 60, 60000);
+                if (::testing::Test::HasFatalFailure())
+                    return;
                 EXPECT_EQ(host.status, 0);
                 EXPECT_GE(slots.size(), 50u);
                 WriteYearSlots(SharedPath(::getppid(), run), slots);
@@ -818,9 +854,14 @@ TEST_F(AutopilotPlay, TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
 }
 
 // Eight years of play on a world with towns on the start map write an
-// autosave each year; each of them loads again in a fresh process without
-// a load error (an equipped town champion's record once made every one of
-// them unreadable).
+// autosave each year, and the world holds together every year; no
+// character holds a destroyed piece among them (the scene load's
+// unused-asset pass once destroyed the pieces and loot that the world's
+// start had made). Each autosave loads again in a fresh
+// process without a load error (an equipped town champion's record once
+// made every one of them unreadable), and saved back at once it gives the
+// same bytes (a kill quest whose target was past its years once came back
+// completed).
 TEST_F(AutopilotPlay, EachYearsAutosaveOfAWorldWithTownsLoads)
 {
     constexpr int kYears = 8;
@@ -828,24 +869,16 @@ TEST_F(AutopilotPlay, EachYearsAutosaveOfAWorldWithTownsLoads)
     ExpectInFreshProcess(
         [this]
         {
-            ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
-            const gamedata::GameContent content = WithTownsOnTheStartMap();
-            if (!StartWithTheGameRules(&content))
-                return;
             AutopilotRecordingHost host;
-            YearSlots slots;
-            int32_t year = -1;
-            PlayUntilTheEnd(host, kYears, 30000,
-                            [&]
-                            {
-                                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                                if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
-                                    game->GetYear() == year)
-                                    return;
-                                year = game->GetYear();
-                                if (const std::string slot = SlotFileIn(m_Root + "/Documents"); !slot.empty())
-                                    slots[year] = FileText(slot);
-                            });
+            const YearSlots slots = PlayKeepingEachYearsSlot(host, kYears, 30000,
+                                                             [](kvgame::MainGameController* game)
+                                                             {
+                                                                 for (const std::string& fault : WorldFaults(game))
+                                                                     ADD_FAILURE() << "year " << game->GetYear()
+                                                                                   << ": " << fault;
+                                                             });
+            if (::testing::Test::HasFatalFailure())
+                return;
             EXPECT_GE(slots.size(), static_cast<size_t>(kYears));
             WriteYearSlots(SharedPath(::getppid(), "autosaves"), slots);
             SettleBeforeTheQuit();
@@ -865,12 +898,29 @@ TEST_F(AutopilotPlay, EachYearsAutosaveOfAWorldWithTownsLoads)
                 std::filesystem::create_directories(documents);
                 std::ofstream(documents + "/slot0.save", std::ios::binary) << slot->second;
                 const gamedata::GameContent content = WithTownsOnTheStartMap();
-                kvgame::MainGameController* controller = EnterGameScene(&content);
+                StartGame(&content);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                // The load runs at the controller's start; the round it
+                // begins waits for the opening fade, so the world is still
+                // as the slot left it one frame on.
+                LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+                ASSERT_NE(load, nullptr);
+                StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 600, "the game scene");
+                load->Release();
+                Step();
                 for (const auto& entry : std::filesystem::directory_iterator(documents))
                     EXPECT_NE(entry.path().filename().string().rfind("load-error-", 0), 0u)
                         << "year " << slot->first << ": " << FileText(entry.path().string()).substr(0, 300);
+                kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
                 ASSERT_NE(controller, nullptr);
                 EXPECT_EQ(controller->GetYear(), slot->first);
+                ASSERT_TRUE(kvgame::SaveSlots::saveSlot(controller, 0));
+                const std::string back = FileText(documents + "/slot0.save");
+                const auto differs = std::mismatch(back.begin(), back.end(), slot->second.begin(), slot->second.end());
+                EXPECT_TRUE(back == slot->second)
+                    << "year " << slot->first << ": saved back, " << back.size() << " bytes against "
+                    << slot->second.size() << ", the first difference at byte " << (differs.first - back.begin());
                 for (int frame = 0; frame < 30; ++frame)
                     Step();
                 Finish();

@@ -260,7 +260,8 @@ TEST_F(ScriptInvoke, NativeExceptionsBecomeManagedOnes)
     m.klass = ClassOf<test::Enemy>();
     m.flags = MethodStatic;
     m.returnType = &ClassOf<void>()->byvalType;
-    m.invoker = &detail::Invoke<&ThrowsNative>;
+    m.invoker = &detail::InvokeWithCaller;
+    m.caller = &detail::Signature<decltype(&ThrowsNative)>::Call<&ThrowsNative>;
     Object* exception = nullptr;
     EXPECT_EQ(MethodInvoke(&m, nullptr, nullptr, &exception, false), nullptr);
     ASSERT_NE(exception, nullptr);

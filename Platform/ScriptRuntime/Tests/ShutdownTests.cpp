@@ -69,12 +69,17 @@ TEST(ScriptRuntimeShutdown, PreparedCallsAreRefusedAfterShutdown)
             Object* enemy = ObjectNew(ClassOf<test::Enemy>());
             const PreparedCall prepared = PrepareCall(ClassGetMethodByName(ClassOf<test::Enemy>(), "GetHp", 0), enemy);
             ASSERT_NE(prepared.invoker, nullptr);
+            ASSERT_NE(prepared.receiverCall, nullptr);
             Shutdown();
             Object* exception = nullptr;
             EXPECT_EQ(prepared.invoker(prepared.method, ObjectNew(ClassOf<test::Enemy>()), nullptr, &exception, false),
                       nullptr);
             ASSERT_NE(exception, nullptr);
             EXPECT_EQ(exception->klass, ClassOf<InvalidOperationException>());
+            // The update lists' shape of the call gives the refusal as its exception.
+            auto* refusal = static_cast<Object*>(prepared.receiverCall(prepared.method, enemy));
+            ASSERT_NE(refusal, nullptr);
+            EXPECT_EQ(refusal->klass, ClassOf<InvalidOperationException>());
         });
 }
 } // namespace

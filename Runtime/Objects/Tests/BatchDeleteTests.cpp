@@ -81,6 +81,26 @@ TEST_F(BatchDeleteTest, ObjectsLeaveTheMapAtOnceAndAreDestroyedOnTheDeletionThre
     EXPECT_EQ(g_ProbesDeletedOnMainThread.load(), 0);
 }
 
+// Shutdown waits for what was handed over without ending the thread.
+TEST_F(BatchDeleteTest, WaitingForIdleReturnsOnceEveryCommittedBatchIsDeletedAndTheThreadRunsOn)
+{
+    WaitForBatchDeleteIdle(); // nothing handed over yet
+    std::vector<InstanceID> ids = MakeProbes(600);
+    BatchDeleteObjects(ids.data(), static_cast<int32_t>(ids.size()));
+    WaitForBatchDeleteIdle();
+    EXPECT_EQ(g_ProbesDeleted.load(), 600);
+    EXPECT_TRUE(IsBatchDeleteRunning());
+
+    ids = MakeProbes(10);
+    BatchDeleteObjects(ids.data(), static_cast<int32_t>(ids.size()));
+    WaitForBatchDeleteIdle();
+    EXPECT_EQ(g_ProbesDeleted.load(), 610);
+    EXPECT_EQ(g_ProbesDeletedOnMainThread.load(), 0);
+
+    CleanupBatchDelete();
+    WaitForBatchDeleteIdle(); // without a thread there is nothing to wait for
+}
+
 TEST_F(BatchDeleteTest, AFullBatchIsCommittedAndANewOneBegun)
 {
     const std::vector<InstanceID> ids = MakeProbes(600);
