@@ -988,26 +988,15 @@ TEST_F(AutopilotPlay, FortyYearsInArabicGiveTheSameDumpsAsInEnglish)
         ExpectInFreshProcess(
             [this, language]
             {
-                ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
                 const std::u16string_view key = kvlocalization::kLanguagePreferenceKey; // plain ASCII
                 PlayerPrefs::SetString(std::string(key.begin(), key.end()), language);
-                const gamedata::GameContent content = WithTownsOnTheStartMap();
-                if (!StartWithTheGameRules(&content))
-                    return;
                 kvauto::RegisterGameDumpSections();
                 AutopilotRecordingHost host;
                 YearSlots dumps;
-                int32_t year = -1;
-                PlayUntilTheEnd(host, 40, 40000,
-                                [&]
-                                {
-                                    kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                                    if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
-                                        game->GetPlayerCharacter() == nullptr || game->GetYear() == year)
-                                        return;
-                                    year = game->GetYear();
-                                    dumps[year] = kvauto::DumpGameState();
-                                });
+                PlayKeepingEachYearsSlot(host, 40, 40000, [&](kvgame::MainGameController* game)
+                                         { dumps[game->GetYear()] = kvauto::DumpGameState(); });
+                if (::testing::Test::HasFatalFailure())
+                    return;
                 EXPECT_EQ(host.status, 0);
                 EXPECT_EQ(srt::StringToUTF8(kvgame::LocalizationCore::GetCurrentLanguage()), language);
                 EXPECT_EQ(kvgame::LocalizationCore::s_IsRightToLeft, std::string(language) == "Arabic");
