@@ -21,4 +21,11 @@ std::string DumpGameState();
 // of its path from the root, with its local position and whether it is
 // active in the hierarchy.
 void RegisterSceneDumpSection();
+
+// The game's own sections, read from the running game's controller:
+// "generation" (generation, year and the player), "quests" (the unread
+// count and each quest's state), "hints" (the hint sequence and its
+// position), "towns" (type, level, champion and candidates), "lairs" and
+// "gates". Characters are written without their names.
+void RegisterGameDumpSections();
 } // namespace kvauto

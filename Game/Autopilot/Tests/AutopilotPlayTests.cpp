@@ -1,6 +1,11 @@
 #include "Classes/ShellOptions.h"
 #include "Game/Autopilot/Autopilot.h"
 #include "Game/Autopilot/GameRules.h"
+#include "Game/Autopilot/GameStateDump.h"
+#include "Game/Core/HolidayCalendar.h"
+#include "Game/Localization/LocalizationCore.h"
+#include "Game/Localization/LocalizationNames.h"
+#include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Characters/CharacterMover.h"
@@ -91,6 +96,9 @@ protected:
             return false;
         kvauto::AutopilotRules().clear();
         kvauto::AddGameAutopilotRules();
+        // Plays of one seed compare their years, so their frames must not
+        // depend on the loading thread's pace.
+        m_LoadsBeforeFrames = true;
         return true;
     }
 
@@ -712,7 +720,9 @@ TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
                                 const bool newYear = year >= 0 && game->GetYear() != year;
                                 generation = game->GetGeneration();
                                 year = game->GetYear();
-                                if (!newYear || OpenMarriageScreen(game) != nullptr)
+                                // A year may turn while a panel (a fight, the marriage
+                                // screen) holds the characters on its stage.
+                                if (!newYear || (game->GetDialogManager() != nullptr && game->GetDialogManager()->IsOpen()))
                                     return;
                                 ++yearsChecked;
                                 EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f) << "year " << year;
@@ -801,10 +811,9 @@ std::string SlotFileIn(const std::string& documents)
 } // namespace
 
 // Two runs of the sixty years from one seed and date write byte-identical
-// slot files every year. Off for now: the heir's name written through the
-// name field ends in a different digit between runs (years 54 and 70), and
-// a later year's score follows it.
-TEST_F(AutopilotPlay, DISABLED_TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
+// slot files every year (once, a scene load that took another number of
+// frames moved every later timed draw, and the heirs' names parted).
+TEST_F(AutopilotPlay, TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
 {
     const long test = static_cast<long>(::getpid());
     for (const char* run : {"first", "second"})
@@ -918,4 +927,172 @@ TEST_F(AutopilotPlay, EachYearsAutosaveOfAWorldWithTownsLoads)
             },
             [this] { TearDown(); });
     std::remove(SharedPath(test, "autosaves").c_str());
+}
+
+namespace
+{
+// Every town whose type has a holiday look shows it; false when no town has one.
+bool TownsShowTheirHolidaySprites(kvgame::MainGameController* game, std::vector<std::string>& faults)
+{
+    bool seen = false;
+    srt::Array<kvgame::WorldMap*>* maps = game->mainWorld != nullptr ? game->mainWorld->GetMaps() : nullptr;
+    for (int32_t m = 0; maps != nullptr && m < maps->Length(); ++m)
+        if (kvapi::Ref<kvgame::WorldMap>(maps->data()[m]) != nullptr)
+            for (kvgame::TownTile* town : TownsOf(maps->data()[m]))
+            {
+                kvgame::TownType* type = town->GetTownType();
+                if (kvapi::Ref<kvgame::TownType>(type) == nullptr || type->holidaySprite == nullptr ||
+                    town->GetSpriteRenderer() == nullptr)
+                    continue;
+                seen = true;
+                if (town->GetSpriteRenderer()->get_sprite().object() != type->holidaySprite)
+                    faults.push_back("a town of type " + srt::StringToUTF8(type->get_name()) +
+                                     " shows its everyday sprite");
+            }
+    return seen;
+}
+
+// Every ground cell of the player's map shows the day's ground sprite
+// (`path`); false when the map has no ground cells.
+bool GroundShows(kvgame::MainGameController* game, const char* path, std::vector<std::string>& faults)
+{
+    kvgame::WorldMap* map = game->GetPlayerCharacter()->GetWorldMap();
+    kvapi::Ref<KavelEngine::Sprite> day = KavelEngine::Resources::Load<KavelEngine::Sprite>(srt::StringNew(path));
+    kvapi::Ref<KavelEngine::Transform> ground =
+        kvapi::Ref<kvgame::WorldMap>(map) != nullptr ? map->get_transform()->Find(srt::StringNew(names::kGroundContainer))
+                                                     : nullptr;
+    if (ground == nullptr || day == nullptr)
+        return false;
+    int32_t cells = 0;
+    for (int32_t i = 0; i < ground->get_childCount(); ++i)
+        if (kvapi::Ref<KavelEngine::SpriteRenderer> cell =
+                ground->GetChild(i)->get_gameObject()->GetComponent<KavelEngine::SpriteRenderer>();
+            cell != nullptr)
+        {
+            ++cells;
+            if (cell->get_sprite() != day)
+                faults.push_back("a ground cell does not show " + std::string(path));
+        }
+    return cells > 0;
+}
+} // namespace
+
+// The game's dumps (generation, quests, hints, towns, lairs, gates: no
+// names, no texts) after every year of forty years from seed 1 are the
+// same whether the stored language is English or "Arabic", a language
+// written right to left; the run goes through a generation change.
+TEST_F(AutopilotPlay, FortyYearsInArabicGiveTheSameDumpsAsInEnglish)
+{
+    const long test = static_cast<long>(::getpid());
+    for (const char* language : {"English", "Arabic"})
+        ExpectInFreshProcess(
+            [this, language]
+            {
+                const std::u16string_view key = kvlocalization::kLanguagePreferenceKey; // plain ASCII
+                PlayerPrefs::SetString(std::string(key.begin(), key.end()), language);
+                kvauto::RegisterGameDumpSections();
+                AutopilotRecordingHost host;
+                YearSlots dumps;
+                PlayKeepingEachYearsSlot(host, 40, 40000, [&](kvgame::MainGameController* game)
+                                         { dumps[game->GetYear()] = kvauto::DumpGameState(); });
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                EXPECT_EQ(host.status, 0);
+                EXPECT_EQ(srt::StringToUTF8(kvgame::LocalizationCore::GetCurrentLanguage()), language);
+                EXPECT_EQ(kvgame::LocalizationCore::s_IsRightToLeft, std::string(language) == "Arabic");
+                WriteYearSlots(SharedPath(::getppid(), language), dumps);
+                SettleBeforeTheQuit();
+                Finish();
+            },
+            [this] { TearDown(); });
+    ExpectInFreshProcess(
+        []
+        {
+            const YearSlots english = ReadYearSlots(SharedPath(::getppid(), "English"));
+            const YearSlots arabic = ReadYearSlots(SharedPath(::getppid(), "Arabic"));
+            ASSERT_GE(english.size(), 30u);
+            EXPECT_EQ(english.size(), arabic.size());
+            EXPECT_NE(english.begin()->second.find("[generation]\ngeneration "), std::string::npos)
+                << english.begin()->second.substr(0, 300);
+            EXPECT_NE(english.begin()->second.find("[towns]\ntown "), std::string::npos);
+            EXPECT_NE(english.begin()->second.substr(0, english.begin()->second.find("\n[", 1)),
+                      english.rbegin()->second.substr(0, english.rbegin()->second.find("\n[", 1)))
+                << "no generation change";
+            for (const auto& [year, dump] : english)
+            {
+                const auto other = arabic.find(year);
+                ASSERT_NE(other, arabic.end()) << "year " << year;
+                EXPECT_EQ(other->second, dump) << "year " << year;
+            }
+        },
+        [] {});
+    for (const char* language : {"English", "Arabic"})
+        std::remove(SharedPath(test, language).c_str());
+}
+
+// On Halloween and on Christmas Eve five years of play from seed 1 dress the
+// world for the day (the ground in the day's sprite and, at Christmas, the
+// towns in their holiday sprites) and two runs give the same dumps every year.
+TEST_F(AutopilotPlay, FiveYearsOnEachHolidayDressTheWorldAndRepeat)
+{
+    const long test = static_cast<long>(::getpid());
+    struct Day
+    {
+        const char* date;
+        int32_t holiday;
+        const char* ground;
+    };
+    for (const Day day : {Day{"2023-10-31", 4, names::kHalloweenGroundPath},
+                          Day{"2023-12-24", 6, names::kChristmasGroundPath}})
+    {
+        for (const char* run : {"first", "second"})
+            ExpectInFreshProcess(
+                [this, day, run]
+                {
+                    ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", day.date});
+                    const gamedata::GameContent content = WithTownsOnTheStartMap();
+                    if (!StartWithTheGameRules(&content))
+                        return;
+                    EXPECT_EQ(kvgame::HolidayCalendar::GetCurrentHoliday(), day.holiday);
+                    kvauto::RegisterGameDumpSections();
+                    AutopilotRecordingHost host;
+                    YearSlots dumps;
+                    int32_t year = -1;
+                    bool dressed = false;
+                    PlayUntilTheEnd(
+                        host, 5, 6000,
+                        [&]
+                        {
+                            kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                            if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
+                                game->GetPlayerCharacter() == nullptr || game->GetYear() == year)
+                                return;
+                            year = game->GetYear();
+                            dumps[year] = kvauto::DumpGameState();
+                            std::vector<std::string> faults;
+                            const bool ground = GroundShows(game, day.ground, faults);
+                            dressed = (ground && (day.holiday == 4 || TownsShowTheirHolidaySprites(game, faults))) ||
+                                      dressed;
+                            for (const std::string& fault : faults)
+                                ADD_FAILURE() << day.date << ", year " << year << ": " << fault;
+                        });
+                    EXPECT_EQ(host.status, 0);
+                    EXPECT_TRUE(dressed) << day.date;
+                    WriteYearSlots(SharedPath(::getppid(), std::string(day.date) + run), dumps);
+                    SettleBeforeTheQuit();
+                    Finish();
+                },
+                [this] { TearDown(); });
+        ExpectInFreshProcess(
+            [day]
+            {
+                const YearSlots first = ReadYearSlots(SharedPath(::getppid(), std::string(day.date) + "first"));
+                const YearSlots second = ReadYearSlots(SharedPath(::getppid(), std::string(day.date) + "second"));
+                ASSERT_GE(first.size(), 5u) << day.date;
+                EXPECT_TRUE(first == second) << day.date;
+            },
+            [] {});
+        for (const char* run : {"first", "second"})
+            std::remove(SharedPath(test, std::string(day.date) + run).c_str());
+    }
 }

@@ -35,6 +35,8 @@
 #include "Tools/GameData/GameData.h"
 
 #include <chrono>
+#include <cstdint>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -184,12 +186,24 @@ protected:
         return loading;
     }
 
+    // With `m_LoadsBeforeFrames` set, a frame first finishes the first load
+    // in flight (its scene wakes up, and the frame's player loop starts it).
+    // Left to the loading thread, a load's frames (and with them the game's
+    // clock at every later frame) depend on the machine's load, and timed
+    // waits that draw random numbers then draw in another order: two plays
+    // of one seed part. Off, a play sees the frames of a load as a player
+    // does (a scene that leaves at once is seen for a frame).
+    bool m_LoadsBeforeFrames = false;
+
     // One frame: `before` sees the state the frame starts with, then the
     // player loop runs, then the frame's due events are delivered.
     void Step(const std::function<void(int frame)>& before = {})
     {
         ++m_Frame;
         PlayFrames() = m_Frame;
+        for (PreloadManager& loads = GetPreloadManager(); m_LoadsBeforeFrames && loads.IsLoadingOrQueued() &&
+                                                          !loads.UpdatePreloadingSingleStep(kPreloadStepSynchronous, INT32_MAX);)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (before)
             before(m_Frame);
         // The shell's frame: the touches of the frame, then the player loop.

@@ -297,6 +297,31 @@ void ExpectObjectsPresent(const gamedata::ContentScene& scene)
 }
 } // namespace
 
+// With loads finished before frames, a scene load started between two
+// frames, as the title menu starts it (left to the loading thread), is over
+// by the next frame: a play's frames, and with them the game's clock, do
+// not depend on the loading thread's pace.
+TEST_F(GamePlay, AnAsyncSceneLoadIsOverByThePlaysNextFrame)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            m_LoadsBeforeFrames = true;
+            StartGame();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            Step();
+            ASSERT_EQ(ActiveBuildIndex(), names::kMenuSceneIndex);
+            LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, false);
+            ASSERT_NE(load, nullptr);
+            Step();
+            EXPECT_EQ(ActiveBuildIndex(), names::kGameSceneIndex);
+            load->Release();
+            Finish();
+        },
+        [this] { TearDown(); });
+}
+
 // The tool's folder in the player: the menu scene first, then the game
 // scene through the scene manager, each object and script field as
 // written, and no error but the start-up's expected reports.
