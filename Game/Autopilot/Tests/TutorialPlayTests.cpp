@@ -112,8 +112,12 @@ protected:
     }
 
     // The game's data with the tutorial switch on, up to the game scene.
+    // One seed, one date and loads of fixed frames: every run plays the same
+    // chapter (an unseeded run met another fight each time).
     void EnterTutorial()
     {
+        ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
+        m_LoadsBeforeFrames = true;
         StartGame();
         if (::testing::Test::HasFatalFailure())
             return;
