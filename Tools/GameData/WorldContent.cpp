@@ -449,7 +449,15 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
         f.push_back(Reference("rewardItems", "Item", {kTownRewardPath}, true));
         f.push_back(Int("rewardAmount", plain ? 300 : 500));
         f.push_back(Int("countdownYears", plain ? 15 : 10));
-        f.push_back(Reference("goods", "Equipment", {}, true));
+        // Three pieces its people carry, a different three per type.
+        std::vector<std::string> goods;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const size_t id = 1 + (t * 3 + i) % 30;
+            goods.push_back(std::string(names::kItemsFolder) + "/Equipment/Piece" + (id < 10 ? "0" : "") +
+                            std::to_string(id));
+        }
+        f.push_back(Reference("goods", "Equipment", goods, true));
         FieldValue shown{"int[]", "shownTileKinds"};
         for (size_t i = 0; i < 4; ++i)
             shown.parts.push_back(kCountedKinds[(t + i) % std::size(kCountedKinds)]);

@@ -61,6 +61,19 @@ TEST_F(WorldContentTest, TheWorldContentPassesItsChecks)
                                    [](const gamedata::ContentAsset& a) { return a.resourcePath == "TownTypes/R3"; });
     ASSERT_NE(type, m_Content.assets.end());
     EXPECT_EQ(type->behaviour.className, "TownType");
+    // Every type's people carry goods (a town without them gives its
+    // champion and candidates nothing, and the goods panel shows none).
+    for (const std::string& name : gamedata::TownTypeNames())
+    {
+        const auto asset =
+            std::find_if(m_Content.assets.begin(), m_Content.assets.end(),
+                         [&](const gamedata::ContentAsset& a) { return a.resourcePath == "TownTypes/" + name; });
+        ASSERT_NE(asset, m_Content.assets.end()) << name;
+        const auto goods = std::find_if(asset->behaviour.fields.begin(), asset->behaviour.fields.end(),
+                                        [](const gamedata::FieldValue& f) { return f.name == "goods"; });
+        ASSERT_NE(goods, asset->behaviour.fields.end()) << name;
+        EXPECT_EQ(goods->refs.size(), 3u) << name;
+    }
 }
 
 TEST_F(WorldContentTest, MoreThanFourTownsAreRefused)
