@@ -10,6 +10,7 @@
 #include "Game/Views/PanelAnimator.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/UI/RectTransform.h"
+#include "Game/Tests/FeedbackFakes.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/Item.h"
@@ -17,6 +18,7 @@
 #include "Game/Ui/DialogManager.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/NewObject.h"
 
@@ -88,8 +90,13 @@ struct HookTile : MapTile
 struct NotableTile : MapTile
 {
     KV_CLASS(NotableTile);
+    static inline int32_t s_Turns = 0;
     bool IsNotable_impl() { return true; }
-    void Interact_impl() { FinishInteraction(); }
+    void Interact_impl()
+    {
+        ++s_Turns;
+        FinishInteraction();
+    }
 };
 } // namespace
 
@@ -209,6 +216,13 @@ protected:
         Character* person = game_test::NewCharacter<T>(m_First, nullptr, years);
         person->initialized = true;
         return person;
+    }
+    // The controller's own handler, as its wake makes it.
+    template <class D> D* ControllerHandler(const char* method)
+    {
+        return static_cast<D*>(srt::DelegateNew(
+            srt::ClassOf<D>(), m_Controller,
+            srt::ClassGetMethodByName(srt::ClassOf<MainGameController>(), method, 1, srt::kLookupInstanceOnly)));
     }
     static srt::List<MapTile*>* TileList(const std::vector<TownTile*>& tiles)
     {
@@ -401,6 +415,58 @@ TEST_F(ControllerRoadTest, TheEncounterQueuesTheOccupantsThePlayerAndTheTile)
         m_Player->RemoveStepStartedHandler(m_Controller->stepStartedHandler);
         tile->RemoveOccupant(m_Player);
     }
+}
+
+// The fight sends the player to a neighbour: its step ends the year and the
+// round starts, but the round's turns wait for the opponent's turn, which
+// ends after the walk. The turns queued behind the opponent still run, one
+// at a time, and the year moves once.
+TEST_F(ControllerRoadTest, AFightThatSendsThePlayerAwayEndsTheYearAndKeepsTheTurnsOneAtATime)
+{
+    MapTile* tile = m_First.Put<NotableTile>(1, 1, 3);
+    NotableTile::s_Turns = 0;
+    Character* opponent = NewPerson<Character>();
+    for (Character* occupant : {opponent, static_cast<Character*>(m_Player)})
+        tile->AddOccupant(occupant, true, true);
+    opponent->GetMover()->SetNextTile(tile);
+    // What the fight leaves in the loser's mover.
+    m_Player->GetMover()->SetNextTile(m_First.Tile(1, 2));
+    m_Controller->turnEndedHandler = ControllerHandler<kvgame::TurnEndedHandler>("OnTurnEnded");
+    m_Controller->stepStartedHandler = ControllerHandler<kvgame::CharacterHandler>("OnPlayerStepStarted");
+    m_Controller->currentWorld = m_World;
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
+        game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
+    g_Engine.years.clear();
+    g_Engine.logs.clear();
+    m_Controller->OnWorldTurnDone();
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31})); // the step began: the year is over
+    EXPECT_EQ(m_Controller->currentActor, opponent);
+    EXPECT_TRUE(m_Controller->turnRunning);
+    EXPECT_EQ(NotableTile::s_Turns, 0);
+
+    ASSERT_FALSE(game_test::g_Feedback.routines.empty());
+    auto* walk = static_cast<srt::ScriptIterator*>(game_test::g_Feedback.routines.back());
+    int frames = 0;
+    while (walk->MoveNext() && frames++ < 100)
+        g_Engine.time += 0.1f;
+    EXPECT_EQ(m_Player->GetTile(), m_First.Tile(1, 2));
+    EXPECT_EQ(NotableTile::s_Turns, 1);
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31}));
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+    EXPECT_FALSE(m_Controller->turnRunning);
+    EXPECT_EQ(m_Controller->currentActor, nullptr);
+    // Every turn ends before the next starts, and no end is a foreign one.
+    std::string order;
+    for (const auto& [type, text] : g_Engine.logs)
+    {
+        if (text.rfind("Turn starts: ", 0) == 0)
+            order += 'S';
+        else if (text.rfind("Turn ends: ", 0) == 0)
+            order += 'E';
+        EXPECT_EQ(text.find("not the running one"), std::string::npos) << text;
+    }
+    EXPECT_EQ(order, "SESESESE"); // the opponent, the player, the tile, the round's player
 }
 
 // A turn reveals the 3 x 3 cells around the player, except the turn of an
