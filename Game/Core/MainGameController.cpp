@@ -361,14 +361,6 @@ bool MainGameController::CurrentTurnRuns()
 
 void MainGameController::RunNextTurn()
 {
-    // Turns never overlap: a round that starts while a turn still runs (the
-    // player stepping away in the middle of an encounter) goes on when that
-    // turn ends.
-    if (CurrentTurnRuns())
-    {
-        ControllerLog("Next turn waits for: ", currentActor);
-        return;
-    }
     for (int32_t level = turnQueues->get_Count() - 1; level >= 0; --level)
     {
         TurnQueue* queue = turnQueues->get_Item(level);

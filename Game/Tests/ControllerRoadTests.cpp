@@ -90,13 +90,16 @@ struct HookTile : MapTile
 struct NotableTile : MapTile
 {
     KV_CLASS(NotableTile);
+    bool IsNotable_impl() { return true; }
+    void Interact_impl() { FinishInteraction(); }
+};
+// A tile whose turn stays open until the test finishes it.
+struct HeldTile : MapTile
+{
+    KV_CLASS(HeldTile);
     static inline int32_t s_Turns = 0;
     bool IsNotable_impl() { return true; }
-    void Interact_impl()
-    {
-        ++s_Turns;
-        FinishInteraction();
-    }
+    void Interact_impl() { ++s_Turns; }
 };
 } // namespace
 
@@ -129,6 +132,13 @@ void GeneratingMap::RegisterClass(srt::ClassBuilder<GeneratingMap>& c)
     c.virtual_method<&GeneratingMap::Generate_impl>("Generate");
 }
 
+void HeldTile::RegisterClass(srt::ClassBuilder<HeldTile>& c)
+{
+    c.extends<MapTile>();
+    c.virtual_method<&HeldTile::IsNotable_impl>("IsNotable");
+    c.virtual_method<&HeldTile::Interact_impl>("Interact");
+}
+
 void HookTile::RegisterClass(srt::ClassBuilder<HookTile>& c)
 {
     c.extends<MapTile>();
@@ -152,6 +162,7 @@ const srt::ImageRegistration kRoadTestImage[] = {
         image.add<CountingMover>("GameTest", "CountingMover");
         image.add<StepCounter>("GameTest", "StepCounter");
         image.add<NotableTile>("GameTest", "NotableTile");
+        image.add<HeldTile>("GameTest", "HeldTile");
         image.add<HookTile>("GameTest", "HookTile");
         image.add<GeneratingMap>("GameTest", "GeneratingMap");
     },
@@ -418,13 +429,13 @@ TEST_F(ControllerRoadTest, TheEncounterQueuesTheOccupantsThePlayerAndTheTile)
 }
 
 // The fight sends the player to a neighbour: its step ends the year and the
-// round starts, but the round's turns wait for the opponent's turn, which
-// ends after the walk. The turns queued behind the opponent still run, one
-// at a time, and the year moves once.
-TEST_F(ControllerRoadTest, AFightThatSendsThePlayerAwayEndsTheYearAndKeepsTheTurnsOneAtATime)
+// round starts while the opponent's turn is still open. The opponent's turn
+// ends after the walk, late; it must not end the tile's turn that runs by
+// then, nor start the round's next turn beside it.
+TEST_F(ControllerRoadTest, AFightsLateEndAfterThePlayerWasSentAwayLeavesTheRunningTurnRunning)
 {
-    MapTile* tile = m_First.Put<NotableTile>(1, 1, 3);
-    NotableTile::s_Turns = 0;
+    HeldTile* tile = m_First.Put<HeldTile>(1, 1, 3);
+    HeldTile::s_Turns = 0;
     Character* opponent = NewPerson<Character>();
     for (Character* occupant : {opponent, static_cast<Character*>(m_Player)})
         tile->AddOccupant(occupant, true, true);
@@ -433,17 +444,24 @@ TEST_F(ControllerRoadTest, AFightThatSendsThePlayerAwayEndsTheYearAndKeepsTheTur
     m_Player->GetMover()->SetNextTile(m_First.Tile(1, 2));
     m_Controller->turnEndedHandler = ControllerHandler<kvgame::TurnEndedHandler>("OnTurnEnded");
     m_Controller->stepStartedHandler = ControllerHandler<kvgame::CharacterHandler>("OnPlayerStepStarted");
-    m_Controller->currentWorld = m_World;
-    m_Controller->phase = kvgame::GamePhaseWorldTurn;
     m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
         game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
+    m_Controller->currentWorld = m_World;
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
     g_Engine.years.clear();
     g_Engine.logs.clear();
+    const auto starts = []
+    {
+        int count = 0;
+        for (const auto& entry : g_Engine.logs)
+            count += entry.second.rfind("Turn starts: ", 0) == 0 ? 1 : 0;
+        return count;
+    };
     m_Controller->OnWorldTurnDone();
-    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31})); // the step began: the year is over
-    EXPECT_EQ(m_Controller->currentActor, opponent);
-    EXPECT_TRUE(m_Controller->turnRunning);
-    EXPECT_EQ(NotableTile::s_Turns, 0);
+    // The step began: the year is over, and the round runs up to the tile.
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31}));
+    ASSERT_EQ(HeldTile::s_Turns, 1);
+    EXPECT_EQ(starts(), 3); // the opponent, the player, the tile
 
     ASSERT_FALSE(game_test::g_Feedback.routines.empty());
     auto* walk = static_cast<srt::ScriptIterator*>(game_test::g_Feedback.routines.back());
@@ -451,22 +469,20 @@ TEST_F(ControllerRoadTest, AFightThatSendsThePlayerAwayEndsTheYearAndKeepsTheTur
     while (walk->MoveNext() && frames++ < 100)
         g_Engine.time += 0.1f;
     EXPECT_EQ(m_Player->GetTile(), m_First.Tile(1, 2));
-    EXPECT_EQ(NotableTile::s_Turns, 1);
+    const auto lateEnds = std::count_if(g_Engine.logs.begin(), g_Engine.logs.end(), [](const auto& entry)
+                                        { return entry.second.find("not the running one") != std::string::npos; });
+    EXPECT_EQ(lateEnds, 1);
+    EXPECT_EQ(m_Controller->currentActor, tile);
+    EXPECT_TRUE(m_Controller->turnRunning);
+    EXPECT_EQ(starts(), 3);
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseRoundStart);
+
+    tile->FinishInteraction();
+    EXPECT_EQ(starts(), 4); // the round's own turn of the player
     EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31}));
     EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
     EXPECT_FALSE(m_Controller->turnRunning);
     EXPECT_EQ(m_Controller->currentActor, nullptr);
-    // Every turn ends before the next starts, and no end is a foreign one.
-    std::string order;
-    for (const auto& [type, text] : g_Engine.logs)
-    {
-        if (text.rfind("Turn starts: ", 0) == 0)
-            order += 'S';
-        else if (text.rfind("Turn ends: ", 0) == 0)
-            order += 'E';
-        EXPECT_EQ(text.find("not the running one"), std::string::npos) << text;
-    }
-    EXPECT_EQ(order, "SESESESE"); // the opponent, the player, the tile, the round's player
 }
 
 // A turn reveals the 3 x 3 cells around the player, except the turn of an

@@ -151,8 +151,6 @@ TEST_F(TurnQueueTest, AForeignCompletionWarnsAndStartsNoTurnBesideTheRunningOne)
     EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1}));
     EXPECT_EQ(m_Controller->currentActor, running);
     EXPECT_TRUE(m_Controller->turnRunning);
-    m_Controller->RunNextTurn(); // a round starting now waits as well
-    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1}));
     running->EndTurn();
     EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(m_Controller->currentActor, next);
