@@ -353,6 +353,12 @@ void MainGameController::EnqueueTurn(srt::Object* actor, int32_t level)
         RunNextTurn();
 }
 
+// A running actor that was destroyed cannot end its turn any more.
+bool MainGameController::CurrentTurnRuns()
+{
+    return turnRunning && currentActor != nullptr && !ControllerActorDestroyed(currentActor);
+}
+
 void MainGameController::RunNextTurn()
 {
     for (int32_t level = turnQueues->get_Count() - 1; level >= 0; --level)
@@ -386,12 +392,17 @@ void MainGameController::RunNextTurn()
 void MainGameController::OnTurnEnded(srt::Object* actor)
 {
     ControllerLog("Turn ends: ", actor);
-    SetTurnRunning(false);
     ITurnTaker::RemoveTurnEndedHandler(actor, turnEndedHandler);
     if (actor == currentActor)
         currentActor = nullptr;
     else
+    {
         KavelEngine::Debug::LogWarning(srt::StringNew("A turn ended that was not the running one."));
+        // A late end leaves a running turn running; its own end goes on.
+        if (CurrentTurnRuns())
+            return;
+    }
+    SetTurnRunning(false);
     RunNextTurn();
 }
 

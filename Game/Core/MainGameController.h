@@ -198,6 +198,7 @@ struct MainGameController : KavelEngine::MonoBehaviour
 
     void EnqueueTurn(srt::Object* actor, int32_t level);
     void RunNextTurn();
+    bool CurrentTurnRuns();
     void OnTurnEnded(srt::Object* actor);
     bool CanPlayerAct();
     bool IsMenuScreenShowing();

@@ -10,6 +10,7 @@
 #include "Game/Views/PanelAnimator.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/UI/RectTransform.h"
+#include "Game/Tests/FeedbackFakes.h"
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tests/UiFakes.h"
 #include "Game/Tiles/Item.h"
@@ -17,6 +18,7 @@
 #include "Game/Ui/DialogManager.h"
 #include "Game/World/TownTile.h"
 #include "Game/World/WorldMap.h"
+#include "Platform/ScriptRuntime/Enumerator.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/NewObject.h"
 
@@ -91,6 +93,14 @@ struct NotableTile : MapTile
     bool IsNotable_impl() { return true; }
     void Interact_impl() { FinishInteraction(); }
 };
+// A tile whose turn stays open until the test finishes it.
+struct HeldTile : MapTile
+{
+    KV_CLASS(HeldTile);
+    static inline int32_t s_Turns = 0;
+    bool IsNotable_impl() { return true; }
+    void Interact_impl() { ++s_Turns; }
+};
 } // namespace
 
 void HeldCharacter::RegisterClass(srt::ClassBuilder<HeldCharacter>& c)
@@ -122,6 +132,13 @@ void GeneratingMap::RegisterClass(srt::ClassBuilder<GeneratingMap>& c)
     c.virtual_method<&GeneratingMap::Generate_impl>("Generate");
 }
 
+void HeldTile::RegisterClass(srt::ClassBuilder<HeldTile>& c)
+{
+    c.extends<MapTile>();
+    c.virtual_method<&HeldTile::IsNotable_impl>("IsNotable");
+    c.virtual_method<&HeldTile::Interact_impl>("Interact");
+}
+
 void HookTile::RegisterClass(srt::ClassBuilder<HookTile>& c)
 {
     c.extends<MapTile>();
@@ -145,6 +162,7 @@ const srt::ImageRegistration kRoadTestImage[] = {
         image.add<CountingMover>("GameTest", "CountingMover");
         image.add<StepCounter>("GameTest", "StepCounter");
         image.add<NotableTile>("GameTest", "NotableTile");
+        image.add<HeldTile>("GameTest", "HeldTile");
         image.add<HookTile>("GameTest", "HookTile");
         image.add<GeneratingMap>("GameTest", "GeneratingMap");
     },
@@ -209,6 +227,13 @@ protected:
         Character* person = game_test::NewCharacter<T>(m_First, nullptr, years);
         person->initialized = true;
         return person;
+    }
+    // The controller's own handler, as its wake makes it.
+    template <class D> D* ControllerHandler(const char* method)
+    {
+        return static_cast<D*>(srt::DelegateNew(
+            srt::ClassOf<D>(), m_Controller,
+            srt::ClassGetMethodByName(srt::ClassOf<MainGameController>(), method, 1, srt::kLookupInstanceOnly)));
     }
     static srt::List<MapTile*>* TileList(const std::vector<TownTile*>& tiles)
     {
@@ -401,6 +426,63 @@ TEST_F(ControllerRoadTest, TheEncounterQueuesTheOccupantsThePlayerAndTheTile)
         m_Player->RemoveStepStartedHandler(m_Controller->stepStartedHandler);
         tile->RemoveOccupant(m_Player);
     }
+}
+
+// The fight sends the player to a neighbour: its step ends the year and the
+// round starts while the opponent's turn is still open. The opponent's turn
+// ends after the walk, late; it must not end the tile's turn that runs by
+// then, nor start the round's next turn beside it.
+TEST_F(ControllerRoadTest, AFightsLateEndAfterThePlayerWasSentAwayLeavesTheRunningTurnRunning)
+{
+    HeldTile* tile = m_First.Put<HeldTile>(1, 1, 3);
+    HeldTile::s_Turns = 0;
+    Character* opponent = NewPerson<Character>();
+    for (Character* occupant : {opponent, static_cast<Character*>(m_Player)})
+        tile->AddOccupant(occupant, true, true);
+    opponent->GetMover()->SetNextTile(tile);
+    // What the fight leaves in the loser's mover.
+    m_Player->GetMover()->SetNextTile(m_First.Tile(1, 2));
+    m_Controller->turnEndedHandler = ControllerHandler<kvgame::TurnEndedHandler>("OnTurnEnded");
+    m_Controller->stepStartedHandler = ControllerHandler<kvgame::CharacterHandler>("OnPlayerStepStarted");
+    m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
+        game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
+    m_Controller->currentWorld = m_World;
+    m_Controller->phase = kvgame::GamePhaseWorldTurn;
+    g_Engine.years.clear();
+    g_Engine.logs.clear();
+    const auto starts = []
+    {
+        int count = 0;
+        for (const auto& entry : g_Engine.logs)
+            count += entry.second.rfind("Turn starts: ", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    m_Controller->OnWorldTurnDone();
+    // The step began: the year is over, and the round runs up to the tile.
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31}));
+    ASSERT_EQ(HeldTile::s_Turns, 1);
+    EXPECT_EQ(starts(), 3); // the opponent, the player, the tile
+
+    ASSERT_FALSE(game_test::g_Feedback.routines.empty());
+    auto* walk = static_cast<srt::ScriptIterator*>(game_test::g_Feedback.routines.back());
+    int frames = 0;
+    while (walk->MoveNext() && frames++ < 100)
+        g_Engine.time += 0.1f;
+    EXPECT_EQ(m_Player->GetTile(), m_First.Tile(1, 2));
+    const auto lateEnds = std::count_if(g_Engine.logs.begin(), g_Engine.logs.end(), [](const auto& entry)
+                                        { return entry.second.find("not the running one") != std::string::npos; });
+    EXPECT_EQ(lateEnds, 1);
+    EXPECT_EQ(m_Controller->currentActor, tile);
+    EXPECT_TRUE(m_Controller->turnRunning);
+    EXPECT_EQ(starts(), 3);
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseRoundStart);
+
+    tile->FinishInteraction();
+    EXPECT_EQ(starts(), 4); // the round's own turn of the player
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31}));
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+    EXPECT_FALSE(m_Controller->turnRunning);
+    EXPECT_EQ(m_Controller->currentActor, nullptr);
 }
 
 // A turn reveals the 3 x 3 cells around the player, except the turn of an

@@ -130,22 +130,37 @@ TEST_F(TurnQueueTest, ADestroyedActorIsSkippedAndTheCallGoesOnOneLevelLower)
     EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{3, 2}));
 }
 
-// A completion by another actor is a warning; the next turn still runs.
-TEST_F(TurnQueueTest, AForeignCompletionWarnsAndStillRunsTheNextTurn)
+// A completion by another actor is a warning. While a turn runs it starts
+// no second one: the running turn's own end goes on with the queue. With
+// nothing running the next turn runs.
+TEST_F(TurnQueueTest, AForeignCompletionWarnsAndStartsNoTurnBesideTheRunningOne)
 {
     m_Controller->phase = kvgame::GamePhaseWorldTurn;
     TestActor* running = NewTestActor(1);
     running->holdTurn = true;
     TestActor* next = NewTestActor(2);
     next->holdTurn = true;
-    m_Controller->EnqueueTurn(running, 0);
-    m_Controller->EnqueueTurn(next, 0);
+    TestActor* last = NewTestActor(3);
+    last->holdTurn = true;
+    for (TestActor* actor : {running, next, last})
+        m_Controller->EnqueueTurn(actor, 0);
     m_Controller->RunNextTurn();
     ASSERT_EQ(m_Controller->currentActor, running);
     m_Controller->OnTurnEnded(NewTestActor(9));
     EXPECT_EQ(g_Engine.LogsOfType(kTurnWarning), 1);
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1}));
+    EXPECT_EQ(m_Controller->currentActor, running);
+    EXPECT_TRUE(m_Controller->turnRunning);
+    running->EndTurn();
     EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(m_Controller->currentActor, next);
+
+    // A running actor that was destroyed holds nothing up.
+    next->m_NativePtr.value = 0;
+    m_Controller->OnTurnEnded(NewTestActor(8));
+    EXPECT_EQ(g_Engine.LogsOfType(kTurnWarning), 2);
+    EXPECT_EQ(g_Engine.actorStarts, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(m_Controller->currentActor, last);
 }
 
 // The empty encounter queue ends the year by exactly one; the round that
