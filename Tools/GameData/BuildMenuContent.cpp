@@ -64,8 +64,13 @@ ContentBehaviour TagBounce()
 // lower corners, and only one of them is shown at a time.
 std::vector<ContentObject> OptionObjects()
 {
+    // A prefab's button names its picture by the graphic base, as the
+    // stored reference of a prefab reads.
     UISelectable selectable;
     selectable.targetGraphic = kOptionObject;
+    selectable.targetGraphicClass = "Graphic";
+    ContentBehaviour picture = UIImage({0.25f, 0.3f, 0.45f, 1});
+    picture.bases = {"Graphic"};
     UIListener choose;
     choose.target = kOptionObject;
     choose.targetClass = "BuildOption";
@@ -75,7 +80,7 @@ std::vector<ContentObject> OptionObjects()
         kOptionObject, -1, RectAt({0, 0.5f}, {0, 0}, {kOptionSize, kOptionSize}),
         {{"BuildOption", {Reference("demolishSprite", "Sprite", {names::kTileSpriteNames[6]}, false)}},
          {"TooltipSource", {Text("text", ""), Bool("localize", false), Float("sideOffset", 0)}},
-         UIImage({0.25f, 0.3f, 0.45f, 1}), UIButton(selectable, {choose}),
+         picture, UIButton(selectable, {choose}),
          UILayoutElement(kOptionSize, kOptionSize, kOptionSize, kOptionSize)},
         true));
     objects.push_back(UiObject(names::kBuildOptionIcon, 0, RectAt({0.5f, 0.5f}, {0, 6}, {72, 72}),
