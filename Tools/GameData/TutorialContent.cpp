@@ -32,6 +32,9 @@ constexpr char kHomeType[] = "Home";
 constexpr char kRewardClass[] = "TutorialRewardLocation";
 // The tutorial's reward places are of a kind of their own, with its prefab.
 constexpr int kRewardKind = 76;
+// What the place chapter two builds costs: the 100 gold its reward places pay.
+constexpr int kBuiltPlacePrice = 100;
+constexpr char kBuildingPlace[] = "Tutorial Gold";
 const std::set<std::string> kLocationClasses = {"LocationTile", "RewardLocation", kRewardClass, "SecretLocation",
                                                 "TreasureLocation", "TownTile", "HomeTile"};
 const std::set<std::string> kTownClasses = {"TownTile", "HomeTile"};
@@ -175,6 +178,9 @@ std::vector<std::string> AddTutorialPrefabs(GameContent& content)
 {
     ContentObject reward = TileObject(-1, {"Tile Kind 76", kRewardClass, kRewardKind, 0, 0});
     reward.position = {0.0f, 0.0f, 0.0f};
+    // Chapter two builds one on its reward place: its price is that place's
+    // gold, and no generation holds it back.
+    reward.behaviours.push_back({"TileSettings", {Int("value", kBuiltPlacePrice), Int("flag", 0)}});
     const std::string path = names::kTileKindPrefabPrefix + std::to_string(kRewardKind);
     content.prefabs.push_back({path, {reward}});
     content.lookups.push_back({Lookup::kResource, "", path});
@@ -288,18 +294,26 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
         game.objects.push_back(part);
     }
 
-    // Chapter two: the gate in, the build site, the reward places and the
+    // Chapter two: the home with the counted neighbour that gives it its
+    // resident, the gate in, the build site, the reward places and the
     // hidden place the cutscene uncovers.
     ContentBehaviour two{"TutorialChapterTwo",
                          {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false),
                           Reference("goalPanel", "PanelAnimator", {kGoalPanelName}, false),
                           Reference("equipmentIcon", "Sprite", {names::kMarkerSprite}, false)}};
-    (void)AddMap(game, world, 1, two,
+    const int second = AddMap(game, world, 1, two,
                  {{"Home", "HomeTile", 13, 6, 2},
+                  {"Home Field", "MapTile", kCountedKind, 7, 2},
                   {"Tutorial Gate In", "GateTile", 7, 1, 5},
                   {"Tutorial Plot", "MapTile", 8, 3, 6},
-                  {"Tutorial Gold", kRewardClass, kRewardKind, 4, 3},
+                  {kBuildingPlace, kRewardClass, kRewardKind, 4, 3},
                   {"Tutorial Hidden Place", "SecretLocation", 44, 7, 7}});
+    // The chapter keeps the player on the place it arrives at while it
+    // teaches building, so the reward place is the build site: a place of
+    // its own kind can be built on it.
+    for (size_t i = static_cast<size_t>(second); i < game.objects.size(); ++i)
+        if (game.objects[i].name == kBuildingPlace)
+            game.objects[i].behaviours.push_back({"BuildSite", {{"int[]", "buildableKinds", 0, {kRewardKind}}}});
     return TutorialTerms();
 }
 
