@@ -365,8 +365,8 @@ bool HoldsHudButton(const ContentScene& scene)
 // What the chapters rely on: each tutorial map's first placed location is a
 // town, the first map holds a character who is not the player, the scene
 // holds the dialogs the chapters take (1, the town's, and 2, the fight's),
-// its map cursor holds the HUD button chapter two teaches, and a home has
-// the town type it takes.
+// its map cursor holds the HUD button chapter two teaches, the second map's
+// reward places are build sites, and a home has the town type it takes.
 std::string CheckTutorialContent(const GameContent& content)
 {
     bool homeType = false;
@@ -404,6 +404,13 @@ std::string CheckTutorialContent(const GameContent& content)
             }
             if (!locationSeen)
                 return "tutorial map \"" + map.name + "\" has no location: its chapter needs a town";
+            // Chapter two keeps the player on the place it arrives at while
+            // it teaches building: each reward place must be a build site.
+            for (const ContentObject& o : scene.objects)
+                if (!first && o.parent == static_cast<int>(m) && HasBehaviour(o, {kRewardClass}) &&
+                    !HasBehaviour(o, {"BuildSite"}))
+                    return "the reward place \"" + o.name + "\" of tutorial map \"" + map.name +
+                           "\" is no build site: chapter two builds where the player arrives";
             if (first && !opponent)
                 return "tutorial map \"" + map.name + "\" has no character besides the player to fight";
             for (const int dialog : {1, 2})
