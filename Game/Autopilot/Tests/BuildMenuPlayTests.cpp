@@ -131,6 +131,9 @@ TEST_F(BuildMenuPlay, OnAPlotTheMenuOffersItsKindsAndANumberKeyBuildsAnAffordabl
             EXPECT_EQ(built->kind, kind);
             EXPECT_EQ(map->GetTile(cell.x, cell.y), built);
             EXPECT_EQ(player->GetGold(), 7);
+            // The game goes on: the player may act again.
+            EXPECT_TRUE(StepUntil([game] { return game->CanPlayerAct(); }, 600, "the next turn"))
+                << "phase " << game->GetPhase();
             EXPECT_FALSE(kvapi::Ref<kvgame::MapTile>(plot) != nullptr && plot->get_gameObject()->get_activeInHierarchy());
             SettleBeforeTheQuit();
             Finish();

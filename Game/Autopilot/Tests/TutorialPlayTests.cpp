@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -687,7 +688,8 @@ struct TutorialPlayer
 // game's time running. The gate then leads on to chapter two, whose reward
 // place pays its gold and is the build site: its build menu comes with the
 // pointer on the option, and the place built there moves the chapter on to
-// the home's resident and its price.
+// the home's resident and its price; two years later the reveal and the
+// camera lesson come, and the HUD button's click ends the lesson.
 TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
 {
     ExpectInFreshProcess(
@@ -874,6 +876,47 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             }
             const std::vector<std::string> fourth = {TermText("Tutorial/Two/M4aTitle"), TermText("Tutorial/Two/M4bTitle")};
             EXPECT_EQ(me.messages.titles, fourth);
+
+            // Steps 5, 7, 6 and 9: the player walks off and back while the
+            // years pass; two years on, the reveal runs and the camera
+            // lesson's message comes; the walks move the camera, and the
+            // lesson points at the HUD button with the input locked.
+            me.goal = built;
+            const int32_t revealYear = two->targetYear;
+            const auto hintIs = [&two](const char* term)
+            {
+                return two->hint != nullptr && (srt::StringToUTF8(two->hint) == TermText(term) ||
+                                                srt::StringToUTF8(two->hint) == TermText(std::string(term) + "Mobile"));
+            };
+            for (int f = 0; f < 6000 && !hintIs("Tutorial/Two/H3"); ++f)
+            {
+                Step();
+                (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
+            }
+            ASSERT_TRUE(hintIs("Tutorial/Two/H3"))
+                << "year " << controller->GetYear() << " of " << revealYear << " at " << player->GetGridPosition().x
+                << "," << player->GetGridPosition().y << " can act " << controller->CanPlayerAct() << " phase "
+                << controller->GetPhase();
+            EXPECT_GE(controller->GetYear(), revealYear);
+            const auto seen = [&me](const char* term)
+            {
+                return std::find(me.messages.titles.begin(), me.messages.titles.end(), TermText(term)) !=
+                       me.messages.titles.end();
+            };
+            EXPECT_TRUE(seen("Tutorial/RevealTitle"));
+            EXPECT_TRUE(seen("Tutorial/Two/M6Title"));
+            EXPECT_EQ(me.messages.titles.back(), TermText("Tutorial/Two/M9Title"));
+            ASSERT_NE(two->hudButton, nullptr);
+            EXPECT_EQ(two->highlight->followTarget.object(), two->hudButton->get_transform().object());
+            EXPECT_TRUE(controller->inputLocked);
+
+            // Step 10: the HUD button's click ends the lesson and gives the
+            // input back.
+            Press(two->hudButton->get_gameObject().object());
+            Step();
+            EXPECT_FALSE(controller->inputLocked);
+            EXPECT_FALSE(two->highlight->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(controller->GetAwaitedTile(), nullptr);
             SettleBeforeTheQuit();
             Finish();
         },
