@@ -489,6 +489,9 @@ inline constexpr char kBuildOptions[] = "Options";
 inline constexpr char kBuildOptionIcon[] = "Icon";
 inline constexpr char kBuildOptionGeneration[] = "Generation";
 inline constexpr char kBuildOptionCost[] = "Cost";
+// The HUD's build menu and the prefab of one of its options.
+inline constexpr char kBuildMenu[] = "Build Menu";
+inline constexpr char kBuildOptionPrefabPath[] = "Prefabs/BuildOption";
 // The chest on the chest panel's stage.
 inline constexpr char kChestPanelChest[] = "Chest";
 // The prize board: the child holding its three counter labels, the labels,

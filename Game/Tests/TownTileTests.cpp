@@ -832,3 +832,24 @@ TEST_F(TownTileTest, AHomeKeepsItsFixedTypeAndItsResidents)
     fixed->Awake();
     EXPECT_EQ(g_Engine.names[fixed->get_gameObject().object()], "Home");
 }
+
+// A resident whose years in the home are over leaves, and the home takes a
+// new one in the emptied entry while keeping the other.
+TEST_F(TownTileTest, AHomeFillsTheEntryALeavingResidentEmptied)
+{
+    GiveType("Home");
+    auto* home = NewTown<kvgame::HomeTile>(3, 3);
+    home->residentCount = 2;
+    home->EvaluateTownType();
+    ASSERT_EQ(home->GetCandidates()->get_Count(), 2);
+    Character* stays = home->GetCandidates()->get_Item(1);
+    Character* leaves = home->GetCandidates()->get_Item(0);
+    stays->SetArrivalYear(40);
+    m_Controller->year = leaves->GetArrivalYear() + 20;
+    home->OnYearChanged(m_Controller->year);
+    ASSERT_EQ(home->GetCandidates()->get_Count(), 2);
+    Character* newcomer = home->GetCandidates()->get_Item(0);
+    EXPECT_NE(newcomer, nullptr);
+    EXPECT_NE(newcomer, leaves);
+    EXPECT_EQ(home->GetCandidates()->get_Item(1), stays);
+}

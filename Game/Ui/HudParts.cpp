@@ -30,6 +30,7 @@
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/Transform.h"
+#include "ScriptAPI/Diagnostics/Annotations.h"
 #include "UIToolkit/Graphics/Image.h"
 #include "UIToolkit/Graphics/Text.h"
 
@@ -249,7 +250,8 @@ void BuildOptionHandler::RegisterClass(srt::ClassBuilder<BuildOptionHandler>& c)
 void BuildMenu::RegisterClass(srt::ClassBuilder<BuildMenu>& c)
 {
     c.extends<KavelEngine::MonoBehaviour>();
-    c.field<&BuildMenu::optionPrefab>("optionPrefab", srt::Private);
+    // Set in the scene, so it is stored though private.
+    c.field<&BuildMenu::optionPrefab>("optionPrefab", srt::Private).attribute<KavelEngine::SerializeField>();
     c.field<&BuildMenu::container>("container", srt::Private | srt::NotSerialized);
     c.field<&BuildMenu::title>("title", srt::Private | srt::NotSerialized);
     c.field<&BuildMenu::Built>("Built", srt::Private);

@@ -35,10 +35,15 @@ void HomeTile::EvaluateTownType_impl()
     RefreshCandidates(false);
 }
 
-// A home keeps the residents it has.
+// A home keeps the residents it has. An entry a resident has left (its
+// years in the home are over) holds nobody, and is filled as any dwelling
+// fills it; otherwise the home would stay empty for good.
 void HomeTile::RefreshCandidates_impl(bool clear)
 {
-    if (candidates != nullptr && candidates->get_Count() > 0)
+    bool allThere = candidates != nullptr && candidates->get_Count() > 0;
+    for (int32_t i = 0; allThere && i < candidates->get_Count(); ++i)
+        allThere = Alive(candidates->get_Item(i));
+    if (allThere)
         return;
     TownTile::RefreshCandidates_impl(clear);
 }

@@ -15,6 +15,10 @@ namespace kvgame
 {
 srt::Object* GiveLootToPlayer(KavelEngine::MonoBehaviour* owner, Item* item)
 {
+    // A place that holds no reward (one just built, say) hands over nothing;
+    // the presenter would fail on it and the place's turn would never end.
+    if (KavelEngine::Ref<Item>(item) == nullptr)
+        return nullptr;
     MainGameController* game = MainGameController::GetInstance();
     LootPresenter* presenter = game != nullptr ? game->GetLootPresenter() : nullptr;
     const bool presents = KavelEngine::Ref<LootPresenter>(presenter) != nullptr &&

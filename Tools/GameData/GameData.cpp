@@ -766,6 +766,8 @@ GameContent MakeGameContent(bool debugBuild)
         tileTerms.push_back(term);
     for (const std::string& term : AddTutorialPrefabs(content))
         tileTerms.push_back(term);
+    for (const std::string& term : AddBuildMenuContent(content, content.scenes[1]))
+        tileTerms.push_back(term);
     AddGoalContent(content, content.scenes[0], content.scenes[1]);
     AddGalleryContent(content, content.scenes[1]);
     AddHudIconPrefabs(content);

@@ -332,6 +332,9 @@ std::vector<std::string> QuestLogTermKeys(const ContentScene& game);
 // The game scene's HUD: its canvas root with the parts found by name and
 // type, the event system, and the HUD's sprites.
 void AddHudContent(GameContent& content, ContentScene& game);
+// The HUD's build menu under the HUD canvas and its option prefab; returns
+// the menu's terms.
+std::vector<std::string> AddBuildMenuContent(GameContent& content, ContentScene& game);
 // The controller's music pieces, on its looping source; after the
 // controller's object is in the scene.
 void AddMusicContent(GameContent& content, ContentScene& game);

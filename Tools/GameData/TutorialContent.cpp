@@ -32,6 +32,9 @@ constexpr char kHomeType[] = "Home";
 constexpr char kRewardClass[] = "TutorialRewardLocation";
 // The tutorial's reward places are of a kind of their own, with its prefab.
 constexpr int kRewardKind = 76;
+// What the place chapter two builds costs: the 100 gold its reward places pay.
+constexpr int kBuiltPlacePrice = 100;
+constexpr char kBuildingPlace[] = "Tutorial Gold";
 const std::set<std::string> kLocationClasses = {"LocationTile", "RewardLocation", kRewardClass, "SecretLocation",
                                                 "TreasureLocation", "TownTile", "HomeTile"};
 const std::set<std::string> kTownClasses = {"TownTile", "HomeTile"};
@@ -175,6 +178,9 @@ std::vector<std::string> AddTutorialPrefabs(GameContent& content)
 {
     ContentObject reward = TileObject(-1, {"Tile Kind 76", kRewardClass, kRewardKind, 0, 0});
     reward.position = {0.0f, 0.0f, 0.0f};
+    // Chapter two builds one on its reward place: its price is that place's
+    // gold, and no generation holds it back.
+    reward.behaviours.push_back({"TileSettings", {Int("value", kBuiltPlacePrice), Int("flag", 0)}});
     const std::string path = names::kTileKindPrefabPrefix + std::to_string(kRewardKind);
     content.prefabs.push_back({path, {reward}});
     content.lookups.push_back({Lookup::kResource, "", path});
@@ -288,18 +294,26 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
         game.objects.push_back(part);
     }
 
-    // Chapter two: the gate in, the build site, the reward places and the
+    // Chapter two: the home with the counted neighbour that gives it its
+    // resident, the gate in, the build site, the reward places and the
     // hidden place the cutscene uncovers.
     ContentBehaviour two{"TutorialChapterTwo",
                          {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false),
                           Reference("goalPanel", "PanelAnimator", {kGoalPanelName}, false),
                           Reference("equipmentIcon", "Sprite", {names::kMarkerSprite}, false)}};
-    (void)AddMap(game, world, 1, two,
+    const int second = AddMap(game, world, 1, two,
                  {{"Home", "HomeTile", 13, 6, 2},
+                  {"Home Field", "MapTile", kCountedKind, 7, 2},
                   {"Tutorial Gate In", "GateTile", 7, 1, 5},
                   {"Tutorial Plot", "MapTile", 8, 3, 6},
-                  {"Tutorial Gold", kRewardClass, kRewardKind, 4, 3},
+                  {kBuildingPlace, kRewardClass, kRewardKind, 4, 3},
                   {"Tutorial Hidden Place", "SecretLocation", 44, 7, 7}});
+    // The chapter keeps the player on the place it arrives at while it
+    // teaches building, so the reward place is the build site: a place of
+    // its own kind can be built on it.
+    for (size_t i = static_cast<size_t>(second); i < game.objects.size(); ++i)
+        if (game.objects[i].name == kBuildingPlace)
+            game.objects[i].behaviours.push_back({"BuildSite", {{"int[]", "buildableKinds", 0, {kRewardKind}}}});
     return TutorialTerms();
 }
 
@@ -351,8 +365,8 @@ bool HoldsHudButton(const ContentScene& scene)
 // What the chapters rely on: each tutorial map's first placed location is a
 // town, the first map holds a character who is not the player, the scene
 // holds the dialogs the chapters take (1, the town's, and 2, the fight's),
-// its map cursor holds the HUD button chapter two teaches, and a home has
-// the town type it takes.
+// its map cursor holds the HUD button chapter two teaches, the second map's
+// reward places are build sites, and a home has the town type it takes.
 std::string CheckTutorialContent(const GameContent& content)
 {
     bool homeType = false;
@@ -390,6 +404,13 @@ std::string CheckTutorialContent(const GameContent& content)
             }
             if (!locationSeen)
                 return "tutorial map \"" + map.name + "\" has no location: its chapter needs a town";
+            // Chapter two keeps the player on the place it arrives at while
+            // it teaches building: each reward place must be a build site.
+            for (const ContentObject& o : scene.objects)
+                if (!first && o.parent == static_cast<int>(m) && HasBehaviour(o, {kRewardClass}) &&
+                    !HasBehaviour(o, {"BuildSite"}))
+                    return "the reward place \"" + o.name + "\" of tutorial map \"" + map.name +
+                           "\" is no build site: chapter two builds where the player arrives";
             if (first && !opponent)
                 return "tutorial map \"" + map.name + "\" has no character besides the player to fight";
             for (const int dialog : {1, 2})

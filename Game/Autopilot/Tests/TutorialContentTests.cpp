@@ -88,6 +88,9 @@ TEST(TutorialContentTest, WhatTheChaptersRelyOnIsRefusedWhenMissing)
              icons->name = "Elsewhere";
          },
          "has no button under \"Icons\""},
+        {"the second map's reward place is no build site",
+         [](gamedata::GameContent& c) { DropBehaviour(c, "Tutorial Gold", "BuildSite"); },
+         "is no build site"},
         {"no home town type",
          [](gamedata::GameContent& c)
          {

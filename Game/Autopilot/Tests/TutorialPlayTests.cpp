@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -688,8 +689,12 @@ struct TutorialPlayer
 // offers the prize board (no gold on it, the pointer above it), the board
 // is picked for and the new generation is announced; the screen closes,
 // the next step switches the chapter off with the pointer hidden and the
-// game's time running.
-TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndTheGateLeadsOnToChapterTwosFirstStep)
+// game's time running. The gate then leads on to chapter two, whose reward
+// place pays its gold and is the build site: its build menu comes with the
+// pointer on the option, and the place built there moves the chapter on to
+// the home's resident and its price; two years later the reveal and the
+// camera lesson come, and the HUD button's click ends the lesson.
+TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
 {
     ExpectInFreshProcess(
         [this]
@@ -819,6 +824,103 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndTheGateLeadsOnToChapterTwosFirstS
                 (void)me.messages.Read(m_Frame);
             }
             EXPECT_EQ(player->GetGold(), goldBefore + 100);
+
+            // Steps 2 and 3: the player stays on the place, a build site; its
+            // build menu slides in and the pointer points at the first option.
+            kvgame::BuildMenu* menu = controller->GetBuildMenu();
+            ASSERT_NE(menu, nullptr);
+            ASSERT_NE(menu->GetPanel(), nullptr);
+            for (int f = 0; f < 1200 && !menu->GetPanel()->IsVisible(); ++f)
+            {
+                Step();
+                (void)me.messages.Read(m_Frame);
+            }
+            ASSERT_TRUE(menu->GetPanel()->IsVisible()) << "can act " << controller->CanPlayerAct();
+            Step();
+            ASSERT_EQ(menu->container->get_childCount(), 1);
+            auto* option = static_cast<kvgame::BuildOption*>(
+                menu->container->GetChild(0)->GetComponent<kvgame::BuildOption>().object());
+            ASSERT_NE(option, nullptr);
+            EXPECT_FALSE(option->IsLocked());
+            EXPECT_EQ(option->GetCost(), 100);
+            EXPECT_TRUE(two->highlight->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(two->highlight->followTarget.object(), option->get_transform().object());
+
+            // Step 4: the option builds a place of the built class on the
+            // player's cell, paid with the place's gold; the chapter lets the
+            // pointer go, prices the home's resident at 1,000 gold and says so.
+            const int32_t goldBeforeBuild = player->GetGold();
+            const int32_t builtKind = option->GetKind();
+            me.messages.titles.clear();
+            Key(49);
+            for (int f = 0; f < 600 && player->GetTile() == place; ++f)
+            {
+                Step();
+                (void)me.messages.Read(m_Frame);
+            }
+            kvgame::MapTile* built = player->GetTile();
+            ASSERT_NE(built, place);
+            ASSERT_NE(built, nullptr);
+            EXPECT_TRUE(srt::ObjectIsInstanceOf(built, srt::ClassOf<kvgame::LocationTile>()));
+            EXPECT_EQ(built->kind, builtKind);
+            EXPECT_EQ(second->GetTile(at.x, at.y), built);
+            EXPECT_EQ(player->GetGold(), goldBeforeBuild - 100);
+            EXPECT_EQ(two->hint, nullptr);
+            EXPECT_FALSE(two->highlight->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(two->targetYear, controller->GetYear() + 2);
+            kvgame::Character* homeResident = two->dwelling->GetCandidates()->get_Item(0);
+            ASSERT_NE(homeResident, nullptr);
+            ASSERT_NE(homeResident->GetPrice(), nullptr);
+            ASSERT_TRUE(srt::ObjectIsInstanceOf(homeResident->GetPrice(), srt::ClassOf<kvgame::Loot>()));
+            EXPECT_EQ(static_cast<kvgame::Loot*>(homeResident->GetPrice())->GetAmount(), 1000);
+            for (int f = 0; f < 600 && me.messages.titles.size() < 2; ++f)
+            {
+                Step();
+                (void)me.messages.Read(m_Frame);
+            }
+            const std::vector<std::string> fourth = {TermText("Tutorial/Two/M4aTitle"), TermText("Tutorial/Two/M4bTitle")};
+            EXPECT_EQ(me.messages.titles, fourth);
+
+            // Steps 5, 7, 6 and 9: the player walks off and back while the
+            // years pass; two years on, the reveal runs and the camera
+            // lesson's message comes; the walks move the camera, and the
+            // lesson points at the HUD button with the input locked.
+            me.goal = built;
+            const int32_t revealYear = two->targetYear;
+            const auto hintIs = [&two](const char* term)
+            {
+                return two->hint != nullptr && (srt::StringToUTF8(two->hint) == TermText(term) ||
+                                                srt::StringToUTF8(two->hint) == TermText(std::string(term) + "Mobile"));
+            };
+            for (int f = 0; f < 6000 && !hintIs("Tutorial/Two/H3"); ++f)
+            {
+                Step();
+                (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
+            }
+            ASSERT_TRUE(hintIs("Tutorial/Two/H3"))
+                << "year " << controller->GetYear() << " of " << revealYear << " at " << player->GetGridPosition().x
+                << "," << player->GetGridPosition().y << " can act " << controller->CanPlayerAct() << " phase "
+                << controller->GetPhase();
+            EXPECT_GE(controller->GetYear(), revealYear);
+            const auto seen = [&me](const char* term)
+            {
+                return std::find(me.messages.titles.begin(), me.messages.titles.end(), TermText(term)) !=
+                       me.messages.titles.end();
+            };
+            EXPECT_TRUE(seen("Tutorial/RevealTitle"));
+            EXPECT_TRUE(seen("Tutorial/Two/M6Title"));
+            EXPECT_EQ(me.messages.titles.back(), TermText("Tutorial/Two/M9Title"));
+            ASSERT_NE(two->hudButton, nullptr);
+            EXPECT_EQ(two->highlight->followTarget.object(), two->hudButton->get_transform().object());
+            EXPECT_TRUE(controller->inputLocked);
+
+            // Step 10: the HUD button's click ends the lesson and gives the
+            // input back.
+            Press(two->hudButton->get_gameObject().object());
+            Step();
+            EXPECT_FALSE(controller->inputLocked);
+            EXPECT_FALSE(two->highlight->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(controller->GetAwaitedTile(), nullptr);
             SettleBeforeTheQuit();
             Finish();
         },
