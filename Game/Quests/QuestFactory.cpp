@@ -126,9 +126,7 @@ Quest* QuestFactory::LoadQuestAsset(srt::String* path, const srt::Class* questCl
         return nullptr;
     if (srt::ObjectIsInstanceOf(copy, questClass))
     {
-        copy->set_hideFlags(static_cast<KavelEngine::HideFlags>(
-            static_cast<int32_t>(copy->get_hideFlags()) |
-            static_cast<int32_t>(KavelEngine::HideFlags::DontUnloadUnusedAsset)));
+        ResourceCache::KeepFromUnloading(copy);
         return copy;
     }
     KavelEngine::Debug::LogError(

@@ -6,6 +6,7 @@
 #include "Game/Tiles/SaveCuts.h"
 #include "Game/Tiles/TileText.h"
 #include "Game/Util/HandlerRegistration.h"
+#include "Game/Util/ResourceCache.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Ref.h"
@@ -359,10 +360,7 @@ Item* ItemDatabase::CopyItem(Item* item)
     if (kvapi::Ref<Item>(item) == nullptr)
         return nullptr;
     auto* copy = static_cast<Item*>(KavelEngine::Object::Instantiate(item).object());
-    if (copy != nullptr)
-        copy->set_hideFlags(static_cast<KavelEngine::HideFlags>(
-            static_cast<int32_t>(copy->get_hideFlags()) |
-            static_cast<int32_t>(KavelEngine::HideFlags::DontUnloadUnusedAsset)));
+    ResourceCache::KeepFromUnloading(copy);
     return copy;
 }
 

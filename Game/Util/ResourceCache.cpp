@@ -3,6 +3,7 @@
 #include "Game/Localization/LocalizationAssetCache.h"
 #include "Platform/ScriptRuntime/Text.h"
 #include "ScriptAPI/Core/NewObject.h"
+#include "ScriptAPI/Core/Object.h"
 
 namespace kvgame
 {
@@ -71,5 +72,12 @@ void ResourceCache::RegisterClass(srt::ClassBuilder<ResourceCache>& c)
     c.field<&ResourceCache::cache>("cache", srt::Private);
     c.field<&ResourceCache::clearScheduled>("clearScheduled", srt::Private);
     c.method<&ResourceCache::ClearCache>("ClearCache");
+}
+void ResourceCache::KeepFromUnloading(KavelEngine::Object* copy)
+{
+    if (copy == nullptr)
+        return;
+    copy->set_hideFlags(static_cast<KavelEngine::HideFlags>(
+        static_cast<int32_t>(copy->get_hideFlags()) | static_cast<int32_t>(KavelEngine::HideFlags::DontUnloadUnusedAsset)));
 }
 } // namespace kvgame

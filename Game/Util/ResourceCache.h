@@ -39,6 +39,9 @@ struct ResourceCache : KavelEngine::MonoBehaviour
         return static_cast<T*>(copy);
     }
     static KavelEngine::Object* InstantiatePrototype(srt::String* name, const srt::Class* klass);
+    // Flags a copy that only script fields hold, which the unused-asset pass
+    // of a scene load does not trace, to be kept from that pass.
+    static void KeepFromUnloading(KavelEngine::Object* copy);
 
     // True with the cached object when the path has a live entry or a miss.
     bool Lookup(srt::String* path, KavelEngine::Object*& found);
