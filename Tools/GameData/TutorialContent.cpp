@@ -315,7 +315,7 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     ContentBehaviour two{"TutorialChapterTwo",
                          {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false),
                           Reference("goalPanel", "PanelAnimator", {kGoalPanelName}, false),
-                          Reference("equipmentIcon", "Sprite", {names::kMarkerSprite}, false)}};
+                          Reference("equipmentIcon", "Sprite", {PieceSprite(kTaughtEquipment)}, false)}};
     const int second = AddMap(game, world, 1, two,
                  {{"Home", "HomeTile", 13, 6, 2},
                   {"Home Field", "MapTile", kCountedKind, 7, 2},

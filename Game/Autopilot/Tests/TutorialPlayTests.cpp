@@ -29,6 +29,7 @@
 #include "UIToolkit/Controls/Toggles.h"
 #include "Game/Saves/SaveSlots.h"
 #include "Game/Tiles/EconomyTiles.h"
+#include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/Util/GenericHelpers.h"
@@ -957,6 +958,8 @@ TEST_F(TutorialPlay, TheWholeTutorialPlaysToTheFirstTurnOfTheNewGame)
             EXPECT_EQ(itemPlace->GetLinkedItem()->id, 25);
             EXPECT_EQ(kvgame::ItemLinkTile::TileOf(itemPlace->GetLinkedItem()), itemPlace);
             EXPECT_EQ(player->GetEquipment()->data()[2], nullptr);
+            ASSERT_NE(itemPlace->sprites, nullptr);
+            EXPECT_FALSE(itemPlace->sprites->IsUnlocked());
             kvgame::TilePickupPanel* pickups = controller->GetMapCursor()->tilePickupPanel;
             ASSERT_NE(pickups, nullptr);
             me.goal = itemPlace;
@@ -995,7 +998,9 @@ TEST_F(TutorialPlay, TheWholeTutorialPlaysToTheFirstTurnOfTheNewGame)
                 EXPECT_EQ(two->equipmentTarget, widget->get_transform().object());
                 EXPECT_EQ(two->highlight->followTarget.object(), two->equipmentTarget);
                 EXPECT_EQ(two->highlight->get_transform()->get_localScale().y, 1.0f);
+                // The message shows the piece's own picture.
                 EXPECT_EQ(kvgame::MessageBox::s_Instance->current.icon, two->equipmentIcon);
+                EXPECT_EQ(two->equipmentIcon, piece->sprite);
             };
             for (int f = 0; f < 1200 && !(m11Checked && !kvgame::MessageBox::IsShowing()); ++f)
             {
@@ -1006,6 +1011,7 @@ TEST_F(TutorialPlay, TheWholeTutorialPlaysToTheFirstTurnOfTheNewGame)
             EXPECT_FALSE(two->highlight->get_gameObject()->get_activeSelf());
             // Taken, the piece has left the place, which now shows open.
             EXPECT_EQ(kvgame::ItemLinkTile::TileOf(player->GetEquipment()->data()[2]), nullptr);
+            EXPECT_TRUE(itemPlace->sprites->IsUnlocked());
 
             // Steps 5 and 8: the build left the player short of the home's
             // price, so the goal panel showed; the gold the home's countdown
