@@ -1075,7 +1075,10 @@ TEST_F(TutorialPlay, TheWholeTutorialPlaysToTheFirstTurnOfTheNewGame)
             EXPECT_EQ(controller->GetWorldMapManager(), controller->mainWorld);
             EXPECT_FALSE(world->get_gameObject()->get_activeSelf());
             kvgame::WorldMap* firstMainMap = controller->mainWorld->GetMaps()->data()[0];
+            EXPECT_TRUE(controller->mainWorld->generated);
             EXPECT_EQ(player->GetWorldMap(), firstMainMap);
+            ASSERT_NE(player->GetTile(), nullptr);
+            EXPECT_EQ(player->GetTile()->GetWorldMap(), firstMainMap);
             EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->tutorialActive);
             EXPECT_EQ(controller->GetAwaitedTile(), nullptr);
             EXPECT_FALSE(controller->inputLocked);
@@ -1085,7 +1088,9 @@ TEST_F(TutorialPlay, TheWholeTutorialPlaysToTheFirstTurnOfTheNewGame)
             // waits with 15 residents for its next roll.
             EXPECT_NE(controller->GetHomeTile(), static_cast<kvgame::TownTile*>(home));
             if (controller->GetHomeTile() != nullptr)
+            {
                 EXPECT_EQ(controller->GetHomeTile()->residentCount, 15);
+            }
 
             // Chapter two's messages, in their order: M8a and M8b answer the
             // home's price being in hand, M13 the player's first growth, each
