@@ -222,6 +222,19 @@ void Tutorial::ShowHint()
                               srt::StringNew(""), false});
 }
 
+namespace
+{
+// The base's own open-state handler, whatever the chapter: chapter two has a
+// handler of the same name for its goal panel.
+OpenChangedHandler* CompletionHandler(Tutorial* self)
+{
+    return static_cast<OpenChangedHandler*>(
+        srt::DelegateNew(srt::ClassOf<OpenChangedHandler>(), self,
+                         srt::ClassGetMethodByName(srt::ClassOf<Tutorial>(), "OnDialogOpenChanged", 1,
+                                                   srt::kLookupInstanceOnly)));
+}
+} // namespace
+
 void Tutorial::Finish()
 {
     MessageBox::Hide();
@@ -231,7 +244,7 @@ void Tutorial::Finish()
     DialogManager* dialogs = Alive(game) ? game->GetDialogManager() : nullptr;
     if (Alive(dialogs) && dialogs->IsOpen())
     {
-        dialogs->AddOpenChangedHandler(tile_support::Handler<OpenChangedHandler>(this, "OnDialogOpenChanged", 1));
+        dialogs->AddOpenChangedHandler(CompletionHandler(this));
         dialogs->CloseCurrent();
         return;
     }
@@ -244,8 +257,7 @@ void Tutorial::OnDialogOpenChanged(bool open)
         return;
     MainGameController* game = MainGameController::GetInstance();
     if (Alive(game) && Alive(game->GetDialogManager()))
-        game->GetDialogManager()->RemoveOpenChangedHandler(
-            tile_support::Handler<OpenChangedHandler>(this, "OnDialogOpenChanged", 1));
+        game->GetDialogManager()->RemoveOpenChangedHandler(CompletionHandler(this));
     Complete();
 }
 
