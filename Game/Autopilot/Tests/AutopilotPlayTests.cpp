@@ -143,8 +143,11 @@ protected:
                         [&]
                         {
                             kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                            // A year's slot is written when its round ends, which
+                            // waits for a turn its year change came in (a gate's
+                            // passage, a fight's walk).
                             if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
-                                game->GetYear() == year)
+                                game->GetYear() == year || game->GetPhase() == kvgame::GamePhaseRoundStart)
                                 return;
                             year = game->GetYear();
                             if (const std::string slot = SlotFileIn(m_Root + "/Documents"); !slot.empty())
