@@ -359,8 +359,13 @@ bool MainGameController::CurrentTurnRuns()
     return turnRunning && currentActor != nullptr && !ControllerActorDestroyed(currentActor);
 }
 
+// Turns never run two at once. A round that begins while a turn still runs
+// (an encounter turn whose step ended the year, as a gate's passage or a
+// fight's walk does) waits for that turn's end, which runs the next one.
 void MainGameController::RunNextTurn()
 {
+    if (CurrentTurnRuns())
+        return;
     for (int32_t level = turnQueues->get_Count() - 1; level >= 0; --level)
     {
         TurnQueue* queue = turnQueues->get_Item(level);

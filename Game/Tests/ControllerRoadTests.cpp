@@ -235,6 +235,38 @@ protected:
             srt::ClassOf<D>(), m_Controller,
             srt::ClassGetMethodByName(srt::ClassOf<MainGameController>(), method, 1, srt::kLookupInstanceOnly)));
     }
+    // The log lines so far that contain `part`.
+    static std::vector<std::string> Logged(const std::string& part)
+    {
+        std::vector<std::string> lines;
+        for (const auto& entry : g_Engine.logs)
+            if (entry.second.find(part) != std::string::npos)
+                lines.push_back(entry.second);
+        return lines;
+    }
+    // Runs the newest routine (a walk) to its end, a tenth of a second a frame.
+    static void FinishNewestRoutine()
+    {
+        ASSERT_FALSE(game_test::g_Feedback.routines.empty());
+        auto* walk = static_cast<srt::ScriptIterator*>(game_test::g_Feedback.routines.back());
+        int frames = 0;
+        while (walk->MoveNext() && frames++ < 100)
+            g_Engine.time += 0.1f;
+    }
+    // The encounter's start with the controller's own handlers, a year
+    // listener and cleared logs.
+    void StartEncounter()
+    {
+        m_Controller->turnEndedHandler = ControllerHandler<kvgame::TurnEndedHandler>("OnTurnEnded");
+        m_Controller->stepStartedHandler = ControllerHandler<kvgame::CharacterHandler>("OnPlayerStepStarted");
+        m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
+            game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
+        m_Controller->currentWorld = m_World;
+        m_Controller->phase = kvgame::GamePhaseWorldTurn;
+        g_Engine.years.clear();
+        g_Engine.logs.clear();
+        m_Controller->OnWorldTurnDone();
+    }
     static srt::List<MapTile*>* TileList(const std::vector<TownTile*>& tiles)
     {
         auto* list = kvapi::NewObject<srt::List<MapTile*>>();
@@ -428,11 +460,10 @@ TEST_F(ControllerRoadTest, TheEncounterQueuesTheOccupantsThePlayerAndTheTile)
     }
 }
 
-// The fight sends the player to a neighbour: its step ends the year and the
-// round starts while the opponent's turn is still open. The opponent's turn
-// ends after the walk, late; it must not end the tile's turn that runs by
-// then, nor start the round's next turn beside it.
-TEST_F(ControllerRoadTest, AFightsLateEndAfterThePlayerWasSentAwayLeavesTheRunningTurnRunning)
+// The fight sends the player to a neighbour: its step ends the year while
+// the opponent's turn is still open. The round's turns (the encounter's
+// rest first) wait for that turn, which ends after the walk, in its time.
+TEST_F(ControllerRoadTest, AFightsWalkEndsTheYearAndTheRoundWaitsForTheFightsTurn)
 {
     HeldTile* tile = m_First.Put<HeldTile>(1, 1, 3);
     HeldTile::s_Turns = 0;
@@ -442,47 +473,65 @@ TEST_F(ControllerRoadTest, AFightsLateEndAfterThePlayerWasSentAwayLeavesTheRunni
     opponent->GetMover()->SetNextTile(tile);
     // What the fight leaves in the loser's mover.
     m_Player->GetMover()->SetNextTile(m_First.Tile(1, 2));
-    m_Controller->turnEndedHandler = ControllerHandler<kvgame::TurnEndedHandler>("OnTurnEnded");
-    m_Controller->stepStartedHandler = ControllerHandler<kvgame::CharacterHandler>("OnPlayerStepStarted");
-    m_Controller->AddYearChangedHandler(static_cast<kvgame::YearChangedHandler*>(
-        game_test::NewListener(srt::ClassOf<kvgame::YearChangedHandler>(), "OnYearChanged")));
-    m_Controller->currentWorld = m_World;
-    m_Controller->phase = kvgame::GamePhaseWorldTurn;
-    g_Engine.years.clear();
-    g_Engine.logs.clear();
-    const auto starts = []
-    {
-        int count = 0;
-        for (const auto& entry : g_Engine.logs)
-            count += entry.second.rfind("Turn starts: ", 0) == 0 ? 1 : 0;
-        return count;
-    };
-    m_Controller->OnWorldTurnDone();
-    // The step began: the year is over, and the round runs up to the tile.
+    const auto starts = [] { return Logged("Turn starts: ").size(); };
+    StartEncounter();
+    // The step began: the year is over, and the round waits.
     EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31}));
-    ASSERT_EQ(HeldTile::s_Turns, 1);
-    EXPECT_EQ(starts(), 3); // the opponent, the player, the tile
+    EXPECT_EQ(HeldTile::s_Turns, 0);
+    EXPECT_EQ(starts(), 1u);
+    EXPECT_EQ(m_Controller->currentActor, opponent);
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseRoundStart);
+    EXPECT_FALSE(m_Controller->CanPlayerAct());
 
-    ASSERT_FALSE(game_test::g_Feedback.routines.empty());
-    auto* walk = static_cast<srt::ScriptIterator*>(game_test::g_Feedback.routines.back());
-    int frames = 0;
-    while (walk->MoveNext() && frames++ < 100)
-        g_Engine.time += 0.1f;
+    FinishNewestRoutine();
     EXPECT_EQ(m_Player->GetTile(), m_First.Tile(1, 2));
-    const auto lateEnds = std::count_if(g_Engine.logs.begin(), g_Engine.logs.end(), [](const auto& entry)
-                                        { return entry.second.find("not the running one") != std::string::npos; });
-    EXPECT_EQ(lateEnds, 1);
+    EXPECT_EQ(Logged("not the running one"), std::vector<std::string>{});
+    EXPECT_EQ(HeldTile::s_Turns, 1);
     EXPECT_EQ(m_Controller->currentActor, tile);
     EXPECT_TRUE(m_Controller->turnRunning);
-    EXPECT_EQ(starts(), 3);
+    EXPECT_EQ(starts(), 3u); // the opponent, the player, the tile
     EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseRoundStart);
 
     tile->FinishInteraction();
-    EXPECT_EQ(starts(), 4); // the round's own turn of the player
+    EXPECT_EQ(starts(), 4u); // the round's own turn of the player
     EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31}));
     EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
     EXPECT_FALSE(m_Controller->turnRunning);
     EXPECT_EQ(m_Controller->currentActor, nullptr);
+}
+
+// Entering a partnered gate is the encounter's last turn. Its step ends the
+// year; the round's turns wait while the player walks through, so the
+// player gets no turn in the middle of the passage, the gate's turn ends
+// once, and the round ends (and is saved) once.
+TEST_F(ControllerRoadTest, AGatePassageEndsItsTurnOnceAndTheRoundWaitsForTheWalk)
+{
+    auto* gate = m_First.Put<kvgame::GateTile>(1, 1, 7);
+    auto* partner = m_Second.Put<kvgame::GateTile>(0, 1, 7);
+    gate->SetPartner(partner);
+    partner->SetPartner(gate);
+    gate->AddOccupant(m_Player, true, true);
+    m_First.map->characters->Add(m_Player);
+    ASSERT_TRUE(kvgame::ITurnTaker::CanAct(gate));
+
+    StartEncounter();
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31}));
+    EXPECT_EQ(m_Controller->currentActor, gate);
+    EXPECT_TRUE(m_Controller->turnRunning);
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhaseRoundStart);
+    EXPECT_FALSE(m_Controller->CanPlayerAct());
+
+    FinishNewestRoutine();
+    EXPECT_EQ(m_Player->GetTile(), partner);
+    EXPECT_TRUE(m_Second.map->IsStarted());
+    EXPECT_EQ(Logged("Turn ends: ").size(), 3u); // the player's, the gate's, the round's player's
+    EXPECT_EQ(Logged("not the running one"), std::vector<std::string>{});
+    EXPECT_EQ(Logged("Queue empty in phase"),
+              (std::vector<std::string>{"Queue empty in phase 3", "Queue empty in phase 1"}));
+    EXPECT_EQ(g_Engine.years, (std::vector<int32_t>{31}));
+    EXPECT_EQ(m_Controller->phase, kvgame::GamePhasePlayerTurn);
+    EXPECT_FALSE(m_Controller->turnRunning);
+    EXPECT_TRUE(m_Controller->CanPlayerAct());
 }
 
 // A turn reveals the 3 x 3 cells around the player, except the turn of an

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/TimeManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -114,15 +115,33 @@ bool DelayedCallManager::HasDelayedCall(InstanceID objectInstanceID, DelayedCall
     return false;
 }
 
+namespace
+{
+// A due time and the clock that reach one instant by different sums (a wait
+// of whole seconds on a 60 Hz clock) differ in their last bits, and which of
+// the two comes out larger depends on the game time. Within a few units of
+// the clock's last place they are the same instant, so such a wait ends on
+// the frame that reaches it whenever it started. The margin lies far below
+// the least step a frame takes and below the rounding of any float delay
+// that does not tie.
+constexpr double kTieUnits = 8.0;
+
+double LatestDueTime(double now)
+{
+    return now + kTieUnits * std::numeric_limits<double>::epsilon() * std::max(std::fabs(now), 1.0);
+}
+} // namespace
+
 void DelayedCallManager::Update(int32_t mask)
 {
     const TimeManager& time = GetTimeManager();
     const double now = time.GetCurTime();
+    const double latestDue = LatestDueTime(now);
     const int32_t frame = time.GetFrameCount();
     ++m_UpdateCounter;
 
     auto it = m_Calls.begin();
-    while (it != m_Calls.end() && it->first <= now)
+    while (it != m_Calls.end() && it->first <= latestDue)
     {
         m_NextToRun = std::next(it);
         const DelayedCall& call = it->second;

@@ -166,7 +166,15 @@ const std::pair<const char*, int> kSkinUses[] = {
     {"ground", 1}, {"terrain", 3}, {"corner", 4},          {"side", 3},           {"top", 3},
     {"bottom", 3}, {"gate", 6},    {"locationLocked", 1},  {"locationUnlocked", 1}, {"treasureLocked", 1},
     {"treasureUnlocked", 1},       {"backdrop", 1}};
-constexpr int kSkinResidentKind = 10;
+// The monster kind a skin's map breeds in its lairs (and an old save's
+// resident stands for): one the character factory makes, 1 to 7. The maps
+// take Goblin to Ghost in turn; Ogre is what late generations turn them to.
+constexpr int kFirstMonsterKind = 1;
+constexpr int kLastMonsterKind = 7;
+int SkinMonsterKind(int skin)
+{
+    return kFirstMonsterKind + skin % (kLastMonsterKind - kFirstMonsterKind);
+}
 // A skin's water: its picture (whose texture the overlay scrolls) and the
 // shore's outer and inner corners, one per corner. Made after every other
 // sprite, so the art before them stays as it is.
@@ -205,7 +213,7 @@ ContentBehaviour TownSkinBehaviour(int skin)
     const auto one = [skin](const char* field, const char* use)
     { return Reference(field, "Sprite", SkinSprites(skin, use, 1), false); };
     return {"TownSkin",
-            {one("groundSprite", "ground"), list("terrainSprites", "terrain"), Int("residentKind", kSkinResidentKind),
+            {one("groundSprite", "ground"), list("terrainSprites", "terrain"), Int("residentKind", SkinMonsterKind(skin)),
              list("cornerSprites", "corner"), list("sideSprites", "side"), list("topSprites", "top"),
              list("bottomSprites", "bottom"), list("gateSprites", "gate"),
              Reference("playerPrefab", "GameObject", {RivalPrefabPath(skin)}, false),
@@ -290,8 +298,13 @@ std::vector<ContentObject> FogCellObjects()
     return objects;
 }
 
-std::string CheckBorderArrays(const ContentBehaviour& skin, const std::string& where)
+std::string CheckTownSkin(const ContentBehaviour& skin, const std::string& where)
 {
+    for (const FieldValue& f : skin.fields)
+        if (f.name == "residentKind" && (f.value < kFirstMonsterKind || f.value > kLastMonsterKind))
+            return "the town skin of " + where + " breeds monster kind " + std::to_string(static_cast<int>(f.value)) +
+                   " in its lairs, which the character factory does not make (kinds " +
+                   std::to_string(kFirstMonsterKind) + " to " + std::to_string(kLastMonsterKind) + ")";
     std::map<std::string, std::string> arrayOf;
     for (const FieldValue& f : skin.fields)
     {
@@ -563,7 +576,7 @@ std::string CheckWorldContent(const GameContent& content)
                     return error;
             for (const ContentBehaviour& b : o.behaviours)
                 if (b.className == "TownSkin")
-                    if (std::string error = CheckBorderArrays(b, where); !error.empty())
+                    if (std::string error = CheckTownSkin(b, where); !error.empty())
                         return error;
         }
         if (std::string error = CheckMainWorld(scene); !error.empty())
@@ -581,7 +594,7 @@ std::string CheckWorldContent(const GameContent& content)
                     return error;
             for (const ContentBehaviour& b : o.behaviours)
                 if (b.className == "TownSkin")
-                    if (std::string error = CheckBorderArrays(b, where); !error.empty())
+                    if (std::string error = CheckTownSkin(b, where); !error.empty())
                         return error;
         }
     }

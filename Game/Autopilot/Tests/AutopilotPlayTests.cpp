@@ -143,8 +143,11 @@ protected:
                         [&]
                         {
                             kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+                            // A year's slot is written when its round ends, which
+                            // waits for a turn its year change came in (a gate's
+                            // passage, a fight's walk).
                             if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
-                                game->GetYear() == year)
+                                game->GetYear() == year || game->GetPhase() == kvgame::GamePhaseRoundStart)
                                 return;
                             year = game->GetYear();
                             if (const std::string slot = SlotFileIn(m_Root + "/Documents"); !slot.empty())
@@ -585,7 +588,8 @@ void AddDestroyedPieces(kvgame::Character* c, const std::string& where, std::vec
 }
 
 // What must hold between two years: the quest manager's quests are alive,
-// every tile's quest index is one the manager holds or none, every living lair boss stands on some tile, every
+// every tile's quest index is one the manager holds or none, every living lair boss stands on some tile, a
+// locked lair whose spawn came has its boss, every
 // living town champion is among its tile's occupants and stands on it (as its saved link needs), linked
 // portals point at each other, no turn queue holds a destroyed actor, and
 // no character on a tile or waiting in a town holds a destroyed piece.
@@ -644,6 +648,9 @@ std::vector<std::string> WorldFaults(kvgame::MainGameController* game)
     for (kvgame::LairTile* lair : lairs)
         if (kvapi::Ref<kvgame::Character>(lair->boss) != nullptr && standing.count(lair->boss) == 0)
             faults.push_back("a lair's boss stands on no tile");
+        else if (kvapi::Ref<kvgame::Character>(lair->boss) == nullptr && !lair->IsUnlocked() &&
+                 lair->nextSpawnYear <= game->GetYear())
+            faults.push_back("a locked lair made no boss at its spawn in year " + std::to_string(lair->nextSpawnYear));
     for (kvgame::TownTile* town : towns)
         if (kvgame::Character* champion = town->GetChampion();
             kvapi::Ref<kvgame::Character>(champion) != nullptr &&

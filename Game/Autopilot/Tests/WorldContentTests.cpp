@@ -192,6 +192,38 @@ TEST_F(WorldContentTest, AWorldTheLayoutCannotLayOutIsRefused)
     }
 }
 
+// Every map's lairs breed a monster kind the character factory makes (1 to
+// 7): with any other, a lair never makes its boss. A skin of kind 0 (a
+// plain person) or 10 is refused.
+TEST_F(WorldContentTest, EverySkinBreedsAMonsterKindAndAnyOtherKindIsRefused)
+{
+    const auto kindOf = [](gamedata::ContentObject* map) -> gamedata::FieldValue*
+    {
+        for (gamedata::ContentBehaviour& b : map->behaviours)
+            if (b.className == "TownSkin")
+                for (gamedata::FieldValue& f : b.fields)
+                    if (f.name == "residentKind")
+                        return &f;
+        return nullptr;
+    };
+    std::set<int> kinds;
+    for (gamedata::ContentObject* map : MainWorldMaps())
+    {
+        gamedata::FieldValue* kind = kindOf(map);
+        ASSERT_NE(kind, nullptr) << map->name;
+        EXPECT_GE(kind->value, 1) << map->name;
+        EXPECT_LE(kind->value, 7) << map->name;
+        kinds.insert(static_cast<int>(kind->value));
+    }
+    EXPECT_GT(kinds.size(), 1u);
+    for (int wrong : {0, 10})
+    {
+        m_Content = gamedata::MakeGameContent(false);
+        kindOf(MainWorldMaps()[3])->value = wrong;
+        EXPECT_TRUE(Refused("breeds monster kind " + std::to_string(wrong) + " in its lairs")) << wrong;
+    }
+}
+
 // Every skin has its water: a picture whose texture the overlay scrolls and
 // four outer and four inner shore corners; a texture of a sprite that no
 // catalogue holds is refused.

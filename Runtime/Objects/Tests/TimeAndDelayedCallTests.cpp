@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <string>
@@ -391,6 +392,70 @@ TEST_F(TimeTest, RepeatingCallsRunOncePerPass)
     }
     EXPECT_EQ(calls->GetCallCount(), 1u);
     calls->ClearAll();
+}
+
+// A coroutine's wait of whole seconds ends exactly on a frame of a 60 Hz
+// clock. The due time and the frame time reach that instant by different
+// sums, so they may differ in their last bits, and how depends on the game
+// time: the wait must still end on that frame, whenever it starts. Waits
+// that do not tie (0.2f lies above 12 frames) keep their frame.
+TEST_F(TimeTest, AWaitThatEndsOnAFrameEndsOnItWhateverTheGameTimeItStartsAt)
+{
+    const struct
+    {
+        float seconds;
+        int32_t frames;
+    } waits[] = {{1.0f, 60}, {3.0f, 180}, {0.2f, 13}, {0.05f, 4}};
+    // Game times of about 0 and 1e5 s (reached by a fast clock), each with
+    // a clock of the same size and with a smaller one.
+    const struct
+    {
+        double clockAtReset;
+        double gameTime;
+    } starts[] = {{0.0, 0.0}, {0.0, 1e5}, {1e5, 0.0}, {0.0, 12345.678}};
+    constexpr int32_t kStartFrames = 400;
+    for (const auto& start : starts)
+        for (const auto& wait : waits)
+        {
+            g_Now = start.clockAtReset;
+            time->ResetTime();
+            Frame();
+            Frame();
+            if (start.gameTime > 0.0)
+            {
+                time->SetTimeScale(100.0f);
+                while (time->GetFrameTime() < start.gameTime)
+                {
+                    g_Now += 1.0;
+                    time->Update();
+                }
+                time->SetTimeScale(1.0f);
+            }
+            // The frames of a display at 60 Hz, counted from here.
+            const double clockBase = g_Now;
+            std::deque<Call> waiting;
+            std::vector<int32_t> tookFrames(kStartFrames, -1);
+            for (int32_t frame = 1; frame <= kStartFrames + wait.frames + 2; ++frame)
+            {
+                g_Now = clockBase + frame * (1.0 / 60.0);
+                time->Update();
+                calls->Update(kRunAfterUpdate);
+                if (frame <= kStartFrames)
+                {
+                    const int32_t started = frame;
+                    waiting.emplace_back("wait", 1, [&tookFrames, &frame, started]
+                                         { tookFrames[started - 1] = frame - started; });
+                    Schedule(waiting.back(), kRunAfterUpdate | kNotBeforeNextFrame, wait.seconds);
+                }
+            }
+            int32_t off = 0;
+            for (int32_t took : tookFrames)
+                off += took != wait.frames ? 1 : 0;
+            EXPECT_EQ(off, 0) << "a wait of " << wait.seconds << " s from game time " << start.gameTime
+                              << " with the clock reset at " << start.clockAtReset;
+            EXPECT_EQ(calls->GetCallCount(), 0u);
+            Ran().clear();
+        }
 }
 
 TEST_F(TimeTest, ClearAllRunsCleanupCallsOfLiveTargetsAndEveryCleanup)
