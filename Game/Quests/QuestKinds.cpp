@@ -101,8 +101,7 @@ void KillQuest::Load_impl(srt::BinaryReader* reader, int32_t version)
 void KillQuest::SaveLate_impl(srt::BinaryWriter* writer)
 {
     Quest::SaveLate_impl(writer);
-    MapTile* tile = KillTargetAlive(target) ? target->GetTile() : nullptr;
-    const int32_t index = kvapi::Ref<MapTile>(tile) != nullptr ? tile->GetOccupants()->IndexOf(target) : -1;
+    const int32_t index = OccupantIndexOf(target);
     writer->Write(static_cast<uint8_t>(index >= 0 ? 1 : 0));
     if (index < 0)
         return;

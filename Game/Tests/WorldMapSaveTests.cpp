@@ -328,6 +328,28 @@ TEST_F(WorldMapSaveTest, ThePlayersPlaceIsAlwaysRead)
     }
 }
 
+// A map's player that died stays in the world, off its tile, until the
+// year's end; the map then saves no player, as a load could never find it
+// again, and the loaded map saves back the same bytes.
+TEST_F(WorldMapSaveTest, APlayerOffItsTileIsSavedAsNoneAndSavesBackTheSame)
+{
+    auto* layout = game_test::NewGameObject<WorldLayout>();
+    layout->Awake_impl();
+    m_World.Place(layout, Vector3{});
+    m_Controller->currentWorld = layout;
+    WorldMap* map = NewMap(2, 1, Vector3{}, {3, 3});
+    (*layout->world)[0] = map;
+    kvgame::Character* player = game_test::NewCharacter<kvgame::Character>(m_World, map->GetTile(1, 0));
+    map->player = player;
+    map->OnCharacterDied(player);
+    ASSERT_EQ(map->player, player);
+    const Bytes saved = Contents(map);
+    EXPECT_EQ(saved, (Bytes{0, 0, 0, 0}));
+    map->player = nullptr;
+    game_test::ReadFrom(saved, [&](srt::BinaryReader* r) { map->LoadContents(r, 7); });
+    EXPECT_EQ(Contents(map), saved);
+}
+
 // Neighbours' gates point at each other again; an edge without a neighbour
 // links nothing.
 TEST_F(WorldMapSaveTest, GatesRelinkWithTheirNeighboursFacingGate)
