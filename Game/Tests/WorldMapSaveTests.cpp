@@ -148,6 +148,18 @@ protected:
             }
         return map;
     }
+    // Two plain tiles as the first map of the controller's world, whose
+    // lookup finds tiles by position.
+    WorldMap* NewMapOfTheWorld()
+    {
+        auto* layout = game_test::NewGameObject<WorldLayout>();
+        layout->Awake_impl();
+        m_World.Place(layout, Vector3{});
+        m_Controller->currentWorld = layout;
+        WorldMap* map = NewMap(2, 1, Vector3{}, {3, 3});
+        (*layout->world)[0] = map;
+        return map;
+    }
     static Bytes Layout(WorldMap* map)
     {
         return game_test::Written([&](srt::BinaryWriter* w) { map->SaveLayout(w); });
@@ -294,12 +306,7 @@ TEST_F(WorldMapSaveTest, AMapWithoutQuestsWritesTheCountZeroAndNothingAfter)
 // tile the place picks the occupant.
 TEST_F(WorldMapSaveTest, ThePlayersPlaceIsAlwaysRead)
 {
-    auto* layout = game_test::NewGameObject<WorldLayout>();
-    layout->Awake_impl();
-    m_World.Place(layout, Vector3{});
-    m_Controller->currentWorld = layout;
-    WorldMap* map = NewMap(2, 1, Vector3{}, {3, 3});
-    (*layout->world)[0] = map;
+    WorldMap* map = NewMapOfTheWorld();
     kvgame::Character* player = game_test::NewCharacter<kvgame::Character>(m_World, map->GetTile(1, 0));
     map->player = player;
     const Bytes saved = Contents(map);
@@ -333,12 +340,7 @@ TEST_F(WorldMapSaveTest, ThePlayersPlaceIsAlwaysRead)
 // again, and the loaded map saves back the same bytes.
 TEST_F(WorldMapSaveTest, APlayerOffItsTileIsSavedAsNoneAndSavesBackTheSame)
 {
-    auto* layout = game_test::NewGameObject<WorldLayout>();
-    layout->Awake_impl();
-    m_World.Place(layout, Vector3{});
-    m_Controller->currentWorld = layout;
-    WorldMap* map = NewMap(2, 1, Vector3{}, {3, 3});
-    (*layout->world)[0] = map;
+    WorldMap* map = NewMapOfTheWorld();
     kvgame::Character* player = game_test::NewCharacter<kvgame::Character>(m_World, map->GetTile(1, 0));
     map->player = player;
     map->OnCharacterDied(player);
