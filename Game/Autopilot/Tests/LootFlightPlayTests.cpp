@@ -48,6 +48,20 @@ protected:
         const int32_t count = own->get_childCount();
         return count > 0 ? own->GetChild(count - 1).object() : nullptr;
     }
+    // The game scene up to the player's first turn, its HUD presenter and its player.
+    void EnterWithThePresenter()
+    {
+        m_Game = EnterGameScene();
+        ASSERT_NE(m_Game, nullptr);
+        m_Presenter = ActivePresenter(m_Game);
+        ASSERT_NE(m_Presenter, nullptr);
+        m_Player = m_Game->GetPlayerCharacter();
+        ASSERT_NE(m_Player, nullptr);
+    }
+
+    kvgame::MainGameController* m_Game = nullptr;
+    kvgame::LootPresenter* m_Presenter = nullptr;
+    kvgame::Character* m_Player = nullptr;
 };
 } // namespace
 
@@ -56,12 +70,10 @@ TEST_F(LootFlightPlay, AnActivePresenterFliesTheIconBeforeTheItemArrives)
     ExpectInFreshProcess(
         [this]
         {
-            kvgame::MainGameController* game = EnterGameScene();
-            ASSERT_NE(game, nullptr);
-            kvgame::LootPresenter* presenter = ActivePresenter(game);
-            ASSERT_NE(presenter, nullptr);
-            kvgame::Character* player = game->GetPlayerCharacter();
-            ASSERT_NE(player, nullptr);
+            ASSERT_NO_FATAL_FAILURE(EnterWithThePresenter());
+            kvgame::MainGameController* game = m_Game;
+            kvgame::LootPresenter* presenter = m_Presenter;
+            kvgame::Character* player = m_Player;
             const int32_t childrenBefore = presenter->get_transform()->get_childCount();
             // A null source: the icon starts at the player (on the HUD's
             // pixel canvas, the player's screen point); the gold arrives only
@@ -147,12 +159,10 @@ TEST_F(LootFlightPlay, AQuestsRewardFliesToTheScoreBeforeTheRewardTurnEnds)
     ExpectInFreshProcess(
         [this]
         {
-            kvgame::MainGameController* game = EnterGameScene();
-            ASSERT_NE(game, nullptr);
-            kvgame::LootPresenter* presenter = ActivePresenter(game);
-            ASSERT_NE(presenter, nullptr);
-            kvgame::Character* player = game->GetPlayerCharacter();
-            ASSERT_NE(player, nullptr);
+            ASSERT_NO_FATAL_FAILURE(EnterWithThePresenter());
+            kvgame::MainGameController* game = m_Game;
+            kvgame::LootPresenter* presenter = m_Presenter;
+            kvgame::Character* player = m_Player;
             if (player->statBonus != nullptr)
                 player->statBonus->tileLootBonusA = player->statBonus->tileLootBonusB = 0.0f;
             kvgame::Quest* quest = kvgame::QuestFactory::CreateQuestType8();
