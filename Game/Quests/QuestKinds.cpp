@@ -95,19 +95,19 @@ void KillQuest::Load_impl(srt::BinaryReader* reader, int32_t version)
 }
 
 // The target by where it stands: its position and its place among the
-// occupants of its tile.
+// occupants of its tile. A target that is no occupant of its tile (a dead
+// one waiting for its removal at the year's end) is saved as none: the
+// load could never find it, and the world saves no character off its tile.
 void KillQuest::SaveLate_impl(srt::BinaryWriter* writer)
 {
     Quest::SaveLate_impl(writer);
-    const bool hasTarget = KillTargetAlive(target);
-    writer->Write(static_cast<uint8_t>(hasTarget ? 1 : 0));
-    if (!hasTarget)
+    const int32_t index = OccupantIndexOf(target);
+    writer->Write(static_cast<uint8_t>(index >= 0 ? 1 : 0));
+    if (index < 0)
         return;
     const KavelEngine::Vector3 at = target->get_transform()->get_position();
     writer->Write(at.x);
     writer->Write(at.y);
-    MapTile* tile = target->GetTile();
-    const int32_t index = kvapi::Ref<MapTile>(tile) != nullptr ? tile->GetOccupants()->IndexOf(target) : -1;
     writer->Write(static_cast<uint8_t>(index));
 }
 

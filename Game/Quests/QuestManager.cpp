@@ -12,6 +12,7 @@
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/SoundPlayer.h"
 #include "Game/Views/ToastPanel.h"
+#include "Game/World/PlaceSupport.h"
 #include "Game/World/WorldMap.h"
 #include "Platform/ScriptRuntime/Exception.h"
 #include "ScriptAPI/Core/GameObject.h"
@@ -216,9 +217,9 @@ srt::Enumerator QuestManager::RewardRoutine()
         auto* wait = kvapi::NewObject<KavelEngine::WaitForSeconds>();
         wait->ctor(1.0f);
         co_yield static_cast<srt::Object*>(wait);
-        Loot* loot = ItemDatabase::CreateLoot(1, quest->GetPendingReward());
-        if (kvapi::Ref<Character>(player) != nullptr)
-            player->ReceiveItem(loot);
+        // Through the HUD's presenter, which hands it over at its flight's end.
+        if (srt::Object* handOver = GiveLootToPlayer(this, ItemDatabase::CreateLoot(1, quest->GetPendingReward())))
+            co_yield handOver;
     }
     RaiseTurnEnded(TurnFinished, this);
 }

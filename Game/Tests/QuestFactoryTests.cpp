@@ -298,6 +298,26 @@ TEST_F(QuestFactoryTest, TheKillQuestSavesItsRewardAndFindsItsTargetAgainByPlace
     EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { back->SaveLate(w); }), std::vector<uint8_t>{0});
 }
 
+// A dead target stays in the world, off its tile, until the year's end; a
+// save then holds no link for it, as the load could never find it again, so
+// a loaded game saves back the same bytes.
+TEST_F(QuestFactoryTest, ATargetOffItsTileIsSavedAsNoTargetAndSavesBackTheSame)
+{
+    kvgame::MapTile* tile = m_Game.grid.Tile(1, 2);
+    kvgame::Character* target = NewTarget(tile);
+    KillQuest* quest = QuestFactory::CreateKillQuest(target, 0, 0);
+    tile->RemoveOccupant(target);
+    target->Died->Invoke(target);
+    ASSERT_TRUE(quest->IsCompleted());
+    const std::vector<uint8_t> late = game_test::Written([&](srt::BinaryWriter* w) { quest->SaveLate(w); });
+    EXPECT_EQ(late, std::vector<uint8_t>{0});
+
+    KillQuest* back = QuestFactory::CreateKillQuest(nullptr, 0, 0);
+    game_test::ReadFrom(late, [&](srt::BinaryReader* r) { back->LoadLate(r, 7); });
+    EXPECT_EQ(back->GetTarget(), nullptr);
+    EXPECT_EQ(game_test::Written([&](srt::BinaryWriter* w) { back->SaveLate(w); }), late);
+}
+
 // A target past its years that has not died (one the fog keeps from its
 // year changes) was saved with its quest open: the load finds it again and
 // leaves the quest open until the target's death.

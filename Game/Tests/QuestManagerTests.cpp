@@ -3,6 +3,10 @@
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestLog.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Tiles/Item.h"
+#include "Game/Ui/LootPresenter.h"
+#include "ScriptAPI/Core/Coroutine.h"
+#include "ScriptAPI/Core/NewObject.h"
 #include "Game/Tests/CharacterFakes.h"
 #include "Game/Tests/GoalFakes.h"
 #include "Game/Ui/ScoreRankView.h"
@@ -37,6 +41,34 @@ using KavelEngine::UI::Text;
 
 namespace
 {
+std::vector<std::string> g_RewardsHanded;
+// A HUD presenter that records each hand-over and gives the item at once.
+struct RewardPresenter : kvgame::LootPresenter
+{
+    KV_CLASS(RewardPresenter);
+    srt::Object* GiveLoot(kvgame::Item* item, srt::Object*)
+    {
+        auto* loot = static_cast<kvgame::Loot*>(item);
+        g_RewardsHanded.push_back(std::to_string(loot->id) + " " + std::to_string(loot->amount));
+        kvgame::MainGameController::GetInstance()->GetPlayerCharacter()->ReceiveItem(item);
+        return kvapi::NewObject<KavelEngine::Coroutine>();
+    }
+};
+} // namespace
+
+void RewardPresenter::RegisterClass(srt::ClassBuilder<RewardPresenter>& c)
+{
+    c.extends<kvgame::LootPresenter>();
+    c.method<&RewardPresenter::GiveLoot>("GiveLoot");
+}
+
+namespace
+{
+const srt::ImageRegistration kRewardPresenterTestImage[] = {
+    [](srt::ImageBuilder& image) { image.add<RewardPresenter>("GameTest", "RewardPresenter"); },
+};
+const bool g_RewardPresenterImageDeclared = (srt::DeclareImage("QuestManagerTests.dll", kRewardPresenterTestImage, 1), true);
+
 int32_t Subscribers(srt::MulticastDelegate* event)
 {
     if (event == nullptr)
@@ -49,6 +81,7 @@ class QuestManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(g_RewardPresenterImageDeclared);
         ASSERT_TRUE(m_Game.Start(3));
         game_test::InstallQuestAssets(50);
         game_test::InstallSoundPlayer();
@@ -152,6 +185,26 @@ TEST_F(QuestManagerTest, CompletionsQueueOneTurnThatPaysEachOneInOrder)
     EXPECT_FALSE(m_Manager->HasPendingRewards());
     EXPECT_EQ(a->GetPendingReward(), 50); // kept until the generation reset
     EXPECT_EQ(game_test::g_TurnEnds, std::vector<srt::Object*>{m_Manager});
+}
+
+// With the HUD's presenter the rewards fly to the score view, and the turn
+// waits for each hand-over.
+TEST_F(QuestManagerTest, RewardsGoThroughTheHudsPresenterWhenThereIsOne)
+{
+    g_RewardsHanded.clear();
+    m_Game.controller->hudLootPresenter = game_test::NewGameObject<RewardPresenter>();
+    Quest* a = NewQuest();
+    Quest* b = NewQuest();
+    b->rewardScore = 300;
+    for (Quest* q : {a, b})
+        m_Manager->AddQuest(q, nullptr);
+    a->SetCompleted(true);
+    b->SetCompleted(true);
+    const int32_t before = m_Player->GetScore();
+    // A frame, then per quest the second's pause and the hand-over.
+    EXPECT_EQ(RunRewardTurn(), 5);
+    EXPECT_EQ(g_RewardsHanded, (std::vector<std::string>{"1 50", "1 300"}));
+    EXPECT_EQ(m_Player->GetScore(), before + 350);
 }
 
 // The panel is the one of the scene at the manager's wake-up.

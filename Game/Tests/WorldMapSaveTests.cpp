@@ -148,6 +148,18 @@ protected:
             }
         return map;
     }
+    // Two plain tiles as the first map of the controller's world, whose
+    // lookup finds tiles by position.
+    WorldMap* NewMapOfTheWorld()
+    {
+        auto* layout = game_test::NewGameObject<WorldLayout>();
+        layout->Awake_impl();
+        m_World.Place(layout, Vector3{});
+        m_Controller->currentWorld = layout;
+        WorldMap* map = NewMap(2, 1, Vector3{}, {3, 3});
+        (*layout->world)[0] = map;
+        return map;
+    }
     static Bytes Layout(WorldMap* map)
     {
         return game_test::Written([&](srt::BinaryWriter* w) { map->SaveLayout(w); });
@@ -294,12 +306,7 @@ TEST_F(WorldMapSaveTest, AMapWithoutQuestsWritesTheCountZeroAndNothingAfter)
 // tile the place picks the occupant.
 TEST_F(WorldMapSaveTest, ThePlayersPlaceIsAlwaysRead)
 {
-    auto* layout = game_test::NewGameObject<WorldLayout>();
-    layout->Awake_impl();
-    m_World.Place(layout, Vector3{});
-    m_Controller->currentWorld = layout;
-    WorldMap* map = NewMap(2, 1, Vector3{}, {3, 3});
-    (*layout->world)[0] = map;
+    WorldMap* map = NewMapOfTheWorld();
     kvgame::Character* player = game_test::NewCharacter<kvgame::Character>(m_World, map->GetTile(1, 0));
     map->player = player;
     const Bytes saved = Contents(map);
@@ -326,6 +333,23 @@ TEST_F(WorldMapSaveTest, ThePlayersPlaceIsAlwaysRead)
         EXPECT_EQ(after, 0x5A) << onTile;
         EXPECT_EQ(map->player, onTile ? player : nullptr) << onTile;
     }
+}
+
+// A map's player that died stays in the world, off its tile, until the
+// year's end; the map then saves no player, as a load could never find it
+// again, and the loaded map saves back the same bytes.
+TEST_F(WorldMapSaveTest, APlayerOffItsTileIsSavedAsNoneAndSavesBackTheSame)
+{
+    WorldMap* map = NewMapOfTheWorld();
+    kvgame::Character* player = game_test::NewCharacter<kvgame::Character>(m_World, map->GetTile(1, 0));
+    map->player = player;
+    map->OnCharacterDied(player);
+    ASSERT_EQ(map->player, player);
+    const Bytes saved = Contents(map);
+    EXPECT_EQ(saved, (Bytes{0, 0, 0, 0}));
+    map->player = nullptr;
+    game_test::ReadFrom(saved, [&](srt::BinaryReader* r) { map->LoadContents(r, 7); });
+    EXPECT_EQ(Contents(map), saved);
 }
 
 // Neighbours' gates point at each other again; an edge without a neighbour

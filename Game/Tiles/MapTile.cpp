@@ -360,6 +360,12 @@ void MapTile::AddOccupant(Character* character, bool moveTo, bool placeFlag)
     SortOccupants();
 }
 
+int32_t OccupantIndexOf(Character* character)
+{
+    MapTile* tile = MapTileAlive(character) ? character->GetTile() : nullptr;
+    return MapTileAlive(tile) ? tile->GetOccupants()->IndexOf(character) : -1;
+}
+
 void MapTile::RemoveOccupant(Character* character)
 {
     if (occupants != nullptr)

@@ -304,4 +304,9 @@ struct TownSkin : KavelEngine::MonoBehaviour
     srt::Array<KavelEngine::Sprite*>* outerCornerSprites;
     srt::Array<KavelEngine::Sprite*>* innerCornerSprites;
 };
+
+// A character's place among the occupants of the tile it stands on, as save
+// records name it; -1 when it stands on no tile or is none of its occupants
+// (a dead one waiting for its removal at the year's end).
+int32_t OccupantIndexOf(Character* character);
 } // namespace kvgame

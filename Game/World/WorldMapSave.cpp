@@ -235,15 +235,17 @@ void WorldMap::SaveContents(srt::BinaryWriter* writer)
                 empty = EmptyCellRecord(true);
             srt::Checked(writer)->Write(empty);
         }
-    const bool hasPlayer = kvapi::Ref<Character>(player) != nullptr;
-    srt::Checked(writer)->Write(hasPlayer);
-    if (hasPlayer)
+    // A player that is no occupant of its tile (a dead one waiting for its
+    // removal at the year's end) is saved as none: the load could never find
+    // it, and the world saves no character off its tile.
+    const int32_t place = OccupantIndexOf(player);
+    srt::Checked(writer)->Write(place >= 0);
+    if (place >= 0)
     {
         const Vector3 position = player->get_transform()->get_position();
         writer->Write(position.x);
         writer->Write(position.y);
-        MapTile* at = player->GetTile();
-        writer->Write(CutToByte(SaveTileExists(at) ? at->GetOccupants()->IndexOf(player) : -1));
+        writer->Write(CutToByte(place));
     }
     const int32_t count = quests != nullptr ? quests->get_Count() : 0;
     writer->Write(ByteCount(count, "a map's quests"));

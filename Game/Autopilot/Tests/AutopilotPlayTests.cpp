@@ -138,18 +138,24 @@ protected:
         const gamedata::GameContent content = WithTownsOnTheStartMap();
         if (!StartWithTheGameRules(&content))
             return slots;
+        // A year's slot is the autosave that hands the player its first turn
+        // of that year; the round before it may take frames (a reward's flight).
         int32_t year = -1;
+        bool awaitingTurn = false;
         PlayUntilTheEnd(host, years, limit,
                         [&]
                         {
                             kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                            // A year's slot is written when its round ends, which
-                            // waits for a turn its year change came in (a gate's
-                            // passage, a fight's walk).
-                            if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
-                                game->GetYear() == year || game->GetPhase() == kvgame::GamePhaseRoundStart)
+                            if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr)
                                 return;
-                            year = game->GetYear();
+                            if (game->GetYear() != year)
+                            {
+                                year = game->GetYear();
+                                awaitingTurn = true;
+                            }
+                            if (!awaitingTurn || game->GetPhase() != kvgame::GamePhasePlayerTurn)
+                                return;
+                            awaitingTurn = false;
                             if (const std::string slot = SlotFileIn(m_Root + "/Documents"); !slot.empty())
                                 slots[year] = FileText(slot);
                             if (eachYear)

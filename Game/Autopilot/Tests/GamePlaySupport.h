@@ -164,7 +164,7 @@ protected:
                 kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
                 return game != nullptr && game->CanPlayerAct();
             },
-            600, "the player's first turn");
+            1800, "the player's first turn");
         load->Release();
         return kvgame::MainGameController::GetInstance();
     }

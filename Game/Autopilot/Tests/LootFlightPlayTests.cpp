@@ -3,10 +3,14 @@
 // none is given) before the player receives it, shows only a pack's first
 // item, lets a kind-0 loot grow, bounce and shrink back without a change
 // (its icon stays behind), and 0.4 s after a hand-over during an open
-// dialog hides both HUD panels again.
+// dialog hides both HUD panels again. A completed quest's reward flies the
+// same way, and the reward turn ends only after it has arrived.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
+#include "Game/Quests/Quest.h"
+#include "Game/Quests/QuestFactory.h"
+#include "Game/Quests/QuestManager.h"
 #include "Game/Tiles/Item.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/LootPresenter.h"
@@ -44,6 +48,20 @@ protected:
         const int32_t count = own->get_childCount();
         return count > 0 ? own->GetChild(count - 1).object() : nullptr;
     }
+    // The game scene up to the player's first turn, its HUD presenter and its player.
+    void EnterWithThePresenter()
+    {
+        m_Game = EnterGameScene();
+        ASSERT_NE(m_Game, nullptr);
+        m_Presenter = ActivePresenter(m_Game);
+        ASSERT_NE(m_Presenter, nullptr);
+        m_Player = m_Game->GetPlayerCharacter();
+        ASSERT_NE(m_Player, nullptr);
+    }
+
+    kvgame::MainGameController* m_Game = nullptr;
+    kvgame::LootPresenter* m_Presenter = nullptr;
+    kvgame::Character* m_Player = nullptr;
 };
 } // namespace
 
@@ -52,12 +70,10 @@ TEST_F(LootFlightPlay, AnActivePresenterFliesTheIconBeforeTheItemArrives)
     ExpectInFreshProcess(
         [this]
         {
-            kvgame::MainGameController* game = EnterGameScene();
-            ASSERT_NE(game, nullptr);
-            kvgame::LootPresenter* presenter = ActivePresenter(game);
-            ASSERT_NE(presenter, nullptr);
-            kvgame::Character* player = game->GetPlayerCharacter();
-            ASSERT_NE(player, nullptr);
+            ASSERT_NO_FATAL_FAILURE(EnterWithThePresenter());
+            kvgame::MainGameController* game = m_Game;
+            kvgame::LootPresenter* presenter = m_Presenter;
+            kvgame::Character* player = m_Player;
             const int32_t childrenBefore = presenter->get_transform()->get_childCount();
             // A null source: the icon starts at the player (on the HUD's
             // pixel canvas, the player's screen point); the gold arrives only
@@ -133,6 +149,40 @@ TEST_F(LootFlightPlay, AnActivePresenterFliesTheIconBeforeTheItemArrives)
             EXPECT_FALSE(scorePanel->IsVisible());
             EXPECT_FALSE(cursorPanel->IsVisible());
             game->GetDialogManager()->SetOpen(false);
+            SettleBeforeTheQuit();
+            Finish();
+        });
+}
+
+TEST_F(LootFlightPlay, AQuestsRewardFliesToTheScoreBeforeTheRewardTurnEnds)
+{
+    ExpectInFreshProcess(
+        [this]
+        {
+            ASSERT_NO_FATAL_FAILURE(EnterWithThePresenter());
+            kvgame::MainGameController* game = m_Game;
+            kvgame::LootPresenter* presenter = m_Presenter;
+            kvgame::Character* player = m_Player;
+            if (player->statBonus != nullptr)
+                player->statBonus->tileLootBonusA = player->statBonus->tileLootBonusB = 0.0f;
+            kvgame::Quest* quest = kvgame::QuestFactory::CreateQuestType8();
+            ASSERT_NE(quest, nullptr);
+            quest->SetPendingReward(300);
+            game->GetQuestManager()->AddQuest(quest, nullptr);
+            const int32_t children = presenter->get_transform()->get_childCount();
+            const int32_t score = player->GetScore();
+            // The player can act, so the completion starts the reward turn at once.
+            quest->SetCompleted(true);
+            EXPECT_FALSE(game->CanPlayerAct());
+            StepUntil([presenter, children] { return presenter->get_transform()->get_childCount() > children; },
+                      180, "the reward's icon");
+            EXPECT_EQ(player->GetScore(), score);
+            EXPECT_FALSE(game->CanPlayerAct());
+            // The player's turn comes back only once the score has arrived.
+            StepUntil([game] { return game->CanPlayerAct(); }, 600, "the player's turn after the reward");
+            EXPECT_EQ(player->GetScore(), score + 300);
+            EXPECT_EQ(presenter->get_transform()->get_childCount(), children);
+            EXPECT_FALSE(game->GetQuestManager()->HasPendingRewards());
             SettleBeforeTheQuit();
             Finish();
         });
