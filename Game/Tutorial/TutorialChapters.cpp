@@ -508,10 +508,13 @@ void TutorialChapterTwo::OnDialogOpenChanged(bool open)
         UpdateGoalPanel();
 }
 
+// The chapter's destination is its reward place, the build site where the
+// next steps keep the player while they teach building: any other place of
+// the map has nothing to build, and the player could not leave it again.
 void TutorialChapterTwo::OnArrived(Character*)
 {
     MapTile* at = player->GetTile();
-    if (!Alive(at) || !srt::ObjectIsInstanceOf(at, srt::ClassOf<LocationTile>()))
+    if (!Alive(at) || !srt::ObjectIsInstanceOf(at, srt::ClassOf<TutorialRewardLocation>()))
         return;
     player->RemoveStepFinishedHandler(Handler<CharacterHandler>(this, "OnArrived", 1));
     const Terms m1 = TermsOf(kTwo, "M1");
