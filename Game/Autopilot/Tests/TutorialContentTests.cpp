@@ -91,6 +91,9 @@ TEST(TutorialContentTest, WhatTheChaptersRelyOnIsRefusedWhenMissing)
         {"the second map's reward place is no build site",
          [](gamedata::GameContent& c) { DropBehaviour(c, "Tutorial Gold", "BuildSite"); },
          "is no build site"},
+        {"the second map has no reward place",
+         [](gamedata::GameContent& c) { DropBehaviour(c, "Tutorial Gold", "TutorialRewardLocation"); },
+         "has no reward place"},
         {"no home town type",
          [](gamedata::GameContent& c)
          {
