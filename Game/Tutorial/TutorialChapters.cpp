@@ -509,8 +509,8 @@ void TutorialChapterTwo::OnDialogOpenChanged(bool open)
 }
 
 // The chapter's destination is its reward place, the build site where the
-// next steps keep the player while they teach building: any other place of
-// the map has nothing to build, and the player could not leave it again.
+// next steps hold the player while they teach building: on any other place
+// of the map there is nothing to build, and the player would be held there.
 void TutorialChapterTwo::OnArrived(Character*)
 {
     MapTile* at = player->GetTile();
