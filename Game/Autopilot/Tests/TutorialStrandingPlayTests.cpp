@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,7 +161,7 @@ protected:
     }
 
     // Then up to chapter two's start: chapter one is left at its welcome
-    // (its message and awaited tile go with it), and the player walks past
+    // (its message and awaited tile go with it), and the player walks below
     // the first map's reward place and opponent to the gate, which leads to
     // the second map, whose start enables chapter two.
     void EnterChapterTwo()
