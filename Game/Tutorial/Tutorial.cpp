@@ -182,6 +182,11 @@ void Tutorial::SubscribeCommon()
             mover->AddDestinationChosenHandler(tile_support::Handler<TileChosenHandler>(this, "OnDestinationChosen", 1));
     if (StagePanel* fight = Dialog(2); Alive(fight))
         fight->AddClosedHandler(tile_support::Handler<PanelEventHandler>(this, "KeepPlayerAfterFight", 0));
+    // The player is reset once, at the start map's first turn, before the
+    // second chapter starts on its map: a chapter's pointer joins the HUD
+    // when the chapter starts too, or the second chapter's would stay off
+    // every canvas.
+    OnPlayerReset();
 }
 
 void Tutorial::UnsubscribeCommon()

@@ -18,7 +18,9 @@
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
+#include "Game/Ui/FocusHighlight.h"
 #include "Game/Ui/HudParts.h"
+#include "Game/Ui/LootPresenter.h"
 #include "Game/Util/GenericHelpers.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/World/PlaceTiles.h"
@@ -246,6 +248,13 @@ protected:
         const GridCoord at = m_Player->GetGridPosition();
         EXPECT_EQ(m_Controller->GetAwaitedTile(), m_Second->GetTile(at.x + 1, at.y + 1));
         EXPECT_TRUE(PlayUntil([this] { return MenuShown(); }, 600)) << "no build menu at " << Cell(at);
+        // Step 3: the pointer shows on the HUD, where the loot presenter
+        // holds it (off every canvas its start fails, and it draws nowhere).
+        for (int frame = 0; frame < 5; ++frame)
+            Play();
+        EXPECT_TRUE(m_Two->highlight->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(m_Two->highlight->get_transform()->get_parent().object(),
+                  m_Controller->GetLootPresenter()->get_transform().object());
     }
 
     // Key 1 builds the menu's first option on the place, and step 4 lets
