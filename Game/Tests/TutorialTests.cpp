@@ -17,6 +17,7 @@
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/SpecialLocations.h"
 #include "Game/Tutorial/Tutorial.h"
+#include "Game/Views/HudIcons.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/World/MapCamera.h"
 #include "Game/World/PlaceTiles.h"
@@ -141,6 +142,8 @@ protected:
                              {"Tutorial/Two/M8aTitle", "Enough gold"},
                              {"Tutorial/Two/M8bTitle", "Years"},
                              {"Tutorial/Two/M13Title", "Stronger"},
+                             {"Tutorial/Two/M11Title", "Wear it"},
+                             {"Tutorial/CompleteTitle", "Done"},
                              {"Tutorial/Two/H3", "Press the button"},
                              {kvgame::names::kTermOk, "OK"}});
         m_World.Build(6, 6);
@@ -791,6 +794,78 @@ TEST_F(TutorialChapterTwoTest, TheRevealComesTwoYearsOnAndTheEndFillsTheHome)
     chapter->OnDisable();
     EXPECT_EQ(home->residentCount, 15);
     EXPECT_EQ(chapter->revealCutscene->turnEnded, nullptr);
+}
+
+// Step 11 waits for piece 25 in slot 2: the other lower slot, another
+// piece, an empty slot or another property keep it waiting; piece 25 there
+// shows M11 once, with the pointer shown upright on the piece's widget, and
+// closing M11 hides the pointer.
+TEST_F(TutorialChapterTwoTest, TheEquipmentStepWaitsForPieceTwentyFiveInSlotTwo)
+{
+    auto* chapter = NewChapterTwo();
+    auto* pointer = game_test::NewGameObject<kvgame::FocusHighlight>();
+    game_test::NewObjectWith({pointer});
+    pointer->get_gameObject()->SetActive(false);
+    chapter->highlight = pointer;
+    auto* widget = game_test::NewGameObject<kvgame::LootTarget>();
+    chapter->equipmentTarget = widget->get_transform().object();
+    m_Player->AddPropertyChangedHandler(
+        kvgame::tile_support::Handler<kvgame::PropertyChangedHandler>(chapter, "OnEquipmentChanged", 2));
+    const struct
+    {
+        const char* property;
+        kvgame::Equipment* value;
+    } waiting[] = {{"Slot3", game_test::NewEquipment(25)},
+                   {"Slot2", game_test::NewEquipment(24)},
+                   {"Slot2", nullptr},
+                   {"Gold", game_test::NewEquipment(25)}};
+    for (const auto& change : waiting)
+    {
+        RunReported([&] { m_Player->PropertyChanged->Invoke(S(change.property), change.value); });
+        EXPECT_TRUE(Titles().empty()) << change.property;
+        EXPECT_FALSE(pointer->get_gameObject()->get_activeSelf()) << change.property;
+    }
+    RunReported([&] { m_Player->PropertyChanged->Invoke(S("Slot2"), game_test::NewEquipment(25)); });
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Wear it"});
+    EXPECT_EQ(m_Player->PropertyChanged, nullptr); // once: the handler went
+    EXPECT_TRUE(pointer->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(pointer->followTarget.object(), chapter->equipmentTarget);
+    m_Box->queue->Dequeue().onClose->Invoke();
+    EXPECT_FALSE(pointer->get_gameObject()->get_activeSelf());
+}
+
+// The home's closing ends the tutorial only after its sequence finished:
+// then the tutorial switch goes off, the real game begins with generation 1
+// and the chapter switches itself off.
+TEST_F(TutorialChapterTwoTest, TheHomesSequenceAndThenItsClosingEndTheTutorial)
+{
+    auto* options = game_test::NewGameObject<kvgame::DebugOptions>();
+    options->tutorialActive = true;
+    kvgame::DebugOptions::SetInstance(options);
+    auto* dialogs = game_test::NewGameObject<kvgame::DialogManager>();
+    m_Controller->dialogManager = dialogs;
+    m_Controller->mainWorld = game_test::NewAlive<kvgame::WorldMapManager>();
+    m_Controller->generation = 0;
+    auto* chapter = NewChapterTwo();
+    kvgame::MarriageScreen* panel = chapter->dwellingPanel;
+    panel->AddGenerationAnnouncedHandler(
+        kvgame::tile_support::Handler<kvgame::PanelEventHandler>(chapter, "OnDwellingSequenceFinished", 0));
+    EXPECT_EQ(panel->Closed, nullptr); // a closing before the sequence ends nothing
+    panel->generationAnnounced->Invoke();
+    EXPECT_EQ(panel->generationAnnounced, nullptr);
+    ASSERT_NE(panel->Closed, nullptr);
+    EXPECT_TRUE(options->tutorialActive);
+    // The screen's dialog is still open while its closing is told.
+    dialogs->isOpen = true;
+    RunReported([&] { panel->Closed->Invoke(); });
+    EXPECT_EQ(panel->Closed, nullptr);
+    EXPECT_EQ(g_Characters.enabled[chapter], false);
+    g_Engine.active[m_Box] = true; // the completion message waits in the queue
+    RunReported([&] { dialogs->SetOpen(false); });
+    EXPECT_FALSE(options->tutorialActive);
+    EXPECT_EQ(m_Controller->generation, 1);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Done"});
+    kvgame::DebugOptions::SetInstance(nullptr);
 }
 
 // The lesson watches the camera only after its 2 s wait, counts a move of

@@ -182,11 +182,6 @@ void Tutorial::SubscribeCommon()
             mover->AddDestinationChosenHandler(tile_support::Handler<TileChosenHandler>(this, "OnDestinationChosen", 1));
     if (StagePanel* fight = Dialog(2); Alive(fight))
         fight->AddClosedHandler(tile_support::Handler<PanelEventHandler>(this, "KeepPlayerAfterFight", 0));
-    // The player is reset once, at the start map's first turn, before the
-    // second chapter starts on its map: a chapter's pointer joins the HUD
-    // when the chapter starts too, or the second chapter's would stay off
-    // every canvas.
-    OnPlayerReset();
 }
 
 void Tutorial::UnsubscribeCommon()
@@ -243,6 +238,19 @@ void Tutorial::ShowHint()
                               srt::StringNew(""), false});
 }
 
+namespace
+{
+// The base's own open-state handler, whatever the chapter: chapter two has a
+// handler of the same name for its goal panel.
+OpenChangedHandler* CompletionHandler(Tutorial* self)
+{
+    return static_cast<OpenChangedHandler*>(
+        srt::DelegateNew(srt::ClassOf<OpenChangedHandler>(), self,
+                         srt::ClassGetMethodByName(srt::ClassOf<Tutorial>(), "OnDialogOpenChanged", 1,
+                                                   srt::kLookupInstanceOnly)));
+}
+} // namespace
+
 void Tutorial::Finish()
 {
     MessageBox::Hide();
@@ -252,7 +260,7 @@ void Tutorial::Finish()
     DialogManager* dialogs = Alive(game) ? game->GetDialogManager() : nullptr;
     if (Alive(dialogs) && dialogs->IsOpen())
     {
-        dialogs->AddOpenChangedHandler(tile_support::Handler<OpenChangedHandler>(this, "OnDialogOpenChanged", 1));
+        dialogs->AddOpenChangedHandler(CompletionHandler(this));
         dialogs->CloseCurrent();
         return;
     }
@@ -265,8 +273,7 @@ void Tutorial::OnDialogOpenChanged(bool open)
         return;
     MainGameController* game = MainGameController::GetInstance();
     if (Alive(game) && Alive(game->GetDialogManager()))
-        game->GetDialogManager()->RemoveOpenChangedHandler(
-            tile_support::Handler<OpenChangedHandler>(this, "OnDialogOpenChanged", 1));
+        game->GetDialogManager()->RemoveOpenChangedHandler(CompletionHandler(this));
     Complete();
 }
 

@@ -449,6 +449,10 @@ void TutorialChapterOne::OnDisable()
 void TutorialChapterTwo::OnEnable()
 {
     SubscribeCommon();
+    // The player was reset before this map began, so the pointer joins the
+    // HUD now, as the reset would have attached it; under the world it has no
+    // canvas to be drawn on.
+    OnPlayerReset();
     srt::Array<MapTile*>* tiles = srt::Checked(srt::Checked(map)->tiles);
     for (int32_t i = 0; i < tiles->Length(); ++i)
         if (MapTile* tile = tiles->data()[i];

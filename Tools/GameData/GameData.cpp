@@ -324,12 +324,13 @@ std::string PackSprite(int type, int variant)
 {
     return "pack_" + std::to_string(type) + "_" + std::to_string(variant);
 }
+
+} // namespace
+
 std::string PieceSprite(int id)
 {
     return "piece_" + std::to_string(id % kPieceSprites);
 }
-
-} // namespace
 
 FieldValue Int(const std::string& name, double value)
 {

@@ -341,6 +341,8 @@ void AddMusicContent(GameContent& content, ContentScene& game);
 // The piece a map of that look plays while the player is on it (a clip
 // AddMusicContent writes).
 std::string MapMusicPiece(int skin);
+// The picture of a piece of equipment of an id.
+std::string PieceSprite(int id);
 // The HUD's rank emblems and message icons; each sprite's pattern is its
 // place among all sprites, so they come after every other sprite.
 void AddHudSprites(GameContent& content);

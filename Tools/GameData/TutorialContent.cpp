@@ -33,8 +33,15 @@ constexpr char kRewardClass[] = "TutorialRewardLocation";
 // The tutorial's reward places are of a kind of their own, with its prefab.
 constexpr int kRewardKind = 76;
 // What the place chapter two builds costs: the 100 gold its reward places pay.
-constexpr int kBuiltPlacePrice = 100;
+constexpr int kBuiltPlacePrice = 200;
 constexpr char kBuildingPlace[] = "Tutorial Gold";
+// The piece chapter two teaches to wear lies on a place of its own, which
+// owns it; the piece leaves that place's link once it is delivered to a
+// town of the link's kind (the main world's plain town).
+constexpr char kItemPlaceClass[] = "ItemLinkTile";
+constexpr int kItemPlaceKind = 62;
+constexpr int kTaughtEquipment = 25;
+constexpr int kItemLinkValue = 52;
 const std::set<std::string> kLocationClasses = {"LocationTile", "RewardLocation", kRewardClass, "SecretLocation",
                                                 "TreasureLocation", "TownTile", "HomeTile"};
 const std::set<std::string> kTownClasses = {"TownTile", "HomeTile"};
@@ -100,8 +107,16 @@ ContentObject TileObject(int map, const PlacedTile& t)
     }
     if (kLocationClasses.count(className) != 0 && kTownClasses.count(className) == 0)
         tile.fields.push_back(Int("requiredPower", 0));
+    // The item place owns its piece and shows it on a pickup of its own;
+    // its pictures show it locked until the piece is taken.
+    if (className == kItemPlaceClass)
+    {
+        tile.fields.push_back(Int("itemId", kTaughtEquipment));
+        tile.fields.push_back(Int("linkValue", kItemLinkValue));
+    }
     o.behaviours.push_back(tile);
-    if (className == "GateTile" || (kLocationClasses.count(className) != 0 && kTownClasses.count(className) == 0))
+    if (className == "GateTile" || className == kItemPlaceClass ||
+        (kLocationClasses.count(className) != 0 && kTownClasses.count(className) == 0))
         o.behaviours.push_back(LocationPictures());
     if (kTownClasses.count(className) != 0)
         o.behaviours.push_back({"YearCountdown", {Int("years", 3), Reference("item", "Item", {}, false)}});
@@ -300,13 +315,14 @@ std::vector<std::string> AddTutorialContent(ContentScene& game)
     ContentBehaviour two{"TutorialChapterTwo",
                          {Reference("highlightPrefab", "FocusHighlight", {kPointerName}, false),
                           Reference("goalPanel", "PanelAnimator", {kGoalPanelName}, false),
-                          Reference("equipmentIcon", "Sprite", {names::kMarkerSprite}, false)}};
+                          Reference("equipmentIcon", "Sprite", {PieceSprite(kTaughtEquipment)}, false)}};
     const int second = AddMap(game, world, 1, two,
                  {{"Home", "HomeTile", 13, 6, 2},
                   {"Home Field", "MapTile", kCountedKind, 7, 2},
                   {"Tutorial Gate In", "GateTile", 7, 1, 5},
                   {"Tutorial Plot", "MapTile", 8, 3, 6},
                   {kBuildingPlace, kRewardClass, kRewardKind, 4, 3},
+                  {"Tutorial Item Place", kItemPlaceClass, kItemPlaceKind, 5, 3},
                   {"Tutorial Hidden Place", "SecretLocation", 44, 7, 7}});
     // The chapter keeps the player on the place it arrives at while it
     // teaches building, so the reward place is the build site: a place of
@@ -346,6 +362,20 @@ int ChildNamed(const ContentScene& scene, int index, const std::string& name)
     return -1;
 }
 
+// Whether a tile of the map at index is an item place that owns the piece
+// chapter two teaches.
+bool OwnsTaughtPiece(const ContentScene& scene, int map)
+{
+    for (const ContentObject& o : scene.objects)
+        if (o.parent == map)
+            for (const ContentBehaviour& b : o.behaviours)
+                if (b.className == kItemPlaceClass)
+                    for (const FieldValue& f : b.fields)
+                        if (f.name == "itemId" && static_cast<int>(f.value) == kTaughtEquipment)
+                            return true;
+    return false;
+}
+
 // Whether the scene's map cursor holds the button chapter two teaches: the
 // first child of its named child carries a button.
 bool HoldsHudButton(const ContentScene& scene)
@@ -366,7 +396,8 @@ bool HoldsHudButton(const ContentScene& scene)
 // town, the first map holds a character who is not the player, the scene
 // holds the dialogs the chapters take (1, the town's, and 2, the fight's),
 // its map cursor holds the HUD button chapter two teaches, the second map's
-// reward places are build sites, and a home has the town type it takes.
+// reward places are build sites and one of its places owns the piece chapter
+// two teaches, and a home has the town type it takes.
 std::string CheckTutorialContent(const GameContent& content)
 {
     bool homeType = false;
@@ -419,6 +450,12 @@ std::string CheckTutorialContent(const GameContent& content)
             if (!first && !rewardPlace)
                 return "tutorial map \"" + map.name +
                        "\" has no reward place: chapter two's first step waits for the player there";
+            // Chapter two waits for the player to wear the piece its item
+            // place owns.
+            if (!first && !OwnsTaughtPiece(scene, static_cast<int>(m)))
+                return "tutorial map \"" + map.name + "\" has no place of class " + kItemPlaceClass +
+                       " that owns equipment " + std::to_string(kTaughtEquipment) +
+                       ": chapter two waits for the player to wear it";
             if (first && !opponent)
                 return "tutorial map \"" + map.name + "\" has no character besides the player to fight";
             for (const int dialog : {1, 2})

@@ -94,6 +94,19 @@ TEST(TutorialContentTest, WhatTheChaptersRelyOnIsRefusedWhenMissing)
         {"the second map has no reward place",
          [](gamedata::GameContent& c) { DropBehaviour(c, "Tutorial Gold", "TutorialRewardLocation"); },
          "has no reward place"},
+        {"the second map has no item place",
+         [](gamedata::GameContent& c) { DropBehaviour(c, "Tutorial Item Place", "ItemLinkTile"); },
+         "that owns equipment 25"},
+        {"the item place owns another piece",
+         [](gamedata::GameContent& c)
+         {
+             gamedata::ContentObject* place = Named(c, "Tutorial Item Place");
+             ASSERT_NE(place, nullptr);
+             for (gamedata::FieldValue& f : place->behaviours[0].fields)
+                 if (f.name == "itemId")
+                     f.value = 26;
+         },
+         "that owns equipment 25"},
         {"no home town type",
          [](gamedata::GameContent& c)
          {

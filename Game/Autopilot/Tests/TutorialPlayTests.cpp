@@ -3,6 +3,7 @@
 // their gates, puts the player at the start marker and starts chapter one.
 #include "Game/Autopilot/Tests/GamePlaySupport.h"
 #include "Game/Characters/Character.h"
+#include "Game/Characters/GrowingCharacter.h"
 #include "Game/Characters/PlayerCharacter.h"
 #include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
@@ -15,6 +16,7 @@
 #include "Game/Ui/DialogManager.h"
 #include "Game/Ui/FightPanel.h"
 #include "Game/Ui/StagePanel.h"
+#include "Game/Views/HudIcons.h"
 #include "Game/Views/MapCursor.h"
 #include "Game/Views/PanelAnimator.h"
 #include "Game/Views/ToastPanel.h"
@@ -26,6 +28,8 @@
 #include "ScriptAPI/Platform/Time.h"
 #include "UIToolkit/Controls/Toggles.h"
 #include "Game/Saves/SaveSlots.h"
+#include "Game/Tiles/EconomyTiles.h"
+#include "Game/Tiles/LocationSprites.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/Util/GenericHelpers.h"
@@ -693,8 +697,11 @@ struct TutorialPlayer
 // place pays its gold and is the build site: its build menu comes with the
 // pointer on the option, and the place built there moves the chapter on to
 // the home's resident and its price; two years later the reveal and the
-// camera lesson come, and the HUD button's click ends the lesson.
-TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
+// camera lesson come, and the HUD button's click ends the lesson. The piece
+// of the item place is taken and pointed at, the gold for the home's price
+// is saved up under the goal panel, and the wedding at the home ends the
+// tutorial: the real game starts with generation 1 in the main world.
+TEST_F(TutorialPlay, TheWholeTutorialPlaysToTheFirstTurnOfTheNewGame)
 {
     ExpectInFreshProcess(
         [this]
@@ -783,11 +790,23 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             kvgame::WorldMap* second = world->GetMaps()->data()[1];
             KavelEngine::Ref<kvgame::TutorialChapterTwo> two = second->GetComponent<kvgame::TutorialChapterTwo>();
             ASSERT_NE(two, nullptr);
+            // A frame of chapter two: its goal panel shows only while the
+            // player's gold is at most 999 and no dialog is open.
+            bool goalShown = false;
+            const auto StepTwo = [&]
+            {
+                Step();
+                if (!two->goalPanel->IsVisible())
+                    return;
+                goalShown = true;
+                EXPECT_LE(player->GetGold(), 999) << "frame " << m_Frame;
+                EXPECT_FALSE(controller->GetDialogManager()->IsOpen()) << "frame " << m_Frame;
+            };
             me.goal = kvgame::GetFirstTileOfType<kvgame::GateTile>(first);
             me.followAwaited = false;
             for (int f = 0; f < 3000 && !two->get_enabled(); ++f)
             {
-                Step();
+                StepTwo();
                 (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
             }
             ASSERT_TRUE(two->get_enabled()) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y
@@ -795,6 +814,10 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
                                             << " can act " << controller->CanPlayerAct();
             EXPECT_EQ(player->GetWorldMap(), second);
             EXPECT_EQ(player->GetTile(), kvgame::GetFirstTileOfType<kvgame::GateTile>(second));
+            // The player was reset before this map began: the chapter's
+            // pointer joins the HUD's presenter all the same.
+            EXPECT_EQ(two->highlight->get_transform()->get_parent().object(),
+                      controller->GetLootPresenter()->get_transform().object());
             EXPECT_EQ(controller->GetGeneration(), 0);
             EXPECT_EQ(two->dwelling, second->GetLocationTiles()->get_Item(0));
             // Its first step waits for the player on a location: the reward
@@ -807,7 +830,7 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             const int32_t goldBefore = player->GetGold();
             for (int f = 0; f < 6000 && two->hint == nullptr; ++f)
             {
-                Step();
+                StepTwo();
                 (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
             }
             ASSERT_NE(two->hint, nullptr);
@@ -820,7 +843,7 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             // The place's turn comes after the step and its gold flies in.
             for (int f = 0; f < 1200 && player->GetGold() == goldBefore; ++f)
             {
-                Step();
+                StepTwo();
                 (void)me.messages.Read(m_Frame);
             }
             EXPECT_EQ(player->GetGold(), goldBefore + 100);
@@ -832,7 +855,7 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             ASSERT_NE(menu->GetPanel(), nullptr);
             for (int f = 0; f < 1200 && !menu->GetPanel()->IsVisible(); ++f)
             {
-                Step();
+                StepTwo();
                 (void)me.messages.Read(m_Frame);
             }
             ASSERT_TRUE(menu->GetPanel()->IsVisible()) << "can act " << controller->CanPlayerAct();
@@ -842,7 +865,7 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
                 menu->container->GetChild(0)->GetComponent<kvgame::BuildOption>().object());
             ASSERT_NE(option, nullptr);
             EXPECT_FALSE(option->IsLocked());
-            EXPECT_EQ(option->GetCost(), 100);
+            EXPECT_EQ(option->GetCost(), 200);
             EXPECT_TRUE(two->highlight->get_gameObject()->get_activeSelf());
             EXPECT_EQ(two->highlight->followTarget.object(), option->get_transform().object());
 
@@ -855,7 +878,7 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             Key(49);
             for (int f = 0; f < 600 && player->GetTile() == place; ++f)
             {
-                Step();
+                StepTwo();
                 (void)me.messages.Read(m_Frame);
             }
             kvgame::MapTile* built = player->GetTile();
@@ -864,7 +887,7 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             EXPECT_TRUE(srt::ObjectIsInstanceOf(built, srt::ClassOf<kvgame::LocationTile>()));
             EXPECT_EQ(built->kind, builtKind);
             EXPECT_EQ(second->GetTile(at.x, at.y), built);
-            EXPECT_EQ(player->GetGold(), goldBeforeBuild - 100);
+            EXPECT_EQ(player->GetGold(), goldBeforeBuild - 200);
             EXPECT_EQ(two->hint, nullptr);
             EXPECT_FALSE(two->highlight->get_gameObject()->get_activeSelf());
             EXPECT_EQ(two->targetYear, controller->GetYear() + 2);
@@ -875,7 +898,7 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             EXPECT_EQ(static_cast<kvgame::Loot*>(homeResident->GetPrice())->GetAmount(), 1000);
             for (int f = 0; f < 600 && me.messages.titles.size() < 2; ++f)
             {
-                Step();
+                StepTwo();
                 (void)me.messages.Read(m_Frame);
             }
             const std::vector<std::string> fourth = {TermText("Tutorial/Two/M4aTitle"), TermText("Tutorial/Two/M4bTitle")};
@@ -894,7 +917,7 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             };
             for (int f = 0; f < 6000 && !hintIs("Tutorial/Two/H3"); ++f)
             {
-                Step();
+                StepTwo();
                 (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
             }
             ASSERT_TRUE(hintIs("Tutorial/Two/H3"))
@@ -921,6 +944,181 @@ TEST_F(TutorialPlay, ChapterOnePlaysToItsEndAndChapterTwoBuildsOnItsRewardPlace)
             EXPECT_FALSE(controller->inputLocked);
             EXPECT_FALSE(two->highlight->get_gameObject()->get_activeSelf());
             EXPECT_EQ(controller->GetAwaitedTile(), nullptr);
+
+            // Steps 11 and 12: the item place beside the built place owns
+            // equipment 25 and shows it on its pickup; on the place the HUD's
+            // pickup panel offers it, and its button takes it. The piece goes
+            // into slot 2; the pointer shows, upright, on the piece's HUD
+            // widget while M11 shows the equipment icon, and hides once M11
+            // is closed.
+            auto* itemPlace = kvgame::GetFirstTileOfType<kvgame::ItemLinkTile>(second);
+            ASSERT_NE(itemPlace, nullptr);
+            EXPECT_TRUE(kvgame::GridCoord::op_Equality(itemPlace->GetGridPosition(), kvgame::GridCoord{5, 3}));
+            ASSERT_NE(itemPlace->GetLinkedItem(), nullptr);
+            EXPECT_EQ(itemPlace->GetLinkedItem()->id, 25);
+            EXPECT_EQ(kvgame::ItemLinkTile::TileOf(itemPlace->GetLinkedItem()), itemPlace);
+            EXPECT_EQ(player->GetEquipment()->data()[2], nullptr);
+            ASSERT_NE(itemPlace->sprites, nullptr);
+            EXPECT_FALSE(itemPlace->sprites->IsUnlocked());
+            kvgame::TilePickupPanel* pickups = controller->GetMapCursor()->tilePickupPanel;
+            ASSERT_NE(pickups, nullptr);
+            me.goal = itemPlace;
+            bool pressed = false;
+            for (int f = 0; f < 3000 && !pressed; ++f)
+            {
+                StepTwo();
+                if (player->GetTile() == itemPlace && controller->CanPlayerAct() &&
+                    pickups->get_gameObject()->get_activeSelf())
+                {
+                    EXPECT_EQ(pickups->GetTile(), itemPlace);
+                    Press(pickups->buttons->data()[0]->get_gameObject().object());
+                    pressed = true;
+                }
+                else
+                    (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
+            }
+            ASSERT_TRUE(pressed) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y;
+            const std::string m11 = TermText("Tutorial/Two/M11Title");
+            bool m11Checked = false;
+            const auto duringM11 = [&](const std::string& title)
+            {
+                if (title != m11 || m11Checked)
+                    return;
+                m11Checked = true;
+                kvgame::Equipment* piece = player->GetEquipment()->data()[2];
+                ASSERT_NE(piece, nullptr);
+                EXPECT_EQ(piece->id, 25);
+                EXPECT_EQ(piece, itemPlace->GetLinkedItem());
+                EXPECT_TRUE(two->highlight->get_gameObject()->get_activeSelf());
+                ASSERT_NE(two->equipmentTarget, nullptr);
+                // The widget of the first of the two lower slots, where the
+                // piece went.
+                KavelEngine::Component* widget = controller->GetMapCursor()->equipmentTargets->data()[0];
+                ASSERT_NE(widget, nullptr);
+                EXPECT_EQ(two->equipmentTarget, widget->get_transform().object());
+                EXPECT_EQ(two->highlight->followTarget.object(), two->equipmentTarget);
+                EXPECT_EQ(two->highlight->get_transform()->get_localScale().y, 1.0f);
+                // The message shows the piece's own picture.
+                EXPECT_EQ(kvgame::MessageBox::s_Instance->current.icon, two->equipmentIcon);
+                EXPECT_EQ(two->equipmentIcon, piece->sprite);
+            };
+            for (int f = 0; f < 1200 && !(m11Checked && !kvgame::MessageBox::IsShowing()); ++f)
+            {
+                StepTwo();
+                (void)me.messages.Read(m_Frame, duringM11);
+            }
+            ASSERT_TRUE(m11Checked);
+            EXPECT_FALSE(two->highlight->get_gameObject()->get_activeSelf());
+            // Taken, the piece has left the place, which now shows open.
+            EXPECT_EQ(kvgame::ItemLinkTile::TileOf(player->GetEquipment()->data()[2]), nullptr);
+            EXPECT_TRUE(itemPlace->sprites->IsUnlocked());
+
+            // Steps 5 and 8: the build left the player short of the home's
+            // price, so the goal panel showed; the gold the home's countdown
+            // puts down is collected until the price is in hand, which M8a
+            // and M8b answer, and the panel goes.
+            kvgame::TownTile* home = two->dwelling;
+            EXPECT_TRUE(srt::ObjectIsInstanceOf(home, srt::ClassOf<kvgame::HomeTile>()));
+            EXPECT_TRUE(goalShown);
+            me.goal = home;
+            for (int f = 0; f < 12000 && player->GetGold() < 1000; ++f)
+            {
+                StepTwo();
+                (void)me.Act(m_Frame, nullptr, {}, [this](int code) { Key(code); });
+            }
+            ASSERT_GE(player->GetGold(), 1000);
+
+            // Steps 14 and 15: the player walks to the home and enters it;
+            // the wedding with its resident ends in the next generation's
+            // announcement, and the screen's closing ends the tutorial: the
+            // complete message comes and the real game starts.
+            me.enterPresses = 0;
+            me.goal = nullptr;
+            bool announced = false;
+            bool completeShown = false;
+            const std::string complete = TermText(kvgame::Tutorial::kCompleteTitleTerm);
+            const auto duringEnd = [&](const std::string& title)
+            {
+                if (title != complete || completeShown)
+                    return;
+                completeShown = true;
+                // The tutorial has ended before the new game's first turn.
+                EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->tutorialActive);
+                EXPECT_FALSE(two->highlight->get_gameObject()->get_activeSelf());
+                EXPECT_EQ(srt::StringToUTF8(kvgame::MessageBox::s_Instance->messageLabel->get_text()),
+                          TermText(kvgame::Tutorial::kCompleteTextTerm));
+            };
+            int endFrames = 0;
+            for (; endFrames < 20000 && two->get_enabled(); ++endFrames)
+            {
+                StepTwo();
+                announced = announced || (screen->IsOpen() && controller->GetGeneration() == 1);
+                (void)me.Act(m_Frame, home, duringEnd, [this](int code) { Key(code); });
+            }
+            ASSERT_FALSE(two->get_enabled()) << "at " << player->GetGridPosition().x << "," << player->GetGridPosition().y
+                                             << " screen " << screen->IsOpen() << " gold " << player->GetGold();
+            EXPECT_EQ(me.enterPresses, 1);
+            EXPECT_TRUE(announced) << "the wedding at the home announced no new generation";
+            EXPECT_FALSE(screen->IsOpen());
+
+            // The real game's first turn: generation 1 in the main world,
+            // the player on its first map and the tutorial world left behind.
+            for (int f = 0; f < 3000 && !(completeShown && controller->CanPlayerAct()); ++f)
+            {
+                Step();
+                (void)me.messages.Read(m_Frame, duringEnd);
+            }
+            ASSERT_TRUE(completeShown);
+            ASSERT_TRUE(controller->CanPlayerAct()) << "phase " << controller->GetPhase();
+            EXPECT_EQ(controller->GetGeneration(), 1);
+            ASSERT_NE(controller->mainWorld, nullptr);
+            EXPECT_EQ(controller->GetWorldMapManager(), controller->mainWorld);
+            EXPECT_FALSE(world->get_gameObject()->get_activeSelf());
+            kvgame::WorldMap* firstMainMap = controller->mainWorld->GetMaps()->data()[0];
+            EXPECT_TRUE(controller->mainWorld->generated);
+            EXPECT_EQ(player->GetWorldMap(), firstMainMap);
+            ASSERT_NE(player->GetTile(), nullptr);
+            EXPECT_EQ(player->GetTile()->GetWorldMap(), firstMainMap);
+            EXPECT_FALSE(kvgame::DebugOptions::GetInstance()->tutorialActive);
+            EXPECT_EQ(controller->GetAwaitedTile(), nullptr);
+            EXPECT_FALSE(controller->inputLocked);
+            EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
+            EXPECT_FALSE(two->goalPanel->IsVisible());
+            // The tutorial's home is not the game's: a home of the main world
+            // waits with 15 residents for its next roll.
+            EXPECT_NE(controller->GetHomeTile(), static_cast<kvgame::TownTile*>(home));
+            if (controller->GetHomeTile() != nullptr)
+            {
+                EXPECT_EQ(controller->GetHomeTile()->residentCount, 15);
+            }
+
+            // Chapter two's messages, in their order: M8a and M8b answer the
+            // home's price being in hand, M13 the player's first growth, each
+            // once.
+            std::vector<std::string> chapterTwo;
+            for (const std::string& title : me.messages.titles)
+                if (IsTitle(title, {"Tutorial/Two/M1Title", "Tutorial/Two/M4aTitle", "Tutorial/Two/M4bTitle",
+                                    "Tutorial/RevealTitle", "Tutorial/Two/M6Title", "Tutorial/Two/M8aTitle",
+                                    "Tutorial/Two/M8bTitle", "Tutorial/Two/M9Title", "Tutorial/Two/M11Title",
+                                    "Tutorial/Two/M13Title", "Tutorial/CompleteTitle"}))
+                    chapterTwo.push_back(title);
+            const auto position = [&chapterTwo](const char* term)
+            {
+                const auto found = std::find(chapterTwo.begin(), chapterTwo.end(), TermText(term));
+                EXPECT_EQ(std::count(chapterTwo.begin(), chapterTwo.end(), TermText(term)), 1) << term;
+                return found - chapterTwo.begin();
+            };
+            const std::vector<const char*> ordered = {"Tutorial/Two/M4aTitle", "Tutorial/Two/M4bTitle",
+                                                      "Tutorial/RevealTitle",  "Tutorial/Two/M6Title",
+                                                      "Tutorial/Two/M9Title",  "Tutorial/Two/M11Title",
+                                                      "Tutorial/CompleteTitle"};
+            for (size_t i = 1; i < ordered.size(); ++i)
+                EXPECT_LT(position(ordered[i - 1]), position(ordered[i])) << ordered[i - 1] << " / " << ordered[i];
+            EXPECT_EQ(position("Tutorial/Two/M8aTitle") + 1, position("Tutorial/Two/M8bTitle"));
+            EXPECT_LT(position("Tutorial/Two/M13Title"), position("Tutorial/CompleteTitle"));
+            EXPECT_EQ(chapterTwo.back(), complete);
+            std::printf("the whole tutorial: %d frames; the goal panel %s\n", m_Frame,
+                        goalShown ? "showed" : "never showed");
             SettleBeforeTheQuit();
             Finish();
         },

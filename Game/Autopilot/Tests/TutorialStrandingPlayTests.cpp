@@ -262,6 +262,15 @@ protected:
     void ExpectTheBuildMovesOn()
     {
         kvgame::MapTile* place = Place();
+        // The gold chapter one would have left the player (these plays
+        // leave that chapter early) pays for the option.
+        kvgame::BuildMenu* menu = m_Controller->GetBuildMenu();
+        ASSERT_GT(menu->container->get_childCount(), 0);
+        auto* option = static_cast<kvgame::BuildOption*>(
+            menu->container->GetChild(0)->GetComponent<kvgame::BuildOption>().object());
+        ASSERT_NE(option, nullptr);
+        if (m_Player->GetGold() < option->GetCost())
+            m_Player->SetGold(option->GetCost());
         Key(49);
         EXPECT_TRUE(PlayUntil([this] { return m_Two->hint == nullptr; }, 600))
             << "the chapter still waits for the build, the player at " << Cell(m_Player->GetGridPosition());
