@@ -354,6 +354,34 @@ TEST_F(TutorialTest, APendingHintKeepsThePlayerOnTheAwaitedTile)
     }
 }
 
+// A fight sends the player to a neighbouring cell as its panel closes;
+// while a chapter runs, the player stays where it fought. Once the chapter
+// has let go, the fight's push stands.
+TEST_F(TutorialTest, WhileAChapterRunsAFightLeavesThePlayerWhereItFought)
+{
+    auto* fights = game_test::NewGameObject<kvgame::FightPanel>();
+    auto* dialogs = game_test::NewGameObject<kvgame::DialogManager>();
+    dialogs->dialogs = kvapi::NewObject<kvgame::DialogTable>();
+    dialogs->dialogs->ctor();
+    dialogs->dialogs->Add(2, fights);
+    m_Controller->dialogManager = dialogs;
+    auto* chapter = NewChapterOne();
+    kvgame::CharacterMover* mover = m_Player->GetMover();
+    // The push as the fight leaves it: the neighbour in the player's mover.
+    const auto fightEnds = [&]
+    {
+        mover->SetNextTile(m_World.Tile(3, 2));
+        if (fights->Closed != nullptr)
+            RunReported([&] { fights->Closed->Invoke(); });
+    };
+    chapter->SubscribeCommon();
+    fightEnds();
+    EXPECT_EQ(mover->GetNextTile(), m_Player->GetTile());
+    chapter->UnsubscribeCommon();
+    fightEnds();
+    EXPECT_NE(mover->GetNextTile(), m_Player->GetTile());
+}
+
 // Finishing with a dialog open waits for it to close before the tutorial
 // completes; completing turns the tutorial off.
 TEST_F(TutorialTest, FinishingWaitsForAnOpenDialogAndCompleteTurnsTheTutorialOff)
@@ -647,8 +675,10 @@ protected:
     }
 };
 
-// Step 1 moves on only on a step that ends on a location.
-TEST_F(TutorialChapterTwoTest, ArrivingCountsOnlyOnALocation)
+// Step 1 moves on only on a step that ends on the chapter's reward place,
+// where it teaches building: a plain cell, another place or a town leaves
+// it waiting.
+TEST_F(TutorialChapterTwoTest, ArrivingCountsOnlyOnTheRewardPlace)
 {
     auto* chapter = NewChapterTwo();
     m_Player->AddStepFinishedHandler(static_cast<kvgame::CharacterHandler*>(
@@ -659,11 +689,15 @@ TEST_F(TutorialChapterTwoTest, ArrivingCountsOnlyOnALocation)
         if (m_Player->StepFinished != nullptr)
             m_Player->StepFinished->Invoke(m_Player);
     };
-    m_Player->SetTile(m_World.Tile(3, 3));
-    finishStep();
-    EXPECT_TRUE(Titles().empty());
-    auto* place = m_World.Put<kvgame::LocationTile>(4, 3, 41);
-    m_Player->SetTile(place);
+    MapTile* elsewhere[] = {m_World.Tile(3, 3), m_World.Put<kvgame::LocationTile>(4, 3, 41),
+                            m_World.Put<kvgame::SecretLocation>(5, 3, 44), m_World.Put<kvgame::TownTile>(2, 3, 52)};
+    for (MapTile* tile : elsewhere)
+    {
+        m_Player->SetTile(tile);
+        finishStep();
+        EXPECT_TRUE(Titles().empty()) << tile->kind;
+    }
+    m_Player->SetTile(m_World.Put<kvgame::TutorialRewardLocation>(4, 4, 76));
     finishStep();
     finishStep();
     EXPECT_EQ(Titles(), std::vector<std::string>{"Arrived"}); // once: the handler went

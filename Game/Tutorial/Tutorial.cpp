@@ -180,6 +180,8 @@ void Tutorial::SubscribeCommon()
     if (Alive(player))
         if (auto* mover = static_cast<PlayerMover*>(player->GetMover()); Alive(mover))
             mover->AddDestinationChosenHandler(tile_support::Handler<TileChosenHandler>(this, "OnDestinationChosen", 1));
+    if (StagePanel* fight = Dialog(2); Alive(fight))
+        fight->AddClosedHandler(tile_support::Handler<PanelEventHandler>(this, "KeepPlayerAfterFight", 0));
 }
 
 void Tutorial::UnsubscribeCommon()
@@ -190,6 +192,8 @@ void Tutorial::UnsubscribeCommon()
         if (auto* mover = static_cast<PlayerMover*>(player->GetMover()); Alive(mover))
             mover->RemoveDestinationChosenHandler(
                 tile_support::Handler<TileChosenHandler>(this, "OnDestinationChosen", 1));
+    if (StagePanel* fight = Dialog(2); Alive(fight))
+        fight->RemoveClosedHandler(tile_support::Handler<PanelEventHandler>(this, "KeepPlayerAfterFight", 0));
 }
 
 void Tutorial::OnPlayerReset()
@@ -210,6 +214,18 @@ void Tutorial::OnDestinationChosen(MapTile* tile)
     ShowHint();
     if (Alive(player) && Alive(player->GetMover()))
         player->GetMover()->SetNextTile(nullptr);
+}
+
+// A fight sends its loser, both fighters after a tie and a player who flees
+// to a neighbouring cell as the panel closes. The chapters aim every step
+// from the player's cell and let the player step only onto the tile they
+// await, so a player sent away could never reach it: while a chapter runs,
+// the player stays where it fought. This runs before the dialog manager
+// reports the panel closed, which is when the fighters take that step.
+void Tutorial::KeepPlayerAfterFight()
+{
+    if (Alive(player) && Alive(player->GetMover()))
+        player->GetMover()->SetNextTile(player->GetTile());
 }
 
 void Tutorial::ShowHint()

@@ -107,6 +107,7 @@ struct Tutorial : KavelEngine::MonoBehaviour
     void OnDestinationChosen(MapTile* tile);
     void OnDialogOpenChanged(bool open);
     void Complete();
+    void KeepPlayerAfterFight();
 
     // The parts of a step, as both chapters use them.
     MapTile* RightTile();

@@ -512,10 +512,13 @@ void TutorialChapterTwo::OnDialogOpenChanged(bool open)
         UpdateGoalPanel();
 }
 
+// The chapter's destination is its reward place, the build site where the
+// next steps hold the player while they teach building: on any other place
+// of the map there is nothing to build, and the player would be held there.
 void TutorialChapterTwo::OnArrived(Character*)
 {
     MapTile* at = player->GetTile();
-    if (!Alive(at) || !srt::ObjectIsInstanceOf(at, srt::ClassOf<LocationTile>()))
+    if (!Alive(at) || !srt::ObjectIsInstanceOf(at, srt::ClassOf<TutorialRewardLocation>()))
         return;
     player->RemoveStepFinishedHandler(Handler<CharacterHandler>(this, "OnArrived", 1));
     const Terms m1 = TermsOf(kTwo, "M1");

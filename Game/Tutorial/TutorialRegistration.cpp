@@ -58,6 +58,7 @@ void Tutorial::RegisterClass(srt::ClassBuilder<Tutorial>& c)
     c.method<&Tutorial::OnDestinationChosen>("OnDestinationChosen");
     c.method<&Tutorial::OnDialogOpenChanged>("OnDialogOpenChanged");
     c.method<&Tutorial::Complete>("Complete");
+    c.method<&Tutorial::KeepPlayerAfterFight>("KeepPlayerAfterFight");
 }
 
 void TutorialChapterOne::RegisterClass(srt::ClassBuilder<TutorialChapterOne>& c)

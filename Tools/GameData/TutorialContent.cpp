@@ -435,13 +435,21 @@ std::string CheckTutorialContent(const GameContent& content)
             }
             if (!locationSeen)
                 return "tutorial map \"" + map.name + "\" has no location: its chapter needs a town";
-            // Chapter two keeps the player on the place it arrives at while
-            // it teaches building: each reward place must be a build site.
+            // Chapter two waits for the player on a reward place and keeps
+            // the player there while it teaches building: the map needs
+            // one, and each must be a build site.
+            bool rewardPlace = false;
             for (const ContentObject& o : scene.objects)
-                if (!first && o.parent == static_cast<int>(m) && HasBehaviour(o, {kRewardClass}) &&
-                    !HasBehaviour(o, {"BuildSite"}))
-                    return "the reward place \"" + o.name + "\" of tutorial map \"" + map.name +
-                           "\" is no build site: chapter two builds where the player arrives";
+                if (!first && o.parent == static_cast<int>(m) && HasBehaviour(o, {kRewardClass}))
+                {
+                    rewardPlace = true;
+                    if (!HasBehaviour(o, {"BuildSite"}))
+                        return "the reward place \"" + o.name + "\" of tutorial map \"" + map.name +
+                               "\" is no build site: chapter two builds where the player arrives";
+                }
+            if (!first && !rewardPlace)
+                return "tutorial map \"" + map.name +
+                       "\" has no reward place: chapter two's first step waits for the player there";
             // Chapter two waits for the player to wear the piece its item
             // place owns.
             if (!first && !OwnsTaughtPiece(scene, static_cast<int>(m)))
