@@ -766,17 +766,29 @@ void Character::OnDialogOpenChanged(bool open)
     pendingSteps = 0;
     if (walkerHandler == nullptr)
         walkerHandler = CharacterBound<CharacterHandler>(this, "OnWalkerStepFinished", 1);
+    // Every walker is counted before the first one starts: a jump finishes
+    // inside its TakeStep, and counting as they start would end the turn
+    // there, and again when the other walker arrives.
     Character* walkers[] = {this, player};
-    for (Character* walker : walkers)
+    bool walks[2] = {};
+    for (int i = 0; i < 2; ++i)
     {
-        if (walker->IsOutOfYears() || srt::Checked(walker->mover)->GetNextTile() == walker->tile)
-            continue;
-        ++pendingSteps;
-        walker->AddStepFinishedHandler(walkerHandler);
-        walker->TakeStep();
+        Character* walker = walkers[i];
+        walks[i] = !walker->IsOutOfYears() && srt::Checked(walker->mover)->GetNextTile() != walker->tile;
+        if (walks[i])
+        {
+            ++pendingSteps;
+            walker->AddStepFinishedHandler(walkerHandler);
+        }
     }
     if (pendingSteps <= 0)
+    {
         EndTurn();
+        return;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (walks[i])
+            walkers[i]->TakeStep();
 }
 
 void Character::OnWalkerStepFinished(Character* walker)

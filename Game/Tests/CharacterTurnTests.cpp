@@ -208,6 +208,31 @@ TEST_F(CharacterTurnTest, TheTurnEndsWhenTheDialogClosesOrAfterTheLastWalk)
     EXPECT_EQ(m_Player->StepFinished, nullptr); // the turn's handler went with the walk
 }
 
+// The opponent's step is a jump when neither its tile nor the next one is
+// shown: it finishes inside its own start. The turn still ends once, when
+// the player's walk ends, not before the player has set off.
+TEST_F(CharacterTurnTest, AnOpponentsJumpEndsTheTurnOnceAfterThePlayersWalk)
+{
+    g_Engine.active[m_World.Tile(2, 2)->get_gameObject().object()] = false;
+    g_Engine.active[m_World.Tile(2, 3)->get_gameObject().object()] = false;
+    game_test::Listen(m_Player);
+    g_CharacterEvents.clear();
+    m_Character->GetMover()->SetNextTile(m_World.Tile(2, 3));
+    m_Player->GetMover()->SetNextTile(m_World.Tile(1, 3));
+    m_Dialogs->AddOpenChangedHandler(m_Character->dialogHandler);
+    m_Character->OnDialogOpenChanged(false);
+    EXPECT_EQ(m_Character->GetTile(), m_World.Tile(2, 3)); // jumped
+    EXPECT_EQ(m_Character->pendingSteps, 1);
+    EXPECT_EQ(std::count(g_CharacterEvents.begin(), g_CharacterEvents.end(), "turn"), 0);
+    ASSERT_EQ(g_Feedback.routines.size(), 1u);
+    auto* walk = static_cast<srt::ScriptIterator*>(g_Feedback.routines.back());
+    ASSERT_TRUE(walk->MoveNext());
+    g_Engine.time += 0.3f;
+    EXPECT_FALSE(walk->MoveNext());
+    EXPECT_EQ(std::count(g_CharacterEvents.begin(), g_CharacterEvents.end(), "turn"), 1);
+    EXPECT_EQ(m_Player->GetTile(), m_World.Tile(1, 3));
+}
+
 TEST_F(CharacterTurnTest, ACharacterOutOfYearsEndsItsTurnAtOnce)
 {
     m_Character->GetLifespan()->totalYears = 0;
