@@ -39,6 +39,7 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -74,8 +75,26 @@ public:
         return frames;
     }
 
-    // Runs kavel-make-game-data on folder; false with a failure when it fails.
+    // The folder kavel-make-game-data writes, in folder: a copy of the one
+    // the build wrote with the tool (which writes the same folder every run);
+    // the debug build's from the tool itself. False with a failure when it fails.
     static bool MakeGameData(const std::string& folder, bool debugBuild = false)
+    {
+        if (debugBuild)
+            return RunGameDataTool(folder, true);
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (!error)
+            std::filesystem::copy(KAVEL_GAME_DATA_FOLDER, folder,
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing,
+                                  error);
+        EXPECT_FALSE(error) << "copying " << KAVEL_GAME_DATA_FOLDER << " to " << folder << ": " << error.message();
+        return !error;
+    }
+
+    // Runs kavel-make-game-data on folder; false with a failure when it fails.
+    static bool RunGameDataTool(const std::string& folder, bool debugBuild = false)
     {
         const std::string command = std::string("'") + KAVEL_MAKE_GAME_DATA + "' '" + folder + "'" +
                                     (debugBuild ? " --debug-build" : "");
