@@ -6,6 +6,7 @@
 #include "Platform/System/DriverOptions.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Platform/System/HeadlessDriver.h"
+#include "Platform/System/PresentedFrames.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
@@ -102,6 +103,13 @@ public:
         EXPECT_EQ(status, 0) << command;
         return status == 0;
     }
+
+    // No play reads the display's presented frames (a frame is compared as
+    // the device reads it back), so the display keeps none and need not
+    // read each one back; the end of the play keeps them again as the
+    // player does.
+    static void KeepNoPresentedFrames() { sys::ConfigurePresentedFrames(0, ""); }
+    static void KeepPresentedFramesAgain() { sys::ConfigurePresentedFrames(sys::DriverOptions().keepFrames, ""); }
 
     // Options as the player's command line gives them: parsed, then the
     // shell's part applied (random seed, date, autopilot, screenshot).
