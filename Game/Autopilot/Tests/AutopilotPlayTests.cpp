@@ -911,6 +911,82 @@ TEST_F(AutopilotPlay, SixtyYearsRepeatFromTheirSeedAndFortyInArabicGiveTheSameDu
     }
 }
 
+// Eight years of play on a world with towns on the start map write an
+// autosave each year, and the world holds together every year; no
+// character holds a destroyed piece among them (the scene load's
+// unused-asset pass once destroyed the pieces and loot that the world's
+// start had made). Each autosave loads again in a fresh
+// process without a load error (an equipped town champion's record once
+// made every one of them unreadable), and saved back at once it gives the
+// same bytes (a kill quest whose target was past its years once came back
+// completed).
+TEST_F(AutopilotPlay, EachYearsAutosaveOfAWorldWithTownsLoads)
+{
+    constexpr int kYears = 8;
+    const long test = static_cast<long>(::getpid());
+    ExpectInFreshProcess(
+        [this]
+        {
+            AutopilotRecordingHost host;
+            const YearSlots slots = PlayKeepingEachYearsSlot(host, kYears, 30000,
+                                                             [](kvgame::MainGameController* game)
+                                                             {
+                                                                 for (const std::string& fault : WorldFaults(game))
+                                                                     ADD_FAILURE() << "year " << game->GetYear()
+                                                                                   << ": " << fault;
+                                                             });
+            if (::testing::Test::HasFatalFailure())
+                return;
+            EXPECT_GE(slots.size(), static_cast<size_t>(kYears));
+            WriteYearSlots(SharedPath(::getppid(), "autosaves"), slots);
+            SettleBeforeTheQuit();
+            Finish();
+        },
+        [this] { TearDown(); });
+    for (int pick = 0; pick < kYears; ++pick)
+        ExpectInFreshProcess(
+            [this, pick]
+            {
+                const YearSlots slots = ReadYearSlots(SharedPath(::getppid(), "autosaves"));
+                ASSERT_GT(slots.size(), static_cast<size_t>(pick));
+                auto slot = slots.begin();
+                std::advance(slot, pick);
+                ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
+                const std::string documents = m_Root + "/Documents";
+                std::filesystem::create_directories(documents);
+                std::ofstream(documents + "/slot0.save", std::ios::binary) << slot->second;
+                const gamedata::GameContent content = WithTownsOnTheStartMap();
+                StartGame(&content);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                // The load runs at the controller's start; the round it
+                // begins waits for the opening fade, so the world is still
+                // as the slot left it one frame on.
+                LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
+                ASSERT_NE(load, nullptr);
+                StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 600, "the game scene");
+                load->Release();
+                Step();
+                for (const auto& entry : std::filesystem::directory_iterator(documents))
+                    EXPECT_NE(entry.path().filename().string().rfind("load-error-", 0), 0u)
+                        << "year " << slot->first << ": " << FileText(entry.path().string()).substr(0, 300);
+                kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
+                ASSERT_NE(controller, nullptr);
+                EXPECT_EQ(controller->GetYear(), slot->first);
+                ASSERT_TRUE(kvgame::SaveSlots::saveSlot(controller, 0));
+                const std::string back = FileText(documents + "/slot0.save");
+                const auto differs = std::mismatch(back.begin(), back.end(), slot->second.begin(), slot->second.end());
+                EXPECT_TRUE(back == slot->second)
+                    << "year " << slot->first << ": saved back, " << back.size() << " bytes against "
+                    << slot->second.size() << ", the first difference at byte " << (differs.first - back.begin());
+                for (int frame = 0; frame < 30; ++frame)
+                    Step();
+                Finish();
+            },
+            [this] { TearDown(); });
+    std::remove(SharedPath(test, "autosaves").c_str());
+}
+
 namespace
 {
 // Every town whose type has a holiday look shows it; false when no town has one.
