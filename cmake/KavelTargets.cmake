@@ -112,6 +112,25 @@ function(kavel_optimise_data_builders)
   endforeach()
 endfunction()
 
+# The engine code that every play keeps busy, compiled at -O0 like the rest,
+# took a large share of the sanitizer suites' plays: the allocator behind
+# every new and delete, the object map behind every instance ID lookup, the
+# canvas batching of every frame, and the audio kit, whose mixer thread
+# mixes at the clock's pace beside every play (so the slower a loaded
+# machine runs the play, the more it mixes). The sanitizer builds compile
+# those sources with KAVEL_DATA_BUILDER_OPTIMIZATION too (still
+# instrumented, with the same line tables), each alone and without the
+# precompiled header, which serves only code compiled with the engine's
+# options.
+#   kavel_optimise_hot_sources(<target> <sources>...)
+function(kavel_optimise_hot_sources target)
+  if(NOT KAVEL_DATA_BUILDER_OPTIMIZATION)
+    return()
+  endif()
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
+    COMPILE_OPTIONS "${KAVEL_DATA_BUILDER_OPTIMIZATION}" SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # Test files batch by their place among all of their folder's test files, in
 # every build: the ThreadSanitizer build, which compiles only some of them,
 # then batches each file with some of its usual neighbours and never with

@@ -121,6 +121,13 @@ bool EAGLLayer::PresentRenderbuffer()
     gl.getIntegerv(kRenderbufferBinding, &renderbuffer);
     if (renderbuffer == 0)
         return false;
+    // Reading a frame back costs a whole frame's copies and waits for the
+    // rasteriser: only for a frame that is kept or written.
+    if (!PresentedFramePixelsWanted())
+    {
+        CountUnreadPresent();
+        return true;
+    }
     const bool es3 = EAGLContext::GetCurrent()->API() >= 3;
     int32_t drawFramebuffer = 0;
     int32_t readFramebuffer = 0;

@@ -117,6 +117,20 @@ bool PresentFrame(int width, int height, const uint8_t* rgba, size_t rowBytes)
     return ok;
 }
 
+bool PresentedFramePixelsWanted()
+{
+    FrameStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    return store.keepCount > 0 || !store.pngFolder.empty();
+}
+
+void CountUnreadPresent()
+{
+    FrameStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    ++store.presents;
+}
+
 std::vector<PresentedFrame> PresentedFrames()
 {
     FrameStore& store = Store();

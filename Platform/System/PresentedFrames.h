@@ -25,6 +25,11 @@ void ConfigurePresentedFrames(int keepCount, const std::string& pngFolder);
 // width * 4). False, with a system-log line, for a bad image or a PNG that
 // could not be written; a frame that was kept stays kept. Any thread.
 bool PresentFrame(int width, int height, const uint8_t* rgba, size_t rowBytes);
+// Whether a present's pixels go anywhere: a frame is kept or written. When
+// none is, a display need not read its pixels back and only counts the
+// present (CountUnreadPresent). Any thread.
+bool PresentedFramePixelsWanted();
+void CountUnreadPresent();
 // The kept frames, oldest first.
 std::vector<PresentedFrame> PresentedFrames();
 int64_t PresentedFrameCount(); // presents since the last clear

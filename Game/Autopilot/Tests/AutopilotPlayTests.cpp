@@ -116,7 +116,8 @@ protected:
     }
 
     // Steps with the game's rules before every frame until a rule ends the
-    // run or `limit` frames have passed; `each` sees the state after each frame.
+    // run or `limit` frames have passed; `each`, then m_AfterEachFrame, see
+    // the state after each frame.
     void PlayUntilTheEnd(AutopilotRecordingHost& host, int years, int limit, const std::function<void()>& each = {})
     {
         for (int counted = 0, frames = 0; counted < limit && frames < limit + kLoadingFrameCap && host.status < 0; ++frames)
@@ -124,8 +125,14 @@ protected:
             counted += StepCountingLoads([&](int frame) { kvauto::RunAutopilot(frame, years, host); }) ? 0 : 1;
             if (each)
                 each();
+            if (m_AfterEachFrame)
+                m_AfterEachFrame();
         }
     }
+
+    // Checks of a test's own after each frame of a play that a fixture
+    // helper runs (a long run serves more than one check).
+    std::function<void()> m_AfterEachFrame;
 
     // Plays `years` years from seed 1 on the world with towns on the start
     // map, keeping the slot file as it stands when each year begins;
@@ -701,77 +708,6 @@ gamedata::GameContent WithTownsOnTheStartMap()
 }
 } // namespace
 
-// Sixty years of play from seed 1 (that of scripts/run) on a world whose
-// start map has towns: the player marries from age 30 and the game goes
-// through at least two generation changes, each raising the generation by 1
-// and the year by 16; after every year the time scale is 1, the world holds
-// together (quests, lairs, portals, turn queues) and no town of the
-// player's map holds more than three candidates or a destroyed one.
-TEST_F(AutopilotPlay, SixtyYearsOfPlayGoThroughTwoGenerationChanges)
-{
-    ExpectInFreshProcess(
-        [this]
-        {
-            ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
-            const gamedata::GameContent content = WithTownsOnTheStartMap();
-            if (!StartWithTheGameRules(&content))
-                return;
-            AutopilotRecordingHost host;
-            int32_t generation = -1;
-            int32_t year = -1;
-            std::vector<std::pair<int32_t, int32_t>> changes; // generation and year steps
-            int yearsChecked = 0;
-            PlayUntilTheEnd(host, 60, 60000,
-                            [&]
-                            {
-                                kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
-                                if (ActiveBuildIndex() != names::kGameSceneIndex || game == nullptr ||
-                                    game->GetPlayerCharacter() == nullptr)
-                                    return;
-                                if (generation >= 0 && game->GetGeneration() != generation)
-                                    changes.emplace_back(game->GetGeneration() - generation, game->GetYear() - year);
-                                const bool newYear = year >= 0 && game->GetYear() != year;
-                                generation = game->GetGeneration();
-                                year = game->GetYear();
-                                // A year may turn while a panel (a fight, the marriage
-                                // screen) holds the characters on its stage.
-                                if (!newYear || (game->GetDialogManager() != nullptr && game->GetDialogManager()->IsOpen()))
-                                    return;
-                                ++yearsChecked;
-                                EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f) << "year " << year;
-                                for (const std::string& fault : WorldFaults(game))
-                                    ADD_FAILURE() << "year " << year << ": " << fault;
-                                kvgame::WorldMap* map = game->GetPlayerCharacter()->GetWorldMap();
-                                if (map == nullptr)
-                                    return;
-                                for (kvgame::TownTile* town : TownsOf(map))
-                                {
-                                    srt::List<kvgame::Character*>* candidates = town->GetCandidates();
-                                    if (candidates == nullptr)
-                                        continue;
-                                    EXPECT_LE(candidates->get_Count(), 3) << "year " << year;
-                                    for (int32_t i = 0; i < candidates->get_Count(); ++i)
-                                        EXPECT_NE(kvapi::Ref<kvgame::Character>(candidates->get_Item(i)), nullptr)
-                                            << "year " << year << ", slot " << i;
-                                }
-                            });
-            std::string seen;
-            for (const std::string& line : host.lines)
-                seen += "\n" + line;
-            EXPECT_EQ(host.status, 0) << seen;
-            ASSERT_GE(changes.size(), 2u) << seen;
-            for (const auto& [generations, years] : changes)
-            {
-                EXPECT_EQ(generations, 1);
-                EXPECT_EQ(years, 16);
-            }
-            EXPECT_GE(yearsChecked, 50);
-            SettleBeforeTheQuit();
-            Finish();
-        },
-        [this] { TearDown(); });
-}
-
 namespace
 {
 // Files the fresh processes of one test share, named after the test's own
@@ -821,35 +757,131 @@ std::string SlotFileIn(const std::string& documents)
             return entry.path().string();
     return {};
 }
+
+// What sixty years of play from seed 1 (that of scripts/run) on a world
+// whose start map has towns show: the player marries from age 30 and the
+// game goes through at least two generation changes, each raising the
+// generation by 1 and the year by 16; after every year the time scale is 1,
+// the world holds together (quests, lairs, portals, turn queues) and no town
+// of the player's map holds more than three candidates or a destroyed one.
+struct SixtyYearsChecks
+{
+    int32_t generation = -1;
+    int32_t year = -1;
+    std::vector<std::pair<int32_t, int32_t>> changes; // generation and year steps
+    int yearsChecked = 0;
+
+    void AfterFrame()
+    {
+        kvgame::MainGameController* game = kvgame::MainGameController::GetInstance();
+        const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
+        if (scene == nullptr || scene->GetBuildIndex() != names::kGameSceneIndex || game == nullptr ||
+            game->GetPlayerCharacter() == nullptr)
+            return;
+        if (generation >= 0 && game->GetGeneration() != generation)
+            changes.emplace_back(game->GetGeneration() - generation, game->GetYear() - year);
+        const bool newYear = year >= 0 && game->GetYear() != year;
+        generation = game->GetGeneration();
+        year = game->GetYear();
+        // A year may turn while a panel (a fight, the marriage
+        // screen) holds the characters on its stage.
+        if (!newYear || (game->GetDialogManager() != nullptr && game->GetDialogManager()->IsOpen()))
+            return;
+        ++yearsChecked;
+        EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f) << "year " << year;
+        for (const std::string& fault : WorldFaults(game))
+            ADD_FAILURE() << "year " << year << ": " << fault;
+        kvgame::WorldMap* map = game->GetPlayerCharacter()->GetWorldMap();
+        if (map == nullptr)
+            return;
+        for (kvgame::TownTile* town : TownsOf(map))
+        {
+            srt::List<kvgame::Character*>* candidates = town->GetCandidates();
+            if (candidates == nullptr)
+                continue;
+            EXPECT_LE(candidates->get_Count(), 3) << "year " << year;
+            for (int32_t i = 0; i < candidates->get_Count(); ++i)
+                EXPECT_NE(kvapi::Ref<kvgame::Character>(candidates->get_Item(i)), nullptr)
+                    << "year " << year << ", slot " << i;
+        }
+    }
+
+    void AtTheEnd(const AutopilotRecordingHost& host) const
+    {
+        std::string seen;
+        for (const std::string& line : host.lines)
+            seen += "\n" + line;
+        EXPECT_EQ(host.status, 0) << seen;
+        ASSERT_GE(changes.size(), 2u) << seen;
+        for (const auto& [generations, years] : changes)
+        {
+            EXPECT_EQ(generations, 1);
+            EXPECT_EQ(years, 16);
+        }
+        EXPECT_GE(yearsChecked, 50);
+    }
+};
 } // namespace
 
-// Two runs of the sixty years from one seed and date write byte-identical
+// Sixty years of play go as SixtyYearsChecks says (checked in the first
+// run), and two runs of them from one seed and date write byte-identical
 // slot files every year (once, a scene load that took another number of
-// frames moved every later timed draw, and the heirs' names parted).
-TEST_F(AutopilotPlay, TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
+// frames moved every later timed draw, and the heirs' names parted). The
+// game's dumps (generation, quests, hints, towns, lairs, gates: no names, no
+// texts) after every year of forty years are the same whether the stored
+// language is English (the first run's) or "Arabic", a language written
+// right to left; the forty years go through a generation change. The
+// checks and the dumps look only, so every run plays the same game.
+TEST_F(AutopilotPlay, SixtyYearsRepeatFromTheirSeedAndFortyInArabicGiveTheSameDumps)
 {
     const long test = static_cast<long>(::getpid());
-    for (const char* run : {"first", "second"})
+    struct Run
+    {
+        const char* name;
+        const char* language;
+        int years;
+    };
+    const Run runs[] = {{"first", "English", 60}, {"second", "English", 60}, {"Arabic", "Arabic", 40}};
+    for (const Run& run : runs)
         ExpectInFreshProcess(
             [this, run]
             {
+                const std::u16string_view key = kvlocalization::kLanguagePreferenceKey; // plain ASCII
+                PlayerPrefs::SetString(std::string(key.begin(), key.end()), run.language);
+                kvauto::RegisterGameDumpSections();
                 AutopilotRecordingHost host;
-                const YearSlots slots = PlayKeepingEachYearsSlot(host, 60, 60000);
+                SixtyYearsChecks checks;
+                const bool first = std::string(run.name) == "first";
+                if (first)
+                    m_AfterEachFrame = [&checks] { checks.AfterFrame(); };
+                YearSlots dumps;
+                const YearSlots slots =
+                    PlayKeepingEachYearsSlot(host, run.years, run.years * 1000, [&](kvgame::MainGameController* game)
+                                             { dumps[game->GetYear()] = kvauto::DumpGameState(); });
+                m_AfterEachFrame = {};
                 if (::testing::Test::HasFatalFailure())
                     return;
                 EXPECT_EQ(host.status, 0);
-                EXPECT_GE(slots.size(), 50u);
-                WriteYearSlots(SharedPath(::getppid(), run), slots);
+                EXPECT_EQ(srt::StringToUTF8(kvgame::LocalizationCore::GetCurrentLanguage()), run.language);
+                EXPECT_EQ(kvgame::LocalizationCore::s_IsRightToLeft, std::string(run.language) == "Arabic");
+                if (first)
+                    checks.AtTheEnd(host);
+                if (run.years == 60)
+                {
+                    EXPECT_GE(slots.size(), 50u);
+                    WriteYearSlots(SharedPath(::getppid(), run.name), slots);
+                }
+                WriteYearSlots(SharedPath(::getppid(), std::string(run.name) + "-dumps"), dumps);
                 SettleBeforeTheQuit();
                 Finish();
             },
             [this] { TearDown(); });
-    // The two runs' slots compared.
+    // The runs compared.
     ExpectInFreshProcess(
         []
         {
             // (The test's body runs again in each fresh process, so the
-            // two runs are compared here.)
+            // runs are compared here.)
             const YearSlots slots = ReadYearSlots(SharedPath(::getppid(), "first"));
             const YearSlots second = ReadYearSlots(SharedPath(::getppid(), "second"));
             ASSERT_GE(slots.size(), 50u);
@@ -860,10 +892,36 @@ TEST_F(AutopilotPlay, TwoRunsOfSixtyYearsWriteTheSameSlotFileEveryYear)
                 ASSERT_NE(other, second.end()) << "year " << year;
                 EXPECT_TRUE(other->second == bytes) << "the slots of year " << year << " differ";
             }
+            // Every year of the forty in Arabic as in English.
+            const YearSlots english = ReadYearSlots(SharedPath(::getppid(), "first-dumps"));
+            const YearSlots arabic = ReadYearSlots(SharedPath(::getppid(), "Arabic-dumps"));
+            ASSERT_GE(arabic.size(), 30u);
+            EXPECT_NE(arabic.begin()->second.find("[generation]\ngeneration "), std::string::npos)
+                << arabic.begin()->second.substr(0, 300);
+            EXPECT_NE(arabic.begin()->second.find("[towns]\ntown "), std::string::npos);
+            EXPECT_NE(arabic.begin()->second.substr(0, arabic.begin()->second.find("\n[", 1)),
+                      arabic.rbegin()->second.substr(0, arabic.rbegin()->second.find("\n[", 1)))
+                << "no generation change";
+            std::vector<int32_t> englishYears, arabicYears;
+            for (const auto& [year, dump] : english)
+                if (year <= arabic.rbegin()->first)
+                    englishYears.push_back(year);
+            for (const auto& [year, dump] : arabic)
+                arabicYears.push_back(year);
+            EXPECT_EQ(englishYears, arabicYears);
+            for (const auto& [year, dump] : arabic)
+            {
+                const auto other = english.find(year);
+                ASSERT_NE(other, english.end()) << "year " << year;
+                EXPECT_EQ(other->second, dump) << "year " << year;
+            }
         },
         [] {});
-    for (const char* run : {"first", "second"})
-        std::remove(SharedPath(test, run).c_str());
+    for (const Run& run : runs)
+    {
+        std::remove(SharedPath(test, run.name).c_str());
+        std::remove(SharedPath(test, std::string(run.name) + "-dumps").c_str());
+    }
 }
 
 // Eight years of play on a world with towns on the start map write an
@@ -989,59 +1047,6 @@ bool GroundShows(kvgame::MainGameController* game, const char* path, std::vector
     return cells > 0;
 }
 } // namespace
-
-// The game's dumps (generation, quests, hints, towns, lairs, gates: no
-// names, no texts) after every year of forty years from seed 1 are the
-// same whether the stored language is English or "Arabic", a language
-// written right to left; the run goes through a generation change.
-TEST_F(AutopilotPlay, FortyYearsInArabicGiveTheSameDumpsAsInEnglish)
-{
-    const long test = static_cast<long>(::getpid());
-    for (const char* language : {"English", "Arabic"})
-        ExpectInFreshProcess(
-            [this, language]
-            {
-                const std::u16string_view key = kvlocalization::kLanguagePreferenceKey; // plain ASCII
-                PlayerPrefs::SetString(std::string(key.begin(), key.end()), language);
-                kvauto::RegisterGameDumpSections();
-                AutopilotRecordingHost host;
-                YearSlots dumps;
-                PlayKeepingEachYearsSlot(host, 40, 40000, [&](kvgame::MainGameController* game)
-                                         { dumps[game->GetYear()] = kvauto::DumpGameState(); });
-                if (::testing::Test::HasFatalFailure())
-                    return;
-                EXPECT_EQ(host.status, 0);
-                EXPECT_EQ(srt::StringToUTF8(kvgame::LocalizationCore::GetCurrentLanguage()), language);
-                EXPECT_EQ(kvgame::LocalizationCore::s_IsRightToLeft, std::string(language) == "Arabic");
-                WriteYearSlots(SharedPath(::getppid(), language), dumps);
-                SettleBeforeTheQuit();
-                Finish();
-            },
-            [this] { TearDown(); });
-    ExpectInFreshProcess(
-        []
-        {
-            const YearSlots english = ReadYearSlots(SharedPath(::getppid(), "English"));
-            const YearSlots arabic = ReadYearSlots(SharedPath(::getppid(), "Arabic"));
-            ASSERT_GE(english.size(), 30u);
-            EXPECT_EQ(english.size(), arabic.size());
-            EXPECT_NE(english.begin()->second.find("[generation]\ngeneration "), std::string::npos)
-                << english.begin()->second.substr(0, 300);
-            EXPECT_NE(english.begin()->second.find("[towns]\ntown "), std::string::npos);
-            EXPECT_NE(english.begin()->second.substr(0, english.begin()->second.find("\n[", 1)),
-                      english.rbegin()->second.substr(0, english.rbegin()->second.find("\n[", 1)))
-                << "no generation change";
-            for (const auto& [year, dump] : english)
-            {
-                const auto other = arabic.find(year);
-                ASSERT_NE(other, arabic.end()) << "year " << year;
-                EXPECT_EQ(other->second, dump) << "year " << year;
-            }
-        },
-        [] {});
-    for (const char* language : {"English", "Arabic"})
-        std::remove(SharedPath(test, language).c_str());
-}
 
 // On Halloween and on Christmas Eve five years of play from seed 1 dress the
 // world for the day (the ground in the day's sprite and, at Christmas, the

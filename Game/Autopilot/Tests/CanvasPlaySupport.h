@@ -26,6 +26,7 @@ protected:
         InstallIOSPlatformLayer();
         SetApplicationRootFolder(m_Root);
         InstallScreenManagerIPhone();
+        KeepNoPresentedFrames();
         ASSERT_NO_FATAL_FAILURE(m_Player.Start(m_Data, m_Bundle, true));
         const sys::Screen& screen = sys::MainScreen();
         KavelOrientationChanged(static_cast<int>(screen.width * screen.scale),
@@ -41,6 +42,7 @@ protected:
     {
         ShutdownTouches();
         m_Player.Stop();
+        KeepPresentedFramesAgain();
         TimeManager::SetRealtimeFunction(nullptr);
         m_View->RemoveFromSuperview();
         m_View.reset();

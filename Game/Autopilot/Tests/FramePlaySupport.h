@@ -37,6 +37,7 @@ protected:
         ASSERT_TRUE(MakeGameData(data));
         sys::Device::Current().Configure(options.device);
         ApplyShellOptions(options);
+        KeepNoPresentedFrames();
         SetApplicationRootFolder(m_Root);
         // As in the player program: cameras on the display take the screen's size.
         InstallScreenManagerIPhone();
@@ -72,6 +73,7 @@ protected:
         ASSERT_TRUE(MakeGameData(m_Data));
         sys::Device::Current().Configure(options.device);
         ApplyShellOptions(options);
+        KeepNoPresentedFrames();
         PlayFrames() = 0;
         TimeManager::SetRealtimeFunction(&PlayClock);
         InstallIOSPlatformLayer();
@@ -141,6 +143,7 @@ protected:
         TimeManager::SetRealtimeFunction(nullptr);
         SetScreenManagerFactory(nullptr);
         sys::ClearPresentedFrames();
+        KeepPresentedFramesAgain();
     }
 
 public:

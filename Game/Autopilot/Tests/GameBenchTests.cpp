@@ -77,18 +77,21 @@ private:
 };
 } // namespace
 
-// Two runs of the tool write byte-identical folders; the debug flag is the
-// only difference its option makes.
+// Two runs of the tool write byte-identical folders, the same as the build's
+// copy that the plays start from; the debug flag is the only difference its
+// option makes.
 TEST_F(GamePlay, TheGameDataToolWritesTheSameFolderEveryRun)
 {
-    ASSERT_TRUE(MakeGameData(m_Root + "/a"));
-    ASSERT_TRUE(MakeGameData(m_Root + "/b"));
-    ASSERT_TRUE(MakeGameData(m_Root + "/debug", true));
+    ASSERT_TRUE(RunGameDataTool(m_Root + "/a"));
+    ASSERT_TRUE(RunGameDataTool(m_Root + "/b"));
+    ASSERT_TRUE(RunGameDataTool(m_Root + "/debug", true));
     const auto a = FolderFiles(m_Root + "/a");
     const auto b = FolderFiles(m_Root + "/b");
     const auto debug = FolderFiles(m_Root + "/debug");
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == b);
+    // The plays copy the folder the build wrote with this tool.
+    EXPECT_TRUE(a == FolderFiles(KAVEL_GAME_DATA_FOLDER));
     for (const char* file : {"level0", "level1", "resources.assets", "globalgamemanagers.assets"})
     {
         ASSERT_EQ(a.count(file), 1u) << file;

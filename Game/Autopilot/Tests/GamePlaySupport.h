@@ -6,6 +6,7 @@
 #include "Platform/System/DriverOptions.h"
 #include "Runtime/Core/Misc/PlatformFolders.h"
 #include "Platform/System/HeadlessDriver.h"
+#include "Platform/System/PresentedFrames.h"
 #include "Game/Characters/Character.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
@@ -39,6 +40,7 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -74,8 +76,26 @@ public:
         return frames;
     }
 
-    // Runs kavel-make-game-data on folder; false with a failure when it fails.
+    // The folder kavel-make-game-data writes, in folder: a copy of the one
+    // the build wrote with the tool (which writes the same folder every run);
+    // the debug build's from the tool itself. False with a failure when it fails.
     static bool MakeGameData(const std::string& folder, bool debugBuild = false)
+    {
+        if (debugBuild)
+            return RunGameDataTool(folder, true);
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (!error)
+            std::filesystem::copy(KAVEL_GAME_DATA_FOLDER, folder,
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing,
+                                  error);
+        EXPECT_FALSE(error) << "copying " << KAVEL_GAME_DATA_FOLDER << " to " << folder << ": " << error.message();
+        return !error;
+    }
+
+    // Runs kavel-make-game-data on folder; false with a failure when it fails.
+    static bool RunGameDataTool(const std::string& folder, bool debugBuild = false)
     {
         const std::string command = std::string("'") + KAVEL_MAKE_GAME_DATA + "' '" + folder + "'" +
                                     (debugBuild ? " --debug-build" : "");
@@ -83,6 +103,13 @@ public:
         EXPECT_EQ(status, 0) << command;
         return status == 0;
     }
+
+    // No play reads the display's presented frames (a frame is compared as
+    // the device reads it back), so the display keeps none and need not
+    // read each one back; the end of the play keeps them again as the
+    // player does.
+    static void KeepNoPresentedFrames() { sys::ConfigurePresentedFrames(0, ""); }
+    static void KeepPresentedFramesAgain() { sys::ConfigurePresentedFrames(sys::DriverOptions().keepFrames, ""); }
 
     // Options as the player's command line gives them: parsed, then the
     // shell's part applied (random seed, date, autopilot, screenshot).

@@ -110,6 +110,28 @@ TEST_F(PresentedFramesTest, NewestFramesAreKeptPackedWithTheirFrameNumbers)
     EXPECT_TRUE(PresentedFrames().empty());
 }
 
+// Pixels are wanted while a frame is kept or written; a present without
+// them only counts.
+TEST_F(PresentedFramesTest, PixelsAreWantedOnlyWhileAFrameIsKeptOrWritten)
+{
+    const struct
+    {
+        int keep;
+        const char* folder;
+        bool wanted;
+    } cases[] = {{1, "", true}, {0, "", false}, {0, "frames", true}, {3, "frames", true}};
+    for (const auto& c : cases)
+    {
+        ConfigurePresentedFrames(c.keep, c.folder);
+        EXPECT_EQ(PresentedFramePixelsWanted(), c.wanted) << c.keep << " " << c.folder;
+    }
+    ConfigurePresentedFrames(0, "");
+    CountUnreadPresent();
+    CountUnreadPresent();
+    EXPECT_EQ(PresentedFrameCount(), 2);
+    EXPECT_TRUE(PresentedFrames().empty());
+}
+
 TEST_F(PresentedFramesTest, FramesAreWrittenAsPng)
 {
     TempFolder folder;

@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kCurveInfinity = std::numeric_limits<float>::infinity();
 // Keys closer than this are evaluated as if this far apart, so that the
 // cubic's coefficients stay finite.
 constexpr float kMinSegmentLength = 0.0001f;
@@ -73,15 +73,15 @@ AnimationCurveTpl<T>::AnimationCurveTpl()
 template <class T> void AnimationCurveTpl<T>::InvalidateCache()
 {
     cache.index = 0;
-    cache.time = kInfinity;
+    cache.time = kCurveInfinity;
     clampCache.index = 0;
-    clampCache.time = kInfinity;
+    clampCache.time = kCurveInfinity;
 }
 
 template <class T> std::pair<float, float> AnimationCurveTpl<T>::GetRange() const
 {
     if (m_Curve.empty())
-        return {kInfinity, -kInfinity};
+        return {kCurveInfinity, -kCurveInfinity};
     return {m_Curve.front().time, m_Curve.back().time};
 }
 
@@ -173,7 +173,7 @@ template <class T> T AnimationCurveTpl<T>::Evaluate(float t) requires std::is_sa
         else if (m_PostInfinity == kCurveWrapClamp)
         {
             cache.time = last;
-            cache.timeEnd = kInfinity;
+            cache.timeEnd = kCurveInfinity;
             cache.a = cache.b = cache.c = 0.0f;
             cache.d = m_Curve[count - 1].value;
         }
@@ -226,7 +226,7 @@ template <class T> T AnimationCurveTpl<T>::EvaluateWithoutCache(float t) const r
     FindIndexForSampling(cache, wrapped, lhs, rhs);
     const Keyframe& left = m_Curve[static_cast<size_t>(lhs)];
     const Keyframe& right = m_Curve[static_cast<size_t>(rhs)];
-    if (left.outSlope == kInfinity || right.inSlope == kInfinity)
+    if (left.outSlope == kCurveInfinity || right.inSlope == kCurveInfinity)
         return left.value;
 
     const float dx = right.time - left.time;
@@ -321,7 +321,7 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& out, int lhs, int rhs,
     out.b = e * (3.0f * dy - dx * m1 - dx * m1 - dx * m2);
     out.c = m1;
     out.d = left.value;
-    if (m1 == kInfinity || m2 == kInfinity)
+    if (m1 == kCurveInfinity || m2 == kCurveInfinity)
     {
         out.a = 0.0f;
         out.b = 0.0f;

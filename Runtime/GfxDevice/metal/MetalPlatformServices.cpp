@@ -18,6 +18,11 @@ void ShowMetalDrawableInPresentedFrames(MTLTexture* texture)
     const uint8_t* storage = MTLTexture::StorageOf(texture, 0, 0);
     if (storage == nullptr)
         return;
+    if (!sys::PresentedFramePixelsWanted())
+    {
+        sys::CountUnreadPresent();
+        return;
+    }
     std::vector<uint8_t> pixels(storage, storage + width * height * 4);
     for (size_t i = 0; i < pixels.size(); i += 4)
         std::swap(pixels[i], pixels[i + 2]);

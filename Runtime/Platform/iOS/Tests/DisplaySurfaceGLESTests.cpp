@@ -174,6 +174,38 @@ TEST_F(DisplaySurfaceGLESTest, EachLayoutRendersIntoItsFramebufferAndPresentsExa
     }
 }
 
+// A present that no kept or written frame wants is counted and succeeds
+// without its pixels being read back; once a frame is kept again, the next
+// present's pixels are there.
+TEST_F(DisplaySurfaceGLESTest, APresentNoFrameIsKeptForIsCountedWithoutItsPixels)
+{
+    MakeSurface(32, 16);
+    RenderingSurfaceParams params; // at the system size, no multisampling
+    params.renderWidth = 0;
+    params.renderHeight = -1;
+    params.sampleCount = 0;
+    RecreateSurfaceGLES(m_Surface, params, 32, 16);
+    ClearRendering(0.0f, 0.0f, 1.0f);
+    sys::ConfigurePresentedFrames(0, "");
+    EXPECT_FALSE(sys::PresentedFramePixelsWanted());
+    PreparePresentGLES(m_Surface);
+    PresentSurfaceGLES(m_Surface);
+    EXPECT_EQ(sys::PresentedFrameCount(), 1);
+    EXPECT_TRUE(sys::PresentedFrames().empty());
+
+    sys::ConfigurePresentedFrames(1, "");
+    EXPECT_TRUE(sys::PresentedFramePixelsWanted());
+    ClearRendering(0.0f, 0.0f, 1.0f);
+    PreparePresentGLES(m_Surface);
+    PresentSurfaceGLES(m_Surface);
+    EXPECT_EQ(sys::PresentedFrameCount(), 2);
+    const std::vector<sys::PresentedFrame> frames = sys::PresentedFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].rgba.size(), 32u * 16u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(frames[0].rgba.begin(), frames[0].rgba.begin() + 4),
+              (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
 TEST_F(DisplaySurfaceGLESTest, RebuildsOnlyWhatAChangedParameterNeeds)
 {
     struct Case
