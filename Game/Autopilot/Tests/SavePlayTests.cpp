@@ -424,7 +424,9 @@ kvgame::HomeTile* ExpectHomeOnFirstMap(kvgame::MainGameController* controller, b
         ++entry;
     EXPECT_LT(entry, starts->get_Count());
     if (generated)
+    {
         EXPECT_EQ(entry, 0);
+    }
     EXPECT_TRUE(srt::ObjectIsInstanceOf(home, srt::ClassOf<kvgame::HomeTile>()));
     EXPECT_EQ(home->kind, 13);
     EXPECT_EQ((*maps)[0]->GetTileAt(home->GetGridPosition()), static_cast<kvgame::MapTile*>(home));
