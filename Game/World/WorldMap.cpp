@@ -203,6 +203,7 @@ void WorldMap::RemoveStartedHandler(MapStartedHandler* handler)
 {
     Started = static_cast<MapStartedHandler*>(srt::Delegate::Remove(Started, handler));
 }
+
 bool WorldMap::IsLocationEntry(MapTile* tile)
 {
     return tile != nullptr && (srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()) ||
