@@ -263,10 +263,13 @@ void MainGameController::ReadState(srt::BinaryReader* reader, int32_t version)
     homeTile = nullptr;
     if (kvapi::Ref<WorldMap> first = KavelEngine::Object::FindObjectOfType<WorldMap>())
     {
+        // The load lists the map's locations in cell order, not in the order
+        // the generation made them: the home is the first one that is a home.
         srt::List<MapTile*>* starts = first->GetLocationTiles();
-        MapTile* entry = starts != nullptr && starts->get_Count() > 0 ? starts->get_Item(0) : nullptr;
-        if (entry != nullptr && srt::ClassIsSubclassOf(entry->klass, srt::ClassOf<HomeTile>()))
-            homeTile = static_cast<HomeTile*>(entry);
+        for (int32_t i = 0; homeTile == nullptr && starts != nullptr && i < starts->get_Count(); ++i)
+            if (MapTile* entry = starts->get_Item(i);
+                entry != nullptr && srt::ClassIsSubclassOf(entry->klass, srt::ClassOf<HomeTile>()))
+                homeTile = static_cast<HomeTile*>(entry);
     }
     currentWorld->LoadLinks(reader, version);
     questManager->LoadLate(reader, version);

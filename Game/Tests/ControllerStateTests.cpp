@@ -274,25 +274,32 @@ TEST_F(ControllerStateTest, AFailedSlotLoadReturnsToTheMenuWithTheNote)
     kvgame::SaveSlots::deleteSlot(8);
 }
 
-// The home tile comes back with a read: the first start tile of the scene's
-// first map when it is a home, otherwise none.
+// The home tile comes back with a read: the first home among the start
+// tiles of the scene's first map (a read lists them in cell order, so
+// another location may come first), otherwise none.
 TEST_F(ControllerStateTest, ReadStateFindsTheHomeAmongTheFirstMapsStartTiles)
 {
     const struct
     {
-        bool home;
-    } cases[] = {{true}, {false}};
+        std::vector<bool> homes; // per start tile: a home, or a plain town
+        int expected;            // the entry that becomes the home; -1 none
+    } cases[] = {{{true}, 0}, {{false}, -1}, {{false, true}, 1}, {{false, true, true}, 1}, {{}, -1}};
     for (const auto& c : cases)
     {
         auto* map = game_test::NewGameObject<kvgame::WorldMap>();
-        kvgame::MapTile* start = c.home ? static_cast<kvgame::MapTile*>(game_test::NewAlive<kvgame::HomeTile>())
-                                        : game_test::NewAlive<kvgame::TownTile>();
         map->locationTiles = kvapi::NewObject<srt::List<kvgame::MapTile*>>();
         map->locationTiles->ctor();
-        map->locationTiles->Add(start);
+        std::vector<kvgame::MapTile*> starts;
+        for (bool home : c.homes)
+        {
+            starts.push_back(home ? static_cast<kvgame::MapTile*>(game_test::NewAlive<kvgame::HomeTile>())
+                                  : game_test::NewAlive<kvgame::TownTile>());
+            map->locationTiles->Add(starts.back());
+        }
         g_Engine.sceneObjects = {map};
         m_Controller->homeTile = nullptr;
         ASSERT_TRUE(Read({0x01, 0x00, 0x01, 0x00}));
-        EXPECT_EQ(m_Controller->GetHomeTile(), c.home ? start : nullptr) << c.home;
+        EXPECT_EQ(m_Controller->GetHomeTile(), c.expected >= 0 ? starts[static_cast<size_t>(c.expected)] : nullptr)
+            << c.homes.size() << " " << c.expected;
     }
 }

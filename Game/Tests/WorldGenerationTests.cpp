@@ -216,7 +216,7 @@ protected:
         kvgame::TilePrefabCache::Clear();
         GenerationServices::s_MakeQuest = &GenerationServices::FactoryQuest;
         GenerationServices::s_MakeKillQuest = &GenerationServices::FactoryKillQuest;
-        GenerationServices::s_RecordStartTile = nullptr;
+        GenerationServices::s_RecordStartTile = &GenerationServices::ControllerHomeTile;
         WorldMap::s_FixedCharacterMaker = &kvgame::AppearanceLibrary::CreateFixedCharacter;
         kvgame::MainGameController::s_Instance = nullptr;
     }
@@ -351,6 +351,39 @@ TEST_F(WorldGenerationTest, StartModeRingsTheHomeAndRecordsIt)
     EXPECT_EQ(g_StartTiles, (std::vector<MapTile*>{home}));
     // The home and its ring left the free cells.
     EXPECT_EQ(map->freeCells->get_Count(), 64 - 5);
+}
+
+// The controller's home follows the start tile of the last generated start
+// map; a start tile that is no home leaves the controller without one.
+TEST_F(WorldGenerationTest, TheStartTileBecomesTheControllersHomeWhenItIsAHome)
+{
+    GenerationServices::s_RecordStartTile = &GenerationServices::ControllerHomeTile;
+    GivePrefab<kvgame::HomeTile>(13);
+    WorldMap* map = NewMap();
+    map->singleStart = true;
+    map->hasTilePair = false;
+    g_Engine.draws = {3, 4};
+    map->WorldMap::Generate_impl();
+    MapTile* start = map->GetTile(3, 4);
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(srt::ClassIsSubclassOf(start->klass, srt::ClassOf<kvgame::HomeTile>()));
+    EXPECT_EQ(m_Controller->GetHomeTile(), start);
+
+    // A town map makes no start tile and leaves the home as it is.
+    WorldMap* towns = NewMap();
+    towns->hasTilePair = false;
+    towns->WorldMap::Generate_impl();
+    EXPECT_EQ(m_Controller->GetHomeTile(), start);
+
+    kvgame::TilePrefabCache::Clear();
+    GivePrefab<MapTile>(13);
+    WorldMap* plain = NewMap();
+    plain->singleStart = true;
+    plain->hasTilePair = false;
+    g_Engine.draws = {5, 2};
+    plain->WorldMap::Generate_impl();
+    ASSERT_NE(plain->GetTile(5, 2), nullptr);
+    EXPECT_EQ(m_Controller->GetHomeTile(), nullptr);
 }
 
 TEST_F(WorldGenerationTest, TownsSitInTheirQuartersWithARingAndOneSpecialPlace)

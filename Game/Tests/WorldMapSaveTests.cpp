@@ -6,6 +6,7 @@
 #include "Game/Tests/TileFakes.h"
 #include "Game/Tiles/GameLog.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/World/TownTile.h"
 #include "Game/World/WorldLayout.h"
 #include "Platform/ScriptRuntime/Runtime.h"
 #include "ScriptAPI/Core/NewObject.h"
@@ -222,6 +223,24 @@ TEST_F(WorldMapSaveTest, HiddenTilesStayHiddenAndShownTilesClearTheirFog)
     EXPECT_TRUE(loaded->isLoaded);
     EXPECT_EQ(kvgame::SaveSlots::GetLogCount(), 5);
     EXPECT_EQ(Layout(loaded), bytes);
+}
+
+// A loaded map lists its locations again, towns and the home among them,
+// in cell order; plain tiles stay out.
+TEST_F(WorldMapSaveTest, ALoadedMapListsItsLocationsTownsIncluded)
+{
+    Prefab<kvgame::LocationTile>(20);
+    Prefab<kvgame::TownTile>(52);
+    Prefab<kvgame::HomeTile>(13);
+    WorldMap* source = NewMap(2, 2, Vector3{}, {20, 0, 52, 13});
+    const Bytes bytes = Layout(source);
+
+    WorldMap* loaded = NewMap(2, 2, Vector3{});
+    LoadLayout(loaded, bytes);
+    std::vector<MapTile*> listed;
+    for (int32_t i = 0; loaded->GetLocationTiles() != nullptr && i < loaded->GetLocationTiles()->get_Count(); ++i)
+        listed.push_back(loaded->GetLocationTiles()->get_Item(i));
+    EXPECT_EQ(listed, (std::vector<MapTile*>{loaded->GetTile(0, 0), loaded->GetTile(0, 1), loaded->GetTile(1, 1)}));
 }
 
 // Looks are not saved: a loaded map's plain cells take their skin's ground

@@ -21,6 +21,7 @@
 #include "Game/Util/HandlerRegistration.h"
 #include "Game/Views/ToastPanel.h"
 #include "Game/World/MapCamera.h"
+#include "Game/World/TownTile.h"
 #include "Platform/ScriptRuntime/Metadata.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
@@ -285,6 +286,16 @@ void Tutorial::Complete()
                      TermLookup::Get(srt::StringNew(kCompleteTextTerm)), MessageBox::GetIcon(4), nullptr);
     if (MainGameController* game = MainGameController::GetInstance(); Alive(game))
         game->StartNewGame();
+    // The new game's world makes the home only now: the chapter that
+    // promised the residents was switched off with the tutorial's world.
+    GiveHomeItsResidents();
+}
+
+void Tutorial::GiveHomeItsResidents()
+{
+    MainGameController* game = MainGameController::GetInstance();
+    if (Alive(game) && Alive(game->GetHomeTile()))
+        game->GetHomeTile()->residentCount = kHomeResidents;
 }
 
 MapTile* Tutorial::RightTile()

@@ -90,6 +90,8 @@ struct Tutorial : KavelEngine::MonoBehaviour
     static constexpr const char* kHintTitleTerm = "Tutorial/HintTitle";
     static constexpr const char* kCompleteTitleTerm = "Tutorial/CompleteTitle";
     static constexpr const char* kCompleteTextTerm = "Tutorial/CompleteText";
+    // The residents the player's home waits with once the tutorial is over.
+    static constexpr int32_t kHomeResidents = 15;
 
     TutorialMapManager* mapManager;
     WorldMap* map;
@@ -116,6 +118,8 @@ struct Tutorial : KavelEngine::MonoBehaviour
     void PointAtComponent(KavelEngine::Component* target);
     void ShowPointer(bool shown);
     static void Await(MapTile* tile);
+    // The controller's home, when there is one, takes the tutorial's residents.
+    static void GiveHomeItsResidents();
     void SetHint(const char* term);
     void ClearHint() { hint = nullptr; }
     static KavelEngine::Sprite* LootIcon(int32_t kind);

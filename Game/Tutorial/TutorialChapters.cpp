@@ -747,8 +747,7 @@ void TutorialChapterTwo::OnDisable()
     if (Alive(map))
         map->onTilePlaced = static_cast<TilePlacedCallback*>(
             srt::Delegate::Remove(map->onTilePlaced, Handler<TilePlacedCallback>(this, "OnTilePlaced", 1)));
-    if (game != nullptr && Alive(game->GetHomeTile()))
-        game->GetHomeTile()->residentCount = 15;
+    GiveHomeItsResidents();
     if (Alive(revealCutscene))
         revealCutscene->RemoveTurnEndedHandler(Handler<TurnEndedHandler>(this, "OnRevealFinished", 1));
 }

@@ -208,9 +208,7 @@ void TutorialMap::Generate_impl()
         if (!RecipeAlive(tile))
             continue;
         PlaceTile(tile, WorldToGrid(tile->get_transform()->get_position()), true);
-        // Towns are locations of the map too.
-        if (srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()) ||
-            srt::ObjectIsInstanceOf(tile, srt::ClassOf<TownTile>()))
+        if (IsLocationEntry(tile))
             srt::Checked(locationTiles)->Add(tile);
     }
     if (RecipeAlive(border))

@@ -4,6 +4,7 @@
 
 #include "Game/Characters/Character.h"
 #include "Game/Characters/Equipment.h"
+#include "Game/Core/MainGameController.h"
 #include "Game/Quests/Quest.h"
 #include "Game/Quests/QuestFactory.h"
 #include "Game/Quests/QuestKinds.h"
@@ -69,6 +70,15 @@ Quest* GenerationServices::FactoryQuest(int32_t typeCode, WorldMap* map)
 Quest* GenerationServices::FactoryKillQuest(Character* target, int32_t level, int32_t bonus)
 {
     return QuestFactory::CreateKillQuest(target, level, bonus);
+}
+
+void GenerationServices::ControllerHomeTile(MapTile* tile)
+{
+    MainGameController* game = MainGameController::GetInstance();
+    if (!GenAlive(game))
+        return;
+    const bool home = GenAlive(tile) && srt::ClassIsSubclassOf(tile->klass, srt::ClassOf<HomeTile>());
+    game->SetHomeTile(home ? static_cast<HomeTile*>(tile) : nullptr);
 }
 
 Quest* GenerationServices::MakeQuest(int32_t typeCode, WorldMap* map)

@@ -28,11 +28,12 @@ struct GenerationServices
     // The quest factory's quest of the code, and its kill quest.
     static Quest* FactoryQuest(int32_t typeCode, WorldMap* map);
     static Quest* FactoryKillQuest(Character* target, int32_t level, int32_t bonus);
+    // The controller's home tile: the start tile when it is a home, else none.
+    static void ControllerHomeTile(MapTile* tile);
 
     static inline QuestMaker s_MakeQuest = &FactoryQuest;
     static inline KillQuestMaker s_MakeKillQuest = &FactoryKillQuest;
-    // The controller has no record of the start tile yet; it fills this in.
-    static inline StartTileRecorder s_RecordStartTile = nullptr;
+    static inline StartTileRecorder s_RecordStartTile = &ControllerHomeTile;
 
     static Quest* MakeQuest(int32_t typeCode, WorldMap* map);
     static Quest* MakeKillQuest(Character* target, int32_t level, int32_t bonus);

@@ -4,6 +4,7 @@
 #include "Game/Core/SceneNames.h"
 #include "Game/Tiles/MapTile.h"
 #include "Game/Tiles/TilePrefabCache.h"
+#include "Game/World/TownTile.h"
 #include "ScriptAPI/Core/GameObject.h"
 #include "ScriptAPI/Core/NewObject.h"
 #include "ScriptAPI/Core/Resources.h"
@@ -201,5 +202,11 @@ void WorldMap::AddStartedHandler(MapStartedHandler* handler)
 void WorldMap::RemoveStartedHandler(MapStartedHandler* handler)
 {
     Started = static_cast<MapStartedHandler*>(srt::Delegate::Remove(Started, handler));
+}
+
+bool WorldMap::IsLocationEntry(MapTile* tile)
+{
+    return tile != nullptr && (srt::ObjectIsInstanceOf(tile, srt::ClassOf<LocationTile>()) ||
+                               srt::ObjectIsInstanceOf(tile, srt::ClassOf<TownTile>()));
 }
 } // namespace kvgame

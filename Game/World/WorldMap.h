@@ -152,6 +152,9 @@ struct WorldMap : KavelEngine::MonoBehaviour
     srt::List<Character*>* GetCharacters() { return characters; }
     int32_t GetMonsterCount() { return monsterCount; }
     srt::List<MapTile*>* GetLocationTiles() { return locationTiles; }
+    // Whether a tile belongs in the location list: a location, or a town
+    // (the player's home among them).
+    static bool IsLocationEntry(MapTile* tile);
     srt::List<MapTile*>* GetTowns() { return locationTiles; }
     bool IsLoaded() { return isLoaded; }
     int32_t GetSizeClass() { return generationValue; }

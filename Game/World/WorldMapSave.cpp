@@ -190,8 +190,9 @@ void WorldMap::LoadLayout(srt::BinaryReader* reader, int32_t version)
                 srt::Raise("System", "FormatException", text.c_str());
             }
             tile->Load(reader, version);
-            if (SaveIs<LocationTile>(tile))
-                locationTiles->Add(static_cast<LocationTile*>(tile));
+            // Towns were locations of the map when it was saved.
+            if (IsLocationEntry(tile))
+                locationTiles->Add(tile);
             if (!shown)
                 tile->get_gameObject()->SetActive(false);
             else if (kvapi::Ref<FogOfWar>(fog) != nullptr)

@@ -78,16 +78,21 @@ void AddBuildParts(int kind, ContentObject& o)
 ContentBehaviour WorldTileBehaviour(int kind)
 {
     const std::string className = kind == 52   ? "TownTile"
+                                  : kind == 13 ? "HomeTile"
                                   : kind == 59 ? "PortalTile"
                                   : kind == 9  ? "WeddingBonusTile"
                                   : kind == 10 ? "HeirBonusTile"
                                                : "MapTile";
     ContentBehaviour b = TileBehaviour(className, kind, "Kind" + std::to_string(kind));
-    if (kind == 52)
+    // The start tile is the player's home: a town whose type is fixed while
+    // its resident count is set.
+    if (kind == 52 || kind == 13)
     {
         b.fields[1] = Bool("isEnterable", true);
         b.fields.push_back(Reference("markerPrefab", "GameObject", {names::kTownMarkerPrefabPath}, false));
     }
+    if (kind == 13)
+        b.fields.push_back(Int("residentCount", 1));
     if (kind == 9 || kind == 10)
         b.fields.push_back(Int("bonusValue", kind == 9 ? 2 : 1));
     return b;
@@ -439,7 +444,7 @@ std::vector<std::string> AddWorldContent(GameContent& content, uint32_t& random)
                                      Int("variant", 0)}});
         AddBuildParts(kind, o);
         // The town's reward countdown, whose item and length its type gives.
-        if (kind == 52)
+        if (kind == 52 || kind == 13)
             o.behaviours.push_back({"YearCountdown", {Int("years", 0), Reference("item", "Item", {}, false)}});
         const std::string path = names::kTileKindPrefabPrefix + std::to_string(kind);
         content.prefabs.push_back({path, {o}});

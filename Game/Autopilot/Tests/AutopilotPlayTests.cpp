@@ -505,26 +505,17 @@ TEST_F(AutopilotPlay, AtThirtyThePlayerMarriesInATownAndTheGameGoesIntoTheNextGe
             kvgame::Character* player = game->GetPlayerCharacter();
             ASSERT_NE(player, nullptr);
             ASSERT_NE(player->GetWorldMap(), nullptr);
-            // The start map has no town: one is built on a cell the player
-            // may step to, with one candidate and free marriage.
-            kvgame::CharacterMover* mover = player->GetMover();
-            ASSERT_NE(mover, nullptr);
-            int32_t way = 0;
-            for (int32_t d = 1; d <= 4 && way == 0; ++d)
-                if (mover->CanMove(d))
-                    way = d;
-            ASSERT_NE(way, 0) << "the player cannot step anywhere";
-            const kvgame::GridCoord cell = kvgame::GridCoord::Step(player->GetGridPosition(), way);
-            kvgame::MapTile* built = player->GetWorldMap()->CreateTileAt(52, cell, true);
-            ASSERT_NE(built, nullptr);
-            ASSERT_TRUE(srt::ObjectIsInstanceOf(built, srt::ClassOf<kvgame::TownTile>()));
-            auto* town = static_cast<kvgame::TownTile*>(built);
+            // The start map's one town is the player's home, where the
+            // player starts, with its one resident: at level 1 and with free
+            // marriage.
+            ASSERT_EQ(TownsOf(player->GetWorldMap()),
+                      (std::vector<kvgame::TownTile*>{game->GetHomeTile()}));
+            kvgame::TownTile* town = game->GetHomeTile();
+            ASSERT_NE(town, nullptr);
             town->SetLevel(1);
-            town->candidateSlots = 1;
             town->SetFreeMarriage(true);
-            town->RefreshCandidates(true);
+            town->RefreshCandidates(false);
             ASSERT_EQ(town->GetCandidates()->get_Count(), 1);
-            ASSERT_EQ(TownsOf(player->GetWorldMap()).size(), 1u);
             kvgame::Lifespan* years = player->GetLifespan();
             ASSERT_NE(years, nullptr);
             years->SetBirthYear(game->GetYear() - kvauto::kMarriageAge);

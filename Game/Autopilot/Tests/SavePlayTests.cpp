@@ -403,6 +403,36 @@ std::vector<std::string> WorldDumpLines(const std::string& path)
     return kept;
 }
 
+// The controller's home: a home of the start kind among the first map's
+// start tiles, their first entry in a generated map (a loaded map lists
+// them in cell order). Null when there is none.
+kvgame::HomeTile* ExpectHomeOnFirstMap(kvgame::MainGameController* controller, bool generated)
+{
+    srt::Array<kvgame::WorldMap*>* maps = controller->GetWorldMapManager()->GetMaps();
+    if (maps == nullptr || maps->Length() == 0)
+    {
+        ADD_FAILURE() << "the world has no maps";
+        return nullptr;
+    }
+    srt::List<kvgame::MapTile*>* starts = (*maps)[0]->GetLocationTiles();
+    kvgame::HomeTile* home = controller->GetHomeTile();
+    EXPECT_NE(home, nullptr);
+    if (home == nullptr || starts == nullptr || starts->get_Count() == 0)
+        return nullptr;
+    int32_t entry = 0;
+    while (entry < starts->get_Count() && starts->get_Item(entry) != static_cast<kvgame::MapTile*>(home))
+        ++entry;
+    EXPECT_LT(entry, starts->get_Count());
+    if (generated)
+    {
+        EXPECT_EQ(entry, 0);
+    }
+    EXPECT_TRUE(srt::ObjectIsInstanceOf(home, srt::ClassOf<kvgame::HomeTile>()));
+    EXPECT_EQ(home->kind, 13);
+    EXPECT_EQ((*maps)[0]->GetTileAt(home->GetGridPosition()), static_cast<kvgame::MapTile*>(home));
+    return home;
+}
+
 // A new game from a fixed seed plays three years, each ending in the
 // round's autosave (the player lets its turns pass); a fresh process then
 // loads that slot into the game scene, and saving it at once (the opening's
@@ -425,6 +455,10 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
                     return controller != nullptr && controller->GetPhase() == kvgame::GamePhasePlayerTurn;
                 },
                 600, "the first player turn"));
+            // The new game's start tile is the controller's home.
+            if (kvgame::HomeTile* home = ExpectHomeOnFirstMap(controller, true))
+                std::ofstream(RoundTripPath(::getppid(), "home"))
+                    << home->GetGridPosition().x << " " << home->GetGridPosition().y;
             const std::string slot = m_Root + "/Documents/slot0.save";
             // The first round ends in the first autosave.
             ASSERT_TRUE(std::filesystem::exists(slot));
@@ -466,6 +500,14 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
             Step();
             kvgame::MainGameController* controller = kvgame::MainGameController::GetInstance();
             ASSERT_NE(controller, nullptr);
+            // The load links the controller's home to the saved start tile again.
+            if (kvgame::HomeTile* home = ExpectHomeOnFirstMap(controller, false))
+            {
+                int x = -1, y = -1;
+                std::ifstream(RoundTripPath(::getppid(), "home")) >> x >> y;
+                EXPECT_EQ(home->GetGridPosition().x, x);
+                EXPECT_EQ(home->GetGridPosition().y, y);
+            }
             kvauto::RegisterSceneDumpSection();
             std::ofstream(RoundTripPath(::getppid(), "loaded-dump")) << kvauto::DumpGameState();
             ASSERT_TRUE(kvgame::SaveSlots::saveSlot(controller, 0));
@@ -507,6 +549,6 @@ TEST_F(SlotGoldenPlay, ALoadedAutosaveSavesTheSameFile)
     std::set_difference(loaded.begin(), loaded.end(), saved.begin(), saved.end(), std::back_inserter(onlyLoaded));
     EXPECT_EQ(onlySaved, std::vector<std::string>{});
     EXPECT_EQ(onlyLoaded, std::vector<std::string>{});
-    for (const char* what : {"slot", "saved-dump", "loaded-dump"})
+    for (const char* what : {"slot", "saved-dump", "loaded-dump", "home"})
         std::remove(RoundTripPath(::getpid(), what).c_str());
 }

@@ -1084,13 +1084,11 @@ TEST_F(TutorialPlay, TheWholeTutorialPlaysToTheFirstTurnOfTheNewGame)
             EXPECT_FALSE(controller->inputLocked);
             EXPECT_EQ(KavelEngine::Time::get_timeScale(), 1.0f);
             EXPECT_FALSE(two->goalPanel->IsVisible());
-            // The tutorial's home is not the game's: a home of the main world
+            // The tutorial's home is not the game's: the main world's home
             // waits with 15 residents for its next roll.
             EXPECT_NE(controller->GetHomeTile(), static_cast<kvgame::TownTile*>(home));
-            if (controller->GetHomeTile() != nullptr)
-            {
-                EXPECT_EQ(controller->GetHomeTile()->residentCount, 15);
-            }
+            ASSERT_NE(controller->GetHomeTile(), nullptr);
+            EXPECT_EQ(controller->GetHomeTile()->residentCount, 15);
 
             // Chapter two's messages, in their order: M8a and M8b answer the
             // home's price being in hand, M13 the player's first growth, each
