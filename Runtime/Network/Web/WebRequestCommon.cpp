@@ -129,6 +129,15 @@ bool HeaderHelper::IsValidHeaderName(const std::string& name)
     return true;
 }
 
+namespace
+{
+// Taken as signed, every byte above 0x7F is below 0x20 too.
+bool IsHeaderControlByte(char c)
+{
+    return static_cast<signed char>(c) < 0x20 || c == 0x7F;
+}
+} // namespace
+
 bool HeaderHelper::IsValidHeaderValue(const std::string& value, bool commentsAllowed)
 {
     bool inQuotes = false;
@@ -146,7 +155,11 @@ bool HeaderHelper::IsValidHeaderValue(const std::string& value, bool commentsAll
         {
             if (!inQuotes)
                 return false;
-            ++i; // the escaped byte is taken as it is
+            // The escaped byte is checked as any other: an escaped CR or LF
+            // would end the request's header line and start one of the value's.
+            ++i;
+            if (i < n && IsHeaderControlByte(value[i]))
+                return false;
             continue;
         }
         if (c == '\r')
@@ -171,8 +184,7 @@ bool HeaderHelper::IsValidHeaderValue(const std::string& value, bool commentsAll
             --depth;
             continue;
         }
-        // Taken as signed, every byte above 0x7F is below 0x20 too.
-        if (static_cast<signed char>(c) < 0x20 || c == 0x7F)
+        if (IsHeaderControlByte(c))
             return false;
     }
     return !inQuotes && depth == 0;

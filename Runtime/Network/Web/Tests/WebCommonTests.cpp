@@ -98,6 +98,10 @@ TEST(HeaderHelperTest, SetHeaderRefusesBadNamesValuesAndSystemNames)
         {"X-Bad", "tab\there", 33},
         {"X-Bad", std::string("nul\0x", 5), 33},
         {"X-Quoted", "\"say \\\"hi\\\"\"", 0},
+        // An escaped line break would still break the request's lines.
+        {"X-Bad", "\"say \\\nX-Injected: 1\"", 33},
+        {"X-Bad", "\"say \\\r\nX-Injected: 1\"", 33},
+        {"X-Bad", "\"del \\\x7F\"", 33},
         {"X-Bad", "back\\slash", 33},
         {"X-Bad", "\"open", 33},
         {"X-Bad", "(comment)", 33},
