@@ -176,9 +176,10 @@ const std::pair<const char*, int> kSkinUses[] = {
 // take Goblin to Ghost in turn; Ogre is what late generations turn them to.
 constexpr int kFirstMonsterKind = 1;
 constexpr int kLastMonsterKind = 7;
+constexpr int kSkinMonsterKinds = 6; // Goblin to Ghost
 int SkinMonsterKind(int skin)
 {
-    return kFirstMonsterKind + skin % (kLastMonsterKind - kFirstMonsterKind);
+    return kFirstMonsterKind + skin % kSkinMonsterKinds;
 }
 // A skin's water: its picture (whose texture the overlay scrolls) and the
 // shore's outer and inner corners, one per corner. Made after every other

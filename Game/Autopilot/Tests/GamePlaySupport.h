@@ -8,6 +8,7 @@
 #include "Platform/System/HeadlessDriver.h"
 #include "Platform/System/PresentedFrames.h"
 #include "Game/Characters/Character.h"
+#include "Game/Core/DebugOptions.h"
 #include "Game/Core/MainGameController.h"
 #include "Game/Core/SceneNames.h"
 #include "Game/Menus/SettingsMenu.h"
@@ -173,6 +174,26 @@ protected:
         tile->AddOccupant(monster, true, true);
         monster->SetMonster(true);
         return monster;
+    }
+
+    // The game scene loaded straight with the tutorial switched on, from one
+    // seed and one date with loads of fixed frames, so every run plays the
+    // same tutorial (an unseeded run met another fight each time); returns
+    // once the game scene is the active one.
+    void LoadTheTutorialScene()
+    {
+        ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
+        m_LoadsBeforeFrames = true;
+        StartGame();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        Step();
+        kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
+        ASSERT_NE(options, nullptr);
+        options->tutorialActive = true;
+        LoadSceneOperation* load = LoadSceneForScripts("", kvgame::names::kGameSceneIndex, false, true);
+        ASSERT_NE(load, nullptr);
+        StepUntil([] { return ActiveBuildIndex() == kvgame::names::kGameSceneIndex; }, 60, "the game scene");
+        load->Release();
     }
 
     // The game scene loaded straight, up to the player's first turn; its controller.

@@ -58,12 +58,6 @@ namespace
 {
 namespace names = kvgame::names;
 
-int TutorialSceneIndex()
-{
-    const RuntimeScene* scene = GetRuntimeSceneManager().GetActiveScene();
-    return scene != nullptr ? scene->GetBuildIndex() : -1;
-}
-
 // No error or assertion was logged but the start-up's "Unable to find" reports.
 void ExpectNoErrorButTheStartUp(const LogCapture& log)
 {
@@ -117,23 +111,9 @@ protected:
     }
 
     // The game's data with the tutorial switch on, up to the game scene.
-    // One seed, one date and loads of fixed frames: every run plays the same
-    // chapter (an unseeded run met another fight each time).
     void EnterTutorial()
     {
-        ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
-        m_LoadsBeforeFrames = true;
-        StartGame();
-        if (::testing::Test::HasFatalFailure())
-            return;
-        Step();
-        kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
-        ASSERT_NE(options, nullptr);
-        options->tutorialActive = true;
-        LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-        ASSERT_NE(load, nullptr);
-        StepUntil([] { return TutorialSceneIndex() == names::kGameSceneIndex; }, 60, "the game scene");
-        load->Release();
+        ASSERT_NO_FATAL_FAILURE(LoadTheTutorialScene());
         Step();
     }
 };

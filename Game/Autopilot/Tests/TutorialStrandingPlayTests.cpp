@@ -132,18 +132,7 @@ protected:
     // first turn with chapter one's welcome showing.
     void EnterTutorial()
     {
-        ApplyPlayOptions({"-kavel-random-seed", "1", "-kavel-date", "2023-06-01"});
-        m_LoadsBeforeFrames = true;
-        StartGame();
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        Step();
-        kvgame::DebugOptions* options = kvgame::DebugOptions::GetInstance();
-        ASSERT_NE(options, nullptr);
-        options->tutorialActive = true;
-        LoadSceneOperation* load = LoadSceneForScripts("", names::kGameSceneIndex, false, true);
-        ASSERT_NE(load, nullptr);
-        StepUntil([] { return ActiveBuildIndex() == names::kGameSceneIndex; }, 60, "the game scene");
-        load->Release();
+        ASSERT_NO_FATAL_FAILURE(LoadTheTutorialScene());
         m_Controller = kvgame::MainGameController::GetInstance();
         ASSERT_NE(m_Controller, nullptr);
         auto* world = static_cast<kvgame::TutorialMapManager*>(m_Controller->tutorialWorld);
